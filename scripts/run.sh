@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the program and starts it. With --demo it first starts the fake
+# back end on 127.0.0.1 with sample data and points the program at it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+./scripts/deps.sh
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
+build="$root/build"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANT_TESTS=OFF -DBREVANT_BENCH=OFF >/dev/null
+cmake --build "$build" --target brevant fake_backend
+
+demo=0
+args=()
+for arg in "$@"; do
+  if [ "$arg" = "--demo" ]; then demo=1; else args+=("$arg"); fi
+done
+
+if [ "$demo" = 1 ]; then
+  url_file="$(mktemp)"
+  "$build/tools/fake_backend/fake_backend" --data "$root/tools/fake_backend/demo_data.json" >"$url_file" &
+  backend=$!
+  trap 'kill "$backend" 2>/dev/null || true; rm -f "$url_file"' EXIT
+  for _ in $(seq 1 100); do
+    [ -s "$url_file" ] && break
+    sleep 0.1
+  done
+  url="$(head -n 1 "$url_file")"
+  [ -n "$url" ] || { echo "run: the fake back end did not start" >&2; exit 1; }
+  echo "run: fake back end at $url"
+  args+=(--server "$url")
+fi
+
+"$build/src/brevant" "${args[@]+"${args[@]}"}"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "services/brevant_session.h"
+
+#include <QString>
+#include <exception>
+#include <optional>
+
+// The one failure of the back-office road. `rawMessage` is the text as
+// raised (a program text, a server text or a code); screens show `message()`.
+class BrevantException : public std::exception {
+public:
+    BrevantException(QString rawMessage, std::optional<QString> code = std::nullopt, bool fromServer = false);
+
+    const QString &rawMessage() const { return _rawMessage; }
+    const std::optional<QString> &code() const { return _code; }
+    bool fromServer() const { return _fromServer; }
+    bool hasCode(QStringView code) const { return _code && *_code == code; }
+
+    // The user text, worked out on each read so it follows the language.
+    QString message() const;
+    QString toString() const { return message(); }
+    const char *what() const noexcept override;
+
+    static inline const QString invalidRequest = QStringLiteral("INVALID_REQUEST");
+    static inline const QString serviceError = QStringLiteral("SERVICE_ERROR");
+    static inline const QString timeout = QStringLiteral("TIMEOUT");
+    static inline const QString connection = QStringLiteral("CONNECTION");
+    static inline const QString loginInvalid = QStringLiteral("LOGIN_INVALID");
+    static inline const QString companyUnconfirmed = QStringLiteral("COMPANY_UNCONFIRMED");
+    static inline const QString sessionInvalid = QStringLiteral("SESSION_INVALID");
+    static inline const QString actionUnknown = QStringLiteral("ACTION_UNKNOWN");
+
+private:
+    QString _rawMessage;
+    std::optional<QString> _code;
+    bool _fromServer = false;
+    mutable QByteArray _what;
+};
+
+// A company switch that failed and was undone: carries the session of the
+// company the user is back in.
+class CompanySwitchException : public BrevantException {
+public:
+    CompanySwitchException(const BrevantException &first, BrevantSession restoredSession)
+        : BrevantException(first.rawMessage(), first.code(), first.fromServer()),
+          _restoredSession(std::move(restoredSession)) {}
+
+    const BrevantSession &restoredSession() const { return _restoredSession; }
+
+private:
+    BrevantSession _restoredSession;
+};

@@ -1,0 +1,256 @@
+#include "services/brevant_service.h"
+
+#include "models/brevant_config.h"
+#include "services/brevant_exception.h"
+#include "services/http_client.h"
+#include "services/reply_document.h"
+#include "services/xml_request_writer.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+const QString _invalidRequest = QStringLiteral("Pedido Brevant inválido.");
+
+BrevantException _refused(const QString &message = _invalidRequest)
+{
+    return BrevantException(message, BrevantException::invalidRequest);
+}
+
+} // namespace
+
+BrevantService::BrevantService(Options options)
+    : _api(options.api.isEmpty() ? BrevantConfig::api() : options.api),
+      _client(options.client ? options.client : std::make_shared<HttpClient>()),
+      _deviceIdentity(std::move(options.deviceIdentity)),
+      _supplierDocuments(options.supplierDocuments)
+{
+}
+
+BrevantService::~BrevantService() = default;
+
+std::shared_ptr<BrevantService> BrevantService::create(Options options)
+{
+    return std::make_shared<BrevantService>(std::move(options));
+}
+
+std::shared_ptr<BrevantService> BrevantService::fork() const
+{
+    auto forked = create({.api = _api, .client = _client, .supplierDocuments = _supplierDocuments});
+    forked->_lastLogin = _lastLogin;
+    forked->_timeLimits = _timeLimits;
+    return forked;
+}
+
+void BrevantService::close()
+{
+    _lastLogin.reset();
+    _entitySearch.clear();
+    _client->close();
+}
+
+void BrevantService::clearEntitySessionLists()
+{
+    _entitySearch.clear();
+}
+
+QString BrevantService::xmlText(QStringView text)
+{
+    return XmlRequestWriter::escape(text);
+}
+
+bool BrevantService::isValidAction(QStringView action)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9]*(\\.[A-Za-z][A-Za-z0-9]*)*$"));
+    return pattern.match(action.toString()).hasMatch();
+}
+
+QString BrevantService::_contractAction(const QString &action) const
+{
+    QString name = action.trimmed();
+    if (_supplierDocuments && (name.startsWith(u"Document.") || name == u"Lookup.DocumentType"))
+        name.prepend(u"Supplier.");
+    return name;
+}
+
+QString BrevantService::_nextComId()
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    return QString::number(micros) + u'-' + QString::number(++_requestCounter);
+}
+
+RowList BrevantService::rows(const ReplyDocument &document, QStringView name)
+{
+    return document.rows(name);
+}
+
+QCoro::Task<RowList> BrevantService::execute(BrevantSession session, QString action, ExecuteOptions options)
+{
+    auto keepAlive = weak_from_this().lock();
+    const QString name = _contractAction(action);
+    bool fieldNamesValid = true;
+    for (const auto &[field, value] : options.fields)
+        fieldNamesValid = fieldNamesValid && XmlRequestWriter::isValidName(field);
+    if (!isValidAction(name) || options.page < 0 || options.query.size() > 150
+        || session.empresa.trimmed().isEmpty() || !fieldNamesValid)
+        throw _refused();
+    if (name == u"Entity.Query" && !hasMinimumEntitySearch(options.query))
+        co_return RowList();
+
+    XmlRequestWriter body;
+    body.element(u"Session", session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", _nextComId()}});
+    body.element(u"Action", name)
+        .element(u"Version", u"1.0")
+        .element(u"Query", options.query.trimmed())
+        .element(u"Page", QString::number(options.page));
+    for (const auto &[field, value] : options.fields) {
+        const QString trimmed = value.trimmed();
+        if (!trimmed.isEmpty() || options.includeEmptyFields)
+            body.element(field, trimmed);
+    }
+    body.end().end();
+
+    const auto limit = name == u"Supplier.Document.Import" ? _timeLimits.supplierImport : _timeLimits.standard;
+    const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), limit);
+    co_return _actionRows(reply, name);
+}
+
+QCoro::Task<RowList> BrevantService::query(BrevantSession session, QString action, int page, QString search)
+{
+    auto keepAlive = weak_from_this().lock();
+    const QString name = _contractAction(action);
+    if (!isValidAction(name) || page < 0 || search.size() > 150 || session.empresa.trimmed().isEmpty())
+        throw _refused();
+    if (name == u"Entity.Query" && !hasMinimumEntitySearch(search))
+        co_return RowList();
+
+    XmlRequestWriter body;
+    body.element(u"Session", session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", _nextComId()}});
+    body.element(u"Action", name)
+        .element(u"Version", u"1.0")
+        .element(u"Query", search.trimmed())
+        .element(u"Page", QString::number(page));
+    body.end().end();
+
+    const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), _timeLimits.standard);
+    co_return _actionRows(reply, name);
+}
+
+QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequestWriter body,
+                                                 std::chrono::milliseconds timeout)
+{
+    const QString serviceNamespace = BrevantConfig::serviceNamespace();
+    const QByteArray envelope = XmlRequestWriter::soapEnvelope(bodyElement, serviceNamespace, body);
+    if (envelope.isEmpty())
+        throw _refused();
+
+    const QList<HttpClient::Header> headers{
+        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
+        {QByteArrayLiteral("SOAPAction"), (serviceNamespace + bodyElement).toUtf8()},
+    };
+    std::shared_ptr<HttpClient> client = _client;
+    const HttpClient::Response response = co_await client->post(QUrl(_api), envelope, headers, timeout);
+
+    using Failure = HttpClient::Response::Failure;
+    if (response.failure == Failure::Timeout)
+        throw BrevantException(QStringLiteral("O servidor demorou a responder. Verifique a ligação e tente novamente."),
+                               BrevantException::timeout);
+    const BrevantException lost(QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet."),
+                                BrevantException::connection);
+    if (response.failure == Failure::Connection)
+        throw lost;
+
+    std::optional<ReplyDocument> document = ReplyDocument::parse(response.body);
+    if (!document && response.status == 200)
+        throw lost;
+    if (document && document->hasFault())
+        throw _faultError(document->faultString());
+    if (response.status != 200) {
+        throw BrevantException(bodyElement == u"Access"
+                                   ? QStringLiteral("Não foi possível entrar. Verifique os dados de acesso.")
+                                   : QStringLiteral("O serviço não respondeu ao pedido. Tente novamente."),
+                               BrevantException::serviceError);
+    }
+    co_return std::move(*document);
+}
+
+BrevantException BrevantService::_faultError(const QString &faultString)
+{
+    static const QRegularExpression database(QStringLiteral("SqlException:\\s*([^\\r\\n]+)"));
+    static const QRegularExpression erroCode(QStringLiteral("^Erro_[A-Za-z0-9_]+"));
+    static const QRegularExpression bareCode(QStringLiteral("^[A-Z][A-Z0-9_]+$"));
+    static const QRegularExpression technical(
+        QStringLiteral("invalid (?:object|column)|conversion failed|converting data type|incorrect syntax|deadlock"
+                       "|permission|timeout|constraint|cannot insert|could not find stored procedure|operand type"),
+        QRegularExpression::CaseInsensitiveOption);
+
+    const auto databaseMatch = database.match(faultString);
+    const bool hasDatabaseMessage = databaseMatch.hasMatch();
+    const QString databaseMessage = hasDatabaseMessage ? databaseMatch.captured(1).trimmed() : QString();
+
+    QString head = databaseMessage;
+    if (!hasDatabaseMessage) {
+        const qsizetype lineEnd = faultString.indexOf(QRegularExpression(QStringLiteral("[\\r\\n]")));
+        head = lineEnd < 0 ? faultString : faultString.left(lineEnd);
+    }
+
+    QString code;
+    if (const auto match = erroCode.match(head); match.hasMatch())
+        code = match.captured(0);
+    else if (bareCode.match(head).hasMatch())
+        code = head;
+    if (!code.isEmpty())
+        return BrevantException(code, code);
+
+    if (databaseMessage.isEmpty() || technical.match(databaseMessage).hasMatch())
+        return BrevantException(QStringLiteral("O servidor não aceitou o pedido. Verifique o acesso."),
+                                BrevantException::serviceError);
+    return BrevantException(databaseMessage, BrevantException::serviceError, true);
+}
+
+void BrevantService::_checkErrors(const RowList &rows, bool fiscalStatus)
+{
+    for (const Row &row : rows) {
+        QString error = row.contains(u"Erro") ? row.value(u"Erro") : row.value(u"Error");
+        if (fiscalStatus && row.contains(u"Nfe") && row.contains(u"Documento")) {
+            // Here Erro holds the document's status, not an error.
+            const QString status = row.value(u"Erro").trimmed();
+            for (QStringView flag : {u"0", u"1", u"false", u"true"}) {
+                if (status.compare(flag, Qt::CaseInsensitive) == 0) {
+                    error = row.value(u"Error");
+                    break;
+                }
+            }
+        }
+        error = error.trimmed();
+        if (error.isEmpty() || error == u"0" || error.compare(u"false", Qt::CaseInsensitive) == 0)
+            continue;
+
+        QString text = (row.contains(u"Erro_Texto") ? row.value(u"Erro_Texto") : row.value(u"Mensagem")).trimmed();
+        const bool fromServer = !text.isEmpty();
+        if (text.isEmpty())
+            text = error;
+        const QString code = row.contains(u"Codigo_Erro") ? row.value(u"Codigo_Erro") : BrevantException::serviceError;
+        throw BrevantException(text, code, fromServer);
+    }
+}
+
+RowList BrevantService::_actionRows(const ReplyDocument &document, const QString &action)
+{
+    RowList main = document.rows(u"Empresa");
+    RowList all = main;
+    const bool furtherSets = action == u"Catalog.Read" || action == u"Catalog.Save" || action == u"Admin"
+        || action.endsWith(u"Document.Close");
+    if (furtherSets) {
+        for (const QString &name : document.resultSetNames()) {
+            if (name != u"Empresa")
+                all += document.rows(name);
+        }
+    }
+    _checkErrors(all, action == u"Fiscal.Query");
+
+    if (action == u"Catalog.Read")
+        return _mergeCatalogRows(main, document.rows(u"Empresa1"));
+    return all;
+}

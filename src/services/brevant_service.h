@@ -1,0 +1,115 @@
+#pragma once
+
+#include "services/brevant_session.h"
+#include "services/entity_session_search.h"
+#include "services/row.h"
+
+#include <QString>
+#include <QCoroTask>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class HttpClient;
+class ReplyDocument;
+class XmlRequestWriter;
+class BrevantException;
+
+using BrevantDeviceIdentityProvider = std::function<QCoro::Task<QString>()>;
+
+struct BrevantClientOptions {
+    QString api;                          // empty: the built-in address
+    std::shared_ptr<HttpClient> client;   // empty: a new one
+    BrevantDeviceIdentityProvider deviceIdentity;
+    bool supplierDocuments = false;
+};
+
+struct BrevantExecuteOptions {
+    Row fields;
+    bool includeEmptyFields = false;
+    int page = 0;
+    QString query;
+};
+
+struct BrevantTimeLimits {
+    std::chrono::milliseconds standard{30000};
+    std::chrono::milliseconds supplierImport{90000};  // "Supplier.Document.Import"
+};
+
+// The sign-in that company switches repeat.
+struct BrevantLastLogin {
+    QString user;
+    QString endpoint;
+    QString password;   // as typed
+    QString typedUser;  // trimmed
+};
+
+// The one client of the back-office SOAP service. It checks each request,
+// writes the envelope, posts it under a time limit and turns the reply into
+// rows or a BrevantException. Nothing is retried.
+//
+// Keep it in a shared_ptr: a request in flight holds the client alive.
+class BrevantService : public std::enable_shared_from_this<BrevantService> {
+public:
+    using DeviceIdentityProvider = BrevantDeviceIdentityProvider;
+    using Options = BrevantClientOptions;
+    using ExecuteOptions = BrevantExecuteOptions;
+    using TimeLimits = BrevantTimeLimits;
+    using LastLogin = BrevantLastLogin;
+
+    explicit BrevantService(Options options = {});
+    ~BrevantService();
+    BrevantService(const BrevantService &) = delete;
+    BrevantService &operator=(const BrevantService &) = delete;
+
+    static std::shared_ptr<BrevantService> create(Options options = {});
+
+    const QString &api() const { return _api; }
+    void setApi(const QString &api) { _api = api; }
+    bool supplierDocuments() const { return _supplierDocuments; }
+    int requestCounter() const { return _requestCounter; }
+    const std::shared_ptr<HttpClient> &client() const { return _client; }
+    const std::optional<LastLogin> &lastLogin() const { return _lastLogin; }
+    EntitySessionSearch &entitySearch() { return _entitySearch; }
+    const TimeLimits &timeLimits() const { return _timeLimits; }
+    void setTimeLimits(TimeLimits limits) { _timeLimits = limits; }
+
+    QCoro::Task<RowList> execute(BrevantSession session, QString action, ExecuteOptions options = {});
+    QCoro::Task<RowList> query(BrevantSession session, QString action, int page = 0, QString search = {});
+
+    // Repair operations: one row list per result set of the reply.
+    QCoro::Task<QList<RowList>> ferv(BrevantSession session, QString operation, Row fields = {});
+    QCoro::Task<> saveEntity(BrevantSession session, Row fields, bool isNew);
+    QCoro::Task<EntitySearchResult> searchEntities(BrevantSession session, bool reload, QString search);
+    void clearEntitySessionLists();
+
+    // Same HTTP client, address, supplier flag and remembered sign-in; a
+    // fresh entity cache and request counter.
+    std::shared_ptr<BrevantService> fork() const;
+    void close();
+
+    static RowList rows(const ReplyDocument &document, QStringView name);
+    static QString xmlText(QStringView text);
+
+    // Whether an action name is letters and digits in parts joined by points.
+    static bool isValidAction(QStringView action);
+
+private:
+    QString _contractAction(const QString &action) const;
+    QString _nextComId();
+    QCoro::Task<ReplyDocument> _post(QString bodyElement, XmlRequestWriter body, std::chrono::milliseconds timeout);
+    static RowList _actionRows(const ReplyDocument &document, const QString &action);
+    static void _checkErrors(const RowList &rows, bool fiscalStatus = false);
+    static BrevantException _faultError(const QString &faultString);
+    static RowList _mergeCatalogRows(const RowList &main, const RowList &detail);
+
+    QString _api;
+    std::shared_ptr<HttpClient> _client;
+    DeviceIdentityProvider _deviceIdentity;
+    bool _supplierDocuments = false;
+    int _requestCounter = 0;
+    std::optional<LastLogin> _lastLogin;
+    EntitySessionSearch _entitySearch;
+    TimeLimits _timeLimits;
+};

@@ -1,0 +1,129 @@
+#include "services/entity_session_search.h"
+
+#include "services/format_exception.h"
+
+#include <QObject>
+#include <QCoroSignal>
+#include <exception>
+#include <optional>
+
+bool hasMinimumEntitySearch(const QString &text)
+{
+    int found = 0;
+    const QString trimmed = text.trimmed();
+    for (auto it = trimmed.begin(); it != trimmed.end(); ++it) {
+        char32_t cp = it->unicode();
+        if (it->isHighSurrogate() && it + 1 != trimmed.end() && (it + 1)->isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(*it, *(it + 1));
+            ++it;
+        }
+        if (QChar::isLetterOrNumber(cp) && ++found == 3)
+            return true;
+    }
+    return false;
+}
+
+EntityInitialList EntityInitialList::fromServer(const RowList &rows)
+{
+    static const QString invalid = QStringLiteral("Invalid entity initial list");
+    if (rows.size() > 51)
+        throw FormatException(invalid);
+    for (const Row &row : rows) {
+        const QString code = row.contains(u"Entidade") ? row.value(u"Entidade") : row.value(u"Codigo");
+        if (code.trimmed().isEmpty())
+            throw FormatException(invalid);
+    }
+    EntityInitialList list;
+    list._count = int(rows.size());
+    list._rows = rows.mid(0, 50);
+    return list;
+}
+
+// One load of an initial list, awaited by every caller with the same key.
+class EntityPendingLoad : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    std::optional<EntityInitialList> list;
+    std::exception_ptr error;
+Q_SIGNALS:
+    void finished();
+};
+
+namespace {
+
+QCoro::Task<> _runLoad(std::shared_ptr<EntityPendingLoad> load, EntitySessionSearch::InitialLoader loader)
+{
+    try {
+        RowList rows = co_await loader();
+        load->list = EntityInitialList::fromServer(rows);
+    } catch (...) {
+        load->error = std::current_exception();
+    }
+    load->done = true;
+    Q_EMIT load->finished();
+}
+
+} // namespace
+
+EntitySessionSearch::EntitySessionSearch() = default;
+EntitySessionSearch::~EntitySessionSearch() = default;
+
+void EntitySessionSearch::clear()
+{
+    _entries.clear();
+}
+
+QCoro::Task<EntityInitialList> EntitySessionSearch::initialize(QString key, InitialLoader loader, bool reload)
+{
+    if (reload)
+        _entries.remove(key);
+    std::shared_ptr<EntityPendingLoad> load = _entries.value(key);
+    if (!load) {
+        load = std::make_shared<EntityPendingLoad>();
+        _entries.insert(key, load);
+        _runLoad(load, std::move(loader));  // completes into `load`; awaited below
+    }
+    if (!load->done)
+        co_await qCoro(load.get(), &EntityPendingLoad::finished);
+    if (load->error) {
+        // Only this very load is dropped; a later reload's entry stays.
+        if (_entries.value(key) == load)
+            _entries.remove(key);
+        std::rethrow_exception(load->error);
+    }
+    // A copy: QCoro moves from a non-const lvalue given to co_return.
+    co_return EntityInitialList(*load->list);
+}
+
+QCoro::Task<EntitySearchResult> EntitySessionSearch::search(QString key, InitialLoader loader, QString query,
+                                                            bool reload, ServerSearch serverSearch)
+{
+    const EntityInitialList list = co_await initialize(std::move(key), std::move(loader), reload);
+    const QString q = query.trimmed();
+    if (q == u"%")
+        throw FormatException(QStringLiteral("Invalid entity search filter"));
+    if (q.isEmpty())
+        co_return EntitySearchResult{list.rows(), !list.searchLocally()};
+
+    if (list.searchLocally()) {
+        const QString needle = q.toLower();
+        EntitySearchResult result;
+        for (const Row &row : list.rows()) {
+            for (QStringView field : {u"Nome", u"Codigo", u"Entidade", u"Contribuinte", u"NIF"}) {
+                if (row.value(field).toLower().contains(needle)) {
+                    result.rows.append(row);
+                    break;
+                }
+            }
+        }
+        co_return result;
+    }
+    if (!hasMinimumEntitySearch(q))
+        co_return EntitySearchResult{{}, true};
+
+    const RowList found = co_await serverSearch(q);
+    co_return EntitySearchResult{found.mid(0, 50), true};
+}
+
+#include "entity_session_search.moc"

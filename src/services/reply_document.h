@@ -1,0 +1,46 @@
+#pragma once
+
+#include "services/row.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A reply of the back-office service, decoded and checked once. The one
+// pass that checks it also reads the rows of its result sets ("Empresa",
+// "Empresa1", ...); rows of any other name are read on demand. Element names
+// are matched without their namespace prefix.
+class ReplyDocument {
+public:
+    // Decodes the body as UTF-8 and checks that it is well-formed XML.
+    // Nothing when either fails.
+    static std::optional<ReplyDocument> parse(const QByteArray &body);
+
+    // The part after the first colon, unless the colon comes first.
+    static QStringView localName(QStringView qualifiedName);
+    // "Empresa", or "Empresa" followed by digits.
+    static bool isResultSetName(QStringView name);
+
+    const QString &text() const { return _text; }
+
+    // Whether some element, at any depth, is named "Fault", and the trimmed
+    // text of the first "faultstring" inside the first of them.
+    bool hasFault() const { return _hasFault; }
+    const QString &faultString() const { return _faultString; }
+
+    // The result-set names present, in the order of their first appearance.
+    const QStringList &resultSetNames() const { return _resultSetNames; }
+
+    // Every element named `name` that has child elements, in document order;
+    // each direct child gives one entry (its text at any depth, untrimmed).
+    RowList rows(QStringView name) const;
+
+private:
+    QString _text;
+    bool _hasFault = false;
+    QString _faultString;
+    QStringList _resultSetNames;
+    QHash<QString, RowList> _resultSets;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <initializer_list>
+#include <utility>
+
+// An ordered map from element name to text: one reply row, or the fields of
+// a request. Insertion order is kept; setting a name that is already there
+// keeps its first position and replaces the value. Rows are small, so lookups
+// are linear.
+class Row {
+public:
+    using Entry = std::pair<QString, QString>;
+
+    Row() = default;
+    Row(std::initializer_list<Entry> entries);
+
+    void insert(const QString &name, const QString &value);
+    // Adds without looking for an earlier entry of the same name; for readers
+    // that already know the name is new.
+    void append(const QString &name, const QString &value) { _entries.append({name, value}); }
+    bool remove(QStringView name);
+    void reserve(qsizetype size) { _entries.reserve(size); }
+
+    bool contains(QStringView name) const { return _find(name) >= 0; }
+    // Null text when absent, so callers can tell absent from empty.
+    QString value(QStringView name) const;
+    QString value(QStringView name, const QString &fallback) const;
+    // The first of the names present in the row, or a null text.
+    QString first(std::initializer_list<QStringView> names) const;
+
+    qsizetype size() const { return _entries.size(); }
+    bool isEmpty() const { return _entries.isEmpty(); }
+    QStringList keys() const;
+    const QList<Entry> &entries() const { return _entries; }
+    auto begin() const { return _entries.begin(); }
+    auto end() const { return _entries.end(); }
+
+    QJsonObject toJson() const;
+    static Row fromJson(const QJsonObject &object);
+
+    bool operator==(const Row &other) const { return _entries == other._entries; }
+
+private:
+    qsizetype _find(QStringView name) const;
+    QList<Entry> _entries;
+};
+
+using RowList = QList<Row>;

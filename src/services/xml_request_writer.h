@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <initializer_list>
+#include <utility>
+
+// The one writer of outgoing XML requests. Every text goes through `escape`
+// and every element or attribute name is checked, so no value can change the
+// markup. Output has no whitespace between tags, as the server expects.
+class XmlRequestWriter {
+public:
+    using Attribute = std::pair<QStringView, QStringView>;
+
+    // "&" first, then "<", ">", the double quote and the apostrophe.
+    static QString escape(QStringView text);
+    // A name that can stand as an XML element name without a prefix:
+    // a letter or "_", then letters, digits, marks, ".", "-" or "_".
+    static bool isValidName(QStringView name);
+
+    XmlRequestWriter &start(QStringView name, std::initializer_list<Attribute> attributes = {});
+    XmlRequestWriter &end();
+    XmlRequestWriter &text(QStringView text);
+    // <name>escaped text</name>; an empty text gives an empty element.
+    XmlRequestWriter &element(QStringView name, QStringView text);
+
+    // False once any name was refused or tags were left open.
+    bool isValid() const { return _valid && _open.isEmpty(); }
+    const QString &content() const { return _out; }
+
+    // The one-line SOAP 1.1 envelope around a body element in the given
+    // namespace, as UTF-8. Empty when the body element name or the content
+    // is not valid.
+    static QByteArray soapEnvelope(QStringView bodyElement, QStringView serviceNamespace, const XmlRequestWriter &content);
+
+private:
+    QString _out;
+    QList<QString> _open;
+    bool _valid = true;
+};

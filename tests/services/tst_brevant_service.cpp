@@ -1,0 +1,635 @@
+// The back-office client driven over HTTP against the fake back end.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "models/brevant_config.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/http_client.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using TestSupport::run;
+using Reply = FakeBackend::Reply;
+
+namespace {
+
+const BrevantSession _session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
+                              QStringLiteral("Loja"), QStringLiteral("ana")};
+
+Row _row(std::initializer_list<Row::Entry> entries)
+{
+    return Row(entries);
+}
+
+} // namespace
+
+class TestBrevantService : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+
+    std::shared_ptr<BrevantService> _client(bool supplier = false)
+    {
+        return BrevantService::create({.api = _backend->url().toString(), .supplierDocuments = supplier});
+    }
+
+    template <typename T>
+    BrevantException _failure(QCoro::Task<T> &&task)
+    {
+        auto outcome = run(std::move(task));
+        const auto error = outcome.template errorAs<BrevantException>();
+        if (!error)
+            qFatal("expected a BrevantException");
+        return *error;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        _service = _client();
+    }
+
+    void cleanup()
+    {
+        _service.reset();
+        delete _backend;
+    }
+
+    void envelopeAndHeadersAreExact()
+    {
+        QVERIFY(run(_service->execute(_session, QStringLiteral(" Entity.Initial.Read "),
+                                      {.fields = {{QStringLiteral("Nome"), QStringLiteral("  A & B <\"x'> ")},
+                                                  {QStringLiteral("Blank"), QStringLiteral("   ")},
+                                                  {QStringLiteral("Pos.Codigo"), QStringLiteral("7")}},
+                                       .page = 2,
+                                       .query = QStringLiteral(" q ")}))
+                    .ok());
+        QCOMPARE(_backend->requests().size(), 1);
+        const auto &request = _backend->requests().first();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/service.asmx"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("text/xml; charset=utf-8"));
+        QCOMPARE(request.header("SOAPAction"), (BrevantConfig::serviceNamespace() + QStringLiteral("BV")).toUtf8());
+
+        QString body = QString::fromUtf8(request.body);
+        static const QRegularExpression comId(QStringLiteral("ComId=\"(\\d+)-1\""));
+        const auto match = comId.match(body);
+        QVERIFY(match.hasMatch());
+        const qint64 micros = match.captured(1).toLongLong();
+        QVERIFY(qAbs(micros / 1000 - QDateTime::currentMSecsSinceEpoch()) < 60000);
+        body.replace(match.captured(0), QStringLiteral("ComId=\"ID\""));
+        QCOMPARE(body,
+                 QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope xmlns:soap=\"http://schemas."
+                                "xmlsoap.org/soap/envelope/\"><soap:Body><BV xmlns=\"%1\"><Session>6f1c2a8e-3d4b-4c5a-"
+                                "9e7f-0a1b2c3d4e5f</Session><job><xml xmlns=\"\" ComId=\"ID\"><Action>Entity.Initial."
+                                "Read</Action><Version>1.0</Version><Query>q</Query><Page>2</Page><Nome>A &amp; B "
+                                "&lt;&quot;x&apos;&gt;</Nome><Pos.Codigo>7</Pos.Codigo></xml></job></BV></soap:Body>"
+                                "</soap:Envelope>")
+                     .arg(BrevantConfig::serviceNamespace()));
+    }
+
+    void emptyFieldsAreWrittenOnlyWhenAsked()
+    {
+        QVERIFY(run(_service->execute(_session, QStringLiteral("Document.Query"),
+                                      {.fields = {{QStringLiteral("Blank"), QStringLiteral("  ")}},
+                                       .includeEmptyFields = true}))
+                    .ok());
+        QVERIFY(_backend->requests().first().body.contains("<Page>0</Page><Blank></Blank></xml>"));
+    }
+
+    void requestIdentifiersCountPerClient()
+    {
+        for (int i = 0; i < 2; ++i)
+            QVERIFY(run(_service->query(_session, QStringLiteral("Document.Query"))).ok());
+        auto forked = _service->fork();
+        QVERIFY(run(forked->query(_session, QStringLiteral("Document.Query"))).ok());
+        QStringList counters;
+        for (const auto &request : _backend->requests())
+            counters << QString::fromUtf8(request.body).section(QStringLiteral("ComId=\""), 1).section(u'"', 0, 0).section(u'-', 1);
+        QCOMPARE(counters, (QStringList{"1", "2", "1"}));
+        QCOMPARE(_service->requestCounter(), 2);
+    }
+
+    void refusedRequests_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("sent");
+
+        const QString ok = QStringLiteral("Document.Query");
+        QTest::newRow("query of 150 is sent") << ok << 0 << QString(150, u'x') << "1" << "Nome" << true;
+        QTest::newRow("query of 151 is refused") << ok << 0 << QString(151, u'x') << "1" << "Nome" << false;
+        QTest::newRow("spaces count in the length") << ok << 0 << QString(149, u'x') + "  " << "1" << "Nome" << false;
+        QTest::newRow("negative page") << ok << -1 << "" << "1" << "Nome" << false;
+        QTest::newRow("blank company") << ok << 0 << "" << "  " << "Nome" << false;
+        QTest::newRow("double point") << "Document..Query" << 0 << "" << "1" << "Nome" << false;
+        QTest::newRow("starts with a digit") << "1Document" << 0 << "" << "1" << "Nome" << false;
+        QTest::newRow("markup in the action") << "Document.Query<x>" << 0 << "" << "1" << "Nome" << false;
+        QTest::newRow("field name with markup") << ok << 0 << "" << "1" << "Nome><Admin>1</Admin><x" << false;
+        QTest::newRow("field name with a space") << ok << 0 << "" << "1" << "Data Inicio" << false;
+        QTest::newRow("field name with a colon") << ok << 0 << "" << "1" << "a:b" << false;
+        QTest::newRow("empty field name") << ok << 0 << "" << "1" << "" << false;
+        QTest::newRow("accented field name") << ok << 0 << "" << "1" << "Descrição" << true;
+    }
+
+    void refusedRequests()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, page);
+        QFETCH(QString, query);
+        QFETCH(QString, company);
+        QFETCH(QString, field);
+        QFETCH(bool, sent);
+
+        BrevantSession session = _session;
+        session.empresa = company;
+        auto outcome = run(_service->execute(session, action,
+                                             {.fields = {{field, QStringLiteral("v")}}, .page = page, .query = query}));
+        QCOMPARE(_backend->requests().size(), sent ? 1 : 0);
+        QCOMPARE(outcome.ok(), sent);
+        if (!sent) {
+            const auto error = outcome.errorAs<BrevantException>();
+            QVERIFY(error);
+            QCOMPARE(error->code(), std::optional<QString>(QStringLiteral("INVALID_REQUEST")));
+            QCOMPARE(error->rawMessage(), QStringLiteral("Pedido Brevant inválido."));
+            QVERIFY(!error->fromServer());
+            QCOMPARE(_service->requestCounter(), 0);
+        }
+    }
+
+    void shortEntitySearchSendsNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("two letters") << "ab" << false;
+        QTest::newRow("three letters") << "abc" << true;
+        QTest::newRow("punctuation") << "a.-b" << false;
+    }
+
+    void shortEntitySearchSendsNothing()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, sent);
+        _backend->setReply(QStringLiteral("Entity.Query"), FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "1"}})})));
+        auto viaExecute = run(_service->execute(_session, QStringLiteral("Entity.Query"), {.query = text}));
+        auto viaQuery = run(_service->query(_session, QStringLiteral("Entity.Query"), 0, text));
+        QVERIFY(viaExecute.ok() && viaQuery.ok());
+        QCOMPARE(_backend->requests().size(), sent ? 2 : 0);
+        QCOMPARE(viaExecute.value->size(), sent ? 1 : 0);
+    }
+
+    void supplierClientPrefixesDocumentActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("sentAs");
+        QTest::newRow("documents") << "Document.Query" << "Supplier.Document.Query";
+        QTest::newRow("document-type lookup") << "Lookup.DocumentType" << "Supplier.Lookup.DocumentType";
+        QTest::newRow("import") << "Document.Import" << "Supplier.Document.Import";
+        QTest::newRow("other lookups") << "Lookup.Series" << "Lookup.Series";
+        QTest::newRow("entities") << "Entity.Initial.Read" << "Entity.Initial.Read";
+    }
+
+    void supplierClientPrefixesDocumentActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, sentAs);
+        auto supplier = _client(true);
+        QVERIFY(run(supplier->execute(_session, action)).ok());
+        QVERIFY(run(_service->execute(_session, action)).ok());
+        QCOMPARE(_backend->requests().at(0).action, sentAs);
+        QCOMPARE(_backend->requests().at(1).action, action);
+    }
+
+    void supplierImportHasTheLongerLimit()
+    {
+        auto supplier = _client(true);
+        supplier->setTimeLimits({.standard = 300ms, .supplierImport = 10s});
+        _backend->setDefaultReply(Reply{200, FakeBackend::rows({}), 1200});
+        QVERIFY(run(supplier->execute(_session, QStringLiteral("Document.Import"))).ok());
+        const auto error = _failure(supplier->execute(_session, QStringLiteral("Document.Query")));
+        QCOMPARE(error.code().value(), QStringLiteral("TIMEOUT"));
+        // query() always takes the standard limit.
+        QCOMPARE(_failure(supplier->query(_session, QStringLiteral("Document.Import"))).code().value(),
+                 QStringLiteral("TIMEOUT"));
+    }
+
+    void transportFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("fromServer");
+
+        const int answer = int(Reply::Mode::Answer);
+        const QString generic = QStringLiteral("O servidor não aceitou o pedido. Verifique o acesso.");
+        const QString unanswered = QStringLiteral("O serviço não respondeu ao pedido. Tente novamente.");
+        const QString lost = QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet.");
+        QTest::newRow("fault in a 500") << 500 << FakeBackend::fault("SESSION_INVALID") << answer
+                                        << "SESSION_INVALID" << "SESSION_INVALID" << false;
+        QTest::newRow("database code with stack trace")
+            << 500
+            << FakeBackend::fault("System.Data.SqlClient.SqlException: Erro_Alterar_Documento_Existe_Documento_Data_"
+                                  "Superior\n   at Brevant.Documents.Close()\n   at Brevant.Service.BV()")
+            << answer << "Erro_Alterar_Documento_Existe_Documento_Data_Superior"
+            << "Erro_Alterar_Documento_Existe_Documento_Data_Superior" << false;
+        QTest::newRow("deadlock") << 500
+                                  << FakeBackend::fault("System.Data.SqlClient.SqlException: Transaction (Process ID "
+                                                        "61) was deadlocked on lock resources and has been chosen as "
+                                                        "the deadlock victim.")
+                                  << answer << "SERVICE_ERROR" << generic << false;
+        QTest::newRow("database words") << 500
+                                        << FakeBackend::fault("SqlException: O cliente tem faturas vencidas.\r\n at x")
+                                        << answer << "SERVICE_ERROR" << "O cliente tem faturas vencidas." << true;
+        QTest::newRow("plain words") << 500 << FakeBackend::fault("Server was unable to process request.") << answer
+                                     << "SERVICE_ERROR" << generic << false;
+        QTest::newRow("fault in a 200") << 200 << FakeBackend::fault("ACTION_UNKNOWN") << answer << "ACTION_UNKNOWN"
+                                        << "ACTION_UNKNOWN" << false;
+        QTest::newRow("fault with a prefix of its own")
+            << 500
+            << QByteArray("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"urn:e\"><s:Body><s:Fault><s:Reason>"
+                          "<faultstring>Erro_Sem_Acesso: nope</faultstring></s:Reason></s:Fault></s:Body></s:Envelope>")
+            << answer << "Erro_Sem_Acesso" << "Erro_Sem_Acesso" << false;
+        QTest::newRow("not XML with 200") << 200 << QByteArray("<html>oops") << answer << "CONNECTION" << lost << false;
+        QTest::newRow("not UTF-8 with 200") << 200 << QByteArray("<a>\xff\xfe</a>") << answer << "CONNECTION" << lost
+                                            << false;
+        QTest::newRow("not XML with 503") << 503 << QByteArray("Service Unavailable") << answer << "SERVICE_ERROR"
+                                          << unanswered << false;
+        QTest::newRow("XML without fault in a 500") << 500 << FakeBackend::rows({}) << answer << "SERVICE_ERROR"
+                                                    << unanswered << false;
+        QTest::newRow("connection dropped") << 200 << QByteArray() << int(Reply::Mode::Drop) << "CONNECTION" << lost
+                                            << false;
+    }
+
+    void transportFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, mode);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(bool, fromServer);
+
+        _backend->setDefaultReply(Reply{status, body, 0, Reply::Mode(mode)});
+        const auto error = _failure(_service->execute(_session, QStringLiteral("Document.Query")));
+        QCOMPARE(error.code().value_or(QString()), code);
+        QCOMPARE(error.rawMessage(), message);
+        QCOMPARE(error.fromServer(), fromServer);
+    }
+
+    void unreachableServerIsAConnectionFailure()
+    {
+        const QUrl url = _backend->url();
+        delete _backend;
+        _backend = new FakeBackend(this);
+        auto service = BrevantService::create({.api = url.toString()});
+        QCOMPARE(_failure(service->execute(_session, QStringLiteral("Document.Query"))).code().value(),
+                 QStringLiteral("CONNECTION"));
+    }
+
+    void replyThatNeverComesTimesOut()
+    {
+        _service->setTimeLimits({.standard = 200ms, .supplierImport = 200ms});
+        _backend->setDefaultReply(Reply{200, {}, 0, Reply::Mode::Never});
+        const auto error = _failure(_service->execute(_session, QStringLiteral("Document.Query")));
+        QCOMPARE(error.code().value(), QStringLiteral("TIMEOUT"));
+        QCOMPARE(error.rawMessage(),
+                 QStringLiteral("O servidor demorou a responder. Verifique a ligação e tente novamente."));
+    }
+
+    void closeEndsEveryForkTransport()
+    {
+        auto forked = _service->fork();
+        QCOMPARE(forked->client(), _service->client());
+        _service->close();
+        QCOMPARE(_failure(forked->execute(_session, QStringLiteral("Document.Query"))).code().value(),
+                 QStringLiteral("CONNECTION"));
+        QVERIFY(_backend->requests().isEmpty());
+    }
+
+    void rowErrors_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<QString>("code");  // empty: no error
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("fromServer");
+
+        QTest::newRow("Erro 0 with a text") << "Document.Query" << _row({{"Erro", "0"}, {"Erro_Texto", "Tudo bem"}})
+                                            << "" << "" << false;
+        QTest::newRow("Erro false") << "Document.Query" << _row({{"Erro", " FALSE "}}) << "" << "" << false;
+        QTest::newRow("Erro 1 without text") << "Document.Query" << _row({{"Erro", "1"}}) << "SERVICE_ERROR" << "1"
+                                             << false;
+        QTest::newRow("server text and code")
+            << "Document.Query" << _row({{"Erro", "1"}, {"Erro_Texto", " Documento bloqueado "}, {"Codigo_Erro", "E42"}})
+            << "E42" << "Documento bloqueado" << true;
+        QTest::newRow("empty code kept") << "Document.Query"
+                                         << _row({{"Erro", "1"}, {"Mensagem", "Falhou"}, {"Codigo_Erro", ""}}) << ""
+                                         << "Falhou" << true;
+        QTest::newRow("Error when Erro is absent") << "Document.Query" << _row({{"Error", "true"}}) << "SERVICE_ERROR"
+                                                   << "true" << false;
+        QTest::newRow("fiscal status is no error")
+            << "Fiscal.Query" << _row({{"Nfe", "1"}, {"Documento", "FT 1"}, {"Erro", "true"}}) << "" << "" << false;
+        QTest::newRow("fiscal status with an Error")
+            << "Fiscal.Query" << _row({{"Nfe", "1"}, {"Documento", "FT 1"}, {"Erro", "1"}, {"Error", "Rejeitada"}})
+            << "SERVICE_ERROR" << "Rejeitada" << false;
+        QTest::newRow("status rule only for Fiscal.Query")
+            << "Document.Query" << _row({{"Nfe", "1"}, {"Documento", "FT 1"}, {"Erro", "true"}}) << "SERVICE_ERROR"
+            << "true" << false;
+        QTest::newRow("fiscal row without Nfe")
+            << "Fiscal.Query" << _row({{"Documento", "FT 1"}, {"Erro", "true"}}) << "SERVICE_ERROR" << "true" << false;
+    }
+
+    void rowErrors()
+    {
+        QFETCH(QString, action);
+        QFETCH(Row, row);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(bool, fromServer);
+
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({_row({{"Codigo", "1"}}), row})));
+        auto outcome = run(_service->execute(_session, action));
+        if (code.isEmpty() && message.isEmpty()) {
+            QVERIFY(outcome.ok());
+            QCOMPARE(outcome.value->size(), 2);
+            return;
+        }
+        const auto error = outcome.errorAs<BrevantException>();
+        QVERIFY(error);
+        QCOMPARE(error->code().value_or(QStringLiteral("<none>")), code);
+        QCOMPARE(error->rawMessage(), message);
+        QCOMPARE(error->fromServer(), fromServer);
+    }
+
+    void rowsAreReadByLocalName()
+    {
+        _backend->setDefaultReply(FakeBackend::ok(
+            "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+            "<soap:Body><r:Result xmlns:r=\"urn:r\">"
+            "<r:Empresa><r:Codigo>1</r:Codigo><Nome> Ana <b>Maria</b></Nome><Codigo>2</Codigo><Nota><![CDATA[<x>]]></Nota></r:Empresa>"
+            "<Empresa>texto sem filhos</Empresa>"
+            "<Empresa/>"
+            "<Outra><Empresa><Codigo>3</Codigo><Vazio></Vazio></Empresa></Outra>"
+            "</r:Result></soap:Body></soap:Envelope>"));
+        auto outcome = run(_service->execute(_session, QStringLiteral("Document.Query")));
+        QVERIFY(outcome.ok());
+        const RowList rows = *outcome.value;
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].keys(), (QStringList{"Codigo", "Nome", "Nota"}));
+        QCOMPARE(rows[0].value(u"Codigo"), QStringLiteral("2"));
+        QCOMPARE(rows[0].value(u"Nome"), QStringLiteral(" Ana Maria"));
+        QCOMPARE(rows[0].value(u"Nota"), QStringLiteral("<x>"));
+        QCOMPARE(rows[1].value(u"Codigo"), QStringLiteral("3"));
+        QVERIFY(rows[1].contains(u"Vazio"));
+        QCOMPARE(rows[1].value(u"Vazio"), QString());
+    }
+
+    void furtherResultSetsOnlyForSomeActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("codes");
+        const QStringList all{"main", "two", "one"};
+        QTest::newRow("Admin") << "Admin" << all;
+        QTest::newRow("Catalog.Save") << "Catalog.Save" << all;
+        QTest::newRow("document close") << "Sales.Document.Close" << all;
+        QTest::newRow("other actions") << "Document.Query" << QStringList{"main"};
+    }
+
+    void furtherResultSetsOnlyForSomeActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QStringList, codes);
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::resultSets({
+            {"Empresa2", {_row({{"C", "two"}})}},
+            {"Empresa", {_row({{"C", "main"}})}},
+            {"Empresa1", {_row({{"C", "one"}})}},
+            {"EmpresaX", {_row({{"C", "not a set"}})}},
+        })));
+        auto outcome = run(_service->execute(_session, action));
+        QVERIFY(outcome.ok());
+        QStringList got;
+        for (const Row &row : *outcome.value)
+            got << row.value(u"C");
+        QCOMPARE(got, codes);
+    }
+
+    void repairResultSetsInNumericOrder()
+    {
+        _backend->setReply(QStringLiteral("FERV/Repair.List"), FakeBackend::ok(FakeBackend::resultSets({
+            {"Empresa2", {_row({{"C", "2"}})}},
+            {"Empresa", {_row({{"C", "0"}}), _row({{"C", "0b"}})}},
+            {"Empresa10", {_row({{"C", "10"}})}},
+        })));
+        auto outcome = run(_service->ferv(_session, QStringLiteral("Repair.List"),
+                                          {{QStringLiteral("Estado"), QString()}, {QStringLiteral("Nota"), QStringLiteral(" a ")}}));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->size(), 3);
+        QCOMPARE(outcome.value->at(0).size(), 2);
+        QCOMPARE(outcome.value->at(1).first().value(u"C"), QStringLiteral("2"));
+        QCOMPARE(outcome.value->at(2).first().value(u"C"), QStringLiteral("10"));
+
+        const auto &request = _backend->requests().first();
+        QVERIFY(request.body.contains("<Action>FERV</Action><Version>1.0</Version><Operation>Repair.List</Operation>"
+                                      "<Estado></Estado><Nota> a </Nota></xml>"));
+        QVERIFY(!request.body.contains("<Query>"));
+
+        _backend->setReply(QStringLiteral("FERV/Repair.List"), FakeBackend::ok(FakeBackend::envelope({})));
+        auto empty = run(_service->ferv(_session, QStringLiteral("Repair.List")));
+        QVERIFY(empty.ok());
+        QVERIFY(empty.value->isEmpty());
+    }
+
+    void repairRowErrorInALaterSet()
+    {
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::resultSets({
+            {"Empresa", {_row({{"C", "ok"}})}},
+            {"Empresa1", {_row({{"Erro", "1"}, {"Erro_Texto", "Reparação fechada"}})}},
+        })));
+        const auto error = _failure(_service->ferv(_session, QStringLiteral("Repair.Save")));
+        QCOMPARE(error.rawMessage(), QStringLiteral("Reparação fechada"));
+    }
+
+    void repairRefusesBadNames_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("hyphen in a field") << "Repair.List" << "Data-Inicio";
+        QTest::newRow("point in a field") << "Repair.List" << "Data.Inicio";
+        QTest::newRow("markup in a field") << "Repair.List" << "a><b";
+        QTest::newRow("operation with spaces") << " Repair.List" << "Estado";
+    }
+
+    void repairRefusesBadNames()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, field);
+        BrevantSession session = _session;
+        session.empresa.clear();  // the company code is not looked at
+        const auto error = _failure(_service->ferv(session, operation, {{field, QStringLiteral("1")}}));
+        QCOMPARE(error.rawMessage(), QStringLiteral("Pedido FERV inválido."));
+        QCOMPARE(error.code().value(), QStringLiteral("INVALID_REQUEST"));
+        QVERIFY(_backend->requests().isEmpty());
+    }
+
+    void saveEntityRequests()
+    {
+        QVERIFY(run(_service->saveEntity(_session,
+                                         {{QStringLiteral("Entidade"), QStringLiteral("C9")},
+                                          {QStringLiteral("Nome"), QStringLiteral(" Ana ")},
+                                          {QStringLiteral("Morada"), QStringLiteral("  ")}},
+                                         true))
+                    .ok());
+        QVERIFY(run(_service->saveEntity(_session,
+                                         {{QStringLiteral("Codigo"), QStringLiteral(" C9 ")},
+                                          {QStringLiteral("Descricao"), QStringLiteral("Ana")}},
+                                         false))
+                    .ok());
+        const auto created = _backend->requests().at(0);
+        QCOMPARE(created.action, QStringLiteral("Entity.Create"));
+        QVERIFY(created.body.contains("<Query>0</Query><Page>0</Page><EntidadeFicha><Entidade>C9</Entidade>"
+                                      "<Nome>Ana</Nome></EntidadeFicha></xml>"));
+        const auto updated = _backend->requests().at(1);
+        QCOMPARE(updated.action, QStringLiteral("Entity.Update"));
+        QCOMPARE(updated.elementText(QStringLiteral("Query")), QStringLiteral("C9"));
+    }
+
+    void saveEntityRefusals_data()
+    {
+        QTest::addColumn<Row>("fields");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("update without code") << _row({{"Entidade", " "}, {"Nome", "Ana"}}) << false << "1"
+                                             << "Escolha a entidade antes de alterar.";
+        QTest::newRow("without name") << _row({{"Entidade", "C1"}, {"Nome", "  "}}) << false << "1"
+                                       << "Indique o nome da entidade.";
+        QTest::newRow("blank company") << _row({{"Nome", "Ana"}}) << true << " " << "Pedido Brevant inválido.";
+        QTest::newRow("bad field name") << _row({{"Nome", "Ana"}, {"x y", "1"}}) << true << "1"
+                                        << "Pedido Brevant inválido.";
+    }
+
+    void saveEntityRefusals()
+    {
+        QFETCH(Row, fields);
+        QFETCH(bool, isNew);
+        QFETCH(QString, company);
+        QFETCH(QString, message);
+        BrevantSession session = _session;
+        session.empresa = company;
+        const auto error = _failure(_service->saveEntity(session, fields, isNew));
+        QCOMPARE(error.rawMessage(), message);
+        QCOMPARE(error.code().value(), QStringLiteral("INVALID_REQUEST"));
+        QVERIFY(_backend->requests().isEmpty());
+    }
+
+    void entitySearchUsesTheCachePerServerAndSession()
+    {
+        RowList initial;
+        for (int i = 0; i < 51; ++i)
+            initial.append(_row({{"Entidade", QString::number(i)}, {"Nome", QStringLiteral("Cliente %1").arg(i)}}));
+        _backend->setReply(QStringLiteral("Entity.Initial.Read"), FakeBackend::ok(FakeBackend::rows(initial)));
+        _backend->setReply(QStringLiteral("Entity.Query"), FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "7"}})})));
+
+        auto first = run(_service->searchEntities(_session, false, QString()));
+        QVERIFY(first.ok());
+        QCOMPARE(first.value->rows.size(), 50);
+        QVERIFY(first.value->mayBeIncomplete);
+        auto typed = run(_service->searchEntities(_session, false, QStringLiteral("Cli")));
+        QVERIFY(typed.ok());
+        QCOMPARE(typed.value->rows.size(), 1);
+        QCOMPARE(_backend->requestsFor(QStringLiteral("Entity.Initial.Read")).size(), 1);
+        const auto search = _backend->requestsFor(QStringLiteral("Entity.Query")).first();
+        QCOMPARE(search.children(QStringLiteral("xml")).keys(),
+                 (QStringList{"Action", "Version", "Query", "Page", "Limite", "Aberto", "Fechado", "Divida"}));
+        QCOMPARE(search.elementText(QStringLiteral("Query")), QStringLiteral("Cli"));
+
+        // The same session on another server has its own list.
+        FakeBackend other;
+        QVERIFY(other.listen());
+        other.setReply(QStringLiteral("Entity.Initial.Read"), FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "X"}})})));
+        _service->setApi(other.url().toString());
+        auto elsewhere = run(_service->searchEntities(_session, false, QString()));
+        QVERIFY(elsewhere.ok());
+        QCOMPARE(elsewhere.value->rows.size(), 1);
+
+        // A save empties the cache.
+        _service->setApi(_backend->url().toString());
+        QVERIFY(run(_service->saveEntity(_session, {{QStringLiteral("Nome"), QStringLiteral("Novo")}}, true)).ok());
+        QVERIFY(run(_service->searchEntities(_session, false, QString())).ok());
+        QCOMPARE(_backend->requestsFor(QStringLiteral("Entity.Initial.Read")).size(), 2);
+    }
+
+    void catalogReadMerge()
+    {
+        _backend->setReply(QStringLiteral("Catalog.Read"), FakeBackend::ok(FakeBackend::resultSets({
+            {"Empresa", {_row({{"Referencia", "A1"}, {"Descricao", "Caneta"}, {"Pos.Descricao", "Can."}, {"Margem", "5"}})}},
+            {"Empresa1", {_row({{"Referencia", "A1"}, {"Margem", "30"}, {"Entrada_Factor", "2"}, {"Entrada.Factor", "3"},
+                                {"Stock", "12"}, {"Data", "2026-01-02"}, {"Activo", "1"}})}},
+        })));
+        auto outcome = run(_service->execute(_session, QStringLiteral("Catalog.Read")));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->size(), 1);
+        const Row merged = outcome.value->first();
+        QCOMPARE(merged.value(u"PDV_Nome"), QStringLiteral("Can."));
+        QCOMPARE(merged.value(u"Margem"), QStringLiteral("30"));
+        QCOMPARE(merged.value(u"Factor_Entrada"), QStringLiteral("3"));
+        QCOMPARE(merged.value(u"Estoque"), QStringLiteral("12"));
+        QCOMPARE(merged.value(u"Stock"), QStringLiteral("12"));
+        QCOMPARE(merged.value(u"Data_Extenso"), QStringLiteral("2026-01-02"));
+        QCOMPARE(merged.value(u"Extenso_Codigo"), QStringLiteral(""));
+        QVERIFY(merged.contains(u"Extenso_Codigo"));
+        QCOMPARE(merged.value(u"Activo_Extenso"), QStringLiteral("1"));
+        QVERIFY(!merged.contains(u"Referencia_Detalhe"));
+    }
+
+    void catalogReadMergeEdges_data()
+    {
+        QTest::addColumn<RowList>("main");
+        QTest::addColumn<RowList>("detail");
+        QTest::addColumn<bool>("ambiguous");
+        const Row a = _row({{"Referencia", "A"}});
+        const Row b = _row({{"Referencia", "B"}});
+        const Row loose = _row({{"Margem", "1"}});
+        QTest::newRow("two main rows, detail without reference") << RowList{a, b} << RowList{loose} << true;
+        QTest::newRow("one main row, detail without reference") << RowList{a} << RowList{loose} << false;
+        QTest::newRow("two candidates") << RowList{a} << RowList{a, loose} << true;
+        QTest::newRow("details matched by reference") << RowList{a, b} << RowList{b, a} << false;
+        QTest::newRow("no detail") << RowList{a, b} << RowList{} << false;
+    }
+
+    void catalogReadMergeEdges()
+    {
+        QFETCH(RowList, main);
+        QFETCH(RowList, detail);
+        QFETCH(bool, ambiguous);
+        _backend->setReply(QStringLiteral("Catalog.Read"),
+                           FakeBackend::ok(FakeBackend::resultSets({{"Empresa", main}, {"Empresa1", detail}})));
+        auto outcome = run(_service->execute(_session, QStringLiteral("Catalog.Read")));
+        if (ambiguous) {
+            const auto error = outcome.errorAs<BrevantException>();
+            QVERIFY(error);
+            QCOMPARE(error->rawMessage(),
+                     QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."));
+            QCOMPARE(error->code().value(), QStringLiteral("SERVICE_ERROR"));
+            return;
+        }
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->size(), main.size());
+        for (const Row &row : *outcome.value)
+            QCOMPARE(row.contains(u"Data_Extenso"), !detail.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBrevantService)
+#include "tst_brevant_service.moc"

@@ -1,0 +1,277 @@
+#include "fake_backend.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+namespace {
+
+QStringView _local(QStringView name)
+{
+    const qsizetype colon = name.indexOf(u':');
+    return colon > 0 ? name.mid(colon + 1) : name;
+}
+
+QString _escape(const QString &text)
+{
+    QString out = text;
+    out.replace(u'&', QLatin1String("&amp;")).replace(u'<', QLatin1String("&lt;")).replace(u'>', QLatin1String("&gt;"));
+    return out;
+}
+
+const char *_reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+QByteArray FakeBackend::Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString FakeBackend::Request::elementText(const QString &localName) const
+{
+    QXmlStreamReader reader(body);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && _local(reader.qualifiedName()) == localName)
+            return reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return {};
+}
+
+Row FakeBackend::Request::children(const QString &localName) const
+{
+    Row row;
+    QXmlStreamReader reader(body);
+    reader.setNamespaceProcessing(false);
+    int depth = 0, target = 0;
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            const QString name = _local(reader.qualifiedName()).toString();
+            if (!target && name == localName) {
+                target = depth;
+            } else if (target && depth == target + 1) {
+                row.insert(name, reader.readElementText(QXmlStreamReader::IncludeChildElements));
+                --depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == target)
+                return row;
+            --depth;
+        }
+    }
+    return row;
+}
+
+FakeBackend::FakeBackend(QObject *parent) : QObject(parent), _server(new QTcpServer(this))
+{
+    connect(_server, &QTcpServer::newConnection, this, &FakeBackend::_onConnection);
+    _defaultReply = Reply{200, rows({})};
+}
+
+FakeBackend::~FakeBackend() = default;
+
+bool FakeBackend::listen(quint16 port)
+{
+    return _server->listen(QHostAddress::LocalHost, port);
+}
+
+quint16 FakeBackend::port() const
+{
+    return _server->serverPort();
+}
+
+QUrl FakeBackend::url() const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/service.asmx").arg(port()));
+}
+
+void FakeBackend::setReply(const QString &key, Reply reply)
+{
+    _replies.insert(key, std::move(reply));
+}
+
+void FakeBackend::enqueue(const QString &key, Reply reply)
+{
+    _queued[key].enqueue(std::move(reply));
+}
+
+QList<FakeBackend::Request> FakeBackend::requestsFor(const QString &key) const
+{
+    QList<Request> out;
+    for (const Request &request : _requests) {
+        if (request.key == key || request.action == key || request.bodyElement == key)
+            out.append(request);
+    }
+    return out;
+}
+
+void FakeBackend::_onConnection()
+{
+    while (QTcpSocket *socket = _server->nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onReadable(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            _buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void FakeBackend::_onReadable(QTcpSocket *socket)
+{
+    QByteArray &buffer = _buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0)
+            return;
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        Request request;
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        request.method = first.value(0);
+        request.path = first.value(1);
+        qsizetype length = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = lines[i].left(colon).trimmed();
+            const QByteArray value = lines[i].mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (buffer.size() < headerEnd + 4 + length)
+            return;
+        request.body = buffer.mid(headerEnd + 4, length);
+        buffer.remove(0, headerEnd + 4 + length);
+        _answer(socket, std::move(request));
+    }
+}
+
+void FakeBackend::_answer(QTcpSocket *socket, Request request)
+{
+    // The body element is the first element inside soap:Body.
+    QXmlStreamReader reader(request.body);
+    reader.setNamespaceProcessing(false);
+    bool inBody = false;
+    while (!reader.atEnd() && request.bodyElement.isEmpty()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = _local(reader.qualifiedName());
+        if (inBody)
+            request.bodyElement = name.toString();
+        else if (name == u"Body")
+            inBody = true;
+    }
+    request.action = request.elementText(QStringLiteral("Action"));
+    request.operation = request.elementText(QStringLiteral("Operation"));
+    if (request.action == u"FERV")
+        request.key = QStringLiteral("FERV/") + request.operation;
+    else if (!request.action.isEmpty())
+        request.key = request.action;
+    else
+        request.key = request.bodyElement;
+
+    Reply reply = _defaultReply;
+    for (const QString &key : {request.key, request.bodyElement}) {
+        if (_queued.contains(key) && !_queued[key].isEmpty()) {
+            reply = _queued[key].dequeue();
+            break;
+        }
+        if (_replies.contains(key)) {
+            reply = _replies.value(key);
+            break;
+        }
+    }
+    _requests.append(std::move(request));
+    Q_EMIT requestReceived();
+
+    switch (reply.mode) {
+    case Reply::Mode::Never:
+        return;
+    case Reply::Mode::Drop:
+        socket->abort();
+        return;
+    case Reply::Mode::Answer:
+        break;
+    }
+    if (reply.delayMs > 0) {
+        QTimer::singleShot(reply.delayMs, socket, [socket, reply] { _write(socket, reply); });
+        return;
+    }
+    _write(socket, reply);
+}
+
+void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + _reason(reply.status) + "\r\n";
+    out += "Content-Type: " + reply.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+}
+
+QString FakeBackend::rowsXml(const RowList &rows, const QString &element)
+{
+    QString out;
+    for (const Row &row : rows) {
+        out += u'<' + element + u'>';
+        for (const auto &[name, value] : row)
+            out += u'<' + name + u'>' + _escape(value) + QLatin1String("</") + name + u'>';
+        out += QLatin1String("</") + element + u'>';
+    }
+    return out;
+}
+
+QByteArray FakeBackend::envelope(const QString &resultXml)
+{
+    return (QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>"
+                          "<BVResponse><BVResult><NewDataSet>")
+            + resultXml
+            + QLatin1String("</NewDataSet></BVResult></BVResponse></soap:Body></soap:Envelope>"))
+        .toUtf8();
+}
+
+QByteArray FakeBackend::rows(const RowList &rows, const QString &element)
+{
+    return envelope(rowsXml(rows, element));
+}
+
+QByteArray FakeBackend::resultSets(const QList<std::pair<QString, RowList>> &sets)
+{
+    QString xml;
+    for (const auto &[element, rows] : sets)
+        xml += rowsXml(rows, element);
+    return envelope(xml);
+}
+
+QByteArray FakeBackend::fault(const QString &faultString, const QString &faultCode)
+{
+    return (QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                          "<soap:Fault><faultcode>")
+            + _escape(faultCode) + QLatin1String("</faultcode><faultstring>") + _escape(faultString)
+            + QLatin1String("</faultstring><detail /></soap:Fault></soap:Body></soap:Envelope>"))
+        .toUtf8();
+}

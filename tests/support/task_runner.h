@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QCoroTask>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <variant>
+
+// Runs a coroutine to its end inside a test and keeps its value or its
+// error, so a failing request never escapes into the event loop.
+namespace TestSupport {
+
+template <typename T>
+struct Outcome {
+    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+    bool finished = false;
+    std::optional<Value> value;
+    std::exception_ptr error;
+
+    bool ok() const { return finished && !error; }
+
+    // The error as E, when it is one.
+    template <typename E>
+    std::optional<E> errorAs() const
+    {
+        if (!error)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(error);
+        } catch (const E &e) {
+            return e;
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+};
+
+namespace detail {
+
+template <typename T>
+QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out, std::shared_ptr<QEventLoop> loop)
+{
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+            out->value = std::monostate{};
+        } else {
+            T value = co_await task;
+            out->value = std::move(value);
+        }
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->finished = true;
+    loop->quit();
+}
+
+} // namespace detail
+
+template <typename T>
+Outcome<T> run(QCoro::Task<T> &&task, int timeoutMs = 20000)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    auto loop = std::make_shared<QEventLoop>();
+    detail::drive(std::move(task), out, loop);
+    if (!out->finished) {
+        QTimer::singleShot(timeoutMs, loop.get(), &QEventLoop::quit);
+        loop->exec();
+    }
+    return *out;
+}
+
+} // namespace TestSupport

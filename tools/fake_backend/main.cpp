@@ -1,0 +1,111 @@
+// The fake back end as a program: serves sample replies from a JSON file on
+// 127.0.0.1, so the client can be run by hand without a real server.
+//
+// File shape: {"replies": {"<action or body element>": <reply>}, "default": <reply>}
+// where a reply is one of
+//   {"rows": [...], "columns": [...], "element": "Empresa"}  rows as objects,
+//                                  or as arrays in the order of "columns"
+//   {"sets": [{"element": "Empresa1", "columns": [...], "rows": [...]}, ...]}
+//   {"fault": "SESSION_INVALID"}
+//   {"body": "<raw/>"}
+// each with optional "status" and "delayMs".
+#include "fake_backend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace {
+
+RowList _rows(const QJsonObject &spec)
+{
+    const QJsonArray columns = spec.value(QStringLiteral("columns")).toArray();
+    RowList rows;
+    for (const QJsonValue &value : spec.value(QStringLiteral("rows")).toArray()) {
+        if (value.isArray()) {
+            const QJsonArray cells = value.toArray();
+            Row row;
+            for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i)
+                row.insert(columns[i].toString(), cells[i].toVariant().toString());
+            rows.append(row);
+        } else {
+            rows.append(Row::fromJson(value.toObject()));
+        }
+    }
+    return rows;
+}
+
+FakeBackend::Reply _reply(const QJsonObject &spec)
+{
+    FakeBackend::Reply reply;
+    reply.status = spec.value(QStringLiteral("status")).toInt(200);
+    reply.delayMs = spec.value(QStringLiteral("delayMs")).toInt(0);
+    const QString element = spec.value(QStringLiteral("element")).toString(QStringLiteral("Empresa"));
+    if (spec.contains(QStringLiteral("fault"))) {
+        reply.body = FakeBackend::fault(spec.value(QStringLiteral("fault")).toString());
+    } else if (spec.contains(QStringLiteral("body"))) {
+        reply.body = spec.value(QStringLiteral("body")).toString().toUtf8();
+    } else if (spec.contains(QStringLiteral("sets"))) {
+        QList<std::pair<QString, RowList>> sets;
+        for (const QJsonValue &set : spec.value(QStringLiteral("sets")).toArray()) {
+            const QJsonObject object = set.toObject();
+            sets.append({object.value(QStringLiteral("element")).toString(QStringLiteral("Empresa")), _rows(object)});
+        }
+        reply.body = FakeBackend::resultSets(sets);
+    } else {
+        reply.body = FakeBackend::rows(_rows(spec), element);
+    }
+    return reply;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
+                                  QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("JSON file of sample replies."),
+                                  QStringLiteral("file"));
+    parser.addOption(port);
+    parser.addOption(data);
+    parser.process(app);
+
+    FakeBackend backend;
+    if (parser.isSet(data)) {
+        QFile file(parser.value(data));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "fake_backend: cannot read %s\n", qPrintable(parser.value(data)));
+            return 1;
+        }
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (!document.isObject()) {
+            std::fprintf(stderr, "fake_backend: %s: %s\n", qPrintable(parser.value(data)),
+                         qPrintable(error.errorString()));
+            return 1;
+        }
+        const QJsonObject replies = document.object().value(QStringLiteral("replies")).toObject();
+        for (auto it = replies.begin(); it != replies.end(); ++it)
+            backend.setReply(it.key(), _reply(it.value().toObject()));
+        if (document.object().contains(QStringLiteral("default")))
+            backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
+    }
+    if (!backend.listen(quint16(parser.value(port).toUInt()))) {
+        std::fprintf(stderr, "fake_backend: cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(port)));
+        return 1;
+    }
+    QObject::connect(&backend, &FakeBackend::requestReceived, &backend, [&backend] {
+        const auto &request = backend.requests().last();
+        std::fprintf(stderr, "fake_backend: %s\n", qPrintable(request.key));
+    });
+    std::printf("%s\n", backend.url().toString().toUtf8().constData());
+    std::fflush(stdout);
+    return app.exec();
+}
