@@ -2,12 +2,7 @@
 # Builds the program and starts it. With --demo it first starts the fake
 # back end on 127.0.0.1 with sample data and points the program at it.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
-./scripts/deps.sh
-
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
+source "$(dirname "$0")/common.sh"
 build="$root/build"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANT_TESTS=OFF -DBREVANT_BENCH=OFF >/dev/null
 cmake --build "$build" --target brevant fake_backend

@@ -2,12 +2,7 @@
 # Builds the program and its tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer, then runs every test.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$root"
-./scripts/deps.sh
-
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
+source "$(dirname "$0")/common.sh"
 build="$root/build-test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZE=ON -DBREVANT_BENCH=OFF >/dev/null
 cmake --build "$build"

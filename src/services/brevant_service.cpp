@@ -85,7 +85,25 @@ RowList BrevantService::rows(const ReplyDocument &document, QStringView name)
     return document.rows(name);
 }
 
+XmlRequestWriter BrevantService::_jobWriter(const QString &sessionId)
+{
+    XmlRequestWriter body;
+    body.element(u"Session", sessionId).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", _nextComId()}});
+    return body;
+}
+
 QCoro::Task<RowList> BrevantService::execute(BrevantSession session, QString action, ExecuteOptions options)
+{
+    return _request(std::move(session), std::move(action), std::move(options), false);
+}
+
+QCoro::Task<RowList> BrevantService::query(BrevantSession session, QString action, int page, QString search)
+{
+    return _request(std::move(session), std::move(action), {.page = page, .query = std::move(search)}, true);
+}
+
+QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString action, ExecuteOptions options,
+                                              bool standardLimit)
 {
     auto keepAlive = weak_from_this().lock();
     const QString name = _contractAction(action);
@@ -98,8 +116,7 @@ QCoro::Task<RowList> BrevantService::execute(BrevantSession session, QString act
     if (name == u"Entity.Query" && !hasMinimumEntitySearch(options.query))
         co_return RowList();
 
-    XmlRequestWriter body;
-    body.element(u"Session", session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", _nextComId()}});
+    XmlRequestWriter body = _jobWriter(session.sessao);
     body.element(u"Action", name)
         .element(u"Version", u"1.0")
         .element(u"Query", options.query.trimmed())
@@ -111,29 +128,9 @@ QCoro::Task<RowList> BrevantService::execute(BrevantSession session, QString act
     }
     body.end().end();
 
-    const auto limit = name == u"Supplier.Document.Import" ? _timeLimits.supplierImport : _timeLimits.standard;
+    const bool longLimit = !standardLimit && name == u"Supplier.Document.Import";
+    const auto limit = longLimit ? _timeLimits.supplierImport : _timeLimits.standard;
     const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), limit);
-    co_return _actionRows(reply, name);
-}
-
-QCoro::Task<RowList> BrevantService::query(BrevantSession session, QString action, int page, QString search)
-{
-    auto keepAlive = weak_from_this().lock();
-    const QString name = _contractAction(action);
-    if (!isValidAction(name) || page < 0 || search.size() > 150 || session.empresa.trimmed().isEmpty())
-        throw _refused();
-    if (name == u"Entity.Query" && !hasMinimumEntitySearch(search))
-        co_return RowList();
-
-    XmlRequestWriter body;
-    body.element(u"Session", session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", _nextComId()}});
-    body.element(u"Action", name)
-        .element(u"Version", u"1.0")
-        .element(u"Query", search.trimmed())
-        .element(u"Page", QString::number(page));
-    body.end().end();
-
-    const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), _timeLimits.standard);
     co_return _actionRows(reply, name);
 }
 

@@ -98,6 +98,9 @@ public:
 private:
     QString _contractAction(const QString &action) const;
     QString _nextComId();
+    // Session, then job and xml with a new ComId, left open.
+    XmlRequestWriter _jobWriter(const QString &sessionId);
+    QCoro::Task<RowList> _request(BrevantSession session, QString action, ExecuteOptions options, bool standardLimit);
     QCoro::Task<ReplyDocument> _post(QString bodyElement, XmlRequestWriter body, std::chrono::milliseconds timeout);
     static RowList _actionRows(const ReplyDocument &document, const QString &action);
     static void _checkErrors(const RowList &rows, bool fiscalStatus = false);

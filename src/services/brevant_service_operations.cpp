@@ -147,8 +147,7 @@ QCoro::Task<QList<RowList>> BrevantService::ferv(BrevantSession session, QString
     if (!valid)
         throw BrevantException(QStringLiteral("Pedido FERV inválido."), BrevantException::invalidRequest);
 
-    XmlRequestWriter body;
-    body.element(u"Session", session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", _nextComId()}});
+    XmlRequestWriter body = _jobWriter(session.sessao);
     body.element(u"Action", u"FERV").element(u"Version", u"1.0").element(u"Operation", operation);
     for (const auto &[name, value] : fields)
         body.element(name, value);
@@ -182,8 +181,7 @@ QCoro::Task<> BrevantService::saveEntity(BrevantSession session, Row fields, boo
     if (session.empresa.trimmed().isEmpty() || !namesValid)
         throw BrevantException(QStringLiteral("Pedido Brevant inválido."), BrevantException::invalidRequest);
 
-    XmlRequestWriter body;
-    body.element(u"Session", session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", _nextComId()}});
+    XmlRequestWriter body = _jobWriter(session.sessao);
     body.element(u"Action", isNew ? u"Entity.Create" : u"Entity.Update")
         .element(u"Version", u"1.0")
         .element(u"Query", isNew ? QStringLiteral("0") : code.trimmed())
