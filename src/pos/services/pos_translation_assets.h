@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QCoroTask>
+#include <optional>
+
+// The point-of-sale text data shipped with the program: texts by language,
+// section and key; language names; message keys. Empty until loaded.
+class PosTranslationAssets {
+public:
+    // Reads the three shipped files. Throws FormatException when one is
+    // missing or not of the expected shape; maps stored before stay.
+    static QCoro::Task<> load();
+    static void loadFromJson(const QByteArray &translations, const QByteArray &languageNames,
+                             const QByteArray &messageKeys);
+    static void clear();
+
+    static std::optional<QString> text(const QString &language, const QString &section, const QString &key);
+    // Every text of every section of the language's own catalogue.
+    static QStringList texts(const QString &language);
+    static std::optional<QString> languageName(const QString &interfaceLanguage, const QString &languageCode);
+    static QHash<QString, QString> messageKeys();
+    static std::optional<QString> messageKey(const QString &message);
+};
