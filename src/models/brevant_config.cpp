@@ -17,4 +17,14 @@ QString version()
     return QStringLiteral(BREVANT_VERSION);
 }
 
+QString demoUser()
+{
+    return QStringLiteral(BREVANT_DEMO_USER);
+}
+
+QString demoPassword()
+{
+    return QStringLiteral(BREVANT_DEMO_PASSWORD);
+}
+
 } // namespace BrevantConfig

@@ -11,5 +11,8 @@ QString api();
 // SOAP body element and the prefix of SOAPAction.
 QString serviceNamespace();
 QString version();
+// The demonstration account of the sign-in screen.
+QString demoUser();
+QString demoPassword();
 
 } // namespace BrevantConfig

@@ -1,5 +1,7 @@
 #include "services/brevant_exception.h"
 
+#include "services/brevant_error_text.h"
+
 BrevantException::BrevantException(QString rawMessage, std::optional<QString> code, bool fromServer)
     : _rawMessage(std::move(rawMessage)), _code(std::move(code)), _fromServer(fromServer)
 {
@@ -7,9 +9,7 @@ BrevantException::BrevantException(QString rawMessage, std::optional<QString> co
 
 QString BrevantException::message() const
 {
-    // Localized texts arrive with the error-text catalogue; until then the
-    // raw text is what users see.
-    return _rawMessage;
+    return BrevantErrorText::localize(_rawMessage, _code, _fromServer);
 }
 
 const char *BrevantException::what() const noexcept

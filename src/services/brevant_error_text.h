@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <optional>
+
+// Turns back-office errors and server messages into a text in the
+// interface language: shown as it came, translated, or replaced by a
+// standard text, by rules applied in a fixed order.
+namespace BrevantErrorText {
+
+QString localize(const QString &text, const std::optional<QString> &code = std::nullopt, bool fromServer = false);
+QString forDisplay(const std::exception &error);
+QString forDisplay(std::exception_ptr error);
+QString sessionTitle();
+QString entitySearchMinimumHint();
+QString sessionExpired();
+
+} // namespace BrevantErrorText
