@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QCoroTask>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+// The secure store could not be reached or refused the request. Its text is
+// for users: plain words, no technical detail.
+class SecureStoreException : public std::runtime_error {
+public:
+    explicit SecureStoreException(const QString &message, const QString &detail = {});
+    const QString &message() const { return _message; }
+    const QString &detail() const { return _detail; }
+
+private:
+    QString _message;
+    QString _detail;
+};
+
+// The platform's store for secrets (saved sign-ins, the configuration PIN,
+// pending partial closes). Secrets never fall back to a plain file.
+class SecureStore {
+public:
+    virtual ~SecureStore() = default;
+
+    // Nothing when no entry exists; throws SecureStoreException when the
+    // store cannot answer.
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+
+    static std::shared_ptr<SecureStore> instance();
+    static void setInstance(std::shared_ptr<SecureStore> store);
+};
+
+// The desktop's Secret Service, through QtKeychain.
+class KeychainSecureStore : public SecureStore {
+public:
+    explicit KeychainSecureStore(QString service = QStringLiteral("Brevant"));
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+private:
+    QString _service;
+};
+
+// Secrets in memory, for tests; can be told to fail.
+class MemorySecureStore : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+    QHash<QString, QString> values;
+    bool unavailable = false;
+};
