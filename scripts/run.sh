@@ -28,4 +28,32 @@ if [ "$demo" = 1 ]; then
   args+=(--server "$url")
 fi
 
-"$build/src/brevant" "${args[@]+"${args[@]}"}"
+# Saved sign-ins live in the desktop's Secret Service. Where none answers
+# (a bare session, a remote shell), the program runs on a private session
+# bus with a keyring of its own: a throwaway one for the demonstration, else
+# the user's keyring, unlocked with the password typed here.
+secret_service_ready() {
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] &&
+    dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+      org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
+}
+
+program=("$build/src/brevant" "${args[@]+"${args[@]}"}")
+if secret_service_ready; then
+  "${program[@]}"
+  exit $?
+fi
+
+keyring_password=""
+if [ "$demo" = 1 ]; then
+  keyring_home="$(mktemp -d)"
+  trap 'kill "$backend" 2>/dev/null || true; rm -f "$url_file"; rm -rf "$keyring_home"' EXIT
+  export XDG_DATA_HOME="$keyring_home"
+  keyring_password="$(head -c 24 /dev/urandom | base64)"
+elif [ -t 0 ]; then
+  echo "run: no Secret Service is running; starting a private one for the saved sign-ins."
+  read -rsp "Keyring password: " keyring_password
+  echo
+fi
+printf '%s' "$keyring_password" | dbus-run-session -- sh -c \
+  'gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@" </dev/null' _ "${program[@]}"

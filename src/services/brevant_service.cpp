@@ -3,6 +3,7 @@
 #include "models/brevant_config.h"
 #include "services/brevant_exception.h"
 #include "services/http_client.h"
+#include "services/login_credentials.h"
 #include "services/reply_document.h"
 #include "services/xml_request_writer.h"
 
@@ -22,7 +23,7 @@ BrevantException _refused(const QString &message = _invalidRequest)
 BrevantService::BrevantService(Options options)
     : _api(options.api.isEmpty() ? BrevantConfig::api() : options.api),
       _client(options.client ? options.client : std::make_shared<HttpClient>()),
-      _deviceIdentity(std::move(options.deviceIdentity)),
+      _deviceIdentity(options.deviceIdentity ? std::move(options.deviceIdentity) : LoginDeviceIdentity::value),
       _supplierDocuments(options.supplierDocuments)
 {
 }
@@ -122,9 +123,9 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
         .element(u"Query", options.query.trimmed())
         .element(u"Page", QString::number(options.page));
     for (const auto &[field, value] : options.fields) {
-        const QString trimmed = value.trimmed();
-        if (!trimmed.isEmpty() || options.includeEmptyFields)
-            body.element(field, trimmed);
+        const QString sent = options.trimValues ? value.trimmed() : value;
+        if (!sent.isEmpty() || options.includeEmptyFields)
+            body.element(field, sent);
     }
     body.end().end();
 

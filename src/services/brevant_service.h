@@ -28,6 +28,9 @@ struct BrevantClientOptions {
 struct BrevantExecuteOptions {
     Row fields;
     bool includeEmptyFields = false;
+    // Values are trimmed and blank ones left out; off, they go as given and
+    // only empty ones are left out.
+    bool trimValues = true;
     int page = 0;
     QString query;
 };
@@ -78,6 +81,13 @@ public:
     QCoro::Task<RowList> execute(BrevantSession session, QString action, ExecuteOptions options = {});
     QCoro::Task<RowList> query(BrevantSession session, QString action, int page = 0, QString search = {});
 
+    // Signs in and gives the sessions the server opened, one per company.
+    QCoro::Task<QList<BrevantSession>> loginSessions(QString user, QString password);
+    QCoro::Task<QList<BrevantCompany>> companies(BrevantSession session);
+    // Moves the session to another company; a switch that cannot be
+    // confirmed is undone and throws CompanySwitchException.
+    QCoro::Task<BrevantSession> selectCompany(BrevantSession current, QString company);
+
     // Repair operations: one row list per result set of the reply.
     QCoro::Task<QList<RowList>> ferv(BrevantSession session, QString operation, Row fields = {});
     QCoro::Task<> saveEntity(BrevantSession session, Row fields, bool isNew);
@@ -106,6 +116,9 @@ private:
     static void _checkErrors(const RowList &rows, bool fiscalStatus = false);
     static BrevantException _faultError(const QString &faultString);
     static RowList _mergeCatalogRows(const RowList &main, const RowList &detail);
+    QCoro::Task<BrevantSession> _moveSession(BrevantSession session, QString company, BrevantSession current,
+                                             LastLogin login);
+    QCoro::Task<BrevantSession> _signInAgain(QString company, BrevantSession current, LastLogin login);
 
     QString _api;
     std::shared_ptr<HttpClient> _client;

@@ -2,10 +2,6 @@
 
 #include "services/format_exception.h"
 
-#include <QObject>
-#include <QCoroSignal>
-#include <exception>
-#include <optional>
 
 bool hasMinimumEntitySearch(const QString &text)
 {
@@ -39,29 +35,12 @@ EntityInitialList EntityInitialList::fromServer(const RowList &rows)
     return list;
 }
 
-// One load of an initial list, awaited by every caller with the same key.
-class EntityPendingLoad : public QObject {
-    Q_OBJECT
-public:
-    bool done = false;
-    std::optional<EntityInitialList> list;
-    std::exception_ptr error;
-Q_SIGNALS:
-    void finished();
-};
-
 namespace {
 
-QCoro::Task<> _runLoad(std::shared_ptr<EntityPendingLoad> load, EntitySessionSearch::InitialLoader loader)
+QCoro::Task<EntityInitialList> _loadList(EntitySessionSearch::InitialLoader loader)
 {
-    try {
-        RowList rows = co_await loader();
-        load->list = EntityInitialList::fromServer(rows);
-    } catch (...) {
-        load->error = std::current_exception();
-    }
-    load->done = true;
-    Q_EMIT load->finished();
+    const RowList rows = co_await loader();
+    co_return EntityInitialList::fromServer(rows);
 }
 
 } // namespace
@@ -78,22 +57,22 @@ QCoro::Task<EntityInitialList> EntitySessionSearch::initialize(QString key, Init
 {
     if (reload)
         _entries.remove(key);
-    std::shared_ptr<EntityPendingLoad> load = _entries.value(key);
-    if (!load) {
-        load = std::make_shared<EntityPendingLoad>();
-        _entries.insert(key, load);
-        _runLoad(load, std::move(loader));  // completes into `load`; awaited below
+    if (!_entries.contains(key)) {
+        _entries.insert(key, SharedTask<EntityInitialList>([loader = std::move(loader)] {
+                            return _loadList(loader);
+                        }));
     }
-    if (!load->done)
-        co_await qCoro(load.get(), &EntityPendingLoad::finished);
-    if (load->error) {
+    const SharedTask<EntityInitialList> load = *_entries.constFind(key);
+    try {
+        const EntityInitialList list = co_await load.result();
+        co_return list;
+    } catch (...) {
         // Only this very load is dropped; a later reload's entry stays.
-        if (_entries.value(key) == load)
+        const auto current = _entries.constFind(key);
+        if (current != _entries.constEnd() && *current == load)
             _entries.remove(key);
-        std::rethrow_exception(load->error);
+        throw;
     }
-    // A copy: QCoro moves from a non-const lvalue given to co_return.
-    co_return EntityInitialList(*load->list);
 }
 
 QCoro::Task<EntitySearchResult> EntitySessionSearch::search(QString key, InitialLoader loader, QString query,
@@ -126,4 +105,3 @@ QCoro::Task<EntitySearchResult> EntitySessionSearch::search(QString key, Initial
     co_return EntitySearchResult{found.mid(0, 50), true};
 }
 
-#include "entity_session_search.moc"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/row.h"
+#include "services/shared_task.h"
 
 #include <QHash>
 #include <QString>
@@ -33,8 +34,6 @@ struct EntitySearchResult {
     bool mayBeIncomplete = false;
 };
 
-class EntityPendingLoad;
-
 // The per-sign-in cache of initial entity lists, one per session key. While
 // a list is complete, searches filter it in memory; otherwise typed searches
 // go to the server.
@@ -55,5 +54,5 @@ public:
     void clear();
 
 private:
-    QHash<QString, std::shared_ptr<EntityPendingLoad>> _entries;
+    QHash<QString, SharedTask<EntityInitialList>> _entries;
 };

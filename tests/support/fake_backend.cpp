@@ -108,6 +108,11 @@ void FakeBackend::setReply(const QString &key, Reply reply)
     _replies.insert(key, std::move(reply));
 }
 
+void FakeBackend::setResponder(const QString &key, std::function<Reply(const Request &)> responder)
+{
+    _responders.insert(key, std::move(responder));
+}
+
 void FakeBackend::enqueue(const QString &key, Reply reply)
 {
     _queued[key].enqueue(std::move(reply));
@@ -184,15 +189,20 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     }
     request.action = request.elementText(QStringLiteral("Action"));
     request.operation = request.elementText(QStringLiteral("Operation"));
-    if (request.action == u"FERV")
-        request.key = QStringLiteral("FERV/") + request.operation;
-    else if (!request.action.isEmpty())
-        request.key = request.action;
-    else
-        request.key = request.bodyElement;
+    QStringList keys;
+    if (!request.action.isEmpty() && !request.operation.isEmpty())
+        keys << request.action + u'/' + request.operation;
+    if (!request.action.isEmpty())
+        keys << request.action;
+    keys << request.bodyElement;
+    request.key = keys.first();
 
     Reply reply = _defaultReply;
-    for (const QString &key : {request.key, request.bodyElement}) {
+    for (const QString &key : keys) {
+        if (_responders.contains(key)) {
+            reply = _responders.value(key)(request);
+            break;
+        }
         if (_queued.contains(key) && !_queued[key].isEmpty()) {
             reply = _queued[key].dequeue();
             break;

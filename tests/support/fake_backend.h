@@ -8,16 +8,18 @@
 #include <QObject>
 #include <QQueue>
 #include <QUrl>
+#include <functional>
 #include <utility>
 
 class QTcpServer;
 class QTcpSocket;
 
 // A real HTTP/1.1 server on 127.0.0.1 that stands in for the back-office
-// service. Each SOAP post is matched by its action (the "Action" element, or
-// "FERV/<Operation>" for repair calls), then by its body element ("BV",
-// "Access", "Mob"), and answered from scripted replies. Every request is
-// recorded so tests can check what was sent.
+// service. Each SOAP post is matched by "<Action>/<Operation>" when it names
+// an operation ("FERV/Repair.List", "Company/Switch"), then by its action,
+// then by its body element ("BV", "Access", "Mob"), and answered by a
+// responder or from scripted replies. Every request is recorded so tests can
+// check what was sent.
 class FakeBackend : public QObject {
     Q_OBJECT
 public:
@@ -58,6 +60,8 @@ public:
     void setReply(const QString &key, Reply reply);
     void enqueue(const QString &key, Reply reply);
     void setDefaultReply(Reply reply) { _defaultReply = std::move(reply); }
+    // Works the reply out from the request, before scripted replies.
+    void setResponder(const QString &key, std::function<Reply(const Request &)> responder);
 
     const QList<Request> &requests() const { return _requests; }
     QList<Request> requestsFor(const QString &key) const;
@@ -82,6 +86,7 @@ private:
 
     QTcpServer *_server = nullptr;
     QHash<QString, Reply> _replies;
+    QHash<QString, std::function<Reply(const Request &)>> _responders;
     QHash<QString, QQueue<Reply>> _queued;
     Reply _defaultReply;
     QList<Request> _requests;

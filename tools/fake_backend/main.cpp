@@ -8,7 +8,9 @@
 //   {"sets": [{"element": "Empresa1", "columns": [...], "rows": [...]}, ...]}
 //   {"fault": "SESSION_INVALID"}
 //   {"body": "<raw/>"}
-// each with optional "status" and "delayMs".
+// each with optional "status" and "delayMs"; and "signIn": users, companies
+// and companies whose switch is not confirmed (see demo_sign_in.h).
+#include "demo_sign_in.h"
 #include "fake_backend.h"
 
 #include <QCommandLineParser>
@@ -94,6 +96,8 @@ int main(int argc, char *argv[])
         const QJsonObject replies = document.object().value(QStringLiteral("replies")).toObject();
         for (auto it = replies.begin(); it != replies.end(); ++it)
             backend.setReply(it.key(), _reply(it.value().toObject()));
+        if (document.object().contains(QStringLiteral("signIn")))
+            installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject());
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }

@@ -1,0 +1,76 @@
+#include "demo_sign_in.h"
+
+#include "fake_backend.h"
+
+#include <QJsonArray>
+#include <QUuid>
+#include <memory>
+
+namespace {
+
+struct _State {
+    QHash<QString, QString> users;  // user → password
+    RowList companies;
+    QStringList unconfirmed;
+    QHash<QString, QString> active;  // user → company
+};
+
+Row _session(const Row &company, const QString &user)
+{
+    return Row{{"Empresa", company.value(u"Empresa")},
+               {"Sessao", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+               {"Utilizador", user},
+               {"UserID", "1"},
+               {"Descricao", company.value(u"Descricao")},
+               {"Lingua", company.value(u"Lingua", QStringLiteral("PT"))}};
+}
+
+} // namespace
+
+void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
+{
+    auto state = std::make_shared<_State>();
+    const QJsonObject users = config.value(QStringLiteral("users")).toObject();
+    for (auto it = users.begin(); it != users.end(); ++it)
+        state->users.insert(it.key(), it->toString());
+    for (const QJsonValue &company : config.value(QStringLiteral("companies")).toArray())
+        state->companies.append(Row::fromJson(company.toObject()));
+    for (const QJsonValue &code : config.value(QStringLiteral("unconfirmed")).toArray())
+        state->unconfirmed.append(code.toString());
+
+    backend.setResponder(QStringLiteral("Access"), [state](const FakeBackend::Request &request) {
+        const QString user = request.elementText(QStringLiteral("Username"));
+        const QString password = request.elementText(QStringLiteral("Password"));
+        RowList sessions;
+        if (state->users.contains(user) && state->users.value(user) == password) {
+            const QString active = state->active.value(user, state->companies.value(0).value(u"Empresa"));
+            for (const Row &company : state->companies) {
+                if (company.value(u"Empresa") == active)
+                    sessions.prepend(_session(company, user));
+                else
+                    sessions.append(_session(company, user));
+            }
+        }
+        return FakeBackend::ok(FakeBackend::rows(sessions, QStringLiteral("Session")));
+    });
+    backend.setResponder(QStringLiteral("Company/Query"), [state](const FakeBackend::Request &) {
+        return FakeBackend::ok(FakeBackend::rows(state->companies));
+    });
+    backend.setResponder(QStringLiteral("Company/Switch"), [state](const FakeBackend::Request &request) {
+        const QString target = request.children(QStringLiteral("xml")).value(u"Empresa_Destino");
+        const QString user = state->users.isEmpty() ? QString() : state->users.keys().first();
+        for (const Row &company : state->companies) {
+            if (company.value(u"Empresa") != target)
+                continue;
+            if (state->unconfirmed.contains(target)) {
+                // Answers for the first company instead: not a confirmation.
+                return FakeBackend::ok(FakeBackend::rows({_session(state->companies.first(), user)}));
+            }
+            for (const QString &name : state->users.keys())
+                state->active.insert(name, target);
+            return FakeBackend::ok(FakeBackend::rows({_session(company, user)}));
+        }
+        return FakeBackend::ok(FakeBackend::rows(
+            {Row{{"Erro", "1"}, {"Erro_Texto", "Empresa desconhecida."}, {"Codigo_Erro", "Erro_Empresa"}}}));
+    });
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QJsonObject>
+
+class FakeBackend;
+
+// Sign-in and companies for running the client by hand: known users sign
+// in, the company list comes from the data file, a switch moves the user and
+// a switch to an "unconfirmed" company answers with a row that does not
+// confirm it, so the way back can be tried.
+void installDemoSignIn(FakeBackend &backend, const QJsonObject &config);
