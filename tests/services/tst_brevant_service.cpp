@@ -1,11 +1,18 @@
 // The back-office client driven over HTTP against the fake back end.
 #include "fake_backend.h"
 #include "task_runner.h"
+#include "test_certificates.h"
 
 #include "models/brevant_config.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/http_client.h"
+#include "platform/tls_trust.h"
+
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QFile>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -305,6 +312,30 @@ private Q_SLOTS:
         QCOMPARE(error.code().value(), QStringLiteral("TIMEOUT"));
         QCOMPARE(error.rawMessage(),
                  QStringLiteral("O servidor demorou a responder. Verifique a ligação e tente novamente."));
+    }
+
+    // HTTPS with certificates checked: refused until the authority is trusted.
+    void httpsWithAnExtraAuthority()
+    {
+        TestCertificates certificates;
+        QVERIFY(certificates.make());
+        QFile keyFile(certificates.key());
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        FakeBackend secure;
+        QVERIFY(secure.listenTls(QSslCertificate::fromPath(certificates.certificate()).first(),
+                                 QSslKey(keyFile.readAll(), QSsl::Rsa)));
+        QCOMPARE(secure.url().scheme(), QStringLiteral("https"));
+
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        auto untrusted = BrevantService::create({.api = secure.url().toString()});
+        QCOMPARE(_failure(untrusted->execute(_session, QStringLiteral("Document.Query"))).code().value(),
+                 QStringLiteral("CONNECTION"));
+
+        QVERIFY(TlsTrust::addCertificateAuthorities(certificates.authority()));
+        auto trusted = BrevantService::create({.api = secure.url().toString()});
+        QVERIFY(run(trusted->execute(_session, QStringLiteral("Document.Query"))).ok());
+        QCOMPARE(secure.requests().size(), 1);
+        QSslConfiguration::setDefaultConfiguration(before);
     }
 
     void closeEndsEveryForkTransport()

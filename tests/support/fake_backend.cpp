@@ -1,5 +1,7 @@
 #include "fake_backend.h"
 
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -93,6 +95,21 @@ bool FakeBackend::listen(quint16 port)
     return _server->listen(QHostAddress::LocalHost, port);
 }
 
+bool FakeBackend::listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
+{
+    auto *server = new QSslServer(this);
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(certificate);
+    configuration.setPrivateKey(key);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients are not asked for certificates
+    server->setSslConfiguration(configuration);
+    delete _server;
+    _server = server;
+    _tls = true;
+    connect(_server, &QTcpServer::pendingConnectionAvailable, this, &FakeBackend::_onConnection);
+    return _server->listen(QHostAddress::LocalHost, port);
+}
+
 quint16 FakeBackend::port() const
 {
     return _server->serverPort();
@@ -100,7 +117,7 @@ quint16 FakeBackend::port() const
 
 QUrl FakeBackend::url() const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1/service.asmx").arg(port()));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/service.asmx").arg(_tls ? "https" : "http").arg(port()));
 }
 
 void FakeBackend::setReply(const QString &key, Reply reply)

@@ -11,6 +11,8 @@
 #include <functional>
 #include <utility>
 
+class QSslCertificate;
+class QSslKey;
 class QTcpServer;
 class QTcpSocket;
 
@@ -53,8 +55,10 @@ public:
     ~FakeBackend() override;
 
     bool listen(quint16 port = 0);
+    // Serves HTTPS with this certificate and key instead of plain HTTP.
+    bool listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
     quint16 port() const;
-    QUrl url() const;  // http://127.0.0.1:<port>/service.asmx
+    QUrl url() const;  // http(s)://127.0.0.1:<port>/service.asmx
 
     // Replies by key; a queued reply is used once, before the standing one.
     void setReply(const QString &key, Reply reply);
@@ -85,6 +89,7 @@ private:
     static void _write(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *_server = nullptr;
+    bool _tls = false;
     QHash<QString, Reply> _replies;
     QHash<QString, std::function<Reply(const Request &)>> _responders;
     QHash<QString, QQueue<Reply>> _queued;
