@@ -2,9 +2,15 @@
 
 namespace BrevantConfig {
 
-QString api()
+QString defaultServer()
 {
     return QStringLiteral(BREVANT_DEFAULT_SERVER);
+}
+
+QString api()
+{
+    static const QString address = QStringLiteral("https://") + defaultServer() + QStringLiteral("/service.asmx");
+    return address;
 }
 
 QString serviceNamespace()

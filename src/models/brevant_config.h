@@ -5,7 +5,9 @@
 // Deployment settings fixed when the program is built.
 namespace BrevantConfig {
 
-// The built-in service address, used when the device names no server.
+// The built-in server (a host name), used when the device names none.
+QString defaultServer();
+// The built-in service address: https on the built-in server.
 QString api();
 // The back-office service's namespace URI: the default namespace of every
 // SOAP body element and the prefix of SOAPAction.
