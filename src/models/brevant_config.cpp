@@ -23,6 +23,21 @@ QString version()
     return QStringLiteral(BREVANT_VERSION);
 }
 
+QString privacyBaseUrl()
+{
+    return QStringLiteral(BREVANT_PRIVACY_BASE);
+}
+
+QString contactEmail()
+{
+    return QStringLiteral(BREVANT_CONTACT_EMAIL);
+}
+
+QString website()
+{
+    return QStringLiteral(BREVANT_WEBSITE);
+}
+
 QString demoUser()
 {
     return QStringLiteral(BREVANT_DEMO_USER);

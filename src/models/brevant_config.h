@@ -13,6 +13,11 @@ QString api();
 // SOAP body element and the prefix of SOAPAction.
 QString serviceNamespace();
 QString version();
+// The operator's privacy pages (a base address ending in "/"), contact
+// e-mail address and web site.
+QString privacyBaseUrl();
+QString contactEmail();
+QString website();
 // The demonstration account of the sign-in screen.
 QString demoUser();
 QString demoPassword();

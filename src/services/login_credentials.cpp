@@ -100,3 +100,8 @@ void resetForTesting()
 }
 
 } // namespace LoginDeviceIdentity
+
+TestCountry resolveTestCountry(const std::optional<QString> &code)
+{
+    return code && code->trimmed().toUpper() == u"BR" ? TestCountry::brazil : TestCountry::portugal;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos/models/app_config.h"
+
 #include <QString>
 #include <QCoroTask>
 #include <optional>
@@ -32,3 +34,7 @@ QCoro::Task<QString> value();
 void resetForTesting();
 
 } // namespace LoginDeviceIdentity
+
+// The country of the demonstration access for a country code: "BR" in any
+// case gives Brazil, anything else (none too) Portugal.
+TestCountry resolveTestCountry(const std::optional<QString> &code);

@@ -120,6 +120,24 @@ private Q_SLOTS:
         QCOMPARE(*run(LoginDeviceIdentity::value()).value, QStringLiteral("linux:unknown"));
     }
 
+    void demonstrationCountry_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("brazil");
+        QTest::newRow("BR") << "BR" << true;
+        QTest::newRow("br with spaces") << " br " << true;
+        QTest::newRow("PT") << "PT" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void demonstrationCountry()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, brazil);
+        QCOMPARE(resolveTestCountry(code), brazil ? TestCountry::brazil : TestCountry::portugal);
+        QCOMPARE(resolveTestCountry(std::nullopt), TestCountry::portugal);
+    }
+
     // The real store: QtKeychain over a Secret Service that this test starts
     // on a private session bus.
     void realSecretService()
