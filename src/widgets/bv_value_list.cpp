@@ -1,0 +1,286 @@
+#include "widgets/bv_value_list.h"
+
+#include "services/ferv_text.h"
+#include "widgets/dialogs.h"
+#include "widgets/value_list_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <QCoroTask>
+
+namespace {
+
+constexpr int _emptyHeight = 20;
+constexpr int _iconSize = 24;
+
+// One line of text cut with an ellipsis at the trailing end when too long; a
+// blank line of fixed height when empty.
+class _ElidedLabel : public QWidget {
+public:
+    explicit _ElidedLabel(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    void setText(const QString &text, bool placeholder)
+    {
+        _text = text;
+        _placeholder = placeholder;
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(_text), qMax(_emptyHeight, fontMetrics().height())};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (_text.isEmpty())
+            return;
+        QPainter painter(this);
+        const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, width());
+        const Qt::Alignment alignment =
+            QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
+        style()->drawItemText(&painter, rect(), int(alignment), palette(), isEnabled(), shown,
+                              _placeholder ? QPalette::PlaceholderText : QPalette::ButtonText);
+    }
+
+private:
+    QString _text;
+    bool _placeholder = false;
+};
+
+QPixmap _dropDownArrow(const QColor &color, qreal ratio)
+{
+    QPixmap pixmap(QSize(_iconSize, _iconSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath arrow;
+    arrow.moveTo(7, 10);
+    arrow.lineTo(17, 10);
+    arrow.lineTo(12, 15);
+    arrow.closeSubpath();
+    painter.fillPath(arrow, color);
+    return pixmap;
+}
+
+} // namespace
+
+BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> entries, QWidget *parent)
+    : QWidget(parent),
+      _decoration(std::move(decoration)),
+      _entries(std::move(entries)),
+      _caption(new QLabel(this)),
+      _box(new QPushButton(this)),
+      _content(new _ElidedLabel(_box)),
+      _icon(new QLabel(_box)),
+      _message(new QLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    _caption->setTextFormat(Qt::PlainText);
+    _caption->setStyleSheet(QStringLiteral("color: #616161;"));
+    layout->addWidget(_caption);
+
+    _box->setObjectName(QStringLiteral("valueListBox"));
+    _box->setStyleSheet(QStringLiteral(
+        "#valueListBox { border: 1px solid palette(mid); border-radius: 4px; background: palette(base); }"
+        "#valueListBox:focus { border: 2px solid palette(highlight); }"
+        "#valueListBox:disabled { background: palette(window); }"));
+    auto *row = new QHBoxLayout(_box);
+    row->setContentsMargins(12, 8, 8, 8);
+    row->setSpacing(8);
+    row->addWidget(_content, 1);
+    _icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    _icon->setFixedSize(_iconSize, _iconSize);
+    row->addWidget(_icon);
+    _box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _box->setMinimumHeight(row->sizeHint().height());
+    layout->addWidget(_box);
+    connect(_box, &QPushButton::clicked, this, &BvValueList::openPicker);
+
+    _message->setTextFormat(Qt::PlainText);
+    _message->setWordWrap(true);
+    _message->setStyleSheet(QStringLiteral("color: #b00020;"));
+    layout->addWidget(_message);
+
+    setFocusProxy(_box);
+    FervText::observe(this, [this] { _refresh(); });
+    _refresh();
+}
+
+void BvValueList::setDecoration(BvFieldDecoration decoration)
+{
+    _decoration = std::move(decoration);
+    _refresh();
+}
+
+BvFieldDecoration BvValueList::decoration() const
+{
+    return _decoration;
+}
+
+void BvValueList::setEntries(QList<BvValueListEntry> entries)
+{
+    _entries = std::move(entries);
+    _refresh();
+}
+
+QList<BvValueListEntry> BvValueList::entries() const
+{
+    return _entries;
+}
+
+void BvValueList::setOnChanged(OnChanged onChanged)
+{
+    _onChanged = std::move(onChanged);
+    _refresh();
+}
+
+void BvValueList::setSearchable(bool searchable)
+{
+    _searchable = searchable;
+}
+
+bool BvValueList::isSearchable() const
+{
+    return _searchable;
+}
+
+void BvValueList::setValidator(Validator validator)
+{
+    _validator = std::move(validator);
+}
+
+void BvValueList::setInitialValue(const QVariant &value)
+{
+    _initialValue = value;
+    _value = value;
+    _refresh();
+}
+
+QVariant BvValueList::value() const
+{
+    return _value;
+}
+
+void BvValueList::reset()
+{
+    _value = _initialValue;
+    _error.reset();
+    _refresh();
+}
+
+bool BvValueList::validate()
+{
+    _error = _validator ? _validator(_value) : std::nullopt;
+    _refresh();
+    return !_error;
+}
+
+QString BvValueList::errorText() const
+{
+    return _error.value_or(QString());
+}
+
+QString BvValueList::displayedText() const
+{
+    for (const BvValueListEntry &entry : _entries) {
+        if (entry.value == _value)
+            return entryLabel(entry.label);
+    }
+    return {};
+}
+
+void BvValueList::openPicker()
+{
+    if (!_onChanged || _dialog)
+        return;
+    const QString title =
+        FervText::tr(_decoration.label.isEmpty() ? QStringLiteral("Escolher valor") : _decoration.label);
+    _dialog = new ValueListDialog(title, _entries, _searchable, this);
+    // Runs only while the field lives; the dialog, its child, goes with it.
+    QCoro::connect(openDialog(_dialog), this, [this](int code) { _pickerFinished(code); });
+}
+
+QString BvValueList::entryLabel(const QString &label)
+{
+    if (label == u"<Todos>" || label == u"<Todas>")
+        return FervText::tr(label);
+    return label;
+}
+
+QString BvValueList::fold(const QString &text)
+{
+    static const QString accented = QStringLiteral("áàâãäéèêëíìîïóòôõöúùûüç");
+    static const QString plain = QStringLiteral("aaaaaeeeeiiiiooooouuuuc");
+    QString folded = text.toLower();
+    for (QChar &c : folded) {
+        const qsizetype at = accented.indexOf(c);
+        if (at >= 0)
+            c = plain.at(at);
+    }
+    return folded;
+}
+
+void BvValueList::_pickerFinished(int code)
+{
+    QPointer<ValueListDialog> dialog = std::exchange(_dialog, nullptr);
+    std::optional<QVariant> chosen;
+    if (dialog) {
+        if (code == QDialog::Accepted)
+            chosen = dialog->chosenValue();
+        dialog->deleteLater();
+    }
+    if (!chosen || chosen->isNull())
+        return;
+    _value = *chosen;
+    _refresh();
+    Q_EMIT changed(_value);
+    // Last: the caller may rebuild the form and delete this field.
+    if (OnChanged onChanged = _onChanged)
+        onChanged(QVariant(*chosen));
+}
+
+void BvValueList::_refresh()
+{
+    const bool enabled = bool(_onChanged);
+    setEnabled(enabled);
+    _box->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    _box->setAccessibleName(_decoration.label);
+
+    const QString shown = displayedText();
+    bool chosen = false;
+    for (const BvValueListEntry &entry : _entries)
+        chosen = chosen || entry.value == _value;
+    auto *content = static_cast<_ElidedLabel *>(_content);
+    // Empty, the label (or the hint) stands in the value's place.
+    if (chosen)
+        content->setText(shown, false);
+    else
+        content->setText(_decoration.label.isEmpty() ? _decoration.hint : _decoration.label, true);
+    _caption->setText(_decoration.label);
+    _caption->setVisible(chosen && !_decoration.label.isEmpty());
+
+    if (_decoration.trailingIcon.isNull())
+        _icon->setPixmap(_dropDownArrow(palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    else
+        _icon->setPixmap(_decoration.trailingIcon.pixmap(_iconSize, _iconSize));
+
+    _message->setText(errorText());
+    _message->setVisible(_error.has_value());
+}

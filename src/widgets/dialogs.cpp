@@ -1,0 +1,123 @@
+#include "widgets/dialogs.h"
+
+#include "widgets/completion.h"
+#include "widgets/page_stack.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+std::shared_ptr<Dialogs> &_instance()
+{
+    static std::shared_ptr<Dialogs> instance;
+    return instance;
+}
+
+// A plain message dialog; the caller adds the buttons.
+QDialog *_messageDialog(QWidget *parent, const QString &title, const QString &text, QDialogButtonBox **buttons)
+{
+    auto *dialog = new QDialog(parent);
+    dialog->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *label = new QLabel(text, dialog);
+    label->setTextFormat(Qt::PlainText);  // user text never becomes markup
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+    *buttons = new QDialogButtonBox(dialog);
+    layout->addWidget(*buttons);
+    QObject::connect(*buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(*buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return dialog;
+}
+
+} // namespace
+
+QCoro::Task<int> openDialog(QDialog *dialog)
+{
+    if (!dialog)
+        co_return int(QDialog::Rejected);
+    Completion<int> done;
+    auto complete = done.completer();
+    QObject::connect(dialog, &QDialog::finished, dialog, [complete](int code) { complete(code); });
+    QObject::connect(dialog, &QObject::destroyed, [complete] { complete(QDialog::Rejected); });
+    if (PageStack *stack = PageStack::of(dialog->parentWidget()))
+        stack->registerDialog(dialog);
+    dialog->open();
+    const int code = co_await done.wait();
+    co_return code;
+}
+
+Dialogs::~Dialogs() = default;
+
+std::shared_ptr<Dialogs> Dialogs::instance()
+{
+    if (!_instance())
+        _instance() = std::make_shared<WidgetDialogs>();
+    return _instance();
+}
+
+void Dialogs::setInstance(std::shared_ptr<Dialogs> dialogs)
+{
+    _instance() = std::move(dialogs);
+}
+
+QCoro::Task<bool> WidgetDialogs::confirm(QWidget *parent, QString title, QString text, QString confirmLabel,
+                                         QString cancelLabel)
+{
+    const bool hadParent = parent != nullptr;
+    QPointer<QWidget> guard = parent;
+    QDialogButtonBox *buttons = nullptr;
+    QPointer<QDialog> dialog = _messageDialog(parent, title, text, &buttons);
+    buttons->addButton(cancelLabel, QDialogButtonBox::RejectRole);
+    buttons->addButton(confirmLabel, QDialogButtonBox::AcceptRole)->setDefault(true);
+    const int code = co_await openDialog(dialog);
+    if (dialog)
+        dialog->deleteLater();
+    co_return code == QDialog::Accepted && (!hadParent || guard);
+}
+
+QCoro::Task<> WidgetDialogs::inform(QWidget *parent, QString title, QString text, QString closeLabel)
+{
+    QDialogButtonBox *buttons = nullptr;
+    QPointer<QDialog> dialog = _messageDialog(parent, title, text, &buttons);
+    buttons->addButton(closeLabel, QDialogButtonBox::AcceptRole)->setDefault(true);
+    co_await openDialog(dialog);
+    if (dialog)
+        dialog->deleteLater();
+}
+
+void ScriptedDialogs::setNextAnswer(bool answer)
+{
+    _answers.append(answer);
+}
+
+QList<ScriptedDialogs::Question> ScriptedDialogs::asked() const
+{
+    return _asked;
+}
+
+void ScriptedDialogs::clear()
+{
+    _answers.clear();
+    _asked.clear();
+}
+
+QCoro::Task<bool> ScriptedDialogs::confirm(QWidget *parent, QString title, QString text, QString confirmLabel,
+                                           QString cancelLabel)
+{
+    _asked.append({title, text});
+    const bool answer = _answers.isEmpty() ? true : _answers.takeFirst();
+    co_return answer;
+}
+
+QCoro::Task<> ScriptedDialogs::inform(QWidget *parent, QString title, QString text, QString closeLabel)
+{
+    _asked.append({title, text});
+    co_return;
+}

@@ -1,0 +1,133 @@
+#include "widgets/value_list_dialog.h"
+
+#include "services/ferv_text.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int _contentWidth = 520;
+constexpr int _contentHeight = 380;
+
+QIcon _searchIcon()
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x61, 0x61, 0x61), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawEllipse(QRectF(4, 4, 11, 11));
+    painter.drawLine(QPointF(14, 14), QPointF(20, 20));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+ValueListDialog::ValueListDialog(const QString &title, QList<BvValueListEntry> entries, bool searchable,
+                                 QWidget *parent)
+    : QDialog(parent), _entries(std::move(entries))
+{
+    setWindowTitle(title);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("content"));
+    content->setFixedSize(_contentWidth, _contentHeight);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (searchable) {
+        _filter = new QLineEdit(content);
+        _filter->setObjectName(QStringLiteral("filter"));
+        _filter->setPlaceholderText(FervText::tr(QStringLiteral("Filtrar lista")));
+        _filter->setAccessibleName(_filter->placeholderText());
+        _filter->setClearButtonEnabled(true);
+        _filter->addAction(_searchIcon(), QLineEdit::LeadingPosition);
+        column->addWidget(_filter);
+        column->addSpacing(8);
+        connect(_filter, &QLineEdit::textChanged, this, &ValueListDialog::_applyFilter);
+    }
+
+    _list = new QListWidget(content);
+    _list->setObjectName(QStringLiteral("entries"));
+    _list->setUniformItemSizes(true);
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
+        auto *item = new QListWidgetItem(BvValueList::entryLabel(_entries[i].label), _list);
+        item->setData(Qt::UserRole, int(i));
+        item->setSizeHint(QSize(0, 40));
+    }
+    column->addWidget(_list, 1);
+    connect(_list, &QListWidget::itemClicked, this, &ValueListDialog::_choose);
+    connect(_list, &QListWidget::itemActivated, this, &ValueListDialog::_choose);
+
+    _noResults = new QLabel(FervText::tr(QStringLiteral("Sem resultados")), content);
+    _noResults->setObjectName(QStringLiteral("noResults"));
+    _noResults->setAlignment(Qt::AlignCenter);
+    _noResults->hide();
+    column->addWidget(_noResults, 1);
+    layout->addWidget(content);
+
+    auto *buttons = new QDialogButtonBox(this);
+    auto *close = buttons->addButton(FervText::tr(QStringLiteral("Fechar")), QDialogButtonBox::RejectRole);
+    close->setObjectName(QStringLiteral("close"));
+    // Enter in the filter box must not close the dialog.
+    close->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    _applyFilter(QString());
+    if (_filter)
+        _filter->setFocus();
+    else
+        _list->setFocus();
+}
+
+std::optional<QVariant> ValueListDialog::chosenValue() const
+{
+    return _chosen;
+}
+
+QStringList ValueListDialog::shownLabels() const
+{
+    QStringList labels;
+    for (int i = 0; i < _list->count(); ++i) {
+        if (!_list->item(i)->isHidden())
+            labels << _list->item(i)->text();
+    }
+    return labels;
+}
+
+void ValueListDialog::_applyFilter(const QString &filter)
+{
+    const QString folded = BvValueList::fold(filter);
+    bool any = false;
+    for (int i = 0; i < _list->count(); ++i) {
+        QListWidgetItem *item = _list->item(i);
+        const bool passes = BvValueList::fold(item->text()).contains(folded);
+        item->setHidden(!passes);
+        any = any || passes;
+    }
+    _list->setVisible(any);
+    _noResults->setVisible(!any);
+}
+
+void ValueListDialog::_choose(QListWidgetItem *item)
+{
+    // A click may also activate the item.
+    if (_done || !item)
+        return;
+    _done = true;
+    const QVariant value = _entries.value(item->data(Qt::UserRole).toInt()).value;
+    if (value.isNull()) {
+        reject();
+        return;
+    }
+    _chosen = value;
+    accept();
+}
