@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libqt6svg6
   qtkeychain-qt6-dev gnome-keyring dbus dbus-x11
   qt6-pdf-dev libqrencode-dev qt6-connectivity-dev libcurl4-openssl-dev
   qt6-multimedia-dev libzxing-dev qt6-speech-dev qt6-declarative-dev

@@ -1,31 +1,61 @@
 #!/usr/bin/env bash
 # Builds the program and starts it. With --demo it first starts the fake
-# back end on 127.0.0.1 with sample data and points the program at it.
+# back end over HTTPS on 127.0.0.1, with sample data, and starts the program
+# with device settings of its own that name that server.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-build="$root/build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVANT_TESTS=OFF -DBREVANT_BENCH=OFF >/dev/null
-cmake --build "$build" --target brevant fake_backend
 
 demo=0
-args=()
 for arg in "$@"; do
-  if [ "$arg" = "--demo" ]; then demo=1; else args+=("$arg"); fi
+  case "$arg" in
+    --demo) demo=1 ;;
+    *) echo "run: unknown option $arg (the only one is --demo)" >&2; exit 2 ;;
+  esac
 done
 
+build="$root/build"
+options=(-DBREVANT_TESTS=OFF -DBREVANT_BENCH=OFF)
 if [ "$demo" = 1 ]; then
-  url_file="$(mktemp)"
-  "$build/tools/fake_backend/fake_backend" --data "$root/tools/fake_backend/demo_data.json" >"$url_file" &
+  # The demonstration build's built-in server is the local fake back end, so
+  # the "Teste" sign-in reaches it too.
+  port="${BREVANT_DEMO_PORT:-47300}"
+  build="$root/build-demo"
+  options+=(-DBREVANT_DEFAULT_SERVER="127.0.0.1:$port")
+fi
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
+cmake --build "$build" --target brevant fake_backend
+
+cleanup=()
+trap 'for c in "${cleanup[@]+"${cleanup[@]}"}"; do eval "$c"; done' EXIT
+
+if [ "$demo" = 1 ]; then
+  home="$(mktemp -d)"
+  cleanup+=("rm -rf '$home'")
+  # Settings, saved sign-ins and keyring of the demonstration only.
+  export XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$home/tls"
+  (
+    cd "$home/tls"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=BrevantDemoCA \
+      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1 2>/dev/null
+    printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\n' >ext.cnf
+    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem -days 2 \
+      -extfile ext.cnf 2>/dev/null
+  )
+  # The program trusts the demonstration authority through its one
+  # mechanism for extra authorities; certificates are still checked.
+  export BREVANT_EXTRA_CA_FILE="$home/tls/ca.pem"
+  "$build/tools/fake_backend/fake_backend" --port "$port" --data "$root/tools/fake_backend/demo_data.json" \
+    --tls-cert "$home/tls/server.pem" --tls-key "$home/tls/server.key" --write-device-settings >"$home/url" &
   backend=$!
-  trap 'kill "$backend" 2>/dev/null || true; rm -f "$url_file"' EXIT
+  cleanup+=("kill $backend 2>/dev/null || true")
   for _ in $(seq 1 100); do
-    [ -s "$url_file" ] && break
+    [ -s "$home/url" ] && break
+    kill -0 "$backend" 2>/dev/null || { echo "run: the fake back end did not start (port $port busy?)" >&2; exit 1; }
     sleep 0.1
   done
-  url="$(head -n 1 "$url_file")"
-  [ -n "$url" ] || { echo "run: the fake back end did not start" >&2; exit 1; }
-  echo "run: fake back end at $url"
-  args+=(--server "$url")
+  echo "run: fake back end at $(head -n 1 "$home/url") (sign in as demo / demo, or press Teste)"
 fi
 
 # Saved sign-ins live in the desktop's Secret Service. Where none answers
@@ -38,17 +68,13 @@ secret_service_ready() {
       org.freedesktop.DBus.Peer.Ping >/dev/null 2>&1
 }
 
-program=("$build/src/brevant" "${args[@]+"${args[@]}"}")
+program="$build/src/brevant"
 if secret_service_ready; then
-  "${program[@]}"
+  "$program"
   exit $?
 fi
-
 keyring_password=""
 if [ "$demo" = 1 ]; then
-  keyring_home="$(mktemp -d)"
-  trap 'kill "$backend" 2>/dev/null || true; rm -f "$url_file"; rm -rf "$keyring_home"' EXIT
-  export XDG_DATA_HOME="$keyring_home"
   keyring_password="$(head -c 24 /dev/urandom | base64)"
 elif [ -t 0 ]; then
   echo "run: no Secret Service is running; starting a private one for the saved sign-ins."
@@ -56,4 +82,4 @@ elif [ -t 0 ]; then
   echo
 fi
 printf '%s' "$keyring_password" | dbus-run-session -- sh -c \
-  'gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@" </dev/null' _ "${program[@]}"
+  'gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@" </dev/null' _ "$program"

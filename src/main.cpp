@@ -1,33 +1,24 @@
+#include "models/app_brand.h"
 #include "models/brevant_config.h"
-#include "services/brevant_service.h"
+#include "platform/tls_trust.h"
+#include "screens/ferv_app.h"
+#include "screens/ferv_app_controller.h"
+#include "services/app_language.h"
+#include "widgets/app_theme.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Brevant"));
-    QApplication::setOrganizationName(QStringLiteral("Brevant"));
-    QApplication::setApplicationVersion(BrevantConfig::version());
+    BrevantConfig::applyApplicationNames();
+    QApplication::setApplicationDisplayName(AppBrand::title());
+    TlsTrust::installFromEnvironment();
+    AppTheme::apply(&app);
+    AppLanguage::install(&app);
 
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption server(QStringLiteral("server"),
-                                    QStringLiteral("Address of the back-office service."), QStringLiteral("url"));
-    parser.addOption(server);
-    parser.process(app);
-
-    auto service = BrevantService::create({.api = parser.value(server)});
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Brevant"));
+    FervApp window(new FervAppController);
     window.resize(1280, 800);
     window.show();
-
-    const int result = app.exec();
-    service->close();
-    return result;
+    return app.exec();
 }

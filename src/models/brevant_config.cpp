@@ -1,5 +1,7 @@
 #include "models/brevant_config.h"
 
+#include <QCoreApplication>
+
 namespace BrevantConfig {
 
 QString defaultServer()
@@ -46,6 +48,13 @@ QString demoUser()
 QString demoPassword()
 {
     return QStringLiteral(BREVANT_DEMO_PASSWORD);
+}
+
+void applyApplicationNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brevant"));
+    QCoreApplication::setApplicationVersion(version());
 }
 
 } // namespace BrevantConfig

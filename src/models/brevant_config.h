@@ -22,4 +22,8 @@ QString website();
 QString demoUser();
 QString demoPassword();
 
+// Names the application and its organization, which also places its
+// preference store; the program and its tools share them.
+void applyApplicationNames();
+
 } // namespace BrevantConfig

@@ -13,7 +13,13 @@
 #include "demo_sign_in.h"
 #include "fake_backend.h"
 
+#include "models/brevant_config.h"
+#include "pos/services/config_service.h"
+
 #include <QCommandLineParser>
+#include <QCoroTask>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -75,9 +81,20 @@ int main(int argc, char *argv[])
                                   QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("JSON file of sample replies."),
                                   QStringLiteral("file"));
+    const QCommandLineOption certificate(QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this PEM certificate."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("The certificate's PEM private key."),
+                                 QStringLiteral("file"));
+    const QCommandLineOption writeSettings(
+        QStringLiteral("write-device-settings"),
+        QStringLiteral("Write device settings that name this server, in the program's preference store."));
     parser.addOption(port);
     parser.addOption(data);
+    parser.addOption(certificate);
+    parser.addOption(key);
+    parser.addOption(writeSettings);
     parser.process(app);
+    BrevantConfig::applyApplicationNames();
 
     FakeBackend backend;
     if (parser.isSet(data)) {
@@ -101,7 +118,20 @@ int main(int argc, char *argv[])
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }
-    if (!backend.listen(quint16(parser.value(port).toUInt()))) {
+    bool listening = false;
+    if (parser.isSet(certificate)) {
+        QFile keyFile(parser.value(key));
+        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(parser.value(certificate));
+        if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "fake_backend: cannot read the certificate or its key\n");
+            return 1;
+        }
+        listening = backend.listenTls(certificates.first(), QSslKey(keyFile.readAll(), QSsl::Rsa),
+                                      quint16(parser.value(port).toUInt()));
+    } else {
+        listening = backend.listen(quint16(parser.value(port).toUInt()));
+    }
+    if (!listening) {
         std::fprintf(stderr, "fake_backend: cannot listen on 127.0.0.1:%s\n", qPrintable(parser.value(port)));
         return 1;
     }
@@ -109,6 +139,18 @@ int main(int argc, char *argv[])
         const auto &request = backend.requests().last();
         std::fprintf(stderr, "fake_backend: %s\n", qPrintable(request.key));
     });
+    if (parser.isSet(writeSettings)) {
+        AppConfig settings;
+        settings.apiConfigurations = {ApiConfiguration{QStringLiteral("api_1"), QStringLiteral("Demo"),
+                                                       QStringLiteral("127.0.0.1:%1").arg(backend.port()), true}};
+        settings.activeApiId = QStringLiteral("api_1");
+        bool saved = false;
+        QCoro::connect(ConfigService().save(settings), &app, [&saved] { saved = true; });
+        if (!saved) {
+            std::fprintf(stderr, "fake_backend: cannot write the device settings\n");
+            return 1;
+        }
+    }
     std::printf("%s\n", backend.url().toString().toUtf8().constData());
     std::fflush(stdout);
     return app.exec();
