@@ -222,9 +222,9 @@ private Q_SLOTS:
             });
         if (failure == u"timeout") {
             _service->setTimeLimits({.standard = 300ms, .supplierImport = 300ms});
-            int calls = 0;
-            _backend->setResponder("Company/Switch", [&calls](const FakeBackend::Request &request) {
-                if (calls++ == 0)
+            auto calls = std::make_shared<int>(0);
+            _backend->setResponder("Company/Switch", [calls](const FakeBackend::Request &request) {
+                if ((*calls)++ == 0)
                     return Reply{200, {}, 0, Reply::Mode::Never};
                 const QString target = request.children("xml").value(u"Empresa_Destino");
                 return FakeBackend::ok(FakeBackend::rows({_sessionRow(target, _guid2)}));
