@@ -177,6 +177,7 @@ void LoginScreen::_build()
     formLayout->addWidget(_signIn);
     formLayout->addWidget(_demo);
     formLayout->addWidget(_configure);
+    formLayout->addStretch(1);
 
     _cardLayout->addWidget(_logo, 0, Qt::AlignCenter);
     _cardLayout->addWidget(form, 1);

@@ -158,6 +158,31 @@ private Q_SLOTS:
         QTRY_VERIFY(_find<QPushButton>("signIn")->isEnabled());
     }
 
+    void signInTextsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("signIn");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("Spanish") << "es-ES" << "Entrar" << "Contraseña";
+        QTest::newRow("German") << "de-DE" << "Anmelden" << "Passwort";
+        QTest::newRow("Irish") << "ga-IE" << "Logáil isteach" << "Pasfhocal";
+    }
+
+    void signInTextsFollowTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, signIn);
+        QFETCH(QString, password);
+        _app = std::make_unique<FervApp>(new FervAppController);
+        _app->resize(600, 820);  // the narrow layout: logo above the form
+        _app->show();
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(_app->pages()->root()));
+        PosLocaleController::useConfiguredCode(language);
+        QCOMPARE(_find<QPushButton>("signIn")->text(), signIn);
+        QCOMPARE(_find<QLineEdit>("password")->placeholderText(), password);
+        _shot("7-" + language);
+    }
+
     void rightToLeftFlipsLive()
     {
         _app = std::make_unique<FervApp>(new FervAppController);
