@@ -38,9 +38,6 @@ private:
     QWidget *_main;
     QVBoxLayout *_mainLayout;
     QWidget *_workspace = nullptr;
-    QWidget *_selectorBar;
-    QComboBox *_selector;
-    QPushButton *_retryList;
     QLabel *_unconfirmedText;
     QPushButton *_backToLogin;
     QWidget *_overlay = nullptr;

@@ -135,7 +135,7 @@ private Q_SLOTS:
         QTRY_VERIFY(qobject_cast<CompanyWorkspace *>(_app->pages()->top()));
         auto *companies = qobject_cast<CompanyWorkspace *>(_app->pages()->top());
         QTRY_COMPARE(_find<QComboBox>("company-selector")->count(), 2);
-        QCOMPARE(companies->findChild<QLabel *>("companyName")->text(), QStringLiteral("Loja 1"));
+        QCOMPARE(_find<QComboBox>("company-selector")->currentText(), QStringLiteral("Loja 1"));
         _shot("4-company");
 
         // A switch whose confirmation fails leaves the user in the restored company.
@@ -153,7 +153,7 @@ private Q_SLOTS:
         _shot("5-switch-undone");
 
         // Signing out returns to the sign-in screen, ready again.
-        QTest::mouseClick(companies->findChild<QPushButton *>("signOut"), Qt::LeftButton);
+        QTest::mouseClick(companies->findChild<QPushButton *>("drawer-sign-out"), Qt::LeftButton);
         QTRY_COMPARE(_app->pages()->depth(), 1);
         QTRY_VERIFY(_find<QPushButton>("signIn")->isEnabled());
     }

@@ -1,0 +1,722 @@
+#include "screens/workspace/workspace_screen.h"
+
+#include "models/app_brand.h"
+#include "pos/models/pos_locale_controller.h"
+#include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_modules.h"
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/entity_session_search.h"
+#include "services/ferv_text.h"
+#include "widgets/brevant_privacy_footer.h"
+#include "widgets/bv_look.h"
+#include "widgets/details_dialog.h"
+#include "widgets/dialogs.h"
+#include "widgets/page_stack.h"
+#include "widgets/toast.h"
+#include "widgets/unavailable_page.h"
+#include "widgets/workspace_dashboard.h"
+#include "widgets/workspace_table.h"
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using Modules = WorkspaceModules::Index;
+
+QIcon _icon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+}
+
+// The dim layer behind the open drawer; a tap closes the drawer.
+class _Backdrop : public QWidget {
+public:
+    std::function<void()> onTap;
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 90)); }
+    void mousePressEvent(QMouseEvent *) override
+    {
+        if (onTap)
+            onTap();
+    }
+};
+
+QWidget *_colouredBox(const QColor &colour, QWidget *parent = nullptr)
+{
+    auto *box = new QWidget(parent);
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, colour);
+    box->setPalette(palette);
+    return box;
+}
+
+QToolButton *_railButton(const QString &icon)
+{
+    auto *button = new QToolButton;
+    button->setIcon(_icon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setFixedSize(44, 44);
+    return button;
+}
+
+const QColor _railColour(0x0f, 0x3d, 0x49);
+const QColor _drawerColour(0x12, 0x35, 0x4f);
+
+} // namespace
+
+WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, BrevantSession session,
+                                 SelectorFactory companySelector, bool supplierDocuments, ForwardModule forward,
+                                 QWidget *parent)
+    : QWidget(parent),
+      _controller(new WorkspaceController(std::move(service), std::move(session), supplierDocuments, this)),
+      _selectorFactory(std::move(companySelector)), _forward(std::move(forward)),
+      _supplierDocuments(supplierDocuments)
+{
+    _build();
+    connect(_controller, &WorkspaceController::changed, this, &WorkspaceScreen::_refresh);
+    connect(_controller, &WorkspaceController::pageRequested, this, &WorkspaceScreen::_openPage);
+    connect(_controller, &WorkspaceController::forwardModule, this, [this](int module) {
+        if (_forward)
+            _forward(module);
+    });
+    connect(_controller, &WorkspaceController::sessionEnded, this, &WorkspaceScreen::_onSessionEnded);
+    connect(_controller, &WorkspaceController::closed, this, &WorkspaceScreen::_closePage);
+    connect(_controller, &WorkspaceController::notice, this, [this](const QString &text) { Toast::show(this, text); });
+    FervText::build(this, [this] { _retranslate(); });
+    _arrange();
+    // The supplier-document copy shows the documents module; every copy then
+    // loads its first module.
+    if (_supplierDocuments)
+        _controller->selectModule(Modules::documents);
+    else
+        QCoro::connect(_controller->load(), this, [] {});
+}
+
+WorkspaceScreen::~WorkspaceScreen()
+{
+    _controller->cancelPendingSearch();
+}
+
+void WorkspaceScreen::_build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(_buildRail());
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(_buildHeader());
+    column->addWidget(_buildBody(), 1);
+    row->addLayout(column, 1);
+    outer->addLayout(row, 1);
+    outer->addWidget(new BrevantPrivacyFooter(_controller->session().lingua));
+    _buildDrawer();
+}
+
+QWidget *WorkspaceScreen::_buildRail()
+{
+    auto *rail = _colouredBox(_railColour);
+    rail->setFixedWidth(58);
+    auto *layout = new QVBoxLayout(rail);
+    layout->setContentsMargins(7, 10, 7, 10);
+    auto *logo = new QLabel;
+    logo->setPixmap(QIcon(AppBrand::logo()).pixmap(40, 40));
+    logo->setAlignment(Qt::AlignCenter);
+    _railMenu = _railButton(QStringLiteral("menu-white"));
+    _railMenu->setObjectName(QStringLiteral("rail-menu"));
+    _railSignOut = _railButton(QStringLiteral("logout-white"));
+    _railSignOut->setObjectName(QStringLiteral("rail-sign-out"));
+    connect(_railMenu, &QToolButton::clicked, this, &WorkspaceScreen::openDrawer);
+    connect(_railSignOut, &QToolButton::clicked, this, [this] { logout(); });
+    layout->addWidget(logo);
+    layout->addWidget(_railMenu, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    layout->addWidget(_railSignOut, 0, Qt::AlignHCenter);
+    return rail;
+}
+
+QWidget *WorkspaceScreen::_buildHeader()
+{
+    auto *header = _colouredBox(Qt::white);
+    header->setObjectName(QStringLiteral("workspace-header"));
+    auto *layout = new QHBoxLayout(header);
+    layout->setContentsMargins(14, 8, 14, 8);
+    _title = new QLabel;
+    _title->setObjectName(QStringLiteral("module-title"));
+    _title->setMinimumWidth(40);
+    QFont titleFont = _title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    _pos = new QPushButton(_icon(QStringLiteral("cash-register")), {});
+    _pos->setObjectName(QStringLiteral("pos"));
+    _ai = new QPushButton(_icon(QStringLiteral("ai")), {});
+    _ai->setObjectName(QStringLiteral("ai"));
+    for (QPushButton *button : {_pos, _ai})
+        button->setFlat(true);
+    connect(_pos, &QPushButton::clicked, this, [this] { select(Modules::pos); });
+    connect(_ai, &QPushButton::clicked, this, [this] { _pushUnavailable(QStringLiteral("IA")); });
+
+    auto *strip = new QScrollArea;
+    strip->setFrameShape(QFrame::NoFrame);
+    strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setWidgetResizable(true);
+    strip->setMaximumHeight(44);
+    strip->setMinimumWidth(60);
+    auto *shortcuts = new QWidget;
+    auto *shortcutLayout = new QHBoxLayout(shortcuts);
+    shortcutLayout->setContentsMargins(0, 0, 0, 0);
+    const QList<std::pair<QString, QString>> topShortcuts{
+        {QStringLiteral("Início"), QStringLiteral("home")},
+        {QStringLiteral("Agenda"), QStringLiteral("calendar")},
+        {QStringLiteral("Kanban"), QStringLiteral("kanban")},
+    };
+    for (const auto &[title, icon] : topShortcuts) {
+        auto *button = new QPushButton(_icon(icon), {});
+        button->setFlat(true);
+        button->setProperty("sourceTitle", title);
+        button->setObjectName(QStringLiteral("shortcut-") + icon);
+        connect(button, &QPushButton::clicked, this, [this, title] { _openShortcut(title); });
+        shortcutLayout->addWidget(button);
+        _shortcuts.append(button);
+    }
+    shortcutLayout->addStretch();
+    strip->setWidget(shortcuts);
+
+    _companyBlock = new QWidget;
+    _companyBlock->setObjectName(QStringLiteral("company-header"));
+    auto *company = new QVBoxLayout(_companyBlock);
+    company->setContentsMargins(0, 0, 0, 0);
+    company->setSpacing(2);
+    _companyLabel = new QLabel;
+    QFont small = _companyLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    _companyLabel->setFont(small);
+    _userLabel = new QLabel(_controller->session().utilizador);
+    _userLabel->setFont(small);
+    company->addWidget(_companyLabel);
+    if (_selectorFactory) {
+        if (QWidget *selector = _selectorFactory())
+            company->addWidget(selector);
+    }
+    company->addWidget(_userLabel);
+
+    _refreshButton = new QToolButton;
+    _refreshButton->setObjectName(QStringLiteral("refresh"));
+    _refreshButton->setIcon(_icon(QStringLiteral("refresh")));
+    _refreshButton->setAutoRaise(true);
+    connect(_refreshButton, &QToolButton::clicked, this, [this] {
+        const bool entities = _controller->moduleIndex() == Modules::entities;
+        QCoro::connect(_controller->load(false, entities), this, [] {});
+    });
+    _signOut = new QPushButton(_icon(QStringLiteral("logout")), {});
+    _signOut->setObjectName(QStringLiteral("sign-out"));
+    _signOut->setFlat(true);
+    connect(_signOut, &QPushButton::clicked, this, [this] { logout(); });
+
+    layout->addWidget(_title);
+    layout->addWidget(_pos);
+    layout->addWidget(_ai);
+    layout->addWidget(strip, 1);
+    // Extra width goes to the company block first, up to its breakpoint width.
+    layout->addWidget(_companyBlock, 4);
+    layout->addWidget(_refreshButton);
+    layout->addWidget(_signOut);
+    return header;
+}
+
+QWidget *WorkspaceScreen::_buildBody()
+{
+    _body = new QStackedWidget;
+    _body->setObjectName(QStringLiteral("workspace-body"));
+
+    // The list pane: filter panel, progress bar and one of the contents.
+    auto *pane = new QWidget;
+    auto *paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+
+    _filterPanel = new QWidget;
+    auto *filter = new QVBoxLayout(_filterPanel);
+    filter->setContentsMargins(0, 0, 0, 0);
+    _searchLabel = new QLabel;
+    auto *searchRow = new QHBoxLayout;
+    _search = new QLineEdit;
+    _search->setObjectName(QStringLiteral("search"));
+    _search->setMaxLength(150);
+    _search->addAction(_icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    QAction *clear = _search->addAction(_icon(QStringLiteral("clear")), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clear-search"));
+    connect(clear, &QAction::triggered, this, [this] {
+        _search->clear();
+        _controller->clearSearch();
+    });
+    connect(_search, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setSearchText(text); });
+    _searchButton = bvButton(QStringLiteral("Pesquisar"), [this] {
+        QCoro::connect(_controller->load(false, true), this, [] {});
+    });
+    _searchButton->setObjectName(QStringLiteral("entity-search"));
+    searchRow->addWidget(_search, 1);
+    searchRow->addSpacing(12);
+    searchRow->addWidget(_searchButton);
+    _searchHint = new QLabel;
+    _searchHint->setWordWrap(true);
+    QFont hintFont = _searchHint->font();
+    hintFont.setPointSizeF(hintFont.pointSizeF() * 0.85);
+    _searchHint->setFont(hintFont);
+    filter->addWidget(_searchLabel);
+    filter->addLayout(searchRow);
+    filter->addWidget(_searchHint);
+
+    _progress = new QProgressBar;
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setFixedHeight(4);
+
+    _content = new QStackedWidget;
+    auto *errorCard = new QWidget;
+    auto *errorLayout = new QVBoxLayout(errorCard);
+    _errorText = new QLabel;
+    _errorText->setObjectName(QStringLiteral("load-error"));
+    _errorText->setWordWrap(true);
+    _errorText->setAlignment(Qt::AlignCenter);
+    _retryLoad = bvButton(QStringLiteral("Tentar novamente"),
+                          [this] { QCoro::connect(_controller->load(), this, [] {}); }, true);
+    _retryLoad->setObjectName(QStringLiteral("retry-load"));
+    errorLayout->addStretch();
+    errorLayout->addWidget(_errorText);
+    errorLayout->addWidget(_retryLoad, 0, Qt::AlignCenter);
+    errorLayout->addStretch();
+    _message = new QLabel;
+    _message->setObjectName(QStringLiteral("body-message"));
+    _message->setAlignment(Qt::AlignCenter);
+    _message->setWordWrap(true);
+    _table = new WorkspaceTable(_controller->columns(), [this](const Row &row, const WorkspaceColumn &column) {
+        return _controller->tableValue(row, column);
+    });
+    _table->setObjectName(QStringLiteral("module-table"));
+    // The table grows with its rows; the page around it scrolls.
+    _tableScroll = new QScrollArea;
+    _tableScroll->setWidgetResizable(true);
+    _tableScroll->setFrameShape(QFrame::NoFrame);
+    auto *tablePage = new QWidget;
+    auto *tableLayout = new QVBoxLayout(tablePage);
+    tableLayout->setContentsMargins(0, 0, 0, 0);
+    tableLayout->addWidget(_table);
+    tableLayout->addStretch();
+    _tableScroll->setWidget(tablePage);
+    connect(_table, &WorkspaceTable::rowActivated, this, &WorkspaceScreen::_details);
+    connect(_table, &WorkspaceTable::loadMore, this, [this] { QCoro::connect(_controller->load(true), this, [] {}); });
+    connect(_table, &WorkspaceTable::sortRequested, this,
+            [this](const QString &title) { _controller->setCatalogSort(title); });
+    _dashboardScroll = new QScrollArea;
+    _dashboardScroll->setWidgetResizable(true);
+    _dashboardScroll->setFrameShape(QFrame::NoFrame);
+    _dashboard = new WorkspaceDashboard;
+    _dashboard->setObjectName(QStringLiteral("dashboard"));
+    _dashboardScroll->setWidget(_dashboard);
+    _content->addWidget(errorCard);
+    _content->addWidget(_message);
+    _content->addWidget(_tableScroll);
+    _content->addWidget(_dashboardScroll);
+
+    paneLayout->addWidget(_filterPanel);
+    paneLayout->addWidget(_progress);
+    paneLayout->addWidget(_content, 1);
+    _listPane = bvPaper(pane);
+
+    auto *wrapper = new QWidget;
+    auto *wrapperLayout = new QVBoxLayout(wrapper);
+    wrapperLayout->setContentsMargins(14, 14, 14, 14);
+    wrapperLayout->addWidget(_listPane);
+    _body->addWidget(wrapper);
+    return _body;
+}
+
+void WorkspaceScreen::_buildDrawer()
+{
+    auto *backdrop = new _Backdrop(this);
+    backdrop->onTap = [this] { closeDrawer(); };
+    backdrop->hide();
+    _backdrop = backdrop;
+
+    _drawer = _colouredBox(_drawerColour, this);
+    _drawer->setObjectName(QStringLiteral("drawer"));
+    _drawer->setFixedWidth(292);
+    _drawer->hide();
+    auto *layout = new QVBoxLayout(_drawer);
+    layout->setContentsMargins(0, 12, 0, 12);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(16, 0, 16, 8);
+    auto *logo = new QLabel;
+    logo->setPixmap(QIcon(AppBrand::logo()).pixmap(46, 46));
+    auto *name = new QLabel(AppBrand::title());
+    name->setStyleSheet(QStringLiteral("color: white; font-weight: bold"));
+    head->addWidget(logo);
+    head->addWidget(name, 1);
+    layout->addLayout(head);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("background: transparent"));
+    auto *entries = new QWidget;
+    _drawerList = new QVBoxLayout(entries);
+    _drawerList->setContentsMargins(8, 0, 8, 0);
+    scroll->setWidget(entries);
+    layout->addWidget(scroll, 1);
+    auto *rule = new QFrame;
+    rule->setFrameShape(QFrame::HLine);
+    rule->setStyleSheet(QStringLiteral("color: #3c5f77"));
+    layout->addWidget(rule);
+    auto *signOut = new QPushButton(_icon(QStringLiteral("logout-white")), {});
+    signOut->setObjectName(QStringLiteral("drawer-sign-out"));
+    signOut->setFlat(true);
+    signOut->setStyleSheet(QStringLiteral("color: white; text-align: left; padding: 8px 16px"));
+    connect(signOut, &QPushButton::clicked, this, [this] { logout(true); });
+    layout->addWidget(signOut);
+}
+
+bool WorkspaceScreen::drawerOpen() const
+{
+    return _drawer->isVisible();
+}
+
+void WorkspaceScreen::openDrawer()
+{
+    _arrange();
+    _backdrop->show();
+    _backdrop->raise();
+    _drawer->show();
+    _drawer->raise();
+}
+
+void WorkspaceScreen::closeDrawer()
+{
+    _drawer->hide();
+    _backdrop->hide();
+}
+
+void WorkspaceScreen::select(int index, bool fromDrawer)
+{
+    if (fromDrawer)
+        closeDrawer();
+    _controller->selectModule(index);
+}
+
+void WorkspaceScreen::logout(bool fromDrawer)
+{
+    if (fromDrawer)
+        closeDrawer();
+    _controller->logout();
+}
+
+void WorkspaceScreen::_closePage()
+{
+    if (_supplierDocuments) {
+        if (PageStack *stack = PageStack::of(this))
+            stack->pop(this);
+        return;
+    }
+    Q_EMIT closeRequested();
+}
+
+void WorkspaceScreen::_pushUnavailable(const QString &title)
+{
+    PageStack *stack = PageStack::of(this);
+    if (!stack)
+        return;
+    auto *page = new UnavailablePage(title);
+    QPointer<UnavailablePage> shown = page;
+    connect(page, &UnavailablePage::back, this, [stack, shown] {
+        if (shown)
+            stack->pop(shown);
+    });
+    QCoro::connect(stack->push(page), this, [] {});
+}
+
+void WorkspaceScreen::_openShortcut(const QString &title)
+{
+    if (title == u"Início")
+        select(Modules::home);
+    else
+        _pushUnavailable(title);
+}
+
+void WorkspaceScreen::_openPage(int module)
+{
+    const QString title = WorkspaceModules::module(module).title;
+    if (module == Modules::supplierDocuments) {
+        PageStack *stack = PageStack::of(this);
+        if (!stack)
+            return;
+        const auto &service = _controller->service();
+        auto supplier = BrevantService::create(
+            {.api = service->api(), .client = service->client(), .supplierDocuments = true});
+        QPointer<WorkspaceScreen> self = this;
+        auto *copy = new WorkspaceScreen(supplier, _controller->session(), _selectorFactory, true, {});
+        QPointer<WorkspaceScreen> shownCopy = copy;
+        copy->_forward = [self, shownCopy, stack](int index) {
+            if (shownCopy)
+                stack->pop(shownCopy);
+            if (self)
+                self->select(index);
+        };
+        QCoro::connect(stack->push(copy), this, [] {});
+        return;
+    }
+    if (module == Modules::pos) {
+        // The point of sale may change the language; the one in force comes back.
+        const auto configured = PosLocaleController::configuredCode();
+        _pushUnavailable(title);
+        if (PageStack *stack = PageStack::of(this)) {
+            connect(stack, &PageStack::topChanged, this, [this, configured](QWidget *top) {
+                if (top != this && top != parentWidget())
+                    return;
+                if (configured)
+                    PosLocaleController::useConfiguredCode(*configured);
+                else
+                    PosLocaleController::followDevice();
+            }, Qt::SingleShotConnection);
+        }
+        return;
+    }
+    _pushUnavailable(title);
+}
+
+void WorkspaceScreen::_details(const Row &row)
+{
+    const int module = _controller->moduleIndex();
+    switch (module) {
+    case Modules::documents:
+    case Modules::entities:
+    case Modules::catalog:
+    case Modules::categories:
+        // Their record editors come with the documents, entities and catalog work.
+        _pushUnavailable(WorkspaceModules::module(module).title);
+        return;
+    case Modules::deliveries: {
+        QPointer<WorkspaceScreen> self = this;
+        QCoro::connect(_controller->openReadOnly(row), this, [self] {
+            if (!self || !self->_controller->readOnlyRecord())
+                return;
+            const Row record = *self->_controller->readOnlyRecord();
+            const QString title = FervText::tr(self->_controller->readOnlyTitle());
+            self->_controller->closeRecord();
+            QCoro::connect(DetailsDialog::present(self, title, self->_controller->detailsFields(record)), self.data(),
+                           [] {});
+        });
+        return;
+    }
+    default:
+        QCoro::connect(DetailsDialog::present(this, _controller->detailsTitle(row), _controller->detailsFields(row)),
+                       this, [] {});
+    }
+}
+
+void WorkspaceScreen::_onSessionEnded()
+{
+    QPointer<WorkspaceScreen> self = this;
+    _controller->service()->clearEntitySessionLists();
+    const QString text = BrevantErrorText::localize(QStringLiteral("A sessão terminou. Volte a entrar."),
+                                                    BrevantException::sessionInvalid);
+    auto dialogs = Dialogs::instance();
+    QCoro::connect(dialogs->inform(this, BrevantErrorText::sessionTitle(), text, FervText::tr(QStringLiteral("OK"))),
+                   this, [self] {
+                       if (self)
+                           self->_closePage();
+                   });
+}
+
+void WorkspaceScreen::_retranslate()
+{
+    _pos->setToolTip(FervText::tr(QStringLiteral("POS")));
+    _ai->setToolTip(FervText::tr(QStringLiteral("IA")));
+    for (QPushButton *button : _shortcuts)
+        button->setText(FervText::tr(button->property("sourceTitle").toString()));
+    _companyLabel->setText(FervText::tr(QStringLiteral("Empresa")));
+    _refreshButton->setToolTip(FervText::tr(QStringLiteral("Atualizar")));
+    _railMenu->setToolTip(FervText::tr(QStringLiteral("Menu")));
+    _railSignOut->setToolTip(FervText::tr(QStringLiteral("Sair")));
+    _signOut->setToolTip(FervText::tr(QStringLiteral("Sair")));
+    _search->actions().constLast()->setToolTip(FervText::tr(QStringLiteral("Limpar pesquisa")));
+    _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
+    _retryLoad->setText(FervText::tr(QStringLiteral("Tentar novamente")));
+    if (auto *drawerSignOut = _drawer->findChild<QPushButton *>(QStringLiteral("drawer-sign-out")))
+        drawerSignOut->setText(FervText::tr(QStringLiteral("Sair")));
+
+    // The drawer's sections and entries.
+    while (QLayoutItem *item = _drawerList->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const WorkspaceMenuSection &section : WorkspaceModules::menuSections()) {
+        auto *heading = new QLabel(FervText::tr(section.title));
+        heading->setStyleSheet(QStringLiteral("color: #9fc3d1; font-weight: bold; letter-spacing: 2px; "
+                                              "font-size: 11px; padding: 12px 8px 4px 8px"));
+        _drawerList->addWidget(heading);
+        for (int index : section.modules) {
+            const WorkspaceModule &module = WorkspaceModules::module(index);
+            auto *entry = new QPushButton(_icon(module.icon + QStringLiteral("-white")), FervText::tr(module.title));
+            entry->setObjectName(QStringLiteral("drawer-module-%1").arg(index));
+            entry->setFlat(true);
+            entry->setCheckable(true);
+            entry->setStyleSheet(QStringLiteral("QPushButton { color: white; text-align: left; padding: 8px; "
+                                                "border-radius: 8px } QPushButton:checked { background: #1f5a73 }"));
+            connect(entry, &QPushButton::clicked, this, [this, index] { select(index, true); });
+            _drawerList->addWidget(entry);
+        }
+    }
+    _drawerList->addStretch();
+    _refresh();
+}
+
+void WorkspaceScreen::_refresh()
+{
+    _refreshHeader();
+    _refreshBody();
+}
+
+void WorkspaceScreen::_refreshHeader()
+{
+    const int module = _controller->moduleIndex();
+    const bool wide = window()->width() >= 900;
+    const QString title = _supplierDocuments && module == Modules::documents
+        ? QStringLiteral("Documento de Fornecedor")
+        : WorkspaceModules::module(module).title;
+    const int maxTitle = qMax(80, window()->width() / 5);
+    _title->setMaximumWidth(maxTitle);
+    _title->setText(_title->fontMetrics().elidedText(FervText::tr(title), Qt::ElideRight, maxTitle));
+    _pos->setText(wide ? FervText::tr(QStringLiteral("POS")) : QString());
+    _ai->setText(wide ? FervText::tr(QStringLiteral("IA")) : QString());
+    _ai->setVisible(module != Modules::catalog);
+    _signOut->setText(wide ? FervText::tr(QStringLiteral("Sair")) : QString());
+    _signOut->setVisible(module != Modules::home);
+    _railSignOut->setVisible(module != Modules::home);
+    _refreshButton->setEnabled(!_controller->loading());
+    for (int i = 0; i < _drawerList->count(); ++i) {
+        auto *entry = qobject_cast<QPushButton *>(_drawerList->itemAt(i)->widget());
+        if (!entry || !entry->isCheckable())
+            continue;
+        const int index = entry->objectName().section(u'-', 2).toInt();
+        entry->setChecked(_supplierDocuments ? index == Modules::supplierDocuments : index == module);
+    }
+}
+
+void WorkspaceScreen::_refreshBody()
+{
+    const int module = _controller->moduleIndex();
+    const bool viewModule = module == Modules::currentAccount || module == Modules::debtReceipts
+        || module == Modules::documentSearch || module == WorkspaceModules::fiscalModuleIndex()
+        || module >= Modules::repairHome;
+    if (module != _shownModule) {
+        _shownModule = module;
+        if (_unavailable) {
+            _body->removeWidget(_unavailable);
+            _unavailable->deleteLater();
+            _unavailable = nullptr;
+        }
+        if (viewModule) {
+            // These modules' views come with the finance, document search and
+            // repair work; until then the body says so.
+            auto *page = new UnavailablePage(WorkspaceModules::module(module).title);
+            connect(page, &UnavailablePage::back, this, [this] { select(Modules::home); });
+            _unavailable = page;
+            _body->addWidget(page);
+        }
+        _table->setColumns(_controller->columns());
+        _table->setSort(std::nullopt);
+    }
+    if (viewModule) {
+        _body->setCurrentWidget(_unavailable);
+        return;
+    }
+    _body->setCurrentIndex(0);
+
+    const bool recordOpen = _controller->hasOpenRecord();
+    _filterPanel->setVisible(module != Modules::home && !recordOpen);
+    const QString moduleTitle = FervText::tr(WorkspaceModules::module(module).title).toLower();
+    _searchLabel->setText(FervText::format(QStringLiteral("Pesquisar {p0}"), {moduleTitle}));
+    if (_search->text() != _controller->searchText())
+        _search->setText(_controller->searchText());
+    const bool entities = module == Modules::entities;
+    _searchButton->setVisible(entities);
+    _searchButton->setEnabled(!_controller->loading());
+    _searchHint->setVisible(entities && _controller->entityListIncomplete());
+    _searchHint->setText(BrevantErrorText::localize(
+        QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."), QStringLiteral("ENTITY_SEARCH_SERVER")));
+    _progress->setVisible(_controller->loading());
+
+    const bool loading = _controller->loading();
+    const bool empty = _controller->rows().isEmpty();
+    const QString search = _controller->searchText().trimmed();
+    if (_controller->error()) {
+        _errorText->setText(BrevantErrorText::localize(*_controller->error()));
+        _content->setCurrentIndex(0);
+    } else if (entities && !loading && !recordOpen && _controller->entityListIncomplete() && !search.isEmpty()
+               && !hasMinimumEntitySearch(search)) {
+        _message->setText(BrevantErrorText::entitySearchMinimumHint());
+        _content->setCurrentIndex(1);
+    } else if (!loading && !recordOpen && empty && !entities) {
+        const bool needsFilter = module != Modules::home && module != Modules::documents
+            && module != Modules::categories && module != Modules::catalog && search.isEmpty();
+        QString text;
+        if (needsFilter && module != Modules::catalog)
+            text = QStringLiteral("Indique um filtro para pesquisar.");
+        else
+            text = module == Modules::home ? QStringLiteral("Sem dados.") : QStringLiteral("Sem resultados para esta consulta.");
+        _message->setText(FervText::tr(text));
+        _content->setCurrentIndex(1);
+    } else if (module == Modules::home) {
+        _dashboard->setRows(_controller->rows());
+        _dashboard->setWidth(qMax(0, _dashboardScroll->viewport()->width() - 36));
+        _content->setCurrentIndex(3);
+    } else {
+        if (module == Modules::catalog)
+            _table->setSort(WorkspaceTable::SortState{_controller->catalogSortColumn(), _controller->catalogSortAscending()});
+        _table->setRows(_controller->displayRows(), _controller->total());
+        _table->setLoading(loading);
+        _content->setCurrentIndex(2);
+    }
+}
+
+void WorkspaceScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _arrange();
+}
+
+void WorkspaceScreen::_arrange()
+{
+    const int width = window()->width();
+    // At most the breakpoint's width, so a narrow window can still shrink it.
+    const int block = width < 600 ? 80 : width < 900 ? 170 : 240;
+    _companyBlock->setMinimumWidth(qMin(block, 80));
+    _companyBlock->setMaximumWidth(block);
+    _backdrop->setGeometry(rect());
+    _drawer->setGeometry(0, 0, 292, height());
+    _refreshHeader();
+    if (_controller->moduleIndex() == Modules::home)
+        _dashboard->setWidth(qMax(0, _dashboardScroll->viewport()->width() - 36));
+}

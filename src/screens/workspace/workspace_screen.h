@@ -1,0 +1,111 @@
+#pragma once
+
+#include "services/brevant_session.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class BrevantService;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QBoxLayout;
+class WorkspaceController;
+class WorkspaceDashboard;
+class WorkspaceTable;
+
+// The back-office main screen: rail, drawer, header and the body of the
+// current module, over a WorkspaceController that holds the data side. The
+// supplier-document copy runs the same screen with its own client.
+class WorkspaceScreen : public QWidget {
+    Q_OBJECT
+public:
+    using SelectorFactory = std::function<QWidget *()>;
+    using ForwardModule = std::function<void(int)>;
+
+    WorkspaceScreen(std::shared_ptr<BrevantService> service, BrevantSession session, SelectorFactory companySelector,
+                    bool supplierDocuments = false, ForwardModule forward = {}, QWidget *parent = nullptr);
+    ~WorkspaceScreen() override;
+
+    WorkspaceController *controller() const { return _controller; }
+    bool drawerOpen() const;
+
+    // Chooses a module as the drawer, the shortcuts and the buttons do.
+    void select(int index, bool fromDrawer = false);
+    void openDrawer();
+    void closeDrawer();
+    void logout(bool fromDrawer = false);
+
+Q_SIGNALS:
+    // The main workspace asks the company screen to close (sign-out, or the
+    // session ended).
+    void closeRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _build();
+    QWidget *_buildRail();
+    QWidget *_buildHeader();
+    QWidget *_buildBody();
+    void _buildDrawer();
+    void _retranslate();
+    void _refresh();
+    void _refreshHeader();
+    void _refreshBody();
+    void _arrange();
+    void _closePage();
+    void _openPage(int module);
+    void _pushUnavailable(const QString &title);
+    void _openShortcut(const QString &title);
+    void _details(const Row &row);
+    void _onSessionEnded();
+
+    WorkspaceController *_controller;
+    SelectorFactory _selectorFactory;
+    ForwardModule _forward;
+    bool _supplierDocuments;
+
+    // Header.
+    QLabel *_title = nullptr;
+    QPushButton *_pos = nullptr;
+    QPushButton *_ai = nullptr;
+    QList<QPushButton *> _shortcuts;
+    QWidget *_companyBlock = nullptr;
+    QLabel *_companyLabel = nullptr;
+    QLabel *_userLabel = nullptr;
+    QToolButton *_refreshButton = nullptr;
+    QPushButton *_signOut = nullptr;
+    // Rail and drawer.
+    QToolButton *_railMenu = nullptr;
+    QToolButton *_railSignOut = nullptr;
+    QWidget *_backdrop = nullptr;
+    QWidget *_drawer = nullptr;
+    QBoxLayout *_drawerList = nullptr;
+    // Body.
+    QStackedWidget *_body = nullptr;
+    QWidget *_listPane = nullptr;
+    QWidget *_filterPanel = nullptr;
+    QLabel *_searchLabel = nullptr;
+    QLineEdit *_search = nullptr;
+    QLabel *_searchHint = nullptr;
+    QPushButton *_searchButton = nullptr;
+    QProgressBar *_progress = nullptr;
+    QStackedWidget *_content = nullptr;
+    QLabel *_errorText = nullptr;
+    QPushButton *_retryLoad = nullptr;
+    QLabel *_message = nullptr;
+    WorkspaceTable *_table = nullptr;
+    QScrollArea *_tableScroll = nullptr;
+    QScrollArea *_dashboardScroll = nullptr;
+    WorkspaceDashboard *_dashboard = nullptr;
+    QWidget *_unavailable = nullptr;
+    QLabel *_unavailableTitle = nullptr;
+    int _shownModule = -1;
+};
