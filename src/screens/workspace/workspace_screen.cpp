@@ -380,7 +380,12 @@ void WorkspaceScreen::_buildDrawer()
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("background: transparent"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent }"
+                                         "QScrollBar:vertical { width: 6px; background: transparent }"
+                                         "QScrollBar::handle:vertical { background: #3c5f77; border-radius: 3px }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0 }"));
+    entries->setStyleSheet(QStringLiteral("background: transparent"));
     auto *entries = new QWidget;
     _drawerList = new QVBoxLayout(entries);
     _drawerList->setContentsMargins(8, 0, 8, 0);
