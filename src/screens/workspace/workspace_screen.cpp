@@ -385,8 +385,8 @@ void WorkspaceScreen::_buildDrawer()
                                          "QScrollBar:vertical { width: 6px; background: transparent }"
                                          "QScrollBar::handle:vertical { background: #3c5f77; border-radius: 3px }"
                                          "QScrollBar::add-line, QScrollBar::sub-line { height: 0 }"));
-    entries->setStyleSheet(QStringLiteral("background: transparent"));
     auto *entries = new QWidget;
+    entries->setStyleSheet(QStringLiteral("background: transparent"));
     _drawerList = new QVBoxLayout(entries);
     _drawerList->setContentsMargins(8, 0, 8, 0);
     scroll->setWidget(entries);
