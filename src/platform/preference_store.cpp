@@ -1,27 +1,17 @@
 #include "platform/preference_store.h"
 
+#include "platform/platform_slot.h"
+
 #include <QSettings>
-
-namespace {
-
-std::shared_ptr<PreferenceStore> &_instance()
-{
-    static std::shared_ptr<PreferenceStore> store;
-    return store;
-}
-
-} // namespace
 
 std::shared_ptr<PreferenceStore> PreferenceStore::instance()
 {
-    if (!_instance())
-        _instance() = std::make_shared<SettingsPreferenceStore>();
-    return _instance();
+    return PlatformSlot<PreferenceStore, SettingsPreferenceStore>::get();
 }
 
 void PreferenceStore::setInstance(std::shared_ptr<PreferenceStore> store)
 {
-    _instance() = std::move(store);
+    PlatformSlot<PreferenceStore, SettingsPreferenceStore>::set(std::move(store));
 }
 
 QCoro::Task<std::optional<QString>> SettingsPreferenceStore::getString(QString key)

@@ -1,15 +1,11 @@
 #include "platform/secure_store.h"
 
+#include "platform/platform_slot.h"
+
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
 namespace {
-
-std::shared_ptr<SecureStore> &_instance()
-{
-    static std::shared_ptr<SecureStore> store;
-    return store;
-}
 
 const QString _unavailable =
     QStringLiteral("O cofre de senhas do sistema não está disponível. Desbloqueie-o ou contacte o suporte.");
@@ -33,14 +29,12 @@ SecureStoreException::SecureStoreException(const QString &message, const QString
 
 std::shared_ptr<SecureStore> SecureStore::instance()
 {
-    if (!_instance())
-        _instance() = std::make_shared<KeychainSecureStore>();
-    return _instance();
+    return PlatformSlot<SecureStore, KeychainSecureStore>::get();
 }
 
 void SecureStore::setInstance(std::shared_ptr<SecureStore> store)
 {
-    _instance() = std::move(store);
+    PlatformSlot<SecureStore, KeychainSecureStore>::set(std::move(store));
 }
 
 KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(service)) {}

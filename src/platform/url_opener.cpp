@@ -1,27 +1,17 @@
 #include "platform/url_opener.h"
 
+#include "platform/platform_slot.h"
+
 #include <QDesktopServices>
-
-namespace {
-
-std::shared_ptr<UrlOpener> &_instance()
-{
-    static std::shared_ptr<UrlOpener> opener;
-    return opener;
-}
-
-} // namespace
 
 std::shared_ptr<UrlOpener> UrlOpener::instance()
 {
-    if (!_instance())
-        _instance() = std::make_shared<DesktopUrlOpener>();
-    return _instance();
+    return PlatformSlot<UrlOpener, DesktopUrlOpener>::get();
 }
 
 void UrlOpener::setInstance(std::shared_ptr<UrlOpener> opener)
 {
-    _instance() = std::move(opener);
+    PlatformSlot<UrlOpener, DesktopUrlOpener>::set(std::move(opener));
 }
 
 bool DesktopUrlOpener::open(const QUrl &url)

@@ -6,6 +6,7 @@
 #include "services/brevant_exception.h"
 #include "services/bv_translations.h"
 #include "services/format_exception.h"
+#include "services/text_folding.h"
 
 #include <QFile>
 #include <QHash>
@@ -54,19 +55,6 @@ QString _languageCode()
 PosText _text()
 {
     return PosText::fromCode(_configuredOrDeviceCode());
-}
-
-QString _normalize(const QString &text)
-{
-    static const QString from = QStringLiteral("áàâãäéèêëíìîïóòôõöúùûüç");
-    static const QString to = QStringLiteral("aaaaaeeeeiiiiooooouuuuc");
-    QString out = text.toLower();
-    for (QChar &c : out) {
-        const qsizetype at = from.indexOf(c);
-        if (at >= 0)
-            c = to.at(at);
-    }
-    return out;
 }
 
 bool _containsAny(const QString &text, std::initializer_list<const char *> parts)
@@ -181,7 +169,7 @@ QString localize(const QString &rawText, const std::optional<QString> &code, boo
     if (language.startsWith(u"pt") || fromServer)
         return text;
 
-    const QString normal = _normalize(text);
+    const QString normal = foldAccents(text);
     if (codeText == u"LOGIN_INVALID" || _containsAny(normal, {"acesso invalido", "utilizador e a palavra-passe"}))
         return _text().badLogin();
     if (codeText == u"SESSION_INVALID" || normal.contains(u"sessao terminou"))

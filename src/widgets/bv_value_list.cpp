@@ -1,5 +1,7 @@
 #include "widgets/bv_value_list.h"
 
+#include "services/text_folding.h"
+
 #include "services/ferv_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/value_list_dialog.h"
@@ -226,15 +228,7 @@ QString BvValueList::entryLabel(const QString &label)
 
 QString BvValueList::fold(const QString &text)
 {
-    static const QString accented = QStringLiteral("áàâãäéèêëíìîïóòôõöúùûüç");
-    static const QString plain = QStringLiteral("aaaaaeeeeiiiiooooouuuuc");
-    QString folded = text.toLower();
-    for (QChar &c : folded) {
-        const qsizetype at = accented.indexOf(c);
-        if (at >= 0)
-            c = plain.at(at);
-    }
-    return folded;
+    return foldAccents(text);
 }
 
 void BvValueList::_pickerFinished(int code)

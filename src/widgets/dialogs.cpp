@@ -1,5 +1,6 @@
 #include "widgets/dialogs.h"
 
+#include "platform/platform_slot.h"
 #include "widgets/completion.h"
 #include "widgets/page_stack.h"
 
@@ -11,12 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-std::shared_ptr<Dialogs> &_instance()
-{
-    static std::shared_ptr<Dialogs> instance;
-    return instance;
-}
 
 // A plain message dialog; the caller adds the buttons.
 QDialog *_messageDialog(QWidget *parent, const QString &title, const QString &text, QDialogButtonBox **buttons)
@@ -57,14 +52,12 @@ Dialogs::~Dialogs() = default;
 
 std::shared_ptr<Dialogs> Dialogs::instance()
 {
-    if (!_instance())
-        _instance() = std::make_shared<WidgetDialogs>();
-    return _instance();
+    return PlatformSlot<Dialogs, WidgetDialogs>::get();
 }
 
 void Dialogs::setInstance(std::shared_ptr<Dialogs> dialogs)
 {
-    _instance() = std::move(dialogs);
+    PlatformSlot<Dialogs, WidgetDialogs>::set(std::move(dialogs));
 }
 
 QCoro::Task<bool> WidgetDialogs::confirm(QWidget *parent, QString title, QString text, QString confirmLabel,

@@ -47,11 +47,7 @@ class TestBrevantService : public QObject {
     template <typename T>
     BrevantException _failure(QCoro::Task<T> &&task)
     {
-        auto outcome = run(std::move(task));
-        const auto error = outcome.template errorAs<BrevantException>();
-        if (!error)
-            qFatal("expected a BrevantException");
-        return *error;
+        return TestSupport::failure<BrevantException>(std::move(task));
     }
 
 private Q_SLOTS:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QtGlobal>
 #include <QTimer>
 #include <QCoroTask>
 #include <exception>
@@ -71,6 +72,18 @@ Outcome<T> run(QCoro::Task<T> &&task, int timeoutMs = 20000)
         loop->exec();
     }
     return *out;
+}
+
+// The failure a task ended with, as E; the test fails when it ended
+// otherwise.
+template <typename E, typename T>
+E failure(QCoro::Task<T> &&task)
+{
+    const auto outcome = run(std::move(task));
+    const auto error = outcome.template errorAs<E>();
+    if (!error)
+        qFatal("the task did not fail as expected");
+    return *error;
 }
 
 } // namespace TestSupport
