@@ -29,11 +29,11 @@
 
 namespace {
 
-RowList _rows(const QJsonObject &spec)
+RowList _rows(const QJsonObject &entry)
 {
-    const QJsonArray columns = spec.value(QStringLiteral("columns")).toArray();
+    const QJsonArray columns = entry.value(QStringLiteral("columns")).toArray();
     RowList rows;
-    for (const QJsonValue &value : spec.value(QStringLiteral("rows")).toArray()) {
+    for (const QJsonValue &value : entry.value(QStringLiteral("rows")).toArray()) {
         if (value.isArray()) {
             const QJsonArray cells = value.toArray();
             Row row;
@@ -47,25 +47,25 @@ RowList _rows(const QJsonObject &spec)
     return rows;
 }
 
-FakeBackend::Reply _reply(const QJsonObject &spec)
+FakeBackend::Reply _reply(const QJsonObject &entry)
 {
     FakeBackend::Reply reply;
-    reply.status = spec.value(QStringLiteral("status")).toInt(200);
-    reply.delayMs = spec.value(QStringLiteral("delayMs")).toInt(0);
-    const QString element = spec.value(QStringLiteral("element")).toString(QStringLiteral("Empresa"));
-    if (spec.contains(QStringLiteral("fault"))) {
-        reply.body = FakeBackend::fault(spec.value(QStringLiteral("fault")).toString());
-    } else if (spec.contains(QStringLiteral("body"))) {
-        reply.body = spec.value(QStringLiteral("body")).toString().toUtf8();
-    } else if (spec.contains(QStringLiteral("sets"))) {
+    reply.status = entry.value(QStringLiteral("status")).toInt(200);
+    reply.delayMs = entry.value(QStringLiteral("delayMs")).toInt(0);
+    const QString element = entry.value(QStringLiteral("element")).toString(QStringLiteral("Empresa"));
+    if (entry.contains(QStringLiteral("fault"))) {
+        reply.body = FakeBackend::fault(entry.value(QStringLiteral("fault")).toString());
+    } else if (entry.contains(QStringLiteral("body"))) {
+        reply.body = entry.value(QStringLiteral("body")).toString().toUtf8();
+    } else if (entry.contains(QStringLiteral("sets"))) {
         QList<std::pair<QString, RowList>> sets;
-        for (const QJsonValue &set : spec.value(QStringLiteral("sets")).toArray()) {
+        for (const QJsonValue &set : entry.value(QStringLiteral("sets")).toArray()) {
             const QJsonObject object = set.toObject();
             sets.append({object.value(QStringLiteral("element")).toString(QStringLiteral("Empresa")), _rows(object)});
         }
         reply.body = FakeBackend::resultSets(sets);
     } else {
-        reply.body = FakeBackend::rows(_rows(spec), element);
+        reply.body = FakeBackend::rows(_rows(entry), element);
     }
     return reply;
 }
