@@ -9,16 +9,12 @@
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
-#include <QComboBox>
 #include <QCoroTask>
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QIcon>
-#include <QStyle>
 
 namespace {
 

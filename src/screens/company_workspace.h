@@ -7,7 +7,6 @@
 
 class BrevantService;
 class CompanyController;
-class QComboBox;
 class QLabel;
 class QPushButton;
 class QStackedLayout;

@@ -2,6 +2,7 @@
 
 #include "pos/models/pos_locale_catalog.h"
 #include "pos/models/pos_locale_controller.h"
+#include "services/icu_text.h"
 
 #include <QHash>
 #include <QSet>
@@ -20,11 +21,6 @@
 using BvNumberFormatDetail::NumberStyle;
 
 namespace {
-
-QString _toQString(const icu::UnicodeString &text)
-{
-    return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());
-}
 
 const QSet<QString> &_knownLocales()
 {
@@ -71,21 +67,21 @@ NumberStyle _styleOf(icu::DecimalFormat &format)
     _setDecimals(format, 2);
     NumberStyle style;
     icu::UnicodeString text;
-    style.pattern = _toQString(format.toPattern(text));
+    style.pattern = icuText(format.toPattern(text));
     const icu::DecimalFormatSymbols *symbols = format.getDecimalFormatSymbols();
-    style.decimalSeparator = _toQString(symbols->getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
-    style.groupSeparator = _toQString(symbols->getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+    style.decimalSeparator = icuText(symbols->getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+    style.groupSeparator = icuText(symbols->getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
     const icu::UnicodeString zero = symbols->getSymbol(icu::DecimalFormatSymbols::kZeroDigitSymbol);
     if (!zero.isEmpty())
         style.zeroDigit = static_cast<char32_t>(zero.char32At(0));
     text.remove();
-    style.positivePrefix = _toQString(format.getPositivePrefix(text));
+    style.positivePrefix = icuText(format.getPositivePrefix(text));
     text.remove();
-    style.positiveSuffix = _toQString(format.getPositiveSuffix(text));
+    style.positiveSuffix = icuText(format.getPositiveSuffix(text));
     text.remove();
-    style.negativePrefix = _toQString(format.getNegativePrefix(text));
+    style.negativePrefix = icuText(format.getNegativePrefix(text));
     text.remove();
-    style.negativeSuffix = _toQString(format.getNegativeSuffix(text));
+    style.negativeSuffix = icuText(format.getNegativeSuffix(text));
     return style;
 }
 
@@ -240,7 +236,7 @@ QString bvFormatNumber(double value, int decimals)
     _setDecimals(format, qMax(0, decimals));
     icu::UnicodeString text;
     format.format(value, text);
-    return _toQString(text);
+    return icuText(text);
 }
 
 QString bvFormatCents(qint64 cents)

@@ -3,8 +3,8 @@
 #include "pos/models/pos_locale_catalog.h"
 #include "pos/models/pos_locale_controller.h"
 #include "services/format_exception.h"
+#include "services/json_support.h"
 
-#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,29 +72,12 @@ std::optional<_Template> _templateFrom(const QString &text)
     return out;
 }
 
-QJsonDocument _parse(const QByteArray &json, const QString &name)
-{
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw FormatException(name + QStringLiteral(": ") + error.errorString());
-    return document;
-}
-
-QByteArray _read(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FormatException(path + QStringLiteral(": ") + file.errorString());
-    return file.readAll();
-}
-
 } // namespace
 
 QCoro::Task<> BvTranslations::load()
 {
-    const QByteArray catalogues = _read(QStringLiteral(":/assets/bv_translations.json"));
-    const QByteArray messages = _read(QStringLiteral(":/assets/ferv-server-messages.json"));
+    const QByteArray catalogues = JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json"));
+    const QByteArray messages = JsonSupport::readFile(QStringLiteral(":/assets/ferv-server-messages.json"));
     loadFromJson(catalogues, messages);
     co_return;
 }
@@ -102,7 +85,7 @@ QCoro::Task<> BvTranslations::load()
 void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray &serverMessages)
 {
     const QString cataloguesName = QStringLiteral("bv_translations.json");
-    const QJsonDocument cataloguesDocument = _parse(catalogues, cataloguesName);
+    const QJsonDocument cataloguesDocument = JsonSupport::parse(catalogues, cataloguesName);
     if (!cataloguesDocument.isObject())
         throw FormatException(cataloguesName + QStringLiteral(": not an object"));
     QHash<QString, Catalogue> loaded;
@@ -122,7 +105,7 @@ void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray
     }
 
     const QString messagesName = QStringLiteral("ferv-server-messages.json");
-    const QJsonDocument messagesDocument = _parse(serverMessages, messagesName);
+    const QJsonDocument messagesDocument = JsonSupport::parse(serverMessages, messagesName);
     if (!messagesDocument.isArray())
         throw FormatException(messagesName + QStringLiteral(": not an array"));
     QStringList candidates;

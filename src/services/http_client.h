@@ -35,7 +35,6 @@ public:
 
     void close();
     bool isClosed() const { return _closed; }
-    QNetworkAccessManager *manager() const { return _manager.get(); }
 
 private:
     std::unique_ptr<QNetworkAccessManager> _manager;

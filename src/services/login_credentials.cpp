@@ -3,6 +3,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "services/format_exception.h"
+#include "services/json_support.h"
 #include "services/shared_task.h"
 
 #include <QCryptographicHash>
@@ -13,12 +14,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-QString _jsonText(const QString &text)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
 
 const QString _identityKey = QStringLiteral("brevant.login.installation.v1");
 const QString _unknownIdentity = QStringLiteral("linux:unknown");
@@ -75,8 +70,8 @@ QCoro::Task<std::optional<SavedLogin>> load(QString address)
 QCoro::Task<> save(QString address, QString user, QString password)
 {
     // "user" before "password", as the stored form has always been written.
-    const QString value = QStringLiteral("{\"user\":") + _jsonText(user) + QStringLiteral(",\"password\":")
-        + _jsonText(password) + u'}';
+    const QString value = QString::fromUtf8("{\"user\":" + JsonSupport::encode(user) + ",\"password\":"
+                                            + JsonSupport::encode(password) + '}');
     auto store = SecureStore::instance();
     co_await store->write(key(address), value);
 }

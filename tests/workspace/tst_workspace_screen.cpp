@@ -123,6 +123,24 @@ private Q_SLOTS:
         QVERIFY(!_find<QPushButton>("drawer-module-3"));
     }
 
+    void leavingThePointOfSaleRestoresTheLanguage()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        PosLocaleController::useConfiguredCode(QStringLiteral("de"));
+        _workspace->select(Modules::pos);
+        QTRY_VERIFY(qobject_cast<UnavailablePage *>(_stack->top()));
+        PosLocaleController::useConfiguredCode(QStringLiteral("fr"));
+        _stack->pop(_stack->top());
+        QTRY_COMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("de"));
+
+        PosLocaleController::followDevice();
+        _workspace->select(Modules::pos);
+        QTRY_VERIFY(qobject_cast<UnavailablePage *>(_stack->top()));
+        PosLocaleController::useConfiguredCode(QStringLiteral("fr"));
+        _stack->pop(_stack->top());
+        QTRY_VERIFY(!PosLocaleController::configuredCode());
+    }
+
     void searchReloadsAfterThePause()
     {
         QTRY_VERIFY(!_workspace->controller()->loading());

@@ -1,6 +1,7 @@
 #include "pos/models/app_config.h"
 
 #include "pos/models/pos_locale_catalog.h"
+#include "services/json_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -211,20 +212,13 @@ QString _withoutTrailingSlashes(QString text)
     return text;
 }
 
-// Scalars and strings as JSON text; QJsonDocument only writes containers.
-QByteArray _encode(const QJsonValue &value)
-{
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return text.mid(1, text.size() - 2);
-}
-
 QByteArray _objectText(const QList<std::pair<QString, QByteArray>> &fields)
 {
     QByteArray text = "{";
     for (const auto &[key, value] : fields) {
         if (text.size() > 1)
             text += ',';
-        text += _encode(key) + ':' + value;
+        text += JsonSupport::encode(key) + ':' + value;
     }
     return text + '}';
 }
@@ -233,10 +227,10 @@ QByteArray _entryText(const ApiConfiguration &entry)
 {
     const ApiConfiguration normalized = entry.normalized();
     return _objectText({
-        {"id", _encode(normalized.id)},
-        {"description", _encode(normalized.description)},
-        {"server", _encode(normalized.server)},
-        {"useHttps", _encode(normalized.useHttps)},
+        {"id", JsonSupport::encode(normalized.id)},
+        {"description", JsonSupport::encode(normalized.description)},
+        {"server", JsonSupport::encode(normalized.server)},
+        {"useHttps", JsonSupport::encode(normalized.useHttps)},
     });
 }
 
@@ -518,7 +512,7 @@ QByteArray AppConfig::toJsonText() const
             }
             fields.append({key, entries + ']'});
         } else {
-            fields.append({key, _encode(value)});
+            fields.append({key, JsonSupport::encode(value)});
         }
     }
     return _objectText(fields);

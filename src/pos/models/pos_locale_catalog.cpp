@@ -1,5 +1,7 @@
 #include "pos/models/pos_locale_catalog.h"
 
+#include "services/icu_text.h"
+
 #include <QHash>
 #include <QLocale>
 #include <unicode/locid.h>
@@ -30,11 +32,6 @@ QString _capitalized(const QString &text)
     return text.left(1).toUpper() + text.mid(1);
 }
 
-QString _fromIcu(const icu::UnicodeString &text)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.getBuffer()), text.length());
-}
-
 // The language's name for itself, with the region in the same language.
 QString _ownName(const QString &code, const PosLocale &locale)
 {
@@ -44,12 +41,12 @@ QString _ownName(const QString &code, const PosLocale &locale)
     const icu::Locale own(locale.language.toLatin1().constData());
     icu::UnicodeString language;
     own.getDisplayLanguage(own, language);
-    QString name = _capitalized(_fromIcu(language));
+    QString name = _capitalized(icuText(language));
     if (!locale.country.isEmpty()) {
         const icu::Locale regional(locale.language.toLatin1().constData(), locale.country.toLatin1().constData());
         icu::UnicodeString country;
         regional.getDisplayCountry(own, country);
-        name += QStringLiteral(" (") + _fromIcu(country) + u')';
+        name += QStringLiteral(" (") + icuText(country) + u')';
     }
     return name.isEmpty() ? code : name;
 }

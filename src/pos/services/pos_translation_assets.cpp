@@ -2,6 +2,7 @@
 
 #include "pos/models/pos_locale_catalog.h"
 #include "services/format_exception.h"
+#include "services/json_support.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -28,10 +29,7 @@ _State &_state()
 
 QJsonObject _object(const QByteArray &json, const QString &name)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw FormatException(name + QStringLiteral(": ") + error.errorString());
+    const QJsonDocument document = JsonSupport::parse(json, name);
     if (!document.isObject())
         throw FormatException(name + QStringLiteral(": not an object"));
     return document.object();
@@ -51,18 +49,8 @@ QString _text(const QJsonValue &value, const QString &null)
     case QJsonValue::Null: return null;
     case QJsonValue::String: return value.toString();
     case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    default: return QString::fromUtf8(value.isArray() ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                                      : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default: return QString::fromUtf8(JsonSupport::encode(value));
     }
-}
-
-QByteArray _read(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FormatException(path + QStringLiteral(": ") + file.errorString());
-    return file.readAll();
 }
 
 QString _catalogueLanguage(const QString &code)
@@ -79,9 +67,9 @@ QString _bareLanguage(const QString &language)
 
 QCoro::Task<> PosTranslationAssets::load()
 {
-    const QByteArray translations = _read(QStringLiteral(":/assets/pos_translations.json"));
-    const QByteArray names = _read(QStringLiteral(":/assets/pos_language_names.json"));
-    const QByteArray keys = _read(QStringLiteral(":/assets/pos_message_keys.json"));
+    const QByteArray translations = JsonSupport::readFile(QStringLiteral(":/assets/pos_translations.json"));
+    const QByteArray names = JsonSupport::readFile(QStringLiteral(":/assets/pos_language_names.json"));
+    const QByteArray keys = JsonSupport::readFile(QStringLiteral(":/assets/pos_message_keys.json"));
     loadFromJson(translations, names, keys);
     co_return;
 }

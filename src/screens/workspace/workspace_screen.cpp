@@ -79,6 +79,33 @@ QToolButton *_railButton(const QString &icon)
     return button;
 }
 
+// Shows the page that says a screen is not available yet, until it closes.
+QCoro::Task<> _showUnavailable(QPointer<QWidget> from, QString title)
+{
+    PageStack *stack = from ? PageStack::of(from) : nullptr;
+    if (!stack)
+        co_return;
+    auto *page = new UnavailablePage(title);
+    QPointer<UnavailablePage> shown = page;
+    QObject::connect(page, &UnavailablePage::back, stack, [stack, shown] {
+        if (shown)
+            stack->pop(shown);
+    });
+    co_await stack->push(page);
+}
+
+// The point of sale may change the language; the one in force before it
+// comes back when it closes, whatever way it closes.
+QCoro::Task<> _openPos(QPointer<QWidget> from, QString title)
+{
+    const std::optional<QString> configured = PosLocaleController::configuredCode();
+    co_await _showUnavailable(from, title);
+    if (configured)
+        PosLocaleController::useConfiguredCode(*configured);
+    else
+        PosLocaleController::followDevice();
+}
+
 const QColor _railColour(0x0f, 0x3d, 0x49);
 const QColor _drawerColour(0x12, 0x35, 0x4f);
 
@@ -449,16 +476,7 @@ void WorkspaceScreen::_closePage()
 
 void WorkspaceScreen::_pushUnavailable(const QString &title)
 {
-    PageStack *stack = PageStack::of(this);
-    if (!stack)
-        return;
-    auto *page = new UnavailablePage(title);
-    QPointer<UnavailablePage> shown = page;
-    connect(page, &UnavailablePage::back, this, [stack, shown] {
-        if (shown)
-            stack->pop(shown);
-    });
-    QCoro::connect(stack->push(page), this, [] {});
+    QCoro::connect(_showUnavailable(this, title), this, [] {});
 }
 
 void WorkspaceScreen::_openShortcut(const QString &title)
@@ -492,19 +510,7 @@ void WorkspaceScreen::_openPage(int module)
         return;
     }
     if (module == Modules::pos) {
-        // The point of sale may change the language; the one in force comes back.
-        const auto configured = PosLocaleController::configuredCode();
-        _pushUnavailable(title);
-        if (PageStack *stack = PageStack::of(this)) {
-            connect(stack, &PageStack::topChanged, this, [this, configured](QWidget *top) {
-                if (top != this && top != parentWidget())
-                    return;
-                if (configured)
-                    PosLocaleController::useConfiguredCode(*configured);
-                else
-                    PosLocaleController::followDevice();
-            }, Qt::SingleShotConnection);
-        }
+        QCoro::connect(_openPos(this, title), this, [] {});
         return;
     }
     _pushUnavailable(title);
