@@ -110,7 +110,10 @@ void BM_BarePost(benchmark::State &state)
     QNetworkAccessManager manager;
     XmlRequestWriter body;
     body.element(u"Session", _session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", u"1-1"}});
-    body.element(u"Action", u"Document.Query").element(u"Version", u"1.0").element(u"Query", u"").element(u"Page", u"0");
+    body.element(u"Action", u"Document.Query")
+        .element(u"Version", u"1.0")
+        .element(u"Query", u"")
+        .element(u"Page", u"0");
     body.end().end();
     const QByteArray envelope = XmlRequestWriter::soapEnvelope(u"BV", BrevantConfig::serviceNamespace(), body);
     QNetworkRequest request(_server().backend.url());
@@ -157,8 +160,7 @@ int main(int argc, char **argv)
         if (!reporter.seconds.count(a) || !reporter.seconds.count(b))
             return;
         const double r = reporter.seconds[a] / reporter.seconds[b];
-        std::printf("%-14s / %-18s = %.2fx (target: within %.1fx) %s\n", a, b, r, target,
-                    r <= target ? "ok" : "OVER");
+        std::printf("%-14s / %-18s = %.2fx (target: within %.1fx) %s\n", a, b, r, target, r <= target ? "ok" : "OVER");
     };
     ratio("BM_Rows", "BM_BareReaderPass", 2.0);
     ratio("BM_Execute", "BM_BarePost", 1.3);

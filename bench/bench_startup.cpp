@@ -19,8 +19,7 @@
 namespace {
 
 // Waits, running the event loop, until the condition holds.
-template <typename Condition>
-void _until(Condition condition)
+template<typename Condition> void _until(Condition condition)
 {
     while (!condition())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -53,5 +53,5 @@ struct ConnectionConfig {
 
     bool operator==(const ConnectionConfig &other) const = default;
 
-    static const QString legacyPreferenceKey;  // "brevant_connections"
+    static const QString legacyPreferenceKey; // "brevant_connections"
 };

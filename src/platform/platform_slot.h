@@ -4,8 +4,7 @@
 
 // The one instance of a platform interface: the real implementation unless
 // a test put another; putting none brings the real one back.
-template <typename Interface, typename Real>
-class PlatformSlot {
+template<typename Interface, typename Real> class PlatformSlot {
 public:
     static std::shared_ptr<Interface> get()
     {

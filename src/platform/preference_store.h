@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QHash>
 #include <QString>
-#include <QCoroTask>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +47,6 @@ public:
 
     QHash<QString, QString> values;
     bool failReads = false;
-    bool refuseWrites = false;  // writes report that they did not happen
+    bool refuseWrites = false; // writes report that they did not happen
     int writes = 0;
 };

@@ -7,8 +7,8 @@
 
 namespace {
 
-const QString _unavailable =
-    QStringLiteral("O cofre de senhas do sistema não está disponível. Desbloqueie-o ou contacte o suporte.");
+const QString _unavailable = QStringLiteral(
+    "O cofre de senhas do sistema não está disponível. Desbloqueie-o ou contacte o suporte.");
 
 // Runs a keychain job to its end; the job deletes itself afterwards.
 QCoro::Task<QKeychain::Job *> _run(QKeychain::Job *job)
@@ -24,8 +24,7 @@ QCoro::Task<QKeychain::Job *> _run(QKeychain::Job *job)
 
 SecureStoreException::SecureStoreException(const QString &message, const QString &detail)
     : std::runtime_error(message.toStdString()), _message(message), _detail(detail)
-{
-}
+{ }
 
 std::shared_ptr<SecureStore> SecureStore::instance()
 {
@@ -37,7 +36,8 @@ void SecureStore::setInstance(std::shared_ptr<SecureStore> store)
     PlatformSlot<SecureStore, KeychainSecureStore>::set(std::move(store));
 }
 
-KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(service)) {}
+KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(service))
+{ }
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {

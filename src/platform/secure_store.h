@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QHash>
 #include <QString>
-#include <QCoroTask>
 #include <memory>
 #include <optional>
 #include <stdexcept>

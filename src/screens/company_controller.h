@@ -2,9 +2,9 @@
 
 #include "services/brevant_session.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
-#include <QCoroTask>
 #include <memory>
 
 class BrevantService;

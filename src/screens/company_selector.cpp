@@ -24,8 +24,7 @@ CompanySelector::CompanySelector(CompanyController *controller, QWidget *parent)
     connect(_selector, &QComboBox::activated, this, [this](int index) {
         QCoro::connect(_controller->select(_selector->itemData(index).toString()), this, [] {});
     });
-    connect(_retry, &QPushButton::clicked, this,
-            [this] { QCoro::connect(_controller->loadCompanies(), this, [] {}); });
+    connect(_retry, &QPushButton::clicked, this, [this] { QCoro::connect(_controller->loadCompanies(), this, [] {}); });
     connect(_controller, &CompanyController::changed, this, &CompanySelector::_refresh);
     FervText::build(this, [this] {
         _retry->setText(FervText::tr(QStringLiteral("Consultar empresas")));

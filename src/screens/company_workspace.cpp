@@ -40,8 +40,8 @@ protected:
             setGeometry(parentWidget()->rect());
         return false;
     }
-    void keyPressEvent(QKeyEvent *) override {}
-    void mousePressEvent(QMouseEvent *) override {}
+    void keyPressEvent(QKeyEvent *) override { }
+    void mousePressEvent(QMouseEvent *) override { }
 };
 
 } // namespace

@@ -2,8 +2,8 @@
 
 #include "pos/models/app_config.h"
 
-#include <QObject>
 #include <QCoroTask>
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,9 +19,9 @@ public:
     enum class Stage { splash, failed, ready };
 
     struct Loaders {
-        std::function<QCoro::Task<>()> posTexts;      // default: PosTranslationAssets::load
-        std::function<QCoro::Task<>()> translations;  // default: BvTranslations::load
-        std::function<QCoro::Task<std::optional<AppConfig>>()> settings;  // default: ConfigService::load
+        std::function<QCoro::Task<>()> posTexts; // default: PosTranslationAssets::load
+        std::function<QCoro::Task<>()> translations; // default: BvTranslations::load
+        std::function<QCoro::Task<std::optional<AppConfig>>()> settings; // default: ConfigService::load
     };
 
     explicit FervAppController(Loaders loaders = {}, QObject *parent = nullptr);

@@ -22,12 +22,10 @@ std::optional<QString> _inputMessage(const QString &text)
 
 } // namespace
 
-LoginController::LoginController(std::shared_ptr<BrevantService> client, OpenCompanies openCompanies,
-                                 QObject *parent)
+LoginController::LoginController(std::shared_ptr<BrevantService> client, OpenCompanies openCompanies, QObject *parent)
     : QObject(parent), _client(std::move(client)), _openCompanies(std::move(openCompanies)),
       _demoAddress(BrevantConfig::api())
-{
-}
+{ }
 
 QString LoginController::errorText() const
 {
@@ -114,8 +112,8 @@ QCoro::Task<> LoginController::login(bool demo)
     try {
         if (demo) {
             client->setApi(_demoAddress);
-            const QList<BrevantSession> sessions =
-                co_await client->loginSessions(BrevantConfig::demoUser(), BrevantConfig::demoPassword());
+            const QList<BrevantSession> sessions = co_await client->loginSessions(BrevantConfig::demoUser(),
+                                                                                  BrevantConfig::demoPassword());
             if (self) {
                 PosLocaleController::useAccessLanguageCode(sessions.first().lingua);
                 co_await _openCompanies(client->fork(), sessions);

@@ -3,8 +3,8 @@
 #include "models/connection_config.h"
 #include "services/brevant_session.h"
 
-#include <QObject>
 #include <QCoroTask>
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>

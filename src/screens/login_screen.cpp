@@ -72,13 +72,12 @@ QPixmap _roundLogo(int size)
 } // namespace
 
 LoginScreen::LoginScreen(std::shared_ptr<BrevantService> client, QWidget *parent)
-    : QWidget(parent),
-      _controller(new LoginController(
-          std::move(client),
-          [this](std::shared_ptr<BrevantService> fork, QList<BrevantSession> sessions) {
-              return _openCompanies(QPointer<QWidget>(this), fork, sessions);
-          },
-          this))
+    : QWidget(parent), _controller(new LoginController(
+                           std::move(client),
+                           [this](std::shared_ptr<BrevantService> fork, QList<BrevantSession> sessions) {
+                               return _openCompanies(QPointer<QWidget>(this), fork, sessions);
+                           },
+                           this))
 {
     _build();
     connect(_controller, &LoginController::changed, this, &LoginScreen::_refresh);

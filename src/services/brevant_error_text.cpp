@@ -139,8 +139,8 @@ QString localize(const QString &rawText, const std::optional<QString> &code, boo
     if (text.isEmpty())
         return _text().serverError();
     if (codeText == u"ENTITY_SEARCH_SERVER")
-        return BvTranslations::translate(QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."),
-                                         language);
+        return BvTranslations::translate(
+            QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."), language);
 
     const Table &laterDocument = _tables().value(QStringLiteral("laterDocument"));
     const QString laterDocumentCode = QStringLiteral("Erro_Alterar_Documento_Existe_Documento_Data_Superior");

@@ -4,8 +4,7 @@
 
 BrevantException::BrevantException(QString rawMessage, std::optional<QString> code, bool fromServer)
     : _rawMessage(std::move(rawMessage)), _code(std::move(code)), _fromServer(fromServer)
-{
-}
+{ }
 
 QString BrevantException::message() const
 {

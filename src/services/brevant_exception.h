@@ -44,7 +44,8 @@ class CompanySwitchException : public BrevantException {
 public:
     CompanySwitchException(const BrevantException &first, BrevantSession restoredSession)
         : BrevantException(first.rawMessage(), first.code(), first.fromServer()),
-          _restoredSession(std::move(restoredSession)) {}
+          _restoredSession(std::move(restoredSession))
+    { }
 
     const BrevantSession &restoredSession() const { return _restoredSession; }
 

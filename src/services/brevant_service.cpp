@@ -25,8 +25,7 @@ BrevantService::BrevantService(Options options)
       _client(options.client ? options.client : std::make_shared<HttpClient>()),
       _deviceIdentity(options.deviceIdentity ? std::move(options.deviceIdentity) : LoginDeviceIdentity::value),
       _supplierDocuments(options.supplierDocuments)
-{
-}
+{ }
 
 BrevantService::~BrevantService() = default;
 
@@ -77,7 +76,8 @@ QString BrevantService::_contractAction(const QString &action) const
 QString BrevantService::_nextComId()
 {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
     return QString::number(micros) + u'-' + QString::number(++_requestCounter);
 }
 
@@ -111,8 +111,8 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
     bool fieldNamesValid = true;
     for (const auto &[field, value] : options.fields)
         fieldNamesValid = fieldNamesValid && XmlRequestWriter::isValidName(field);
-    if (!isValidAction(name) || options.page < 0 || options.query.size() > 150
-        || session.empresa.trimmed().isEmpty() || !fieldNamesValid)
+    if (!isValidAction(name) || options.page < 0 || options.query.size() > 150 || session.empresa.trimmed().isEmpty()
+        || !fieldNamesValid)
         throw _refused();
     if (name == u"Entity.Query" && !hasMinimumEntitySearch(options.query))
         co_return RowList();
@@ -154,8 +154,9 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
     if (response.failure == Failure::Timeout)
         throw BrevantException(QStringLiteral("O servidor demorou a responder. Verifique a ligação e tente novamente."),
                                BrevantException::timeout);
-    const BrevantException lost(QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet."),
-                                BrevantException::connection);
+    const BrevantException lost(
+        QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet."),
+        BrevantException::connection);
     if (response.failure == Failure::Connection)
         throw lost;
 

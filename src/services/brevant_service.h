@@ -4,8 +4,8 @@
 #include "services/entity_session_search.h"
 #include "services/row.h"
 
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,8 +19,8 @@ class BrevantException;
 using BrevantDeviceIdentityProvider = std::function<QCoro::Task<QString>()>;
 
 struct BrevantClientOptions {
-    QString api;                          // empty: the built-in address
-    std::shared_ptr<HttpClient> client;   // empty: a new one
+    QString api; // empty: the built-in address
+    std::shared_ptr<HttpClient> client; // empty: a new one
     BrevantDeviceIdentityProvider deviceIdentity;
     bool supplierDocuments = false;
 };
@@ -37,15 +37,15 @@ struct BrevantExecuteOptions {
 
 struct BrevantTimeLimits {
     std::chrono::milliseconds standard{30000};
-    std::chrono::milliseconds supplierImport{90000};  // "Supplier.Document.Import"
+    std::chrono::milliseconds supplierImport{90000}; // "Supplier.Document.Import"
 };
 
 // The sign-in that company switches repeat.
 struct BrevantLastLogin {
     QString user;
     QString endpoint;
-    QString password;   // as typed
-    QString typedUser;  // trimmed
+    QString password; // as typed
+    QString typedUser; // trimmed
 };
 
 // The one client of the back-office SOAP service. It checks each request,

@@ -50,19 +50,46 @@ const Aliases &_mainAliases()
 const QStringList &_detailNames()
 {
     static const QStringList names{
-        QStringLiteral("Preco_Ultima_Compra"), QStringLiteral("Margem"), QStringLiteral("Desconto_Maximo"),
-        QStringLiteral("Valor_Tara"), QStringLiteral("Preco_Minimo_Venda"), QStringLiteral("Preco_Maximo_Venda"),
-        QStringLiteral("Existencias"), QStringLiteral("Maximo_Existencias"), QStringLiteral("Minimo_Existencias"),
-        QStringLiteral("Stock_Maximo"), QStringLiteral("Ponto_Encomenda"), QStringLiteral("Stock_Minimo"),
-        QStringLiteral("Factor_Saida"), QStringLiteral("Caixa_Saida"), QStringLiteral("Factor_Entrada"),
-        QStringLiteral("Caixa_Entrada"), QStringLiteral("Tara"), QStringLiteral("Densidade"), QStringLiteral("Cor"),
-        QStringLiteral("Marca_Modelo"), QStringLiteral("Conteudo"), QStringLiteral("Tipo_Produto"),
-        QStringLiteral("Area"), QStringLiteral("Area_Unidade"), QStringLiteral("Altura"),
-        QStringLiteral("Comprimento"), QStringLiteral("Largura"), QStringLiteral("Peso"),
-        QStringLiteral("Peso_Liquido"), QStringLiteral("Peso_Bruto"), QStringLiteral("Peso_Unidade"),
-        QStringLiteral("Volume"), QStringLiteral("Volume_Unidade"), QStringLiteral("Pais_Fabricacao"),
-        QStringLiteral("Fabricante"), QStringLiteral("Distribuidor"), QStringLiteral("Prateleira"),
-        QStringLiteral("CEST"), QStringLiteral("Mono"), QStringLiteral("Estoque"),
+        QStringLiteral("Preco_Ultima_Compra"),
+        QStringLiteral("Margem"),
+        QStringLiteral("Desconto_Maximo"),
+        QStringLiteral("Valor_Tara"),
+        QStringLiteral("Preco_Minimo_Venda"),
+        QStringLiteral("Preco_Maximo_Venda"),
+        QStringLiteral("Existencias"),
+        QStringLiteral("Maximo_Existencias"),
+        QStringLiteral("Minimo_Existencias"),
+        QStringLiteral("Stock_Maximo"),
+        QStringLiteral("Ponto_Encomenda"),
+        QStringLiteral("Stock_Minimo"),
+        QStringLiteral("Factor_Saida"),
+        QStringLiteral("Caixa_Saida"),
+        QStringLiteral("Factor_Entrada"),
+        QStringLiteral("Caixa_Entrada"),
+        QStringLiteral("Tara"),
+        QStringLiteral("Densidade"),
+        QStringLiteral("Cor"),
+        QStringLiteral("Marca_Modelo"),
+        QStringLiteral("Conteudo"),
+        QStringLiteral("Tipo_Produto"),
+        QStringLiteral("Area"),
+        QStringLiteral("Area_Unidade"),
+        QStringLiteral("Altura"),
+        QStringLiteral("Comprimento"),
+        QStringLiteral("Largura"),
+        QStringLiteral("Peso"),
+        QStringLiteral("Peso_Liquido"),
+        QStringLiteral("Peso_Bruto"),
+        QStringLiteral("Peso_Unidade"),
+        QStringLiteral("Volume"),
+        QStringLiteral("Volume_Unidade"),
+        QStringLiteral("Pais_Fabricacao"),
+        QStringLiteral("Fabricante"),
+        QStringLiteral("Distribuidor"),
+        QStringLiteral("Prateleira"),
+        QStringLiteral("CEST"),
+        QStringLiteral("Mono"),
+        QStringLiteral("Estoque"),
     };
     return names;
 }
@@ -110,8 +137,8 @@ RowList BrevantService::_mergeCatalogRows(const RowList &main, const RowList &de
             if (detailReference.isEmpty() || detailReference == reference)
                 candidates.append(row);
         }
-        if (candidates.size() > 1 || (main.size() > 1 && candidates.size() == 1
-                                      && candidates.first().value(u"Referencia").isEmpty())) {
+        if (candidates.size() > 1
+            || (main.size() > 1 && candidates.size() == 1 && candidates.first().value(u"Referencia").isEmpty())) {
             throw BrevantException(
                 QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."),
                 BrevantException::serviceError);
@@ -171,7 +198,8 @@ QCoro::Task<> BrevantService::saveEntity(BrevantSession session, Row fields, boo
     auto keepAlive = weak_from_this().lock();
     const QString code = fields.contains(u"Entidade") ? fields.value(u"Entidade") : fields.value(u"Codigo");
     if (!isNew && code.trimmed().isEmpty())
-        throw BrevantException(QStringLiteral("Escolha a entidade antes de alterar."), BrevantException::invalidRequest);
+        throw BrevantException(QStringLiteral("Escolha a entidade antes de alterar."),
+                               BrevantException::invalidRequest);
     const QString name = fields.contains(u"Nome") ? fields.value(u"Nome") : fields.value(u"Descricao");
     if (name.trimmed().isEmpty())
         throw BrevantException(QStringLiteral("Indique o nome da entidade."), BrevantException::invalidRequest);
@@ -202,20 +230,18 @@ QCoro::Task<> BrevantService::saveEntity(BrevantSession session, Row fields, boo
 QCoro::Task<EntitySearchResult> BrevantService::searchEntities(BrevantSession session, bool reload, QString search)
 {
     auto self = weak_from_this().lock();
-    const QString key = QString::fromUtf8(QJsonDocument(QJsonArray{_api, session.sessao, session.empresa,
-                                                                    session.utilizador, session.lingua,
-                                                                    session.raw.toJson()})
-                                              .toJson(QJsonDocument::Compact));
-    auto loader = [this, self, session]() {
-        return execute(session, QStringLiteral("Entity.Initial.Read"));
-    };
+    const QString key = QString::fromUtf8(
+        QJsonDocument(
+            QJsonArray{_api, session.sessao, session.empresa, session.utilizador, session.lingua, session.raw.toJson()})
+            .toJson(QJsonDocument::Compact));
+    auto loader = [this, self, session]() { return execute(session, QStringLiteral("Entity.Initial.Read")); };
     auto serverSearch = [this, self, session](QString text) {
         return execute(session, QStringLiteral("Entity.Query"),
-                             {.fields = {{QStringLiteral("Limite"), QStringLiteral("50")},
-                                         {QStringLiteral("Aberto"), QStringLiteral("%")},
-                                         {QStringLiteral("Fechado"), QStringLiteral("%")},
-                                         {QStringLiteral("Divida"), QStringLiteral("%")}},
-                              .query = text});
+                       {.fields = {{QStringLiteral("Limite"), QStringLiteral("50")},
+                                   {QStringLiteral("Aberto"), QStringLiteral("%")},
+                                   {QStringLiteral("Fechado"), QStringLiteral("%")},
+                                   {QStringLiteral("Divida"), QStringLiteral("%")}},
+                        .query = text});
     };
     const EntitySearchResult result = co_await _entitySearch.search(key, loader, search, reload, serverSearch);
     co_return result;

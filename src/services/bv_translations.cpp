@@ -92,7 +92,8 @@ void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray
     const QJsonObject root = cataloguesDocument.object();
     for (auto language = root.begin(); language != root.end(); ++language) {
         if (!language->isObject())
-            throw FormatException(cataloguesName + QStringLiteral(": ") + language.key() + QStringLiteral(" is not an object"));
+            throw FormatException(cataloguesName + QStringLiteral(": ") + language.key()
+                                  + QStringLiteral(" is not an object"));
         const QJsonObject entries = language->toObject();
         Catalogue catalogue;
         catalogue.reserve(entries.size());

@@ -3,8 +3,8 @@
 #include "services/text_values.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <optional>
 
 // The translation engine. Every text the screens show is written in

@@ -2,7 +2,6 @@
 
 #include "services/format_exception.h"
 
-
 bool hasMinimumEntitySearch(const QString &text)
 {
     int found = 0;
@@ -58,9 +57,7 @@ QCoro::Task<EntityInitialList> EntitySessionSearch::initialize(QString key, Init
     if (reload)
         _entries.remove(key);
     if (!_entries.contains(key)) {
-        _entries.insert(key, SharedTask<EntityInitialList>([loader = std::move(loader)] {
-                            return _loadList(loader);
-                        }));
+        _entries.insert(key, SharedTask<EntityInitialList>([loader = std::move(loader)] { return _loadList(loader); }));
     }
     const SharedTask<EntityInitialList> load = *_entries.constFind(key);
     try {
@@ -104,4 +101,3 @@ QCoro::Task<EntitySearchResult> EntitySessionSearch::search(QString key, Initial
     const RowList found = co_await serverSearch(q);
     co_return EntitySearchResult{found.mid(0, 50), true};
 }
-

@@ -3,9 +3,9 @@
 #include "services/row.h"
 #include "services/shared_task.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QString>
-#include <QCoroTask>
 #include <functional>
 #include <memory>
 

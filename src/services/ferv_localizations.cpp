@@ -16,19 +16,61 @@ QString _plainLabel(const QString &source)
 
 FervQtTranslator::FervQtTranslator(QString languageTag, QObject *parent)
     : QTranslator(parent), _languageTag(std::move(languageTag))
-{
-}
+{ }
 
 const QStringList &FervQtTranslator::labels()
 {
     static const QStringList labels{
-        "Refresh", "Expand for more details", "Collapse", "Dismiss menu", "Select minutes", "Select hours", "Share",
-        "Search Web", "Look Up", "Select all", "Select All", "Paste", "Scan text", "Cut", "Copy", "Selected", "Alert",
-        "Dialog", "Navigation menu", "More", "Delete", "Switch to text input mode", "Switch to dial picker mode",
-        "Enter a valid time", "Switch to input", "Switch to calendar", "Out of range.", "Invalid format.",
-        "Enter Date", "Select year", "OK", "Popup menu", "Previous month", "Next month", "Minute", "Hour",
-        "Enter time", "Select time", "Select date", "Expanded", "Collapsed", "Today", "Close", "Dismiss", "PM", "AM",
-        "Back", "Open navigation menu", "Cancel", "Share...",
+        "Refresh",
+        "Expand for more details",
+        "Collapse",
+        "Dismiss menu",
+        "Select minutes",
+        "Select hours",
+        "Share",
+        "Search Web",
+        "Look Up",
+        "Select all",
+        "Select All",
+        "Paste",
+        "Scan text",
+        "Cut",
+        "Copy",
+        "Selected",
+        "Alert",
+        "Dialog",
+        "Navigation menu",
+        "More",
+        "Delete",
+        "Switch to text input mode",
+        "Switch to dial picker mode",
+        "Enter a valid time",
+        "Switch to input",
+        "Switch to calendar",
+        "Out of range.",
+        "Invalid format.",
+        "Enter Date",
+        "Select year",
+        "OK",
+        "Popup menu",
+        "Previous month",
+        "Next month",
+        "Minute",
+        "Hour",
+        "Enter time",
+        "Select time",
+        "Select date",
+        "Expanded",
+        "Collapsed",
+        "Today",
+        "Close",
+        "Dismiss",
+        "PM",
+        "AM",
+        "Back",
+        "Open navigation menu",
+        "Cancel",
+        "Share...",
     };
     return labels;
 }
@@ -51,8 +93,8 @@ namespace FervLocalizations {
 
 QString monthName(int month, const QString &languageTag)
 {
-    static const char *names[] = {"January", "February", "March", "April", "May", "June", "July", "August",
-                                  "September", "October", "November", "December"};
+    static const char *names[] = {"January", "February", "March",     "April",   "May",      "June",
+                                  "July",    "August",   "September", "October", "November", "December"};
     return FervText::tr(QString::fromLatin1(names[qBound(1, month, 12) - 1]), languageTag);
 }
 

@@ -27,13 +27,13 @@ private:
 // Dates and counted texts drawn in the interface language.
 namespace FervLocalizations {
 
-QString monthName(int month, const QString &languageTag);    // 1..12
+QString monthName(int month, const QString &languageTag); // 1..12
 QString weekdayName(int weekday, const QString &languageTag); // 1 (Monday) ..7
-QStringList narrowWeekdays(const QString &languageTag);        // Sunday first
-QString shortDate(const QDate &date, const QString &languageTag);  // "5 March 2025"
-QString fullDate(const QDate &date, const QString &languageTag);   // "Wednesday, 5 March 2025"
+QStringList narrowWeekdays(const QString &languageTag); // Sunday first
+QString shortDate(const QDate &date, const QString &languageTag); // "5 March 2025"
+QString fullDate(const QDate &date, const QString &languageTag); // "Wednesday, 5 March 2025"
 QString monthYear(const QDate &date, const QString &languageTag);
-QString compactDate(const QDate &date);                             // "05/03/2025"
+QString compactDate(const QDate &date); // "05/03/2025"
 // dd/MM/yyyy with no leading zeros needed; refuses dates that do not exist.
 std::optional<QDate> parseCompactDate(const std::optional<QString> &text);
 QString remainingCharacters(int count);

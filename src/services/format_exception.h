@@ -7,8 +7,7 @@
 // the server must never see). Shown to users as invalid input.
 class FormatException : public std::runtime_error {
 public:
-    explicit FormatException(const QString &message)
-        : std::runtime_error(message.toStdString()), _message(message) {}
+    explicit FormatException(const QString &message) : std::runtime_error(message.toStdString()), _message(message) { }
     const QString &message() const { return _message; }
 
 private:

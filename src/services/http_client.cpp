@@ -1,12 +1,13 @@
 #include "services/http_client.h"
 
+#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
-#include <QCoroNetworkReply>
 
-HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>()) {}
+HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>())
+{ }
 
 HttpClient::~HttpClient()
 {

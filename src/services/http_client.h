@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QPointer>
 #include <QUrl>
-#include <QCoroTask>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -22,7 +22,7 @@ public:
     struct Response {
         enum class Failure { None, Timeout, Connection };
         Failure failure = Failure::None;
-        int status = 0;      // the HTTP status when an answer came
+        int status = 0; // the HTTP status when an answer came
         QByteArray body;
     };
 

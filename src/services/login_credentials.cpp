@@ -70,8 +70,8 @@ QCoro::Task<std::optional<SavedLogin>> load(QString address)
 QCoro::Task<> save(QString address, QString user, QString password)
 {
     // "user" before "password", as the stored form has always been written.
-    const QString value = QString::fromUtf8("{\"user\":" + JsonSupport::encode(user) + ",\"password\":"
-                                            + JsonSupport::encode(password) + '}');
+    const QString value = QString::fromUtf8("{\"user\":" + JsonSupport::encode(user)
+                                            + ",\"password\":" + JsonSupport::encode(password) + '}');
     auto store = SecureStore::instance();
     co_await store->write(key(address), value);
 }

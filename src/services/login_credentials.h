@@ -2,13 +2,13 @@
 
 #include "pos/models/app_config.h"
 
-#include <QString>
 #include <QCoroTask>
+#include <QString>
 #include <optional>
 
 // The user name and password that last signed in to a server.
 struct SavedLogin {
-    QString user;      // as typed
+    QString user; // as typed
     QString password;
 };
 

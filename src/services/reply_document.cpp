@@ -11,7 +11,7 @@ namespace {
 // in the order the elements start. Rows may nest.
 class _RowCollector {
 public:
-    explicit _RowCollector(std::function<bool(QStringView)> accepts) : _accepts(std::move(accepts)) {}
+    explicit _RowCollector(std::function<bool(QStringView)> accepts) : _accepts(std::move(accepts)) { }
 
     void start(QStringView name, int depth)
     {
@@ -127,15 +127,15 @@ private:
         qsizetype set = 0;
         qsizetype slot = 0;
         bool inChild = false;
-        bool aligned = true;  // every key so far matched the row above's, in place
+        bool aligned = true; // every key so far matched the row above's, in place
         QString key;
         QString value;
         Row row;
     };
     struct _Set {
         RowList rows;
-        QList<bool> kept;  // a slot stays only if its element had children
-        Row lastDone;      // the shape the next row most likely repeats
+        QList<bool> kept; // a slot stays only if its element had children
+        Row lastDone; // the shape the next row most likely repeats
     };
 
     std::function<bool(QStringView)> _accepts;
@@ -175,8 +175,8 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
     QXmlStreamReader reader(document._text);
     reader.setNamespaceProcessing(false);
     int depth = 0;
-    int faultDepth = 0;        // depth of the first Fault while inside it
-    int faultStringDepth = 0;  // depth of its first faultstring while inside it
+    int faultDepth = 0; // depth of the first Fault while inside it
+    int faultStringDepth = 0; // depth of its first faultstring while inside it
     bool faultStringSeen = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {

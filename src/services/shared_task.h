@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QObject>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -18,8 +18,7 @@ Q_SIGNALS:
 // One asynchronous result that many callers await: the work starts once,
 // at construction, and every caller gets its value or its failure. Copies
 // share the same work, and compare equal when they do.
-template <typename T>
-class SharedTask {
+template<typename T> class SharedTask {
 public:
     explicit SharedTask(std::function<QCoro::Task<T>()> work) : _state(std::make_shared<_State>())
     {

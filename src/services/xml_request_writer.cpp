@@ -8,12 +8,23 @@ QString XmlRequestWriter::escape(QStringView text)
     out.reserve(text.size() + 8);
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '&': out += QLatin1String("&amp;"); break;
-        case '<': out += QLatin1String("&lt;"); break;
-        case '>': out += QLatin1String("&gt;"); break;
-        case '"': out += QLatin1String("&quot;"); break;
-        case '\'': out += QLatin1String("&apos;"); break;
-        default: out += c;
+        case '&':
+            out += QLatin1String("&amp;");
+            break;
+        case '<':
+            out += QLatin1String("&lt;");
+            break;
+        case '>':
+            out += QLatin1String("&gt;");
+            break;
+        case '"':
+            out += QLatin1String("&quot;");
+            break;
+        case '\'':
+            out += QLatin1String("&apos;");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -103,7 +114,7 @@ XmlRequestWriter &XmlRequestWriter::element(QStringView name, QStringView text)
 }
 
 QByteArray XmlRequestWriter::soapEnvelope(QStringView bodyElement, QStringView serviceNamespace,
-                                         const XmlRequestWriter &body)
+                                          const XmlRequestWriter &body)
 {
     if (!isValidName(bodyElement) || !body.isValid())
         return {};

@@ -32,7 +32,8 @@ public:
     // The one-line SOAP 1.1 envelope around a body element in the given
     // namespace, as UTF-8. Empty when the body element name or the content
     // is not valid.
-    static QByteArray soapEnvelope(QStringView bodyElement, QStringView serviceNamespace, const XmlRequestWriter &content);
+    static QByteArray soapEnvelope(QStringView bodyElement, QStringView serviceNamespace,
+                                   const XmlRequestWriter &content);
 
 private:
     QString _out;

@@ -4,9 +4,9 @@
 #include "screens/ferv_app_controller.h"
 #include "services/ferv_text.h"
 
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
-#include <QIcon>
 #include <QStyle>
 #include <QVBoxLayout>
 

@@ -7,7 +7,8 @@
 
 AppStartupSplash::AppStartupSplash(QString title, QWidget *parent)
     : QWidget(parent), _title(std::move(title)), _art(QStringLiteral(":/assets/classic/pos_loading_art_clean.png")),
-      _animation(new QLabel(this)), _movie(new QMovie(QStringLiteral(":/assets/classic/pos_loading_paga.gif"), {}, this))
+      _animation(new QLabel(this)),
+      _movie(new QMovie(QStringLiteral(":/assets/classic/pos_loading_paga.gif"), {}, this))
 {
     _movie->setScaledSize(QSize(260, 260));
     _animation->setMovie(_movie);

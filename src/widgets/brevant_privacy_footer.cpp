@@ -51,8 +51,8 @@ void BrevantPrivacyFooter::_retranslate()
 QUrl BrevantPrivacyFooter::uri(const QString &languageCode)
 {
     static const QHash<QString, QString> pages{
-        {"pt", "pt-pt"}, {"br", "pt-br"}, {"gb", "en-uk"}, {"us", "en-us"}, {"es", "es-es"},
-        {"gl", "es-ga"}, {"ga", "es-ga"}, {"ca", "es-ca"}, {"eu", "eu-es"}, {"fr", "fr-fr"},
+        {"pt", "pt-pt"}, {"br", "pt-br"}, {"gb", "en-uk"}, {"us", "en-us"},    {"es", "es-es"},
+        {"gl", "es-ga"}, {"ga", "es-ga"}, {"ca", "es-ca"}, {"eu", "eu-es"},    {"fr", "fr-fr"},
         {"it", "it-it"}, {"de", "de-de"}, {"nl", "nl-nl"}, {"en-gb", "en-uk"},
     };
     static const QStringList pageCodes{"pt-pt", "pt-br", "es-es", "es-ga", "es-ca", "eu-es",

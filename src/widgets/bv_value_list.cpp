@@ -6,6 +6,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/value_list_dialog.h"
 
+#include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -13,7 +14,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-#include <QCoroTask>
 
 namespace {
 
@@ -51,8 +51,7 @@ protected:
             return;
         QPainter painter(this);
         const QString shown = fontMetrics().elidedText(_text, Qt::ElideRight, width());
-        const Qt::Alignment alignment =
-            QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
+        const Qt::Alignment alignment = QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading | Qt::AlignVCenter);
         style()->drawItemText(&painter, rect(), int(alignment), palette(), isEnabled(), shown,
                               _placeholder ? QPalette::PlaceholderText : QPalette::ButtonText);
     }
@@ -81,14 +80,8 @@ QPixmap _dropDownArrow(const QColor &color, qreal ratio)
 } // namespace
 
 BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> entries, QWidget *parent)
-    : QWidget(parent),
-      _decoration(std::move(decoration)),
-      _entries(std::move(entries)),
-      _caption(new QLabel(this)),
-      _box(new QPushButton(this)),
-      _content(new _ElidedLabel(_box)),
-      _icon(new QLabel(_box)),
-      _message(new QLabel(this))
+    : QWidget(parent), _decoration(std::move(decoration)), _entries(std::move(entries)), _caption(new QLabel(this)),
+      _box(new QPushButton(this)), _content(new _ElidedLabel(_box)), _icon(new QLabel(_box)), _message(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -212,8 +205,8 @@ void BvValueList::openPicker()
 {
     if (!_onChanged || _dialog)
         return;
-    const QString title =
-        FervText::tr(_decoration.label.isEmpty() ? QStringLiteral("Escolher valor") : _decoration.label);
+    const QString title = FervText::tr(_decoration.label.isEmpty() ? QStringLiteral("Escolher valor")
+                                                                   : _decoration.label);
     _dialog = new ValueListDialog(title, _entries, _searchable, this);
     // Runs only while the field lives; the dialog, its child, goes with it.
     QCoro::connect(openDialog(_dialog), this, [this](int code) { _pickerFinished(code); });

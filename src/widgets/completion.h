@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QObject>
 #include <QCoroSignal>
 #include <QCoroTask>
+#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,10 +17,9 @@ Q_SIGNALS:
 // A result that arrives once, from a signal or a call, and that coroutines
 // await. Copies share the same result. Waiters resume from the event loop,
 // never inside complete(), so the code that completes keeps a stable state.
-template <typename T>
-class Completion {
+template<typename T> class Completion {
 public:
-    Completion() : _state(std::make_shared<_State>()) {}
+    Completion() : _state(std::make_shared<_State>()) { }
 
     bool isDone() const { return _state->value.has_value(); }
 

@@ -20,7 +20,7 @@ QDialog *_messageDialog(QWidget *parent, const QString &title, const QString &te
     dialog->setWindowTitle(title);
     auto *layout = new QVBoxLayout(dialog);
     auto *label = new QLabel(text, dialog);
-    label->setTextFormat(Qt::PlainText);  // user text never becomes markup
+    label->setTextFormat(Qt::PlainText); // user text never becomes markup
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(label);

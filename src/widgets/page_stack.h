@@ -2,10 +2,10 @@
 
 #include "widgets/completion.h"
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
-#include <QCoroTask>
 #include <vector>
 
 class QDialog;
@@ -54,13 +54,13 @@ Q_SIGNALS:
 
 private:
     struct _Entry {
-        QWidget *page = nullptr;  // identity only: it may be mid-destruction
+        QWidget *page = nullptr; // identity only: it may be mid-destruction
         Completion<QVariant> done;
         QMetaObject::Connection destroyedConnection;
     };
     struct _Dialog {
         QPointer<QDialog> dialog;
-        int level = 0;  // pushed pages below it
+        int level = 0; // pushed pages below it
     };
 
     int _indexOf(const QObject *page) const;

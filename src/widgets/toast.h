@@ -15,8 +15,8 @@ class Toast : public QFrame {
     Q_OBJECT
 public:
     // msec <= 0 keeps the notice until it is replaced or its action is used.
-    static void show(QWidget *anyWidgetInWindow, const QString &text, int msec = 4000,
-                     const QString &actionLabel = {}, std::function<void()> action = {});
+    static void show(QWidget *anyWidgetInWindow, const QString &text, int msec = 4000, const QString &actionLabel = {},
+                     std::function<void()> action = {});
     static void dismiss(QWidget *anyWidgetInWindow);
     // The text shown now; empty when no notice is shown.
     static QString currentText(QWidget *anyWidgetInWindow);

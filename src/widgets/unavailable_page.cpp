@@ -31,7 +31,8 @@ UnavailablePage::UnavailablePage(QString moduleTitle, QWidget *parent)
     _text->setStyleSheet(QStringLiteral("color: #5f6b72;"));
     layout->addWidget(_text);
 
-    auto *back = bvButton(QStringLiteral("Voltar"), [this] { Q_EMIT this->back(); }, true);
+    auto *back = bvButton(
+        QStringLiteral("Voltar"), [this] { Q_EMIT this->back(); }, true);
     back->setObjectName(QStringLiteral("back"));
     layout->addWidget(back, 0, Qt::AlignHCenter);
     layout->addStretch();

@@ -16,8 +16,7 @@ class QListWidgetItem;
 class ValueListDialog : public QDialog {
     Q_OBJECT
 public:
-    ValueListDialog(const QString &title, QList<BvValueListEntry> entries, bool searchable,
-                    QWidget *parent = nullptr);
+    ValueListDialog(const QString &title, QList<BvValueListEntry> entries, bool searchable, QWidget *parent = nullptr);
 
     // The value of the tapped entry, once accepted.
     std::optional<QVariant> chosenValue() const;

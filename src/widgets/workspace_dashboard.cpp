@@ -43,8 +43,8 @@ void _drawShrunk(QPainter &painter, const QRectF &area, Qt::Alignment alignment,
     painter.save();
     painter.translate(area.topLeft());
     painter.scale(factor, factor);
-    painter.drawText(QRectF(0, 0, area.width() / factor, area.height() / factor),
-                     int(alignment) | Qt::TextSingleLine, text);
+    painter.drawText(QRectF(0, 0, area.width() / factor, area.height() / factor), int(alignment) | Qt::TextSingleLine,
+                     text);
     painter.restore();
 }
 
@@ -112,7 +112,7 @@ protected:
         for (qsizetype i = 0; i < _points.size(); ++i) {
             const auto &point = _points[i];
             const double slotLeft = layoutDirection() == Qt::RightToLeft ? area.right() - (i + 1) * slot
-                                                                           : area.left() + i * slot;
+                                                                         : area.left() + i * slot;
             const double left = slotLeft + 4;
             const double width = qMax(1.0, slot - 8);
             const double labelTop = area.bottom() - labelHeight;
@@ -165,8 +165,8 @@ QWidget *_card(const Row &row)
 
     auto *bar = new QFrame;
     bar->setFixedHeight(5);
-    bar->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 9px; border-top-right-radius: 9px;")
-                           .arg(color.name()));
+    bar->setStyleSheet(
+        QStringLiteral("background: %1; border-top-left-radius: 9px; border-top-right-radius: 9px;").arg(color.name()));
     column->addWidget(bar);
 
     auto *body = new QVBoxLayout;
@@ -330,9 +330,9 @@ WorkspaceDashboard::WorkspaceDashboard(RowList rows, int width, QWidget *parent)
     : QWidget(parent), _rows(std::move(rows)), _width(width), _layout(new QVBoxLayout(this))
 {
     _layout->setContentsMargins(0, 0, 0, 0);
-    setStyleSheet(QStringLiteral(
-        "QFrame#dashboardCard, QFrame#dashboardChart { background: white; border: 1px solid #dfe7ec;"
-        " border-radius: 10px; }"));
+    setStyleSheet(
+        QStringLiteral("QFrame#dashboardCard, QFrame#dashboardChart { background: white; border: 1px solid #dfe7ec;"
+                       " border-radius: 10px; }"));
     _rebuild();
     FervText::observe(this, [this] { _rebuild(); });
 }

@@ -198,15 +198,15 @@ WorkspaceTable::WorkspaceTable(QList<WorkspaceColumn> columns, CellText cellText
     _view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _view->viewport()->setCursor(Qt::PointingHandCursor);
     _view->installEventFilter(this);
-    connect(_view, &QTableView::clicked, this, [this](const QModelIndex &index) {
-        _tapped(index.row(), index.column());
-    });
+    connect(_view, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { _tapped(index.row(), index.column()); });
 
     _innerLayout->addWidget(_view);
     _scroll->setWidget(_inner);
     layout->addWidget(_scroll);
 
-    _loadMore = bvButton(QStringLiteral("Carregar mais"), [this] { Q_EMIT loadMore(); }, true);
+    _loadMore = bvButton(
+        QStringLiteral("Carregar mais"), [this] { Q_EMIT loadMore(); }, true);
     _loadMore->setObjectName(QStringLiteral("loadMore"));
     auto *more = new QHBoxLayout;
     more->addStretch();
@@ -416,8 +416,8 @@ void WorkspaceTable::_updateSortMarks()
         const bool sorted = _sort->column == _columns[i].title;
         button->setChecked(sorted);
         const QString icon = !sorted ? QStringLiteral("sort")
-                             : _sort->ascending ? QStringLiteral("arrow-up")
-                                                : QStringLiteral("arrow-down");
+            : _sort->ascending       ? QStringLiteral("arrow-up")
+                                     : QStringLiteral("arrow-down");
         button->setIcon(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)));
     }
 }

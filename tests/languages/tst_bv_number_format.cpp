@@ -77,18 +77,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("bare pt is the language alone") << "pt" << "pt";
-        QTest::newRow("pt-PT") << "pt-PT" << "pt_PT";
-        QTest::newRow("odd case and underscore") << "PT_pt" << "pt_PT";
-        QTest::newRow("no is Bokmal of Norway") << "no" << "nb_NO";
-        QTest::newRow("Latin America is Mexico") << "es-419" << "es_MX";
-        QTest::newRow("older alias") << "es-latam" << "es_MX";
+        QTest::newRow("bare pt is the language alone") << "pt"
+                                                       << "pt";
+        QTest::newRow("pt-PT") << "pt-PT"
+                               << "pt_PT";
+        QTest::newRow("odd case and underscore") << "PT_pt"
+                                                 << "pt_PT";
+        QTest::newRow("no is Bokmal of Norway") << "no"
+                                                << "nb_NO";
+        QTest::newRow("Latin America is Mexico") << "es-419"
+                                                 << "es_MX";
+        QTest::newRow("older alias") << "es-latam"
+                                     << "es_MX";
         QTest::newRow("simplified Chinese")
             << "zh-Hans" << (_icuKnows("zh_Hans") ? QStringLiteral("zh_Hans") : QStringLiteral("zh"));
         QTest::newRow("Latin, without number data of its own")
             << "la" << (_icuKnows("la") ? QStringLiteral("la") : QStringLiteral("en"));
-        QTest::newRow("unknown code falls back to pt-PT") << "xx" << "pt_PT";
-        QTest::newRow("empty code falls back to pt-PT") << "" << "pt_PT";
+        QTest::newRow("unknown code falls back to pt-PT") << "xx"
+                                                          << "pt_PT";
+        QTest::newRow("empty code falls back to pt-PT") << ""
+                                                        << "pt_PT";
     }
     void numberLocale()
     {
@@ -118,24 +126,49 @@ private Q_SLOTS:
 
         const QString ptGroup = _icuGroupSeparator("pt_PT");
         QVERIFY(!ptGroup.isEmpty());
-        QTest::newRow("pt-PT five cents") << "pt-PT" << "5" << "0,05";
-        QTest::newRow("pt-PT zero") << "pt-PT" << "0" << "0,00";
+        QTest::newRow("pt-PT five cents") << "pt-PT"
+                                          << "5"
+                                          << "0,05";
+        QTest::newRow("pt-PT zero") << "pt-PT"
+                                    << "0"
+                                    << "0,00";
         QTest::newRow("pt-PT negative, four integer digits grouped")
-            << "pt-PT" << "-123456" << QStringLiteral("-1") + ptGroup + QStringLiteral("234,56");
-        QTest::newRow("en millions") << "en" << "123456789" << "1,234,567.89";
-        QTest::newRow("en exactly one unit") << "en" << "100" << "1.00";
-        QTest::newRow("en three integer digits stay ungrouped") << "en" << "99999" << "999.99";
-        QTest::newRow("en first group") << "en" << "100000" << "1,000.00";
-        QTest::newRow("en leading zeros dropped") << "en" << "000123" << "1.23";
-        QTest::newRow("en negative zero has no sign") << "en" << "-000" << "0.00";
-        QTest::newRow("en beyond 64 bits")
-            << "en" << "-123456789012345678901234567" << "-1,234,567,890,123,456,789,012,345.67";
-        QTest::newRow("de") << "de" << "-123456" << "-1.234,56";
-        QTest::newRow("de-CH apostrophe") << "de-CH" << "123456789" << QStringLiteral("1\u2019234\u2019567.89");
+            << "pt-PT"
+            << "-123456" << QStringLiteral("-1") + ptGroup + QStringLiteral("234,56");
+        QTest::newRow("en millions") << "en"
+                                     << "123456789"
+                                     << "1,234,567.89";
+        QTest::newRow("en exactly one unit") << "en"
+                                             << "100"
+                                             << "1.00";
+        QTest::newRow("en three integer digits stay ungrouped") << "en"
+                                                                << "99999"
+                                                                << "999.99";
+        QTest::newRow("en first group") << "en"
+                                        << "100000"
+                                        << "1,000.00";
+        QTest::newRow("en leading zeros dropped") << "en"
+                                                  << "000123"
+                                                  << "1.23";
+        QTest::newRow("en negative zero has no sign") << "en"
+                                                      << "-000"
+                                                      << "0.00";
+        QTest::newRow("en beyond 64 bits") << "en"
+                                           << "-123456789012345678901234567"
+                                           << "-1,234,567,890,123,456,789,012,345.67";
+        QTest::newRow("de") << "de"
+                            << "-123456"
+                            << "-1.234,56";
+        QTest::newRow("de-CH apostrophe") << "de-CH"
+                                          << "123456789" << QStringLiteral("1\u2019234\u2019567.89");
         // Arabic uses its own digits and separators, and marks the minus for
         // right-to-left text.
-        QTest::newRow("ar digits") << "ar" << "123456789" << QStringLiteral("\u0661\u066C\u0662\u0663\u0664\u066C\u0665\u0666\u0667\u066B\u0668\u0669");
-        QTest::newRow("ar negative") << "ar" << "-5" << QStringLiteral("\u061C-\u0660\u066B\u0660\u0665");
+        QTest::newRow("ar digits") << "ar"
+                                   << "123456789"
+                                   << QStringLiteral(
+                                          "\u0661\u066C\u0662\u0663\u0664\u066C\u0665\u0666\u0667\u066B\u0668\u0669");
+        QTest::newRow("ar negative") << "ar"
+                                     << "-5" << QStringLiteral("\u061C-\u0660\u066B\u0660\u0665");
     }
     void formatCents()
     {
@@ -161,10 +194,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<qint64>("cents");
-        const QStringList languages{"pt-PT", "pt-BR", "en-US", "de-CH", "fr-CH", "es", "es-419", "ar", "yi",
-                                    "zh-Hans", "no", "ru", "sv", "hy", "ka", "mk", "be", "bg"};
-        const QList<qint64> amounts{0, 5, -99, 12345, -1234567, 123456789, -1234567890, 100000000000,
-                                    123456789012345};
+        const QStringList languages{"pt-PT",   "pt-BR", "en-US", "de-CH", "fr-CH", "es", "es-419", "ar", "yi",
+                                    "zh-Hans", "no",    "ru",    "sv",    "hy",    "ka", "mk",     "be", "bg"};
+        const QList<qint64> amounts{0, 5, -99, 12345, -1234567, 123456789, -1234567890, 100000000000, 123456789012345};
         for (const QString &language : languages) {
             for (const qint64 amount : amounts)
                 QTest::addRow("%s %lld", qPrintable(language), static_cast<long long>(amount)) << language << amount;
@@ -184,15 +216,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cents");
         QTest::addColumn<QString>("expected");
         const QString indian = QStringLiteral("#,##,##0.###");
-        QTest::newRow("3 then 2") << indian << "123456789" << "12,34,567.89";
-        QTest::newRow("3 then 2, one secondary group") << indian << "12345678" << "1,23,456.78";
-        QTest::newRow("3 then 2, primary only") << indian << "123456" << "1,234.56";
-        QTest::newRow("3 then 2, too short") << indian << "12345" << "123.45";
-        QTest::newRow("3 then 2, negative") << indian << "-123456789" << "-12,34,567.89";
-        QTest::newRow("secondary from the piece before the last") << "#,####,##0" << "12345678901" << "12,3456,789.01";
-        QTest::newRow("negative pattern ignored") << "#,##0.###;(#,##,##0.###)" << "123456789" << "1,234,567.89";
-        QTest::newRow("no comma, no grouping") << "#0.###" << "123456789" << "1234567.89";
-        QTest::newRow("empty primary group never loops") << "#,.##" << "123456789" << "1234567.89";
+        QTest::newRow("3 then 2") << indian << "123456789"
+                                  << "12,34,567.89";
+        QTest::newRow("3 then 2, one secondary group") << indian << "12345678"
+                                                       << "1,23,456.78";
+        QTest::newRow("3 then 2, primary only") << indian << "123456"
+                                                << "1,234.56";
+        QTest::newRow("3 then 2, too short") << indian << "12345"
+                                             << "123.45";
+        QTest::newRow("3 then 2, negative") << indian << "-123456789"
+                                            << "-12,34,567.89";
+        QTest::newRow("secondary from the piece before the last") << "#,####,##0"
+                                                                  << "12345678901"
+                                                                  << "12,3456,789.01";
+        QTest::newRow("negative pattern ignored") << "#,##0.###;(#,##,##0.###)"
+                                                  << "123456789"
+                                                  << "1,234,567.89";
+        QTest::newRow("no comma, no grouping") << "#0.###"
+                                               << "123456789"
+                                               << "1234567.89";
+        QTest::newRow("empty primary group never loops") << "#,.##"
+                                                         << "123456789"
+                                                         << "1234567.89";
     }
     void grouping()
     {
@@ -255,8 +300,8 @@ private Q_SLOTS:
         QTest::newRow("en rounds up past half") << "en" << 1234.5678 << 3 << "1,234.568";
         QTest::newRow("en negative") << "en" << -0.5 << 2 << "-0.50";
         QTest::newRow("en negative decimals count as none") << "en" << 7.0 << -1 << "7";
-        QTest::newRow("ar own digits")
-            << "ar" << 1234.5 << 2 << QStringLiteral("\u0661\u066C\u0662\u0663\u0664\u066B\u0665\u0660");
+        QTest::newRow("ar own digits") << "ar" << 1234.5 << 2
+                                       << QStringLiteral("\u0661\u066C\u0662\u0663\u0664\u066B\u0665\u0660");
     }
     void formatNumber()
     {

@@ -57,13 +57,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("en-US uses en") << "en-US" << "Gravar" << "Save";
-        QTest::newRow("unknown text stays") << "en-US" << "Apagar" << "Apagar";
-        QTest::newRow("pt-BR without catalogue uses en") << "pt-BR" << "Gravar" << "Save";
-        QTest::newRow("pt-BR, nothing in en") << "pt-BR" << "Olá, {p0}" << "Olá, {p0}";
-        QTest::newRow("es-419 has no catalogue of its own") << "es-419" << "Gravar" << "Save";
-        QTest::newRow("es") << "es-ES" << "Gravar" << "Guardar";
-        QTest::newRow("Portuguese") << "pt" << "Gravar" << "Gravar";
+        QTest::newRow("en-US uses en") << "en-US"
+                                       << "Gravar"
+                                       << "Save";
+        QTest::newRow("unknown text stays") << "en-US"
+                                            << "Apagar"
+                                            << "Apagar";
+        QTest::newRow("pt-BR without catalogue uses en") << "pt-BR"
+                                                         << "Gravar"
+                                                         << "Save";
+        QTest::newRow("pt-BR, nothing in en") << "pt-BR"
+                                              << "Olá, {p0}"
+                                              << "Olá, {p0}";
+        QTest::newRow("es-419 has no catalogue of its own") << "es-419"
+                                                            << "Gravar"
+                                                            << "Save";
+        QTest::newRow("es") << "es-ES"
+                            << "Gravar"
+                            << "Guardar";
+        QTest::newRow("Portuguese") << "pt"
+                                    << "Gravar"
+                                    << "Gravar";
     }
 
     void fallsBackToEnglishThenToTheSource()
@@ -91,20 +105,25 @@ private Q_SLOTS:
     void serverMessageTemplates_data()
     {
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("english");  // empty: not recognised
-        QTest::newRow("template of a catalogue key")
-            << "A carregar os dados completos de Loja Central..." << "Loading the full details of Loja Central...";
-        QTest::newRow("line breaks in the value")
-            << "A carregar os dados completos de Loja\nCentral..." << "Loading the full details of Loja\nCentral...";
-        QTest::newRow("too little literal text") << "Olá, Ana" << "";
-        QTest::newRow("a key is translated directly") << "Gravar" << "Save";
-        QTest::newRow("repeated name, same text") << "O documento FT 1 foi enviado para FT 1." << "Document FT 1 was sent to FT 1.";
-        QTest::newRow("repeated name, other text") << "O documento FT 1 foi enviado para ana@x.pt." << "";
-        QTest::newRow("longest template first")
-            << "Documento FT 7 gravado com sucesso na série A" << "Document FT 7 saved in series A";
-        QTest::newRow("server message without a translation")
-            << "O cliente Ana tem 3 faturas em atraso." << "O cliente Ana tem 3 faturas em atraso.";
-        QTest::newRow("case counts") << "documento FT 7 gravado com sucesso" << "";
+        QTest::addColumn<QString>("english"); // empty: not recognised
+        QTest::newRow("template of a catalogue key") << "A carregar os dados completos de Loja Central..."
+                                                     << "Loading the full details of Loja Central...";
+        QTest::newRow("line breaks in the value") << "A carregar os dados completos de Loja\nCentral..."
+                                                  << "Loading the full details of Loja\nCentral...";
+        QTest::newRow("too little literal text") << "Olá, Ana"
+                                                 << "";
+        QTest::newRow("a key is translated directly") << "Gravar"
+                                                      << "Save";
+        QTest::newRow("repeated name, same text") << "O documento FT 1 foi enviado para FT 1."
+                                                  << "Document FT 1 was sent to FT 1.";
+        QTest::newRow("repeated name, other text") << "O documento FT 1 foi enviado para ana@x.pt."
+                                                   << "";
+        QTest::newRow("longest template first") << "Documento FT 7 gravado com sucesso na série A"
+                                                << "Document FT 7 saved in series A";
+        QTest::newRow("server message without a translation") << "O cliente Ana tem 3 faturas em atraso."
+                                                              << "O cliente Ana tem 3 faturas em atraso.";
+        QTest::newRow("case counts") << "documento FT 7 gravado com sucesso"
+                                     << "";
     }
 
     void serverMessageTemplates()
@@ -161,7 +180,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, catalogues);
         QFETCH(QByteArray, messages);
         QVERIFY_THROWS_EXCEPTION(FormatException, BvTranslations::loadFromJson(catalogues, messages));
-        QCOMPARE(bvTr(QStringLiteral("Gravar"), {}), QStringLiteral("Gravar"));  // what was loaded stays
+        QCOMPARE(bvTr(QStringLiteral("Gravar"), {}), QStringLiteral("Gravar")); // what was loaded stays
     }
 
     void shippedFilesLoadAndEveryTextHasEnglish()

@@ -29,25 +29,44 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
-        QTest::newRow("eu-ES") << "eu-ES" << "Euskara (Espainia)";
-        QTest::newRow("en-GB") << "en-GB" << "English (United Kingdom)";
-        QTest::newRow("en-US") << "en-US" << "English (United States)";
-        QTest::newRow("nl-BE") << "nl-BE" << "Nederlands (België)";
-        QTest::newRow("fr-CH") << "fr-CH" << "Français (Suisse)";
-        QTest::newRow("de-AT") << "de-AT" << "Deutsch (Österreich)";
-        QTest::newRow("ga-IE") << "ga-IE" << "Gaeilge (Éire)";
-        QTest::newRow("it-CH") << "it-CH" << "Italiano (Svizzera)";
-        QTest::newRow("pt-PT") << "pt-PT" << "Português (Portugal)";
-        QTest::newRow("pt-BR") << "pt-BR" << "Português (Brasil)";
-        QTest::newRow("es-ES") << "es-ES" << "Castellano (España)";
-        QTest::newRow("es") << "es" << "Castellano";
-        QTest::newRow("es-419") << "es-419" << "Español latinoamericano";
-        QTest::newRow("no") << "no" << "Norsk";
-        QTest::newRow("zh-Hant") << "zh-Hant" << "繁體中文";
-        QTest::newRow("la") << "la" << "Latina";
-        QTest::newRow("de") << "de" << "Deutsch";
-        QTest::newRow("el") << "el" << "Ελληνικά";
-        QTest::newRow("tr") << "tr" << "Türkçe";
+        QTest::newRow("eu-ES") << "eu-ES"
+                               << "Euskara (Espainia)";
+        QTest::newRow("en-GB") << "en-GB"
+                               << "English (United Kingdom)";
+        QTest::newRow("en-US") << "en-US"
+                               << "English (United States)";
+        QTest::newRow("nl-BE") << "nl-BE"
+                               << "Nederlands (België)";
+        QTest::newRow("fr-CH") << "fr-CH"
+                               << "Français (Suisse)";
+        QTest::newRow("de-AT") << "de-AT"
+                               << "Deutsch (Österreich)";
+        QTest::newRow("ga-IE") << "ga-IE"
+                               << "Gaeilge (Éire)";
+        QTest::newRow("it-CH") << "it-CH"
+                               << "Italiano (Svizzera)";
+        QTest::newRow("pt-PT") << "pt-PT"
+                               << "Português (Portugal)";
+        QTest::newRow("pt-BR") << "pt-BR"
+                               << "Português (Brasil)";
+        QTest::newRow("es-ES") << "es-ES"
+                               << "Castellano (España)";
+        QTest::newRow("es") << "es"
+                            << "Castellano";
+        QTest::newRow("es-419") << "es-419"
+                                << "Español latinoamericano";
+        QTest::newRow("no") << "no"
+                            << "Norsk";
+        QTest::newRow("zh-Hant") << "zh-Hant"
+                                 << "繁體中文";
+        QTest::newRow("la") << "la"
+                            << "Latina";
+        QTest::newRow("de") << "de"
+                            << "Deutsch";
+        QTest::newRow("el") << "el"
+                            << "Ελληνικά";
+        QTest::newRow("tr") << "tr"
+                            << "Türkçe";
     }
 
     void ownNames()
@@ -60,18 +79,29 @@ private Q_SLOTS:
     void resolveCodes_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("resolved");  // empty: none
-        QTest::newRow("mixed case and underscore") << "PT_pt" << "pt-PT";
-        QTest::newRow("speech tag") << "nb-NO" << "no";
-        QTest::newRow("alias") << "es-latam" << "es-419";
-        QTest::newRow("older alias") << "es-la" << "es-419";
-        QTest::newRow("regional") << "pt-BR" << "pt-BR";
-        QTest::newRow("script") << "zh_hans" << "zh-Hans";
-        QTest::newRow("spaces around") << "  en_gb " << "en-GB";
-        QTest::newRow("locale key") << "es_MX" << "es-419";
-        QTest::newRow("unknown region") << "es-ar" << "";
-        QTest::newRow("unknown language") << "xx" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::addColumn<QString>("resolved"); // empty: none
+        QTest::newRow("mixed case and underscore") << "PT_pt"
+                                                   << "pt-PT";
+        QTest::newRow("speech tag") << "nb-NO"
+                                    << "no";
+        QTest::newRow("alias") << "es-latam"
+                               << "es-419";
+        QTest::newRow("older alias") << "es-la"
+                                     << "es-419";
+        QTest::newRow("regional") << "pt-BR"
+                                  << "pt-BR";
+        QTest::newRow("script") << "zh_hans"
+                                << "zh-Hans";
+        QTest::newRow("spaces around") << "  en_gb "
+                                       << "en-GB";
+        QTest::newRow("locale key") << "es_MX"
+                                    << "es-419";
+        QTest::newRow("unknown region") << "es-ar"
+                                        << "";
+        QTest::newRow("unknown language") << "xx"
+                                          << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void resolveCodes()
@@ -91,19 +121,84 @@ private Q_SLOTS:
         QTest::addColumn<QString>("translation");
         QTest::addColumn<QString>("speech");
         QTest::addColumn<QString>("lookup");
-        QTest::newRow("en") << "en" << "en" << "en-GB" << "en" << "en-GB" << "GB";
-        QTest::newRow("EN_gb") << "EN_gb" << "en-GB" << "en-GB" << "en" << "en-GB" << "GB";
-        QTest::newRow("en-US") << "en-US" << "en-US" << "en-US" << "en" << "en-US" << "GB";
-        QTest::newRow("es-la") << "es-la" << "es-419" << "es-419" << "es-419" << "es-MX" << "ES";
-        QTest::newRow("no") << "no" << "no" << "no" << "no" << "nb-NO" << "GB";
-        QTest::newRow("pt") << "pt" << "pt" << "pt-PT" << "pt" << "pt-PT" << "PT";
-        QTest::newRow("pt_BR") << "pt_BR" << "pt-BR" << "pt-BR" << "pt-BR" << "pt-BR" << "BR";
-        QTest::newRow("gl-ES") << "gl-ES" << "gl-ES" << "gl-ES" << "gl" << "gl-ES" << "ES";
-        QTest::newRow("nl-BE") << "nl-BE" << "nl-BE" << "nl-BE" << "nl" << "nl-BE" << "GB";
-        QTest::newRow("la") << "la" << "la" << "la" << "la" << "la" << "GB";
-        QTest::newRow("xx") << "xx" << "pt-PT" << "pt-PT" << "pt" << "pt-PT" << "PT";
-        QTest::newRow("de-CH") << "de-CH" << "de-CH" << "de-CH" << "de" << "de-CH" << "DE";
-        QTest::newRow("ES-GA lookup") << "es-ga" << "gl-ES" << "gl-ES" << "gl" << "gl-ES" << "ES";
+        QTest::newRow("en") << "en"
+                            << "en"
+                            << "en-GB"
+                            << "en"
+                            << "en-GB"
+                            << "GB";
+        QTest::newRow("EN_gb") << "EN_gb"
+                               << "en-GB"
+                               << "en-GB"
+                               << "en"
+                               << "en-GB"
+                               << "GB";
+        QTest::newRow("en-US") << "en-US"
+                               << "en-US"
+                               << "en-US"
+                               << "en"
+                               << "en-US"
+                               << "GB";
+        QTest::newRow("es-la") << "es-la"
+                               << "es-419"
+                               << "es-419"
+                               << "es-419"
+                               << "es-MX"
+                               << "ES";
+        QTest::newRow("no") << "no"
+                            << "no"
+                            << "no"
+                            << "no"
+                            << "nb-NO"
+                            << "GB";
+        QTest::newRow("pt") << "pt"
+                            << "pt"
+                            << "pt-PT"
+                            << "pt"
+                            << "pt-PT"
+                            << "PT";
+        QTest::newRow("pt_BR") << "pt_BR"
+                               << "pt-BR"
+                               << "pt-BR"
+                               << "pt-BR"
+                               << "pt-BR"
+                               << "BR";
+        QTest::newRow("gl-ES") << "gl-ES"
+                               << "gl-ES"
+                               << "gl-ES"
+                               << "gl"
+                               << "gl-ES"
+                               << "ES";
+        QTest::newRow("nl-BE") << "nl-BE"
+                               << "nl-BE"
+                               << "nl-BE"
+                               << "nl"
+                               << "nl-BE"
+                               << "GB";
+        QTest::newRow("la") << "la"
+                            << "la"
+                            << "la"
+                            << "la"
+                            << "la"
+                            << "GB";
+        QTest::newRow("xx") << "xx"
+                            << "pt-PT"
+                            << "pt-PT"
+                            << "pt"
+                            << "pt-PT"
+                            << "PT";
+        QTest::newRow("de-CH") << "de-CH"
+                               << "de-CH"
+                               << "de-CH"
+                               << "de"
+                               << "de-CH"
+                               << "DE";
+        QTest::newRow("ES-GA lookup") << "es-ga"
+                                      << "gl-ES"
+                                      << "gl-ES"
+                                      << "gl"
+                                      << "gl-ES"
+                                      << "ES";
     }
 
     void derivedCodes()
@@ -127,11 +222,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("country");
         QTest::addColumn<QString>("resolved");
-        QTest::newRow("de_LU") << "de" << "" << "LU" << "de";
-        QTest::newRow("pt_BR") << "pt" << "" << "BR" << "pt-BR";
-        QTest::newRow("zh_Hant_HK") << "zh" << "Hant" << "HK" << "zh-Hant";
-        QTest::newRow("ar_EG") << "ar" << "" << "EG" << "ar";
-        QTest::newRow("nb_NO") << "nb" << "" << "NO" << "no";
+        QTest::newRow("de_LU") << "de"
+                               << ""
+                               << "LU"
+                               << "de";
+        QTest::newRow("pt_BR") << "pt"
+                               << ""
+                               << "BR"
+                               << "pt-BR";
+        QTest::newRow("zh_Hant_HK") << "zh"
+                                    << "Hant"
+                                    << "HK"
+                                    << "zh-Hant";
+        QTest::newRow("ar_EG") << "ar"
+                               << ""
+                               << "EG"
+                               << "ar";
+        QTest::newRow("nb_NO") << "nb"
+                               << ""
+                               << "NO"
+                               << "no";
     }
 
     void resolveLocales()
@@ -150,11 +260,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("configured");
-        QTest::newRow("br with blanks") << " br " << "pt-BR";
-        QTest::newRow("PT") << "PT" << "pt-PT";
-        QTest::newRow("US") << "US" << "en-US";
-        QTest::newRow("ES") << "ES" << "es";
-        QTest::newRow("unknown") << "ZZ" << "en-GB";
+        QTest::newRow("br with blanks") << " br "
+                                        << "pt-BR";
+        QTest::newRow("PT") << "PT"
+                            << "pt-PT";
+        QTest::newRow("US") << "US"
+                            << "en-US";
+        QTest::newRow("ES") << "ES"
+                            << "es";
+        QTest::newRow("unknown") << "ZZ"
+                                 << "en-GB";
     }
 
     void accessLanguageCodes()
@@ -175,14 +290,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("value");
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("localeKey");
-        QTest::newRow("none falls back") << int(PosDocumentLanguage::none) << "PT" << "";
-        QTest::newRow("ptBr") << int(PosDocumentLanguage::ptBr) << "BR" << "pt_BR";
-        QTest::newRow("caEs") << int(PosDocumentLanguage::caEs) << "ES" << "ca_ES";
-        QTest::newRow("frBe") << int(PosDocumentLanguage::frBe) << "FR" << "fr_BE";
-        QTest::newRow("deAt") << int(PosDocumentLanguage::deAt) << "DE" << "de_AT";
-        QTest::newRow("enUs") << int(PosDocumentLanguage::enUs) << "GB" << "en_US";
-        QTest::newRow("nlBe") << int(PosDocumentLanguage::nlBe) << "GB" << "nl_BE";
-        QTest::newRow("gaIe") << int(PosDocumentLanguage::gaIe) << "GB" << "ga_IE";
+        QTest::newRow("none falls back") << int(PosDocumentLanguage::none) << "PT"
+                                         << "";
+        QTest::newRow("ptBr") << int(PosDocumentLanguage::ptBr) << "BR"
+                              << "pt_BR";
+        QTest::newRow("caEs") << int(PosDocumentLanguage::caEs) << "ES"
+                              << "ca_ES";
+        QTest::newRow("frBe") << int(PosDocumentLanguage::frBe) << "FR"
+                              << "fr_BE";
+        QTest::newRow("deAt") << int(PosDocumentLanguage::deAt) << "DE"
+                              << "de_AT";
+        QTest::newRow("enUs") << int(PosDocumentLanguage::enUs) << "GB"
+                              << "en_US";
+        QTest::newRow("nlBe") << int(PosDocumentLanguage::nlBe) << "GB"
+                              << "nl_BE";
+        QTest::newRow("gaIe") << int(PosDocumentLanguage::gaIe) << "GB"
+                              << "ga_IE";
     }
 
     void documentLanguages()

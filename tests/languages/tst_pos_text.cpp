@@ -48,10 +48,7 @@ private Q_SLOTS:
         PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
     }
 
-    void cleanupTestCase()
-    {
-        PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt);
-    }
+    void cleanupTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt); }
 
     void portugueseTablesAreComplete()
     {
@@ -108,16 +105,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("base");
         QTest::addColumn<int>("rows");
-        QTest::newRow("es") << "es" << "pt" << 431;
-        QTest::newRow("ca") << "ca" << "es" << 153;
-        QTest::newRow("gl") << "gl" << "es" << 137;
-        QTest::newRow("eu") << "eu" << "es" << 145;
-        QTest::newRow("fr") << "fr" << "pt" << 352;
-        QTest::newRow("it") << "it" << "fr" << 196;
-        QTest::newRow("en") << "en" << "pt" << 447;
-        QTest::newRow("de") << "de" << "en" << 201;
-        QTest::newRow("ga") << "ga" << "en" << 143;
-        QTest::newRow("nl") << "nl" << "en" << 189;
+        QTest::newRow("es") << "es"
+                            << "pt" << 431;
+        QTest::newRow("ca") << "ca"
+                            << "es" << 153;
+        QTest::newRow("gl") << "gl"
+                            << "es" << 137;
+        QTest::newRow("eu") << "eu"
+                            << "es" << 145;
+        QTest::newRow("fr") << "fr"
+                            << "pt" << 352;
+        QTest::newRow("it") << "it"
+                            << "fr" << 196;
+        QTest::newRow("en") << "en"
+                            << "pt" << 447;
+        QTest::newRow("de") << "de"
+                            << "en" << 201;
+        QTest::newRow("ga") << "ga"
+                            << "en" << 143;
+        QTest::newRow("nl") << "nl"
+                            << "en" << 189;
     }
 
     void derivedTablesReplaceAtLeastTheirRows()
@@ -136,21 +143,33 @@ private Q_SLOTS:
 
     void catalogueLanguageAndTables_data()
     {
-        QTest::addColumn<QString>("configured");  // empty: follow the device
+        QTest::addColumn<QString>("configured"); // empty: follow the device
         QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("taxId");
         QTest::addColumn<QString>("title");
-        QTest::newRow("device pt-BR") << "" << "pt-BR" << "pt-BR" << "CPF/CNPJ" << "Configuração inicial";
-        QTest::newRow("French of Switzerland") << "fr-CH" << "pt-PT" << "fr"
-                                               << PosTextTables::table(Family::ui, "fr")->value("taxId")
+        QTest::newRow("device pt-BR") << ""
+                                      << "pt-BR"
+                                      << "pt-BR"
+                                      << "CPF/CNPJ"
+                                      << "Configuração inicial";
+        QTest::newRow("French of Switzerland") << "fr-CH"
+                                               << "pt-PT"
+                                               << "fr" << PosTextTables::table(Family::ui, "fr")->value("taxId")
                                                << PosTextTables::table(Family::config, "fr")->value("title");
-        QTest::newRow("Galician") << "gl-ES" << "pt-PT" << "gl" << PosTextTables::table(Family::ui, "gl")->value("taxId")
+        QTest::newRow("Galician") << "gl-ES"
+                                  << "pt-PT"
+                                  << "gl" << PosTextTables::table(Family::ui, "gl")->value("taxId")
                                   << PosTextTables::table(Family::config, "gl")->value("title");
-        QTest::newRow("Latin-American Spanish") << "es-419" << "pt-PT" << "es-419"
-                                                << PosTextTables::table(Family::ui, "es")->value("taxId")
+        QTest::newRow("Latin-American Spanish") << "es-419"
+                                                << "pt-PT"
+                                                << "es-419" << PosTextTables::table(Family::ui, "es")->value("taxId")
                                                 << PosTextTables::table(Family::config, "es")->value("title");
-        QTest::newRow("English") << "en" << "pt-PT" << "en" << "VAT no." << "Initial setup";
+        QTest::newRow("English") << "en"
+                                 << "pt-PT"
+                                 << "en"
+                                 << "VAT no."
+                                 << "Initial setup";
     }
 
     void catalogueLanguageAndTables()
@@ -179,7 +198,8 @@ private Q_SLOTS:
         QCOMPARE(brazil.config("pairedPrinter"), QStringLiteral("Impressora pareada"));
         QCOMPARE(brazil.config("printer"), QStringLiteral("Impressora"));
         QCOMPARE(brazil.posAccessDenied(), QStringLiteral("Este usuário não tem acesso ao POS."));
-        QCOMPARE(PosText::fromCode("es-419").serverError(), QStringLiteral("Error al procesar la respuesta del servidor"));
+        QCOMPARE(PosText::fromCode("es-419").serverError(),
+                 QStringLiteral("Error al procesar la respuesta del servidor"));
     }
 
     void lookupOrderWithDataAndCatalogue()
@@ -194,12 +214,12 @@ private Q_SLOTS:
                 "en": {"ui": {"back": "Go back", "onlyInData": "Only here"}}, "pt": {"ui": {"onlyInData": "Só aqui"}}})",
             "{}", "{}");
         const PosText arabic = PosText::fromCode("ar");
-        QCOMPARE(arabic.ui("close"), QStringLiteral("إغلاق"));                       // its own data text
-        QCOMPARE(arabic.ui("back"), QStringLiteral("Go back"));                    // the English data text
-        QCOMPARE(arabic.ui("exit"), PosTextTables::table(Family::ui, "en")->value("exit"));  // the English row
+        QCOMPARE(arabic.ui("close"), QStringLiteral("إغلاق")); // its own data text
+        QCOMPARE(arabic.ui("back"), QStringLiteral("Go back")); // the English data text
+        QCOMPARE(arabic.ui("exit"), PosTextTables::table(Family::ui, "en")->value("exit")); // the English row
         QCOMPARE(arabic.badLogin(), QStringLiteral("بيانات خاطئة"));
         QCOMPARE(arabic.posAccessDenied(), QStringLiteral("Este utilizador não tem acesso ao POS."));
-        QCOMPARE(arabic.serverError(), QStringLiteral("خطأ"));  // the catalogue comes first
+        QCOMPARE(arabic.serverError(), QStringLiteral("خطأ")); // the catalogue comes first
         QCOMPARE(PosText::fromCode("en").ui("state"), QStringLiteral("State / Province"));
         QCOMPARE(PosText::fromCode("pt").ui("onlyInData"), QStringLiteral("Só aqui"));
         QCOMPARE(PosText::fromCode("de").ui("unknownKey"), QStringLiteral("unknownKey"));
@@ -233,20 +253,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         // The data below is loaded by the test itself.
         const QString unexpected = QStringLiteral("Ocorreu um erro inesperado.");
-        QTest::newRow("tax id required") << "FormatException: TAX_ID_REQUIRED" << "NIF inválido.";
+        QTest::newRow("tax id required") << "FormatException: TAX_ID_REQUIRED"
+                                         << "NIF inválido.";
         QTest::newRow("credit note reference") << "Exception: CREDIT_NOTE_REFERENCE_REQUIRED"
                                                << "creditNoteReferenceRequired";
         QTest::newRow("markup outranks a code") << "<soap:Fault>ERRO_STOCK</soap:Fault>" << unexpected;
         QTest::newRow("database exception") << "SqlException: deadlock" << unexpected;
-        QTest::newRow("code in lower case") << "falhou: erro_stock_negativo agora"
-                                            << unexpected + " Código: erro_stock_negativo";
+        QTest::newRow("code in lower case")
+            << "falhou: erro_stock_negativo agora" << unexpected + " Código: erro_stock_negativo";
         QTest::newRow("POS code") << "Bad state: POS_TABLE_LOCKED" << unexpected + " Código: POS_TABLE_LOCKED";
         QTest::newRow("unrecognised") << "something odd" << unexpected;
-        QTest::newRow("known message") << "Mesa ocupada" << "Mesa ocupada";
-        QTest::newRow("template") << "Documento FT 1 anulado" << "Documento FT 1 anulado";
+        QTest::newRow("known message") << "Mesa ocupada"
+                                       << "Mesa ocupada";
+        QTest::newRow("template") << "Documento FT 1 anulado"
+                                  << "Documento FT 1 anulado";
         QTest::newRow("template with markup in a value") << "Documento <b>x</b> anulado" << unexpected;
-        QTest::newRow("English data text in a Portuguese interface") << "Table is busy" << "Table is busy";
-        QTest::newRow("English data template") << "Line 4 removed" << "Line 4 removed";
+        QTest::newRow("English data text in a Portuguese interface") << "Table is busy"
+                                                                     << "Table is busy";
+        QTest::newRow("English data template") << "Line 4 removed"
+                                               << "Line 4 removed";
     }
 
     void errorTexts()
@@ -263,9 +288,8 @@ private Q_SLOTS:
 
     void templateValuesWithMarkupBecomeTheServerError()
     {
-        PosTranslationAssets::loadFromJson(
-            R"({"en": {"messages": {"voided": "Document {number} voided"}}})", "{}",
-            R"({"Documento {number} anulado": "voided"})");
+        PosTranslationAssets::loadFromJson(R"({"en": {"messages": {"voided": "Document {number} voided"}}})", "{}",
+                                           R"({"Documento {number} anulado": "voided"})");
         // The whole text is technical, so the value rule is seen through a
         // value that holds "<" without forming a tag.
         QCOMPARE(PosText::fromCode("en").message(QStringLiteral("Documento 1 < 2 anulado")),
@@ -279,12 +303,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("interface");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Galician in Portuguese") << "pt" << "gl-ES" << "Galego (Espanha)";
-        QTest::newRow("Austrian German in German") << "de" << "de-AT" << "Deutsch (Österreich)";
-        QTest::newRow("Irish in Irish") << "ga" << "ga-IE" << "Gaeilge (Éire)";
-        QTest::newRow("Latin-American Spanish in English") << "en-GB" << "es-419" << "Spanish (Latin America)";
-        QTest::newRow("Arabic has no table name") << "pt" << "ar" << PosLocaleCatalog::resolve("ar").ownName;
-        QTest::newRow("bare code has no legacy name") << "pt" << "eu" << "Euskara";
+        QTest::newRow("Galician in Portuguese") << "pt"
+                                                << "gl-ES"
+                                                << "Galego (Espanha)";
+        QTest::newRow("Austrian German in German") << "de"
+                                                   << "de-AT"
+                                                   << "Deutsch (Österreich)";
+        QTest::newRow("Irish in Irish") << "ga"
+                                        << "ga-IE"
+                                        << "Gaeilge (Éire)";
+        QTest::newRow("Latin-American Spanish in English") << "en-GB"
+                                                           << "es-419"
+                                                           << "Spanish (Latin America)";
+        QTest::newRow("Arabic has no table name") << "pt"
+                                                  << "ar" << PosLocaleCatalog::resolve("ar").ownName;
+        QTest::newRow("bare code has no legacy name") << "pt"
+                                                      << "eu"
+                                                      << "Euskara";
     }
 
     void languageNames()

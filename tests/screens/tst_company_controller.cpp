@@ -19,8 +19,12 @@ const QString _guid2 = QStringLiteral("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
 
 Row _session(const QString &company, const QString &guid, const QString &language = QStringLiteral("PT"))
 {
-    return Row{{"Empresa", company}, {"Sessao", guid}, {"Utilizador", "ana"}, {"UserID", "7"},
-               {"Descricao", "Loja " + company}, {"Codigo_Lingua", language}};
+    return Row{{"Empresa", company},
+               {"Sessao", guid},
+               {"Utilizador", "ana"},
+               {"UserID", "7"},
+               {"Descricao", "Loja " + company},
+               {"Codigo_Lingua", language}};
 }
 
 QCoro::Task<QString> _identity()
@@ -44,10 +48,11 @@ private Q_SLOTS:
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listen());
         _backend->setReply("Access", FakeBackend::ok(FakeBackend::rows({_session("1", _guid1, "ES")}, "Session")));
-        _backend->setReply("Company/Query", FakeBackend::ok(FakeBackend::rows(
-                                                {Row{{"Empresa", "1"}, {"Descricao", "Loja 1"}},
-                                                 Row{{"Empresa", "2"}, {"Descricao", "Loja 2"}}})));
-        _client = BrevantService::create({.api = _backend->url().toString(), .deviceIdentity = [] { return _identity(); }});
+        _backend->setReply("Company/Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Empresa", "1"}, {"Descricao", "Loja 1"}},
+                                                              Row{{"Empresa", "2"}, {"Descricao", "Loja 2"}}})));
+        _client = BrevantService::create(
+            {.api = _backend->url().toString(), .deviceIdentity = [] { return _identity(); }});
         auto signIn = run(_client->loginSessions("ana", "pw"));
         QVERIFY(signIn.ok());
         _sessions = *signIn.value;
@@ -81,7 +86,8 @@ private Q_SLOTS:
         run(controller.open());
         QVERIFY(controller.listFailed());
         QCOMPARE(controller.companies().size(), 1);
-        _backend->setReply("Company/Query", FakeBackend::ok(FakeBackend::rows({Row{{"Empresa", "1"}}, Row{{"Empresa", "2"}}})));
+        _backend->setReply("Company/Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Empresa", "1"}}, Row{{"Empresa", "2"}}})));
         run(controller.loadCompanies());
         QVERIFY(!controller.listFailed());
     }
@@ -138,8 +144,9 @@ private Q_SLOTS:
 
     void refusedSwitchKeepsTheSession()
     {
-        _backend->setReply("Company/Switch", FakeBackend::ok(FakeBackend::rows(
-                                                 {Row{{"Erro", "1"}, {"Erro_Texto", "Sem acesso à empresa."}}})));
+        _backend->setReply(
+            "Company/Switch",
+            FakeBackend::ok(FakeBackend::rows({Row{{"Erro", "1"}, {"Erro_Texto", "Sem acesso à empresa."}}})));
         CompanyController controller(_client->fork(), _sessions);
         QSignalSpy notices(&controller, &CompanyController::notice);
         QSignalSpy replaced(&controller, &CompanyController::sessionReplaced);

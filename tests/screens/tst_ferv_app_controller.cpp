@@ -95,9 +95,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Irish") << "ga-IE" << "Níorbh fhéidir an tosú a chríochnú.";
-        QTest::newRow("Japanese") << "ja" << "Could not complete startup.";
-        QTest::newRow("Portuguese") << "pt-PT" << "Não foi possível concluir o arranque.";
+        QTest::newRow("Irish") << "ga-IE"
+                               << "Níorbh fhéidir an tosú a chríochnú.";
+        QTest::newRow("Japanese") << "ja"
+                                  << "Could not complete startup.";
+        QTest::newRow("Portuguese") << "pt-PT"
+                                    << "Não foi possível concluir o arranque.";
     }
 
     void failureText()

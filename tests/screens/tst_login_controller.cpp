@@ -90,9 +90,10 @@ private Q_SLOTS:
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTls(QSslCertificate::fromPath(_certificates.certificate()).first(),
                                     QSslKey(key.readAll(), QSsl::Rsa)));
-        _backend->setReply("Access", FakeBackend::ok(FakeBackend::rows(
-                                         {Row{{"Empresa", "1"}, {"Sessao", _guid}, {"Utilizador", "ana"}, {"Lingua", "GB"}}},
-                                         "Session")));
+        _backend->setReply(
+            "Access",
+            FakeBackend::ok(FakeBackend::rows(
+                {Row{{"Empresa", "1"}, {"Sessao", _guid}, {"Utilizador", "ana"}, {"Lingua", "GB"}}}, "Session")));
         _secrets = std::make_shared<MemorySecureStore>();
         _preferences = std::make_shared<MemoryPreferenceStore>();
         SecureStore::setInstance(_secrets);
@@ -153,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(_opened.isEmpty());
         QCOMPARE(controller->errorText(),
                  QStringLiteral("Acesso inválido ou sem sessão. Verifique o utilizador e a palavra-passe."));
-        QCOMPARE(controller->user(), QStringLiteral("ana"));  // inputs kept
+        QCOMPARE(controller->user(), QStringLiteral("ana")); // inputs kept
     }
 
     void validation_data()
@@ -161,9 +162,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("sent");
-        QTest::newRow("user of spaces") << "   " << "pw" << false;
-        QTest::newRow("empty password") << "ana" << "" << false;
-        QTest::newRow("password of spaces") << "ana" << "   " << true;
+        QTest::newRow("user of spaces") << "   "
+                                        << "pw" << false;
+        QTest::newRow("empty password") << "ana"
+                                        << "" << false;
+        QTest::newRow("password of spaces") << "ana"
+                                            << "   " << true;
     }
 
     void validation()
@@ -192,7 +196,7 @@ private Q_SLOTS:
         run(controller->login(true));
         QCOMPARE(_opened.size(), 1);
         QVERIFY(_secrets->values.isEmpty());
-        QCOMPARE(_client->api(), active);  // back to the active connection
+        QCOMPARE(_client->api(), active); // back to the active connection
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("en-GB"));
         QVERIFY(_backend->requests().first().elementText("Username") != QString());
     }

@@ -39,8 +39,12 @@ const QString _guid = QStringLiteral("11111111-2222-3333-4444-555555555555");
 
 Row _session(const QString &company, const QString &guid = _guid)
 {
-    return Row{{"Empresa", company}, {"Sessao", guid}, {"Utilizador", "ana"}, {"UserID", "7"},
-               {"Descricao", "Loja " + company}, {"Codigo_Lingua", "PT"}};
+    return Row{{"Empresa", company},
+               {"Sessao", guid},
+               {"Utilizador", "ana"},
+               {"UserID", "7"},
+               {"Descricao", "Loja " + company},
+               {"Codigo_Lingua", "PT"}};
 }
 
 void _type(QLineEdit *input, const QString &text)
@@ -58,11 +62,7 @@ class TestSignInScreens : public QObject {
     FakeBackend *_backend = nullptr;
     std::unique_ptr<FervApp> _app;
 
-    template <typename T>
-    T *_find(const QString &name) const
-    {
-        return _app->findChild<T *>(name);
-    }
+    template<typename T> T *_find(const QString &name) const { return _app->findChild<T *>(name); }
 
     void _shot(const QString &name)
     {
@@ -90,11 +90,12 @@ private Q_SLOTS:
         QVERIFY(_backend->listenTls(QSslCertificate::fromPath(_certificates.certificate()).first(),
                                     QSslKey(key.readAll(), QSsl::Rsa)));
         _backend->setReply("Access", FakeBackend::ok(FakeBackend::rows({_session("1"), _session("2")}, "Session")));
-        _backend->setReply("Company/Query", FakeBackend::ok(FakeBackend::rows(
-                                                {Row{{"Empresa", "1"}, {"Descricao", "Loja 1"}},
-                                                 Row{{"Empresa", "2"}, {"Descricao", "Loja 2"}}})));
+        _backend->setReply("Company/Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Empresa", "1"}, {"Descricao", "Loja 1"}},
+                                                              Row{{"Empresa", "2"}, {"Descricao", "Loja 2"}}})));
         AppConfig settings;
-        settings.apiConfigurations = {ApiConfiguration{"api_1", "Loja", QStringLiteral("127.0.0.1:%1").arg(_backend->port()), true}};
+        settings.apiConfigurations = {
+            ApiConfiguration{"api_1", "Loja", QStringLiteral("127.0.0.1:%1").arg(_backend->port()), true}};
         settings.activeApiId = QStringLiteral("api_1");
         QVERIFY(run(ConfigService().save(settings)).ok());
     }
@@ -163,9 +164,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("signIn");
         QTest::addColumn<QString>("password");
-        QTest::newRow("Spanish") << "es-ES" << "Entrar" << "Contraseña";
-        QTest::newRow("German") << "de-DE" << "Anmelden" << "Passwort";
-        QTest::newRow("Irish") << "ga-IE" << "Logáil isteach" << "Pasfhocal";
+        QTest::newRow("Spanish") << "es-ES"
+                                 << "Entrar"
+                                 << "Contraseña";
+        QTest::newRow("German") << "de-DE"
+                                << "Anmelden"
+                                << "Passwort";
+        QTest::newRow("Irish") << "ga-IE"
+                               << "Logáil isteach"
+                               << "Pasfhocal";
     }
 
     void signInTextsFollowTheLanguage()
@@ -174,7 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, signIn);
         QFETCH(QString, password);
         _app = std::make_unique<FervApp>(new FervAppController);
-        _app->resize(600, 820);  // the narrow layout: logo above the form
+        _app->resize(600, 820); // the narrow layout: logo above the form
         _app->show();
         QTRY_VERIFY(qobject_cast<LoginScreen *>(_app->pages()->root()));
         PosLocaleController::useConfiguredCode(language);

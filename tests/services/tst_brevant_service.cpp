@@ -4,15 +4,15 @@
 #include "test_certificates.h"
 
 #include "models/brevant_config.h"
+#include "platform/tls_trust.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/http_client.h"
-#include "platform/tls_trust.h"
 
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
-#include <QFile>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -44,8 +44,7 @@ class TestBrevantService : public QObject {
         return BrevantService::create({.api = _backend->url().toString(), .supplierDocuments = supplier});
     }
 
-    template <typename T>
-    BrevantException _failure(QCoro::Task<T> &&task)
+    template<typename T> BrevantException _failure(QCoro::Task<T> &&task)
     {
         return TestSupport::failure<BrevantException>(std::move(task));
     }
@@ -99,9 +98,9 @@ private Q_SLOTS:
 
     void emptyFieldsAreWrittenOnlyWhenAsked()
     {
-        QVERIFY(run(_service->execute(_session, QStringLiteral("Document.Query"),
-                                      {.fields = {{QStringLiteral("Blank"), QStringLiteral("  ")}},
-                                       .includeEmptyFields = true}))
+        QVERIFY(run(_service->execute(
+                        _session, QStringLiteral("Document.Query"),
+                        {.fields = {{QStringLiteral("Blank"), QStringLiteral("  ")}}, .includeEmptyFields = true}))
                     .ok());
         QVERIFY(_backend->requests().first().body.contains("<Page>0</Page><Blank></Blank></xml>"));
     }
@@ -114,7 +113,10 @@ private Q_SLOTS:
         QVERIFY(run(forked->query(_session, QStringLiteral("Document.Query"))).ok());
         QStringList counters;
         for (const auto &request : _backend->requests())
-            counters << QString::fromUtf8(request.body).section(QStringLiteral("ComId=\""), 1).section(u'"', 0, 0).section(u'-', 1);
+            counters << QString::fromUtf8(request.body)
+                            .section(QStringLiteral("ComId=\""), 1)
+                            .section(u'"', 0, 0)
+                            .section(u'-', 1);
         QCOMPARE(counters, (QStringList{"1", "2", "1"}));
         QCOMPARE(_service->requestCounter(), 2);
     }
@@ -129,19 +131,43 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sent");
 
         const QString ok = QStringLiteral("Document.Query");
-        QTest::newRow("query of 150 is sent") << ok << 0 << QString(150, u'x') << "1" << "Nome" << true;
-        QTest::newRow("query of 151 is refused") << ok << 0 << QString(151, u'x') << "1" << "Nome" << false;
-        QTest::newRow("spaces count in the length") << ok << 0 << QString(149, u'x') + "  " << "1" << "Nome" << false;
-        QTest::newRow("negative page") << ok << -1 << "" << "1" << "Nome" << false;
-        QTest::newRow("blank company") << ok << 0 << "" << "  " << "Nome" << false;
-        QTest::newRow("double point") << "Document..Query" << 0 << "" << "1" << "Nome" << false;
-        QTest::newRow("starts with a digit") << "1Document" << 0 << "" << "1" << "Nome" << false;
-        QTest::newRow("markup in the action") << "Document.Query<x>" << 0 << "" << "1" << "Nome" << false;
-        QTest::newRow("field name with markup") << ok << 0 << "" << "1" << "Nome><Admin>1</Admin><x" << false;
-        QTest::newRow("field name with a space") << ok << 0 << "" << "1" << "Data Inicio" << false;
-        QTest::newRow("field name with a colon") << ok << 0 << "" << "1" << "a:b" << false;
-        QTest::newRow("empty field name") << ok << 0 << "" << "1" << "" << false;
-        QTest::newRow("accented field name") << ok << 0 << "" << "1" << "Descrição" << true;
+        QTest::newRow("query of 150 is sent") << ok << 0 << QString(150, u'x') << "1"
+                                              << "Nome" << true;
+        QTest::newRow("query of 151 is refused") << ok << 0 << QString(151, u'x') << "1"
+                                                 << "Nome" << false;
+        QTest::newRow("spaces count in the length") << ok << 0 << QString(149, u'x') + "  "
+                                                    << "1"
+                                                    << "Nome" << false;
+        QTest::newRow("negative page") << ok << -1 << ""
+                                       << "1"
+                                       << "Nome" << false;
+        QTest::newRow("blank company") << ok << 0 << ""
+                                       << "  "
+                                       << "Nome" << false;
+        QTest::newRow("double point") << "Document..Query" << 0 << ""
+                                      << "1"
+                                      << "Nome" << false;
+        QTest::newRow("starts with a digit") << "1Document" << 0 << ""
+                                             << "1"
+                                             << "Nome" << false;
+        QTest::newRow("markup in the action") << "Document.Query<x>" << 0 << ""
+                                              << "1"
+                                              << "Nome" << false;
+        QTest::newRow("field name with markup") << ok << 0 << ""
+                                                << "1"
+                                                << "Nome><Admin>1</Admin><x" << false;
+        QTest::newRow("field name with a space") << ok << 0 << ""
+                                                 << "1"
+                                                 << "Data Inicio" << false;
+        QTest::newRow("field name with a colon") << ok << 0 << ""
+                                                 << "1"
+                                                 << "a:b" << false;
+        QTest::newRow("empty field name") << ok << 0 << ""
+                                          << "1"
+                                          << "" << false;
+        QTest::newRow("accented field name") << ok << 0 << ""
+                                             << "1"
+                                             << "Descrição" << true;
     }
 
     void refusedRequests()
@@ -182,7 +208,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(bool, sent);
-        _backend->setReply(QStringLiteral("Entity.Query"), FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "1"}})})));
+        _backend->setReply(QStringLiteral("Entity.Query"),
+                           FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "1"}})})));
         auto viaExecute = run(_service->execute(_session, QStringLiteral("Entity.Query"), {.query = text}));
         auto viaQuery = run(_service->query(_session, QStringLiteral("Entity.Query"), 0, text));
         QVERIFY(viaExecute.ok() && viaQuery.ok());
@@ -194,11 +221,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("sentAs");
-        QTest::newRow("documents") << "Document.Query" << "Supplier.Document.Query";
-        QTest::newRow("document-type lookup") << "Lookup.DocumentType" << "Supplier.Lookup.DocumentType";
-        QTest::newRow("import") << "Document.Import" << "Supplier.Document.Import";
-        QTest::newRow("other lookups") << "Lookup.Series" << "Lookup.Series";
-        QTest::newRow("entities") << "Entity.Initial.Read" << "Entity.Initial.Read";
+        QTest::newRow("documents") << "Document.Query"
+                                   << "Supplier.Document.Query";
+        QTest::newRow("document-type lookup") << "Lookup.DocumentType"
+                                              << "Supplier.Lookup.DocumentType";
+        QTest::newRow("import") << "Document.Import"
+                                << "Supplier.Document.Import";
+        QTest::newRow("other lookups") << "Lookup.Series"
+                                       << "Lookup.Series";
+        QTest::newRow("entities") << "Entity.Initial.Read"
+                                  << "Entity.Initial.Read";
     }
 
     void supplierClientPrefixesDocumentActions()
@@ -238,8 +270,8 @@ private Q_SLOTS:
         const QString generic = QStringLiteral("O servidor não aceitou o pedido. Verifique o acesso.");
         const QString unanswered = QStringLiteral("O serviço não respondeu ao pedido. Tente novamente.");
         const QString lost = QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet.");
-        QTest::newRow("fault in a 500") << 500 << FakeBackend::fault("SESSION_INVALID") << answer
-                                        << "SESSION_INVALID" << "SESSION_INVALID" << false;
+        QTest::newRow("fault in a 500") << 500 << FakeBackend::fault("SESSION_INVALID") << answer << "SESSION_INVALID"
+                                        << "SESSION_INVALID" << false;
         QTest::newRow("database code with stack trace")
             << 500
             << FakeBackend::fault("System.Data.SqlClient.SqlException: Erro_Alterar_Documento_Existe_Documento_Data_"
@@ -253,7 +285,8 @@ private Q_SLOTS:
                                   << answer << "SERVICE_ERROR" << generic << false;
         QTest::newRow("database words") << 500
                                         << FakeBackend::fault("SqlException: O cliente tem faturas vencidas.\r\n at x")
-                                        << answer << "SERVICE_ERROR" << "O cliente tem faturas vencidas." << true;
+                                        << answer << "SERVICE_ERROR"
+                                        << "O cliente tem faturas vencidas." << true;
         QTest::newRow("plain words") << 500 << FakeBackend::fault("Server was unable to process request.") << answer
                                      << "SERVICE_ERROR" << generic << false;
         QTest::newRow("fault in a 200") << 200 << FakeBackend::fault("ACTION_UNKNOWN") << answer << "ACTION_UNKNOWN"
@@ -262,16 +295,17 @@ private Q_SLOTS:
             << 500
             << QByteArray("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"urn:e\"><s:Body><s:Fault><s:Reason>"
                           "<faultstring>Erro_Sem_Acesso: nope</faultstring></s:Reason></s:Fault></s:Body></s:Envelope>")
-            << answer << "Erro_Sem_Acesso" << "Erro_Sem_Acesso" << false;
+            << answer << "Erro_Sem_Acesso"
+            << "Erro_Sem_Acesso" << false;
         QTest::newRow("not XML with 200") << 200 << QByteArray("<html>oops") << answer << "CONNECTION" << lost << false;
-        QTest::newRow("not UTF-8 with 200") << 200 << QByteArray("<a>\xff\xfe</a>") << answer << "CONNECTION" << lost
-                                            << false;
-        QTest::newRow("not XML with 503") << 503 << QByteArray("Service Unavailable") << answer << "SERVICE_ERROR"
-                                          << unanswered << false;
-        QTest::newRow("XML without fault in a 500") << 500 << FakeBackend::rows({}) << answer << "SERVICE_ERROR"
-                                                    << unanswered << false;
-        QTest::newRow("connection dropped") << 200 << QByteArray() << int(Reply::Mode::Drop) << "CONNECTION" << lost
-                                            << false;
+        QTest::newRow("not UTF-8 with 200")
+            << 200 << QByteArray("<a>\xff\xfe</a>") << answer << "CONNECTION" << lost << false;
+        QTest::newRow("not XML with 503")
+            << 503 << QByteArray("Service Unavailable") << answer << "SERVICE_ERROR" << unanswered << false;
+        QTest::newRow("XML without fault in a 500")
+            << 500 << FakeBackend::rows({}) << answer << "SERVICE_ERROR" << unanswered << false;
+        QTest::newRow("connection dropped")
+            << 200 << QByteArray() << int(Reply::Mode::Drop) << "CONNECTION" << lost << false;
     }
 
     void transportFailures()
@@ -348,33 +382,39 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<Row>("row");
-        QTest::addColumn<QString>("code");  // empty: no error
+        QTest::addColumn<QString>("code"); // empty: no error
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("fromServer");
 
-        QTest::newRow("Erro 0 with a text") << "Document.Query" << _row({{"Erro", "0"}, {"Erro_Texto", "Tudo bem"}})
-                                            << "" << "" << false;
-        QTest::newRow("Erro false") << "Document.Query" << _row({{"Erro", " FALSE "}}) << "" << "" << false;
-        QTest::newRow("Erro 1 without text") << "Document.Query" << _row({{"Erro", "1"}}) << "SERVICE_ERROR" << "1"
-                                             << false;
+        QTest::newRow("Erro 0 with a text")
+            << "Document.Query" << _row({{"Erro", "0"}, {"Erro_Texto", "Tudo bem"}}) << ""
+            << "" << false;
+        QTest::newRow("Erro false") << "Document.Query" << _row({{"Erro", " FALSE "}}) << ""
+                                    << "" << false;
+        QTest::newRow("Erro 1 without text") << "Document.Query" << _row({{"Erro", "1"}}) << "SERVICE_ERROR"
+                                             << "1" << false;
         QTest::newRow("server text and code")
-            << "Document.Query" << _row({{"Erro", "1"}, {"Erro_Texto", " Documento bloqueado "}, {"Codigo_Erro", "E42"}})
-            << "E42" << "Documento bloqueado" << true;
+            << "Document.Query"
+            << _row({{"Erro", "1"}, {"Erro_Texto", " Documento bloqueado "}, {"Codigo_Erro", "E42"}}) << "E42"
+            << "Documento bloqueado" << true;
         QTest::newRow("empty code kept") << "Document.Query"
                                          << _row({{"Erro", "1"}, {"Mensagem", "Falhou"}, {"Codigo_Erro", ""}}) << ""
                                          << "Falhou" << true;
         QTest::newRow("Error when Erro is absent") << "Document.Query" << _row({{"Error", "true"}}) << "SERVICE_ERROR"
                                                    << "true" << false;
         QTest::newRow("fiscal status is no error")
-            << "Fiscal.Query" << _row({{"Nfe", "1"}, {"Documento", "FT 1"}, {"Erro", "true"}}) << "" << "" << false;
+            << "Fiscal.Query" << _row({{"Nfe", "1"}, {"Documento", "FT 1"}, {"Erro", "true"}}) << ""
+            << "" << false;
         QTest::newRow("fiscal status with an Error")
             << "Fiscal.Query" << _row({{"Nfe", "1"}, {"Documento", "FT 1"}, {"Erro", "1"}, {"Error", "Rejeitada"}})
-            << "SERVICE_ERROR" << "Rejeitada" << false;
+            << "SERVICE_ERROR"
+            << "Rejeitada" << false;
         QTest::newRow("status rule only for Fiscal.Query")
             << "Document.Query" << _row({{"Nfe", "1"}, {"Documento", "FT 1"}, {"Erro", "true"}}) << "SERVICE_ERROR"
             << "true" << false;
         QTest::newRow("fiscal row without Nfe")
-            << "Fiscal.Query" << _row({{"Documento", "FT 1"}, {"Erro", "true"}}) << "SERVICE_ERROR" << "true" << false;
+            << "Fiscal.Query" << _row({{"Documento", "FT 1"}, {"Erro", "true"}}) << "SERVICE_ERROR"
+            << "true" << false;
     }
 
     void rowErrors()
@@ -404,7 +444,8 @@ private Q_SLOTS:
         _backend->setDefaultReply(FakeBackend::ok(
             "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
             "<soap:Body><r:Result xmlns:r=\"urn:r\">"
-            "<r:Empresa><r:Codigo>1</r:Codigo><Nome> Ana <b>Maria</b></Nome><Codigo>2</Codigo><Nota><![CDATA[<x>]]></Nota></r:Empresa>"
+            "<r:Empresa><r:Codigo>1</r:Codigo><Nome> Ana "
+            "<b>Maria</b></Nome><Codigo>2</Codigo><Nota><![CDATA[<x>]]></Nota></r:Empresa>"
             "<Empresa>texto sem filhos</Empresa>"
             "<Empresa/>"
             "<Outra><Empresa><Codigo>3</Codigo><Vazio></Vazio></Empresa></Outra>"
@@ -453,13 +494,15 @@ private Q_SLOTS:
 
     void repairResultSetsInNumericOrder()
     {
-        _backend->setReply(QStringLiteral("FERV/Repair.List"), FakeBackend::ok(FakeBackend::resultSets({
-            {"Empresa2", {_row({{"C", "2"}})}},
-            {"Empresa", {_row({{"C", "0"}}), _row({{"C", "0b"}})}},
-            {"Empresa10", {_row({{"C", "10"}})}},
-        })));
-        auto outcome = run(_service->ferv(_session, QStringLiteral("Repair.List"),
-                                          {{QStringLiteral("Estado"), QString()}, {QStringLiteral("Nota"), QStringLiteral(" a ")}}));
+        _backend->setReply(QStringLiteral("FERV/Repair.List"),
+                           FakeBackend::ok(FakeBackend::resultSets({
+                               {"Empresa2", {_row({{"C", "2"}})}},
+                               {"Empresa", {_row({{"C", "0"}}), _row({{"C", "0b"}})}},
+                               {"Empresa10", {_row({{"C", "10"}})}},
+                           })));
+        auto outcome = run(
+            _service->ferv(_session, QStringLiteral("Repair.List"),
+                           {{QStringLiteral("Estado"), QString()}, {QStringLiteral("Nota"), QStringLiteral(" a ")}}));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->size(), 3);
         QCOMPARE(outcome.value->at(0).size(), 2);
@@ -491,10 +534,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("field");
-        QTest::newRow("hyphen in a field") << "Repair.List" << "Data-Inicio";
-        QTest::newRow("point in a field") << "Repair.List" << "Data.Inicio";
-        QTest::newRow("markup in a field") << "Repair.List" << "a><b";
-        QTest::newRow("operation with spaces") << " Repair.List" << "Estado";
+        QTest::newRow("hyphen in a field") << "Repair.List"
+                                           << "Data-Inicio";
+        QTest::newRow("point in a field") << "Repair.List"
+                                          << "Data.Inicio";
+        QTest::newRow("markup in a field") << "Repair.List"
+                                           << "a><b";
+        QTest::newRow("operation with spaces") << " Repair.List"
+                                               << "Estado";
     }
 
     void repairRefusesBadNames()
@@ -502,7 +549,7 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(QString, field);
         BrevantSession session = _session;
-        session.empresa.clear();  // the company code is not looked at
+        session.empresa.clear(); // the company code is not looked at
         const auto error = _failure(_service->ferv(session, operation, {{field, QStringLiteral("1")}}));
         QCOMPARE(error.rawMessage(), QStringLiteral("Pedido FERV inválido."));
         QCOMPARE(error.code().value(), QStringLiteral("INVALID_REQUEST"));
@@ -540,8 +587,9 @@ private Q_SLOTS:
         QTest::newRow("update without code") << _row({{"Entidade", " "}, {"Nome", "Ana"}}) << false << "1"
                                              << "Escolha a entidade antes de alterar.";
         QTest::newRow("without name") << _row({{"Entidade", "C1"}, {"Nome", "  "}}) << false << "1"
-                                       << "Indique o nome da entidade.";
-        QTest::newRow("blank company") << _row({{"Nome", "Ana"}}) << true << " " << "Pedido Brevant inválido.";
+                                      << "Indique o nome da entidade.";
+        QTest::newRow("blank company") << _row({{"Nome", "Ana"}}) << true << " "
+                                       << "Pedido Brevant inválido.";
         QTest::newRow("bad field name") << _row({{"Nome", "Ana"}, {"x y", "1"}}) << true << "1"
                                         << "Pedido Brevant inválido.";
     }
@@ -566,7 +614,8 @@ private Q_SLOTS:
         for (int i = 0; i < 51; ++i)
             initial.append(_row({{"Entidade", QString::number(i)}, {"Nome", QStringLiteral("Cliente %1").arg(i)}}));
         _backend->setReply(QStringLiteral("Entity.Initial.Read"), FakeBackend::ok(FakeBackend::rows(initial)));
-        _backend->setReply(QStringLiteral("Entity.Query"), FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "7"}})})));
+        _backend->setReply(QStringLiteral("Entity.Query"),
+                           FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "7"}})})));
 
         auto first = run(_service->searchEntities(_session, false, QString()));
         QVERIFY(first.ok());
@@ -584,7 +633,8 @@ private Q_SLOTS:
         // The same session on another server has its own list.
         FakeBackend other;
         QVERIFY(other.listen());
-        other.setReply(QStringLiteral("Entity.Initial.Read"), FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "X"}})})));
+        other.setReply(QStringLiteral("Entity.Initial.Read"),
+                       FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "X"}})})));
         _service->setApi(other.url().toString());
         auto elsewhere = run(_service->searchEntities(_session, false, QString()));
         QVERIFY(elsewhere.ok());
@@ -599,11 +649,20 @@ private Q_SLOTS:
 
     void catalogReadMerge()
     {
-        _backend->setReply(QStringLiteral("Catalog.Read"), FakeBackend::ok(FakeBackend::resultSets({
-            {"Empresa", {_row({{"Referencia", "A1"}, {"Descricao", "Caneta"}, {"Pos.Descricao", "Can."}, {"Margem", "5"}})}},
-            {"Empresa1", {_row({{"Referencia", "A1"}, {"Margem", "30"}, {"Entrada_Factor", "2"}, {"Entrada.Factor", "3"},
-                                {"Stock", "12"}, {"Data", "2026-01-02"}, {"Activo", "1"}})}},
-        })));
+        _backend->setReply(
+            QStringLiteral("Catalog.Read"),
+            FakeBackend::ok(FakeBackend::resultSets({
+                {"Empresa",
+                 {_row({{"Referencia", "A1"}, {"Descricao", "Caneta"}, {"Pos.Descricao", "Can."}, {"Margem", "5"}})}},
+                {"Empresa1",
+                 {_row({{"Referencia", "A1"},
+                        {"Margem", "30"},
+                        {"Entrada_Factor", "2"},
+                        {"Entrada.Factor", "3"},
+                        {"Stock", "12"},
+                        {"Data", "2026-01-02"},
+                        {"Activo", "1"}})}},
+            })));
         auto outcome = run(_service->execute(_session, QStringLiteral("Catalog.Read")));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->size(), 1);

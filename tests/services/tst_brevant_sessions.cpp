@@ -19,15 +19,19 @@ const QString _guid2 = QStringLiteral("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee");
 
 Row _sessionRow(const QString &company, const QString &guid, const QString &user = QStringLiteral("Ana"))
 {
-    return Row{{"Empresa", company}, {"Sessao", guid}, {"Utilizador", user}, {"UserID", "7"},
-               {"Descricao", "Loja " + company}, {"Server", " pos.example "}};
+    return Row{{"Empresa", company},
+               {"Sessao", guid},
+               {"Utilizador", user},
+               {"UserID", "7"},
+               {"Descricao", "Loja " + company},
+               {"Server", " pos.example "}};
 }
 
 // A back end that keeps which company the user is in: a switch moves it and
 // a sign-in lists that company first.
 struct _Companies {
     QString active = QStringLiteral("1");
-    QString confirmAs;  // a switch reply that names this company instead
+    QString confirmAs; // a switch reply that names this company instead
     bool confirmFails = false;
     Reply::Mode switchMode = Reply::Mode::Answer;
 
@@ -35,7 +39,8 @@ struct _Companies {
     {
         backend.setResponder("Access", [this](const FakeBackend::Request &) {
             const QString other = active == u"1" ? QStringLiteral("2") : QStringLiteral("1");
-            return FakeBackend::ok(FakeBackend::rows({_sessionRow(active, _guid1), _sessionRow(other, _guid2)}, "Session"));
+            return FakeBackend::ok(
+                FakeBackend::rows({_sessionRow(active, _guid1), _sessionRow(other, _guid2)}, "Session"));
         });
         backend.setResponder("Company/Switch", [this](const FakeBackend::Request &request) {
             const QString target = request.children("xml").value(u"Empresa_Destino");
@@ -58,8 +63,7 @@ class TestBrevantSessions : public QObject {
     FakeBackend *_backend = nullptr;
     std::shared_ptr<BrevantService> _service;
 
-    template <typename T>
-    BrevantException _failure(QCoro::Task<T> &&task)
+    template<typename T> BrevantException _failure(QCoro::Task<T> &&task)
     {
         return TestSupport::failure<BrevantException>(std::move(task));
     }
@@ -77,8 +81,8 @@ private Q_SLOTS:
     {
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listen());
-        _service = BrevantService::create({.api = _backend->url().toString(),
-                                           .deviceIdentity = [] { return _identity(); }});
+        _service = BrevantService::create(
+            {.api = _backend->url().toString(), .deviceIdentity = [] { return _identity(); }});
     }
 
     void cleanup()
@@ -96,9 +100,10 @@ private Q_SLOTS:
         const auto request = _backend->requests().first();
         QCOMPARE(request.bodyElement, QStringLiteral("Access"));
         QCOMPARE(request.header("SOAPAction"), (BrevantConfig::serviceNamespace() + "Access").toUtf8());
-        QVERIFY(request.body.contains(QByteArray("<Access xmlns=\"") + BrevantConfig::serviceNamespace().toUtf8()
-                                      + "\"><Username>ana</Username><Password> p&lt;w&amp; </Password>"
-                                        "<IP>linux:0123456789abcdef0123456789abcdef</IP><Programa>POS</Programa></Access>"));
+        QVERIFY(request.body.contains(
+            QByteArray("<Access xmlns=\"") + BrevantConfig::serviceNamespace().toUtf8()
+            + "\"><Username>ana</Username><Password> p&lt;w&amp; </Password>"
+              "<IP>linux:0123456789abcdef0123456789abcdef</IP><Programa>POS</Programa></Access>"));
         QCOMPARE(_service->requestCounter(), 0);
         QCOMPARE(_service->lastLogin()->password, QStringLiteral(" p<w& "));
         QCOMPARE(_service->lastLogin()->typedUser, QStringLiteral("ana"));
@@ -108,12 +113,15 @@ private Q_SLOTS:
     void signInReplies_data()
     {
         QTest::addColumn<RowList>("rows");
-        QTest::addColumn<QStringList>("companies");  // empty: refused
+        QTest::addColumn<QStringList>("companies"); // empty: refused
         QTest::addColumn<QStringList>("languages");
-        QTest::newRow("empty company") << RowList{Row{{"Empresa", " "}, {"Sessao", _guid1}}} << QStringList() << QStringList();
-        QTest::newRow("not a GUID") << RowList{Row{{"Empresa", "1"}, {"Sessao", "1234"}}} << QStringList() << QStringList();
+        QTest::newRow("empty company") << RowList{Row{{"Empresa", " "}, {"Sessao", _guid1}}} << QStringList()
+                                       << QStringList();
+        QTest::newRow("not a GUID") << RowList{Row{{"Empresa", "1"}, {"Sessao", "1234"}}} << QStringList()
+                                    << QStringList();
         QTest::newRow("one bad row of three")
-            << RowList{Row{{"Empresa", "1"}, {"Sessao", _guid1}, {"Lingua", "BR"}}, Row{{"Empresa", "2"}, {"Sessao", "x"}},
+            << RowList{Row{{"Empresa", "1"}, {"Sessao", _guid1}, {"Lingua", "BR"}},
+                       Row{{"Empresa", "2"}, {"Sessao", "x"}},
                        Row{{"Empresa", "3"}, {"Sessao", _guid2}, {"Codigo_Lingua", "ES"}, {"Lingua", "BR"}}}
             << QStringList{"1", "3"} << QStringList{"BR", "ES"};
         QTest::newRow("no language") << RowList{Row{{"Empresa", "1"}, {"Sessao", _guid1}}} << QStringList{"1"}
@@ -154,9 +162,11 @@ private Q_SLOTS:
 
     void companyList()
     {
-        _backend->setReply("Company/Query", FakeBackend::ok(FakeBackend::rows({
-            Row{{"Empresa", " 1 "}, {"Descricao", "Loja Centro"}}, Row{{"Empresa", "1"}, {"Descricao", "Duplicada"}},
-            Row{{"Empresa", "a"}}, Row{{"Empresa", "A"}}, Row{{"Empresa", " "}}})));
+        _backend->setReply(
+            "Company/Query",
+            FakeBackend::ok(FakeBackend::rows({Row{{"Empresa", " 1 "}, {"Descricao", "Loja Centro"}},
+                                               Row{{"Empresa", "1"}, {"Descricao", "Duplicada"}}, Row{{"Empresa", "a"}},
+                                               Row{{"Empresa", "A"}}, Row{{"Empresa", " "}}})));
         auto outcome = run(_service->companies(BrevantSession{_guid1, "1"}));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->size(), 2);
@@ -181,7 +191,7 @@ private Q_SLOTS:
         QCOMPARE(switches.size(), 1);
         const Row fields = switches.first().children("xml");
         QCOMPARE(fields.keys().mid(4), (QStringList{"Operation", "Empresa_Destino", "Password"}));
-        QCOMPARE(fields.value(u"Password"), QStringLiteral(" pw "));  // exactly as typed
+        QCOMPARE(fields.value(u"Password"), QStringLiteral(" pw ")); // exactly as typed
         QCOMPARE(_backend->requestsFor("Access").last().elementText("Password"), QStringLiteral(" pw "));
     }
 
@@ -191,11 +201,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("restored");
-        QTest::newRow("another company confirmed") << "confirm" << "COMPANY_UNCONFIRMED"
-                                                   << "O servidor não confirmou a mudança de empresa. Volte a entrar." << true;
-        QTest::newRow("time-out") << "timeout" << "TIMEOUT"
+        QTest::newRow("another company confirmed")
+            << "confirm"
+            << "COMPANY_UNCONFIRMED"
+            << "O servidor não confirmou a mudança de empresa. Volte a entrar." << true;
+        QTest::newRow("time-out") << "timeout"
+                                  << "TIMEOUT"
                                   << "O servidor demorou a responder. Verifique a ligação e tente novamente." << true;
-        QTest::newRow("the way back fails too") << "both" << "COMPANY_UNCONFIRMED"
+        QTest::newRow("the way back fails too") << "both"
+                                                << "COMPANY_UNCONFIRMED"
                                                 << "Não foi possível confirmar a empresa. Volte a entrar." << false;
     }
 
@@ -266,8 +280,8 @@ private Q_SLOTS:
         otherUser.utilizador = QStringLiteral("rui");
         QCOMPARE(_failure(_service->selectCompany(otherUser, "2")).rawMessage(),
                  QStringLiteral("Não foi possível confirmar a empresa. Volte a entrar."));
-        auto supplier = BrevantService::create({.api = _service->api(), .client = _service->client(),
-                                                .supplierDocuments = true});
+        auto supplier = BrevantService::create(
+            {.api = _service->api(), .client = _service->client(), .supplierDocuments = true});
         QCOMPARE(_failure(supplier->selectCompany(current, "2")).code().value(), QStringLiteral("COMPANY_UNCONFIRMED"));
         _service->setApi(_service->api() + QStringLiteral("?other"));
         QCOMPARE(_failure(_service->selectCompany(current, "2")).code().value(), QStringLiteral("COMPANY_UNCONFIRMED"));

@@ -4,8 +4,8 @@
 #include "services/entity_session_search.h"
 #include "services/format_exception.h"
 
-#include <QTest>
 #include <QCoroTimer>
+#include <QTest>
 
 using namespace std::chrono_literals;
 using TestSupport::run;
@@ -98,7 +98,7 @@ private Q_SLOTS:
         auto one = run(cache.search(_key, server.loader(), QStringLiteral("4"), false, server.search()));
         QVERIFY(one.ok());
         QVERIFY(!one.value->mayBeIncomplete);
-        QCOMPARE(one.value->rows.size(), 14);  // E4, E14 ..., E40-E49 and tax numbers ending in 4
+        QCOMPARE(one.value->rows.size(), 14); // E4, E14 ..., E40-E49 and tax numbers ending in 4
         QCOMPARE(server.loads, 1);
         QCOMPARE(server.searches, 0);
     }
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->message(), QStringLiteral("Invalid entity search filter"));
         QVERIFY(run(cache.search(_key, server.loader(), QString(), false, server.search())).ok());
-        QCOMPARE(server.loads, 1);  // the cached list stayed
+        QCOMPARE(server.loads, 1); // the cached list stayed
     }
 
     void reloadAndClearLoadAgain()
@@ -246,7 +246,7 @@ private Q_SLOTS:
             } catch (const std::runtime_error &) {
                 olderFailed = true;
             }
-            co_return olderFailed && list.count() == 3;
+            co_return olderFailed &&list.count() == 3;
         };
         auto outcome = run(race(&cache, &failing, &working));
         QVERIFY(outcome.ok());

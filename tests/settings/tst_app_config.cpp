@@ -17,7 +17,6 @@ QByteArray _json(const char *text)
     return QByteArray(text).replace('\'', '"');
 }
 
-
 QJsonObject _object(const QByteArray &json)
 {
     const QJsonDocument document = QJsonDocument::fromJson(json);
@@ -106,15 +105,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("server");
-        QTest::newRow("scheme and service path in any case")
-            << "  HTTPS://shop.example/app/Service.ASMX  " << "shop.example/app";
-        QTest::newRow("trailing slashes") << "shop.example//" << "shop.example";
-        QTest::newRow("slash after the service path keeps it") << "b/service.asmx/" << "b/service.asmx";
-        QTest::newRow("blank before the last slash") << " shop.example / " << "shop.example";
-        QTest::newRow("only the first scheme") << "http://https://shop.example" << "https://shop.example";
-        QTest::newRow("scheme not at the start") << "shop.example/http://x" << "shop.example/http://x";
-        QTest::newRow("port kept") << "shop.example:8443" << "shop.example:8443";
-        QTest::newRow("blank") << "   " << "";
+        QTest::newRow("scheme and service path in any case") << "  HTTPS://shop.example/app/Service.ASMX  "
+                                                             << "shop.example/app";
+        QTest::newRow("trailing slashes") << "shop.example//"
+                                          << "shop.example";
+        QTest::newRow("slash after the service path keeps it") << "b/service.asmx/"
+                                                               << "b/service.asmx";
+        QTest::newRow("blank before the last slash") << " shop.example / "
+                                                     << "shop.example";
+        QTest::newRow("only the first scheme") << "http://https://shop.example"
+                                               << "https://shop.example";
+        QTest::newRow("scheme not at the start") << "shop.example/http://x"
+                                                 << "shop.example/http://x";
+        QTest::newRow("port kept") << "shop.example:8443"
+                                   << "shop.example:8443";
+        QTest::newRow("blank") << "   "
+                               << "";
     }
 
     void normalizeServer()
@@ -139,8 +145,8 @@ private Q_SLOTS:
             << "ftp://shop.example/x" << true << "api_1|POS|ftp://shop.example/x|https";
         QTest::newRow("blank gives the built-in server")
             << "  " << true << "api_1|POS|" + BrevantConfig::defaultServer() + "|https";
-        QTest::newRow("only a service path") << "/service.asmx" << true
-                                             << "api_1|POS|" + BrevantConfig::defaultServer() + "|https";
+        QTest::newRow("only a service path")
+            << "/service.asmx" << true << "api_1|POS|" + BrevantConfig::defaultServer() + "|https";
     }
 
     void entryFromUrl()
@@ -181,23 +187,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("activeId");
         const QString builtIn = BrevantConfig::defaultServer();
 
-        QTest::newRow("only an older http address")
-            << _json("{'apiUrl':'http://shop.example/pos/service.asmx'}")
-            << QStringList{"api_1|POS|shop.example/pos|http"} << "api_1";
+        QTest::newRow("only an older http address") << _json("{'apiUrl':'http://shop.example/pos/service.asmx'}")
+                                                    << QStringList{"api_1|POS|shop.example/pos|http"} << "api_1";
         QTest::newRow("older server with a port, no scheme")
             << _json("{'server':'shop.example:8443','useHttps':false}")
             << QStringList{"api_1|POS|shop.example:8443|http"} << "api_1";
         QTest::newRow("empty document") << QByteArray("{}") << QStringList{"api_1|POS|" + builtIn + "|https"}
                                         << "api_1";
         QTest::newRow("entry address with scheme and port")
-            << _json("{'apiConfigurations':[{'id':'a','description':'A','server':'https://shop.example:8443/x','useHttps':false}]}")
+            << _json("{'apiConfigurations':[{'id':'a','description':'A','server':'https://shop.example:8443/"
+                     "x','useHttps':false}]}")
             << QStringList{"a|A|shop.example/x|https"} << "a";
         QTest::newRow("entries without ids are numbered by position")
             << _json("{'activeApiId':'api_2','apiConfigurations':[{'server':'a'},{'server':'b'}]}")
             << QStringList{"api_1|POS|a|https", "api_2|POS|b|https"} << "api_2";
         QTest::newRow("elements that are not objects still count")
-            << _json("{'apiConfigurations':[1,null,{'server':'c','id':' '}]}")
-            << QStringList{"api_3|POS|c|https"} << "api_3";
+            << _json("{'apiConfigurations':[1,null,{'server':'c','id':' '}]}") << QStringList{"api_3|POS|c|https"}
+            << "api_3";
         QTest::newRow("unknown active id selects the first")
             << _json("{'activeApiId':'api_9','apiConfigurations':[{'id':'x','server':'a'},{'id':'y','server':'b'}]}")
             << QStringList{"x|POS|a|https", "y|POS|b|https"} << "x";
@@ -218,11 +224,11 @@ private Q_SLOTS:
         // One pass keeps the service path (see normalizeServer); reading
         // normalizes twice, and the second pass removes it.
         QTest::newRow("slash after the service path")
-            << _json("{'apiConfigurations':[{'id':'x','server':'b/service.asmx/'}]}")
-            << QStringList{"x|POS|b|https"} << "x";
+            << _json("{'apiConfigurations':[{'id':'x','server':'b/service.asmx/'}]}") << QStringList{"x|POS|b|https"}
+            << "x";
         QTest::newRow("list that is not an array falls back to the server")
-            << _json("{'apiConfigurations':{'server':'a'},'server':'b'}")
-            << QStringList{"api_1|POS|b|https"} << "api_1";
+            << _json("{'apiConfigurations':{'server':'a'},'server':'b'}") << QStringList{"api_1|POS|b|https"}
+            << "api_1";
         QTest::newRow("empty list falls back to apiUrl")
             << _json("{'apiConfigurations':[],'apiUrl':'https://c/service.asmx','useHttps':false}")
             << QStringList{"api_1|POS|c|https"} << "api_1";
@@ -257,62 +263,51 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QJsonValue>("expected");
 
-        QTest::newRow("baud rate integer") << _json("{'scaleBaudRate':19200}") << "scaleBaudRate"
-                                           << QJsonValue(19200);
-        QTest::newRow("baud rate text") << _json("{'scaleBaudRate':'19200'}") << "scaleBaudRate"
-                                        << QJsonValue(19200);
-        QTest::newRow("baud rate word") << _json("{'scaleBaudRate':'fast'}") << "scaleBaudRate"
-                                        << QJsonValue(9600);
-        QTest::newRow("baud rate fraction") << _json("{'scaleBaudRate':19200.5}") << "scaleBaudRate"
-                                            << QJsonValue(9600);
-        QTest::newRow("baud rate flag") << _json("{'scaleBaudRate':true}") << "scaleBaudRate"
-                                        << QJsonValue(9600);
+        QTest::newRow("baud rate integer") << _json("{'scaleBaudRate':19200}") << "scaleBaudRate" << QJsonValue(19200);
+        QTest::newRow("baud rate text") << _json("{'scaleBaudRate':'19200'}") << "scaleBaudRate" << QJsonValue(19200);
+        QTest::newRow("baud rate word") << _json("{'scaleBaudRate':'fast'}") << "scaleBaudRate" << QJsonValue(9600);
+        QTest::newRow("baud rate fraction")
+            << _json("{'scaleBaudRate':19200.5}") << "scaleBaudRate" << QJsonValue(9600);
+        QTest::newRow("baud rate flag") << _json("{'scaleBaudRate':true}") << "scaleBaudRate" << QJsonValue(9600);
 
-        QTest::newRow("printer type exact") << _json("{'printerType':'ip'}") << "printerType"
-                                            << QJsonValue("ip");
-        QTest::newRow("printer type wrong case") << _json("{'printerType':'IP'}") << "printerType"
-                                                 << QJsonValue("bluetooth");
-        QTest::newRow("terminal with blanks") << _json("{'terminal':' balcao'}") << "terminal"
-                                              << QJsonValue("restaurante");
+        QTest::newRow("printer type exact") << _json("{'printerType':'ip'}") << "printerType" << QJsonValue("ip");
+        QTest::newRow("printer type wrong case")
+            << _json("{'printerType':'IP'}") << "printerType" << QJsonValue("bluetooth");
+        QTest::newRow("terminal with blanks")
+            << _json("{'terminal':' balcao'}") << "terminal" << QJsonValue("restaurante");
         QTest::newRow("terminal") << _json("{'terminal':'vendedor'}") << "terminal" << QJsonValue("vendedor");
         QTest::newRow("scale protocol") << _json("{'scaleProtocol':'averyBerkel'}") << "scaleProtocol"
                                         << QJsonValue("averyBerkel");
-        QTest::newRow("scale parity not a text") << _json("{'scaleParity':1}") << "scaleParity"
-                                                 << QJsonValue("none");
-        QTest::newRow("resource trimmed, any case") << _json("{'aiResource':' OPENAI '}") << "aiResource"
-                                                    << QJsonValue("openai");
-        QTest::newRow("resource unknown") << _json("{'aiResource':'whisper'}") << "aiResource"
-                                          << QJsonValue("googleSpeech");
-        QTest::newRow("country wrong case") << _json("{'testCountry':'Brazil'}") << "testCountry"
-                                            << QJsonValue("automatic");
-        QTest::newRow("biometric mode") << _json("{'biometricLoginMode':'automatic'}")
-                                        << "biometricLoginMode" << QJsonValue("automatic");
+        QTest::newRow("scale parity not a text") << _json("{'scaleParity':1}") << "scaleParity" << QJsonValue("none");
+        QTest::newRow("resource trimmed, any case")
+            << _json("{'aiResource':' OPENAI '}") << "aiResource" << QJsonValue("openai");
+        QTest::newRow("resource unknown")
+            << _json("{'aiResource':'whisper'}") << "aiResource" << QJsonValue("googleSpeech");
+        QTest::newRow("country wrong case")
+            << _json("{'testCountry':'Brazil'}") << "testCountry" << QJsonValue("automatic");
+        QTest::newRow("biometric mode") << _json("{'biometricLoginMode':'automatic'}") << "biometricLoginMode"
+                                        << QJsonValue("automatic");
 
-        QTest::newRow("flag as text") << _json("{'showUpdates':'false'}") << "showUpdates"
-                                      << QJsonValue(true);
-        QTest::newRow("flag") << _json("{'allowBiometricLogin':false}") << "allowBiometricLogin"
-                              << QJsonValue(false);
+        QTest::newRow("flag as text") << _json("{'showUpdates':'false'}") << "showUpdates" << QJsonValue(true);
+        QTest::newRow("flag") << _json("{'allowBiometricLogin':false}") << "allowBiometricLogin" << QJsonValue(false);
 
-        QTest::newRow("locale code normalized") << _json("{'speechLocale':'en_gb'}") << "speechLocale"
-                                                << QJsonValue("en-GB");
-        QTest::newRow("unknown locale code") << _json("{'speechLocale':'xx'}") << "speechLocale"
-                                             << QJsonValue("pt-PT");
+        QTest::newRow("locale code normalized")
+            << _json("{'speechLocale':'en_gb'}") << "speechLocale" << QJsonValue("en-GB");
+        QTest::newRow("unknown locale code") << _json("{'speechLocale':'xx'}") << "speechLocale" << QJsonValue("pt-PT");
         QTest::newRow("no locale") << QByteArray("{}") << "speechLocale" << QJsonValue("pt-PT");
 
-        QTest::newRow("voice name trimmed") << _json("{'ttsVoiceName':' Joana '}") << "ttsVoiceName"
-                                            << QJsonValue("Joana");
-        QTest::newRow("blank voice locale") << _json("{'ttsVoiceLocale':'  '}") << "ttsVoiceLocale"
-                                            << QJsonValue(QJsonValue::Null);
-        QTest::newRow("printer address as number") << _json("{'printerIp':10}") << "printerIp"
-                                                   << QJsonValue("10");
-        QTest::newRow("printer name kept as is") << _json("{'bluetoothPrinterName':' P1 '}")
-                                                 << "bluetoothPrinterName" << QJsonValue(" P1 ");
-        QTest::newRow("no printer address") << QByteArray("{}") << "bluetoothPrinterMac"
-                                            << QJsonValue(QJsonValue::Null);
-        QTest::newRow("scale port not trimmed") << _json("{'scaleComPort':' COM3 '}") << "scaleComPort"
-                                                << QJsonValue(" COM3 ");
-        QTest::newRow("scale port null") << _json("{'scaleComPort':null}") << "scaleComPort"
-                                         << QJsonValue("");
+        QTest::newRow("voice name trimmed")
+            << _json("{'ttsVoiceName':' Joana '}") << "ttsVoiceName" << QJsonValue("Joana");
+        QTest::newRow("blank voice locale")
+            << _json("{'ttsVoiceLocale':'  '}") << "ttsVoiceLocale" << QJsonValue(QJsonValue::Null);
+        QTest::newRow("printer address as number") << _json("{'printerIp':10}") << "printerIp" << QJsonValue("10");
+        QTest::newRow("printer name kept as is")
+            << _json("{'bluetoothPrinterName':' P1 '}") << "bluetoothPrinterName" << QJsonValue(" P1 ");
+        QTest::newRow("no printer address")
+            << QByteArray("{}") << "bluetoothPrinterMac" << QJsonValue(QJsonValue::Null);
+        QTest::newRow("scale port not trimmed")
+            << _json("{'scaleComPort':' COM3 '}") << "scaleComPort" << QJsonValue(" COM3 ");
+        QTest::newRow("scale port null") << _json("{'scaleComPort':null}") << "scaleComPort" << QJsonValue("");
     }
 
     void readValues()
@@ -346,12 +341,33 @@ private Q_SLOTS:
         const QByteArray text = config.toJsonText();
 
         QCOMPARE(_topLevelKeys(text),
-                 QStringList({"apiUrl", "server", "useHttps", "showUpdates", "allowBiometricLogin",
-                              "biometricLoginMode", "testCountry", "apiConfigurations", "activeApiId", "printerType",
-                              "printerPaperSize", "bluetoothPrinterName", "bluetoothPrinterMac", "printerIp",
-                              "terminal", "aiMode", "aiModelProfile", "speechLocale", "aiResource", "inputMode",
-                              "responseMode", "ttsVoiceName", "ttsVoiceLocale", "scaleComPort", "scaleBaudRate",
-                              "scaleParity", "scaleProtocol"}));
+                 QStringList({"apiUrl",
+                              "server",
+                              "useHttps",
+                              "showUpdates",
+                              "allowBiometricLogin",
+                              "biometricLoginMode",
+                              "testCountry",
+                              "apiConfigurations",
+                              "activeApiId",
+                              "printerType",
+                              "printerPaperSize",
+                              "bluetoothPrinterName",
+                              "bluetoothPrinterMac",
+                              "printerIp",
+                              "terminal",
+                              "aiMode",
+                              "aiModelProfile",
+                              "speechLocale",
+                              "aiResource",
+                              "inputMode",
+                              "responseMode",
+                              "ttsVoiceName",
+                              "ttsVoiceLocale",
+                              "scaleComPort",
+                              "scaleBaudRate",
+                              "scaleParity",
+                              "scaleProtocol"}));
         // The entries keep their own key order too.
         QVERIFY2(text.contains(_json("{'id':'api_1','description':'Loja','server':'a.example','useHttps':false}")),
                  text.constData());
@@ -392,10 +408,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mac");
         QTest::addColumn<QString>("ip");
         QTest::addColumn<bool>("configured");
-        QTest::newRow("bluetooth with address") << PrinterType::bluetooth << "00:11:22" << "" << true;
-        QTest::newRow("bluetooth with only an ip") << PrinterType::bluetooth << " " << "10.0.0.5" << false;
-        QTest::newRow("ip with address") << PrinterType::ip << "" << " 10.0.0.5 " << true;
-        QTest::newRow("ip with only a mac") << PrinterType::ip << "00:11:22" << "  " << false;
+        QTest::newRow("bluetooth with address") << PrinterType::bluetooth << "00:11:22"
+                                                << "" << true;
+        QTest::newRow("bluetooth with only an ip") << PrinterType::bluetooth << " "
+                                                   << "10.0.0.5" << false;
+        QTest::newRow("ip with address") << PrinterType::ip << ""
+                                         << " 10.0.0.5 " << true;
+        QTest::newRow("ip with only a mac") << PrinterType::ip << "00:11:22"
+                                            << "  " << false;
     }
 
     void printerConfigured()

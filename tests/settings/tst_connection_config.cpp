@@ -18,7 +18,6 @@ QByteArray _json(const char *text)
     return QByteArray(text).replace('\'', '"');
 }
 
-
 const QString _settingsKey = QStringLiteral("app_config");
 const QString _olderKey = QStringLiteral("brevant_connections");
 
@@ -77,12 +76,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("settings");
-        QTest::newRow("slash after the service path") << "b/service.asmx/" << "b" << "b/service.asmx";
-        QTest::newRow("two slashes after it") << "b/service.asmx//" << "b/service.asmx" << "b/service.asmx";
-        QTest::newRow("mixed case") << "  Https://Shop.example/App/SERVICE.asmx " << "Shop.example/App"
+        QTest::newRow("slash after the service path") << "b/service.asmx/"
+                                                      << "b"
+                                                      << "b/service.asmx";
+        QTest::newRow("two slashes after it") << "b/service.asmx//"
+                                              << "b/service.asmx"
+                                              << "b/service.asmx";
+        QTest::newRow("mixed case") << "  Https://Shop.example/App/SERVICE.asmx "
+                                    << "Shop.example/App"
                                     << "Shop.example/App";
-        QTest::newRow("blank before the last slash") << "shop.example /" << "shop.example " << "shop.example";
-        QTest::newRow("trailing slashes") << "shop.example//" << "shop.example" << "shop.example";
+        QTest::newRow("blank before the last slash") << "shop.example /"
+                                                     << "shop.example "
+                                                     << "shop.example";
+        QTest::newRow("trailing slashes") << "shop.example//"
+                                          << "shop.example"
+                                          << "shop.example";
     }
 
     void normalizeServer()
@@ -137,9 +145,11 @@ private Q_SLOTS:
 
     void fromStoredSettings()
     {
-        _store()->values.insert(_settingsKey, _json("{'activeApiId':'api_2','testCountry':'portugal','apiConfigurations':["
-            "{'id':'api_1','description':'','server':'a','useHttps':false},"
-            "{'id':'api_2','description':'Loja','server':'http://b/service.asmx/','useHttps':true}]}"));
+        _store()->values.insert(
+            _settingsKey,
+            _json("{'activeApiId':'api_2','testCountry':'portugal','apiConfigurations':["
+                  "{'id':'api_1','description':'','server':'a','useHttps':false},"
+                  "{'id':'api_2','description':'Loja','server':'http://b/service.asmx/','useHttps':true}]}"));
         const ConnectionConfig config = _load();
         // Read back, a blank description is "POS".
         QCOMPARE(_rows(config), QStringList({"api_1|POS|a", "api_2|Loja|b"}));
@@ -160,7 +170,7 @@ private Q_SLOTS:
     void olderList_data()
     {
         QTest::addColumn<QByteArray>("older");
-        QTest::addColumn<QStringList>("rows");  // empty: the default list
+        QTest::addColumn<QStringList>("rows"); // empty: the default list
         QTest::addColumn<QString>("activeId");
         QTest::addColumn<TestCountry>("country");
 
@@ -172,23 +182,24 @@ private Q_SLOTS:
             << _json("{'connections':[{'id':'a','description':'A','server':'a'}],'activeId':1}") << QStringList()
             << "api_1" << TestCountry::automatic;
         QTest::newRow("connection not an object")
-            << _json("{'connections':[{'id':'a','description':'A','server':'a'},'b'],'activeId':'a'}")
-            << QStringList() << "api_1" << TestCountry::automatic;
+            << _json("{'connections':[{'id':'a','description':'A','server':'a'},'b'],'activeId':'a'}") << QStringList()
+            << "api_1" << TestCountry::automatic;
         QTest::newRow("server not a text")
             << _json("{'connections':[{'id':'a','description':'A','server':null}],'activeId':'a'}") << QStringList()
             << "api_1" << TestCountry::automatic;
-        QTest::newRow("connections not a list") << _json("{'connections':{},'activeId':'a'}") << QStringList()
-                                                << "api_1" << TestCountry::automatic;
+        QTest::newRow("connections not a list")
+            << _json("{'connections':{},'activeId':'a'}") << QStringList() << "api_1" << TestCountry::automatic;
         QTest::newRow("not an object") << QByteArray("[]") << QStringList() << "api_1" << TestCountry::automatic;
         QTest::newRow("malformed") << _json("{'connections':[") << QStringList() << "api_1" << TestCountry::automatic;
-        QTest::newRow("country in the wrong case")
-            << _json("{'connections':[{'id':'a','description':'A','server':'https://a/'}],'activeId':'a','testCountry':'Brazil'}")
-            << QStringList{"a|A|https://a/"} << "a" << TestCountry::automatic;
+        QTest::newRow("country in the wrong case") << _json("{'connections':[{'id':'a','description':'A','server':'"
+                                                            "https://a/'}],'activeId':'a','testCountry':'Brazil'}")
+                                                   << QStringList{"a|A|https://a/"} << "a" << TestCountry::automatic;
         QTest::newRow("country not a text")
             << _json("{'connections':[{'id':'a','description':'A','server':'a'}],'activeId':'a','testCountry':2}")
             << QStringList{"a|A|a"} << "a" << TestCountry::automatic;
         QTest::newRow("two connections, second active")
-            << _json("{'connections':[{'id':'a','description':'A','server':'a'},{'id':'b','description':'B','server':'b'}],'activeId':'b','testCountry':'brazil'}")
+            << _json("{'connections':[{'id':'a','description':'A','server':'a'},{'id':'b','description':'B','server':'"
+                     "b'}],'activeId':'b','testCountry':'brazil'}")
             << QStringList{"a|A|a", "b|B|b"} << "b" << TestCountry::brazil;
     }
 
@@ -219,10 +230,11 @@ private Q_SLOTS:
 
     void olderListMovedOnce()
     {
-        _store()->values.insert(_olderKey, _json("{'connections':["
-            "{'id':'api_1','description':'Sede','server':'a.example'},"
-            "{'id':'api_2','description':'Loja','server':'http://b.example/service.asmx'}],"
-            "'activeId':'api_2','testCountry':'portugal'}"));
+        _store()->values.insert(_olderKey,
+                                _json("{'connections':["
+                                      "{'id':'api_1','description':'Sede','server':'a.example'},"
+                                      "{'id':'api_2','description':'Loja','server':'http://b.example/service.asmx'}],"
+                                      "'activeId':'api_2','testCountry':'portugal'}"));
         const ConnectionConfig first = _load();
         QCOMPARE(_store()->writes, 1);
 
@@ -235,7 +247,8 @@ private Q_SLOTS:
 
         // Later loads read the settings: a changed older list is ignored
         // and nothing more is written.
-        _store()->values.insert(_olderKey, _json("{'connections':[{'id':'z','description':'Z','server':'z'}],'activeId':'z'}"));
+        _store()->values.insert(_olderKey,
+                                _json("{'connections':[{'id':'z','description':'Z','server':'z'}],'activeId':'z'}"));
         const ConnectionConfig second = _load();
         QCOMPARE(_store()->writes, 1);
         QCOMPARE(_rows(second), QStringList({"api_1|Sede|a.example", "api_2|Loja|b.example"}));
@@ -263,8 +276,8 @@ private Q_SLOTS:
 
         const AppConfig settings = _settings();
         QCOMPARE(settings.apiConfigurations,
-                 QList<ApiConfiguration>({{"api_1", "Sede", "a.example", true},
-                                          {"api_2", "Configuração", "b.example", true}}));
+                 QList<ApiConfiguration>(
+                     {{"api_1", "Sede", "a.example", true}, {"api_2", "Configuração", "b.example", true}}));
         QCOMPARE(settings.activeApiId, "api_2");
         QVERIFY(settings.useHttps);
         QCOMPARE(settings.testCountry, TestCountry::brazil);
@@ -294,7 +307,8 @@ private Q_SLOTS:
 
     void storeFailuresPassOn()
     {
-        _store()->values.insert(_olderKey, _json("{'connections':[{'id':'a','description':'A','server':'a'}],'activeId':'a'}"));
+        _store()->values.insert(_olderKey,
+                                _json("{'connections':[{'id':'a','description':'A','server':'a'}],'activeId':'a'}"));
         _store()->refuseWrites = true;
         auto moved = TestSupport::run(ConnectionConfig::load());
         QVERIFY(moved.finished);

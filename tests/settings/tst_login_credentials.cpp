@@ -35,8 +35,9 @@ private Q_SLOTS:
     {
         const QString key = LoginCredentials::key(QStringLiteral("https://a.example/service.asmx"));
         QVERIFY(QRegularExpression(QStringLiteral("^brevant\\.login\\.v1\\.[0-9a-f]{64}$")).match(key).hasMatch());
-        QCOMPARE(key, QStringLiteral("brevant.login.v1.")
-                          + QCryptographicHash::hash("https://a.example/service.asmx", QCryptographicHash::Sha256).toHex());
+        QCOMPARE(key,
+                 QStringLiteral("brevant.login.v1.")
+                     + QCryptographicHash::hash("https://a.example/service.asmx", QCryptographicHash::Sha256).toHex());
         QVERIFY(key != LoginCredentials::key(QStringLiteral("https://A.example/service.asmx")));
         QVERIFY(key != LoginCredentials::key(QStringLiteral("https://a.example/service.asmx/")));
     }
@@ -77,12 +78,12 @@ private Q_SLOTS:
         const auto error = run(LoginCredentials::save("https://a", "ana", "pw")).errorAs<SecureStoreException>();
         QVERIFY(error);
         QVERIFY(error->message().contains(QStringLiteral("não está disponível")));
-        QVERIFY(_preferences->values.isEmpty());  // nothing went to a plain file instead
+        QVERIFY(_preferences->values.isEmpty()); // nothing went to a plain file instead
     }
 
     void identityIsMadeOnceAndKept_data()
     {
-        QTest::addColumn<QString>("stored");  // empty: none
+        QTest::addColumn<QString>("stored"); // empty: none
         QTest::addColumn<bool>("kept");
         QTest::newRow("none") << "" << false;
         QTest::newRow("valid") << "0123456789abcdef0123456789abcdef" << true;

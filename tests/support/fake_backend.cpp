@@ -25,12 +25,18 @@ QString _escape(const QString &text)
 const char *_reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -101,7 +107,7 @@ bool FakeBackend::listenTls(const QSslCertificate &certificate, const QSslKey &k
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setLocalCertificate(certificate);
     configuration.setPrivateKey(key);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients are not asked for certificates
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients are not asked for certificates
     server->setSslConfiguration(configuration);
     delete _server;
     _server = server;
@@ -275,8 +281,7 @@ QByteArray FakeBackend::envelope(const QString &resultXml)
                           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><soap:Body>"
                           "<BVResponse><BVResult><NewDataSet>")
-            + resultXml
-            + QLatin1String("</NewDataSet></BVResult></BVResponse></soap:Body></soap:Envelope>"))
+            + resultXml + QLatin1String("</NewDataSet></BVResult></BVResponse></soap:Body></soap:Envelope>"))
         .toUtf8();
 }
 

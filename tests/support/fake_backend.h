@@ -39,10 +39,10 @@ public:
         QByteArray path;
         QList<std::pair<QByteArray, QByteArray>> headers;
         QByteArray body;
-        QString bodyElement;  // local name of the SOAP body's first element
+        QString bodyElement; // local name of the SOAP body's first element
         QString action;
         QString operation;
-        QString key;          // what the reply was looked up by
+        QString key; // what the reply was looked up by
 
         QByteArray header(const QByteArray &name) const;
         // Text of the first element with this local name, or a null text.
@@ -58,7 +58,7 @@ public:
     // Serves HTTPS with this certificate and key instead of plain HTTP.
     bool listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
     quint16 port() const;
-    QUrl url() const;  // http(s)://127.0.0.1:<port>/service.asmx
+    QUrl url() const; // http(s)://127.0.0.1:<port>/service.asmx
 
     // Replies by key; a queued reply is used once, before the standing one.
     void setReply(const QString &key, Reply reply);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QEventLoop>
-#include <QtGlobal>
-#include <QTimer>
 #include <QCoroTask>
+#include <QEventLoop>
+#include <QTimer>
+#include <QtGlobal>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -14,8 +14,7 @@
 // error, so a failing request never escapes into the event loop.
 namespace TestSupport {
 
-template <typename T>
-struct Outcome {
+template<typename T> struct Outcome {
     using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
     bool finished = false;
     std::optional<Value> value;
@@ -24,8 +23,7 @@ struct Outcome {
     bool ok() const { return finished && !error; }
 
     // The error as E, when it is one.
-    template <typename E>
-    std::optional<E> errorAs() const
+    template<typename E> std::optional<E> errorAs() const
     {
         if (!error)
             return std::nullopt;
@@ -41,7 +39,7 @@ struct Outcome {
 
 namespace detail {
 
-template <typename T>
+template<typename T>
 QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out, std::shared_ptr<QEventLoop> loop)
 {
     try {
@@ -61,8 +59,7 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out, std::s
 
 } // namespace detail
 
-template <typename T>
-Outcome<T> run(QCoro::Task<T> &&task, int timeoutMs = 20000)
+template<typename T> Outcome<T> run(QCoro::Task<T> &&task, int timeoutMs = 20000)
 {
     auto out = std::make_shared<Outcome<T>>();
     auto loop = std::make_shared<QEventLoop>();
@@ -76,8 +73,7 @@ Outcome<T> run(QCoro::Task<T> &&task, int timeoutMs = 20000)
 
 // The failure a task ended with, as E; the test fails when it ended
 // otherwise.
-template <typename E, typename T>
-E failure(QCoro::Task<T> &&task)
+template<typename E, typename T> E failure(QCoro::Task<T> &&task)
 {
     const auto outcome = run(std::move(task));
     const auto error = outcome.template errorAs<E>();

@@ -40,9 +40,9 @@ private Q_SLOTS:
         QList<bool> answers;
         for (int i = 0; i < 4; ++i)
             answers << *TestSupport::run(Dialogs::instance()->confirm(nullptr, QStringLiteral("T%1").arg(i),
-                                                                       QStringLiteral("q"), QStringLiteral("Sim"),
-                                                                       QStringLiteral("Não")))
-                           .value;
+                                                                      QStringLiteral("q"), QStringLiteral("Sim"),
+                                                                      QStringLiteral("Não")))
+                            .value;
         QCOMPARE(answers, (QList<bool>{false, true, false, true}));
         QVERIFY(TestSupport::run(Dialogs::instance()->inform(nullptr, QStringLiteral("Aviso"), QStringLiteral("x"),
                                                              QStringLiteral("OK")))
@@ -73,7 +73,7 @@ private Q_SLOTS:
         auto task = dialogs.confirm(&parent, QStringLiteral("Apagar?"), QStringLiteral("<b>Linha</b> 3"),
                                     QStringLiteral("Apagar"), QStringLiteral("Manter"));
         auto *dialog = parent.findChild<QDialog *>();
-        QVERIFY(dialog && dialog->isVisible());  // opened without blocking
+        QVERIFY(dialog && dialog->isVisible()); // opened without blocking
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Apagar?"));
         auto *text = dialog->findChild<QLabel *>();
         QCOMPARE(text->text(), QStringLiteral("<b>Linha</b> 3"));
@@ -106,7 +106,7 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
         dialog->done(7);
         QCOMPARE(*TestSupport::run(std::move(task)).value, 7);
-        QVERIFY(dialog->isHidden());  // the caller still owns it
+        QVERIFY(dialog->isHidden()); // the caller still owns it
 
         auto deleted = openDialog(dialog);
         delete dialog;

@@ -128,7 +128,7 @@ private Q_SLOTS:
         _stack->popAbove(_root);
         QCOMPARE(_stack->top(), _root);
         QCOMPARE(_stack->depth(), 1);
-        QVERIFY(!TestSupport::run(_stack->push(_root)).value->isValid());  // already in: refused
+        QVERIFY(!TestSupport::run(_stack->push(_root)).value->isValid()); // already in: refused
         QCOMPARE(_stack->depth(), 1);
     }
 

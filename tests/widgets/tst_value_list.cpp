@@ -18,8 +18,11 @@ namespace {
 
 QList<BvValueListEntry> _places()
 {
-    return {{1, QStringLiteral("São Paulo")}, {2, QStringLiteral("Lisboa")}, {3, QStringLiteral("SÃO TOMÉ")},
-            {4, QStringLiteral("Açores")},    {5, QStringLiteral("Braga")}};
+    return {{1, QStringLiteral("São Paulo")},
+            {2, QStringLiteral("Lisboa")},
+            {3, QStringLiteral("SÃO TOMÉ")},
+            {4, QStringLiteral("Açores")},
+            {5, QStringLiteral("Braga")}};
 }
 
 } // namespace
@@ -28,8 +31,8 @@ class TestValueList : public QObject {
     Q_OBJECT
 
     std::unique_ptr<BvValueList> _field;
-    QList<QVariant> _calls;  // onChanged
-    QStringList _order;      // changed() and onChanged, as they happen
+    QList<QVariant> _calls; // onChanged
+    QStringList _order; // changed() and onChanged, as they happen
 
     BvValueList *_makeField(QList<BvValueListEntry> entries, const QString &label = QStringLiteral("Distrito"),
                             bool withOnChanged = true)
@@ -120,7 +123,7 @@ private Q_SLOTS:
         _field->setInitialValue(value);
         QCOMPARE(_field->value(), value);
         QCOMPARE(_field->displayedText(), shown);
-        QVERIFY(_calls.isEmpty());  // a new initial value is no choice
+        QVERIFY(_calls.isEmpty()); // a new initial value is no choice
     }
 
     void foldLowersAndDropsAccents()
@@ -153,7 +156,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->shownLabels(), shown);
         QCOMPARE(_showsNoResults(dialog), shown.isEmpty());
         if (shown.isEmpty())
-            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("noResults"))->text(), QStringLiteral("Sem resultados"));
+            QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("noResults"))->text(),
+                     QStringLiteral("Sem resultados"));
     }
 
     void theDialogOffersAFocusedFilterBox()
@@ -302,7 +306,7 @@ private Q_SLOTS:
         ValueListDialog *dialog = _tap();
         _tapEntry(dialog, QStringLiteral("Braga"));
         QTRY_COMPARE(_calls.size(), 1);
-        QCOMPARE(runs, 1);  // a choice does not validate
+        QCOMPARE(runs, 1); // a choice does not validate
         QCOMPARE(_field->errorText(), QStringLiteral("Escolha um distrito"));
         QVERIFY(_field->validate());
         QCOMPARE(_field->errorText(), QString());
@@ -318,7 +322,7 @@ private Q_SLOTS:
         ValueListDialog *dialog = _tap();
         QVERIFY(dialog);
         _tapEntry(dialog, QStringLiteral("Braga"));
-        _field.reset();  // before the choice reaches the field
+        _field.reset(); // before the choice reaches the field
         QTest::qWait(20);
         QVERIFY(_calls.isEmpty());
     }

@@ -89,10 +89,7 @@ class TestWorkspaceController : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
-    }
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
 
     void init()
     {
@@ -215,9 +212,10 @@ private Q_SLOTS:
         QFETCH(QString, action);
         QFETCH(bool, byCode);
         QFETCH(bool, error);
-        _backend->setReply(action, byCode ? _fault("ACTION_UNKNOWN")
-                                          : _rows({Row{{"Erro", "1"},
-                                                       {"Erro_Texto", "Módulo não disponível neste servidor."}}}));
+        _backend->setReply(action,
+                           byCode
+                               ? _fault("ACTION_UNKNOWN")
+                               : _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Módulo não disponível neste servidor."}}}));
         _enter(module);
         if (module == 3)
             c().setSearchText("abc", false);
@@ -312,10 +310,10 @@ private Q_SLOTS:
         auto filters = c().documentFilters();
         filters.type = "Fatura";
         c().setDocumentFilters(filters);
-        _backend->setReply("Document.Query",
-                           _rows({Row{{"Documento", "1"}, {"Tipo_Documento", "Fac"}, {"Total", "3"}},
-                                  Row{{"Documento", "2"}, {"Tipo", "factura"}},
-                                  Row{{"Documento", "3"}, {"Tipo_Documento", "NC"}}}));
+        _backend->setReply(
+            "Document.Query",
+            _rows({Row{{"Documento", "1"}, {"Tipo_Documento", "Fac"}, {"Total", "3"}},
+                   Row{{"Documento", "2"}, {"Tipo", "factura"}}, Row{{"Documento", "3"}, {"Tipo_Documento", "NC"}}}));
         _enter(2);
         const Row sent = _backend->requestsFor("Document.Query").first().children("xml");
         QCOMPARE(sent.value(u"Tipo_Documento"), QStringLiteral("Fac"));
@@ -493,8 +491,7 @@ private Q_SLOTS:
         QTest::newRow("category active sim") << 6 << Row{{"Ativo", " Sim "}} << "Activo" << active << false << "Sim";
         QTest::newRow("active elsewhere as is") << 3 << Row{{"Activo", "1"}} << "Ativo" << active << false << "1";
         QTest::newRow("catalog category from the list")
-            << 5 << Row{{"Categoria", "C1"}} << "Categoria" << QStringList{"Descricao_Categoria"} << false
-            << "Bebidas";
+            << 5 << Row{{"Categoria", "C1"}} << "Categoria" << QStringList{"Descricao_Categoria"} << false << "Bebidas";
         QTest::newRow("catalog category of the row")
             << 5 << Row{{"Categoria", "C1"}, {"Categoria_Descricao", "Própria"}} << "Categoria"
             << QStringList{"Descricao_Categoria"} << false << "Própria";
@@ -503,12 +500,12 @@ private Q_SLOTS:
             << 7 << Row{{"Documento", "X"}, {"Tipo_Documento", "FT"}, {"Serie", "A"}, {"Numero_Documento", "12"}}
             << "Documento" << document << false << "FT A/12";
         QTest::newRow("account document without series")
-            << 7 << Row{{"Tipo_Documento", "FT"}, {"Serie", " "}, {"Numero_Documento", "7"}} << "Documento"
-            << document << false << "FT 7";
-        QTest::newRow("account document zero") << 7 << Row{{"Documento", "0"}} << "Documento" << document << false
-                                               << "";
-        QTest::newRow("account document alone") << 7 << Row{{"Documento", "D9"}} << "Documento" << document
-                                                << false << "D9";
+            << 7 << Row{{"Tipo_Documento", "FT"}, {"Serie", " "}, {"Numero_Documento", "7"}} << "Documento" << document
+            << false << "FT 7";
+        QTest::newRow("account document zero")
+            << 7 << Row{{"Documento", "0"}} << "Documento" << document << false << "";
+        QTest::newRow("account document alone")
+            << 7 << Row{{"Documento", "D9"}} << "Documento" << document << false << "D9";
         const QStringList debit{"Valor_Debito", "Debito"};
         QTest::newRow("account debit zero") << 7 << Row{{"Valor_Debito", "0,00"}} << "Débito" << debit << true << "";
         QTest::newRow("account debit empty") << 7 << Row{{"Valor_Debito", ""}} << "Débito" << debit << true << "";
@@ -520,14 +517,14 @@ private Q_SLOTS:
             << 7 << Row{{"Subtotal", "0.0000"}} << "Subtotal" << QStringList{"Subtotal"} << true << bvFormatNumber(0);
         QTest::newRow("search value") << 9 << Row{{"Valor_Total", "1234,5"}} << "Valor Doc."
                                       << QStringList{"Valor_Total", "Valor"} << true << bvFormatNumber(1234.5);
-        QTest::newRow("search value not a number") << 9 << Row{{"Valor", "n/d"}} << "Valor Doc."
-                                                   << QStringList{"Valor_Total", "Valor"} << true << "n/d";
-        QTest::newRow("search status as is") << 9 << Row{{"Estado", "Fechado"}} << "Estado" << QStringList{"Estado"}
-                                             << false << "Fechado";
+        QTest::newRow("search value not a number")
+            << 9 << Row{{"Valor", "n/d"}} << "Valor Doc." << QStringList{"Valor_Total", "Valor"} << true << "n/d";
+        QTest::newRow("search status as is")
+            << 9 << Row{{"Estado", "Fechado"}} << "Estado" << QStringList{"Estado"} << false << "Fechado";
         QTest::newRow("first text not blank") << 3 << Row{{"Documento", "  "}, {"Numero", " N1 "}} << "Documento"
                                               << QStringList{"Documento", "Numero"} << false << "N1";
-        QTest::newRow("numeric zero elsewhere as is") << 2 << Row{{"Debito", "0"}} << "Débito"
-                                                      << QStringList{"Debito"} << true << "0";
+        QTest::newRow("numeric zero elsewhere as is")
+            << 2 << Row{{"Debito", "0"}} << "Débito" << QStringList{"Debito"} << true << "0";
     }
 
     void tableValue()
@@ -546,10 +543,10 @@ private Q_SLOTS:
 
     void catalogSort()
     {
-        _backend->setReply("Catalog.Query", _rows({Row{{"Referencia", "A"}, {"Preco_Venda", "10"}},
-                                                   Row{{"Referencia", "B"}, {"Preco_Venda", "9,5"}},
-                                                   Row{{"Referencia", "C"}, {"Preco_Venda", "x"}},
-                                                   Row{{"Referencia", "D"}, {"Preco_Venda", "100"}}}));
+        _backend->setReply(
+            "Catalog.Query",
+            _rows({Row{{"Referencia", "A"}, {"Preco_Venda", "10"}}, Row{{"Referencia", "B"}, {"Preco_Venda", "9,5"}},
+                   Row{{"Referencia", "C"}, {"Preco_Venda", "x"}}, Row{{"Referencia", "D"}, {"Preco_Venda", "100"}}}));
         _enter(5);
         QCOMPARE(_codes(c().displayRows(), "Referencia"), (QStringList{"A", "B", "C", "D"}));
         c().setCatalogSort("Preço Venda");
@@ -634,8 +631,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("isNew");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("new") << true << "Entity.Create" << "Entidade criada.";
-        QTest::newRow("existing") << false << "Entity.Update" << "Entidade alterada.";
+        QTest::newRow("new") << true << "Entity.Create"
+                             << "Entidade criada.";
+        QTest::newRow("existing") << false << "Entity.Update"
+                                  << "Entidade alterada.";
     }
 
     void entitySaveClosesTheRecordAndReloads()
@@ -669,8 +668,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, readFails);
         QFETCH(Row, expected);
-        _backend->setReply("Delivery.Read", readFails ? _fault("SERVICE_ERROR")
-                                                      : _rows({Row{{"Documento", "D1"}, {"Morada", "Rua 1"}}}));
+        _backend->setReply("Delivery.Read",
+                           readFails ? _fault("SERVICE_ERROR")
+                                     : _rows({Row{{"Documento", "D1"}, {"Morada", "Rua 1"}}}));
         _enter(3);
         QVERIFY(run(c().openReadOnly(Row{{"Documento", "D1"}, {"Estado", "Pendente"}})).ok());
         QCOMPARE(_backend->requestsFor("Delivery.Read").first().elementText("Query"), QStringLiteral("D1"));
@@ -693,10 +693,14 @@ private Q_SLOTS:
     void detailsFields()
     {
         const Row row{{"Codigo", "A1"}, {"Descricao", "Água"}, {"Total", "5"}, {"Iva_Incluido", "1"},
-                      {"Vazio", " "}, {"Extra", "x"}, {"Preco", "2"}};
+                      {"Vazio", " "},   {"Extra", "x"},        {"Preco", "2"}};
         QCOMPARE(c().detailsTitle(row), QStringLiteral("Água"));
-        QCOMPARE(c().detailsFields(row), (Pairs{{"Código", "A1"}, {"Descrição", "Água"}, {"IVA incluído", "Sim"},
-                                                {"Extra", "x"}, {"Preço de venda", "2"}}));
+        QCOMPARE(c().detailsFields(row),
+                 (Pairs{{"Código", "A1"},
+                        {"Descrição", "Água"},
+                        {"IVA incluído", "Sim"},
+                        {"Extra", "x"},
+                        {"Preço de venda", "2"}}));
         const Row empty{{"Total", "5"}, {"Nome", ""}, {"Iva_Incluido", ""}};
         QVERIFY(c().detailsFields(empty).isEmpty());
         QCOMPARE(c().detailsTitle(empty), QStringLiteral("Detalhes"));

@@ -31,7 +31,11 @@ const BrevantSession _session{QStringLiteral("11111111-2222-3333-4444-5555555555
 
 RowList _dashboardRows()
 {
-    return {Row{{"Tipo", "Indicador"}, {"Descricao", "Vendas de hoje"}, {"Valor", "1284.5"}, {"Unidade", "EUR"}, {"Grupo", "sales"}},
+    return {Row{{"Tipo", "Indicador"},
+                {"Descricao", "Vendas de hoje"},
+                {"Valor", "1284.5"},
+                {"Unidade", "EUR"},
+                {"Grupo", "sales"}},
             Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "100"}, {"Etiqueta", "Nov"}},
             Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "50"}, {"Etiqueta", "Dez"}}};
 }
@@ -46,11 +50,7 @@ class TestWorkspaceScreen : public QObject {
     WorkspaceScreen *_workspace = nullptr;
     std::shared_ptr<ScriptedDialogs> _dialogs;
 
-    template <typename T>
-    T *_find(const QString &name) const
-    {
-        return _stack->findChild<T *>(name);
-    }
+    template<typename T> T *_find(const QString &name) const { return _stack->findChild<T *>(name); }
 
     void _shot(const QString &name)
     {
@@ -67,11 +67,13 @@ private Q_SLOTS:
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listen());
         _backend->setReply("Home.Read", FakeBackend::ok(FakeBackend::rows(_dashboardRows())));
-        _backend->setReply("Category.Query", FakeBackend::ok(FakeBackend::rows(
-                                                 {Row{{"Codigo", "PAD"}, {"Descricao", "Padaria"}, {"Activo", "1"}},
-                                                  Row{{"Codigo", "BEB"}, {"Descricao", "Bebidas"}, {"Activo", "0"}}})));
-        _backend->setReply("Delivery.Query", FakeBackend::ok(FakeBackend::rows(
-                                                 {Row{{"Documento", "GR 1"}, {"Entidade", "Café"}, {"Estado", "Entregue"}}})));
+        _backend->setReply(
+            "Category.Query",
+            FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "PAD"}, {"Descricao", "Padaria"}, {"Activo", "1"}},
+                                               Row{{"Codigo", "BEB"}, {"Descricao", "Bebidas"}, {"Activo", "0"}}})));
+        _backend->setReply("Delivery.Query",
+                           FakeBackend::ok(FakeBackend::rows(
+                               {Row{{"Documento", "GR 1"}, {"Entidade", "Café"}, {"Estado", "Entregue"}}})));
         auto service = BrevantService::create({.api = _backend->url().toString()});
         _stack = new PageStack;
         _workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Loja 1")); });
@@ -94,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Home.Read").size(), 1);
         QVERIFY(_find<WorkspaceDashboard>("dashboard")->isVisible());
         QCOMPARE(_find<QLabel>("module-title")->text(), QStringLiteral("Início"));
-        QVERIFY(!_find<QPushButton>("sign-out")->isVisible());  // no sign-out on the home module
+        QVERIFY(!_find<QPushButton>("sign-out")->isVisible()); // no sign-out on the home module
         _shot("w1-dashboard");
     }
 
@@ -145,7 +147,7 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(!_workspace->controller()->loading());
         _workspace->select(Modules::deliveries);
-        QVERIFY(_backend->requestsFor("Delivery.Query").isEmpty());  // no search text, nothing sent
+        QVERIFY(_backend->requestsFor("Delivery.Query").isEmpty()); // no search text, nothing sent
         auto *search = _find<QLineEdit>("search");
         for (const QString &text : {"c", "ca", "caf"}) {
             search->setText(text);
@@ -165,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(!_find<QPushButton>("pos")->text().isEmpty());
         _stack->resize(700, 700);
         QTRY_VERIFY(company->width() <= 170 && company->width() > 80);
-        QVERIFY(_find<QPushButton>("pos")->text().isEmpty());  // an icon button below 900
+        QVERIFY(_find<QPushButton>("pos")->text().isEmpty()); // an icon button below 900
         _stack->resize(560, 700);
         QTRY_COMPARE(_stack->window()->width(), 560);
         QTRY_COMPARE(company->width(), 80);

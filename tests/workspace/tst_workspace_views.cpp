@@ -35,7 +35,8 @@ RowList _numbered(int count)
 {
     RowList rows;
     for (int i = 1; i <= count; ++i)
-        rows << Row{{"Codigo", QStringLiteral("C%1").arg(i)}, {"Nome", QStringLiteral("Nome %1").arg(i)},
+        rows << Row{{"Codigo", QStringLiteral("C%1").arg(i)},
+                    {"Nome", QStringLiteral("Nome %1").arg(i)},
                     {"Valor", QString::number(i * 10)}};
     return rows;
 }
@@ -92,8 +93,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<Data>("fields");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("unit: two decimals, a blank, the unit") << Data{{"Valor", "12.5"}, {"Unidade", "kg"}}
-                                                               << "12.50 kg";
+        QTest::newRow("unit: two decimals, a blank, the unit")
+            << Data{{"Valor", "12.5"}, {"Unidade", "kg"}} << "12.50 kg";
         QTest::newRow("no unit: no decimals, no trailing blank") << Data{{"Valor", "1234.4"}} << "1,234";
         QTest::newRow("empty unit counts as none") << Data{{"Valor", "7"}, {"Unidade", ""}} << "7";
         QTest::newRow("negative with unit") << Data{{"Valor", "-3.25"}, {"Unidade", "€"}} << "-3.25 €";
@@ -182,7 +183,10 @@ private Q_SLOTS:
     void dashboardCardsAndCharts()
     {
         const RowList rows{
-            Row{{"Tipo", "Valor"}, {"Descricao", "Vendas hoje"}, {"Valor", "12.5"}, {"Unidade", "€"},
+            Row{{"Tipo", "Valor"},
+                {"Descricao", "Vendas hoje"},
+                {"Valor", "12.5"},
+                {"Unidade", "€"},
                 {"Grupo", "sales"}},
             Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "40"}, {"Etiqueta", "Jan"}},
             // Not a chart point by its type, yet on a chart by its code: both.

@@ -9,10 +9,10 @@
 namespace {
 
 struct _State {
-    QHash<QString, QString> users;  // user → password
+    QHash<QString, QString> users; // user → password
     RowList companies;
     QStringList unconfirmed;
-    QHash<QString, QString> active;  // user → company
+    QHash<QString, QString> active; // user → company
 };
 
 Row _session(const Row &company, const QString &user)

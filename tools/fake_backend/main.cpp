@@ -17,14 +17,14 @@
 #include "pos/services/config_service.h"
 
 #include <QCommandLineParser>
-#include <QCoroTask>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <cstdio>
 
 namespace {
@@ -81,8 +81,8 @@ int main(int argc, char *argv[])
                                   QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("JSON file of sample replies."),
                                   QStringLiteral("file"));
-    const QCommandLineOption certificate(QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this PEM certificate."),
-                                         QStringLiteral("file"));
+    const QCommandLineOption certificate(
+        QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this PEM certificate."), QStringLiteral("file"));
     const QCommandLineOption key(QStringLiteral("tls-key"), QStringLiteral("The certificate's PEM private key."),
                                  QStringLiteral("file"));
     const QCommandLineOption writeSettings(

@@ -22,91 +22,86 @@ const QString _firstId = QStringLiteral("api_1");
 const int _descriptionLimit = 15;
 const int _defaultBaudRate = 9600;
 
-template <typename E>
-const QStringList &_names();
+template<typename E> const QStringList &_names();
 
-template <>
-const QStringList &_names<PrinterType>()
+template<> const QStringList &_names<PrinterType>()
 {
     static const QStringList names{"bluetooth", "ip"};
     return names;
 }
 
-template <>
-const QStringList &_names<PrinterPaperSize>()
+template<> const QStringList &_names<PrinterPaperSize>()
 {
     static const QStringList names{"mm58", "mm80"};
     return names;
 }
 
-template <>
-const QStringList &_names<PosTerminal>()
+template<> const QStringList &_names<PosTerminal>()
 {
     static const QStringList names{"mesaZero", "restaurante", "restaurante2", "balcao", "varejo", "stock", "vendedor"};
     return names;
 }
 
-template <>
-const QStringList &_names<AiMode>()
+template<> const QStringList &_names<AiMode>()
 {
     static const QStringList names{"disabled", "tovi7"};
     return names;
 }
 
-template <>
-const QStringList &_names<AiModelProfile>()
+template<> const QStringList &_names<AiModelProfile>()
 {
     static const QStringList names{"rapido", "medio", "lento"};
     return names;
 }
 
-template <>
-const QStringList &_names<AiResource>()
+template<> const QStringList &_names<AiResource>()
 {
     static const QStringList names{"openai", "googleSpeech", "ukz"};
     return names;
 }
 
-template <>
-const QStringList &_names<VoiceInputMode>()
+template<> const QStringList &_names<VoiceInputMode>()
 {
     static const QStringList names{"button", "conversation"};
     return names;
 }
 
-template <>
-const QStringList &_names<ResponseMode>()
+template<> const QStringList &_names<ResponseMode>()
 {
     static const QStringList names{"voiceAndText", "textOnly"};
     return names;
 }
 
-template <>
-const QStringList &_names<TestCountry>()
+template<> const QStringList &_names<TestCountry>()
 {
     static const QStringList names{"automatic", "portugal", "brazil"};
     return names;
 }
 
-template <>
-const QStringList &_names<BiometricLoginMode>()
+template<> const QStringList &_names<BiometricLoginMode>()
 {
     static const QStringList names{"automatic", "button"};
     return names;
 }
 
-template <>
-const QStringList &_names<ScaleParity>()
+template<> const QStringList &_names<ScaleParity>()
 {
     static const QStringList names{"none", "odd", "even"};
     return names;
 }
 
-template <>
-const QStringList &_names<ScaleProtocol>()
+template<> const QStringList &_names<ScaleProtocol>()
 {
-    static const QStringList names{"genericAsciiStable", "genericAsciiRequest", "toledoPrix", "urano",
-                                   "filizola", "cas", "epelsa", "dibal", "bizerba", "mettlerToledo",
+    static const QStringList names{"genericAsciiStable",
+                                   "genericAsciiRequest",
+                                   "toledoPrix",
+                                   "urano",
+                                   "filizola",
+                                   "cas",
+                                   "epelsa",
+                                   "dibal",
+                                   "bizerba",
+                                   "mettlerToledo",
                                    "averyBerkel"};
     return names;
 }
@@ -146,8 +141,7 @@ bool _flag(const QJsonValue &value)
     return value.isBool() ? value.toBool() : true;
 }
 
-template <typename E>
-E _enum(const QJsonValue &value, E fallback)
+template<typename E> E _enum(const QJsonValue &value, E fallback)
 {
     const auto text = _text(value);
     if (!text)
@@ -282,8 +276,7 @@ QList<std::pair<QString, QJsonValue>> _fields(const AppConfig &config)
 
 namespace AppEnums {
 
-template <typename E>
-QList<E> values()
+template<typename E> QList<E> values()
 {
     QList<E> all;
     for (int i = 0; i < _names<E>().size(); ++i)
@@ -291,14 +284,12 @@ QList<E> values()
     return all;
 }
 
-template <typename E>
-QString name(E value)
+template<typename E> QString name(E value)
 {
     return _names<E>().value(static_cast<int>(value));
 }
 
-template <typename E>
-std::optional<E> fromName(const QString &text)
+template<typename E> std::optional<E> fromName(const QString &text)
 {
     int index = -1;
     if constexpr (std::is_same_v<E, AiResource>) {
@@ -315,9 +306,9 @@ std::optional<E> fromName(const QString &text)
     return static_cast<E>(index);
 }
 
-#define APP_ENUM_HELPERS(E)                    \
-    template QList<E> values<E>();             \
-    template QString name<E>(E);               \
+#define APP_ENUM_HELPERS(E)                                                                                            \
+    template QList<E> values<E>();                                                                                     \
+    template QString name<E>(E);                                                                                       \
     template std::optional<E> fromName<E>(const QString &);
 
 APP_ENUM_HELPERS(PrinterType)
@@ -428,7 +419,7 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     if (list.isArray()) {
         int position = 0;
         for (const QJsonValue &element : list.toArray()) {
-            ++position;  // elements that are skipped still count
+            ++position; // elements that are skipped still count
             if (!element.isObject())
                 continue;
             const QJsonObject object = element.toObject();
@@ -448,8 +439,8 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
         QString text = address.value_or(QString());
         if (text.isEmpty())
             text = BrevantConfig::defaultServer();
-        entries.append(ApiConfiguration::fromUrl(text, QStringLiteral("POS"), _flag(json.value(QStringLiteral("useHttps"))),
-                                                 _firstId));
+        entries.append(ApiConfiguration::fromUrl(text, QStringLiteral("POS"),
+                                                 _flag(json.value(QStringLiteral("useHttps"))), _firstId));
     }
     config.apiConfigurations = entries;
 

@@ -42,23 +42,20 @@ enum class ScaleProtocol {
 namespace AppEnums {
 
 // Every value, in declaration order.
-template <typename E>
-QList<E> values();
+template<typename E> QList<E> values();
 // "bluetooth", "mm80", "googleSpeech" ...
-template <typename E>
-QString name(E value);
+template<typename E> QString name(E value);
 // The value whose name equals the text exactly (case counts); for
 // AiResource the text is trimmed and case is ignored.
-template <typename E>
-std::optional<E> fromName(const QString &text);
+template<typename E> std::optional<E> fromName(const QString &text);
 
 } // namespace AppEnums
 
 // One back-end server of the device.
 struct ApiConfiguration {
-    QString id;           // "api_1", "api_2" ...
-    QString description;  // at most 15 characters once normalized
-    QString server;       // host and optional path, no scheme, no "/service.asmx"
+    QString id; // "api_1", "api_2" ...
+    QString description; // at most 15 characters once normalized
+    QString server; // host and optional path, no scheme, no "/service.asmx"
     bool useHttps = true;
 
     // Blanks, a leading scheme, a closing "/service.asmx" (any case) and
@@ -110,7 +107,7 @@ struct AppConfig {
     PosTerminal terminal = PosTerminal::restaurante;
     AiMode aiMode = AiMode::tovi7;
     AiModelProfile aiModelProfile = AiModelProfile::rapido;
-    QString speechLocale = QStringLiteral("pt-PT");  // the configured interface language
+    QString speechLocale = QStringLiteral("pt-PT"); // the configured interface language
     AiResource aiResource = AiResource::googleSpeech;
     VoiceInputMode inputMode = VoiceInputMode::button;
     ResponseMode responseMode = ResponseMode::voiceAndText;

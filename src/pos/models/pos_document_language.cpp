@@ -11,26 +11,16 @@ struct _Row {
 
 // In declaration order of PosDocumentLanguage::Value.
 const _Row _rows[] = {
-    {"Nenhuma", nullptr, nullptr, nullptr},
-    {"Português (Portugal)", "pt", "PT", "PT"},
-    {"Português (Brasil)", "pt", "BR", "BR"},
-    {"Castelhano (Espanha)", "es", "ES", "ES"},
-    {"Galego (Espanha)", "gl", "ES", "GL"},
-    {"Catalão (Espanha)", "ca", "ES", "CA"},
-    {"Basco (Espanha)", "eu", "ES", "EU"},
-    {"Francês (França)", "fr", "FR", "FR"},
-    {"Italiano (Itália)", "it", "IT", "IT"},
-    {"Alemão (Alemanha)", "de", "DE", "DE"},
-    {"Inglês (Reino Unido)", "en", "GB", "GB"},
-    {"Inglês (Estados Unidos)", "en", "US", "GB"},
-    {"Italiano (Suíça)", "it", "CH", "IT"},
-    {"Alemão (Suíça)", "de", "CH", "DE"},
-    {"Francês (Suíça)", "fr", "CH", "FR"},
-    {"Holandês (Países Baixos)", "nl", "NL", "NL"},
-    {"Francês (Bélgica)", "fr", "BE", "FR"},
-    {"Holandês (Bélgica)", "nl", "BE", "NL"},
-    {"Irlandês (Irlanda)", "ga", "IE", "GA"},
-    {"Alemão (Áustria)", "de", "AT", "DE"},
+    {"Nenhuma", nullptr, nullptr, nullptr},     {"Português (Portugal)", "pt", "PT", "PT"},
+    {"Português (Brasil)", "pt", "BR", "BR"},   {"Castelhano (Espanha)", "es", "ES", "ES"},
+    {"Galego (Espanha)", "gl", "ES", "GL"},     {"Catalão (Espanha)", "ca", "ES", "CA"},
+    {"Basco (Espanha)", "eu", "ES", "EU"},      {"Francês (França)", "fr", "FR", "FR"},
+    {"Italiano (Itália)", "it", "IT", "IT"},    {"Alemão (Alemanha)", "de", "DE", "DE"},
+    {"Inglês (Reino Unido)", "en", "GB", "GB"}, {"Inglês (Estados Unidos)", "en", "US", "GB"},
+    {"Italiano (Suíça)", "it", "CH", "IT"},     {"Alemão (Suíça)", "de", "CH", "DE"},
+    {"Francês (Suíça)", "fr", "CH", "FR"},      {"Holandês (Países Baixos)", "nl", "NL", "NL"},
+    {"Francês (Bélgica)", "fr", "BE", "FR"},    {"Holandês (Bélgica)", "nl", "BE", "NL"},
+    {"Irlandês (Irlanda)", "ga", "IE", "GA"},   {"Alemão (Áustria)", "de", "AT", "DE"},
 };
 
 } // namespace

@@ -67,7 +67,7 @@ QStringList _aliases(const QString &code)
 
 struct _Catalog {
     QList<PosLocaleDefinition> options;
-    QHash<QString, qsizetype> byCode;  // normalized code → index
+    QHash<QString, qsizetype> byCode; // normalized code → index
 
     _Catalog()
     {
@@ -134,21 +134,21 @@ const QList<PosSupportedLanguage> &PosSupportedLanguage::all()
 {
     static const QList<PosSupportedLanguage> rows = [] {
         const char *table[][2] = {
-            {"az", "az-AZ"}, {"sq", "sq-AL"}, {"ar", "ar-SA"}, {"hy", "hy-AM"}, {"eu", "eu-ES"},
-            {"eu-ES", "eu-ES"}, {"be", "be-BY"}, {"bs", "bs-BA"}, {"bg", "bg-BG"}, {"ca", "ca-ES"},
-            {"ca-ES", "ca-ES"}, {"zh-Hans", "zh-CN"}, {"zh-Hant", "zh-TW"}, {"hr", "hr-HR"}, {"cs", "cs-CZ"},
-            {"da", "da-DK"}, {"nl", "nl-NL"}, {"nl-NL", "nl-NL"}, {"nl-BE", "nl-BE"}, {"en", "en-GB"},
-            {"en-GB", "en-GB"}, {"en-US", "en-US"}, {"et", "et-EE"}, {"fo", "fo-FO"}, {"fi", "fi-FI"},
-            {"fr", "fr-FR"}, {"fr-FR", "fr-FR"}, {"fr-BE", "fr-BE"}, {"fr-CH", "fr-CH"}, {"fy", "fy-NL"},
-            {"gl", "gl-ES"}, {"gl-ES", "gl-ES"}, {"ka", "ka-GE"}, {"de", "de-DE"}, {"de-DE", "de-DE"},
-            {"de-AT", "de-AT"}, {"de-CH", "de-CH"}, {"el", "el-GR"}, {"hu", "hu-HU"}, {"is", "is-IS"},
-            {"ga", "ga-IE"}, {"ga-IE", "ga-IE"}, {"it", "it-IT"}, {"it-IT", "it-IT"}, {"it-CH", "it-CH"},
-            {"ja", "ja-JP"}, {"la", "la"}, {"lv", "lv-LV"}, {"lt", "lt-LT"}, {"lb", "lb-LU"},
-            {"mk", "mk-MK"}, {"mt", "mt-MT"}, {"no", "nb-NO"}, {"pl", "pl-PL"}, {"pt", "pt-PT"},
-            {"pt-PT", "pt-PT"}, {"pt-BR", "pt-BR"}, {"ro", "ro-RO"}, {"rm", "rm-CH"}, {"se", "se-NO"},
-            {"ru", "ru-RU"}, {"sr", "sr-RS"}, {"sk", "sk-SK"}, {"sl", "sl-SI"}, {"es", "es-ES"},
-            {"es-ES", "es-ES"}, {"es-419", "es-MX"}, {"sv", "sv-SE"}, {"tr", "tr-TR"}, {"uk", "uk-UA"},
-            {"cy", "cy-GB"}, {"yi", "yi-IL"},
+            {"az", "az-AZ"},    {"sq", "sq-AL"},      {"ar", "ar-SA"},      {"hy", "hy-AM"},    {"eu", "eu-ES"},
+            {"eu-ES", "eu-ES"}, {"be", "be-BY"},      {"bs", "bs-BA"},      {"bg", "bg-BG"},    {"ca", "ca-ES"},
+            {"ca-ES", "ca-ES"}, {"zh-Hans", "zh-CN"}, {"zh-Hant", "zh-TW"}, {"hr", "hr-HR"},    {"cs", "cs-CZ"},
+            {"da", "da-DK"},    {"nl", "nl-NL"},      {"nl-NL", "nl-NL"},   {"nl-BE", "nl-BE"}, {"en", "en-GB"},
+            {"en-GB", "en-GB"}, {"en-US", "en-US"},   {"et", "et-EE"},      {"fo", "fo-FO"},    {"fi", "fi-FI"},
+            {"fr", "fr-FR"},    {"fr-FR", "fr-FR"},   {"fr-BE", "fr-BE"},   {"fr-CH", "fr-CH"}, {"fy", "fy-NL"},
+            {"gl", "gl-ES"},    {"gl-ES", "gl-ES"},   {"ka", "ka-GE"},      {"de", "de-DE"},    {"de-DE", "de-DE"},
+            {"de-AT", "de-AT"}, {"de-CH", "de-CH"},   {"el", "el-GR"},      {"hu", "hu-HU"},    {"is", "is-IS"},
+            {"ga", "ga-IE"},    {"ga-IE", "ga-IE"},   {"it", "it-IT"},      {"it-IT", "it-IT"}, {"it-CH", "it-CH"},
+            {"ja", "ja-JP"},    {"la", "la"},         {"lv", "lv-LV"},      {"lt", "lt-LT"},    {"lb", "lb-LU"},
+            {"mk", "mk-MK"},    {"mt", "mt-MT"},      {"no", "nb-NO"},      {"pl", "pl-PL"},    {"pt", "pt-PT"},
+            {"pt-PT", "pt-PT"}, {"pt-BR", "pt-BR"},   {"ro", "ro-RO"},      {"rm", "rm-CH"},    {"se", "se-NO"},
+            {"ru", "ru-RU"},    {"sr", "sr-RS"},      {"sk", "sk-SK"},      {"sl", "sl-SI"},    {"es", "es-ES"},
+            {"es-ES", "es-ES"}, {"es-419", "es-MX"},  {"sv", "sv-SE"},      {"tr", "tr-TR"},    {"uk", "uk-UA"},
+            {"cy", "cy-GB"},    {"yi", "yi-IL"},
         };
         QList<PosSupportedLanguage> out;
         for (const auto &row : table) {
@@ -323,7 +323,8 @@ QString normalizeLookupLanguageCode(const QString &code)
     compact = compact.toUpper();
     if (compact == u"BR" || compact == u"PTBR")
         return QStringLiteral("BR");
-    static const QStringList spanish{"ES", "ESES", "ESG", "ESC", "ESEK", "ESGA", "ESCA", "ES419", "GLES", "CAES", "EUES"};
+    static const QStringList spanish{"ES",   "ESES",  "ESG",  "ESC",  "ESEK", "ESGA",
+                                     "ESCA", "ES419", "GLES", "CAES", "EUES"};
     if (spanish.contains(compact))
         return QStringLiteral("ES");
     const auto definition = tryResolve(code);

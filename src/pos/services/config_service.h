@@ -15,5 +15,5 @@ public:
     // Throws PreferenceStoreException when the store fails or refuses.
     QCoro::Task<> save(AppConfig config);
 
-    static const QString preferenceKey;  // "app_config"
+    static const QString preferenceKey; // "app_config"
 };

@@ -83,7 +83,7 @@ _Family _family(const QJsonObject &layout, const std::function<Table(const QStri
             pending.removeAll(name);
         }
         if (pending.size() == before)
-            break;  // a base that does not exist
+            break; // a base that does not exist
     }
     return family;
 }
@@ -94,16 +94,15 @@ const _Tables &_tables()
         _Tables out;
         const QString folder = QStringLiteral(":/assets/pos_tables/");
         const QJsonObject layout = _readObject(folder + QStringLiteral("tables.json"));
-        for (const auto &[name, target] : {std::pair{QStringLiteral("ui"), &out.ui},
-                                           std::pair{QStringLiteral("config"), &out.config}}) {
+        for (const auto &[name, target] :
+             {std::pair{QStringLiteral("ui"), &out.ui}, std::pair{QStringLiteral("config"), &out.config}}) {
             *target = _family(layout.value(name).toObject(), [&](const QString &table) {
                 return _table(_readObject(folder + name + u'.' + table + QStringLiteral(".json")));
             });
         }
         const QJsonObject strings = _readObject(folder + QStringLiteral("strings.json"));
-        out.strings = _family(layout.value(QStringLiteral("strings")).toObject(), [&](const QString &table) {
-            return _table(strings.value(table).toObject());
-        });
+        out.strings = _family(layout.value(QStringLiteral("strings")).toObject(),
+                              [&](const QString &table) { return _table(strings.value(table).toObject()); });
         const QJsonObject labels = _readObject(folder + QStringLiteral("locale_labels.json"));
         for (auto it = labels.begin(); it != labels.end(); ++it)
             out.localeLabels.insert(it.key(), _table(it->toObject()));
@@ -115,9 +114,12 @@ const _Tables &_tables()
 const _Family &_familyOf(Family family)
 {
     switch (family) {
-    case Family::ui: return _tables().ui;
-    case Family::config: return _tables().config;
-    case Family::strings: break;
+    case Family::ui:
+        return _tables().ui;
+    case Family::config:
+        return _tables().config;
+    case Family::strings:
+        break;
     }
     return _tables().strings;
 }
@@ -151,16 +153,14 @@ std::optional<QString> _row(const Table *table, const QString &key)
 }
 
 // The first source, in order, that has a text; later sources are not asked.
-template <typename... Sources>
-std::optional<QString> _firstFound(Sources... sources)
+template<typename... Sources> std::optional<QString> _firstFound(Sources... sources)
 {
     std::optional<QString> found;
     ((found = found ? found : sources()), ...);
     return found;
 }
 
-template <typename... Sources>
-QString _firstOf(const QString &fallback, Sources... sources)
+template<typename... Sources> QString _firstOf(const QString &fallback, Sources... sources)
 {
     return _firstFound(sources...).value_or(fallback);
 }
@@ -228,8 +228,7 @@ QHash<QString, Table> localeLabels()
 
 PosText::PosText(PosLocale locale, std::optional<QString> configuredCode)
     : _locale(std::move(locale)), _configuredCode(std::move(configuredCode))
-{
-}
+{ }
 
 PosText PosText::of()
 {
@@ -241,7 +240,7 @@ PosText PosText::current()
     const QString tag = _deviceTag();
     const QLocale device(tag);
     PosLocale locale = PosLocale::fromQLocale(device);
-    locale.script.clear();  // the device's tag names a script only where it matters
+    locale.script.clear(); // the device's tag names a script only where it matters
     const QStringList parts = tag.split(u'-');
     for (const QString &part : parts.mid(1)) {
         if (part.size() == 4)
@@ -277,10 +276,9 @@ QString PosText::value(const QString &key) const
     if (source && BvTranslations::contains(*source))
         return BvTranslations::translate(*source, language);
     const Table *own = _languageTable(strings, language);
-    return _firstOf(key,
-                    [&] { return PosTranslationAssets::text(language, QStringLiteral("login"), key); },
-                    [&] { return _row(own, key); },
-                    [&] { return _row(portuguese, key); });
+    return _firstOf(
+        key, [&] { return PosTranslationAssets::text(language, QStringLiteral("login"), key); },
+        [&] { return _row(own, key); }, [&] { return _row(portuguese, key); });
 }
 
 QString PosText::ui(const QString &key, const TextValues &values) const
@@ -300,14 +298,12 @@ QString PosText::ui(const QString &key, const TextValues &values) const
         return BvTranslations::translate(*source, language, values);
 
     const Table *own = _languageTable(family, language);
-    const QString text = _firstOf(key,
-                                  [&] { return PosTranslationAssets::text(language, section, key); },
-                                  [&] { return _row(own, key); },
-                                  [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
-                                  [&] { return _row(english, key); },
-                                  [&] { return _row(portuguese, key); },
-                                  // Never the bare key where the data has a Portuguese text.
-                                  [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
+    const QString text = _firstOf(
+        key, [&] { return PosTranslationAssets::text(language, section, key); }, [&] { return _row(own, key); },
+        [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
+        [&] { return _row(english, key); }, [&] { return _row(portuguese, key); },
+        // Never the bare key where the data has a Portuguese text.
+        [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
     return BvTranslations::fillPlaceholders(text, values);
 }
 
@@ -332,14 +328,12 @@ QString PosText::config(const QString &key, const TextValues &values) const
         return BvTranslations::translate(*source, language, filled);
 
     const Table *own = _languageTable(family, language);
-    const QString text = _firstOf(key,
-                                  [&] { return PosTranslationAssets::text(language, section, key); },
-                                  [&] { return _row(own, key); },
-                                  [&] { return _row(english, key); },
-                                  [&] { return _row(portuguese, key); },
-                                  // Never the bare key where the data has a text.
-                                  [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
-                                  [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
+    const QString text = _firstOf(
+        key, [&] { return PosTranslationAssets::text(language, section, key); }, [&] { return _row(own, key); },
+        [&] { return _row(english, key); }, [&] { return _row(portuguese, key); },
+        // Never the bare key where the data has a text.
+        [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
+        [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
     return BvTranslations::fillPlaceholders(text, filled);
 }
 
@@ -421,7 +415,8 @@ QString PosText::message(const QString &errorText) const
     }
 
     const QString language = translationCode();
-    for (const QString &known : PosTranslationAssets::texts(language) + PosTranslationAssets::texts(QStringLiteral("en"))) {
+    for (const QString &known :
+         PosTranslationAssets::texts(language) + PosTranslationAssets::texts(QStringLiteral("en"))) {
         if (known == text || (known.contains(u'{') && _templatePattern(known).match(text).hasMatch()))
             return text;
     }

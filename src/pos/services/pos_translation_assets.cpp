@@ -46,10 +46,14 @@ QJsonObject _level(const QJsonValue &value, const QString &name)
 QString _text(const QJsonValue &value, const QString &null)
 {
     switch (value.type()) {
-    case QJsonValue::Null: return null;
-    case QJsonValue::String: return value.toString();
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default: return QString::fromUtf8(JsonSupport::encode(value));
+    case QJsonValue::Null:
+        return null;
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return QString::fromUtf8(JsonSupport::encode(value));
     }
 }
 

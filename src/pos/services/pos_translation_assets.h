@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <optional>
 
 // The point-of-sale text data shipped with the program: texts by language,

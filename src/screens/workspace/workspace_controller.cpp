@@ -549,8 +549,8 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
             _clearList();
             co_return;
         }
-        const bool loadsWithoutSearch =
-            module == documents || module == catalog || module == categories || module == documentSearch;
+        const bool loadsWithoutSearch = module == documents || module == catalog || module == categories
+            || module == documentSearch;
         if (module != home && search.isEmpty() && !loadsWithoutSearch) {
             _clearList();
             co_return;
@@ -706,20 +706,22 @@ bool WorkspaceController::documentRowMatchesType(const Row &row, const QString &
     const QString wanted = documentTypeCode(filter).trimmed().toLower();
     if (wanted.isEmpty())
         return true;
-    const QString code = firstText(row, {QStringLiteral("Tipo_Documento"), QStringLiteral("Codigo_Tipo_Documento"),
-                                         QStringLiteral("Tipo"), QStringLiteral("Codigo")});
+    const QString code = firstText(row,
+                                   {QStringLiteral("Tipo_Documento"), QStringLiteral("Codigo_Tipo_Documento"),
+                                    QStringLiteral("Tipo"), QStringLiteral("Codigo")});
     return documentTypeCode(code).trimmed().toLower() == wanted;
 }
 
 QString WorkspaceController::documentTypeDescription(const Row &row) const
 {
-    const QString description =
-        firstText(row, {QStringLiteral("Descricao_Tipo_Documento"), QStringLiteral("Tipo_Documento_Descricao"),
-                        QStringLiteral("Descricao_Documento"), QStringLiteral("Documento_Descricao")});
+    const QString description = firstText(
+        row,
+        {QStringLiteral("Descricao_Tipo_Documento"), QStringLiteral("Tipo_Documento_Descricao"),
+         QStringLiteral("Descricao_Documento"), QStringLiteral("Documento_Descricao")});
     if (!description.isEmpty())
         return description;
-    const QString code = firstText(row, {QStringLiteral("Tipo"), QStringLiteral("Tipo_Documento"),
-                                         QStringLiteral("Codigo_Tipo_Documento")});
+    const QString code = firstText(
+        row, {QStringLiteral("Tipo"), QStringLiteral("Tipo_Documento"), QStringLiteral("Codigo_Tipo_Documento")});
     for (const LookupValue &type : _documentTypes) {
         if (type.code.compare(code, Qt::CaseInsensitive) == 0)
             return type.description;
@@ -779,8 +781,8 @@ QList<LookupValue> WorkspaceController::lookupWithCurrent(const QList<LookupValu
 QString WorkspaceController::tableValue(const Row &row, const WorkspaceColumn &column) const
 {
     if (_moduleIndex == catalog && column.title == u"Categoria") {
-        const QString label =
-            firstText(row, {QStringLiteral("Descricao_Categoria"), QStringLiteral("Categoria_Descricao")});
+        const QString label = firstText(row,
+                                        {QStringLiteral("Descricao_Categoria"), QStringLiteral("Categoria_Descricao")});
         if (!label.isEmpty())
             return label;
         const QString code = firstText(row, {QStringLiteral("Categoria"), QStringLiteral("Codigo_Categoria")});
@@ -814,8 +816,7 @@ QString WorkspaceController::tableValue(const Row &row, const WorkspaceColumn &c
         }
         if (column.numeric) {
             const auto number = _typedNumber(text);
-            const bool movement =
-                column.keys.contains(u"Valor_Debito") || column.keys.contains(u"Valor_Credito");
+            const bool movement = column.keys.contains(u"Valor_Debito") || column.keys.contains(u"Valor_Credito");
             if (number && *number == 0 && movement)
                 return {};
             return number ? bvFormatNumber(*number) : text;
@@ -925,8 +926,8 @@ QCoro::Task<Row> WorkspaceController::saveDocument(Row fields)
     const QString action = isNew ? QStringLiteral("Document.Create") : QStringLiteral("Document.Update");
     const RowList saved = co_await service->execute(session, action, options);
     if (!saved.isEmpty()) {
-        const QString reported = firstText(saved.first(), {QStringLiteral("Documento"), QStringLiteral("Numero"),
-                                                           QStringLiteral("Codigo")});
+        const QString reported = firstText(
+            saved.first(), {QStringLiteral("Documento"), QStringLiteral("Numero"), QStringLiteral("Codigo")});
         if (!reported.isEmpty())
             key = reported;
     }

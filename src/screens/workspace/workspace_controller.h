@@ -4,11 +4,11 @@
 #include "services/brevant_session.h"
 #include "services/row.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QCoroTask>
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -70,8 +70,8 @@ public:
         QString documentType = QStringLiteral("%");
     };
 
-    WorkspaceController(std::shared_ptr<BrevantService> service, BrevantSession session,
-                        bool supplierDocuments = false, QObject *parent = nullptr);
+    WorkspaceController(std::shared_ptr<BrevantService> service, BrevantSession session, bool supplierDocuments = false,
+                        QObject *parent = nullptr);
     ~WorkspaceController() override;
 
     const std::shared_ptr<BrevantService> &service() const { return _service; }

@@ -36,10 +36,8 @@ const WorkspaceModule &module(int index)
 const QList<WorkspaceMenuSection> &menuSections()
 {
     static const QList<WorkspaceMenuSection> sections{
-        {"FERV", {14, 15, 16}},
-        {"PRINCIPAL", {0, 1, 2, 13}},
-        {"BASE", {4, 5, 6}},
-        {"FINANCEIRO", {7, 8, 9, fiscalModuleIndex()}},
+        {"FERV", {14, 15, 16}}, {"PRINCIPAL", {0, 1, 2, 13}},
+        {"BASE", {4, 5, 6}},    {"FINANCEIRO", {7, 8, 9, fiscalModuleIndex()}},
         {"GESTÃO", {10, 11}},
     };
     return sections;
@@ -68,9 +66,9 @@ const QList<WorkspaceColumn> &columns(int index)
           C{"Descrição do documento",
             {"Descricao", "Descricao_Tipo_Documento", "Tipo_Documento_Descricao", "Descricao_Documento",
              "Documento_Descricao"},
-            std::nullopt, 2},
-          C{"Série", {"Serie", "Série"}, 76},
-          C{"Data", {"Data", "Data_Documento"}, 112},
+            std::nullopt,
+            2},
+          C{"Série", {"Serie", "Série"}, 76}, C{"Data", {"Data", "Data_Documento"}, 112},
           C{"Vencimento", {"Vencimento", "Data_Vencimento"}, 112},
           C{"Débito", {"Debito", "Débito", "Valor_Debito"}, 100, 1, true},
           C{"Crédito", {"Credito", "Crédito", "Valor_Credito"}, 100, 1, true},
@@ -106,9 +104,9 @@ const QList<WorkspaceColumn> &columns(int index)
           C{"Valor Doc.", {"Valor_Total", "Valor"}, 115, 1, true}, C{"Valor Dívida", {"Valor_Divida"}, 115, 1, true},
           C{"Estado", {"Estado"}, 175}}},
     };
-    static const QList<WorkspaceColumn> others{
-        C{"Código", {"Codigo", "Referencia", "Documento"}, 130}, C{"Descrição", {"Descricao", "Nome"}, std::nullopt, 3},
-        C{"Data", {"Data"}, 112}, C{"Estado", {"Estado", "Situacao"}, 118}};
+    static const QList<WorkspaceColumn> others{C{"Código", {"Codigo", "Referencia", "Documento"}, 130},
+                                               C{"Descrição", {"Descricao", "Nome"}, std::nullopt, 3},
+                                               C{"Data", {"Data"}, 112}, C{"Estado", {"Estado", "Situacao"}, 118}};
     const auto found = sets.constFind(index);
     return found == sets.constEnd() ? others : *found;
 }

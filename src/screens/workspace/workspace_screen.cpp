@@ -116,8 +116,7 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
                                  QWidget *parent)
     : QWidget(parent),
       _controller(new WorkspaceController(std::move(service), std::move(session), supplierDocuments, this)),
-      _selectorFactory(std::move(companySelector)), _forward(std::move(forward)),
-      _supplierDocuments(supplierDocuments)
+      _selectorFactory(std::move(companySelector)), _forward(std::move(forward)), _supplierDocuments(supplierDocuments)
 {
     _build();
     connect(_controller, &WorkspaceController::changed, this, &WorkspaceScreen::_refresh);
@@ -301,9 +300,8 @@ QWidget *WorkspaceScreen::_buildBody()
         _controller->clearSearch();
     });
     connect(_search, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setSearchText(text); });
-    _searchButton = bvButton(QStringLiteral("Pesquisar"), [this] {
-        QCoro::connect(_controller->load(false, true), this, [] {});
-    });
+    _searchButton = bvButton(QStringLiteral("Pesquisar"),
+                             [this] { QCoro::connect(_controller->load(false, true), this, [] {}); });
     _searchButton->setObjectName(QStringLiteral("entity-search"));
     searchRow->addWidget(_search, 1);
     searchRow->addSpacing(12);
@@ -329,8 +327,8 @@ QWidget *WorkspaceScreen::_buildBody()
     _errorText->setObjectName(QStringLiteral("load-error"));
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
-    _retryLoad = bvButton(QStringLiteral("Tentar novamente"),
-                          [this] { QCoro::connect(_controller->load(), this, [] {}); }, true);
+    _retryLoad = bvButton(
+        QStringLiteral("Tentar novamente"), [this] { QCoro::connect(_controller->load(), this, [] {}); }, true);
     _retryLoad->setObjectName(QStringLiteral("retry-load"));
     errorLayout->addStretch();
     errorLayout->addWidget(_errorText);
@@ -613,9 +611,8 @@ void WorkspaceScreen::_refreshHeader()
 {
     const int module = _controller->moduleIndex();
     const bool wide = window()->width() >= 900;
-    const QString title = _supplierDocuments && module == Modules::documents
-        ? QStringLiteral("Documento de Fornecedor")
-        : WorkspaceModules::module(module).title;
+    const QString title = _supplierDocuments && module == Modules::documents ? QStringLiteral("Documento de Fornecedor")
+                                                                             : WorkspaceModules::module(module).title;
     const int maxTitle = qMax(80, window()->width() / 5);
     _title->setMaximumWidth(maxTitle);
     _title->setText(_title->fontMetrics().elidedText(FervText::tr(title), Qt::ElideRight, maxTitle));
@@ -675,8 +672,9 @@ void WorkspaceScreen::_refreshBody()
     _searchButton->setVisible(entities);
     _searchButton->setEnabled(!_controller->loading());
     _searchHint->setVisible(entities && _controller->entityListIncomplete());
-    _searchHint->setText(BrevantErrorText::localize(
-        QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."), QStringLiteral("ENTITY_SEARCH_SERVER")));
+    _searchHint->setText(
+        BrevantErrorText::localize(QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."),
+                                   QStringLiteral("ENTITY_SEARCH_SERVER")));
     _progress->setVisible(_controller->loading());
 
     const bool loading = _controller->loading();
@@ -696,7 +694,8 @@ void WorkspaceScreen::_refreshBody()
         if (needsFilter && module != Modules::catalog)
             text = QStringLiteral("Indique um filtro para pesquisar.");
         else
-            text = module == Modules::home ? QStringLiteral("Sem dados.") : QStringLiteral("Sem resultados para esta consulta.");
+            text = module == Modules::home ? QStringLiteral("Sem dados.")
+                                           : QStringLiteral("Sem resultados para esta consulta.");
         _message->setText(FervText::tr(text));
         _content->setCurrentIndex(1);
     } else if (module == Modules::home) {
@@ -705,7 +704,8 @@ void WorkspaceScreen::_refreshBody()
         _content->setCurrentIndex(3);
     } else {
         if (module == Modules::catalog)
-            _table->setSort(WorkspaceTable::SortState{_controller->catalogSortColumn(), _controller->catalogSortAscending()});
+            _table->setSort(
+                WorkspaceTable::SortState{_controller->catalogSortColumn(), _controller->catalogSortAscending()});
         _table->setRows(_controller->displayRows(), _controller->total());
         _table->setLoading(loading);
         _content->setCurrentIndex(2);
