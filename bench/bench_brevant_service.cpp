@@ -4,7 +4,7 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "models/brevant_config.h"
+#include "support/brevant_config.h"
 #include "services/brevant_service.h"
 #include "services/reply_document.h"
 #include "services/xml_request_writer.h"

@@ -5,10 +5,10 @@
 
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "screens/ferv_app.h"
-#include "screens/ferv_app_controller.h"
-#include "screens/login_controller.h"
-#include "screens/login_screen.h"
+#include "screens/sign_in/ferv_app.h"
+#include "screens/sign_in/ferv_app_controller.h"
+#include "screens/sign_in/login_controller.h"
+#include "screens/sign_in/login_screen.h"
 #include "widgets/page_stack.h"
 
 #include <QApplication>

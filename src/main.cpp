@@ -1,9 +1,9 @@
 #include "models/app_brand.h"
-#include "models/brevant_config.h"
+#include "support/brevant_config.h"
 #include "platform/tls_trust.h"
-#include "screens/ferv_app.h"
-#include "screens/ferv_app_controller.h"
-#include "services/app_language.h"
+#include "screens/sign_in/ferv_app.h"
+#include "screens/sign_in/ferv_app_controller.h"
+#include "widgets/app_language.h"
 #include "widgets/app_theme.h"
 
 #include <QApplication>

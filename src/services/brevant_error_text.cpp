@@ -1,12 +1,12 @@
 #include "services/brevant_error_text.h"
 
-#include "pos/models/pos_locale_catalog.h"
-#include "pos/models/pos_locale_controller.h"
-#include "pos/services/pos_localizations.h"
+#include "texts/pos_locale_catalog.h"
+#include "texts/pos_locale_controller.h"
+#include "texts/pos_text.h"
 #include "services/brevant_exception.h"
-#include "services/bv_translations.h"
-#include "services/format_exception.h"
-#include "services/text_folding.h"
+#include "texts/bv_translations.h"
+#include "support/format_exception.h"
+#include "support/text_folding.h"
 
 #include <QFile>
 #include <QHash>
@@ -193,7 +193,7 @@ QString forDisplay(const std::exception &error)
     if (const auto *format = dynamic_cast<const FormatException *>(&error))
         return localize(format->message(), BrevantException::invalidRequest);
     if (const auto *brevant = dynamic_cast<const BrevantException *>(&error))
-        return localize(brevant->message());
+        return localize(brevant->rawMessage(), brevant->code(), brevant->fromServer());
     return localize(QString::fromUtf8(error.what()));
 }
 
@@ -207,6 +207,13 @@ QString forDisplay(std::exception_ptr error)
     } catch (...) {
     }
     return localize(QString());
+}
+
+QString posMessage(const PosText &text, const std::exception &error)
+{
+    if (const auto *brevant = dynamic_cast<const BrevantException *>(&error))
+        return text.message(forDisplay(*brevant));
+    return text.message(error);
 }
 
 } // namespace BrevantErrorText

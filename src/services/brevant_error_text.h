@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+
+class PosText;
 #include <exception>
 #include <optional>
 
@@ -12,6 +14,9 @@ namespace BrevantErrorText {
 QString localize(const QString &text, const std::optional<QString> &code = std::nullopt, bool fromServer = false);
 QString forDisplay(const std::exception &error);
 QString forDisplay(std::exception_ptr error);
+// The point-of-sale screens' text for an error: its text as above, then
+// PosText's error rules.
+QString posMessage(const PosText &text, const std::exception &error);
 QString sessionTitle();
 QString entitySearchMinimumHint();
 QString sessionExpired();

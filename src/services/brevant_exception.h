@@ -6,8 +6,9 @@
 #include <exception>
 #include <optional>
 
-// The one failure of the back-office road. `rawMessage` is the text as
-// raised (a program text, a server text or a code); screens show `message()`.
+// The one failure of the back-office road, as plain data: the text as raised
+// (a program text, a server text or a code), its code and whether the server
+// sent it. Screens show BrevantErrorText::forDisplay of it.
 class BrevantException : public std::exception {
 public:
     BrevantException(QString rawMessage, std::optional<QString> code = std::nullopt, bool fromServer = false);
@@ -17,10 +18,8 @@ public:
     bool fromServer() const { return _fromServer; }
     bool hasCode(QStringView code) const { return _code && *_code == code; }
 
-    // The user text, worked out on each read so it follows the language.
-    QString message() const;
-    QString toString() const { return message(); }
-    const char *what() const noexcept override;
+    // The raw text, for logs.
+    const char *what() const noexcept override { return _what.constData(); }
 
     static inline const QString invalidRequest = QStringLiteral("INVALID_REQUEST");
     static inline const QString serviceError = QStringLiteral("SERVICE_ERROR");
@@ -35,7 +34,7 @@ private:
     QString _rawMessage;
     std::optional<QString> _code;
     bool _fromServer = false;
-    mutable QByteArray _what;
+    QByteArray _what;
 };
 
 // A company switch that failed and was undone: carries the session of the

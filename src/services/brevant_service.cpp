@@ -1,8 +1,8 @@
 #include "services/brevant_service.h"
 
-#include "models/brevant_config.h"
+#include "support/brevant_config.h"
 #include "services/brevant_exception.h"
-#include "services/http_client.h"
+#include "platform/http_client.h"
 #include "services/login_credentials.h"
 #include "services/reply_document.h"
 #include "services/xml_request_writer.h"

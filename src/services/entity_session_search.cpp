@@ -1,6 +1,6 @@
 #include "services/entity_session_search.h"
 
-#include "services/format_exception.h"
+#include "support/format_exception.h"
 
 bool hasMinimumEntitySearch(const QString &text)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/row.h"
-#include "services/shared_task.h"
+#include "support/shared_task.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -2,9 +2,9 @@
 
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "services/format_exception.h"
-#include "services/json_support.h"
-#include "services/shared_task.h"
+#include "support/format_exception.h"
+#include "support/json_support.h"
+#include "support/shared_task.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 #include "widgets/brevant_privacy_footer.h"
 
-#include "models/brevant_config.h"
+#include "support/brevant_config.h"
 #include "platform/url_opener.h"
-#include "pos/models/pos_locale_controller.h"
-#include "pos/services/pos_localizations.h"
-#include "services/ferv_text.h"
+#include "texts/pos_locale_controller.h"
+#include "texts/pos_text.h"
+#include "texts/ferv_text.h"
 
 #include <QHBoxLayout>
 #include <QHash>

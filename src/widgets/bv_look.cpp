@@ -1,6 +1,6 @@
 #include "widgets/bv_look.h"
 
-#include "services/ferv_text.h"
+#include "texts/ferv_text.h"
 
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>

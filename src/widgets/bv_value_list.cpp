@@ -1,8 +1,8 @@
 #include "widgets/bv_value_list.h"
 
-#include "services/text_folding.h"
+#include "support/text_folding.h"
 
-#include "services/ferv_text.h"
+#include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/value_list_dialog.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/details_dialog.h"
 
-#include "services/ferv_text.h"
+#include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "widgets/unavailable_page.h"
 
-#include "services/ferv_text.h"
+#include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 
 #include <QLabel>

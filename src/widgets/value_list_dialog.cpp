@@ -1,6 +1,6 @@
 #include "widgets/value_list_dialog.h"
 
-#include "services/ferv_text.h"
+#include "texts/ferv_text.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

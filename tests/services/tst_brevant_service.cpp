@@ -3,11 +3,11 @@
 #include "task_runner.h"
 #include "test_certificates.h"
 
-#include "models/brevant_config.h"
+#include "support/brevant_config.h"
 #include "platform/tls_trust.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
-#include "services/http_client.h"
+#include "platform/http_client.h"
 
 #include <QFile>
 #include <QSslCertificate>

@@ -2,7 +2,7 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "models/brevant_config.h"
+#include "support/brevant_config.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 

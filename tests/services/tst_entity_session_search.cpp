@@ -2,7 +2,7 @@
 #include "task_runner.h"
 
 #include "services/entity_session_search.h"
-#include "services/format_exception.h"
+#include "support/format_exception.h"
 
 #include <QCoroTimer>
 #include <QTest>

@@ -13,8 +13,8 @@
 #include "demo_sign_in.h"
 #include "fake_backend.h"
 
-#include "models/brevant_config.h"
-#include "pos/services/config_service.h"
+#include "support/brevant_config.h"
+#include "services/config_service.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

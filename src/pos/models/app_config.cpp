@@ -1,7 +1,7 @@
 #include "pos/models/app_config.h"
 
-#include "pos/models/pos_locale_catalog.h"
-#include "services/json_support.h"
+#include "texts/pos_locale_catalog.h"
+#include "support/json_support.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

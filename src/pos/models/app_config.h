@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/brevant_config.h"
+#include "support/brevant_config.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -3,10 +3,10 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
-#include "services/bv_number_format.h"
+#include "texts/bv_number_format.h"
 #include "services/entity_session_search.h"
-#include "services/ferv_text.h"
-#include "services/format_exception.h"
+#include "texts/ferv_text.h"
+#include "support/format_exception.h"
 
 #include <QCollator>
 #include <QDate>

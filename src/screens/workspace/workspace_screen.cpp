@@ -1,14 +1,14 @@
 #include "screens/workspace/workspace_screen.h"
 
 #include "models/app_brand.h"
-#include "pos/models/pos_locale_controller.h"
+#include "texts/pos_locale_controller.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_modules.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/entity_session_search.h"
-#include "services/ferv_text.h"
+#include "texts/ferv_text.h"
 #include "widgets/brevant_privacy_footer.h"
 #include "widgets/bv_look.h"
 #include "widgets/details_dialog.h"
@@ -16,8 +16,8 @@
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
-#include "widgets/workspace_dashboard.h"
-#include "widgets/workspace_table.h"
+#include "screens/workspace/workspace_dashboard.h"
+#include "screens/workspace/workspace_table.h"
 
 #include <QCoroTask>
 #include <QFrame>

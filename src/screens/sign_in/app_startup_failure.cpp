@@ -1,0 +1,53 @@
+#include "screens/sign_in/app_startup_failure.h"
+
+#include "texts/pos_text.h"
+#include "screens/sign_in/ferv_app_controller.h"
+#include "texts/ferv_text.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+AppStartupFailure::AppStartupFailure(QString title, QWidget *parent)
+    : QWidget(parent), _message(new QLabel), _retry(new QPushButton)
+{
+    auto *column = new QWidget;
+    column->setMaximumWidth(420);
+    auto *layout = new QVBoxLayout(column);
+    layout->setSpacing(16);
+
+    auto *heading = new QLabel(title);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
+    heading->setFont(headingFont);
+    heading->setAlignment(Qt::AlignCenter);
+
+    auto *icon = new QLabel;
+    icon->setPixmap(QIcon(QStringLiteral(":/assets/icons/error.svg")).pixmap(36, 36));
+    icon->setAlignment(Qt::AlignCenter);
+
+    _message->setWordWrap(true);
+    _message->setAlignment(Qt::AlignCenter);
+    _retry->setObjectName(QStringLiteral("retry"));
+    _retry->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    connect(_retry, &QPushButton::clicked, this, &AppStartupFailure::retry);
+
+    layout->addWidget(heading);
+    layout->addWidget(icon);
+    layout->addWidget(_message);
+    layout->addWidget(_retry, 0, Qt::AlignCenter);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch();
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    FervText::build(this, [this] { _retranslate(); });
+}
+
+void AppStartupFailure::_retranslate()
+{
+    _message->setText(FervAppController::failureText());
+    _retry->setText(PosText::of().ui(QStringLiteral("retry")));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "services/connection_config.h"
+#include "services/brevant_session.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BrevantService;
+
+// The sign-in: the connection list, the saved credentials of the active
+// connection, validation, the ordinary and the demonstration sign-in. The
+// screen binds to it; tests drive it without a window.
+class LoginController : public QObject {
+    Q_OBJECT
+public:
+    // Opens the company screen with a fork of the client and the sessions,
+    // and completes when it closes.
+    using OpenCompanies = std::function<QCoro::Task<>(std::shared_ptr<BrevantService>, QList<BrevantSession>)>;
+
+    LoginController(std::shared_ptr<BrevantService> client, OpenCompanies openCompanies, QObject *parent = nullptr);
+
+    const ConnectionConfig &connections() const { return _connections; }
+    ApiConnection active() const { return _connections.active(); }
+    bool loaded() const { return _loaded; }
+    bool busy() const { return _busy; }
+    bool canSignIn() const { return _loaded && !_busy; }
+    // The error under the inputs, in the interface language; empty when none.
+    QString errorText() const;
+    std::optional<QString> userError() const { return _userError; }
+    std::optional<QString> passwordError() const { return _passwordError; }
+
+    const QString &user() const { return _user; }
+    const QString &password() const { return _password; }
+    void setUser(const QString &user) { _user = user; }
+    void setPassword(const QString &password) { _password = password; }
+
+    // Where the demonstration sign-in goes: the built-in service address.
+    void setDemoAddress(const QString &address) { _demoAddress = address; }
+
+    QCoro::Task<> loadConfiguration();
+    QCoro::Task<> chooseConnection(QString id);
+    QCoro::Task<> login(bool demo = false);
+
+Q_SIGNALS:
+    void changed();
+    // The inputs were filled from a saved sign-in, or emptied.
+    void credentialsChanged();
+
+private:
+    QCoro::Task<> _restoreCredentials(QString address);
+    void _setError(const std::optional<QString> &text);
+
+    std::shared_ptr<BrevantService> _client;
+    OpenCompanies _openCompanies;
+    ConnectionConfig _connections = ConnectionConfig::defaults();
+    bool _loaded = false;
+    bool _busy = false;
+    std::optional<QString> _error;
+    std::optional<QString> _userError;
+    std::optional<QString> _passwordError;
+    QString _user;
+    QString _password;
+    QString _demoAddress;
+};

@@ -1,0 +1,287 @@
+#include "screens/sign_in/login_screen.h"
+
+#include "models/app_brand.h"
+#include "support/brevant_config.h"
+#include "platform/url_opener.h"
+#include "screens/sign_in/company_workspace.h"
+#include "screens/sign_in/login_controller.h"
+#include "services/brevant_service.h"
+#include "texts/ferv_text.h"
+#include "screens/sign_in/app_startup_splash.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/page_stack.h"
+
+#include <QComboBox>
+#include <QCoroTask>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QStyle>
+
+namespace {
+
+QCoro::Task<> _openCompanies(QPointer<QWidget> screen, std::shared_ptr<BrevantService> client,
+                             QList<BrevantSession> sessions)
+{
+    PageStack *stack = screen ? PageStack::of(screen) : nullptr;
+    if (!stack)
+        co_return;
+    co_await stack->push(new CompanyWorkspace(client, sessions));
+}
+
+// The card behind the form: teal at the top fading to white.
+class _Card : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, QColor(0x21, 0x71, 0x85));
+        gradient.setColorAt(1, Qt::white);
+        painter.setBrush(gradient);
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(rect(), 18, 18);
+    }
+};
+
+QPixmap _roundLogo(int size)
+{
+    const QPixmap source(AppBrand::logo());
+    QPixmap out(size, size);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath circle;
+    circle.addEllipse(QRectF(0, 0, size, size));
+    painter.setClipPath(circle);
+    painter.drawPixmap(QRect(0, 0, size, size), source);
+    return out;
+}
+
+} // namespace
+
+LoginScreen::LoginScreen(std::shared_ptr<BrevantService> client, QWidget *parent)
+    : QWidget(parent), _controller(new LoginController(
+                           std::move(client),
+                           [this](std::shared_ptr<BrevantService> fork, QList<BrevantSession> sessions) {
+                               return _openCompanies(QPointer<QWidget>(this), fork, sessions);
+                           },
+                           this))
+{
+    _build();
+    connect(_controller, &LoginController::changed, this, &LoginScreen::_refresh);
+    connect(_controller, &LoginController::credentialsChanged, this, [this] {
+        _user->setText(_controller->user());
+        _password->setText(_controller->password());
+    });
+    FervText::build(this, [this] { _retranslate(); });
+    _refresh();
+    QCoro::connect(_controller->loadConfiguration(), this, [this] { _stages->setCurrentIndex(1); });
+}
+
+LoginScreen::~LoginScreen() = default;
+
+void LoginScreen::_build()
+{
+    _stages = new QStackedLayout(this);
+    _stages->addWidget(new AppStartupSplash(AppBrand::title()));
+
+    auto *page = new QWidget;
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *centre = new QWidget;
+    auto *centreLayout = new QVBoxLayout(centre);
+    centreLayout->addStretch();
+
+    _card = new _Card;
+    _cardLayout = new QBoxLayout(QBoxLayout::TopToBottom, _card);
+    _cardLayout->setContentsMargins(32, 32, 32, 32);
+    _logo = new QLabel;
+    _logo->setAccessibleName(QStringLiteral("Brevant"));
+    _logo->setAlignment(Qt::AlignCenter);
+
+    auto *form = new QWidget;
+    form->setMaximumWidth(390);
+    auto *formLayout = new QVBoxLayout(form);
+    formLayout->setSpacing(10);
+    _title = new QLabel(AppBrand::title());
+    QFont titleFont = _title->font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 2);
+    titleFont.setBold(true);
+    _title->setFont(titleFont);
+    _title->setStyleSheet(QStringLiteral("color: white"));
+    _connectionLabel = new QLabel;
+    _connections = new QComboBox;
+    _connections->setObjectName(QStringLiteral("connections"));
+    _user = new QLineEdit;
+    _user->setObjectName(QStringLiteral("user"));
+    _user->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
+    _user->addAction(QIcon(QStringLiteral(":/assets/icons/mail.svg")), QLineEdit::LeadingPosition);
+    _password = new QLineEdit;
+    _password->setObjectName(QStringLiteral("password"));
+    _password->setEchoMode(QLineEdit::Password);
+    _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
+    _password->addAction(QIcon(QStringLiteral(":/assets/icons/lock.svg")), QLineEdit::LeadingPosition);
+    _reveal = _password->addAction(QIcon(QStringLiteral(":/assets/icons/eye.svg")), QLineEdit::TrailingPosition);
+    _userError = new QLabel;
+    _passwordError = new QLabel;
+    _error = new QLabel;
+    _error->setObjectName(QStringLiteral("error"));
+    for (QLabel *label : {_userError, _passwordError, _error}) {
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: #9E1B2B"));
+    }
+    _signIn = new QPushButton;
+    _signIn->setObjectName(QStringLiteral("signIn"));
+    _signIn->setDefault(true);
+    _signIn->setMinimumHeight(40);
+    _user->setMinimumHeight(36);
+    _password->setMinimumHeight(36);
+    _signIn->setStyleSheet(QStringLiteral("QPushButton { background: #217185; color: white; border-radius: 6px; }"
+                                          "QPushButton:disabled { background: #8fb7c1; }"));
+    _signInBusy = new BusyIndicator(Qt::white, 18, _signIn);
+    _signInBusy->hide();
+    _demo = new QPushButton;
+    _demo->setObjectName(QStringLiteral("demo"));
+    _demo->setMinimumHeight(40);
+    _configure = new QPushButton;
+    _configure->setObjectName(QStringLiteral("configure"));
+    _configure->setFlat(true);
+    _configure->setIcon(QIcon(QStringLiteral(":/assets/icons/settings.svg")));
+    // The device configuration screen comes with its own work; until then
+    // the button is not offered.
+    _configure->hide();
+
+    formLayout->addWidget(_title);
+    formLayout->addWidget(_connectionLabel);
+    formLayout->addWidget(_connections);
+    formLayout->addWidget(_user);
+    formLayout->addWidget(_userError);
+    formLayout->addWidget(_password);
+    formLayout->addWidget(_passwordError);
+    formLayout->addWidget(_error);
+    formLayout->addWidget(_signIn);
+    formLayout->addWidget(_demo);
+    formLayout->addWidget(_configure);
+    formLayout->addStretch(1);
+
+    _cardLayout->addWidget(_logo, 0, Qt::AlignCenter);
+    _cardLayout->addWidget(form, 1);
+    centreLayout->addWidget(_card, 0, Qt::AlignHCenter);
+    centreLayout->addStretch();
+    scroll->setWidget(centre);
+
+    auto *footer = new QHBoxLayout;
+    _website = new QPushButton(BrevantConfig::website());
+    _website->setObjectName(QStringLiteral("website"));
+    _website->setFlat(true);
+    _website->setCursor(Qt::PointingHandCursor);
+    _version = new QLabel(BrevantConfig::version());
+    _version->setObjectName(QStringLiteral("version"));
+    footer->addStretch();
+    footer->addWidget(_website);
+    footer->addWidget(_version);
+    footer->addStretch();
+    pageLayout->addWidget(scroll, 1);
+    pageLayout->addLayout(footer);
+    _stages->addWidget(page);
+
+    connect(_connections, &QComboBox::activated, this, [this](int index) {
+        const QString id = _connections->itemData(index).toString();
+        if (id != _controller->active().id)
+            QCoro::connect(_controller->chooseConnection(id), this, [] {});
+    });
+    connect(_user, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setUser(text); });
+    connect(_password, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setPassword(text); });
+    connect(_user, &QLineEdit::returnPressed, _password, qOverload<>(&QWidget::setFocus));
+    connect(_password, &QLineEdit::returnPressed, this, [this] { _login(false); });
+    connect(_reveal, &QAction::triggered, this, [this] {
+        _passwordHidden = !_passwordHidden;
+        _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
+        _reveal->setIcon(QIcon(_passwordHidden ? QStringLiteral(":/assets/icons/eye.svg")
+                                               : QStringLiteral(":/assets/icons/eye-off.svg")));
+        _retranslate();
+    });
+    connect(_signIn, &QPushButton::clicked, this, [this] { _login(false); });
+    connect(_demo, &QPushButton::clicked, this, [this] { _login(true); });
+    connect(_website, &QPushButton::clicked, this, [] { UrlOpener::instance()->open(QUrl(BrevantConfig::website())); });
+}
+
+void LoginScreen::_login(bool demo)
+{
+    QCoro::connect(_controller->login(demo), this, [] {});
+}
+
+void LoginScreen::_retranslate()
+{
+    _connectionLabel->setText(FervText::tr(QStringLiteral("Configuração")));
+    _user->setPlaceholderText(FervText::tr(QStringLiteral("E-mail")));
+    _password->setPlaceholderText(FervText::tr(QStringLiteral("Palavra passe")));
+    _reveal->setToolTip(FervText::tr(_passwordHidden ? QStringLiteral("Mostrar palavra-passe")
+                                                     : QStringLiteral("Ocultar palavra-passe")));
+    _demo->setText(FervText::tr(QStringLiteral("Teste")));
+    _configure->setText(FervText::tr(QStringLiteral("Configuração")));
+    _refresh();
+}
+
+void LoginScreen::_refresh()
+{
+    const bool busy = _controller->busy();
+    const auto &list = _controller->connections().connections;
+    const bool many = list.size() > 1;
+    _connectionLabel->setVisible(many);
+    _connections->setVisible(many);
+    _connections->clear();
+    for (const ApiConnection &connection : list)
+        _connections->addItem(connection.description, connection.id);
+    _connections->setCurrentIndex(_connections->findData(_controller->active().id));
+
+    for (QWidget *input : std::initializer_list<QWidget *>{_connections, _user, _password, _configure})
+        input->setEnabled(!busy);
+    _signIn->setEnabled(_controller->canSignIn());
+    _demo->setEnabled(_controller->canSignIn());
+    _signIn->setText(busy ? QString() : FervText::tr(QStringLiteral("Entrar")));
+    _signInBusy->setVisible(busy);
+    _signInBusy->move((_signIn->width() - _signInBusy->width()) / 2, (_signIn->height() - _signInBusy->height()) / 2);
+
+    _userError->setText(_controller->userError().value_or(QString()));
+    _userError->setVisible(_controller->userError().has_value());
+    _passwordError->setText(_controller->passwordError().value_or(QString()));
+    _passwordError->setVisible(_controller->passwordError().has_value());
+    _error->setText(_controller->errorText());
+    _error->setVisible(!_controller->errorText().isEmpty());
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _arrange();
+}
+
+void LoginScreen::_arrange()
+{
+    const bool wide = width() > 756;
+    if (_logo->pixmap().isNull() || wide != _wide) {
+        _wide = wide;
+        _cardLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        _cardLayout->setSpacing(wide ? 64 : 28);
+        const int size = wide ? 242 : 190;
+        _logo->setPixmap(_roundLogo(size));
+    }
+    const int margin = wide ? 40 : 24;
+    _card->setMaximumWidth(qMin(wide ? 1024 : 480, width() - 2 * margin));
+    _card->setMinimumWidth(qMin(wide ? 760 : 320, width() - 2 * margin));
+}

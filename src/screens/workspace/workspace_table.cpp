@@ -1,0 +1,491 @@
+#include "screens/workspace/workspace_table.h"
+
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+
+#include <QAbstractTableModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int _minimumTableWidth = 1040;
+constexpr int _cellPadding = 10;
+constexpr int _actionWidth = 90;
+constexpr int _rowHeight = 40;
+constexpr int _headerHeight = 42;
+
+const QColor _darkShade{0xf1, 0xf6, 0xf8};
+const QColor _lightShade{0xff, 0xff, 0xff};
+const QColor _teal{0x21, 0x71, 0x85};
+const QColor _muted{0x9e, 0xa8, 0xad};
+
+enum _Role { _kindRole = Qt::UserRole + 1, _enabledRole };
+enum _Kind { _dataCell, _actionCell, _fillerCell };
+
+int _cellWidth(const WorkspaceColumn &column)
+{
+    return column.pixelWidth() + 2 * _cellPadding;
+}
+
+Qt::Alignment _alignment(const WorkspaceColumn &column)
+{
+    return (column.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+}
+
+// Paints every cell itself: the line's shade across the whole line, the text
+// on one line with its padding, and the line's button as plain text.
+class _CellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        painter->save();
+        painter->fillRect(option.rect, index.row() % 2 == 0 ? _darkShade : _lightShade);
+        const int kind = index.data(_kindRole).toInt();
+        if (kind != _fillerCell) {
+            QRect area = option.rect.adjusted(_cellPadding, 0, -_cellPadding, 0);
+            Qt::Alignment alignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+            QFont font = option.font;
+            if (kind == _actionCell) {
+                area = option.rect.adjusted(4, 0, -4, 0);
+                alignment = Qt::AlignCenter;
+                font.setBold(true);
+                painter->setPen(index.data(_enabledRole).toBool() ? _teal : _muted);
+            } else {
+                painter->setPen(option.palette.color(QPalette::Text));
+            }
+            painter->setFont(font);
+            const QString text = QFontMetrics(font).elidedText(index.data().toString(), Qt::ElideRight, area.width());
+            painter->drawText(area, int(QStyle::visualAlignment(option.direction, alignment)) | Qt::TextSingleLine,
+                              text);
+        }
+        if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
+            painter->setPen(QPen(_teal, 1, Qt::DotLine));
+            painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+        }
+        painter->restore();
+    }
+};
+
+} // namespace
+
+// The shown texts, worked out once per change rather than on every paint.
+class WorkspaceTable::Model : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void reset(QList<QStringList> texts, QList<Qt::Alignment> alignments, std::optional<QString> actionLabel,
+               bool actionEnabled)
+    {
+        beginResetModel();
+        _texts = std::move(texts);
+        _alignments = std::move(alignments);
+        _actionLabel = std::move(actionLabel);
+        _actionEnabled = actionEnabled;
+        endResetModel();
+    }
+
+    void setActionEnabled(bool enabled)
+    {
+        _actionEnabled = enabled;
+        if (_actionLabel && !_texts.isEmpty())
+            Q_EMIT dataChanged(index(0, actionColumn()), index(rowCount() - 1, actionColumn()), {_enabledRole});
+    }
+
+    int actionColumn() const { return _actionLabel ? int(_alignments.size()) : -1; }
+    QString text(int row, int column) const
+    {
+        if (row < 0 || row >= _texts.size())
+            return {};
+        if (column == actionColumn())
+            return *_actionLabel;
+        return _texts[row].value(column);
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_texts.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        // A last empty column takes up whatever width is left.
+        return parent.isValid() ? 0 : int(_alignments.size()) + (_actionLabel ? 1 : 0) + 1;
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const int column = index.column();
+        const int kind = column < _alignments.size() ? _dataCell : column == actionColumn() ? _actionCell : _fillerCell;
+        switch (role) {
+        case Qt::DisplayRole:
+            return kind == _fillerCell ? QString() : text(index.row(), column);
+        case Qt::TextAlignmentRole:
+            return kind == _dataCell ? int(_alignments[column]) : int(Qt::AlignCenter);
+        case _kindRole:
+            return kind;
+        case _enabledRole:
+            return kind == _actionCell && _actionEnabled;
+        default:
+            return {};
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    }
+
+private:
+    QList<QStringList> _texts;
+    QList<Qt::Alignment> _alignments;
+    std::optional<QString> _actionLabel;
+    bool _actionEnabled = true;
+};
+
+WorkspaceTable::WorkspaceTable(QList<WorkspaceColumn> columns, CellText cellText, QWidget *parent)
+    : QWidget(parent), _columns(std::move(columns)), _cellText(std::move(cellText)), _model(new Model(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    _count = new QLabel;
+    _count->setObjectName(QStringLiteral("resultCount"));
+    _count->setStyleSheet(QStringLiteral("color: #5f6b72;"));
+    layout->addWidget(_count);
+
+    _scroll = new QScrollArea;
+    _scroll->setObjectName(QStringLiteral("tableScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _inner = new QWidget;
+    _innerLayout = new QVBoxLayout(_inner);
+    _innerLayout->setContentsMargins(0, 0, 0, 0);
+    _innerLayout->setSpacing(0);
+
+    _view = new QTableView;
+    _view->setObjectName(QStringLiteral("rows"));
+    _view->setModel(_model);
+    _view->setItemDelegate(new _CellDelegate(_view));
+    _view->horizontalHeader()->hide();
+    _view->horizontalHeader()->setMinimumSectionSize(0);
+    _view->horizontalHeader()->setStretchLastSection(true);
+    _view->verticalHeader()->hide();
+    _view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    _view->verticalHeader()->setMinimumSectionSize(0);
+    _view->verticalHeader()->setDefaultSectionSize(_rowHeight);
+    _view->setShowGrid(false);
+    _view->setFrameShape(QFrame::NoFrame);
+    _view->setSelectionMode(QAbstractItemView::NoSelection);
+    _view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _view->setWordWrap(false);
+    _view->setAutoScroll(false);
+    _view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _view->viewport()->setCursor(Qt::PointingHandCursor);
+    _view->installEventFilter(this);
+    connect(_view, &QTableView::clicked, this,
+            [this](const QModelIndex &index) { _tapped(index.row(), index.column()); });
+
+    _innerLayout->addWidget(_view);
+    _scroll->setWidget(_inner);
+    layout->addWidget(_scroll);
+
+    _loadMore = bvButton(
+        QStringLiteral("Carregar mais"), [this] { Q_EMIT loadMore(); }, true);
+    _loadMore->setObjectName(QStringLiteral("loadMore"));
+    auto *more = new QHBoxLayout;
+    more->addStretch();
+    more->addWidget(_loadMore);
+    more->addStretch();
+    layout->addLayout(more);
+
+    _buildHeader();
+    refreshCells();
+    _updateCount();
+    _updateLoadMore();
+    FervText::observe(this, [this] { _retranslate(); });
+}
+
+WorkspaceTable::~WorkspaceTable() = default;
+
+QString WorkspaceTable::firstValue(const Row &row, const WorkspaceColumn &column)
+{
+    for (const QString &key : column.keys) {
+        const QString value = row.value(key);
+        if (!value.isNull())
+            return value;
+    }
+    return {};
+}
+
+void WorkspaceTable::setColumns(QList<WorkspaceColumn> columns)
+{
+    _columns = std::move(columns);
+    _buildHeader();
+    refreshCells();
+}
+
+void WorkspaceTable::setCellText(CellText cellText)
+{
+    _cellText = std::move(cellText);
+    refreshCells();
+}
+
+void WorkspaceTable::setRows(RowList rows, int total)
+{
+    _rows = std::move(rows);
+    _total = total;
+    refreshCells();
+    _updateCount();
+    _updateLoadMore();
+}
+
+void WorkspaceTable::setLoading(bool loading)
+{
+    _loading = loading;
+    _updateLoadMore();
+}
+
+void WorkspaceTable::setRowAction(std::optional<RowAction> action)
+{
+    const bool hadAction = _action.has_value();
+    _action = std::move(action);
+    if (hadAction != _action.has_value())
+        _buildHeader();
+    refreshCells();
+}
+
+void WorkspaceTable::setRowActionEnabled(bool enabled)
+{
+    if (!_action || _action->enabled == enabled)
+        return;
+    _action->enabled = enabled;
+    _model->setActionEnabled(enabled);
+}
+
+void WorkspaceTable::setSort(std::optional<SortState> sort)
+{
+    const bool wasSortable = _sort.has_value();
+    _sort = std::move(sort);
+    if (wasSortable != _sort.has_value())
+        _buildHeader();
+    else
+        _updateSortMarks();
+}
+
+void WorkspaceTable::setRowsClickable(bool clickable)
+{
+    _clickable = clickable;
+    _view->viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void WorkspaceTable::refreshCells()
+{
+    QList<QStringList> texts;
+    texts.reserve(_rows.size());
+    for (const Row &row : _rows) {
+        QStringList line;
+        line.reserve(_columns.size());
+        for (const WorkspaceColumn &column : _columns)
+            line << (_cellText ? _cellText(row, column) : firstValue(row, column));
+        texts << line;
+    }
+    QList<Qt::Alignment> alignments;
+    for (const WorkspaceColumn &column : _columns)
+        alignments << _alignment(column);
+    _model->reset(std::move(texts), std::move(alignments),
+                  _action ? std::optional<QString>(_action->label) : std::nullopt, _action && _action->enabled);
+    _applyColumnWidths();
+    _fitSize();
+}
+
+QString WorkspaceTable::shownText(int row, int column) const
+{
+    return _model->text(row, column);
+}
+
+void WorkspaceTable::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _fitSize();
+}
+
+bool WorkspaceTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            const QModelIndex current = _view->currentIndex();
+            if (current.isValid()) {
+                _tapped(current.row(), current.column());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WorkspaceTable::_buildHeader()
+{
+    // The header may be rebuilt from one of its own buttons' signals.
+    if (_header) {
+        _header->hide();
+        _header->deleteLater();
+    }
+    _headerCells.clear();
+
+    auto *header = new QFrame;
+    header->setObjectName(QStringLiteral("tableHeader"));
+    header->setFixedHeight(_headerHeight);
+    header->setStyleSheet(QStringLiteral(
+        "#tableHeader { background: #e3eef2; border-top-left-radius: 8px; border-top-right-radius: 8px; }"
+        "#tableHeader QLabel { color: #1d3640; }"
+        "#tableHeader QPushButton { border: none; background: transparent; color: #1d3640; font-weight: bold;"
+        " padding: 0 10px; }"
+        "#tableHeader QPushButton:hover { background: #d4e6ec; }"
+        "#tableHeader QPushButton:checked { background: #cbe1e8; color: #17505e; }"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (const WorkspaceColumn &column : _columns) {
+        QWidget *cell;
+        if (_sort) {
+            auto *button = new QPushButton;
+            button->setObjectName(QStringLiteral("catalog-sort-") + column.keys.value(0));
+            button->setCheckable(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setIconSize(QSize(14, 14));
+            button->setFixedHeight(_headerHeight);
+            button->setStyleSheet(QStringLiteral("text-align: %1;")
+                                      .arg(column.numeric ? QStringLiteral("right") : QStringLiteral("left")));
+            const QString title = column.title;
+            connect(button, &QPushButton::clicked, this, [this, title] {
+                // The caller decides the order; until it says so the marks stay.
+                _updateSortMarks();
+                Q_EMIT sortRequested(title);
+            });
+            cell = button;
+        } else {
+            auto *label = new QLabel;
+            label->setContentsMargins(_cellPadding, 0, _cellPadding, 0);
+            label->setAlignment(_alignment(column));
+            QFont bold = label->font();
+            bold.setBold(true);
+            label->setFont(bold);
+            cell = label;
+        }
+        cell->setFixedWidth(_cellWidth(column));
+        _headerCells << cell;
+        row->addWidget(cell);
+    }
+    if (_action)
+        row->addSpacing(_actionWidth);
+    row->addStretch();
+
+    _header = header;
+    _innerLayout->insertWidget(0, header);
+    _retranslate();
+    _updateSortMarks();
+    _applyColumnWidths();
+    _fitSize();
+}
+
+void WorkspaceTable::_updateSortMarks()
+{
+    if (!_sort)
+        return;
+    for (qsizetype i = 0; i < _headerCells.size() && i < _columns.size(); ++i) {
+        auto *button = qobject_cast<QPushButton *>(_headerCells[i]);
+        if (!button)
+            continue;
+        const bool sorted = _sort->column == _columns[i].title;
+        button->setChecked(sorted);
+        const QString icon = !sorted ? QStringLiteral("sort")
+            : _sort->ascending       ? QStringLiteral("arrow-up")
+                                     : QStringLiteral("arrow-down");
+        button->setIcon(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)));
+    }
+}
+
+void WorkspaceTable::_retranslate()
+{
+    for (qsizetype i = 0; i < _headerCells.size() && i < _columns.size(); ++i) {
+        const QString title = FervText::tr(_columns[i].title);
+        if (auto *button = qobject_cast<QPushButton *>(_headerCells[i])) {
+            button->setText(title);
+            button->setAccessibleName(title);
+        } else if (auto *label = qobject_cast<QLabel *>(_headerCells[i])) {
+            label->setText(title);
+        }
+    }
+    _updateCount();
+    // Cell texts may be translated or formatted in the interface language.
+    if (!_rows.isEmpty())
+        refreshCells();
+}
+
+void WorkspaceTable::_updateCount()
+{
+    _count->setText(FervText::format(QStringLiteral("{p0} de {p1} resultados"),
+                                     {QString::number(_rows.size()), QString::number(_total)}));
+}
+
+void WorkspaceTable::_updateLoadMore()
+{
+    _loadMore->setVisible(_rows.size() < _total);
+    _loadMore->setEnabled(!_loading);
+}
+
+void WorkspaceTable::_applyColumnWidths()
+{
+    for (qsizetype i = 0; i < _columns.size(); ++i)
+        _view->setColumnWidth(int(i), _cellWidth(_columns[i]));
+    if (_action)
+        _view->setColumnWidth(int(_columns.size()), _actionWidth);
+}
+
+void WorkspaceTable::_fitSize()
+{
+    int contentWidth = _action ? _actionWidth : 0;
+    for (const WorkspaceColumn &column : _columns)
+        contentWidth += _cellWidth(column);
+    const int minimumWidth = qMax(_minimumTableWidth, contentWidth);
+    _inner->setMinimumWidth(minimumWidth);
+    const int rowsHeight = int(_rows.size()) * _rowHeight;
+    _view->setFixedHeight(rowsHeight);
+    // The list does not scroll up and down by itself: the page around it does.
+    const int barHeight = _scroll->width() < minimumWidth ? _scroll->horizontalScrollBar()->sizeHint().height() : 0;
+    _scroll->setFixedHeight(_headerHeight + rowsHeight + barHeight);
+}
+
+void WorkspaceTable::_tapped(int row, int column)
+{
+    if (row < 0 || row >= _rows.size())
+        return;
+    // Copies: the receiver may replace the rows.
+    const Row tapped = _rows[row];
+    if (column == _model->actionColumn()) {
+        if (_action && _action->enabled && _action->run) {
+            const auto run = _action->run;
+            run(tapped);
+        }
+        return;
+    }
+    if (_clickable)
+        Q_EMIT rowActivated(tapped);
+}

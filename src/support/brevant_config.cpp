@@ -1,0 +1,60 @@
+#include "support/brevant_config.h"
+
+#include <QCoreApplication>
+
+namespace BrevantConfig {
+
+QString defaultServer()
+{
+    return QStringLiteral(BREVANT_DEFAULT_SERVER);
+}
+
+QString api()
+{
+    static const QString address = QStringLiteral("https://") + defaultServer() + QStringLiteral("/service.asmx");
+    return address;
+}
+
+QString serviceNamespace()
+{
+    return QStringLiteral(BREVANT_SERVICE_NAMESPACE);
+}
+
+QString version()
+{
+    return QStringLiteral(BREVANT_VERSION);
+}
+
+QString privacyBaseUrl()
+{
+    return QStringLiteral(BREVANT_PRIVACY_BASE);
+}
+
+QString contactEmail()
+{
+    return QStringLiteral(BREVANT_CONTACT_EMAIL);
+}
+
+QString website()
+{
+    return QStringLiteral(BREVANT_WEBSITE);
+}
+
+QString demoUser()
+{
+    return QStringLiteral(BREVANT_DEMO_USER);
+}
+
+QString demoPassword()
+{
+    return QStringLiteral(BREVANT_DEMO_PASSWORD);
+}
+
+void applyApplicationNames()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brevant"));
+    QCoreApplication::setApplicationVersion(version());
+}
+
+} // namespace BrevantConfig

@@ -1,0 +1,14 @@
+#include "support/text_folding.h"
+
+QString foldAccents(const QString &text)
+{
+    static const QString accented = QStringLiteral("áàâãäéèêëíìîïóòôõöúùûüç");
+    static const QString plain = QStringLiteral("aaaaaeeeeiiiiooooouuuuc");
+    QString folded = text.toLower();
+    for (QChar &c : folded) {
+        const qsizetype at = accented.indexOf(c);
+        if (at >= 0)
+            c = plain.at(at);
+    }
+    return folded;
+}

@@ -1,0 +1,230 @@
+#include "texts/bv_translations.h"
+
+#include "texts/pos_locale_catalog.h"
+#include "texts/pos_locale_controller.h"
+#include "support/format_exception.h"
+#include "support/json_support.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+namespace {
+
+using Catalogue = QHash<QString, QString>;
+
+struct _Template {
+    QString source;
+    QRegularExpression pattern;
+    QStringList names;
+};
+
+struct _State {
+    QHash<QString, Catalogue> catalogues;
+    QList<_Template> templates;
+};
+
+_State &_state()
+{
+    static _State state;
+    return state;
+}
+
+const QRegularExpression &_placeholder()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\{([A-Za-z][A-Za-z0-9_]*)\\}"));
+    return pattern;
+}
+
+constexpr qsizetype _minimumLiteral = 14;
+constexpr qsizetype _longestMessage = 10000;
+
+std::optional<_Template> _templateFrom(const QString &text)
+{
+    _Template out;
+    out.source = text;
+    QString pattern;
+    qsizetype literal = 0;
+    qsizetype at = 0;
+    auto it = _placeholder().globalMatch(text);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        const QString before = text.mid(at, match.capturedStart() - at);
+        literal += before.size();
+        pattern += QRegularExpression::escape(before) + QStringLiteral("(.*?)");
+        out.names.append(match.captured(1));
+        at = match.capturedEnd();
+    }
+    if (out.names.isEmpty())
+        return std::nullopt;
+    const QString rest = text.mid(at);
+    literal += rest.size();
+    if (literal < _minimumLiteral)
+        return std::nullopt;
+    pattern += QRegularExpression::escape(rest);
+    out.pattern = QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    out.pattern.optimize();
+    return out;
+}
+
+} // namespace
+
+QCoro::Task<> BvTranslations::load()
+{
+    const QByteArray catalogues = JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json"));
+    const QByteArray messages = JsonSupport::readFile(QStringLiteral(":/assets/ferv-server-messages.json"));
+    loadFromJson(catalogues, messages);
+    co_return;
+}
+
+void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray &serverMessages)
+{
+    const QString cataloguesName = QStringLiteral("bv_translations.json");
+    const QJsonDocument cataloguesDocument = JsonSupport::parse(catalogues, cataloguesName);
+    if (!cataloguesDocument.isObject())
+        throw FormatException(cataloguesName + QStringLiteral(": not an object"));
+    QHash<QString, Catalogue> loaded;
+    const QJsonObject root = cataloguesDocument.object();
+    for (auto language = root.begin(); language != root.end(); ++language) {
+        if (!language->isObject())
+            throw FormatException(cataloguesName + QStringLiteral(": ") + language.key()
+                                  + QStringLiteral(" is not an object"));
+        const QJsonObject entries = language->toObject();
+        Catalogue catalogue;
+        catalogue.reserve(entries.size());
+        for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+            if (!entry->isString())
+                throw FormatException(cataloguesName + QStringLiteral(": a value is not a text"));
+            catalogue.insert(entry.key(), entry->toString());
+        }
+        loaded.insert(language.key(), catalogue);
+    }
+
+    const QString messagesName = QStringLiteral("ferv-server-messages.json");
+    const QJsonDocument messagesDocument = JsonSupport::parse(serverMessages, messagesName);
+    if (!messagesDocument.isArray())
+        throw FormatException(messagesName + QStringLiteral(": not an array"));
+    QStringList candidates;
+    QSet<QString> seen;
+    for (const QJsonValue &message : messagesDocument.array()) {
+        if (!message.isString())
+            throw FormatException(messagesName + QStringLiteral(": an entry is not a text"));
+        if (!seen.contains(message.toString())) {
+            seen.insert(message.toString());
+            candidates.append(message.toString());
+        }
+    }
+    const Catalogue portuguese = loaded.value(QStringLiteral("pt"));
+    for (auto it = portuguese.begin(); it != portuguese.end(); ++it) {
+        if (!seen.contains(it.key())) {
+            seen.insert(it.key());
+            candidates.append(it.key());
+        }
+    }
+    // Longest first, so a longer template wins when two would match.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QList<_Template> templates;
+    for (const QString &candidate : candidates) {
+        if (auto made = _templateFrom(candidate))
+            templates.append(std::move(*made));
+    }
+
+    _state().catalogues = std::move(loaded);
+    _state().templates = std::move(templates);
+}
+
+void BvTranslations::clear()
+{
+    _state() = _State();
+}
+
+bool BvTranslations::isLoaded()
+{
+    return !_state().catalogues.isEmpty();
+}
+
+bool BvTranslations::contains(const QString &text)
+{
+    return _state().catalogues.value(QStringLiteral("pt")).contains(text);
+}
+
+QString BvTranslations::code(const std::optional<QString> &languageCode)
+{
+    return PosLocaleCatalog::translationCode(languageCode ? *languageCode : PosLocaleController::effectiveCode());
+}
+
+QString BvTranslations::fillPlaceholders(const QString &text, const TextValues &values)
+{
+    if (values.isEmpty() || !text.contains(u'{'))
+        return text;
+    QString out;
+    qsizetype at = 0;
+    auto it = _placeholder().globalMatch(text);
+    while (it.hasNext()) {
+        const auto match = it.next();
+        out += QStringView(text).mid(at, match.capturedStart() - at);
+        const QString name = match.captured(1);
+        const auto value = std::find_if(values.begin(), values.end(), [&](const auto &v) { return v.first == name; });
+        out += value == values.end() ? match.captured(0) : value->second.value_or(QString());
+        at = match.capturedEnd();
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+QString BvTranslations::translate(const QString &text, const std::optional<QString> &languageCode,
+                                  const TextValues &values)
+{
+    const auto &catalogues = _state().catalogues;
+    const QString english = QStringLiteral("en");
+    const auto language = catalogues.constFind(code(languageCode));
+    const auto fallback = catalogues.constFind(english);
+    QString result = text;
+    bool found = false;
+    if (language != catalogues.constEnd()) {
+        const auto entry = language->constFind(text);
+        if (entry != language->constEnd()) {
+            result = *entry;
+            found = true;
+        }
+    }
+    if (!found && fallback != catalogues.constEnd()) {
+        const auto entry = fallback->constFind(text);
+        if (entry != fallback->constEnd())
+            result = *entry;
+    }
+    return fillPlaceholders(result, values);
+}
+
+std::optional<QString> BvTranslations::translateMessage(const QString &text, const std::optional<QString> &languageCode)
+{
+    if (contains(text))
+        return translate(text, languageCode);
+    if (text.size() > _longestMessage)
+        return std::nullopt;
+    for (const _Template &candidate : _state().templates) {
+        const auto match = candidate.pattern.match(text);
+        if (!match.hasMatch())
+            continue;
+        TextValues values;
+        bool consistent = true;
+        for (qsizetype i = 0; i < candidate.names.size() && consistent; ++i) {
+            const QString captured = match.captured(int(i + 1));
+            const auto earlier = std::find_if(values.begin(), values.end(),
+                                              [&](const auto &v) { return v.first == candidate.names[i]; });
+            if (earlier != values.end())
+                consistent = earlier->second == captured;
+            else
+                values.append({candidate.names[i], captured});
+        }
+        if (consistent)
+            return translate(candidate.source, languageCode, values);
+    }
+    return std::nullopt;
+}

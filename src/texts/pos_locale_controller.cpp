@@ -1,0 +1,95 @@
+#include "texts/pos_locale_controller.h"
+
+#include <QLocale>
+
+PosLocaleController *PosLocaleController::instance()
+{
+    static PosLocaleController *controller = new PosLocaleController;
+    return controller;
+}
+
+std::optional<PosLocale> PosLocaleController::current()
+{
+    return instance()->_current;
+}
+
+std::optional<QString> PosLocaleController::configuredCode()
+{
+    return instance()->_configuredCode;
+}
+
+void PosLocaleController::_set(std::optional<PosLocale> locale, std::optional<QString> code)
+{
+    const bool localeChanged = _current != locale;
+    const bool codeChanged = _configuredCode != code;
+    _current = std::move(locale);
+    _configuredCode = std::move(code);
+    if (localeChanged)
+        Q_EMIT currentChanged();
+    if (codeChanged)
+        Q_EMIT configuredCodeChanged();
+    if (localeChanged || codeChanged)
+        Q_EMIT languageChanged();
+}
+
+void PosLocaleController::useConfiguredCode(const QString &code)
+{
+    const PosLocaleDefinition definition = PosLocaleCatalog::resolve(code);
+    instance()->_set(definition.locale, definition.code);
+}
+
+void PosLocaleController::useAccessLanguageCode(const QString &code)
+{
+    const QString upper = code.trimmed().toUpper();
+    QString target;
+    if (upper == u"PT")
+        target = QStringLiteral("pt-PT");
+    else if (upper == u"BR")
+        target = QStringLiteral("pt-BR");
+    else if (upper == u"GB")
+        target = QStringLiteral("en-GB");
+    else if (upper == u"US")
+        target = QStringLiteral("en-US");
+    else if (const auto definition = PosLocaleCatalog::tryResolve(code))
+        target = definition->code;
+    else
+        target = QStringLiteral("en-GB");
+    useConfiguredCode(target);
+}
+
+void PosLocaleController::followDevice()
+{
+    instance()->_set(std::nullopt, std::nullopt);
+}
+
+QString PosLocaleController::deviceLanguageTag()
+{
+    if (instance()->_deviceTagForTesting)
+        return *instance()->_deviceTagForTesting;
+    return QLocale::system().bcp47Name();
+}
+
+void PosLocaleController::setDeviceLanguageTagForTesting(const std::optional<QString> &tag)
+{
+    const bool followsDevice = !instance()->_configuredCode;
+    instance()->_deviceTagForTesting = tag;
+    if (followsDevice)
+        Q_EMIT instance()->languageChanged();
+}
+
+QString PosLocaleController::effectiveCode()
+{
+    const auto configured = configuredCode();
+    return configured && !configured->trimmed().isEmpty() ? *configured : deviceLanguageTag();
+}
+
+PosLocaleDefinition PosLocaleController::effectiveDefinition()
+{
+    if (const auto locale = current())
+        return PosLocaleCatalog::resolveLocale(*locale);
+    if (const auto configured = configuredCode())
+        return PosLocaleCatalog::resolve(*configured);
+    if (instance()->_deviceTagForTesting)
+        return PosLocaleCatalog::resolve(*instance()->_deviceTagForTesting);
+    return PosLocaleCatalog::resolveLocale(QLocale::system());
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "texts/pos_locale_catalog.h"
+
+#include <QObject>
+#include <optional>
+
+// The interface language of the running program: the locale the interface
+// is built in and the configured language code. Both start as none, which
+// means "follow the device". Listeners hear every change.
+class PosLocaleController : public QObject {
+    Q_OBJECT
+public:
+    static PosLocaleController *instance();
+
+    static std::optional<PosLocale> current();
+    static std::optional<QString> configuredCode();
+
+    static void useConfiguredCode(const QString &code);
+    // A back-end session's language: "PT", "BR", "GB", "US" or a catalogue code.
+    static void useAccessLanguageCode(const QString &code);
+    static void followDevice();
+
+    // The device's language tag ("pt-PT"); tests may stand in for the device.
+    static QString deviceLanguageTag();
+    static void setDeviceLanguageTagForTesting(const std::optional<QString> &tag);
+
+    // The language in force: the configured code, else the device's tag.
+    static QString effectiveCode();
+    // The definition the interface is built in.
+    static PosLocaleDefinition effectiveDefinition();
+
+Q_SIGNALS:
+    void currentChanged();
+    void configuredCodeChanged();
+    // Either of the two changed.
+    void languageChanged();
+
+private:
+    PosLocaleController() = default;
+    void _set(std::optional<PosLocale> locale, std::optional<QString> code);
+
+    std::optional<PosLocale> _current;
+    std::optional<QString> _configuredCode;
+    std::optional<QString> _deviceTagForTesting;
+};

@@ -1,0 +1,238 @@
+// The sign-in flow against the fake back end over HTTPS, with the stores in
+// memory.
+#include "fake_backend.h"
+#include "task_runner.h"
+#include "test_certificates.h"
+
+#include "services/connection_config.h"
+#include "platform/preference_store.h"
+#include "platform/secure_store.h"
+#include "platform/tls_trust.h"
+#include "texts/pos_locale_controller.h"
+#include "services/config_service.h"
+#include "screens/sign_in/login_controller.h"
+#include "services/brevant_service.h"
+#include "services/login_credentials.h"
+
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTest>
+
+using TestSupport::run;
+
+namespace {
+
+const QString _guid = QStringLiteral("11111111-2222-3333-4444-555555555555");
+
+QCoro::Task<QString> _identity()
+{
+    co_return QStringLiteral("linux:test");
+}
+
+QCoro::Task<> _noWait()
+{
+    co_return;
+}
+
+} // namespace
+
+class TestLoginController : public QObject {
+    Q_OBJECT
+
+    TestCertificates _certificates;
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<MemorySecureStore> _secrets;
+    std::shared_ptr<MemoryPreferenceStore> _preferences;
+    std::shared_ptr<BrevantService> _client;
+    QList<QList<BrevantSession>> _opened;
+
+    // The fake back end as a saved server ("127.0.0.1:<port>").
+    QString _server() const { return QStringLiteral("127.0.0.1:%1").arg(_backend->port()); }
+    QString _address() const { return QStringLiteral("https://%1/service.asmx").arg(_server()); }
+
+    void _settings(const QStringList &servers, const QString &active = QStringLiteral("api_1"))
+    {
+        AppConfig settings;
+        settings.apiConfigurations.clear();
+        for (qsizetype i = 0; i < servers.size(); ++i) {
+            settings.apiConfigurations.append(ApiConfiguration{QStringLiteral("api_%1").arg(i + 1),
+                                                               QStringLiteral("Loja %1").arg(i + 1), servers[i], true});
+        }
+        settings.activeApiId = active;
+        QVERIFY(run(ConfigService().save(settings)).ok());
+    }
+
+    std::unique_ptr<LoginController> _loaded()
+    {
+        auto controller = std::make_unique<LoginController>(
+            _client, [this](std::shared_ptr<BrevantService> fork, QList<BrevantSession> sessions) {
+                if (fork->lastLogin())
+                    _opened.append(sessions);
+                return _noWait();
+            });
+        controller->setDemoAddress(_address());
+        run(controller->loadConfiguration());
+        return controller;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_certificates.make());
+        QVERIFY(TlsTrust::addCertificateAuthorities(_certificates.authority()));
+    }
+
+    void init()
+    {
+        QFile key(_certificates.key());
+        QVERIFY(key.open(QIODevice::ReadOnly));
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTls(QSslCertificate::fromPath(_certificates.certificate()).first(),
+                                    QSslKey(key.readAll(), QSsl::Rsa)));
+        _backend->setReply(
+            "Access",
+            FakeBackend::ok(FakeBackend::rows(
+                {Row{{"Empresa", "1"}, {"Sessao", _guid}, {"Utilizador", "ana"}, {"Lingua", "GB"}}}, "Session")));
+        _secrets = std::make_shared<MemorySecureStore>();
+        _preferences = std::make_shared<MemoryPreferenceStore>();
+        SecureStore::setInstance(_secrets);
+        PreferenceStore::setInstance(_preferences);
+        _client = BrevantService::create({.deviceIdentity = [] { return _identity(); }});
+        _opened.clear();
+        PosLocaleController::followDevice();
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
+        _settings({_server()});
+    }
+
+    void cleanup()
+    {
+        _client.reset();
+        delete _backend;
+        PosLocaleController::followDevice();
+    }
+
+    void userIsSentTrimmedAndSavedAsTyped()
+    {
+        auto controller = _loaded();
+        QVERIFY(controller->canSignIn());
+        QCOMPARE(_client->api(), _address());
+        controller->setUser("  ana ");
+        controller->setPassword(" pw ");
+        run(controller->login());
+        QCOMPARE(_backend->requests().size(), 1);
+        QCOMPARE(_backend->requests().first().elementText("Username"), QStringLiteral("ana"));
+        QCOMPARE(_backend->requests().first().elementText("Password"), QStringLiteral(" pw "));
+        QCOMPARE(_opened.size(), 1);
+        QVERIFY(!controller->busy());
+
+        // Saved as typed, and restored as typed.
+        auto again = _loaded();
+        QCOMPARE(again->user(), QStringLiteral("  ana "));
+        QCOMPARE(again->password(), QStringLiteral(" pw "));
+    }
+
+    void failedCredentialSaveKeepsTheCompaniesClosed()
+    {
+        auto controller = _loaded();
+        controller->setUser("ana");
+        controller->setPassword("pw");
+        _secrets->unavailable = true;
+        run(controller->login());
+        QVERIFY(_opened.isEmpty());
+        QCOMPARE(controller->errorText(), QStringLiteral("Não foi possível guardar a configuração."));
+        QVERIFY(!controller->busy());
+    }
+
+    void refusedSignInShowsTheMessage()
+    {
+        _backend->setReply("Access", FakeBackend::ok(FakeBackend::rows({}, "Session")));
+        auto controller = _loaded();
+        controller->setUser("ana");
+        controller->setPassword("wrong");
+        run(controller->login());
+        QVERIFY(_opened.isEmpty());
+        QCOMPARE(controller->errorText(),
+                 QStringLiteral("Acesso inválido ou sem sessão. Verifique o utilizador e a palavra-passe."));
+        QCOMPARE(controller->user(), QStringLiteral("ana")); // inputs kept
+    }
+
+    void validation_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("user of spaces") << "   "
+                                        << "pw" << false;
+        QTest::newRow("empty password") << "ana"
+                                        << "" << false;
+        QTest::newRow("password of spaces") << "ana"
+                                            << "   " << true;
+    }
+
+    void validation()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, sent);
+        auto controller = _loaded();
+        controller->setUser(user);
+        controller->setPassword(password);
+        run(controller->login());
+        QCOMPARE(_backend->requests().size(), sent ? 1 : 0);
+        if (user.trimmed().isEmpty())
+            QCOMPARE(controller->userError().value_or(QString()), QStringLiteral("Indique o utilizador."));
+        if (password.isEmpty())
+            QCOMPARE(controller->passwordError().value_or(QString()), QStringLiteral("Indique a palavra-passe."));
+        if (sent)
+            QCOMPARE(_backend->requests().first().elementText("Password"), password);
+    }
+
+    void demonstrationSignInIsNeverSaved()
+    {
+        _settings({"other.example"});
+        auto controller = _loaded();
+        const QString active = controller->active().uri().toString();
+        run(controller->login(true));
+        QCOMPARE(_opened.size(), 1);
+        QVERIFY(_secrets->values.isEmpty());
+        QCOMPARE(_client->api(), active); // back to the active connection
+        QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("en-GB"));
+        QVERIFY(_backend->requests().first().elementText("Username") != QString());
+    }
+
+    void twoConnections()
+    {
+        _settings({"a.example", _server()});
+        QVERIFY(run(LoginCredentials::save(_address(), " Rui ", "pw2")).ok());
+        auto controller = _loaded();
+        QCOMPARE(controller->connections().connections.size(), 2);
+        QCOMPARE(controller->active().id, QStringLiteral("api_1"));
+        QCOMPARE(controller->user(), QString());
+
+        run(controller->chooseConnection("api_2"));
+        QCOMPARE(controller->user(), QStringLiteral(" Rui "));
+        QCOMPARE(controller->password(), QStringLiteral("pw2"));
+        QCOMPARE(_client->api(), _address());
+        QCOMPARE(run(ConnectionConfig::load()).value->activeId, QStringLiteral("api_2"));
+
+        _preferences->refuseWrites = true;
+        run(controller->chooseConnection("api_1"));
+        QCOMPARE(controller->active().id, QStringLiteral("api_2"));
+        QCOMPARE(controller->errorText(), QStringLiteral("Não foi possível guardar a configuração."));
+    }
+
+    void unreadableConfigurationKeepsSignInDisabled()
+    {
+        _secrets->unavailable = true;
+        auto controller = _loaded();
+        QVERIFY(!controller->loaded());
+        QVERIFY(!controller->canSignIn());
+        QCOMPARE(controller->errorText(), QStringLiteral("Não foi possível ler a configuração."));
+        run(controller->login(true));
+        QVERIFY(_backend->requests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLoginController)
+#include "tst_login_controller.moc"

@@ -1,0 +1,430 @@
+// The workspace's views: dashboard, module list, details dialog and the
+// page of a module not offered yet.
+#include "task_runner.h"
+
+#include "texts/pos_locale_controller.h"
+#include "texts/bv_translations.h"
+#include "widgets/details_dialog.h"
+#include "widgets/unavailable_page.h"
+#include "screens/workspace/workspace_dashboard.h"
+#include "screens/workspace/workspace_table.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+namespace {
+
+using Data = QList<QPair<QString, QString>>;
+
+Row _row(const Data &fields)
+{
+    Row row;
+    for (const auto &[name, value] : fields)
+        row.insert(name, value);
+    return row;
+}
+
+RowList _numbered(int count)
+{
+    RowList rows;
+    for (int i = 1; i <= count; ++i)
+        rows << Row{{"Codigo", QStringLiteral("C%1").arg(i)},
+                    {"Nome", QStringLiteral("Nome %1").arg(i)},
+                    {"Valor", QString::number(i * 10)}};
+    return rows;
+}
+
+QList<WorkspaceColumn> _columns()
+{
+    return {WorkspaceColumn{"Código", {"Codigo"}, 100},
+            WorkspaceColumn{"Descrição", {"Descricao", "Nome"}, std::nullopt, 2},
+            WorkspaceColumn{"Valor total", {"Valor"}, 90, 1, true}};
+}
+
+QStringList _texts(const QWidget *parent, const QString &objectName)
+{
+    QStringList texts;
+    for (const QLabel *label : parent->findChildren<QLabel *>(objectName))
+        texts << label->text();
+    return texts;
+}
+
+void _click(WorkspaceTable &table, int row, int column)
+{
+    QTableView *view = table.view();
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    QVERIFY(cell.isValid());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QList<QWidget *> _charts(const QWidget *dashboard)
+{
+    QList<QWidget *> charts;
+    for (QWidget *chart : dashboard->findChildren<QWidget *>(QStringLiteral("dashboardChart")))
+        if (!chart->isHidden())
+            charts << chart;
+    return charts;
+}
+
+QCoro::Task<> _presentDetails(QWidget *parent, QString title, QList<DetailsDialog::Entry> entries, bool *closed)
+{
+    co_await DetailsDialog::present(parent, title, entries);
+    *closed = true;
+}
+
+} // namespace
+
+class TestWorkspaceViews : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(TestSupport::run(BvTranslations::load()).ok()); }
+    void init() { PosLocaleController::useConfiguredCode(QStringLiteral("en")); }
+    void cleanupTestCase() { PosLocaleController::followDevice(); }
+
+    void dashboardValueText_data()
+    {
+        QTest::addColumn<Data>("fields");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unit: two decimals, a blank, the unit")
+            << Data{{"Valor", "12.5"}, {"Unidade", "kg"}} << "12.50 kg";
+        QTest::newRow("no unit: no decimals, no trailing blank") << Data{{"Valor", "1234.4"}} << "1,234";
+        QTest::newRow("empty unit counts as none") << Data{{"Valor", "7"}, {"Unidade", ""}} << "7";
+        QTest::newRow("negative with unit") << Data{{"Valor", "-3.25"}, {"Unidade", "€"}} << "-3.25 €";
+        QTest::newRow("unreadable value is 0") << Data{{"Valor", "abc"}, {"Unidade", "€"}} << "0.00 €";
+        QTest::newRow("comma is no decimal mark") << Data{{"Valor", "12,5"}} << "0";
+        QTest::newRow("empty value") << Data{{"Valor", ""}, {"Unidade", "€"}} << "—";
+        QTest::newRow("no value") << Data{{"Descricao", "Vendas"}} << "—";
+    }
+    void dashboardValueText()
+    {
+        QFETCH(Data, fields);
+        QFETCH(QString, expected);
+        QCOMPARE(WorkspaceDashboardData::value(_row(fields)), expected);
+    }
+
+    void dashboardBarHeights_data()
+    {
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QList<double>>("heights");
+        QTest::newRow("largest absolute value is the tallest") << QStringList{"50", "-100"} << QList<double>{65, 130};
+        QTest::newRow("all zero: thin bars") << QStringList{"0", "0.0"} << QList<double>{2, 2};
+        QTest::newRow("unreadable counts as 0") << QStringList{"x", "10"} << QList<double>{0, 130};
+        QTest::newRow("only negative") << QStringList{"-4", "-2"} << QList<double>{130, 65};
+    }
+    void dashboardBarHeights()
+    {
+        QFETCH(QStringList, values);
+        QFETCH(QList<double>, heights);
+        RowList rows;
+        for (const QString &value : values)
+            rows << Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", value}};
+        rows << Row{{"Tipo", "Grafico"}, {"Codigo", "DividasMensaisData"}, {"Valor", "1000"}};
+        const auto points = WorkspaceDashboardData::chartPoints(rows, QStringLiteral("VendasMensaisData"));
+        QList<double> drawn;
+        for (const auto &point : points)
+            drawn << WorkspaceDashboardData::barHeight(point.value, WorkspaceDashboardData::largestValue(points));
+        QCOMPARE(drawn, heights);
+    }
+
+    void dashboardShapeFollowsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("328") << 328 << 1 << false;
+        QTest::newRow("329") << 329 << 1 << false;
+        QTest::newRow("330") << 330 << 2 << false;
+        QTest::newRow("579") << 579 << 2 << false;
+        QTest::newRow("580") << 580 << 3 << false;
+        QTest::newRow("800") << 800 << 3 << false;
+        QTest::newRow("801") << 801 << 3 << true;
+        QTest::newRow("849") << 849 << 3 << true;
+        QTest::newRow("850") << 850 << 5 << true;
+    }
+    void dashboardShapeFollowsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(bool, sideBySide);
+        QCOMPARE(WorkspaceDashboardData::columnsFor(width), columns);
+        QCOMPARE(WorkspaceDashboardData::sideBySide(width), sideBySide);
+    }
+
+    void dashboardGroupColours_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QColor>("colour");
+        const QColor red(0xC2, 0x41, 0x4B), green(0x16, 0x86, 0x5B), navy(0x1F, 0x4E, 0x79);
+        QTest::newRow("debt") << "debt" << red;
+        QTest::newRow("credit") << "credit" << red;
+        QTest::newRow("debtChart") << "debtChart" << red;
+        QTest::newRow("sales") << "sales" << green;
+        QTest::newRow("entitiesChart") << "entitiesChart" << green;
+        QTest::newRow("warn") << "warn" << QColor(0xD9, 0x77, 0x06);
+        QTest::newRow("work") << "work" << QColor(0x6D, 0x5B, 0xD0);
+        QTest::newRow("unknown") << "Sales" << navy;
+        QTest::newRow("none") << QString() << navy;
+    }
+    void dashboardGroupColours()
+    {
+        QFETCH(QString, group);
+        QFETCH(QColor, colour);
+        QCOMPARE(WorkspaceDashboardData::color(group), colour);
+    }
+
+    void dashboardCardsAndCharts()
+    {
+        const RowList rows{
+            Row{{"Tipo", "Valor"},
+                {"Descricao", "Vendas hoje"},
+                {"Valor", "12.5"},
+                {"Unidade", "€"},
+                {"Grupo", "sales"}},
+            Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "40"}, {"Etiqueta", "Jan"}},
+            // Not a chart point by its type, yet on a chart by its code: both.
+            Row{{"Tipo", "Total"}, {"Codigo", "VendasMensaisData"}, {"Descricao", "Total"}, {"Valor", "80"}},
+            Row{{"Tipo", "Grafico"}, {"Codigo", "ClientesNovosData"}, {"Valor", "3"}, {"Etiqueta", "Fev"}},
+        };
+        QCOMPARE(WorkspaceDashboardData::keyFigures(rows).size(), 2);
+        const auto sales = WorkspaceDashboardData::chartPoints(rows, QStringLiteral("VendasMensaisData"));
+        QCOMPARE(sales.size(), 2);
+        QCOMPARE(sales[0].label, QStringLiteral("Jan"));
+        QCOMPARE(sales[1].valueText, QStringLiteral("80"));
+
+        WorkspaceDashboard dashboard(rows, 900);
+        QCOMPARE(_texts(&dashboard, QStringLiteral("dashboardValue")), (QStringList{"12.50 €", "80"}));
+        QCOMPARE(_texts(&dashboard, QStringLiteral("dashboardCaption")), (QStringList{"VENDAS HOJE", "TOTAL"}));
+        QCOMPARE(_texts(&dashboard, QStringLiteral("chartTitle")),
+                 (QStringList{"Monthly sales", "Unpaid invoices", "New entities"}));
+        // Only the chart without points says so.
+        const auto charts = _charts(&dashboard);
+        QCOMPARE(charts.size(), 3);
+        QCOMPARE(_texts(charts[0], QStringLiteral("noData")), QStringList());
+        QCOMPARE(_texts(charts[1], QStringLiteral("noData")), QStringList{"No data"});
+        QCOMPARE(_texts(charts[2], QStringLiteral("noData")), QStringList());
+
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
+        QCOMPARE(_texts(&dashboard, QStringLiteral("noData")), QStringList{"Sem dados"});
+        QCOMPARE(_texts(&dashboard, QStringLiteral("dashboardValue")).value(0), QStringLiteral("12,50 €"));
+    }
+
+    void dashboardLaysOutForItsWidth()
+    {
+        RowList rows;
+        for (int i = 0; i < 4; ++i)
+            rows << Row{{"Descricao", QString::number(i)}, {"Valor", "1"}};
+        WorkspaceDashboard dashboard(rows, 900);
+        dashboard.show();
+        const auto gridColumns = [&] { return dashboard.findChild<QGridLayout *>()->columnCount(); };
+        const auto chartsInOneRow = [&] {
+            dashboard.resize(dashboard.layoutWidth(), 1200);
+            dashboard.layout()->activate();
+            for (QLayout *layout : dashboard.findChildren<QLayout *>())
+                layout->activate();
+            const auto charts = _charts(&dashboard);
+            return charts.size() == 3 && charts[0]->y() == charts[2]->y();
+        };
+        QCOMPARE(gridColumns(), 5);
+        QVERIFY(chartsInOneRow());
+        dashboard.setWidth(400);
+        QCOMPARE(gridColumns(), 2);
+        QVERIFY(!chartsInOneRow());
+        dashboard.setWidth(801);
+        QCOMPARE(gridColumns(), 3);
+        QVERIFY(chartsInOneRow());
+    }
+
+    void tableCountAndLoadMore_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("more on the server") << 3 << 10 << false << true << true;
+        QTest::newRow("more, while loading") << 3 << 10 << true << true << false;
+        QTest::newRow("all shown") << 10 << 10 << false << false << true;
+        QTest::newRow("none") << 0 << 0 << false << false << true;
+    }
+    void tableCountAndLoadMore()
+    {
+        QFETCH(int, shown);
+        QFETCH(int, total);
+        QFETCH(bool, loading);
+        QFETCH(bool, offered);
+        QFETCH(bool, enabled);
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
+        WorkspaceTable table(_columns());
+        table.setRows(_numbered(shown), total);
+        table.setLoading(loading);
+        QCOMPARE(table.findChild<QLabel *>(QStringLiteral("resultCount"))->text(),
+                 QStringLiteral("%1 de %2 resultados").arg(shown).arg(total));
+        auto *more = table.findChild<QPushButton *>(QStringLiteral("loadMore"));
+        QCOMPARE(more->text(), QStringLiteral("Carregar mais"));
+        QCOMPARE(!more->isHidden(), offered);
+        QCOMPARE(more->isEnabled(), enabled);
+        QSignalSpy asked(&table, &WorkspaceTable::loadMore);
+        if (offered && enabled) {
+            table.show();
+            QTest::mouseClick(more, Qt::LeftButton);
+            QCOMPARE(asked.size(), 1);
+        }
+    }
+
+    void tableCellsAndHeader()
+    {
+        WorkspaceTable table(_columns());
+        table.setRows({Row{{"Codigo", "A1"}, {"Descricao", "Primeiro"}, {"Nome", "ignored"}, {"Valor", "5"}},
+                       Row{{"Codigo", "A2"}, {"Nome", "Segundo"}}},
+                      2);
+        // The first key that the row holds.
+        QCOMPARE(table.shownText(0, 1), QStringLiteral("Primeiro"));
+        QCOMPARE(table.shownText(1, 1), QStringLiteral("Segundo"));
+        QCOMPARE(table.shownText(1, 2), QString());
+        const QModelIndex numeric = table.view()->model()->index(0, 2);
+        QVERIFY(Qt::Alignment(numeric.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
+        // Padded widths; the table never gets narrower than 1040.
+        QCOMPARE(table.view()->columnWidth(0), 120);
+        QCOMPARE(table.view()->columnWidth(1), 380);
+        QVERIFY(table.view()->parentWidget()->minimumWidth() >= 1040);
+
+        QStringList header;
+        for (const QLabel *label : table.findChild<QWidget *>(QStringLiteral("tableHeader"))->findChildren<QLabel *>())
+            header << label->text();
+        QCOMPARE(header, (QStringList{"Code", "Description", "Total amount"}));
+        QVERIFY(table.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^catalog-sort-"))).isEmpty());
+
+        table.setCellText([](const Row &row, const WorkspaceColumn &column) {
+            return column.title + QLatin1Char(':') + WorkspaceTable::firstValue(row, column);
+        });
+        QCOMPARE(table.shownText(0, 0), QStringLiteral("Código:A1"));
+    }
+
+    void tappingLines()
+    {
+        WorkspaceTable table(_columns());
+        const RowList rows = _numbered(3);
+        table.setRows(rows, 3);
+        QList<Row> deleted;
+        table.setRowAction(WorkspaceTable::RowAction{QStringLiteral("Eliminar"), true,
+                                                     [&deleted](const Row &row) { deleted << row; }});
+        table.resize(1200, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QSignalSpy opened(&table, &WorkspaceTable::rowActivated);
+
+        _click(table, 1, 0);
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.takeFirst().at(0).value<Row>(), rows[1]);
+
+        // The line's button runs its action, and does not open the line.
+        QCOMPARE(table.shownText(2, 3), QStringLiteral("Eliminar"));
+        _click(table, 2, 3);
+        QCOMPARE(deleted, (QList<Row>{rows[2]}));
+        QCOMPARE(opened.size(), 0);
+        table.setRowActionEnabled(false);
+        _click(table, 0, 3);
+        QCOMPARE(deleted.size(), 1);
+        QCOMPARE(opened.size(), 0);
+
+        table.setRowsClickable(false);
+        _click(table, 0, 1);
+        QCOMPARE(opened.size(), 0);
+    }
+
+    void sortHeader()
+    {
+        WorkspaceTable table(_columns());
+        table.setRows(_numbered(2), 2);
+        table.setSort(WorkspaceTable::SortState{QStringLiteral("Valor total"), false});
+        table.show();
+        auto *code = table.findChild<QPushButton *>(QStringLiteral("catalog-sort-Codigo"));
+        auto *value = table.findChild<QPushButton *>(QStringLiteral("catalog-sort-Valor"));
+        QVERIFY(code && value);
+        QCOMPARE(code->text(), QStringLiteral("Code"));
+        QVERIFY(!code->isChecked());
+        QVERIFY(value->isChecked());
+
+        QSignalSpy asked(&table, &WorkspaceTable::sortRequested);
+        QTest::mouseClick(code, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.takeFirst().at(0).toString(), QStringLiteral("Código"));
+        // The marks follow the caller's order, not the tap.
+        QVERIFY(!code->isChecked());
+        QVERIFY(value->isChecked());
+
+        // The caller may answer from inside the signal.
+        connect(&table, &WorkspaceTable::sortRequested, &table, [&table](const QString &title) {
+            table.setSort(WorkspaceTable::SortState{title, true});
+        });
+        QTest::mouseClick(code, Qt::LeftButton);
+        QVERIFY(code->isChecked());
+        QVERIFY(!value->isChecked());
+
+        table.setSort(std::nullopt);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(table.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^catalog-sort-"))).isEmpty());
+    }
+
+    void detailsDialogShowsItsEntries()
+    {
+        QWidget parent;
+        bool closed = false;
+        const QList<DetailsDialog::Entry> entries{{QStringLiteral("Code"), QStringLiteral("A1")},
+                                                  {QStringLiteral("Description"), QStringLiteral("<b>Artigo</b> 1")}};
+        auto task = _presentDetails(&parent, QStringLiteral("Artigo 1"), entries, &closed);
+        auto *dialog = parent.findChild<DetailsDialog *>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Artigo 1"));
+        QCOMPARE(_texts(dialog, QStringLiteral("entryLabel")), (QStringList{"Code", "Description"}));
+        const auto values = dialog->findChildren<QLabel *>(QStringLiteral("entryValue"));
+        QCOMPARE(values.size(), 2);
+        QCOMPARE(values[1]->text(), QStringLiteral("<b>Artigo</b> 1"));
+        QCOMPARE(values[1]->textFormat(), Qt::PlainText);
+        QVERIFY(values[1]->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(dialog->findChild<QWidget *>(QStringLiteral("body"))->width(), 520);
+
+        auto *close = dialog->findChild<QPushButton *>(QStringLiteral("close"));
+        QCOMPARE(close->text(), QStringLiteral("Close"));
+        QPointer<DetailsDialog> watched = dialog;
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(closed);
+        QTRY_VERIFY(!watched);
+    }
+
+    void detailsDialogWithoutEntries()
+    {
+        DetailsDialog dialog(QStringLiteral("Details"), {});
+        QVERIFY(dialog.findChildren<QLabel *>(QStringLiteral("entryLabel")).isEmpty());
+        QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("close")));
+    }
+
+    void unavailablePage()
+    {
+        UnavailablePage page(QStringLiteral("Entregas"));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("text"))->text(),
+                 QStringLiteral("This module is not available in this version yet."));
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("title"))->text(), QStringLiteral("Entregas"));
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("text"))->text(),
+                 QStringLiteral("Este módulo ainda não está disponível nesta versão."));
+        auto *back = page.findChild<QPushButton *>(QStringLiteral("back"));
+        QCOMPARE(back->text(), QStringLiteral("Voltar"));
+        QSignalSpy left(&page, &UnavailablePage::back);
+        page.show();
+        QTest::mouseClick(back, Qt::LeftButton);
+        QCOMPARE(left.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestWorkspaceViews)
+#include "tst_workspace_views.moc"

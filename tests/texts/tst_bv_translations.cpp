@@ -1,0 +1,263 @@
+// The translation engine, its shorthands and the point-of-sale text data.
+#include "task_runner.h"
+
+#include "texts/pos_locale_controller.h"
+#include "texts/pos_translation_assets.h"
+#include "texts/bv_translations.h"
+#include "texts/ferv_localizations.h"
+#include "texts/ferv_text.h"
+#include "support/format_exception.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+const QByteArray _catalogues = R"({
+  "pt": {"Gravar": "Gravar", "A carregar os dados completos de {p0}...": "A carregar os dados completos de {p0}...",
+         "Olá, {p0}": "Olá, {p0}", "O documento {n} foi enviado para {n}.": "O documento {n} foi enviado para {n}.",
+         "Documento {p0} gravado com sucesso": "Documento {p0} gravado com sucesso",
+         "Documento {p0} gravado com sucesso na série {p1}": "Documento {p0} gravado com sucesso na série {p1}",
+         "{p0} de {p1} resultados": "{p0} de {p1} resultados", "fim": "fim"},
+  "en": {"Gravar": "Save", "A carregar os dados completos de {p0}...": "Loading the full details of {p0}...",
+         "O documento {n} foi enviado para {n}.": "Document {n} was sent to {n}.",
+         "Documento {p0} gravado com sucesso": "Document {p0} saved",
+         "Documento {p0} gravado com sucesso na série {p1}": "Document {p0} saved in series {p1}"},
+  "es": {"Gravar": "Guardar"},
+  "tr": {"fim": "son"}
+})";
+
+const QByteArray _messages = R"(["O cliente {name} tem {count} faturas em atraso."])";
+
+} // namespace
+
+class TestBvTranslations : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        BvTranslations::loadFromJson(_catalogues, _messages);
+        PosLocaleController::followDevice();
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
+    }
+
+    void cleanup()
+    {
+        BvTranslations::clear();
+        PosTranslationAssets::clear();
+        PosLocaleController::followDevice();
+        PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt);
+    }
+
+    void fallsBackToEnglishThenToTheSource_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en-US uses en") << "en-US"
+                                       << "Gravar"
+                                       << "Save";
+        QTest::newRow("unknown text stays") << "en-US"
+                                            << "Apagar"
+                                            << "Apagar";
+        QTest::newRow("pt-BR without catalogue uses en") << "pt-BR"
+                                                         << "Gravar"
+                                                         << "Save";
+        QTest::newRow("pt-BR, nothing in en") << "pt-BR"
+                                              << "Olá, {p0}"
+                                              << "Olá, {p0}";
+        QTest::newRow("es-419 has no catalogue of its own") << "es-419"
+                                                            << "Gravar"
+                                                            << "Save";
+        QTest::newRow("es") << "es-ES"
+                            << "Gravar"
+                            << "Guardar";
+        QTest::newRow("Portuguese") << "pt"
+                                    << "Gravar"
+                                    << "Gravar";
+    }
+
+    void fallsBackToEnglishThenToTheSource()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        PosLocaleController::useConfiguredCode(language);
+        QCOMPARE(bvTr(text), expected);
+        QCOMPARE(FervText::tr(text), expected);
+    }
+
+    void placeholders()
+    {
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt-PT"));
+        QCOMPARE(FervText::format(QStringLiteral("{p0} de {p1} resultados"), {"3", "10"}),
+                 QStringLiteral("3 de 10 resultados"));
+        QCOMPARE(FervText::format(QStringLiteral("{p0} de {p1} resultados"), {"3"}),
+                 QStringLiteral("3 de {p1} resultados"));
+        QCOMPARE(bvTr(QStringLiteral("Falha: {error} ({code})"), {{"error", std::nullopt}, {"other", "x"}}),
+                 QStringLiteral("Falha:  ({code})"));
+        QCOMPARE(bvTr(QStringLiteral("{a}{a} {1x} {}"), {{"a", "z"}}), QStringLiteral("zz {1x} {}"));
+    }
+
+    void serverMessageTemplates_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("english"); // empty: not recognised
+        QTest::newRow("template of a catalogue key") << "A carregar os dados completos de Loja Central..."
+                                                     << "Loading the full details of Loja Central...";
+        QTest::newRow("line breaks in the value") << "A carregar os dados completos de Loja\nCentral..."
+                                                  << "Loading the full details of Loja\nCentral...";
+        QTest::newRow("too little literal text") << "Olá, Ana"
+                                                 << "";
+        QTest::newRow("a key is translated directly") << "Gravar"
+                                                      << "Save";
+        QTest::newRow("repeated name, same text") << "O documento FT 1 foi enviado para FT 1."
+                                                  << "Document FT 1 was sent to FT 1.";
+        QTest::newRow("repeated name, other text") << "O documento FT 1 foi enviado para ana@x.pt."
+                                                   << "";
+        QTest::newRow("longest template first") << "Documento FT 7 gravado com sucesso na série A"
+                                                << "Document FT 7 saved in series A";
+        QTest::newRow("server message without a translation") << "O cliente Ana tem 3 faturas em atraso."
+                                                              << "O cliente Ana tem 3 faturas em atraso.";
+        QTest::newRow("case counts") << "documento FT 7 gravado com sucesso"
+                                     << "";
+    }
+
+    void serverMessageTemplates()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, english);
+        const auto translated = BvTranslations::translateMessage(message, QStringLiteral("en"));
+        QCOMPARE(translated.value_or(QString()), english);
+    }
+
+    void overlongMessagesAreNotMatched()
+    {
+        const QString filler(10000 - QStringLiteral("A carregar os dados completos de ...").size(), u'x');
+        const QString atLimit = QStringLiteral("A carregar os dados completos de ") + filler + QStringLiteral("...");
+        QCOMPARE(atLimit.size(), 10000);
+        QVERIFY(BvTranslations::translateMessage(atLimit, QStringLiteral("en")));
+        QVERIFY(!BvTranslations::translateMessage(atLimit + u'x', QStringLiteral("en")));
+    }
+
+    void upperCaseKeepsTheDottedI()
+    {
+        PosLocaleController::useConfiguredCode(QStringLiteral("az"));
+        QCOMPARE(FervText::upper(QStringLiteral("fim")), QStringLiteral("FİM"));
+        PosLocaleController::useConfiguredCode(QStringLiteral("tr"));
+        QCOMPARE(FervText::upper(QStringLiteral("fim")), QStringLiteral("SON"));
+        QCOMPARE(FervText::upper(QStringLiteral("ılık")), QStringLiteral("ILIK"));
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
+        QCOMPARE(FervText::upper(QStringLiteral("fim")), QStringLiteral("FIM"));
+    }
+
+    void beforeLoadingEverythingIsItself()
+    {
+        BvTranslations::clear();
+        QVERIFY(!BvTranslations::isLoaded());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        QCOMPARE(FervText::tr(QStringLiteral("Gravar")), QStringLiteral("Gravar"));
+        QVERIFY(!BvTranslations::translateMessage(QStringLiteral("Gravar")));
+        QCOMPARE(FervText::optional(std::nullopt), std::nullopt);
+    }
+
+    void badCataloguesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("catalogues");
+        QTest::addColumn<QByteArray>("messages");
+        QTest::newRow("malformed") << QByteArray("{\"pt\": ") << QByteArray("[]");
+        QTest::newRow("not an object of objects") << QByteArray("{\"pt\": []}") << QByteArray("[]");
+        QTest::newRow("a value is not a text") << QByteArray("{\"pt\": {\"a\": 1}}") << QByteArray("[]");
+        QTest::newRow("messages not an array") << QByteArray("{}") << QByteArray("{}");
+        QTest::newRow("a message is not a text") << QByteArray("{}") << QByteArray("[1]");
+    }
+
+    void badCataloguesAreRefused()
+    {
+        QFETCH(QByteArray, catalogues);
+        QFETCH(QByteArray, messages);
+        QVERIFY_THROWS_EXCEPTION(FormatException, BvTranslations::loadFromJson(catalogues, messages));
+        QCOMPARE(bvTr(QStringLiteral("Gravar"), {}), QStringLiteral("Gravar")); // what was loaded stays
+    }
+
+    void shippedFilesLoadAndEveryTextHasEnglish()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QVERIFY(TestSupport::run(PosTranslationAssets::load()).ok());
+        QFile file(QStringLiteral(":/assets/bv_translations.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject catalogues = QJsonDocument::fromJson(file.readAll()).object();
+        const QJsonObject portuguese = catalogues.value("pt").toObject();
+        const QJsonObject english = catalogues.value("en").toObject();
+        QVERIFY(!portuguese.isEmpty());
+        QStringList missing;
+        for (auto it = portuguese.begin(); it != portuguese.end(); ++it) {
+            // Qt's own labels are keyed by their English text.
+            if (!english.contains(it.key()) && !FervQtTranslator::labels().contains(it.key()))
+                missing << it.key();
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+    }
+
+    void posTextData()
+    {
+        PosTranslationAssets::loadFromJson(
+            R"({"pt": {"ui": {"save": "Gravar"}}, "pt-BR": {"ui": {"other": "x"}}, "en": {"ui": {"n": null}}})",
+            R"json({"en": {"pt-BR": "Portuguese (Brazil)", "de-AT": "German (Austria)"}, "de": {"de-AT": "Deutsch (Österreich)"}})json",
+            R"({"Erro {x}": "errorX", "nada": null})");
+        QCOMPARE(PosTranslationAssets::text("pt-BR", "ui", "save"), std::optional<QString>("Gravar"));
+        QCOMPARE(PosTranslationAssets::text("pt-BR", "login", "save"), std::nullopt);
+        QCOMPARE(PosTranslationAssets::text("en", "ui", "save"), std::nullopt);
+        QCOMPARE(PosTranslationAssets::text("en-GB", "ui", "n"), std::optional<QString>(""));
+        QCOMPARE(PosTranslationAssets::languageName("en-US", "pt_br"), std::optional<QString>("Portuguese (Brazil)"));
+        QCOMPARE(PosTranslationAssets::languageName("de-CH", "de-au"), std::optional<QString>("Deutsch (Österreich)"));
+        QCOMPARE(PosTranslationAssets::languageName("fr", "de-AT"), std::optional<QString>("German (Austria)"));
+        QCOMPARE(PosTranslationAssets::messageKey("nada"), std::optional<QString>("null"));
+        QVERIFY(PosTranslationAssets::texts("ar").isEmpty());
+        QCOMPARE(PosTranslationAssets::texts("pt-BR"), QStringList{"x"});
+
+        PosTranslationAssets::clear();
+        QCOMPARE(PosTranslationAssets::text("pt", "ui", "save"), std::nullopt);
+        QVERIFY(PosTranslationAssets::messageKeys().isEmpty());
+        QVERIFY_THROWS_EXCEPTION(FormatException, PosTranslationAssets::loadFromJson("{\"pt\": 3}", "{}", "{}"));
+    }
+
+    void compactDates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        QTest::newRow("plain") << "05/03/2025" << QDate(2025, 3, 5);
+        QTest::newRow("no leading zeros") << "5/3/2025" << QDate(2025, 3, 5);
+        QTest::newRow("no such day") << "31/02/2025" << QDate();
+        QTest::newRow("year first") << "2025/03/05" << QDate();
+        QTest::newRow("hyphens") << "05-03-2025" << QDate();
+        QTest::newRow("letters") << "a/03/2025" << QDate();
+        QTest::newRow("four parts") << "1/1/1/2025" << QDate();
+    }
+
+    void compactDates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(FervLocalizations::parseCompactDate(text).value_or(QDate()), date);
+        if (date.isValid())
+            QCOMPARE(FervLocalizations::compactDate(date), QStringLiteral("05/03/2025"));
+    }
+
+    void countedTexts()
+    {
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        QCOMPARE(FervLocalizations::remainingCharacters(0), QStringLiteral("No characters remaining"));
+        QCOMPARE(FervLocalizations::remainingCharacters(1), QStringLiteral("1 character remaining"));
+        QCOMPARE(FervLocalizations::remainingCharacters(12), QStringLiteral("12 characters remaining"));
+        QCOMPARE(FervLocalizations::tabLabel(2, 5), QStringLiteral("Tab 2 of 5"));
+        QCOMPARE(FervLocalizations::fullDate(QDate(2025, 3, 5), "en"), QStringLiteral("Wednesday, 5 March 2025"));
+        QCOMPARE(FervLocalizations::narrowWeekdays("en").join(""), QStringLiteral("SMTWTFS"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBvTranslations)
+#include "tst_bv_translations.moc"
