@@ -1,5 +1,7 @@
 #include "widgets/bv_value_list.h"
 
+#include "support/task_starter.h"
+
 #include "support/text_folding.h"
 
 #include "texts/ferv_text.h"
@@ -209,7 +211,7 @@ void BvValueList::openPicker()
                                                                    : _decoration.label);
     _dialog = new ValueListDialog(title, _entries, _searchable, this);
     // Runs only while the field lives; the dialog, its child, goes with it.
-    QCoro::connect(openDialog(_dialog), this, [this](int code) { _pickerFinished(code); });
+    TaskStarter::start(this, openDialog(_dialog), [this](int code) { _pickerFinished(code); });
 }
 
 QString BvValueList::entryLabel(const QString &label)

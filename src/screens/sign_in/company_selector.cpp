@@ -1,6 +1,7 @@
 #include "screens/sign_in/company_selector.h"
 
 #include "screens/sign_in/company_controller.h"
+#include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
 #include <QComboBox>
@@ -22,9 +23,9 @@ CompanySelector::CompanySelector(CompanyController *controller, QWidget *parent)
     layout->addWidget(_retry, 1);
 
     connect(_selector, &QComboBox::activated, this, [this](int index) {
-        QCoro::connect(_controller->select(_selector->itemData(index).toString()), this, [] {});
+        TaskStarter::start(this, _controller->select(_selector->itemData(index).toString()));
     });
-    connect(_retry, &QPushButton::clicked, this, [this] { QCoro::connect(_controller->loadCompanies(), this, [] {}); });
+    connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->loadCompanies()); });
     connect(_controller, &CompanyController::changed, this, &CompanySelector::_refresh);
     FervText::build(this, [this] {
         _retry->setText(FervText::tr(QStringLiteral("Consultar empresas")));

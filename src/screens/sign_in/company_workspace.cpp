@@ -4,6 +4,7 @@
 #include "screens/sign_in/company_selector.h"
 #include "screens/workspace/workspace_screen.h"
 #include "services/brevant_service.h"
+#include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/page_stack.h"
@@ -78,7 +79,7 @@ CompanyWorkspace::CompanyWorkspace(std::shared_ptr<BrevantService> client, QList
     });
     connect(_controller, &CompanyController::notice, this, [this](const QString &text) { Toast::show(this, text); });
     FervText::build(this, [this] { _retranslate(); });
-    QCoro::connect(_controller->open(), this, [] {});
+    TaskStarter::start(this, _controller->open());
 }
 
 CompanyWorkspace::~CompanyWorkspace()

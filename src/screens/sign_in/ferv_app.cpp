@@ -1,10 +1,11 @@
 #include "screens/sign_in/ferv_app.h"
 
 #include "models/app_brand.h"
-#include "screens/sign_in/ferv_app_controller.h"
-#include "screens/sign_in/login_screen.h"
 #include "screens/sign_in/app_startup_failure.h"
 #include "screens/sign_in/app_startup_splash.h"
+#include "screens/sign_in/ferv_app_controller.h"
+#include "screens/sign_in/login_screen.h"
+#include "support/task_starter.h"
 #include "widgets/page_stack.h"
 
 #include <QCoroTask>
@@ -20,7 +21,7 @@ FervApp::FervApp(FervAppController *controller, QWidget *parent)
     layout->addWidget(_pages);
     connect(_controller, &FervAppController::stageChanged, this, &FervApp::_showStage);
     _showStage();
-    QCoro::connect(_controller->start(), this, [] {});
+    TaskStarter::start(this, _controller->start());
 }
 
 void FervApp::_showStage()
@@ -31,8 +32,7 @@ void FervApp::_showStage()
         break;
     case FervAppController::Stage::failed: {
         auto *failure = new AppStartupFailure(AppBrand::title());
-        connect(failure, &AppStartupFailure::retry, this,
-                [this] { QCoro::connect(_controller->start(), this, [] {}); });
+        connect(failure, &AppStartupFailure::retry, this, [this] { TaskStarter::start(this, _controller->start()); });
         _pages->setRoot(failure);
         break;
     }

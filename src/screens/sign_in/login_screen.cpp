@@ -1,13 +1,14 @@
 #include "screens/sign_in/login_screen.h"
 
 #include "models/app_brand.h"
-#include "support/brevant_config.h"
 #include "platform/url_opener.h"
+#include "screens/sign_in/app_startup_splash.h"
 #include "screens/sign_in/company_workspace.h"
 #include "screens/sign_in/login_controller.h"
 #include "services/brevant_service.h"
+#include "support/brevant_config.h"
+#include "support/task_starter.h"
 #include "texts/ferv_text.h"
-#include "screens/sign_in/app_startup_splash.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/page_stack.h"
 
@@ -87,7 +88,7 @@ LoginScreen::LoginScreen(std::shared_ptr<BrevantService> client, QWidget *parent
     });
     FervText::build(this, [this] { _retranslate(); });
     _refresh();
-    QCoro::connect(_controller->loadConfiguration(), this, [this] { _stages->setCurrentIndex(1); });
+    TaskStarter::start(this, _controller->loadConfiguration(), [this](auto &&...) { _stages->setCurrentIndex(1); });
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -202,7 +203,7 @@ void LoginScreen::_build()
     connect(_connections, &QComboBox::activated, this, [this](int index) {
         const QString id = _connections->itemData(index).toString();
         if (id != _controller->active().id)
-            QCoro::connect(_controller->chooseConnection(id), this, [] {});
+            TaskStarter::start(this, _controller->chooseConnection(id));
     });
     connect(_user, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setUser(text); });
     connect(_password, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setPassword(text); });
@@ -222,7 +223,7 @@ void LoginScreen::_build()
 
 void LoginScreen::_login(bool demo)
 {
-    QCoro::connect(_controller->login(demo), this, [] {});
+    TaskStarter::start(this, _controller->login(demo));
 }
 
 void LoginScreen::_retranslate()

@@ -3,10 +3,11 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
-#include "texts/bv_number_format.h"
 #include "services/entity_session_search.h"
-#include "texts/ferv_text.h"
 #include "support/format_exception.h"
+#include "support/task_starter.h"
+#include "texts/bv_number_format.h"
+#include "texts/ferv_text.h"
 
 #include <QCollator>
 #include <QDate>
@@ -474,7 +475,7 @@ void WorkspaceController::_delayedLoad()
 
 void WorkspaceController::_startLoad()
 {
-    QCoro::connect(load(), this, [] {});
+    TaskStarter::start(this, load());
 }
 
 void WorkspaceController::logout()

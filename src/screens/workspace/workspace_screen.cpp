@@ -1,14 +1,17 @@
 #include "screens/workspace/workspace_screen.h"
 
 #include "models/app_brand.h"
-#include "texts/pos_locale_controller.h"
 #include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_modules.h"
+#include "screens/workspace/workspace_table.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/entity_session_search.h"
+#include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "texts/pos_locale_controller.h"
 #include "widgets/brevant_privacy_footer.h"
 #include "widgets/bv_look.h"
 #include "widgets/details_dialog.h"
@@ -16,8 +19,6 @@
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
-#include "screens/workspace/workspace_dashboard.h"
-#include "screens/workspace/workspace_table.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -135,7 +136,7 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     if (_supplierDocuments)
         _controller->selectModule(Modules::documents);
     else
-        QCoro::connect(_controller->load(), this, [] {});
+        TaskStarter::start(this, _controller->load());
 }
 
 WorkspaceScreen::~WorkspaceScreen()
@@ -256,7 +257,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     _refreshButton->setAutoRaise(true);
     connect(_refreshButton, &QToolButton::clicked, this, [this] {
         const bool entities = _controller->moduleIndex() == Modules::entities;
-        QCoro::connect(_controller->load(false, entities), this, [] {});
+        TaskStarter::start(this, _controller->load(false, entities));
     });
     _signOut = new QPushButton(_icon(QStringLiteral("logout")), {});
     _signOut->setObjectName(QStringLiteral("sign-out"));
@@ -301,7 +302,7 @@ QWidget *WorkspaceScreen::_buildBody()
     });
     connect(_search, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setSearchText(text); });
     _searchButton = bvButton(QStringLiteral("Pesquisar"),
-                             [this] { QCoro::connect(_controller->load(false, true), this, [] {}); });
+                             [this] { TaskStarter::start(this, _controller->load(false, true)); });
     _searchButton->setObjectName(QStringLiteral("entity-search"));
     searchRow->addWidget(_search, 1);
     searchRow->addSpacing(12);
@@ -328,7 +329,7 @@ QWidget *WorkspaceScreen::_buildBody()
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
     _retryLoad = bvButton(
-        QStringLiteral("Tentar novamente"), [this] { QCoro::connect(_controller->load(), this, [] {}); }, true);
+        QStringLiteral("Tentar novamente"), [this] { TaskStarter::start(this, _controller->load()); }, true);
     _retryLoad->setObjectName(QStringLiteral("retry-load"));
     errorLayout->addStretch();
     errorLayout->addWidget(_errorText);
@@ -353,7 +354,7 @@ QWidget *WorkspaceScreen::_buildBody()
     tableLayout->addStretch();
     _tableScroll->setWidget(tablePage);
     connect(_table, &WorkspaceTable::rowActivated, this, &WorkspaceScreen::_details);
-    connect(_table, &WorkspaceTable::loadMore, this, [this] { QCoro::connect(_controller->load(true), this, [] {}); });
+    connect(_table, &WorkspaceTable::loadMore, this, [this] { TaskStarter::start(this, _controller->load(true)); });
     connect(_table, &WorkspaceTable::sortRequested, this,
             [this](const QString &title) { _controller->setCatalogSort(title); });
     _dashboardScroll = new QScrollArea;
@@ -474,7 +475,7 @@ void WorkspaceScreen::_closePage()
 
 void WorkspaceScreen::_pushUnavailable(const QString &title)
 {
-    QCoro::connect(_showUnavailable(this, title), this, [] {});
+    TaskStarter::start(this, _showUnavailable(this, title));
 }
 
 void WorkspaceScreen::_openShortcut(const QString &title)
@@ -504,11 +505,11 @@ void WorkspaceScreen::_openPage(int module)
             if (self)
                 self->select(index);
         };
-        QCoro::connect(stack->push(copy), this, [] {});
+        TaskStarter::start(this, stack->push(copy));
         return;
     }
     if (module == Modules::pos) {
-        QCoro::connect(_openPos(this, title), this, [] {});
+        TaskStarter::start(this, _openPos(this, title));
         return;
     }
     _pushUnavailable(title);
@@ -527,20 +528,20 @@ void WorkspaceScreen::_details(const Row &row)
         return;
     case Modules::deliveries: {
         QPointer<WorkspaceScreen> self = this;
-        QCoro::connect(_controller->openReadOnly(row), this, [self] {
+        TaskStarter::start(this, _controller->openReadOnly(row), [self] {
             if (!self || !self->_controller->readOnlyRecord())
                 return;
             const Row record = *self->_controller->readOnlyRecord();
             const QString title = FervText::tr(self->_controller->readOnlyTitle());
             self->_controller->closeRecord();
-            QCoro::connect(DetailsDialog::present(self, title, self->_controller->detailsFields(record)), self.data(),
-                           [] {});
+            TaskStarter::start(self.data(),
+                               DetailsDialog::present(self, title, self->_controller->detailsFields(record)));
         });
         return;
     }
     default:
-        QCoro::connect(DetailsDialog::present(this, _controller->detailsTitle(row), _controller->detailsFields(row)),
-                       this, [] {});
+        TaskStarter::start(
+            this, DetailsDialog::present(this, _controller->detailsTitle(row), _controller->detailsFields(row)));
     }
 }
 
@@ -551,11 +552,12 @@ void WorkspaceScreen::_onSessionEnded()
     const QString text = BrevantErrorText::localize(QStringLiteral("A sessão terminou. Volte a entrar."),
                                                     BrevantException::sessionInvalid);
     auto dialogs = Dialogs::instance();
-    QCoro::connect(dialogs->inform(this, BrevantErrorText::sessionTitle(), text, FervText::tr(QStringLiteral("OK"))),
-                   this, [self] {
-                       if (self)
-                           self->_closePage();
-                   });
+    TaskStarter::start(
+        this, dialogs->inform(this, BrevantErrorText::sessionTitle(), text, FervText::tr(QStringLiteral("OK"))),
+        [self](auto &&...) {
+            if (self)
+                self->_closePage();
+        });
 }
 
 void WorkspaceScreen::_retranslate()
