@@ -1,0 +1,113 @@
+#include "support/money_text.h"
+
+#include <limits>
+
+namespace {
+
+// Normalises to an optional sign, digits and at most one '.' decimal point.
+std::optional<QString> _canonical(QStringView text)
+{
+    QString compact;
+    compact.reserve(text.size());
+    for (QChar c : text) {
+        if (!c.isSpace())
+            compact.append(c);
+    }
+    if (compact.isEmpty())
+        return QStringLiteral("0");
+    const qsizetype lastPoint = compact.lastIndexOf(u'.');
+    const qsizetype lastComma = compact.lastIndexOf(u',');
+    if (lastPoint >= 0 && lastComma >= 0) {
+        const QChar grouping = lastComma > lastPoint ? u'.' : u',';
+        compact.remove(grouping);
+        compact.replace(u',', u'.');
+    } else if (lastComma >= 0) {
+        compact.replace(u',', u'.');
+    }
+    return compact;
+}
+
+} // namespace
+
+namespace MoneyText {
+
+std::optional<qint64> readScaled(QStringView text, int decimals)
+{
+    const auto canonical = _canonical(text);
+    if (!canonical)
+        return std::nullopt;
+    QStringView rest(*canonical);
+    bool negative = false;
+    if (rest.startsWith(u'-') || rest.startsWith(u'+')) {
+        negative = rest.front() == u'-';
+        rest = rest.mid(1);
+    }
+    const qsizetype point = rest.indexOf(u'.');
+    const QStringView whole = point < 0 ? rest : rest.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    if (fraction.contains(u'.'))
+        return std::nullopt;
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 100;
+    qint64 value = 0;
+    for (QChar c : whole) {
+        if (!c.isDigit() || c.unicode() > 0x7f)
+            return std::nullopt;
+        if (value > limit)
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    for (int i = 0; i < decimals; ++i) {
+        const QChar c = i < fraction.size() ? fraction[i] : QChar(u'0');
+        if (!c.isDigit() || c.unicode() > 0x7f || value > limit)
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - '0');
+    }
+    // Half away from zero on the first dropped digit; the rest must be digits.
+    for (qsizetype i = decimals; i < fraction.size(); ++i) {
+        if (!fraction[i].isDigit() || fraction[i].unicode() > 0x7f)
+            return std::nullopt;
+    }
+    if (fraction.size() > decimals && fraction[decimals].unicode() >= '5')
+        ++value;
+    return negative ? -value : value;
+}
+
+std::optional<qint64> readCents(QStringView text)
+{
+    return readScaled(text, 2);
+}
+
+qint64 readCentsOr0(QStringView text)
+{
+    return readCents(text).value_or(0);
+}
+
+double readNumber(QStringView text)
+{
+    const auto canonical = _canonical(text);
+    if (!canonical)
+        return 0;
+    bool ok = false;
+    const double value = canonical->toDouble(&ok);
+    return ok && qIsFinite(value) ? value : 0;
+}
+
+QString formatCents(qint64 cents)
+{
+    const bool negative = cents < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(cents) : quint64(cents);
+    QString text = QString::number(magnitude / 100) + u','
+        + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QChar(u'0'));
+    return negative ? u'-' + text : text;
+}
+
+QString formatCentsWithPoint(qint64 cents)
+{
+    QString text = formatCents(cents);
+    text.replace(u',', u'.');
+    return text;
+}
+
+} // namespace MoneyText

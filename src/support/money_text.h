@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <optional>
+
+// The client's one reader and writer of money and quantity texts. Amounts
+// travel as text with a comma or a point as decimal mark; with both present,
+// the last one is the decimal mark and the other groups thousands
+// ("1.234,50" and "1,234.50" are both 1234.50). Reading is exact: digits are
+// never passed through a floating-point number.
+namespace MoneyText {
+
+// The amount in whole cents, rounded half away from zero; nothing when the
+// text is not a number. Spaces are ignored; an empty text is 0.
+std::optional<qint64> readCents(QStringView text);
+// As readCents, with 0 for a text that is not a number (the point of sale's
+// tolerant reading).
+qint64 readCentsOr0(QStringView text);
+// The value scaled by 10^decimals (quantities in thousandths with 3).
+std::optional<qint64> readScaled(QStringView text, int decimals);
+// The value as a double, 0 when it is not a number.
+double readNumber(QStringView text);
+
+// "12,50", "0,00", "-3,10": two decimals, a comma, no grouping.
+QString formatCents(qint64 cents);
+// "12.50": the same with a point, as requests send amounts.
+QString formatCentsWithPoint(qint64 cents);
+
+} // namespace MoneyText

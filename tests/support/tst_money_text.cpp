@@ -1,0 +1,64 @@
+#include "support/money_text.h"
+
+#include <QTest>
+
+class TestMoneyText : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsCents_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("cents"); // -999999 stands for "not a number"
+        QTest::newRow("comma decimal") << "12,50" << qint64(1250);
+        QTest::newRow("point decimal") << "1234.5" << qint64(123450);
+        QTest::newRow("thousands point, decimal comma") << "1.234,50" << qint64(123450);
+        QTest::newRow("thousands comma, decimal point") << "1,234.50" << qint64(123450);
+        QTest::newRow("two thousands groups") << "1.234.567,89" << qint64(123456789);
+        QTest::newRow("one negative cent") << "-0,01" << qint64(-1);
+        QTest::newRow("spaces") << " 1 234,5 " << qint64(123450);
+        QTest::newRow("empty is zero") << "" << qint64(0);
+        QTest::newRow("half cent rounds away from zero") << "0,005" << qint64(1);
+        QTest::newRow("negative half cent") << "-0,005" << qint64(-1);
+        QTest::newRow("below half a cent") << "2,0049" << qint64(200);
+        QTest::newRow("no whole part") << ",5" << qint64(50);
+        QTest::newRow("letters") << "12a" << qint64(-999999);
+        QTest::newRow("two decimal points") << "1.2.3" << qint64(-999999);
+        QTest::newRow("lone sign") << "-" << qint64(-999999);
+        QTest::newRow("arabic digits are not ours") << QString::fromUtf8("\u0661\u0662") << qint64(-999999);
+        QTest::newRow("too large") << "999999999999999999999" << qint64(-999999);
+    }
+    void readsCents()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, cents);
+        const auto read = MoneyText::readCents(text);
+        if (cents == -999999) {
+            QVERIFY(!read);
+            QCOMPARE(MoneyText::readCentsOr0(text), qint64(0));
+        } else {
+            QCOMPARE(read, std::optional<qint64>(cents));
+        }
+    }
+
+    void readsQuantitiesInThousandths()
+    {
+        QCOMPARE(MoneyText::readScaled(u"2,5", 3), std::optional<qint64>(2500));
+        QCOMPARE(MoneyText::readScaled(u"0.125", 3), std::optional<qint64>(125));
+        QCOMPARE(MoneyText::readNumber(u"1.234,5"), 1234.5);
+        QCOMPARE(MoneyText::readNumber(u"x"), 0.0);
+    }
+
+    void writesCents()
+    {
+        QCOMPARE(MoneyText::formatCents(1250), QStringLiteral("12,50"));
+        QCOMPARE(MoneyText::formatCents(0), QStringLiteral("0,00"));
+        QCOMPARE(MoneyText::formatCents(-310), QStringLiteral("-3,10"));
+        QCOMPARE(MoneyText::formatCents(-1), QStringLiteral("-0,01"));
+        QCOMPARE(MoneyText::formatCents(123456789), QStringLiteral("1234567,89"));
+        QCOMPARE(MoneyText::formatCentsWithPoint(250), QStringLiteral("2.50"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMoneyText)
+#include "tst_money_text.moc"
