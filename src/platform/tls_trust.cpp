@@ -7,6 +7,16 @@
 
 namespace TlsTrust {
 
+namespace {
+
+QList<QSslCertificate> &added()
+{
+    static QList<QSslCertificate> certificates;
+    return certificates;
+}
+
+} // namespace
+
 bool addCertificateAuthorities(const QString &pemFile)
 {
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(pemFile, QSsl::Pem);
@@ -17,7 +27,13 @@ bool addCertificateAuthorities(const QString &pemFile)
     authorities += certificates;
     configuration.setCaCertificates(authorities);
     QSslConfiguration::setDefaultConfiguration(configuration);
+    added() += certificates;
     return true;
+}
+
+QList<QSslCertificate> addedAuthorities()
+{
+    return added();
 }
 
 void installFromEnvironment()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// A small XML document read whole, for replies whose readers look at an
+// element's children and at all the text inside it (rows found by a child's
+// name, escaped documents carried as text). Names are local names: the part
+// after the first colon, unless the colon comes first. Namespaces are not
+// resolved, so undeclared prefixes read like declared ones.
+struct XmlElement {
+    QString name;
+    // All text inside the element, its descendants' included, in order.
+    QString text;
+    QList<XmlElement> children;
+};
+
+namespace XmlTree {
+
+// The document's root element, or nothing when the text is not well-formed
+// XML; `error` then receives the reader's message.
+std::optional<XmlElement> parse(const QString &text, QString *error = nullptr);
+
+// The part of a qualified name after its first colon, unless the colon
+// comes first.
+QString localName(QStringView qualifiedName);
+
+// Calls visit(element) for the element and each descendant, in document
+// order.
+template<typename Visit> void walk(const XmlElement &element, Visit &&visit)
+{
+    visit(element);
+    for (const XmlElement &child : element.children)
+        walk(child, visit);
+}
+
+} // namespace XmlTree
