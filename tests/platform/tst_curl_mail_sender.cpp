@@ -21,17 +21,6 @@ Q_DECLARE_METATYPE(SmtpServer::Options)
 
 namespace {
 
-MailServer serverFor(const SmtpServer &smtp)
-{
-    MailServer server;
-    server.host = QStringLiteral("127.0.0.1");
-    server.port = smtp.port();
-    server.userName = smtp.options().user;
-    server.password = smtp.options().password;
-    server.implicitTls = smtp.options().tls == SmtpServer::Tls::Implicit;
-    return server;
-}
-
 MailMessage message()
 {
     MailMessage message;
@@ -83,7 +72,7 @@ private:
     SmtpServer::Message _sendAndReceive(const MailMessage &mail)
     {
         const qsizetype before = _server.messages().size();
-        const auto outcome = run(_sender.send(serverFor(_server), mail));
+        const auto outcome = run(_sender.send(_server.mailServer(), mail));
         if (!outcome.ok())
             return {};
         const QList<SmtpServer::Message> messages = _server.messages();
@@ -219,7 +208,7 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         const qsizetype before = _server.messages().size();
-        MailServer server = serverFor(_server);
+        MailServer server = _server.mailServer();
         server.host = host;
         MailMessage mail = message();
         mail.fromAddress = from;
@@ -235,7 +224,7 @@ private slots:
         SmtpServer smtps;
         QVERIFY2(smtps.start({.tls = SmtpServer::Tls::Implicit}), qPrintable(smtps.error()));
         QVERIFY(TlsTrust::addCertificateAuthorities(smtps.authorityFile()));
-        const auto failure = failureOf(_sender, serverFor(smtps), message());
+        const auto failure = failureOf(_sender, smtps.mailServer(), message());
         QVERIFY2(!failure, failure ? qPrintable(failure->detail()) : "");
         QCOMPARE(smtps.messages().size(), 1);
     }
@@ -267,7 +256,7 @@ private slots:
         QVERIFY2(smtp.start(options), qPrintable(smtp.error()));
         if (trusted && options.tls != SmtpServer::Tls::None)
             QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
-        MailServer server = serverFor(smtp);
+        MailServer server = smtp.mailServer();
         if (options.user.isNull())
             server.userName = QStringLiteral("mailer");
         if (!password.isEmpty())
@@ -284,7 +273,7 @@ private slots:
     {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
-        MailServer server = serverFor(_server);
+        MailServer server = _server.mailServer();
         server.port = closed.serverPort();
         closed.close();
         const auto failure = failureOf(_sender, server, message());
@@ -298,7 +287,7 @@ private slots:
         QVERIFY(silent.listen(QHostAddress::LocalHost));
         CurlMailSender sender;
         sender.setTimeLimits(5s, 300ms);
-        MailServer server = serverFor(_server);
+        MailServer server = _server.mailServer();
         server.port = silent.serverPort();
         const auto failure = failureOf(sender, server, message());
         QVERIFY(failure);

@@ -67,6 +67,17 @@ bool SmtpServer::start(Options options)
     return _port != 0;
 }
 
+MailServer SmtpServer::mailServer() const
+{
+    MailServer server;
+    server.host = QStringLiteral("127.0.0.1");
+    server.port = _port;
+    server.userName = _options.user;
+    server.password = _options.password;
+    server.implicitTls = _options.tls == Tls::Implicit;
+    return server;
+}
+
 void SmtpServer::stop()
 {
     if (_process.state() == QProcess::NotRunning)

@@ -2,6 +2,8 @@
 
 #include "test_certificates.h"
 
+#include "platform/mail_sender.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
@@ -15,6 +17,15 @@
 // (or TLS from the start) with a certificate made at start, signed by an
 // authority of its own that the test trusts through TlsTrust, requires a
 // login, and keeps every message it accepts.
+//
+//     SmtpServer smtp;
+//     QVERIFY2(smtp.start(), qPrintable(smtp.error()));
+//     TlsTrust::addCertificateAuthorities(smtp.authorityFile());
+//     ... send with CurlMailSender to smtp.mailServer() ...
+//     QCOMPARE(smtp.messages().size(), 1);
+//
+// SMTP_SERVER_DEBUG=1 shows the server's log; SMTP_SERVER_KEEP=1 keeps the
+// received messages and says where.
 class SmtpServer {
 public:
     enum class Tls { StartTls, Implicit, None };
@@ -57,6 +68,8 @@ public:
     // The PEM file of the authority that signed the server's certificate.
     QString authorityFile() const { return _certificates.authority(); }
     QString error() const { return _error; }
+    // How a client reaches this server with its login.
+    MailServer mailServer() const;
 
     QList<Message> messages() const;
 

@@ -17,11 +17,12 @@ namespace {
 
 PosDocumentEmailPayload payloadFor(const SmtpServer &smtp)
 {
+    const MailServer server = smtp.mailServer();
     PosDocumentEmailPayload payload;
-    payload.smtpHost = QStringLiteral("127.0.0.1");
-    payload.smtpPort = smtp.port();
-    payload.smtpUser = smtp.options().user;
-    payload.smtpPassword = smtp.options().password;
+    payload.smtpHost = server.host;
+    payload.smtpPort = server.port;
+    payload.smtpUser = server.userName;
+    payload.smtpPassword = server.password;
     payload.fromEmail = QStringLiteral("faturas@loja.pt");
     payload.smtpSecure = false;
     payload.smtpSecurity = QStringLiteral("TLS");
