@@ -40,6 +40,11 @@ QString website()
     return QStringLiteral(BREVANT_WEBSITE);
 }
 
+QString mapHost()
+{
+    return QStringLiteral(BREVANT_MAP_HOST);
+}
+
 QString demoUser()
 {
     return QStringLiteral(BREVANT_DEMO_USER);

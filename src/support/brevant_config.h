@@ -18,6 +18,8 @@ QString version();
 QString privacyBaseUrl();
 QString contactEmail();
 QString website();
+// The host of the web map service that shows an address.
+QString mapHost();
 // The demonstration account of the sign-in screen.
 QString demoUser();
 QString demoPassword();

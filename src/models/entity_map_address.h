@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// One line of text for a map search: the parts trimmed, empty ones and
+// repeats (ignoring case) left out, joined by ", ".
+QString buildEntityMapAddress(const QStringList &parts);
+
+// The same line from an address record: "street number", complement,
+// locality, "postal-code postal-description", municipality, state, country.
+QString buildEntityPostalMapAddress(const QString &street, const QString &doorNumber, const QString &complement,
+                                    const QString &locality, const QString &postalCode,
+                                    const QString &postalDescription, const QString &municipality, const QString &state,
+                                    const QString &country);
+
+// The map service's page for an address: https on the configured host,
+// path "/maps", query "q" (the trimmed address) then "output" "embed", in
+// UTF-8 percent escapes with a space as "+".
+QUrl entityGoogleMapsUri(const QString &address);

@@ -1,0 +1,154 @@
+#include "screens/workspace/entity_list_controller.h"
+
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/entity_display_values.h"
+
+#include <QPointer>
+
+EntityListController::EntityListController(std::shared_ptr<BrevantService> service, BrevantSession session,
+                                           ContextProbe context, QObject *parent)
+    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _contextProbe(std::move(context))
+{ }
+
+EntityListController::~EntityListController() = default;
+
+void EntityListController::setRows(RowList rows, int total)
+{
+    _rows = std::move(rows);
+    _total = total;
+    _invalidate();
+    Q_EMIT changed();
+}
+
+void EntityListController::setLoading(bool loading)
+{
+    if (loading == _loading)
+        return;
+    _loading = loading;
+    Q_EMIT changed();
+}
+
+void EntityListController::requestMore()
+{
+    if (_loading || !canLoadMore())
+        return;
+    Q_EMIT loadMoreRequested();
+}
+
+void EntityListController::setFilter(EntityResultFilter filter)
+{
+    if (filter == _filter)
+        return;
+    _filter = filter;
+    ++_openRequest;
+    _invalidate();
+    Q_EMIT changed();
+}
+
+void EntityListController::sortBy(const QString &key)
+{
+    _sortAscending = _sortKey == key ? !_sortAscending : true;
+    _sortKey = key;
+    _invalidate();
+    Q_EMIT changed();
+}
+
+const QStringList &EntityListController::sortKeys()
+{
+    static const QStringList keys{QStringLiteral("code"), QStringLiteral("name"), QStringLiteral("tax"),
+                                  QStringLiteral("address")};
+    return keys;
+}
+
+QString EntityListController::sortValue(const Row &row, const QString &key)
+{
+    using namespace EntityDisplayValues;
+    if (key == u"code")
+        return code(row);
+    if (key == u"name")
+        return name(row);
+    if (key == u"tax")
+        return taxNumber(row);
+    if (key == u"address") {
+        QStringList parts{addressLine(row), locality(row)};
+        parts.removeAll(QString());
+        return parts.join(u' ');
+    }
+    return {};
+}
+
+const RowList &EntityListController::displayRows() const
+{
+    if (!_display) {
+        RowList rows = filterEntitySearchResults(_rows, _filter);
+        if (_sortKey) {
+            const QString key = *_sortKey;
+            rows = sortEntityResults(rows, _sortAscending, [&key](const Row &row) { return sortValue(row, key); });
+        }
+        _display = std::move(rows);
+    }
+    return *_display;
+}
+
+void EntityListController::_invalidate()
+{
+    _display.reset();
+}
+
+EntityListController::Context EntityListController::_context() const
+{
+    return _contextProbe ? _contextProbe() : Context{};
+}
+
+bool EntityListController::_isCurrent(int request, const Context &context) const
+{
+    return request == _openRequest && context == _context();
+}
+
+QCoro::Task<> EntityListController::openEntity(Row row)
+{
+    QPointer<EntityListController> self = this;
+    const QString code = EntityDisplayValues::code(row);
+    const int request = ++_openRequest;
+    const Context context = _context();
+    const std::shared_ptr<BrevantService> service = _service;
+    const BrevantSession session = _session;
+
+    std::exception_ptr failure;
+    try {
+        if (code.isEmpty())
+            throw BrevantException(QStringLiteral("A lista não devolveu uma entidade válida."),
+                                   BrevantException::serviceError);
+        const RowList rows = co_await service->query(session, QStringLiteral("Entity.Read"), 0, code);
+        if (!self || !self->_isCurrent(request, context))
+            co_return;
+        const auto record = std::find_if(rows.cbegin(), rows.cend(), [&code](const Row &candidate) {
+            return EntityDisplayValues::code(candidate) == code;
+        });
+        if (record == rows.cend())
+            throw BrevantException(QStringLiteral("O servidor não confirmou a leitura da entidade."),
+                                   BrevantException::serviceError);
+        Q_EMIT self->editorRequested(*record, false);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && self->_isCurrent(request, context))
+        Q_EMIT self->notice(BrevantErrorText::forDisplay(failure));
+}
+
+void EntityListController::newEntity()
+{
+    Q_EMIT editorRequested(newEntityTemplate(), true);
+}
+
+Row EntityListController::newEntityTemplate()
+{
+    return Row{{QStringLiteral("Tipo_Entidade"), QStringLiteral("C")},
+               {QStringLiteral("Activo"), QStringLiteral("1")},
+               {QStringLiteral("Privado"), QStringLiteral("0")},
+               {QStringLiteral("Pais"), QStringLiteral("PT")},
+               {QStringLiteral("Actividade"), QStringLiteral("00")}};
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "services/row.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <functional>
+
+// The filter chips of the entity list, in chip order. A row passes a filter
+// other than `all` when the filter's column holds "1".
+enum class EntityResultFilter { all, open, debt, overdue };
+
+namespace EntityResultFilters {
+
+const QList<EntityResultFilter> &values();
+// The chip's label: a Portuguese source text, shown translated.
+QString label(EntityResultFilter filter);
+// The row column that selects a row; empty for `all`.
+QString column(EntityResultFilter filter);
+
+} // namespace EntityResultFilters
+
+// `all` gives the list it was given (shared, not copied); any other filter
+// the rows whose column, trimmed, is exactly "1", in order.
+RowList filterEntitySearchResults(const RowList &rows, EntityResultFilter filter);
+
+// The text a row is sorted by.
+using EntitySortKey = std::function<QString(const Row &)>;
+
+// A new list of the rows in natural, case- and accent-insensitive order of
+// their keys ("Item 1" < "item 2" < "Item 10"). Empty keys go last in both
+// directions; equal keys keep their input order in both directions.
+RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortKey &key);
+
+// The pieces of the order, for the catalogue's text columns and for tests.
+namespace EntityResultOrder {
+
+// Trimmed, lower case, the common Latin accents taken off (á→a ... ç→c,
+// ñ→n), combining marks removed and white space runs made one space.
+QString _fold(QStringView text);
+// Negative, zero or positive. Runs of ASCII digits compare by value
+// (leading zeros ignored), other runs code unit by code unit; with every
+// common run equal, fewer runs come first.
+int _naturalCompare(QStringView a, QStringView b);
+
+} // namespace EntityResultOrder
