@@ -1,0 +1,162 @@
+// The entity list's filter chips and its natural, accent- and case-blind
+// order.
+#include "services/entity_results.h"
+
+#include <QTest>
+
+using EntityResultOrder::_fold;
+using EntityResultOrder::_naturalCompare;
+
+namespace {
+
+RowList _named(const QStringList &names)
+{
+    RowList rows;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        rows.append(Row{{QStringLiteral("Nome"), names[i]}, {QStringLiteral("i"), QString::number(i)}});
+    return rows;
+}
+
+QStringList _order(const RowList &rows)
+{
+    QStringList order;
+    for (const Row &row : rows)
+        order << row.value(u"i");
+    return order;
+}
+
+const EntitySortKey _byName = [](const Row &row) { return row.value(u"Nome"); };
+
+} // namespace
+
+class TestEntityResults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void folds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("folded");
+        QTest::newRow("trim and lower") << "  Álvaro "
+                                        << "alvaro";
+        QTest::newRow("every listed accent") << "ÁÀÂÃÄÅ éèêë íìîï óòôõö úùûü Çç Ññ"
+                                             << "aaaaaa eeee iiii ooooo uuuu cc nn";
+        QTest::newRow("combining marks") << QString::fromUtf8("Jose\u0301 Mu\u0308ller") << "jose muller";
+        QTest::newRow("white space runs") << "Ana \t Maria\n\nSilva"
+                                          << "ana maria silva";
+        QTest::newRow("other letters stay") << "Straße Æsir Ørsted Ýr"
+                                            << "straße æsir ørsted ýr";
+    }
+    void folds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, folded);
+        QCOMPARE(_fold(text), folded);
+    }
+
+    void comparesNaturally_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("order");
+        QTest::newRow("1 < 2") << "item 1"
+                               << "item 2" << -1;
+        QTest::newRow("2 < 10") << "item 2"
+                                << "item 10" << -1;
+        QTest::newRow("10 > 9") << "item 10"
+                                << "item 9" << 1;
+        QTest::newRow("leading zeros equal") << "a007"
+                                             << "a7" << 0;
+        QTest::newRow("000 is 0") << "x000"
+                                  << "x0" << 0;
+        QTest::newRow("9a < 10") << "9a"
+                                 << "10" << -1;
+        QTest::newRow("fewer runs first") << "abc"
+                                          << "abc1" << -1;
+        QTest::newRow("digit before letter") << "1abc"
+                                             << "abc" << -1;
+        QTest::newRow("prefix run first") << "ab"
+                                          << "abc" << -1;
+        QTest::newRow("long numbers by value") << "n 123456789012345678901234567890"
+                                               << "n 123456789012345678901234567891" << -1;
+        QTest::newRow("longer number is larger") << "n 99999999999999999999"
+                                                 << "n 100000000000000000000" << -1;
+        QTest::newRow("code units") << "b"
+                                    << "a" << 1;
+        QTest::newRow("equal") << "ana maria"
+                               << "ana maria" << 0;
+        QTest::newRow("empty before text") << ""
+                                           << "a" << -1;
+    }
+    void comparesNaturally()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, order);
+        QCOMPARE(_naturalCompare(a, b), order);
+        QCOMPARE(_naturalCompare(b, a), -order);
+    }
+
+    void sorts_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("natural, case-blind")
+            << QStringList{"Item 10", "item 2", "Item 1"} << true << QStringList{"2", "1", "0"};
+        QTest::newRow("descending") << QStringList{"Item 10", "item 2", "Item 1"} << false
+                                    << QStringList{"0", "1", "2"};
+        QTest::newRow("accents among their letter")
+            << QStringList{"Bruno", "Álvaro", "Alberto", "Carla"} << true << QStringList{"2", "1", "0", "3"};
+        QTest::newRow("ties keep input order") << QStringList{"a7", "B", "a007", "ana  maria", "Ana Maria"} << true
+                                               << QStringList{"0", "2", "3", "4", "1"};
+        QTest::newRow("ties keep input order descending") << QStringList{"a7", "B", "a007", "ana  maria", "Ana Maria"}
+                                                          << false << QStringList{"1", "3", "4", "0", "2"};
+        QTest::newRow("empty keys last") << QStringList{"", "b", "  ", "a"} << true << QStringList{"3", "1", "0", "2"};
+        QTest::newRow("empty keys last descending")
+            << QStringList{"", "b", "  ", "a"} << false << QStringList{"1", "3", "0", "2"};
+    }
+    void sorts()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, order);
+        const RowList rows = _named(names);
+        const RowList before = rows;
+        QCOMPARE(_order(sortEntityResults(rows, ascending, _byName)), order);
+        QCOMPARE(rows, before);
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("column");
+        QTest::newRow("open") << int(EntityResultFilter::open) << "Documento_Aberto";
+        QTest::newRow("debt") << int(EntityResultFilter::debt) << "Documento_Fechado";
+        QTest::newRow("overdue") << int(EntityResultFilter::overdue) << "Documento_Divida";
+    }
+    void filters()
+    {
+        QFETCH(int, filter);
+        QFETCH(QString, column);
+        const RowList rows{Row{{"i", "0"}, {column, " 1 "}}, Row{{"i", "1"}, {column, "true"}},
+                           Row{{"i", "2"}, {column, "0"}},   Row{{"i", "3"}},
+                           Row{{"i", "4"}, {column, "1"}},   Row{{"i", "5"}, {column, ""}}};
+        QCOMPARE(_order(filterEntitySearchResults(rows, EntityResultFilter(filter))), (QStringList{"0", "4"}));
+        QCOMPARE(EntityResultFilters::column(EntityResultFilter(filter)), column);
+    }
+
+    void allKeepsTheSameList()
+    {
+        const RowList rows = _named({"a", "b"});
+        const RowList all = filterEntitySearchResults(rows, EntityResultFilter::all);
+        QCOMPARE(all.constData(), rows.constData());
+        QCOMPARE(EntityResultFilters::values(),
+                 (QList<EntityResultFilter>{EntityResultFilter::all, EntityResultFilter::open, EntityResultFilter::debt,
+                                            EntityResultFilter::overdue}));
+        QCOMPARE(EntityResultFilters::label(EntityResultFilter::debt), QStringLiteral("Dívida"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntityResults)
+#include "tst_entity_results.moc"
