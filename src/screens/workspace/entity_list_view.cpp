@@ -205,7 +205,7 @@ const QString _chipStyle = QStringLiteral(
     "QPushButton { background: white; color: #25424d; border: 1px solid #b8d3dc; border-radius: 16px;"
     " padding: 0 14px; }"
     "QPushButton:hover { background: #eef6f8; }"
-    "QPushButton:checked { background: #d3ebf1; color: #0f4c5c; border-color: #217185; font-weight: 600; }");
+    "QPushButton:checked { background: #d3ebf1; color: #0f4c5c; border-color: #217185; }");
 
 } // namespace
 
