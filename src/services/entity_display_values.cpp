@@ -65,6 +65,19 @@ const QSet<QString> &_flagSet()
 
 namespace EntityDisplayValues {
 
+QString joinNonEmpty(std::initializer_list<QString> parts, QStringView separator)
+{
+    QString joined;
+    for (const QString &part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (!joined.isEmpty())
+            joined += separator;
+        joined += part;
+    }
+    return joined;
+}
+
 QString value(const Row &row, std::initializer_list<QStringView> keys)
 {
     for (QStringView key : keys) {
@@ -92,18 +105,15 @@ std::optional<EntityColor> color(const Row &row)
 
 QString addressLine(const Row &row)
 {
-    QStringList parts{value(row, {u"Morada1", u"Morada", u"Endereco"}), value(row, {u"Numero"}),
-                      value(row, {u"Morada2"})};
-    parts.removeAll(QString());
-    return parts.join(QStringLiteral(", "));
+    return joinNonEmpty(
+        {value(row, {u"Morada1", u"Morada", u"Endereco"}), value(row, {u"Numero"}), value(row, {u"Morada2"})}, u", ");
 }
 
 QString locality(const Row &row)
 {
-    QStringList parts{value(row, {u"Codigo_Postal"}),
-                      value(row, {u"Localidade", u"Descricao_Postal", u"Municipio_Descricao"})};
-    parts.removeAll(QString());
-    return parts.join(u' ');
+    return joinNonEmpty(
+        {value(row, {u"Codigo_Postal"}), value(row, {u"Localidade", u"Descricao_Postal", u"Municipio_Descricao"})},
+        u" ");
 }
 
 QString countryCode(const Row &row)

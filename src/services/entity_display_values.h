@@ -15,6 +15,8 @@ namespace EntityDisplayValues {
 
 // The first value among the keys that is not blank, trimmed; else empty.
 QString value(const Row &row, std::initializer_list<QStringView> keys);
+// The parts that are not empty, joined by the separator.
+QString joinNonEmpty(std::initializer_list<QString> parts, QStringView separator);
 
 QString code(const Row &row); // "Codigo", "Entidade"
 QString name(const Row &row); // "Descricao", "Nome"

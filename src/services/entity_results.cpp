@@ -1,6 +1,9 @@
 #include "services/entity_results.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -68,6 +71,86 @@ char16_t _unaccented(char16_t c)
     }
 }
 
+// Runs in order. A run of other characters is written as it is, then a 0
+// that sorts a shorter run first. A run of digits is written as a '0' (any
+// digit orders the same against a character that is not one), the length
+// of its value in two code units, then its digits without leading zeros:
+// equal markers, then the shorter number first, then digit by digit. A key
+// with fewer runs is a prefix of the longer one.
+void _appendNaturalKey(QStringView folded, std::vector<char16_t> &out)
+{
+    for (qsizetype at = 0; at < folded.size();) {
+        const qsizetype end = _runEnd(folded, at);
+        QStringView run = folded.mid(at, end - at);
+        const bool digits = _isAsciiDigit(run[0]);
+        if (digits) {
+            run = _withoutLeadingZeros(run);
+            const auto count = quint32(run.size());
+            out.push_back(u'0');
+            out.push_back(char16_t(count >> 16));
+            out.push_back(char16_t(count & 0xFFFF));
+        }
+        out.insert(out.end(), run.utf16(), run.utf16() + run.size());
+        if (!digits)
+            out.push_back(0);
+        at = end;
+    }
+}
+
+using FoldBuffer = QVarLengthArray<char16_t, 256>;
+
+// Lower-cases, trims and folds into a buffer, without allocating for the
+// usual short Latin texts.
+void _foldInto(QStringView text, FoldBuffer &out)
+{
+    text = text.trimmed();
+    // Latin-1 letters lower-case one to one; other scripts take the full
+    // mapping, which may change the length.
+    const bool latin1 = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    QString lowered;
+    if (!latin1) {
+        lowered = text.toString().toLower();
+        text = lowered;
+    }
+    out.resize(text.size());
+    char16_t *folded = out.data();
+    qsizetype size = 0;
+    bool inSpace = false;
+    for (QChar c : text) {
+        char16_t unit = c.unicode();
+        if (latin1) {
+            if (unit >= u'A' && unit <= u'Z')
+                unit += 0x20;
+            else if (unit >= 0x80)
+                unit = char16_t(QChar::toLower(unit));
+        }
+        if (unit >= 0x0300 && unit <= 0x036F)
+            continue;
+        if (QChar::isSpace(unit)) {
+            if (!inSpace)
+                folded[size++] = u' ';
+            inSpace = true;
+            continue;
+        }
+        inSpace = false;
+        folded[size++] = unit < 0xC0 ? unit : _unaccented(unit);
+    }
+    out.resize(size);
+}
+
+// The first sixteen code units of a key as numbers whose order is the
+// keys' order, so most comparisons read no string.
+struct KeyPrefix {
+    std::array<quint64, 4> words{};
+
+    explicit KeyPrefix(QStringView key)
+    {
+        const qsizetype count = std::min<qsizetype>(key.size(), 16);
+        for (qsizetype i = 0; i < count; ++i)
+            words[i / 4] |= quint64(key[i].unicode()) << (16 * (3 - i % 4));
+    }
+};
+
 } // namespace
 
 namespace EntityResultFilters {
@@ -118,7 +201,9 @@ RowList filterEntitySearchResults(const RowList &rows, EntityResultFilter filter
     const QString column = EntityResultFilters::column(filter);
     RowList kept;
     for (const Row &row : rows) {
-        if (QStringView(row.value(column)).trimmed() == u"1")
+        const auto entry = std::find_if(row.begin(), row.end(),
+                                        [&column](const Row::Entry &candidate) { return candidate.first == column; });
+        if (entry != row.end() && QStringView(entry->second).trimmed() == u"1")
             kept.append(row);
     }
     return kept;
@@ -126,23 +211,47 @@ RowList filterEntitySearchResults(const RowList &rows, EntityResultFilter filter
 
 RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortKey &key)
 {
-    // Each key is worked out and folded once, not in every comparison.
+    // Each key is worked out, folded and encoded once, not in every
+    // comparison; the encoded keys share one buffer.
     struct Keyed {
-        QString key;
+        KeyPrefix prefix;
+        qsizetype offset;
+        qsizetype length;
         qsizetype index;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        keyed.push_back({EntityResultOrder::_fold(key(rows[i])), i});
+    std::vector<char16_t> keys;
+    keys.reserve(std::size_t(rows.size()) * 32); // grows, copying, only for long keys
+    FoldBuffer folded;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        _foldInto(key(rows[i]), folded);
+        const qsizetype offset = qsizetype(keys.size());
+        _appendNaturalKey(QStringView(folded.constData(), folded.size()), keys);
+        const qsizetype length = qsizetype(keys.size()) - offset;
+        keyed.push_back({KeyPrefix(QStringView(keys.data() + offset, length)), offset, length, i});
+    }
 
     // A full order (ties by input position), so any sort gives one result.
-    std::sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
-        const bool aEmpty = a.key.isEmpty();
-        const bool bEmpty = b.key.isEmpty();
+    const char16_t *text = keys.data();
+    const auto natural = [text](const Keyed &a, const Keyed &b) {
+        for (std::size_t w = 0; w < a.prefix.words.size(); ++w) {
+            if (a.prefix.words[w] != b.prefix.words[w])
+                return a.prefix.words[w] < b.prefix.words[w] ? -1 : 1;
+        }
+        // Equal first sixteen code units: the rest decides.
+        const qsizetype skip = std::min<qsizetype>({a.length, b.length, 16});
+        const std::u16string_view restA(text + a.offset + skip, std::size_t(a.length - skip));
+        const std::u16string_view restB(text + b.offset + skip, std::size_t(b.length - skip));
+        const int order = restA.compare(restB);
+        return order < 0 ? -1 : order > 0 ? 1 : 0;
+    };
+    std::sort(keyed.begin(), keyed.end(), [ascending, &natural](const Keyed &a, const Keyed &b) {
+        const bool aEmpty = a.length == 0;
+        const bool bEmpty = b.length == 0;
         if (aEmpty != bEmpty)
             return bEmpty;
-        int order = EntityResultOrder::_naturalCompare(a.key, b.key);
+        int order = natural(a, b);
         if (!ascending)
             order = -order;
         if (order != 0)
@@ -161,24 +270,9 @@ namespace EntityResultOrder {
 
 QString _fold(QStringView text)
 {
-    const QString lowered = text.trimmed().toString().toLower();
-    QString folded;
-    folded.reserve(lowered.size());
-    bool inSpace = false;
-    for (QChar c : lowered) {
-        const char16_t unit = c.unicode();
-        if (unit >= 0x0300 && unit <= 0x036F)
-            continue;
-        if (c.isSpace()) {
-            if (!inSpace)
-                folded.append(u' ');
-            inSpace = true;
-            continue;
-        }
-        inSpace = false;
-        folded.append(QChar(_unaccented(unit)));
-    }
-    return folded;
+    FoldBuffer folded;
+    _foldInto(text, folded);
+    return QString(reinterpret_cast<const QChar *>(folded.constData()), folded.size());
 }
 
 int _naturalCompare(QStringView a, QStringView b)
@@ -207,6 +301,13 @@ int _naturalCompare(QStringView a, QStringView b)
     if (aLeft == bLeft)
         return 0;
     return aLeft ? 1 : -1;
+}
+
+QString _naturalKey(QStringView folded)
+{
+    std::vector<char16_t> key;
+    _appendNaturalKey(folded, key);
+    return QString(reinterpret_cast<const QChar *>(key.data()), qsizetype(key.size()));
 }
 
 } // namespace EntityResultOrder

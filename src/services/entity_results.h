@@ -43,5 +43,10 @@ QString _fold(QStringView text);
 // (leading zeros ignored), other runs code unit by code unit; with every
 // common run equal, fewer runs come first.
 int _naturalCompare(QStringView a, QStringView b);
+// A key whose plain code-unit order is the natural order of the folded
+// texts: comparing _naturalKey(a) with _naturalKey(b) gives the sign of
+// _naturalCompare(a, b). Sorting compares these, so each comparison is a
+// plain string comparison.
+QString _naturalKey(QStringView folded);
 
 } // namespace EntityResultOrder

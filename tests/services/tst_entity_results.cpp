@@ -3,9 +3,11 @@
 #include "services/entity_results.h"
 
 #include <QTest>
+#include <random>
 
 using EntityResultOrder::_fold;
 using EntityResultOrder::_naturalCompare;
+using EntityResultOrder::_naturalKey;
 
 namespace {
 
@@ -23,6 +25,11 @@ QStringList _order(const RowList &rows)
     for (const Row &row : rows)
         order << row.value(u"i");
     return order;
+}
+
+int _sign(int value)
+{
+    return value < 0 ? -1 : value > 0 ? 1 : 0;
 }
 
 const EntitySortKey _byName = [](const Row &row) { return row.value(u"Nome"); };
@@ -95,6 +102,28 @@ private Q_SLOTS:
         QFETCH(int, order);
         QCOMPARE(_naturalCompare(a, b), order);
         QCOMPARE(_naturalCompare(b, a), -order);
+        QCOMPARE(_sign(_naturalKey(a).compare(_naturalKey(b))), order);
+    }
+
+    // Sorting compares encoded keys; they must order as the comparison does.
+    void encodedKeysOrderAsTheComparison()
+    {
+        const QString alphabet = QStringLiteral("ab09 -z\u00e7");
+        std::mt19937 random(7);
+        auto text = [&] {
+            QString out;
+            const int length = int(random() % 7);
+            for (int i = 0; i < length; ++i)
+                out += alphabet[int(random() % alphabet.size())];
+            return out;
+        };
+        for (int i = 0; i < 20000; ++i) {
+            const QString a = text();
+            const QString b = text();
+            const int expected = _naturalCompare(a, b);
+            if (_sign(_naturalKey(a).compare(_naturalKey(b))) != expected)
+                QFAIL(qPrintable(QStringLiteral("'%1' vs '%2'").arg(a, b)));
+        }
     }
 
     void sorts_data()

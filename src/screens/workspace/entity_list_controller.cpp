@@ -71,11 +71,8 @@ QString EntityListController::sortValue(const Row &row, const QString &key)
         return name(row);
     if (key == u"tax")
         return taxNumber(row);
-    if (key == u"address") {
-        QStringList parts{addressLine(row), locality(row)};
-        parts.removeAll(QString());
-        return parts.join(u' ');
-    }
+    if (key == u"address")
+        return joinNonEmpty({addressLine(row), locality(row)}, u" ");
     return {};
 }
 

@@ -1,0 +1,128 @@
+// Filtering and sorting the customers and suppliers list, as each keystroke
+// of the search does: 100,000 rows through the list controller's display
+// order, against the 16 ms of one frame at 60 Hz. Prints the ratios.
+#include "screens/workspace/entity_list_controller.h"
+#include "services/entity_results.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr int _rowCount = 100000;
+constexpr double _frameSeconds = 0.016;
+
+const RowList &_rows()
+{
+    static const RowList rows = [] {
+        const QStringList first{"Padaria", "Café",     "Oficina", "Restaurante", "Mercearia", "Farmácia",
+                                "Ótica",   "Livraria", "Talho",   "Sapataria",   "Ápice",     "Hotel"};
+        const QStringList second{"Central", "Avenida",   "São João", "do Mercado", "Nova",
+                                 "Élite",   "Atlântico", "da Sé",    "Rápida",     "Ibérica"};
+        const QStringList streets{"Rua Augusta",        "Avenida da Liberdade", "Rua de Santa Catarina",
+                                  "Largo do Município", "Travessa do Carmo",    "Rua 25 de Abril"};
+        const QStringList towns{"Lisboa", "Porto", "Coimbra", "Braga", "Faro", "Évora", "Aveiro", "Setúbal"};
+        std::mt19937 random(20240611);
+        RowList out;
+        out.reserve(_rowCount);
+        for (int i = 0; i < _rowCount; ++i) {
+            const auto pick = [&random](const QStringList &list) { return list[int(random() % list.size())]; };
+            const bool blankName = random() % 50 == 0;
+            out.append(Row{
+                {QStringLiteral("Entidade"), QStringLiteral("C%1").arg(random() % 1000000)},
+                {QStringLiteral("Nome"),
+                 blankName ? QString() : pick(first) + u' ' + pick(second) + QStringLiteral(" %1").arg(random() % 500)},
+                {QStringLiteral("Cor"), QStringLiteral("Green")},
+                {QStringLiteral("Pais"), QStringLiteral("PT")},
+                {QStringLiteral("Pais_Descricao"), QStringLiteral("Portugal")},
+                {QStringLiteral("Contribuinte"), QString::number(500000000 + random() % 99999999)},
+                {QStringLiteral("Morada1"), pick(streets)},
+                {QStringLiteral("Numero"), QString::number(random() % 300)},
+                {QStringLiteral("Codigo_Postal"),
+                 QStringLiteral("%1-%2").arg(1000 + random() % 8000).arg(random() % 1000, 3, 10, QLatin1Char('0'))},
+                {QStringLiteral("Localidade"), pick(towns)},
+                {QStringLiteral("Telefone"), QString::number(210000000 + random() % 9999999)},
+                {QStringLiteral("Email"), QStringLiteral("cliente%1@exemplo.pt").arg(i)},
+                {QStringLiteral("Documento_Aberto"), random() % 3 == 0 ? QStringLiteral("1") : QStringLiteral("0")},
+                {QStringLiteral("Documento_Fechado"), random() % 4 == 0 ? QStringLiteral("1") : QStringLiteral("0")},
+                {QStringLiteral("Documento_Divida"), random() % 8 == 0 ? QStringLiteral("1") : QStringLiteral("0")},
+                {QStringLiteral("Dias"), QString::number(30 * int(random() % 5))},
+            });
+        }
+        return out;
+    }();
+    return rows;
+}
+
+// One keystroke: new rows from the search, then the list's display order.
+void _keystroke(benchmark::State &state, EntityResultFilter filter, const char *column)
+{
+    const RowList &rows = _rows();
+    EntityListController controller(nullptr, {});
+    controller.setFilter(filter);
+    if (column)
+        controller.sortBy(QString::fromLatin1(column));
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        controller.setRows(rows, int(rows.size()));
+        shown = controller.displayRows().size();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["rows"] = double(shown);
+}
+
+void BM_FilterOnly(benchmark::State &state)
+{
+    _keystroke(state, EntityResultFilter::open, nullptr);
+}
+void BM_SortByName(benchmark::State &state)
+{
+    _keystroke(state, EntityResultFilter::all, "name");
+}
+void BM_FilterAndSortByName(benchmark::State &state)
+{
+    _keystroke(state, EntityResultFilter::open, "name");
+}
+void BM_SortByAddress(benchmark::State &state)
+{
+    _keystroke(state, EntityResultFilter::all, "address");
+}
+
+BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSortByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByAddress)->Unit(benchmark::kMillisecond);
+
+class FrameReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.aggregate_name.empty() || run.aggregate_name == "mean")
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000.0;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    FrameReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const auto &[name, seconds] : reporter.seconds) {
+        const double ratio = seconds / _frameSeconds;
+        std::printf("%-24s %8.2f ms = %.2f frames of 16 ms (%d rows) %s\n", name.c_str(), seconds * 1000.0, ratio,
+                    _rowCount, ratio <= 1.0 ? "within a frame" : "OVER a frame");
+    }
+    benchmark::Shutdown();
+    return 0;
+}
