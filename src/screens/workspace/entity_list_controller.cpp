@@ -16,6 +16,10 @@ EntityListController::~EntityListController() = default;
 
 void EntityListController::setRows(RowList rows, int total)
 {
+    // The workspace hands the rows over on every change of its own; the
+    // same rows keep their display order.
+    if (total == _total && rows == _rows)
+        return;
     _rows = std::move(rows);
     _total = total;
     _invalidate();

@@ -39,7 +39,8 @@ public:
     void setSession(BrevantSession session) { _session = std::move(session); }
     const BrevantSession &session() const { return _session; }
 
-    // The rows of the last search and how many the server holds.
+    // The rows of the last search and how many the server holds; the same
+    // rows again change nothing.
     void setRows(RowList rows, int total);
     void setLoading(bool loading);
     const RowList &rows() const { return _rows; }

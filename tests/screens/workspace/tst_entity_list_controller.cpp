@@ -128,6 +128,12 @@ private Q_SLOTS:
         c().sortBy("code");
         QCOMPARE(_codes(c().displayRows()), (QStringList{"C1", "C10"}));
         QVERIFY(_backend->requests().isEmpty());
+
+        const Row *shown = c().displayRows().constData();
+        const qsizetype changes = changed.size();
+        c().setRows(RowList(_list), 4); // the same rows: nothing to redo
+        QCOMPARE(c().displayRows().constData(), shown);
+        QCOMPARE(changed.size(), changes);
     }
 
     void opensTheEntityReadAgain()
