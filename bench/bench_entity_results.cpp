@@ -1,6 +1,7 @@
 // Filtering and sorting the customers and suppliers list, as each keystroke
 // of the search does: 100,000 rows through the list controller's display
-// order, against the 16 ms of one frame at 60 Hz. Prints the ratios.
+// order, against the 16 ms of one frame at 60 Hz, and the 50 rows of a
+// session's initial list for scale. Prints the ratios.
 #include "screens/workspace/entity_list_controller.h"
 #include "services/entity_results.h"
 
@@ -59,15 +60,19 @@ const RowList &_rows()
 }
 
 // One keystroke: new rows from the search, then the list's display order.
-void _keystroke(benchmark::State &state, EntityResultFilter filter, const char *column)
+void _keystroke(benchmark::State &state, EntityResultFilter filter, const char *column, qsizetype count = _rowCount)
 {
-    const RowList &rows = _rows();
+    const RowList rows = _rows().first(count);
     EntityListController controller(nullptr, {});
     controller.setFilter(filter);
     if (column)
         controller.sortBy(QString::fromLatin1(column));
     qsizetype shown = 0;
     for (auto _ : state) {
+        // Each keystroke brings other rows.
+        state.PauseTiming();
+        controller.setRows({}, 0);
+        state.ResumeTiming();
         controller.setRows(rows, int(rows.size()));
         shown = controller.displayRows().size();
         benchmark::DoNotOptimize(shown);
@@ -92,10 +97,17 @@ void BM_SortByAddress(benchmark::State &state)
     _keystroke(state, EntityResultFilter::all, "address");
 }
 
+// The session's initial list holds at most 50 entities.
+void BM_FilterAndSortByName50(benchmark::State &state)
+{
+    _keystroke(state, EntityResultFilter::open, "name", 50);
+}
+
 BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterAndSortByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortByAddress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterAndSortByName50)->Unit(benchmark::kMicrosecond);
 
 class FrameReporter : public benchmark::ConsoleReporter {
 public:
@@ -104,7 +116,8 @@ public:
     {
         for (const Run &run : runs) {
             if (run.aggregate_name.empty() || run.aggregate_name == "mean")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime() / 1000.0;
+                seconds[run.run_name.function_name] = run.GetAdjustedRealTime()
+                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -120,8 +133,8 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto &[name, seconds] : reporter.seconds) {
         const double ratio = seconds / _frameSeconds;
-        std::printf("%-24s %8.2f ms = %.2f frames of 16 ms (%d rows) %s\n", name.c_str(), seconds * 1000.0, ratio,
-                    _rowCount, ratio <= 1.0 ? "within a frame" : "OVER a frame");
+        std::printf("%-26s %9.3f ms = %.3f frames of 16 ms %s\n", name.c_str(), seconds * 1000.0, ratio,
+                    ratio <= 1.0 ? "within a frame" : "OVER a frame");
     }
     benchmark::Shutdown();
     return 0;
