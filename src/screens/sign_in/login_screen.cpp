@@ -2,6 +2,7 @@
 
 #include "models/app_brand.h"
 #include "platform/url_opener.h"
+#include "screens/settings/config_screen.h"
 #include "screens/sign_in/app_startup_splash.h"
 #include "screens/sign_in/company_workspace.h"
 #include "screens/sign_in/login_controller.h"
@@ -34,6 +35,15 @@ QCoro::Task<> _openCompanies(QPointer<QWidget> screen, std::shared_ptr<BrevantSe
     if (!stack)
         co_return;
     co_await stack->push(new CompanyWorkspace(client, sessions));
+}
+
+// The device settings, then the connection list again: a new server or
+// active connection takes effect at once.
+QCoro::Task<> _openSettings(QPointer<QWidget> screen, QPointer<LoginController> controller)
+{
+    co_await ConfigScreen::open(screen);
+    if (screen && controller)
+        co_await controller->loadConfiguration();
 }
 
 // The card behind the form: teal at the top fading to white.
@@ -162,9 +172,6 @@ void LoginScreen::_build()
     _configure->setObjectName(QStringLiteral("configure"));
     _configure->setFlat(true);
     _configure->setIcon(QIcon(QStringLiteral(":/assets/icons/settings.svg")));
-    // The device configuration screen comes with its own work; until then
-    // the button is not offered.
-    _configure->hide();
 
     formLayout->addWidget(_title);
     formLayout->addWidget(_connectionLabel);
@@ -218,6 +225,9 @@ void LoginScreen::_build()
     });
     connect(_signIn, &QPushButton::clicked, this, [this] { _login(false); });
     connect(_demo, &QPushButton::clicked, this, [this] { _login(true); });
+    connect(_configure, &QPushButton::clicked, this, [this] {
+        TaskStarter::start(this, _openSettings(QPointer<QWidget>(this), QPointer<LoginController>(_controller)));
+    });
     connect(_website, &QPushButton::clicked, this, [] { UrlOpener::instance()->open(QUrl(BrevantConfig::website())); });
 }
 
