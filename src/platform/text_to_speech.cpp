@@ -137,7 +137,9 @@ QCoro::Task<QList<SpeechVoice>> MemoryTextToSpeech::voices()
 {
     if (_state->failVoices || !_state->available)
         throw TextToSpeechException(_noEngine);
-    co_return _state->voices;
+    // A copy: co_return of a non-const lvalue moves from it in QCoro.
+    QList<SpeechVoice> voices = _state->voices;
+    co_return voices;
 }
 
 QCoro::Task<> MemoryTextToSpeech::setLanguage(QString tag)
