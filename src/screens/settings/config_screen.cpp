@@ -161,6 +161,7 @@ QWidget *ConfigScreen::_buildLocked()
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
     auto *box = new QWidget(page);
+    box->setMinimumWidth(360);
     box->setMaximumWidth(420);
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setSpacing(12);
