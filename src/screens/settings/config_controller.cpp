@@ -258,8 +258,7 @@ std::optional<QString> ConfigController::validateServer(const QString &text)
 
 void ConfigController::setTestCountry(TestCountry country)
 {
-    _testCountry = country;
-    Q_EMIT changed();
+    _set(_testCountry, country);
 }
 
 void ConfigController::setPrinterType(PrinterType type)
@@ -272,14 +271,12 @@ void ConfigController::setPrinterType(PrinterType type)
 
 void ConfigController::setPaperSize(PrinterPaperSize size)
 {
-    _paperSize = size;
-    Q_EMIT changed();
+    _set(_paperSize, size);
 }
 
 void ConfigController::setPrinterIpText(const QString &text)
 {
-    _printerIpText = text;
-    Q_EMIT changed();
+    _set(_printerIpText, text);
 }
 
 void ConfigController::choosePrinter(const QString &address)
@@ -318,26 +315,22 @@ QCoro::Task<> ConfigController::listPrinters()
 
 void ConfigController::setTerminal(PosTerminal terminal)
 {
-    _terminal = terminal;
-    Q_EMIT changed();
+    _set(_terminal, terminal);
 }
 
 void ConfigController::setBiometricAllowed(bool allowed)
 {
-    _biometricAllowed = allowed;
-    Q_EMIT changed();
+    _set(_biometricAllowed, allowed);
 }
 
 void ConfigController::setBiometricMode(BiometricLoginMode mode)
 {
-    _biometricMode = mode;
-    Q_EMIT changed();
+    _set(_biometricMode, mode);
 }
 
 void ConfigController::setShowUpdates(bool show)
 {
-    _showUpdates = show;
-    Q_EMIT changed();
+    _set(_showUpdates, show);
 }
 
 QCoro::Task<> ConfigController::unlock()

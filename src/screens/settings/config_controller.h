@@ -125,6 +125,11 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    template<typename T> void _set(T &field, const T &value)
+    {
+        field = value;
+        Q_EMIT changed();
+    }
     void _selectApi(const QString &id, bool preserveCurrent);
     ApiConfiguration _editedEntry() const;
 

@@ -83,6 +83,17 @@ class TestConfigScreen : public QObject {
             .save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
     }
 
+    // A window with a page stack; its root page, from which pages open.
+    QWidget *_showStack()
+    {
+        _stack = std::make_unique<PageStack>();
+        auto *root = new QWidget;
+        _stack->setRoot(root);
+        _stack->resize(1000, 700);
+        _stack->show();
+        return root;
+    }
+
     ConfigScreen *_openedSettings(PageStack *stack)
     {
         ConfigScreen *screen = nullptr;
@@ -195,11 +206,7 @@ private Q_SLOTS:
 
     void thePointOfSaleOpensItInItsOwnPage()
     {
-        _stack = std::make_unique<PageStack>();
-        auto *root = new QWidget;
-        _stack->setRoot(root);
-        _stack->resize(1000, 700);
-        _stack->show();
+        QWidget *root = _showStack();
         bool closed = false;
         TaskStarter::start(this, ConfigScreen::openForPos(root), [&] { closed = true; });
         ConfigScreen *settings = _openedSettings(_stack.get());
@@ -225,11 +232,7 @@ private Q_SLOTS:
     void aPinLocksThePageUntilItIsGiven()
     {
         QVERIFY(run(ConfigurationPinService().setPin(QStringLiteral("2468"))).ok());
-        _stack = std::make_unique<PageStack>();
-        auto *root = new QWidget;
-        _stack->setRoot(root);
-        _stack->resize(1000, 700);
-        _stack->show();
+        QWidget *root = _showStack();
         TaskStarter::start(this, ConfigScreen::open(root));
         ConfigScreen *settings = _openedSettings(_stack.get());
         QVERIFY(settings->controller()->locked());
@@ -257,11 +260,7 @@ private Q_SLOTS:
 
     void aSaveThatFailsSaysSo()
     {
-        _stack = std::make_unique<PageStack>();
-        auto *root = new QWidget;
-        _stack->setRoot(root);
-        _stack->resize(1000, 700);
-        _stack->show();
+        QWidget *root = _showStack();
         TaskStarter::start(this, ConfigScreen::open(root));
         ConfigScreen *settings = _openedSettings(_stack.get());
         _preferences->refuseWrites = true;
