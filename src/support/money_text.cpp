@@ -84,23 +84,39 @@ qint64 readCentsOr0(QStringView text)
     return readCents(text).value_or(0);
 }
 
-double readNumber(QStringView text)
+std::optional<double> readNumberIfValid(QStringView text)
 {
     const auto canonical = _canonical(text);
     if (!canonical)
-        return 0;
+        return std::nullopt;
     bool ok = false;
     const double value = canonical->toDouble(&ok);
-    return ok && qIsFinite(value) ? value : 0;
+    if (!ok || !qIsFinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double readNumber(QStringView text)
+{
+    return readNumberIfValid(text).value_or(0);
+}
+
+QString formatScaled(qint64 value, int decimals, QChar decimalMark)
+{
+    const bool negative = value < 0;
+    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    quint64 scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    QString text = QString::number(magnitude / scale);
+    if (decimals > 0)
+        text += decimalMark + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QChar(u'0'));
+    return negative ? u'-' + text : text;
 }
 
 QString formatCents(qint64 cents)
 {
-    const bool negative = cents < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(cents) : quint64(cents);
-    QString text = QString::number(magnitude / 100) + u','
-        + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QChar(u'0'));
-    return negative ? u'-' + text : text;
+    return formatScaled(cents, 2);
 }
 
 QString formatCentsWithPoint(qint64 cents)

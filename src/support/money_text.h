@@ -22,10 +22,16 @@ qint64 readCentsOr0(QStringView text);
 std::optional<qint64> readScaled(QStringView text, int decimals);
 // The value as a double, 0 when it is not a number.
 double readNumber(QStringView text);
+// As readNumber, with nothing when the text is not a number (an empty text
+// is still 0).
+std::optional<double> readNumberIfValid(QStringView text);
 
 // "12,50", "0,00", "-3,10": two decimals, a comma, no grouping.
 QString formatCents(qint64 cents);
 // "12.50": the same with a point, as requests send amounts.
 QString formatCentsWithPoint(qint64 cents);
+// A value scaled by 10^decimals, written with exactly that many decimals
+// and the given mark, no grouping ("1,500" for 1500 thousandths).
+QString formatScaled(qint64 value, int decimals, QChar decimalMark = u',');
 
 } // namespace MoneyText

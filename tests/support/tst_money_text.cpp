@@ -47,6 +47,9 @@ private Q_SLOTS:
         QCOMPARE(MoneyText::readScaled(u"0.125", 3), std::optional<qint64>(125));
         QCOMPARE(MoneyText::readNumber(u"1.234,5"), 1234.5);
         QCOMPARE(MoneyText::readNumber(u"x"), 0.0);
+        QCOMPARE(MoneyText::readNumberIfValid(u"x"), std::optional<double>());
+        QCOMPARE(MoneyText::readNumberIfValid(u"12,5"), std::optional<double>(12.5));
+        QCOMPARE(MoneyText::readNumberIfValid(u""), std::optional<double>(0));
     }
 
     void writesCents()
@@ -57,6 +60,9 @@ private Q_SLOTS:
         QCOMPARE(MoneyText::formatCents(-1), QStringLiteral("-0,01"));
         QCOMPARE(MoneyText::formatCents(123456789), QStringLiteral("1234567,89"));
         QCOMPARE(MoneyText::formatCentsWithPoint(250), QStringLiteral("2.50"));
+        QCOMPARE(MoneyText::formatScaled(1500, 3), QStringLiteral("1,500"));
+        QCOMPARE(MoneyText::formatScaled(-333, 3, u'.'), QStringLiteral("-0.333"));
+        QCOMPARE(MoneyText::formatScaled(7, 0), QStringLiteral("7"));
     }
 };
 
