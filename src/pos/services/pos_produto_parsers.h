@@ -1,0 +1,14 @@
+#pragma once
+
+#include "pos/models/produto_pos.h"
+#include "services/row.h"
+
+#include <QList>
+
+// The article of one row of an article search reply: reference and
+// description with '_' read as a blank and trimmed, price and unit trimmed,
+// the stock flags and quantity as sent; a missing element is empty.
+ProdutoPos produtoPosFromRow(const Row &row);
+// The articles of the rows, in order, skipping rows with neither a
+// reference nor a description.
+QList<ProdutoPos> produtosFromRows(const RowList &rows);
