@@ -100,6 +100,15 @@ const Aliases &_aliases()
     return aliases;
 }
 
+QStringList _normalized(const QStringList &aliases)
+{
+    QStringList normalized;
+    normalized.reserve(aliases.size());
+    for (const QString &alias : aliases)
+        normalized.append(PosFiscalParser::normalizeKey(alias));
+    return normalized;
+}
+
 } // namespace
 
 bool PosFiscalData::hasValue(const std::optional<QString> &value)
@@ -192,12 +201,9 @@ std::optional<QString> PosFiscalParser::first(const Row &row, const QStringList 
         if (!value.isEmpty())
             return value;
     }
-    QStringList normalized;
-    normalized.reserve(aliases.size());
-    for (const QString &alias : aliases)
-        normalized.append(normalizeKey(alias));
+    const QStringList normalized = _normalized(aliases);
     for (const auto &[key, value] : row) {
-        if (normalized.contains(normalizeKey(key)) && !value.trimmed().isEmpty())
+        if (!value.trimmed().isEmpty() && normalized.contains(normalizeKey(key)))
             return value.trimmed();
     }
     return std::nullopt;
@@ -213,10 +219,7 @@ QStringList PosFiscalParser::valuesFor(const Row &row, const QStringList &aliase
     };
     for (const QString &alias : aliases)
         add(row.value(alias));
-    QStringList normalized;
-    normalized.reserve(aliases.size());
-    for (const QString &alias : aliases)
-        normalized.append(normalizeKey(alias));
+    const QStringList normalized = _normalized(aliases);
     for (const auto &[key, value] : row) {
         if (normalized.contains(normalizeKey(key)))
             add(value);

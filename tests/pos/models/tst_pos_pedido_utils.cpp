@@ -76,7 +76,7 @@ private Q_SLOTS:
     void groupsLinesWithTheirDetails()
     {
         const QList<LinhaPos> lines{
-            _line("1", "CAF", "Café", "2", "0,80", "1,60", "Curto; Sem açúcar\n-"),
+            _line(" 1 ", "CAF", "Café", "2", "0,80", "1,60", "Curto; Sem açúcar\n-"),
             _line("1", "CAF", "Leite à parte", "1", "0", "0"), // same number: a detail
             _line("", "OBS", "Bem quente", "1", "0,00", "0"), // unnumbered, no value: detail of the latest row
             _line("", "OBS", "Bem quente", "1", "0", "0"), // the same note once
