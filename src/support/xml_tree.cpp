@@ -52,4 +52,16 @@ std::optional<XmlElement> parse(const QString &text, QString *error)
     return root;
 }
 
+bool carriesDocument(const XmlElement &element)
+{
+    const QStringView text = QStringView(element.text).trimmed();
+    if (!text.startsWith(u'<') || !text.contains(u'>'))
+        return false;
+    for (const XmlElement &child : element.children) {
+        if (QStringView(child.text).trimmed() == text)
+            return false;
+    }
+    return true;
+}
+
 } // namespace XmlTree

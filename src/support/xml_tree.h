@@ -26,6 +26,12 @@ std::optional<XmlElement> parse(const QString &text, QString *error = nullptr);
 // comes first.
 QString localName(QStringView qualifiedName);
 
+// Whether the element's trimmed text reads as an XML document of its own
+// (it begins with '<' and holds '>') and no child element holds that very
+// text: an escaped document is read once, where it stands, not again at
+// every element around it.
+bool carriesDocument(const XmlElement &element);
+
 // Calls visit(element) for the element and each descendant, in document
 // order.
 template<typename Visit> void walk(const XmlElement &element, Visit &&visit)
@@ -33,6 +39,21 @@ template<typename Visit> void walk(const XmlElement &element, Visit &&visit)
     visit(element);
     for (const XmlElement &child : element.children)
         walk(child, visit);
+}
+
+// As walk, and where an element carries a document (carriesDocument), the
+// elements of that document too, right after it, as long as `level` stays
+// below `deepest`; calls visit(element, level). A carried text that is not
+// well-formed is only text.
+template<typename Visit> void walkCarried(const XmlElement &root, int deepest, Visit &&visit, int level = 0)
+{
+    walk(root, [&](const XmlElement &element) {
+        visit(element, level);
+        if (level < deepest && carriesDocument(element)) {
+            if (const auto inner = parse(element.text.trimmed()))
+                walkCarried(*inner, deepest, visit, level + 1);
+        }
+    });
 }
 
 } // namespace XmlTree

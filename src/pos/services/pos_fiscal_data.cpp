@@ -1,8 +1,8 @@
 #include "pos/services/pos_fiscal_data.h"
 
-#include "pos/services/pos_xml_elements.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
+#include "support/xml_tree.h"
 
 namespace {
 
@@ -27,28 +27,6 @@ void _storeField(Row &fields, const QString &name, const QString &value)
     // A placeholder zero gives way to a real value met later.
     if (existing.trimmed().isEmpty() || (PosFiscalParser::isZeroLike(existing) && !PosFiscalParser::isZeroLike(value)))
         fields.insert(name, value);
-}
-
-void _collectFields(const QString &text, int depth, Row &fields)
-{
-    if (depth > _deepestEmbedded || text.trimmed().isEmpty())
-        return;
-    const PosXmlElements elements = PosXmlElements::parse(text);
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        const PosXmlElements::Element &element = elements.at(i);
-        if (element.children.isEmpty() && !element.name.isEmpty()) {
-            const QString value = elements.text(i);
-            if (!value.isEmpty())
-                _storeField(fields, element.name, value);
-        }
-        if (depth + 1 > _deepestEmbedded || !elements.holdsOwnDocument(i))
-            continue;
-        try {
-            _collectFields(elements.text(i), depth + 1, fields);
-        } catch (const FormatException &) {
-            // An escaped text that is not a document is just text.
-        }
-    }
 }
 
 // Alias names of each value, in the order they are tried.
@@ -132,7 +110,19 @@ bool PosFiscalData::hasFiscalIdentity() const
 Row PosFiscalParser::parseFields(const QString &reply)
 {
     Row fields;
-    _collectFields(reply, 0, fields);
+    if (reply.trimmed().isEmpty())
+        return fields;
+    QString error;
+    const auto root = XmlTree::parse(reply, &error);
+    if (!root)
+        throw FormatException(error);
+    XmlTree::walkCarried(*root, _deepestEmbedded, [&fields](const XmlElement &element, int) {
+        if (element.children.isEmpty() && !element.name.isEmpty()) {
+            const QString value = element.text.trimmed();
+            if (!value.isEmpty())
+                _storeField(fields, element.name, value);
+        }
+    });
     return fields;
 }
 

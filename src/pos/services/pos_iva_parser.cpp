@@ -1,9 +1,9 @@
 #include "pos/services/pos_iva_parser.h"
 
 #include "pos/services/pos_fiscal_data.h"
-#include "pos/services/pos_xml_elements.h"
 #include "services/row.h"
 #include "support/format_exception.h"
+#include "support/xml_tree.h"
 
 #include <optional>
 
@@ -30,40 +30,29 @@ std::optional<PosIvaSummary> _fromFields(const Row &fields)
                          PosFiscalParser::first(fields, leiAliases).value_or(QString()), valor.value_or(QString())};
 }
 
-void _collectRows(const QString &text, int depth, QList<PosIvaSummary> &rows)
-{
-    if (depth > _deepestEmbedded || text.trimmed().isEmpty())
-        return;
-    const PosXmlElements elements = PosXmlElements::parse(text);
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        const PosXmlElements::Element &element = elements.at(i);
-        if (!element.children.isEmpty()) {
-            Row fields;
-            for (qsizetype child : element.children) {
-                const QString &key = elements.at(child).name;
-                const QString value = elements.text(child);
-                if (!key.isEmpty() && !value.isEmpty() && !fields.contains(key))
-                    fields.append(key, value);
-            }
-            if (auto row = _fromFields(fields))
-                rows.append(*row);
-        }
-        if (depth + 1 > _deepestEmbedded || !elements.holdsOwnDocument(i))
-            continue;
-        try {
-            _collectRows(elements.text(i), depth + 1, rows);
-        } catch (const FormatException &) {
-            // An escaped text that is not a document is just text.
-        }
-    }
-}
-
 } // namespace
 
 QList<PosIvaSummary> PosIvaParser::parse(const QString &reply)
 {
     QList<PosIvaSummary> rows;
-    _collectRows(reply, 0, rows);
+    if (reply.trimmed().isEmpty())
+        return rows;
+    QString error;
+    const auto root = XmlTree::parse(reply, &error);
+    if (!root)
+        throw FormatException(error);
+    XmlTree::walkCarried(*root, _deepestEmbedded, [&rows](const XmlElement &element, int) {
+        if (element.children.isEmpty())
+            return;
+        Row fields;
+        for (const XmlElement &child : element.children) {
+            const QString value = child.text.trimmed();
+            if (!child.name.isEmpty() && !value.isEmpty() && !fields.contains(child.name))
+                fields.append(child.name, value);
+        }
+        if (auto row = _fromFields(fields))
+            rows.append(*row);
+    });
     QList<PosIvaSummary> kept;
     for (const PosIvaSummary &row : rows) {
         if (row.hasAnyValue())
