@@ -55,6 +55,16 @@ QString demoPassword()
     return QStringLiteral(BREVANT_DEMO_PASSWORD);
 }
 
+QString receiptCertificateNumber()
+{
+    return QStringLiteral(BREVANT_RECEIPT_CERTIFICATE_NUMBER);
+}
+
+QString receiptBrandLine()
+{
+    return QStringLiteral(BREVANT_RECEIPT_BRAND_LINE);
+}
+
 void applyApplicationNames()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));

@@ -23,6 +23,10 @@ QString mapHost();
 // The demonstration account of the sign-in screen.
 QString demoUser();
 QString demoPassword();
+// The foot of every receipt: the tax authority's certificate number of this
+// software ("Certificado n.º 0000/AT") and the maker's brand line.
+QString receiptCertificateNumber();
+QString receiptBrandLine();
 
 // Names the application and its organization, which also places its
 // preference store; the program and its tools share them.
