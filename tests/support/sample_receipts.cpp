@@ -1,0 +1,145 @@
+#include "sample_receipts.h"
+
+namespace {
+
+const QDateTime _date(QDate(2026, 3, 7), QTime(9, 5, 0));
+
+PosInvoiceCompany _company()
+{
+    return {QStringLiteral("Padaria Brevant, Lda"), QStringLiteral("Rua das Flores, 12, 4000-123 Porto"),
+            QStringLiteral("500123456"),
+            QStringLiteral("<p><b>Padaria Brevant, Lda</b></p><p>Rua das Flores, 12<br/>4000-123 Porto</p>"
+                           "<p>NIF: 500 123 456</p>")};
+}
+
+QString _qr(const QString &type, const QString &buyer, const QString &number, const QString &amounts)
+{
+    return QStringLiteral("A:500123456*B:%1*C:PT*D:%2*E:N*F:20260307*G:%3*H:JJ4N6Z7B-15*I1:PT*%4*Q:aB3x*R:0000")
+        .arg(buyer, type, number, amounts);
+}
+
+} // namespace
+
+namespace SampleReceipts {
+
+PosInvoice simpleSale()
+{
+    PosInvoice invoice;
+    invoice.company = _company();
+    invoice.customer = {QStringLiteral("Consumidor final"), QStringLiteral("999999990")};
+    invoice.items = {
+        {"P001", QStringLiteral("Pão de centeio"), "2", "1,20", "6", "2,40", "", ""},
+        {"B010", QStringLiteral("Café"), "1", "0,80", "23", "0,80", "", ""},
+    };
+    invoice.taxSummary = {{"6,00", "", "2,26", "0,14"}, {"23,00", "", "0,65", "0,15"}};
+    invoice.title = QStringLiteral("FATURA SIMPLIFICADA");
+    invoice.internalId = QStringLiteral("81544");
+    invoice.documentType = QStringLiteral("FS");
+    invoice.documentNumber = QStringLiteral("15");
+    invoice.hash = QStringLiteral("aB3x");
+    invoice.uniqueId = QStringLiteral("FS A/15");
+    invoice.table = QStringLiteral("0");
+    invoice.date = _date;
+    invoice.grossSubtotal = "2,91";
+    invoice.subtotal = "2,91";
+    invoice.discount = "0,00";
+    invoice.serviceFee = "0,00";
+    invoice.vat = "0,29";
+    invoice.total = "3,20";
+    invoice.atcud = QStringLiteral("JJ4N6Z7B-15");
+    invoice.qrText = _qr("FS", "999999990", "FS A/15", "I3:2.26*I4:0.14*I7:0.65*I8:0.15*N:0.29*O:3.20");
+    invoice.payment = PosInvoicePayment{"N", "Dinheiro", "3,20", "Totalmente pago", {}};
+    invoice.certification = QStringLiteral("Processado por programa certificado n.º 0000/AT");
+    invoice.atSubmission = QStringLiteral("Enviado para a AT às 2026-03-07 09:05:00.");
+    return invoice;
+}
+
+PosInvoice saleWithDiscountAndChange()
+{
+    PosInvoice invoice = simpleSale();
+    invoice.items = {
+        {"P001", QStringLiteral("Pão de centeio"), "4", "1,20", "6", "4,80", "", ""},
+        {"T200", QStringLiteral("Tarte de amêndoa “especial” – fatia"), "2", "3,50", "13.50", "7,00",
+         QStringLiteral("Sem glúten, +1 €"), ""},
+        {"B010", QStringLiteral("Café"), "3", "0,80", "23", "2,40", "", ""},
+        {"", QStringLiteral("Bolo de aniversário personalizado com velas e mensagem"), "1", "12,50", "13.50", "12,50",
+         "", ""},
+    };
+    invoice.taxSummary = {{"6,00", "", "4,53", "0,27"}, {"13,50", "", "16,17", "2,18"}, {"23,00", "", "1,95", "0,45"}};
+    invoice.uniqueId = QStringLiteral("FS A/16");
+    invoice.table = QStringLiteral("12");
+    invoice.notes = QStringLiteral("Entregar às 18h – “Parabéns, Rita!”");
+    invoice.grossSubtotal = "24,30";
+    invoice.subtotal = "22,80";
+    invoice.discount = "1,50";
+    invoice.serviceFee = "0,50";
+    invoice.vat = "2,90";
+    invoice.total = "25,70";
+    invoice.qrText = _qr("FS", "999999990", "FS A/16",
+                         "I3:4.53*I4:0.27*I5:16.17*I6:2.18*I7:1.95*I8:0.45*N:2.90*O:25.70");
+    invoice.payment = PosInvoicePayment{
+        "X", "Multiplos", "30,05", "Totalmente pago", {{"MB", "Cartao debito", "10.05"}, {"N", "Dinheiro", "20.00"}}};
+    return invoice;
+}
+
+PosInvoice creditNote()
+{
+    PosInvoice invoice = simpleSale();
+    invoice.customer = {QStringLiteral("Ana Lopes"), QStringLiteral("123456789")};
+    invoice.items = {{"B010", QStringLiteral("Café"), "1", "0,80", "23", "0,80", "", ""}};
+    invoice.taxSummary = {{"23,00", "", "0,65", "0,15"}};
+    invoice.title = QStringLiteral("DEVOLUCAO BALCAO");
+    invoice.documentType = QStringLiteral("NC");
+    invoice.documentNumber = QStringLiteral("3");
+    invoice.uniqueId = QStringLiteral("NC A/3");
+    invoice.creditReference = QStringLiteral("FS A/15");
+    invoice.creditReason = QStringLiteral("Artigo trocado por engano");
+    invoice.grossSubtotal = "0,65";
+    invoice.subtotal = "0,65";
+    invoice.vat = "0,15";
+    invoice.total = "0,80";
+    invoice.qrText = _qr("NC", "123456789", "NC A/3", "I7:0.65*I8:0.15*N:0.15*O:0.80");
+    invoice.payment.reset();
+    return invoice;
+}
+
+PosInvoice foreignCustomer()
+{
+    PosInvoice invoice = simpleSale();
+    invoice.customer = {QStringLiteral("Hans Müller GmbH"), QStringLiteral("DE811907980")};
+    invoice.items = {
+        {"S100", QStringLiteral("Serviço de catering (evento)"), "1", "150,00", "0", "150,00", "",
+         QStringLiteral("M16 - Artigo 14.º do RITI")},
+        {"B010", QStringLiteral("Café"), "10", "0,80", "23", "8,00", "", ""},
+    };
+    invoice.taxSummary = {{"0,00", QStringLiteral("M16 - Artigo 14.º do RITI"), "150,00", "0,00"},
+                          {"23,00", "", "6,50", "1,50"}};
+    invoice.title = QStringLiteral("FACTURA RECIBO");
+    invoice.documentType = QStringLiteral("FR");
+    invoice.uniqueId = QStringLiteral("FR A/7");
+    invoice.grossSubtotal = "156,50";
+    invoice.subtotal = "156,50";
+    invoice.vat = "1,50";
+    invoice.total = "158,00";
+    invoice.qrText = _qr("FR", "DE811907980", "FR A/7", "I2:150.00*I7:6.50*I8:1.50*N:1.50*O:158.00");
+    invoice.payment = PosInvoicePayment{"V", "Cartao credito", "158,00", "Totalmente pago", {}};
+    return invoice;
+}
+
+QList<Golden> goldens()
+{
+    const EscPosProfile standard = EscPosProfile::defaultProfile();
+    return {
+        {"simple_sale_80mm", simpleSale(), PrinterPaperSize::mm80, PosDocumentLanguage::none, standard},
+        {"discount_and_change_80mm", saleWithDiscountAndChange(), PrinterPaperSize::mm80, PosDocumentLanguage::none,
+         standard},
+        {"discount_and_change_80mm_cp858", saleWithDiscountAndChange(), PrinterPaperSize::mm80,
+         PosDocumentLanguage::none, EscPosProfile::cp858Profile()},
+        {"credit_note_80mm", creditNote(), PrinterPaperSize::mm80, PosDocumentLanguage::none, standard},
+        {"foreign_customer_80mm_de", foreignCustomer(), PrinterPaperSize::mm80, PosDocumentLanguage::deDe, standard},
+        {"simple_sale_58mm", simpleSale(), PrinterPaperSize::mm58, PosDocumentLanguage::none, standard},
+        {"foreign_customer_58mm_en", foreignCustomer(), PrinterPaperSize::mm58, PosDocumentLanguage::enGb, standard},
+    };
+}
+
+} // namespace SampleReceipts

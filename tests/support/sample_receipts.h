@@ -1,0 +1,36 @@
+#pragma once
+
+#include "pos/models/app_config.h"
+#include "pos/models/pos_invoice.h"
+#include "pos/services/escpos_generator.h"
+#include "texts/pos_document_language.h"
+
+#include <QList>
+#include <QString>
+
+// Receipts as the builder would fill them, for the golden tickets, the
+// layout tests and the benchmark.
+namespace SampleReceipts {
+
+// Two items, two VAT rates, paid in cash, with ATCUD and QR code.
+PosInvoice simpleSale();
+// A discount, a service fee, notes with a euro sign, curly quotes and a
+// dash, a table, and a card part and a cash part that leave change.
+PosInvoice saleWithDiscountAndChange();
+// A credit note with its origin and reason, for a named customer.
+PosInvoice creditNote();
+// A foreign business customer, an exempt line with its law.
+PosInvoice foreignCustomer();
+
+struct Golden {
+    QString name; // file name without extension
+    PosInvoice invoice;
+    PrinterPaperSize paper;
+    PosDocumentLanguage language;
+    EscPosProfile profile;
+};
+
+// The receipts whose exact bytes are kept as golden files.
+QList<Golden> goldens();
+
+} // namespace SampleReceipts
