@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and starts it. With --demo it first starts the fake
-# back end over HTTPS on 127.0.0.1, with sample data, and starts the program
-# with device settings of its own that name that server.
+# back end over HTTPS on 127.0.0.1, with sample data, and the virtual receipt
+# printer, and starts the program with device settings of its own that name
+# that server and that printer.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -23,7 +24,7 @@ if [ "$demo" = 1 ]; then
   options+=(-DBREVANT_DEFAULT_SERVER="127.0.0.1:$port")
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
-cmake --build "$build" --target brevant fake_backend
+cmake --build "$build" --target brevant fake_backend virtual_printer
 
 cleanup=()
 trap 'for c in "${cleanup[@]+"${cleanup[@]}"}"; do eval "$c"; done' EXIT
@@ -46,8 +47,21 @@ if [ "$demo" = 1 ]; then
   # The program trusts the demonstration authority through its one
   # mechanism for extra authorities; certificates are still checked.
   export BREVANT_EXTRA_CA_FILE="$home/tls/ca.pem"
+  # Receipts print on the virtual printer: each ticket as text and PNG here.
+  printed="${BREVANT_DEMO_PRINTS:-$build/printed-receipts}"
+  "$build/tools/virtual_printer/virtual_printer" --port "${BREVANT_DEMO_PRINTER_PORT:-47301}" --paper 80 \
+    --out "$printed" --address-file "$home/printer" >/dev/null &
+  printer=$!
+  cleanup+=("kill $printer 2>/dev/null || true")
+  for _ in $(seq 1 100); do
+    [ -s "$home/printer" ] && break
+    kill -0 "$printer" 2>/dev/null || { echo "run: the virtual printer did not start (port busy?)" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "run: virtual printer at $(head -n 1 "$home/printer"), tickets in $printed"
   "$build/tools/fake_backend/fake_backend" --port "$port" --data "$root/tools/fake_backend/demo_data.json" \
-    --tls-cert "$home/tls/server.pem" --tls-key "$home/tls/server.key" --write-device-settings >"$home/url" &
+    --tls-cert "$home/tls/server.pem" --tls-key "$home/tls/server.key" --write-device-settings \
+    --printer "$(head -n 1 "$home/printer")" --printer-paper 80 >"$home/url" &
   backend=$!
   cleanup+=("kill $backend 2>/dev/null || true")
   for _ in $(seq 1 100); do

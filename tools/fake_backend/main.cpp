@@ -13,8 +13,8 @@
 #include "demo_sign_in.h"
 #include "fake_backend.h"
 
-#include "support/brevant_config.h"
 #include "services/config_service.h"
+#include "support/brevant_config.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -88,11 +88,20 @@ int main(int argc, char *argv[])
     const QCommandLineOption writeSettings(
         QStringLiteral("write-device-settings"),
         QStringLiteral("Write device settings that name this server, in the program's preference store."));
+    const QCommandLineOption printer(
+        QStringLiteral("printer"),
+        QStringLiteral("With --write-device-settings: a network receipt printer at host:port (the virtual printer)."),
+        QStringLiteral("address"));
+    const QCommandLineOption printerPaper(QStringLiteral("printer-paper"),
+                                          QStringLiteral("The printer's paper width in mm: 80 or 58."),
+                                          QStringLiteral("mm"), QStringLiteral("80"));
     parser.addOption(port);
     parser.addOption(data);
     parser.addOption(certificate);
     parser.addOption(key);
     parser.addOption(writeSettings);
+    parser.addOption(printer);
+    parser.addOption(printerPaper);
     parser.process(app);
     BrevantConfig::applyApplicationNames();
 
@@ -144,6 +153,12 @@ int main(int argc, char *argv[])
         settings.apiConfigurations = {ApiConfiguration{QStringLiteral("api_1"), QStringLiteral("Demo"),
                                                        QStringLiteral("127.0.0.1:%1").arg(backend.port()), true}};
         settings.activeApiId = QStringLiteral("api_1");
+        if (parser.isSet(printer)) {
+            settings.printerType = PrinterType::ip;
+            settings.printerIp = parser.value(printer);
+            settings.printerPaperSize = parser.value(printerPaper) == QLatin1String("58") ? PrinterPaperSize::mm58
+                                                                                          : PrinterPaperSize::mm80;
+        }
         bool saved = false;
         QCoro::connect(ConfigService().save(settings), &app, [&saved] { saved = true; });
         if (!saved) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <qrencode.h>
 #include <stdexcept>
@@ -271,20 +272,17 @@ void EscPosGenerator::qrCode(const QString &text, int moduleSize)
     const int side = modules * module;
     const int widthBytes = (side + 7) / 8;
     QByteArray rows(qsizetype(widthBytes) * side, char(0));
+    // Each module row is drawn once and repeated for the module's height.
     for (int y = 0; y < code->width; ++y) {
+        char *first = rows.data() + qsizetype((y + _quietModules) * module) * widthBytes;
         for (int x = 0; x < code->width; ++x) {
             if (!(code->data[y * code->width + x] & 1))
                 continue;
-            const int left = (x + _quietModules) * module;
-            const int top = (y + _quietModules) * module;
-            for (int dy = 0; dy < module; ++dy) {
-                char *line = rows.data() + qsizetype(top + dy) * widthBytes;
-                for (int dx = 0; dx < module; ++dx) {
-                    const int px = left + dx;
-                    line[px / 8] = char(uchar(line[px / 8]) | (0x80 >> (px % 8)));
-                }
-            }
+            for (int px = (x + _quietModules) * module, end = px + module; px < end; ++px)
+                first[px / 8] = char(uchar(first[px / 8]) | (0x80 >> (px % 8)));
         }
+        for (int dy = 1; dy < module; ++dy)
+            memcpy(first + qsizetype(dy) * widthBytes, first, widthBytes);
     }
     setAlign(EscPosAlign::center);
     _bytes.append(_rasterCommand(rows, widthBytes, side));

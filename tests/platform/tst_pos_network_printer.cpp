@@ -1,0 +1,116 @@
+// The TCP link to network receipt printers, against real sockets on
+// loopback: addresses, a whole ticket delivered, and printers that refuse,
+// drop or stall the connection.
+#include "loopback_printer.h"
+#include "platform/pos_network_printer.h"
+#include "platform/printer_link.h"
+#include "support/format_exception.h"
+#include "task_runner.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class TestPosNetworkPrinter : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addresses_data();
+    void addresses();
+    void deliversTheWholeTicket();
+    void refusedConnection();
+    void droppedConnection();
+    void stalledPrinter();
+};
+
+void TestPosNetworkPrinter::addresses_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("host"); // empty: refused
+    QTest::addColumn<int>("port");
+    QTest::newRow("IPv4 alone") << " 192.168.1.50 "
+                                << "192.168.1.50" << 9100;
+    QTest::newRow("with a port") << "192.168.1.50:9101"
+                                 << "192.168.1.50" << 9101;
+    QTest::newRow("a name") << "printer.local"
+                            << "printer.local" << 9100;
+    QTest::newRow("a path") << "192.168.1.50/print"
+                            << "" << 0;
+    QTest::newRow("a query") << "192.168.1.50?x=1"
+                             << "" << 0;
+    QTest::newRow("user information") << "user@192.168.1.50"
+                                      << "" << 0;
+    QTest::newRow("port 0") << "192.168.1.50:0"
+                            << "" << 0;
+    QTest::newRow("port 70000") << "192.168.1.50:70000"
+                                << "" << 0;
+    QTest::newRow("empty") << "  "
+                           << "" << 0;
+    QTest::newRow("spaces inside") << "192.168 .1.50"
+                                   << "" << 0;
+}
+
+void TestPosNetworkPrinter::addresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    if (host.isEmpty()) {
+        const auto error = TestSupport::failure<FormatException>(PosNetworkPrinter::write(address, "x"));
+        QCOMPARE(error.message(), "Endereço da impressora inválido. Use IP ou IP:porta.");
+        return;
+    }
+    const PosNetworkPrinter::Endpoint endpoint = PosNetworkPrinter::parseAddress(address);
+    QCOMPARE(endpoint.host, host);
+    QCOMPARE(int(endpoint.port), port);
+}
+
+void TestPosNetworkPrinter::deliversTheWholeTicket()
+{
+    LoopbackPrinter printer;
+    QByteArray ticket(300000, '\0');
+    for (qsizetype i = 0; i < ticket.size(); ++i)
+        ticket[i] = char(i * 7);
+    const auto outcome = TestSupport::run(PosNetworkPrinter::write(printer.address(), ticket));
+    QVERIFY(outcome.ok());
+    QTRY_COMPARE(printer.tickets().size(), 1);
+    QCOMPARE(printer.tickets().first(), ticket);
+}
+
+void TestPosNetworkPrinter::refusedConnection()
+{
+    quint16 closedPort = 0;
+    {
+        LoopbackPrinter gone;
+        closedPort = gone.port();
+    }
+    const auto error = TestSupport::failure<PrinterException>(
+        PosNetworkPrinter::write(QStringLiteral("127.0.0.1:%1").arg(closedPort), "ticket"));
+    QCOMPARE(error.message(), "Connection refused");
+}
+
+// The printer takes the connection and drops it while the ticket is still
+// on its way: a failure, never a print.
+void TestPosNetworkPrinter::droppedConnection()
+{
+    LoopbackPrinter printer(LoopbackPrinter::Mode::dropAtFirstBytes);
+    const QByteArray ticket(64 * 1024 * 1024, 'x');
+    const auto outcome = TestSupport::run(PosNetworkPrinter::write(printer.address(), ticket));
+    QVERIFY(outcome.finished);
+    const auto error = outcome.errorAs<PrinterException>();
+    QVERIFY(error);
+    QVERIFY2(!error->message().isEmpty(), qPrintable(error->message()));
+    QCOMPARE(printer.connections(), 1);
+}
+
+void TestPosNetworkPrinter::stalledPrinter()
+{
+    LoopbackPrinter printer(LoopbackPrinter::Mode::neverRead);
+    const QByteArray ticket(64 * 1024 * 1024, 'x');
+    const auto error = TestSupport::failure<PrinterException>(
+        PosNetworkPrinter::write(printer.address(), ticket, {8000ms, 300ms, 300ms}));
+    QCOMPARE(error.message(), "A impressora não recebeu o talão a tempo.");
+}
+
+QTEST_GUILESS_MAIN(TestPosNetworkPrinter)
+#include "tst_pos_network_printer.moc"
