@@ -37,6 +37,7 @@ private slots:
     void failures_data();
     void failures();
     void permissionAskedWhenMissing();
+    void machineWithoutAdapter();
 };
 
 void TestBluetoothPrinterLink::printsOnThePairedPrinter()
@@ -115,6 +116,21 @@ void TestBluetoothPrinterLink::permissionAskedWhenMissing()
     QCOMPARE(facility->calls.mid(0, 4),
              (QStringList{"permitted", "scan permission", "request permissions", "permitted"}));
     QCOMPARE(BluetoothPrinterLink::normalizeMac(" aa:bb-cc "), "AABBCC");
+}
+
+// The real facility on a machine without Bluetooth says so plainly.
+void TestBluetoothPrinterLink::machineWithoutAdapter()
+{
+    auto facility = std::make_shared<QtBluetoothPrinterFacility>();
+    try {
+        if (facility->hasAdapter())
+            QSKIP("This machine has a Bluetooth adapter.");
+    } catch (const BluetoothFacilityMissing &) {
+        QSKIP("Built without Qt Bluetooth.");
+    }
+    const auto error = TestSupport::failure<PrinterException>(
+        BluetoothPrinterLink(facility).send("66:22:B3:01:02:03", "MPT", "ticket"));
+    QVERIFY(error.message().startsWith("Este computador não tem adaptador Bluetooth."));
 }
 
 QTEST_GUILESS_MAIN(TestBluetoothPrinterLink)
