@@ -29,6 +29,16 @@ cmake --build "$build" --target brevant fake_backend virtual_printer
 cleanup=()
 trap 'for c in "${cleanup[@]+"${cleanup[@]}"}"; do eval "$c"; done' EXIT
 
+# Waits until a helper started in the background has written its address
+# line into a file; fails when the helper ends first.
+wait_for_address() { # file pid what
+  for _ in $(seq 1 100); do
+    [ -s "$1" ] && return 0
+    kill -0 "$2" 2>/dev/null || { echo "run: $3 did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+}
+
 if [ "$demo" = 1 ]; then
   home="$(mktemp -d)"
   cleanup+=("rm -rf '$home'")
@@ -53,22 +63,14 @@ if [ "$demo" = 1 ]; then
     --out "$printed" --address-file "$home/printer" >/dev/null &
   printer=$!
   cleanup+=("kill $printer 2>/dev/null || true")
-  for _ in $(seq 1 100); do
-    [ -s "$home/printer" ] && break
-    kill -0 "$printer" 2>/dev/null || { echo "run: the virtual printer did not start (port busy?)" >&2; exit 1; }
-    sleep 0.1
-  done
+  wait_for_address "$home/printer" "$printer" "the virtual printer (port busy?)"
   echo "run: virtual printer at $(head -n 1 "$home/printer"), tickets in $printed"
   "$build/tools/fake_backend/fake_backend" --port "$port" --data "$root/tools/fake_backend/demo_data.json" \
     --tls-cert "$home/tls/server.pem" --tls-key "$home/tls/server.key" --write-device-settings \
     --printer "$(head -n 1 "$home/printer")" --printer-paper 80 >"$home/url" &
   backend=$!
   cleanup+=("kill $backend 2>/dev/null || true")
-  for _ in $(seq 1 100); do
-    [ -s "$home/url" ] && break
-    kill -0 "$backend" 2>/dev/null || { echo "run: the fake back end did not start (port $port busy?)" >&2; exit 1; }
-    sleep 0.1
-  done
+  wait_for_address "$home/url" "$backend" "the fake back end (port $port busy?)"
   echo "run: fake back end at $(head -n 1 "$home/url") (sign in as demo / demo, or press Teste)"
 fi
 

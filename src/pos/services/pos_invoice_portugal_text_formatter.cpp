@@ -313,13 +313,10 @@ void TextLayout::_addTaxSummary()
     _addWrapped(_bilingual ? _labels.taxSummarySection() : QStringLiteral("IVA"));
     _add(_taxHeader(QStringLiteral("Incid."), QStringLiteral("Taxa"), QStringLiteral("IVA")));
     if (_bilingual) {
-        const auto taxable = Formatter::translatedLabel(_labels, PosInvoiceLabels::invoiceTaxable,
-                                                        QStringLiteral("Incidência"));
-        const auto rate = Formatter::translatedLabel(_labels, PosInvoiceLabels::invoiceRate, QStringLiteral("Taxa"));
-        const auto vat = Formatter::translatedLabel(_labels, PosInvoiceLabels::invoiceVat, QStringLiteral("IVA"));
-        if (taxable || rate || vat)
-            _add(_taxHeader(taxable.value_or(QStringLiteral("Incidencia")), rate.value_or(QStringLiteral("Taxa")),
-                            vat.value_or(QStringLiteral("IVA"))));
+        const Formatter::TaxHeader header = Formatter::translatedTaxHeader(_labels);
+        if (header.any())
+            _add(_taxHeader(header.taxable.value_or(QStringLiteral("Incidencia")),
+                            header.rate.value_or(QStringLiteral("Taxa")), header.vat.value_or(QStringLiteral("IVA"))));
     }
     for (const PosInvoiceTaxSummary &row : _invoice.taxSummary) {
         _add(_left(_display(row.base), 12) + _right(_display(row.rate), 8) + _right(_display(row.amount), 12));
@@ -493,6 +490,14 @@ std::optional<QString> PosInvoicePortugalTextFormatter::translatedLabel(const Po
     if (trimmed.isEmpty() || trimmed.toUpper() == portuguese.toUpper())
         return std::nullopt;
     return trimmed;
+}
+
+PosInvoicePortugalTextFormatter::TaxHeader
+PosInvoicePortugalTextFormatter::translatedTaxHeader(const PosInvoiceLabels &labels)
+{
+    return {translatedLabel(labels, PosInvoiceLabels::invoiceTaxable, QStringLiteral("Incidência")),
+            translatedLabel(labels, PosInvoiceLabels::invoiceRate, QStringLiteral("Taxa")),
+            translatedLabel(labels, PosInvoiceLabels::invoiceVat, QStringLiteral("IVA"))};
 }
 
 QString PosInvoicePortugalTextFormatter::partAmount(const QString &amount)

@@ -58,6 +58,15 @@ public:
     // Portuguese word.
     static std::optional<QString> translatedLabel(const PosInvoiceLabels &labels, PosInvoiceLabels::Key key,
                                                   const QString &portuguese);
+    // The second-language heads of the tax table's three columns (taxable
+    // base, rate, VAT), each only when it differs from the Portuguese word.
+    struct TaxHeader {
+        std::optional<QString> taxable;
+        std::optional<QString> rate;
+        std::optional<QString> vat;
+        bool any() const { return taxable || rate || vat; }
+    };
+    static TaxHeader translatedTaxHeader(const PosInvoiceLabels &labels);
     // A payment part's amount as a money text ("5.00" prints "5,00").
     static QString partAmount(const QString &amount);
 };

@@ -256,14 +256,11 @@ void Receipt80::_taxes()
               {QStringLiteral("IVA"), 4, _boldRight}},
              true);
     if (_bilingual) {
-        const auto taxable = Formatter::translatedLabel(_labels, PosInvoiceLabels::invoiceTaxable,
-                                                        QStringLiteral("Incidência"));
-        const auto rate = Formatter::translatedLabel(_labels, PosInvoiceLabels::invoiceRate, QStringLiteral("Taxa"));
-        const auto vat = Formatter::translatedLabel(_labels, PosInvoiceLabels::invoiceVat, QStringLiteral("IVA"));
-        if (taxable || rate || vat)
-            _out.row({{taxable.value_or(QStringLiteral("Incid.")), 4, _boldLeft},
-                      {rate.value_or(QStringLiteral("Taxa")) + u'%', 4, _boldRight},
-                      {vat.value_or(QStringLiteral("IVA")), 4, _boldRight}},
+        const Formatter::TaxHeader header = Formatter::translatedTaxHeader(_labels);
+        if (header.any())
+            _out.row({{header.taxable.value_or(QStringLiteral("Incid.")), 4, _boldLeft},
+                      {header.rate.value_or(QStringLiteral("Taxa")) + u'%', 4, _boldRight},
+                      {header.vat.value_or(QStringLiteral("IVA")), 4, _boldRight}},
                      true);
     }
     for (const PosInvoiceTaxSummary &row : _inv.taxSummary) {
