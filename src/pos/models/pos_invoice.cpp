@@ -45,16 +45,6 @@ std::optional<QString> _deliveryQr(const std::optional<QString> &text)
     return fields.join(u'*');
 }
 
-bool _isFinalConsumerVat(const QString &nif)
-{
-    QString digits;
-    for (QChar c : nif) {
-        if (c >= u'0' && c <= u'9')
-            digits.append(c);
-    }
-    return digits == QLatin1String("999999990");
-}
-
 QStringList _withNifIfMissing(const QStringList &lines, const QString &nif)
 {
     QStringList out;
@@ -75,23 +65,6 @@ QStringList _withNifIfMissing(const QStringList &lines, const QString &nif)
 }
 
 } // namespace
-
-QString PosInvoiceCustomer::displayName() const
-{
-    return normalizeName(name, nif);
-}
-
-QString PosInvoiceCustomer::normalizeName(const QString &name, const QString &nif)
-{
-    const QString trimmed = name.trimmed();
-    const QString lower = trimmed.toLower();
-    if (lower == QLatin1String("consumidor final") || lower == QLatin1String("consumidor final."))
-        return QStringLiteral("Consumidor final");
-    static const QStringList placeholders{"none", "null", "0", "entidade 0", "cliente 0"};
-    if (!trimmed.isEmpty() && !placeholders.contains(lower))
-        return trimmed;
-    return _isFinalConsumerVat(nif) ? QStringLiteral("Consumidor final") : QString();
-}
 
 QStringList PosInvoiceCompany::htmlToLines(const QString &html)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/models/pos_invoice_customer.h"
 #include "pos/models/pos_invoice_payment_part.h"
 
 #include <QDateTime>
@@ -49,20 +50,6 @@ struct PosInvoicePayment {
     QList<PosInvoicePaymentPart> parts; // empty when the fiscal data alone named the payment
 
     bool operator==(const PosInvoicePayment &other) const = default;
-};
-
-struct PosInvoiceCustomer {
-    QString name;
-    QString nif; // as the document carries it; empty when none
-
-    // normalizeName of this customer.
-    QString displayName() const;
-    // The name a document shows: placeholders ("null", "Cliente 0" ...) read
-    // as no name, which is "Consumidor final" for the final-consumer tax
-    // number and nothing otherwise.
-    static QString normalizeName(const QString &name, const QString &nif);
-
-    bool operator==(const PosInvoiceCustomer &other) const = default;
 };
 
 struct PosInvoiceCompany {
