@@ -5,6 +5,54 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The body of one post, readable once. QNetworkAccessManager sends a request
+// again when its connection closes before any answer, unless the body cannot
+// be read again: then it fails the request. A post is never repeated behind
+// the caller's back (a sale could be closed twice).
+class SinglePassBody : public QIODevice {
+public:
+    SinglePassBody(QByteArray data, QObject *parent) : QIODevice(parent), _data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return _data.size(); }
+    bool atEnd() const override { return _offset >= _data.size(); }
+    bool reset() override { return seek(0); }
+    bool seek(qint64 position) override
+    {
+        if (position != _offset && (_started || position < 0 || position > _data.size()))
+            return false;
+        _offset = position;
+        return QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *out, qint64 maximum) override
+    {
+        const qint64 count = std::min<qint64>(maximum, _data.size() - _offset);
+        if (count <= 0)
+            return 0;
+        std::memcpy(out, _data.constData() + _offset, size_t(count));
+        _offset += count;
+        _started = true;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray _data;
+    qint64 _offset = 0;
+    bool _started = false;
+};
+
+} // namespace
 
 HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>())
 { }
@@ -38,8 +86,11 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
         request.setRawHeader(name, value);
     // Replies are read whole; a redirect of a SOAP post is never followed.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
-    QNetworkReply *reply = _manager->post(request, body);
+    auto *upload = new SinglePassBody(std::move(body), nullptr);
+    QNetworkReply *reply = _manager->post(request, upload);
+    upload->setParent(reply);
     _inFlight.append(reply);
     auto timedOut = std::make_shared<bool>(false);
     auto *limitTimer = new QTimer(reply);
@@ -66,6 +117,7 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
     } else {
         response.status = status.toInt();
         response.body = reply->readAll();
+        response.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
     }
     reply->deleteLater();
     co_return response;

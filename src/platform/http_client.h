@@ -24,6 +24,7 @@ public:
         Failure failure = Failure::None;
         int status = 0; // the HTTP status when an answer came
         QByteArray body;
+        QByteArray contentType; // the answer's Content-Type header, as sent
     };
 
     HttpClient();

@@ -116,13 +116,24 @@ XmlRequestWriter &XmlRequestWriter::element(QStringView name, QStringView text)
 QByteArray XmlRequestWriter::soapEnvelope(QStringView bodyElement, QStringView serviceNamespace,
                                           const XmlRequestWriter &body)
 {
+    return soapEnvelopeText(bodyElement, serviceNamespace, body, EnvelopeForm{}).toUtf8();
+}
+
+QString XmlRequestWriter::soapEnvelopeText(QStringView bodyElement, QStringView serviceNamespace,
+                                           const XmlRequestWriter &body, EnvelopeForm form)
+{
     if (!isValidName(bodyElement) || !body.isValid())
         return {};
     const QString &content = body.content();
     QString out;
-    out.reserve(content.size() + 256);
-    out += QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                         "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><");
+    out.reserve(content.size() + 320);
+    if (form.declaration)
+        out += QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
+    out += QLatin1String("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"");
+    if (form.schemaNamespaces)
+        out += QLatin1String(" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""
+                             " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"");
+    out += QLatin1String("><soap:Body><");
     out += bodyElement;
     out += QLatin1String(" xmlns=\"");
     out += escape(serviceNamespace);
@@ -131,5 +142,5 @@ QByteArray XmlRequestWriter::soapEnvelope(QStringView bodyElement, QStringView s
     out += QLatin1String("</");
     out += bodyElement;
     out += QLatin1String("></soap:Body></soap:Envelope>");
-    return out.toUtf8();
+    return out;
 }

@@ -29,11 +29,21 @@ public:
     bool isValid() const { return _valid && _open.isEmpty(); }
     const QString &content() const { return _out; }
 
+    // How a SOAP envelope starts: with or without the XML declaration, and
+    // whether soap:Envelope also binds the xsi and xsd prefixes.
+    struct EnvelopeForm {
+        bool declaration = true;
+        bool schemaNamespaces = false;
+    };
+
     // The one-line SOAP 1.1 envelope around a body element in the given
     // namespace, as UTF-8. Empty when the body element name or the content
     // is not valid.
     static QByteArray soapEnvelope(QStringView bodyElement, QStringView serviceNamespace,
                                    const XmlRequestWriter &content);
+    // The same as text, in the given form; a null text when not valid.
+    static QString soapEnvelopeText(QStringView bodyElement, QStringView serviceNamespace,
+                                    const XmlRequestWriter &content, EnvelopeForm form);
 
 private:
     QString _out;

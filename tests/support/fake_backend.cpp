@@ -1,11 +1,20 @@
 #include "fake_backend.h"
 
+#include "test_certificates.h"
+
+#include "platform/tls_trust.h"
+#include "support/brevant_config.h"
+
+#include <QFile>
+#include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QSslKey>
 #include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <memory>
 
 namespace {
 
@@ -20,6 +29,18 @@ QString _escape(const QString &text)
     QString out = text;
     out.replace(u'&', QLatin1String("&amp;")).replace(u'<', QLatin1String("&lt;")).replace(u'>', QLatin1String("&gt;"));
     return out;
+}
+
+// The value of an attribute of the first element with this local name.
+QString _attribute(const QByteArray &body, QStringView element, QStringView attribute)
+{
+    QXmlStreamReader reader(body);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && _local(reader.qualifiedName()) == element)
+            return reader.attributes().value(attribute.toString()).toString();
+    }
+    return {};
 }
 
 const char *_reason(int status)
@@ -116,6 +137,23 @@ bool FakeBackend::listenTls(const QSslCertificate &certificate, const QSslKey &k
     return _server->listen(QHostAddress::LocalHost, port);
 }
 
+bool FakeBackend::listenTrusted(quint16 port)
+{
+    // One authority per process: made by openssl on first use, then trusted.
+    static std::unique_ptr<TestCertificates> certificates;
+    if (!certificates) {
+        auto made = std::make_unique<TestCertificates>();
+        if (!made->make() || !TlsTrust::addCertificateAuthorities(made->authority()))
+            return false;
+        certificates = std::move(made);
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificates->certificate());
+    QFile keyFile(certificates->key());
+    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        return false;
+    return listenTls(chain.first(), QSslKey(&keyFile, QSsl::Rsa), port);
+}
+
 quint16 FakeBackend::port() const
 {
     return _server->serverPort();
@@ -139,6 +177,21 @@ void FakeBackend::setResponder(const QString &key, std::function<Reply(const Req
 void FakeBackend::enqueue(const QString &key, Reply reply)
 {
     _queued[key].enqueue(std::move(reply));
+}
+
+QString FakeBackend::mobKey(const QString &action)
+{
+    return action.isEmpty() ? QStringLiteral("Mob") : QStringLiteral("Mob/") + action;
+}
+
+QList<FakeBackend::Request> FakeBackend::mobRequests(const QString &action) const
+{
+    QList<Request> out;
+    for (const Request &request : _requests) {
+        if (request.bodyElement == u"Mob" && (action.isEmpty() || request.action == action))
+            out.append(request);
+    }
+    return out;
 }
 
 QList<FakeBackend::Request> FakeBackend::requestsFor(const QString &key) const
@@ -212,12 +265,18 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     }
     request.action = request.elementText(QStringLiteral("Action"));
     request.operation = request.elementText(QStringLiteral("Operation"));
+    request.session = request.elementText(QStringLiteral("Session"));
+    request.comId = _attribute(request.body, u"xml", u"ComId");
     QStringList keys;
-    if (!request.action.isEmpty() && !request.operation.isEmpty())
-        keys << request.action + u'/' + request.operation;
-    if (!request.action.isEmpty())
-        keys << request.action;
-    keys << request.bodyElement;
+    if (request.bodyElement == u"Mob") {
+        keys << mobKey(request.action) << mobKey({});
+    } else {
+        if (!request.action.isEmpty() && !request.operation.isEmpty())
+            keys << request.action + u'/' + request.operation;
+        if (!request.action.isEmpty())
+            keys << request.action;
+        keys << request.bodyElement;
+    }
     request.key = keys.first();
 
     Reply reply = _defaultReply;
@@ -254,11 +313,29 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     _write(socket, reply);
 }
 
+void FakeBackend::_trickle(QTcpSocket *socket, const Reply &reply)
+{
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
+        socket->write(reply.body.mid(*sent, reply.trickleBytes));
+        *sent += reply.trickleBytes;
+        if (*sent >= reply.body.size())
+            timer->deleteLater();
+    });
+    timer->start(reply.trickleIntervalMs);
+}
+
 void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + _reason(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    if (reply.trickleBytes > 0 && !reply.body.isEmpty()) {
+        socket->write(out);
+        _trickle(socket, reply);
+        return;
+    }
     out += reply.body;
     socket->write(out);
 }
@@ -296,6 +373,27 @@ QByteArray FakeBackend::resultSets(const QList<std::pair<QString, RowList>> &set
     for (const auto &[element, rows] : sets)
         xml += rowsXml(rows, element);
     return envelope(xml);
+}
+
+QByteArray FakeBackend::mobResult(const QString &resultXml)
+{
+    return (QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                          "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body><MobResponse xmlns=\"")
+            + _escape(BrevantConfig::serviceNamespace()) + QLatin1String("\"><MobResult>") + _escape(resultXml)
+            + QLatin1String("</MobResult></MobResponse></soap:Body></soap:Envelope>"))
+        .toUtf8();
+}
+
+QByteArray FakeBackend::mobRows(const RowList &rows, const QString &element)
+{
+    return mobResult(QLatin1String("<NewDataSet>") + rowsXml(rows, element) + QLatin1String("</NewDataSet>"));
+}
+
+FakeBackend::Reply FakeBackend::sessionExpired()
+{
+    return status(500, fault(QStringLiteral("POS_SESSION_EXPIRED: Sessão expirada. Volte a entrar.")));
 }
 
 QByteArray FakeBackend::fault(const QString &faultString, const QString &faultCode)

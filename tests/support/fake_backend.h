@@ -16,12 +16,29 @@ class QSslKey;
 class QTcpServer;
 class QTcpSocket;
 
-// A real HTTP/1.1 server on 127.0.0.1 that stands in for the back-office
-// service. Each SOAP post is matched by "<Action>/<Operation>" when it names
-// an operation ("FERV/Repair.List", "Company/Switch"), then by its action,
-// then by its body element ("BV", "Access", "Mob"), and answered by a
-// responder or from scripted replies. Every request is recorded so tests can
-// check what was sent.
+// A real HTTP/1.1 server on 127.0.0.1 that stands in for the back-end
+// service. Each SOAP post is matched by keys, most precise first, and
+// answered by the first key that has a responder, a queued reply or a
+// standing reply (else the default reply):
+// - back office ("BV", "Access"): "<Action>/<Operation>" when it names an
+//   operation ("FERV/Repair.List", "Company/Switch"), then its action, then
+//   its body element;
+// - point of sale ("Mob"): "Mob/<Action>" ("Mob/POS.Get"), then "Mob". The
+//   *Mob helpers below build these keys, so point-of-sale scripts never mix
+//   with back-office ones of the same action name.
+// Every request is recorded so tests can check what was sent.
+//
+// Point-of-sale requests are posted over HTTPS only: listenTrusted() serves
+// HTTPS with a certificate this process trusts. A typical test:
+//
+//   FakeBackend backend;
+//   QVERIFY(backend.listenTrusted());
+//   backend.setMobReply("POS.Get", FakeBackend::ok(FakeBackend::mobRows({{{"Referencia", "A1"}}})));
+//   backend.enqueueMob("POS.Get", FakeBackend::sessionExpired()); // the next one only
+//   backend.setMobReply("POS.Close", FakeBackend::never()); // for time limits
+//   ... run the client against backend.url() ...
+//   QCOMPARE(backend.mobRequests("POS.Get").first().comId.size(), 35);
+//   QCOMPARE(backend.mobRequests("POS.Get").first().elementText("Query"), "7");
 class FakeBackend : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +49,10 @@ public:
         int delayMs = 0;
         Mode mode = Mode::Answer;
         QByteArray contentType = QByteArrayLiteral("text/xml; charset=utf-8");
+        // Trickle: after the headers (at once, or after delayMs), the body
+        // goes out trickleBytes at a time, one piece every trickleIntervalMs.
+        int trickleBytes = 0;
+        int trickleIntervalMs = 0;
     };
 
     struct Request {
@@ -43,6 +64,8 @@ public:
         QString action;
         QString operation;
         QString key; // what the reply was looked up by
+        QString session; // the Session element's text
+        QString comId; // the ComId attribute of the request's xml element
 
         QByteArray header(const QByteArray &name) const;
         // Text of the first element with this local name, or a null text.
@@ -57,6 +80,10 @@ public:
     bool listen(quint16 port = 0);
     // Serves HTTPS with this certificate and key instead of plain HTTP.
     bool listenTls(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
+    // Serves HTTPS with a certificate for 127.0.0.1 made once per process,
+    // whose authority is added to the default TLS configuration, so the
+    // real clients trust it with verification on.
+    bool listenTrusted(quint16 port = 0);
     quint16 port() const;
     QUrl url() const; // http(s)://127.0.0.1:<port>/service.asmx
 
@@ -66,6 +93,19 @@ public:
     void setDefaultReply(Reply reply) { _defaultReply = std::move(reply); }
     // Works the reply out from the request, before scripted replies.
     void setResponder(const QString &key, std::function<Reply(const Request &)> responder);
+
+    // Point of sale: the same, keyed "Mob/<action>"; an empty action scripts
+    // every Mob request that has nothing more precise.
+    static QString mobKey(const QString &action);
+    void setMobReply(const QString &action, Reply reply) { setReply(mobKey(action), std::move(reply)); }
+    void enqueueMob(const QString &action, Reply reply) { enqueue(mobKey(action), std::move(reply)); }
+    void setMobResponder(const QString &action, std::function<Reply(const Request &)> responder)
+    {
+        setResponder(mobKey(action), std::move(responder));
+    }
+    // The Mob requests received with this action (every Mob request when
+    // the action is empty), in order.
+    QList<Request> mobRequests(const QString &action = {}) const;
 
     const QList<Request> &requests() const { return _requests; }
     QList<Request> requestsFor(const QString &key) const;
@@ -78,6 +118,23 @@ public:
     static QByteArray fault(const QString &faultString, const QString &faultCode = QStringLiteral("soap:Server"));
     static QString rowsXml(const RowList &rows, const QString &element);
     static Reply ok(QByteArray body) { return Reply{200, std::move(body)}; }
+    static Reply status(int status, QByteArray body = {}) { return Reply{status, std::move(body)}; }
+    static Reply drop() { return Reply{.mode = Reply::Mode::Drop}; } // the connection is closed, no answer
+    static Reply never() { return Reply{.mode = Reply::Mode::Never}; } // nothing is ever answered
+    // The body in pieces of `bytes`, one every `intervalMs`.
+    static Reply trickle(QByteArray body, int bytes, int intervalMs)
+    {
+        return Reply{.body = std::move(body), .trickleBytes = bytes, .trickleIntervalMs = intervalMs};
+    }
+
+    // Point-of-sale reply bodies: a MobResponse whose MobResult holds the
+    // given XML text escaped, as the server sends its data sets.
+    static QByteArray mobResult(const QString &resultXml);
+    // mobResult of a NewDataSet with one `element` per row.
+    static QByteArray mobRows(const RowList &rows, const QString &element = QStringLiteral("Table"));
+    // The server's answer to a request of an ended session: HTTP 500 with a
+    // SOAP fault naming POS_SESSION_EXPIRED.
+    static Reply sessionExpired();
 
 Q_SIGNALS:
     void requestReceived();
@@ -87,6 +144,7 @@ private:
     void _onReadable(QTcpSocket *socket);
     void _answer(QTcpSocket *socket, Request request);
     static void _write(QTcpSocket *socket, const Reply &reply);
+    static void _trickle(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *_server = nullptr;
     bool _tls = false;

@@ -1,15 +1,51 @@
 #pragma once
 
+#include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
-// The point of sale's transport. Only its address check lives here for now;
-// the transport itself comes with the point-of-sale operations.
+// The one transport of every point-of-sale request. It holds no state: no
+// connection is kept, nothing is repeated or cached.
 class SharedFunctions {
 public:
-    // An absolute https address whose path ends with "/service.asmx": http
-    // becomes https and the service path is added when missing. None for a
-    // text that is not an http(s) address with a host and no user part.
+    static constexpr std::chrono::milliseconds defaultTimeout{25000};
+    static constexpr std::chrono::milliseconds closeTimeout{120000}; // full and partial closes
+
+    // Posts a SOAP envelope and gives the reply text, or none on any
+    // failure: no usable address (none given and none configured, or
+    // invalid), time limit, connection or protocol error, a body that does
+    // not decode, a status other than 200 with a blank body. A reply with
+    // another status and a body (a SOAP fault with 500) is given as it is.
+    //
+    // The address (none: the device's configured server) is normalized,
+    // the envelope compacted and sent as UTF-8 with the headers SOAPAction
+    // (as given), Content-Type "text/xml; charset=utf-8" and Connection
+    // "close", on a fresh HTTP client. `timeout` covers the whole exchange,
+    // until the last byte of the reply. The body is decoded with the
+    // charset its Content-Type names, Latin-1 when it names none.
+    //
+    // Before anything else, a reply that says the session expired
+    // (PosError::responseHasExpiredSession), whatever its status, runs
+    // PosSessionNavigation::warnAndReturnToLogin and then throws
+    // PosSessionExpiredException; when that warning fails, no reply.
+    static QCoro::Task<std::optional<QString>> soapPost(QString soapAction, QString envelope,
+                                                        std::optional<QUrl> address = std::nullopt,
+                                                        std::chrono::milliseconds timeout = defaultTimeout);
+
+    // An http or https address with a host and no user information, made
+    // https, its path ending in "/service.asmx" (any case; else one trailing
+    // "/" dropped and "/service.asmx" appended). Port, query and fragment
+    // stay. None for anything else.
     static std::optional<QUrl> normalizeApiUri(const QString &text);
+    // Trimmed, and every run of whitespace between ">" and "<" removed.
+    static QString _compactXml(const QString &xml);
+    // The active server of the device settings, normalized; none when there
+    // are no settings or no address.
+    static QCoro::Task<std::optional<QUrl>> _configuredApiUri();
+    // The body in the charset that the Content-Type names (Latin-1 when it
+    // names none); none when it does not decode or the charset is unknown.
+    static std::optional<QString> _decodeBody(const QByteArray &body, const QByteArray &contentType);
 };

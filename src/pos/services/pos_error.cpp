@@ -1,0 +1,179 @@
+#include "pos/services/pos_error.h"
+
+#include "pos/services/pos_soap_rows.h"
+#include "services/brevant_error_text.h"
+#include "services/reply_document.h"
+#include "support/xml_parse_exception.h"
+
+#include <QXmlStreamReader>
+#include <optional>
+#include <vector>
+
+namespace {
+
+bool _hasPhrase(const QString &normalized)
+{
+    static const char *const phrases[] = {"pos_session_expired", "session expired", "sessao expirada",
+                                          "sessao terminada",    "sessao invalida", "session invalid"};
+    for (const char *phrase : phrases) {
+        if (normalized.contains(QLatin1String(phrase)))
+            return true;
+    }
+    return false;
+}
+
+// Where the server reports an error: the SOAP fault with everything in it,
+// and the error fields of reply rows.
+bool _isErrorElement(QStringView localName)
+{
+    static const char *const names[] = {"Fault",      "faultstring", "faultcode",   "Erro",
+                                        "Error",      "Codigo_Erro", "Erro_Codigo", "ErrorCode",
+                                        "Error_Code", "Erro_Texto",  "Error_Text"};
+    for (const char *name : names) {
+        if (localName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether an error element of this XML text, or of a document it carries,
+// holds an expiry phrase; none when the text is not XML.
+std::optional<bool> _errorsExpire(const QString &text, int depth)
+{
+    if (depth > PosSoapXml::maxDepth)
+        return false;
+    if (PosSoapXml::isEscaped(text)) {
+        try {
+            return _errorsExpire(PosSoapXml::unescape(text), depth + 1);
+        } catch (const XmlParseException &) {
+            return std::nullopt;
+        }
+    }
+
+    struct Frame {
+        bool hasChildren = false;
+        QString text;
+    };
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    std::vector<Frame> frames;
+    int errorDepth = 0; // open elements inside and including the outermost error element
+    QString errorText;
+    QString xmlParts;
+    bool hasXmlParts = false;
+    QStringList embedded;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (!frames.empty())
+                frames.back().hasChildren = true;
+            if (errorDepth > 0 || _isErrorElement(ReplyDocument::localName(reader.qualifiedName())))
+                ++errorDepth;
+            frames.emplace_back();
+            break;
+        case QXmlStreamReader::Characters:
+            if (errorDepth > 0)
+                errorText += reader.text();
+            if (!frames.empty() && !frames.back().hasChildren)
+                frames.back().text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            Frame frame = std::move(frames.back());
+            frames.pop_back();
+            if (errorDepth > 0 && --errorDepth == 0) {
+                if (_hasPhrase(PosError::_normalize(errorText)))
+                    return true;
+                errorText.clear();
+            }
+            if (frame.hasChildren)
+                break;
+            const QStringView local = ReplyDocument::localName(reader.qualifiedName());
+            if (PosSoapXml::isXmlPart(local)) {
+                hasXmlParts = true;
+                xmlParts += frame.text;
+            } else if (PosSoapXml::carriesXml(local, frame.text)) {
+                embedded.append(frame.text.trimmed());
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    if (hasXmlParts)
+        embedded.prepend(xmlParts);
+    for (const QString &document : std::as_const(embedded)) {
+        if (_errorsExpire(document, depth + 1).value_or(false))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+PosSessionExpiredException::PosSessionExpiredException() : _text(PosError::sessionMessage().toUtf8())
+{ }
+
+namespace PosError {
+
+QString _normalize(const QString &text)
+{
+    QString out = text.toLower();
+    for (QChar &c : out) {
+        switch (c.unicode()) {
+        case u'ã':
+        case u'á':
+        case u'à':
+        case u'â':
+        case u'ä':
+            c = u'a';
+            break;
+        case u'é':
+        case u'è':
+        case u'ê':
+        case u'ë':
+            c = u'e';
+            break;
+        case u'í':
+        case u'ì':
+        case u'î':
+        case u'ï':
+            c = u'i';
+            break;
+        case u'ó':
+        case u'ò':
+        case u'ô':
+        case u'õ':
+        case u'ö':
+            c = u'o';
+            break;
+        case u'ú':
+        case u'ù':
+        case u'û':
+        case u'ü':
+            c = u'u';
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+bool responseHasExpiredSession(const QString &response)
+{
+    // Most replies hold no phrase anywhere; only those are read as XML.
+    if (!_hasPhrase(_normalize(response)))
+        return false;
+    return _errorsExpire(response, 0).value_or(true);
+}
+
+QString sessionMessage()
+{
+    return BrevantErrorText::localize(QStringLiteral("A sessão terminou. Volte a entrar."),
+                                      QStringLiteral("SESSION_INVALID"));
+}
+
+} // namespace PosError

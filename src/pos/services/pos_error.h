@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// The point-of-sale session has ended on the server. The one failure the
+// point-of-sale transport raises; the user has been warned by then.
+class PosSessionExpiredException : public std::exception {
+public:
+    // Takes PosError::sessionMessage in the interface language of now.
+    PosSessionExpiredException();
+    const char *what() const noexcept override { return _text.constData(); }
+    QString message() const { return QString::fromUtf8(_text); }
+
+private:
+    QByteArray _text;
+};
+
+namespace PosError {
+
+// Whether a reply says the session has expired: one of the server's expiry
+// phrases ("pos_session_expired", "session expired", "sessao expirada",
+// "sessao terminada", "sessao invalida", "session invalid"), compared after
+// _normalize, inside a SOAP fault, a fault string or code, or an error
+// element (Erro, Error, Codigo_Erro, Erro_Texto and their kin) of the reply
+// or of the XML documents it carries, read as readPosSoapRows reads them.
+// Reply data (an article, a customer note) never counts. A reply that is
+// not XML at all is the server's own message and is searched whole.
+bool responseHasExpiredSession(const QString &response);
+// Lower case, with the accents of a, e, i, o and u taken off ("ç" stays).
+QString _normalize(const QString &text);
+// "A sessão terminou. Volte a entrar." in the interface language.
+QString sessionMessage();
+
+} // namespace PosError
