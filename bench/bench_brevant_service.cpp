@@ -2,12 +2,13 @@
 // it stands on. Prints the ratios at the end (targets: rows within 2x of a
 // bare reader pass, execute within 1.3x of a bare post).
 #include "fake_backend.h"
+#include "ratio_reporter.h"
 #include "task_runner.h"
 
-#include "support/brevant_config.h"
 #include "services/brevant_service.h"
 #include "services/reply_document.h"
 #include "services/xml_request_writer.h"
+#include "support/brevant_config.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,9 +16,6 @@
 #include <QNetworkReply>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -134,36 +132,16 @@ BENCHMARK(BM_Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePost)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_Execute)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-// Keeps each benchmark's time per iteration so the ratios can be printed.
-class _RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name.empty() || run.aggregate_name == "mean")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    _RatioReporter reporter;
+    RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char *a, const char *b, double target) {
-        if (!reporter.seconds.count(a) || !reporter.seconds.count(b))
-            return;
-        const double r = reporter.seconds[a] / reporter.seconds[b];
-        std::printf("%-14s / %-18s = %.2fx (target: within %.1fx) %s\n", a, b, r, target, r <= target ? "ok" : "OVER");
-    };
-    ratio("BM_Rows", "BM_BareReaderPass", 2.0);
-    ratio("BM_Execute", "BM_BarePost", 1.3);
+    reporter.printRatio("BM_Rows", "BM_BareReaderPass", 2.0);
+    reporter.printRatio("BM_Execute", "BM_BarePost", 1.3);
     benchmark::Shutdown();
     return 0;
 }

@@ -21,22 +21,24 @@ bool _isRow(const Row &row)
     return false;
 }
 
-// Rows repeat the same few names: one shared copy of each.
+// Rows repeat the same few names in the same order: one shared copy of
+// each, found where the last one was.
 class NameCache {
 public:
-    const QString &intern(QStringView name)
+    // The name's index and its shared text.
+    std::pair<qsizetype, const QString &> intern(QStringView name)
     {
         const qsizetype count = _names.size();
         for (qsizetype i = 0; i < count; ++i) {
             const qsizetype at = (_next + i) % count;
             if (_names[at] == name) {
                 _next = at + 1;
-                return _names[at];
+                return {at, _names[at]};
             }
         }
         _names.append(name.toString());
         _next = _names.size();
-        return _names.last();
+        return {count, _names.last()};
     }
 
 private:
@@ -59,6 +61,25 @@ struct Frame {
     bool hasChildren = false;
     QString text; // while a leaf
     Row leaves; // leaf children, by local name
+    quint64 namesSeen = 0; // bit i: leaves holds the cached name i (i < 64)
+
+    void addLeaf(std::pair<qsizetype, const QString &> name, const QString &value, qsizetype expected)
+    {
+        const auto [index, text] = name;
+        if (index >= 64) {
+            leaves.insert(text, value);
+            return;
+        }
+        const quint64 bit = quint64(1) << index;
+        if (namesSeen & bit) {
+            leaves.insert(text, value); // a later one replaces the earlier
+            return;
+        }
+        if (leaves.isEmpty())
+            leaves.reserve(expected);
+        namesSeen |= bit;
+        leaves.append(text, value);
+    }
 };
 
 QString _innerText(const QString &xml)
@@ -89,6 +110,7 @@ void _read(const QString &text, int depth, RowList &out, NameCache &names)
     QString xmlParts;
     bool hasXmlParts = false;
     bool fault = false;
+    qsizetype rowSize = 4; // rows are alike: room for as many leaves as the last one had
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
@@ -100,8 +122,13 @@ void _read(const QString &text, int depth, RowList &out, NameCache &names)
             pending.emplace_back();
             break;
         case QXmlStreamReader::Characters:
-            if (!frames.empty() && !frames.back().hasChildren)
-                frames.back().text += reader.text();
+            if (!frames.empty() && !frames.back().hasChildren) {
+                QString &leafText = frames.back().text;
+                if (leafText.isNull())
+                    leafText = reader.text().toString();
+                else
+                    leafText += reader.text();
+            }
             break;
         case QXmlStreamReader::EndElement: {
             Frame frame = std::move(frames.back());
@@ -123,8 +150,9 @@ void _read(const QString &text, int depth, RowList &out, NameCache &names)
                     pending.pop_back();
                 }
                 if (!frames.empty())
-                    frames.back().leaves.insert(names.intern(local), value);
+                    frames.back().addLeaf(names.intern(local), value, rowSize);
             } else if (_isRow(frame.leaves)) {
+                rowSize = frame.leaves.size();
                 pending[frame.slot].kind = Slot::Kind::Row;
                 pending[frame.slot].row = std::move(frame.leaves);
             } else if (frame.slot + 1 == pending.size()) {
