@@ -10,7 +10,6 @@
 #include "services/xml_request_writer.h"
 #include "support/brevant_config.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -136,12 +135,5 @@ BENCHMARK(BM_Execute)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_Rows", "BM_BareReaderPass", 2.0);
-    reporter.printRatio("BM_Execute", "BM_BarePost", 1.3);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv, {{"BM_Rows", "BM_BareReaderPass", 2.0}, {"BM_Execute", "BM_BarePost", 1.3}});
 }

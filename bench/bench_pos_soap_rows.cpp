@@ -8,7 +8,6 @@
 
 #include "pos/services/pos_soap_rows.h"
 
-#include <QCoreApplication>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 
@@ -153,13 +152,8 @@ POS_ROWS_BENCHMARK(BM_PosRowsEscaped);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_PosRowsPlain", "BM_BarePlain", 1.5);
-    reporter.printRatio("BM_PosRowsPlain", "BM_BarePlainText", 1.5);
-    reporter.printRatio("BM_PosRowsEscaped", "BM_BareEscaped", 1.5);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv,
+                         {{"BM_PosRowsPlain", "BM_BarePlain", 1.5},
+                          {"BM_PosRowsPlain", "BM_BarePlainText", 1.5},
+                          {"BM_PosRowsEscaped", "BM_BareEscaped", 1.5}});
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -46,3 +48,23 @@ private:
     std::map<std::string, double> _seconds;
     std::map<std::string, bool> _fromMin;
 };
+
+// A benchmark program's main: runs the benchmarks asked for on the command
+// line, then prints each ratio "a / b" against its target.
+struct BenchRatio {
+    const char *measured;
+    const char *baseline;
+    double target;
+};
+
+inline int runBenchmarks(int argc, char **argv, std::initializer_list<BenchRatio> ratios)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const BenchRatio &ratio : ratios)
+        reporter.printRatio(ratio.measured, ratio.baseline, ratio.target);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -36,6 +36,9 @@ class QTcpSocket;
 //   backend.setMobReply("POS.Get", FakeBackend::ok(FakeBackend::mobRows({{{"Referencia", "A1"}}})));
 //   backend.enqueueMob("POS.Get", FakeBackend::sessionExpired()); // the next one only
 //   backend.setMobReply("POS.Close", FakeBackend::never()); // for time limits
+//   backend.setMobReply("Pos.IVA", FakeBackend::status(500, FakeBackend::fault("Erro"))); // a SOAP fault
+//   backend.setMobReply("POS.Lines", FakeBackend::trickle(body, 8, 100)); // slow, whole-exchange limits
+//   backend.setMobResponder("POS.Entry", [](const FakeBackend::Request &r) { ... echo r.comId ... });
 //   ... run the client against backend.url() ...
 //   QCOMPARE(backend.mobRequests("POS.Get").first().comId.size(), 35);
 //   QCOMPARE(backend.mobRequests("POS.Get").first().elementText("Query"), "7");

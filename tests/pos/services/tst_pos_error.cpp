@@ -1,15 +1,15 @@
 // Which replies say that the point-of-sale session has expired.
 #include "pos/services/pos_error.h"
 
+#include "services/xml_request_writer.h"
+
 #include <QTest>
 
 namespace {
 
-QString _escape(QString text)
+QString _escape(const QString &text)
 {
-    return text.replace(u'&', QLatin1String("&amp;"))
-        .replace(u'<', QLatin1String("&lt;"))
-        .replace(u'>', QLatin1String("&gt;"));
+    return XmlRequestWriter::escape(text);
 }
 
 QString _fault(const QString &faultString)

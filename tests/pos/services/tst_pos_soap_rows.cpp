@@ -2,15 +2,15 @@
 #include "pos/services/pos_soap_rows.h"
 #include "support/xml_parse_exception.h"
 
+#include "services/xml_request_writer.h"
+
 #include <QTest>
 
 namespace {
 
-QString _escape(QString text)
+QString _escape(const QString &text)
 {
-    return text.replace(u'&', QLatin1String("&amp;"))
-        .replace(u'<', QLatin1String("&lt;"))
-        .replace(u'>', QLatin1String("&gt;"));
+    return XmlRequestWriter::escape(text);
 }
 
 // The document carried `levels` deep, each level a result element holding
