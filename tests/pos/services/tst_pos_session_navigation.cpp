@@ -39,7 +39,7 @@ QCoro::Task<> _collect(QCoro::Task<std::optional<QString>> task, std::shared_ptr
 QCoro::Task<> _slowReaction(std::shared_ptr<int> calls)
 {
     ++*calls;
-    co_await QCoro::sleepFor(400ms);
+    co_await QCoro::sleepFor(1s);
 }
 
 QCoro::Task<> _failingReaction(std::shared_ptr<int> calls)
