@@ -24,7 +24,7 @@ EntityInitialList EntityInitialList::fromServer(const RowList &rows)
     if (rows.size() > 51)
         throw FormatException(invalid);
     for (const Row &row : rows) {
-        const QString code = row.contains(u"Entidade") ? row.value(u"Entidade") : row.value(u"Codigo");
+        const QString code = row.firstPresent({u"Entidade", u"Codigo"});
         if (code.trimmed().isEmpty())
             throw FormatException(invalid);
     }

@@ -48,7 +48,7 @@ QString Row::value(QStringView name, const QString &fallback) const
     return at >= 0 ? _entries[at].second : fallback;
 }
 
-QString Row::first(std::initializer_list<QStringView> names) const
+template<typename Names> QString Row::_firstPresent(const Names &names) const
 {
     for (QStringView name : names) {
         const qsizetype at = _find(name);
@@ -56,6 +56,39 @@ QString Row::first(std::initializer_list<QStringView> names) const
             return _entries[at].second;
     }
     return {};
+}
+
+template<typename Names> QString Row::_firstNonBlank(const Names &names) const
+{
+    for (QStringView name : names) {
+        const qsizetype at = _find(name);
+        if (at < 0)
+            continue;
+        const QString value = _entries[at].second.trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+QString Row::firstPresent(std::initializer_list<QStringView> names) const
+{
+    return _firstPresent(names);
+}
+
+QString Row::firstPresent(const QStringList &names) const
+{
+    return _firstPresent(names);
+}
+
+QString Row::firstNonBlank(std::initializer_list<QStringView> names) const
+{
+    return _firstNonBlank(names);
+}
+
+QString Row::firstNonBlank(const QStringList &names) const
+{
+    return _firstNonBlank(names);
 }
 
 QStringList Row::keys() const

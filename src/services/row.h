@@ -28,8 +28,15 @@ public:
     // Null text when absent, so callers can tell absent from empty.
     QString value(QStringView name) const;
     QString value(QStringView name, const QString &fallback) const;
-    // The first of the names present in the row, or a null text.
-    QString first(std::initializer_list<QStringView> names) const;
+    // "The first of these keys" comes in two rules; each caller names the one
+    // it means.
+    // The value of the first name the row holds, even when empty; a null text
+    // when it holds none.
+    QString firstPresent(std::initializer_list<QStringView> names) const;
+    QString firstPresent(const QStringList &names) const;
+    // The first value that is not blank, trimmed; empty text when none is.
+    QString firstNonBlank(std::initializer_list<QStringView> names) const;
+    QString firstNonBlank(const QStringList &names) const;
 
     qsizetype size() const { return _entries.size(); }
     bool isEmpty() const { return _entries.isEmpty(); }
@@ -45,6 +52,8 @@ public:
 
 private:
     qsizetype _find(QStringView name) const;
+    template<typename Names> QString _firstPresent(const Names &names) const;
+    template<typename Names> QString _firstNonBlank(const Names &names) const;
     QList<Entry> _entries;
 };
 

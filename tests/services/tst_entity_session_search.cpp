@@ -125,7 +125,7 @@ private Q_SLOTS:
         QVERIFY(outcome.ok());
         QStringList got;
         for (const Row &row : outcome.value->rows)
-            got << row.first({u"Entidade", u"Codigo"});
+            got << row.firstPresent({u"Entidade", u"Codigo"});
         QCOMPARE(got, codes);
     }
 

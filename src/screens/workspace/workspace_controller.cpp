@@ -989,7 +989,7 @@ QCoro::Task<> WorkspaceController::openReadOnly(Row row)
     const QPointer<WorkspaceController> self(this);
     const std::shared_ptr<BrevantService> service = _service;
     const int module = _moduleIndex;
-    const QString key = row.first({u"Documento", u"Numero", u"Codigo", u"Pedido", u"Recibo"});
+    const QString key = row.firstPresent({u"Documento", u"Numero", u"Codigo", u"Pedido", u"Recibo"});
     Row record = row;
     std::exception_ptr failure;
     if (module == deliveries && !key.trimmed().isEmpty()) {

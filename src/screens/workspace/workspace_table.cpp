@@ -223,16 +223,6 @@ WorkspaceTable::WorkspaceTable(QList<WorkspaceColumn> columns, CellText cellText
 
 WorkspaceTable::~WorkspaceTable() = default;
 
-QString WorkspaceTable::firstValue(const Row &row, const WorkspaceColumn &column)
-{
-    for (const QString &key : column.keys) {
-        const QString value = row.value(key);
-        if (!value.isNull())
-            return value;
-    }
-    return {};
-}
-
 void WorkspaceTable::setColumns(QList<WorkspaceColumn> columns)
 {
     _columns = std::move(columns);
@@ -302,7 +292,7 @@ void WorkspaceTable::refreshCells()
         QStringList line;
         line.reserve(_columns.size());
         for (const WorkspaceColumn &column : _columns)
-            line << (_cellText ? _cellText(row, column) : firstValue(row, column));
+            line << (_cellText ? _cellText(row, column) : row.firstPresent(column.keys));
         texts << line;
     }
     QList<Qt::Alignment> alignments;

@@ -45,8 +45,6 @@ public:
     explicit WorkspaceTable(QList<WorkspaceColumn> columns, CellText cellText = {}, QWidget *parent = nullptr);
     ~WorkspaceTable() override;
 
-    static QString firstValue(const Row &row, const WorkspaceColumn &column);
-
     void setColumns(QList<WorkspaceColumn> columns);
     void setCellText(CellText cellText);
     // The rows shown, in order, and how many the server holds.

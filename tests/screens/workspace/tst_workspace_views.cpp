@@ -2,12 +2,12 @@
 // page of a module not offered yet.
 #include "task_runner.h"
 
-#include "texts/pos_locale_controller.h"
-#include "texts/bv_translations.h"
-#include "widgets/details_dialog.h"
-#include "widgets/unavailable_page.h"
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_table.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/details_dialog.h"
+#include "widgets/unavailable_page.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -303,7 +303,7 @@ private Q_SLOTS:
         QVERIFY(table.findChildren<QPushButton *>(QRegularExpression(QStringLiteral("^catalog-sort-"))).isEmpty());
 
         table.setCellText([](const Row &row, const WorkspaceColumn &column) {
-            return column.title + QLatin1Char(':') + WorkspaceTable::firstValue(row, column);
+            return column.title + QLatin1Char(':') + row.firstPresent(column.keys);
         });
         QCOMPARE(table.shownText(0, 0), QStringLiteral("Código:A1"));
     }
