@@ -1,10 +1,10 @@
 // Back-office errors turned into texts in the interface language, rule by rule.
-#include "texts/pos_locale_controller.h"
-#include "texts/pos_translation_assets.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
-#include "texts/bv_translations.h"
 #include "support/format_exception.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
+#include "texts/pos_translation_assets.h"
 
 #include <QTest>
 
@@ -117,6 +117,12 @@ private Q_SLOTS:
         QTest::newRow("from the server") << "en"
                                          << "O cliente tem faturas vencidas."
                                          << "SERVICE_ERROR" << true << "O cliente tem faturas vencidas.";
+        // Words that look Portuguese, sent by the server: shown as sent, so
+        // translated exactly once.
+        QTest::newRow("from the server, Portuguese words")
+            << "en"
+            << "O documento tem faturas vencidas."
+            << "SERVICE_ERROR" << true << "O documento tem faturas vencidas.";
         QTest::newRow("same text not from the server") << "en"
                                                        << "O documento tem faturas vencidas."
                                                        << "SERVICE_ERROR" << false << serverErrorEn;
