@@ -6,24 +6,119 @@ namespace WorkspaceModules {
 
 const QList<WorkspaceModule> &modules()
 {
+    using Body = WorkspaceBody;
+    using Page = WorkspacePage;
+    using Request = WorkspaceRequest;
+    using Panel = WorkspacePanel;
+    using Rules = WorkspaceCellRules;
+    using Record = WorkspaceRecord;
     static const QList<WorkspaceModule> table{
-        {"Início", "Home.Read", "home"},
-        {"POS", "POS.Open", "cash-register"},
-        {"Documento", "Document.Query", "document"},
-        {"Entregas", "Delivery.Query", "delivery"},
-        {"Clientes/Fornecedores", "Entity.Query", "people"},
-        {"Catálogo", "Catalog.Query", "box"},
-        {"Categorias", "Category.Query", "categories"},
-        {"Conta Corrente", "CurrentAccount.Query", "wallet"},
-        {"Dívida / Recibo", "DebtReceipt.Query", "receipt"},
-        {"Pesquisa Documento", "Document.Search", "search-list"},
-        {"Tipos / Séries", "Admin", "document"},
-        {"Utilizador", "Admin", "person"},
-        {"EFactura", "Fiscal.Query", "bank"},
-        {"Documento de Fornecedor", "Supplier.Document.Query", "document"},
-        {"FERV", "FERV", "dashboard"},
-        {"Reparações", "FERV", "wrench"},
-        {"Ordem Serviço", "FERV", "clipboard"},
+        {.title = "Início",
+         .action = "Home.Read",
+         .icon = "home",
+         .body = Body::dashboard,
+         .panel = Panel::none,
+         .loadsWithoutSearch = true,
+         .acceptsWildcard = true,
+         .showsSignOut = false},
+        {.title = "POS", .action = "POS.Open", .icon = "cash-register", .page = Page::pointOfSale},
+        {.title = "Documento",
+         .action = "Document.Query",
+         .icon = "document",
+         .request = Request::execute,
+         .panel = Panel::documents,
+         .record = Record::document,
+         .loadsWithoutSearch = true},
+        {.title = "Entregas",
+         .action = "Delivery.Query",
+         .icon = "delivery",
+         .record = Record::readOnly,
+         .readAction = "Delivery.Read"},
+        {.title = "Clientes/Fornecedores",
+         .action = "Entity.Query",
+         .icon = "people",
+         .body = Body::entityList,
+         .request = Request::entitySearch,
+         .panel = Panel::entitySearch,
+         .record = Record::entity,
+         .showsEveryError = true},
+        {.title = "Catálogo",
+         .action = "Catalog.Query",
+         .icon = "box",
+         .request = Request::execute,
+         .panel = Panel::catalog,
+         .cellRules = Rules::catalog,
+         .record = Record::catalog,
+         .loadsWithoutSearch = true,
+         .sortable = true,
+         .showsAssistant = false},
+        {.title = "Categorias",
+         .action = "Category.Query",
+         .icon = "categories",
+         .request = Request::execute,
+         .panel = Panel::categories,
+         .cellRules = Rules::categories,
+         .record = Record::category,
+         .loadsWithoutSearch = true},
+        {.title = "Conta Corrente",
+         .action = "CurrentAccount.Query",
+         .icon = "wallet",
+         .body = Body::currentAccount,
+         .request = Request::execute,
+         .panel = Panel::currentAccount,
+         .cellRules = Rules::currentAccount,
+         .loadsOnEntry = false,
+         .showsEveryError = true},
+        {.title = "Dívida / Recibo",
+         .action = "DebtReceipt.Query",
+         .icon = "receipt",
+         .body = Body::debtReceipts,
+         .request = Request::byView,
+         .panel = Panel::none},
+        {.title = "Pesquisa Documento",
+         .action = "Document.Search",
+         .icon = "search-list",
+         .body = Body::documentSearch,
+         .request = Request::execute,
+         .panel = Panel::documentSearch,
+         .cellRules = Rules::documentSearch,
+         .loadsWithoutSearch = true,
+         .loadsOnEntry = false,
+         .acceptsWildcard = true,
+         .showsEveryError = true},
+        {.title = "Tipos / Séries", .action = "Admin", .icon = "document", .page = Page::documentTypes},
+        {.title = "Utilizador", .action = "Admin", .icon = "person", .page = Page::userSettings},
+        {.title = "EFactura",
+         .action = "Fiscal.Query",
+         .icon = "bank",
+         .body = Body::fiscal,
+         .request = Request::byView,
+         .panel = Panel::none},
+        {.title = "Documento de Fornecedor",
+         .action = "Supplier.Document.Query",
+         .icon = "document",
+         .page = Page::supplierDocuments},
+        {.title = "FERV",
+         .action = "FERV",
+         .icon = "dashboard",
+         .body = Body::repair,
+         .request = Request::byView,
+         .panel = Panel::none,
+         .bodyView = 0},
+        {.title = "Reparações",
+         .action = "FERV",
+         .icon = "wrench",
+         .body = Body::repair,
+         .request = Request::byView,
+         .panel = Panel::none,
+         .bodyView = 1},
+        {.title = "Ordem Serviço",
+         .action = "FERV",
+         .icon = "clipboard",
+         .body = Body::repair,
+         .request = Request::byView,
+         .panel = Panel::none,
+         .bodyView = 2},
     };
     return table;
 }
@@ -41,6 +136,25 @@ const QList<WorkspaceMenuSection> &menuSections()
         {"GESTÃO", {10, 11}},
     };
     return sections;
+}
+
+const QList<WorkspaceShortcut> &shortcuts()
+{
+    static const QList<WorkspaceShortcut> list{
+        {"Início", "home", home},
+        {"Agenda", "calendar", std::nullopt},
+        {"Kanban", "kanban", std::nullopt},
+    };
+    return list;
+}
+
+int moduleOpening(WorkspacePage page)
+{
+    for (qsizetype i = 0; i < modules().size(); ++i) {
+        if (modules()[i].page == page)
+            return int(i);
+    }
+    return -1;
 }
 
 int fiscalModuleIndex()

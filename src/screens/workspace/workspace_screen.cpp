@@ -20,6 +20,7 @@
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
 
+#include <QButtonGroup>
 #include <QCoroTask>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -216,17 +217,12 @@ QWidget *WorkspaceScreen::_buildHeader()
     auto *shortcuts = new QWidget;
     auto *shortcutLayout = new QHBoxLayout(shortcuts);
     shortcutLayout->setContentsMargins(0, 0, 0, 0);
-    const QList<std::pair<QString, QString>> topShortcuts{
-        {QStringLiteral("Início"), QStringLiteral("home")},
-        {QStringLiteral("Agenda"), QStringLiteral("calendar")},
-        {QStringLiteral("Kanban"), QStringLiteral("kanban")},
-    };
-    for (const auto &[title, icon] : topShortcuts) {
-        auto *button = new QPushButton(_icon(icon), {});
+    for (const WorkspaceShortcut &shortcut : WorkspaceModules::shortcuts()) {
+        auto *button = new QPushButton(_icon(shortcut.icon), {});
         button->setFlat(true);
-        button->setProperty("sourceTitle", title);
-        button->setObjectName(QStringLiteral("shortcut-") + icon);
-        connect(button, &QPushButton::clicked, this, [this, title] { _openShortcut(title); });
+        button->setProperty("sourceTitle", shortcut.title);
+        button->setObjectName(QStringLiteral("shortcut-") + shortcut.icon);
+        connect(button, &QPushButton::clicked, this, [this, shortcut] { _openShortcut(shortcut); });
         shortcutLayout->addWidget(button);
         _shortcuts.append(button);
     }
@@ -256,7 +252,8 @@ QWidget *WorkspaceScreen::_buildHeader()
     _refreshButton->setIcon(_icon(QStringLiteral("refresh")));
     _refreshButton->setAutoRaise(true);
     connect(_refreshButton, &QToolButton::clicked, this, [this] {
-        const bool entities = _controller->moduleIndex() == Modules::entities;
+        // The entity search reads the session's list again.
+        const bool entities = _controller->module().request == WorkspaceRequest::entitySearch;
         TaskStarter::start(this, _controller->load(false, entities));
     });
     _signOut = new QPushButton(_icon(QStringLiteral("logout")), {});
@@ -322,8 +319,8 @@ QWidget *WorkspaceScreen::_buildBody()
     _progress->setFixedHeight(4);
 
     _content = new QStackedWidget;
-    auto *errorCard = new QWidget;
-    auto *errorLayout = new QVBoxLayout(errorCard);
+    _errorCard = new QWidget;
+    auto *errorLayout = new QVBoxLayout(_errorCard);
     _errorText = new QLabel;
     _errorText->setObjectName(QStringLiteral("load-error"));
     _errorText->setWordWrap(true);
@@ -340,7 +337,7 @@ QWidget *WorkspaceScreen::_buildBody()
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
     _table = new WorkspaceTable(_controller->columns(), [this](const Row &row, const WorkspaceColumn &column) {
-        return _controller->tableValue(row, column);
+        return _controller->cells().tableValue(row, column);
     });
     _table->setObjectName(QStringLiteral("module-table"));
     // The table grows with its rows; the page around it scrolls.
@@ -356,14 +353,14 @@ QWidget *WorkspaceScreen::_buildBody()
     connect(_table, &WorkspaceTable::rowActivated, this, &WorkspaceScreen::_details);
     connect(_table, &WorkspaceTable::loadMore, this, [this] { TaskStarter::start(this, _controller->load(true)); });
     connect(_table, &WorkspaceTable::sortRequested, this,
-            [this](const QString &title) { _controller->setCatalogSort(title); });
+            [this](const QString &title) { _controller->cells().setSort(title); });
     _dashboardScroll = new QScrollArea;
     _dashboardScroll->setWidgetResizable(true);
     _dashboardScroll->setFrameShape(QFrame::NoFrame);
     _dashboard = new WorkspaceDashboard;
     _dashboard->setObjectName(QStringLiteral("dashboard"));
     _dashboardScroll->setWidget(_dashboard);
-    _content->addWidget(errorCard);
+    _content->addWidget(_errorCard);
     _content->addWidget(_message);
     _content->addWidget(_tableScroll);
     _content->addWidget(_dashboardScroll);
@@ -377,6 +374,7 @@ QWidget *WorkspaceScreen::_buildBody()
     auto *wrapperLayout = new QVBoxLayout(wrapper);
     wrapperLayout->setContentsMargins(14, 14, 14, 14);
     wrapperLayout->addWidget(_listPane);
+    _listPage = wrapper;
     _body->addWidget(wrapper);
     return _body;
 }
@@ -414,6 +412,11 @@ void WorkspaceScreen::_buildDrawer()
     auto *entries = new QWidget;
     entries->setStyleSheet(QStringLiteral("background: transparent"));
     _drawerList = new QVBoxLayout(entries);
+    // Entries only say which module they choose; the checked one follows the
+    // current module, and a module in no section checks none.
+    _drawerEntries = new QButtonGroup(this);
+    _drawerEntries->setExclusive(false);
+    connect(_drawerEntries, &QButtonGroup::idClicked, this, [this](int index) { select(index, true); });
     _drawerList->setContentsMargins(8, 0, 8, 0);
     scroll->setWidget(entries);
     layout->addWidget(scroll, 1);
@@ -478,18 +481,21 @@ void WorkspaceScreen::_pushUnavailable(const QString &title)
     TaskStarter::start(this, _showUnavailable(this, title));
 }
 
-void WorkspaceScreen::_openShortcut(const QString &title)
+void WorkspaceScreen::_openShortcut(const WorkspaceShortcut &shortcut)
 {
-    if (title == u"Início")
-        select(Modules::home);
+    if (shortcut.module)
+        select(*shortcut.module);
     else
-        _pushUnavailable(title);
+        _pushUnavailable(shortcut.title);
 }
 
 void WorkspaceScreen::_openPage(int module)
 {
-    const QString title = WorkspaceModules::module(module).title;
-    if (module == Modules::supplierDocuments) {
+    const WorkspaceModule &chosen = WorkspaceModules::module(module);
+    switch (chosen.page) {
+    case WorkspacePage::none:
+        return;
+    case WorkspacePage::supplierDocuments: {
         PageStack *stack = PageStack::of(this);
         if (!stack)
             return;
@@ -508,40 +514,48 @@ void WorkspaceScreen::_openPage(int module)
         TaskStarter::start(this, stack->push(copy));
         return;
     }
-    if (module == Modules::pos) {
-        TaskStarter::start(this, _openPos(this, title));
+    case WorkspacePage::pointOfSale:
+        TaskStarter::start(this, _openPos(this, chosen.title));
+        return;
+    case WorkspacePage::documentTypes:
+    case WorkspacePage::userSettings:
+        // The administration screens come with the administration work.
+        _pushUnavailable(chosen.title);
         return;
     }
-    _pushUnavailable(title);
 }
 
 void WorkspaceScreen::_details(const Row &row)
 {
-    const int module = _controller->moduleIndex();
-    switch (module) {
-    case Modules::documents:
-    case Modules::entities:
-    case Modules::catalog:
-    case Modules::categories:
+    const WorkspaceModule &module = _controller->module();
+    switch (module.record) {
+    case WorkspaceRecord::document:
+    case WorkspaceRecord::entity:
+    case WorkspaceRecord::catalog:
+    case WorkspaceRecord::category:
         // Their record editors come with the documents, entities and catalog work.
-        _pushUnavailable(WorkspaceModules::module(module).title);
+        _pushUnavailable(module.title);
         return;
-    case Modules::deliveries: {
+    case WorkspaceRecord::readOnly: {
         QPointer<WorkspaceScreen> self = this;
         TaskStarter::start(this, _controller->openReadOnly(row), [self] {
-            if (!self || !self->_controller->readOnlyRecord())
+            if (!self)
                 return;
-            const Row record = *self->_controller->readOnlyRecord();
-            const QString title = FervText::tr(self->_controller->readOnlyTitle());
-            self->_controller->closeRecord();
+            WorkspaceRecords &records = self->_controller->records();
+            const auto record = records.row(WorkspaceRecord::readOnly);
+            if (!record)
+                return;
+            const QString title = FervText::tr(records.title(WorkspaceRecord::readOnly));
+            records.close(WorkspaceRecord::readOnly);
             TaskStarter::start(self.data(),
-                               DetailsDialog::present(self, title, self->_controller->detailsFields(record)));
+                               DetailsDialog::present(self, title, WorkspaceCells::detailsFields(*record)));
         });
         return;
     }
-    default:
+    case WorkspaceRecord::details:
         TaskStarter::start(
-            this, DetailsDialog::present(this, _controller->detailsTitle(row), _controller->detailsFields(row)));
+            this, DetailsDialog::present(this, WorkspaceCells::detailsTitle(row), WorkspaceCells::detailsFields(row)));
+        return;
     }
 }
 
@@ -593,9 +607,9 @@ void WorkspaceScreen::_retranslate()
             entry->setObjectName(QStringLiteral("drawer-module-%1").arg(index));
             entry->setFlat(true);
             entry->setCheckable(true);
+            _drawerEntries->addButton(entry, index);
             entry->setStyleSheet(QStringLiteral("QPushButton { color: white; text-align: left; padding: 8px; "
                                                 "border-radius: 8px } QPushButton:checked { background: #1f5a73 }"));
-            connect(entry, &QPushButton::clicked, this, [this, index] { select(index, true); });
             _drawerList->addWidget(entry);
         }
     }
@@ -611,107 +625,133 @@ void WorkspaceScreen::_refresh()
 
 void WorkspaceScreen::_refreshHeader()
 {
-    const int module = _controller->moduleIndex();
+    const WorkspaceModule &module = _controller->module();
     const bool wide = window()->width() >= 900;
-    const QString title = _supplierDocuments && module == Modules::documents ? QStringLiteral("Documento de Fornecedor")
-                                                                             : WorkspaceModules::module(module).title;
+    // The supplier-document copy is titled after the module that opens it.
+    const int supplierModule = WorkspaceModules::moduleOpening(WorkspacePage::supplierDocuments);
+    const QString title = _supplierDocuments ? WorkspaceModules::module(supplierModule).title : module.title;
     const int maxTitle = qMax(80, window()->width() / 5);
     _title->setMaximumWidth(maxTitle);
     _title->setText(_title->fontMetrics().elidedText(FervText::tr(title), Qt::ElideRight, maxTitle));
     _pos->setText(wide ? FervText::tr(QStringLiteral("POS")) : QString());
     _ai->setText(wide ? FervText::tr(QStringLiteral("IA")) : QString());
-    _ai->setVisible(module != Modules::catalog);
+    _ai->setVisible(module.showsAssistant);
     _signOut->setText(wide ? FervText::tr(QStringLiteral("Sair")) : QString());
-    _signOut->setVisible(module != Modules::home);
-    _railSignOut->setVisible(module != Modules::home);
+    _signOut->setVisible(module.showsSignOut);
+    _railSignOut->setVisible(module.showsSignOut);
     _refreshButton->setEnabled(!_controller->loading());
-    for (int i = 0; i < _drawerList->count(); ++i) {
-        auto *entry = qobject_cast<QPushButton *>(_drawerList->itemAt(i)->widget());
-        if (!entry || !entry->isCheckable())
-            continue;
-        const int index = entry->objectName().section(u'-', 2).toInt();
-        entry->setChecked(_supplierDocuments ? index == Modules::supplierDocuments : index == module);
-    }
+    const int checked = _supplierDocuments ? supplierModule : _controller->moduleIndex();
+    for (QAbstractButton *entry : _drawerEntries->buttons())
+        entry->setChecked(_drawerEntries->id(entry) == checked);
 }
 
 void WorkspaceScreen::_refreshBody()
 {
-    const int module = _controller->moduleIndex();
-    const bool viewModule = module == Modules::currentAccount || module == Modules::debtReceipts
-        || module == Modules::documentSearch || module == WorkspaceModules::fiscalModuleIndex()
-        || module >= Modules::repairHome;
-    if (module != _shownModule) {
-        _shownModule = module;
-        if (_unavailable) {
-            _body->removeWidget(_unavailable);
-            _unavailable->deleteLater();
-            _unavailable = nullptr;
+    const WorkspaceModule &module = _controller->module();
+    if (_controller->moduleIndex() != _shownModule) {
+        _shownModule = _controller->moduleIndex();
+        if (_ownBody) {
+            _body->removeWidget(_ownBody);
+            _ownBody->deleteLater();
+            _ownBody = nullptr;
         }
-        if (viewModule) {
-            // These modules' views come with the finance, document search and
-            // repair work; until then the body says so.
-            auto *page = new UnavailablePage(WorkspaceModules::module(module).title);
-            connect(page, &UnavailablePage::back, this, [this] { select(Modules::home); });
-            _unavailable = page;
-            _body->addWidget(page);
+        if (!module.bodyInListPane()) {
+            _ownBody = _makeOwnBody(module);
+            _body->addWidget(_ownBody);
         }
         _table->setColumns(_controller->columns());
         _table->setSort(std::nullopt);
     }
-    if (viewModule) {
-        _body->setCurrentWidget(_unavailable);
+    if (_ownBody) {
+        _body->setCurrentWidget(_ownBody);
         return;
     }
-    _body->setCurrentIndex(0);
+    _body->setCurrentWidget(_listPage);
 
-    const bool recordOpen = _controller->hasOpenRecord();
-    _filterPanel->setVisible(module != Modules::home && !recordOpen);
-    const QString moduleTitle = FervText::tr(WorkspaceModules::module(module).title).toLower();
+    const bool recordOpen = _controller->records().anyOpen();
+    _filterPanel->setVisible(module.panel != WorkspacePanel::none && !recordOpen);
+    const QString moduleTitle = FervText::tr(module.title).toLower();
     _searchLabel->setText(FervText::format(QStringLiteral("Pesquisar {p0}"), {moduleTitle}));
     if (_search->text() != _controller->searchText())
         _search->setText(_controller->searchText());
-    const bool entities = module == Modules::entities;
-    _searchButton->setVisible(entities);
+    const bool entitySearch = module.panel == WorkspacePanel::entitySearch;
+    _searchButton->setVisible(entitySearch);
     _searchButton->setEnabled(!_controller->loading());
-    _searchHint->setVisible(entities && _controller->entityListIncomplete());
+    _searchHint->setVisible(entitySearch && _controller->entityListIncomplete());
     _searchHint->setText(
         BrevantErrorText::localize(QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."),
                                    QStringLiteral("ENTITY_SEARCH_SERVER")));
     _progress->setVisible(_controller->loading());
 
-    const bool loading = _controller->loading();
-    const bool empty = _controller->rows().isEmpty();
-    const QString search = _controller->searchText().trimmed();
-    if (_controller->error()) {
-        _errorText->setText(BrevantErrorText::localize(*_controller->error()));
-        _content->setCurrentIndex(0);
-    } else if (entities && !loading && !recordOpen && _controller->entityListIncomplete() && !search.isEmpty()
-               && !hasMinimumEntitySearch(search)) {
-        _message->setText(BrevantErrorText::entitySearchMinimumHint());
-        _content->setCurrentIndex(1);
-    } else if (!loading && !recordOpen && empty && !entities) {
-        const bool needsFilter = module != Modules::home && module != Modules::documents
-            && module != Modules::categories && module != Modules::catalog && search.isEmpty();
-        QString text;
-        if (needsFilter && module != Modules::catalog)
-            text = QStringLiteral("Indique um filtro para pesquisar.");
-        else
-            text = module == Modules::home ? QStringLiteral("Sem dados.")
-                                           : QStringLiteral("Sem resultados para esta consulta.");
-        _message->setText(FervText::tr(text));
-        _content->setCurrentIndex(1);
-    } else if (module == Modules::home) {
+    const WorkspaceController::PaneContent content = _controller->paneContent();
+    switch (content.kind) {
+    case WorkspaceController::PaneContent::error:
+        // Already a user text: localizing it again would mangle a server's.
+        _errorText->setText(content.text);
+        _content->setCurrentWidget(_errorCard);
+        return;
+    case WorkspaceController::PaneContent::message:
+        _message->setText(content.text);
+        _content->setCurrentWidget(_message);
+        return;
+    case WorkspaceController::PaneContent::body:
+        _showPaneBody(module);
+        return;
+    }
+}
+
+// The module's body inside the list pane.
+void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
+{
+    switch (module.body) {
+    case WorkspaceBody::dashboard:
         _dashboard->setRows(_controller->rows());
         _dashboard->setWidth(qMax(0, _dashboardScroll->viewport()->width() - 36));
-        _content->setCurrentIndex(3);
-    } else {
-        if (module == Modules::catalog)
+        _content->setCurrentWidget(_dashboardScroll);
+        return;
+    case WorkspaceBody::list:
+    case WorkspaceBody::entityList:
+        // The entity list shows in the generic list until its own view comes.
+        if (module.sortable)
             _table->setSort(
-                WorkspaceTable::SortState{_controller->catalogSortColumn(), _controller->catalogSortAscending()});
-        _table->setRows(_controller->displayRows(), _controller->total());
-        _table->setLoading(loading);
-        _content->setCurrentIndex(2);
+                WorkspaceTable::SortState{_controller->cells().sortColumn(), _controller->cells().sortAscending()});
+        _table->setRows(_controller->cells().displayRows(), _controller->total());
+        _table->setLoading(_controller->loading());
+        _content->setCurrentWidget(_tableScroll);
+        return;
+    case WorkspaceBody::currentAccount:
+    case WorkspaceBody::documentSearch:
+    case WorkspaceBody::debtReceipts:
+    case WorkspaceBody::fiscal:
+    case WorkspaceBody::repair:
+        // Bodies of their own never show in the pane.
+        return;
     }
+}
+
+// A body of its own, filling the whole body.
+QWidget *WorkspaceScreen::_makeOwnBody(const WorkspaceModule &module)
+{
+    switch (module.body) {
+    case WorkspaceBody::currentAccount:
+    case WorkspaceBody::documentSearch:
+    case WorkspaceBody::debtReceipts:
+    case WorkspaceBody::fiscal:
+    case WorkspaceBody::repair:
+        // The current-account and document search grids, the debt-receipt
+        // and e-invoice views and the repair view (its screen is
+        // module.bodyView) come with the finance, document and repair work.
+        break;
+    case WorkspaceBody::list:
+    case WorkspaceBody::dashboard:
+    case WorkspaceBody::entityList:
+        // They live in the list pane.
+        break;
+    }
+    // Until then the body says the module is not available yet.
+    auto *page = new UnavailablePage(module.title);
+    connect(page, &UnavailablePage::back, this, [this] { select(Modules::home); });
+    return page;
 }
 
 void WorkspaceScreen::resizeEvent(QResizeEvent *event)
@@ -730,6 +770,6 @@ void WorkspaceScreen::_arrange()
     _backdrop->setGeometry(rect());
     _drawer->setGeometry(0, 0, 292, height());
     _refreshHeader();
-    if (_controller->moduleIndex() == Modules::home)
+    if (_controller->module().body == WorkspaceBody::dashboard)
         _dashboard->setWidth(qMax(0, _dashboardScroll->viewport()->width() - 36));
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 class BrevantService;
+class QButtonGroup;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -18,6 +19,8 @@ class QBoxLayout;
 class WorkspaceController;
 class WorkspaceDashboard;
 class WorkspaceTable;
+struct WorkspaceModule;
+struct WorkspaceShortcut;
 
 // The back-office main screen: rail, drawer, header and the body of the
 // current module, over a WorkspaceController that holds the data side. The
@@ -59,11 +62,13 @@ private:
     void _refresh();
     void _refreshHeader();
     void _refreshBody();
+    void _showPaneBody(const WorkspaceModule &module);
+    QWidget *_makeOwnBody(const WorkspaceModule &module);
     void _arrange();
     void _closePage();
     void _openPage(int module);
     void _pushUnavailable(const QString &title);
-    void _openShortcut(const QString &title);
+    void _openShortcut(const WorkspaceShortcut &shortcut);
     void _details(const Row &row);
     void _onSessionEnded();
 
@@ -88,8 +93,11 @@ private:
     QWidget *_backdrop = nullptr;
     QWidget *_drawer = nullptr;
     QBoxLayout *_drawerList = nullptr;
-    // Body.
+    // The drawer's module entries, by module number.
+    QButtonGroup *_drawerEntries = nullptr;
+    // Body: the list pane, or the current module's own body.
     QStackedWidget *_body = nullptr;
+    QWidget *_listPage = nullptr;
     QWidget *_listPane = nullptr;
     QWidget *_filterPanel = nullptr;
     QLabel *_searchLabel = nullptr;
@@ -98,6 +106,7 @@ private:
     QPushButton *_searchButton = nullptr;
     QProgressBar *_progress = nullptr;
     QStackedWidget *_content = nullptr;
+    QWidget *_errorCard = nullptr;
     QLabel *_errorText = nullptr;
     QPushButton *_retryLoad = nullptr;
     QLabel *_message = nullptr;
@@ -105,7 +114,6 @@ private:
     QScrollArea *_tableScroll = nullptr;
     QScrollArea *_dashboardScroll = nullptr;
     WorkspaceDashboard *_dashboard = nullptr;
-    QWidget *_unavailable = nullptr;
-    QLabel *_unavailableTitle = nullptr;
+    QWidget *_ownBody = nullptr;
     int _shownModule = -1;
 };

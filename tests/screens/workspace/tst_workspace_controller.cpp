@@ -3,10 +3,10 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "texts/pos_locale_controller.h"
 #include "screens/workspace/workspace_controller.h"
 #include "services/brevant_service.h"
 #include "texts/bv_number_format.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -220,9 +220,9 @@ private Q_SLOTS:
         if (module == 3)
             c().setSearchText("abc", false);
         if (module == 7) {
-            auto filters = c().accountFilters();
+            auto filters = c().filters().accountFilters();
             filters.entityCode = "C1";
-            c().setAccountFilters(filters);
+            c().filters().setAccountFilters(filters);
         }
         QVERIFY(run(c().load()).ok());
         QCOMPARE(_backend->requestsFor(action).isEmpty(), false);
@@ -306,10 +306,10 @@ private Q_SLOTS:
 
     void documentTypeFilterSendsTheCodeAndKeepsMatchingRows()
     {
-        c().setDocumentTypes({{"Fac", "Fatura"}, {"NC", "Nota de crédito"}});
-        auto filters = c().documentFilters();
+        c().filters().setDocumentTypes({{"Fac", "Fatura"}, {"NC", "Nota de crédito"}});
+        auto filters = c().filters().documentFilters();
         filters.type = "Fatura";
-        c().setDocumentFilters(filters);
+        c().filters().setDocumentFilters(filters);
         _backend->setReply(
             "Document.Query",
             _rows({Row{{"Documento", "1"}, {"Tipo_Documento", "Fac"}, {"Total", "3"}},
@@ -412,23 +412,23 @@ private Q_SLOTS:
     {
         _enter(3);
         c().setSearchText("abc");
-        c().setEntityRecord(Row{{"Entidade", "E1"}});
+        c().records().open(WorkspaceRecord::entity, Row{{"Entidade", "E1"}});
         const int catalogRequest = c().catalogOpenRequest();
         const int generation = c().loadGeneration();
         c().selectModule(9);
         QVERIFY(!c().searchPending());
         QVERIFY(c().searchText().isEmpty());
-        QVERIFY(!c().hasOpenRecord());
+        QVERIFY(!c().records().anyOpen());
         QCOMPARE(c().catalogOpenRequest(), catalogRequest + 1);
         QVERIFY(c().loadGeneration() > generation);
-        QVERIFY(!c().loading() && c().rows().isEmpty() && !c().documentSearchRun());
+        QVERIFY(!c().loading() && c().rows().isEmpty() && !c().filters().documentSearchRun());
         QVERIFY(_backend->requests().isEmpty());
 
         c().beginDocumentSearch(Row{{"Numero_Documento", "%"}});
-        const int searchId = c().documentSearchId();
+        const int searchId = c().filters().documentSearchId();
         c().selectModule(8);
-        QCOMPARE(c().documentSearchId(), searchId + 1);
-        QVERIFY(!c().documentSearchFields());
+        QCOMPARE(c().filters().documentSearchId(), searchId + 1);
+        QVERIFY(!c().filters().documentSearchFields());
         QSignalSpy reload(&c(), &WorkspaceController::viewReloadRequested);
         QVERIFY(run(c().load()).ok());
         QCOMPARE(reload.count(), 1);
@@ -455,7 +455,7 @@ private Q_SLOTS:
         const RowList rows{Row{{"Entidade", "  "}, {"Codigo", " C1 "}, {"Nome", ""}},
                            Row{{"Entidade", " "}, {"Codigo", " "}, {"Nome", "Sem código"}},
                            Row{{"Codigo", "C2"}, {"Nome", " "}, {"Descricao", "Dois"}}};
-        const auto values = WorkspaceController::lookupRows(rows, {"Entidade", "Codigo"}, {"Nome", "Descricao"});
+        const auto values = WorkspaceCells::lookupRows(rows, {"Entidade", "Codigo"}, {"Nome", "Descricao"});
         QCOMPARE(values, (QList<LookupValue>{{"C1", "Sem descrição"}, {"C2", "Dois"}}));
     }
 
@@ -473,7 +473,7 @@ private Q_SLOTS:
         QFETCH(QString, current);
         QFETCH(QList<LookupValue>, expected);
         const QList<LookupValue> values{{"A1", "x"}, {"a1", "y"}, {" ", "z"}};
-        QCOMPARE(WorkspaceController::lookupWithCurrent(values, current), expected);
+        QCOMPARE(WorkspaceCells::lookupWithCurrent(values, current), expected);
     }
 
     void tableValue_data()
@@ -536,9 +536,9 @@ private Q_SLOTS:
         QFETCH(bool, numeric);
         QFETCH(QString, expected);
         _enter(module);
-        c().setCatalogCategories({{"C1", "Bebidas"}});
+        c().filters().setCatalogCategories({{"C1", "Bebidas"}});
         const WorkspaceColumn column{title, keys, 100, 1, numeric};
-        QCOMPARE(c().tableValue(row, column), expected);
+        QCOMPARE(c().cells().tableValue(row, column), expected);
     }
 
     void catalogSort()
@@ -548,15 +548,15 @@ private Q_SLOTS:
             _rows({Row{{"Referencia", "A"}, {"Preco_Venda", "10"}}, Row{{"Referencia", "B"}, {"Preco_Venda", "9,5"}},
                    Row{{"Referencia", "C"}, {"Preco_Venda", "x"}}, Row{{"Referencia", "D"}, {"Preco_Venda", "100"}}}));
         _enter(5);
-        QCOMPARE(_codes(c().displayRows(), "Referencia"), (QStringList{"A", "B", "C", "D"}));
-        c().setCatalogSort("Preço Venda");
-        QCOMPARE(_codes(c().displayRows(), "Referencia"), (QStringList{"B", "A", "D", "C"}));
-        c().setCatalogSort("Preço Venda");
-        QVERIFY(!c().catalogSortAscending());
-        QCOMPARE(_codes(c().displayRows(), "Referencia"), (QStringList{"D", "A", "B", "C"}));
-        c().setCatalogSort("Código");
-        QVERIFY(c().catalogSortAscending());
-        QCOMPARE(_codes(c().displayRows(), "Referencia"), (QStringList{"A", "B", "C", "D"}));
+        QCOMPARE(_codes(c().cells().displayRows(), "Referencia"), (QStringList{"A", "B", "C", "D"}));
+        c().cells().setSort("Preço Venda");
+        QCOMPARE(_codes(c().cells().displayRows(), "Referencia"), (QStringList{"B", "A", "D", "C"}));
+        c().cells().setSort("Preço Venda");
+        QVERIFY(!c().cells().sortAscending());
+        QCOMPARE(_codes(c().cells().displayRows(), "Referencia"), (QStringList{"D", "A", "B", "C"}));
+        c().cells().setSort("Código");
+        QVERIFY(c().cells().sortAscending());
+        QCOMPARE(_codes(c().cells().displayRows(), "Referencia"), (QStringList{"A", "B", "C", "D"}));
     }
 
     void queryCallbackLimitsEntityAndCategoryLookups_data()
@@ -572,7 +572,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, action);
         QFETCH(bool, limited);
-        QVERIFY(run(c().queryCallback(action, "lisboa")).ok());
+        QVERIFY(run(c().editors().queryCallback(action, "lisboa")).ok());
         const auto sent = _backend->requestsFor(action);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().elementText("Query"), QStringLiteral("lisboa"));
@@ -584,8 +584,8 @@ private Q_SLOTS:
     void documentExecuteSendsBlankFieldsOnlyToCloseAndUpdate()
     {
         const Row fields{{"Documento", "9"}, {"Observacoes", ""}};
-        QVERIFY(run(c().documentExecuteCallback("Document.Close", "9", fields)).ok());
-        QVERIFY(run(c().documentExecuteCallback("Document.Line.Add", "9", fields)).ok());
+        QVERIFY(run(c().editors().documentExecuteCallback("Document.Close", "9", fields)).ok());
+        QVERIFY(run(c().editors().documentExecuteCallback("Document.Line.Add", "9", fields)).ok());
         QVERIFY(_backend->requestsFor("Document.Close").first().children("xml").contains(u"Observacoes"));
         QVERIFY(!_backend->requestsFor("Document.Line.Add").first().children("xml").contains(u"Observacoes"));
     }
@@ -596,9 +596,9 @@ private Q_SLOTS:
         _backend->setReply("Document.Create", _rows({Row{{"Documento", "123"}}}));
         _backend->setReply("Document.Read",
                            _rows({Row{{"Documento", "123"}, {"Nome", "Cliente Novo"}, {"Estado", "Aberto"}}}));
-        c().setDocumentRecord(Row{{"Cliente", "C1"}}, true);
+        c().records().open(WorkspaceRecord::document, Row{{"Cliente", "C1"}}, true);
         const Row fields{{"Cliente", "C1"}, {"Nome", "Velho"}, {"Observacoes", ""}};
-        auto saved = run(c().saveDocument(fields));
+        auto saved = run(c().editors().saveDocument(fields));
         QVERIFY(saved.ok());
 
         const Row create = _backend->requestsFor("Document.Create").first().children("xml");
@@ -608,17 +608,17 @@ private Q_SLOTS:
         QCOMPARE(header.value(u"Nome"), QStringLiteral("Cliente Novo"));
         QCOMPARE(header.value(u"Cliente"), QStringLiteral("C1"));
         QCOMPARE(header.value(u"Documento"), QStringLiteral("123"));
-        QCOMPARE(c().documentRecord().value_or(Row()), header);
-        QVERIFY(!c().documentIsNew());
+        QCOMPARE(c().records().row(WorkspaceRecord::document).value_or(Row()), header);
+        QVERIFY(!c().records().isNew(WorkspaceRecord::document));
         QCOMPARE(_backend->requestsFor("Document.Query").size(), 2);
     }
 
     void savedDocumentWithoutKeyIsNotReadAgain()
     {
         _enter(2);
-        c().setDocumentRecord(Row{{"Cliente", "C1"}}, false);
+        c().records().open(WorkspaceRecord::document, Row{{"Cliente", "C1"}}, false);
         const Row fields{{"Cliente", "C1"}, {"Observacoes", ""}};
-        auto saved = run(c().saveDocument(fields));
+        auto saved = run(c().editors().saveDocument(fields));
         QVERIFY(saved.ok());
         QCOMPARE(*saved.value, fields);
         QVERIFY(_backend->requestsFor("Document.Update").first().children("xml").contains(u"Observacoes"));
@@ -644,11 +644,11 @@ private Q_SLOTS:
         QFETCH(QString, notice);
         _backend->setReply("Entity.Initial.Read", _rows({Row{{"Entidade", "E1"}, {"Nome", "Ana"}}}));
         _enter(4);
-        c().setEntityRecord(Row{{"Entidade", "E1"}}, isNew);
+        c().records().open(WorkspaceRecord::entity, Row{{"Entidade", "E1"}}, isNew);
         QSignalSpy notices(&c(), &WorkspaceController::notice);
-        QVERIFY(run(c().saveEntity(Row{{"Entidade", "E1"}, {"Nome", "Ana Maria"}})).ok());
+        QVERIFY(run(c().editors().saveEntity(Row{{"Entidade", "E1"}, {"Nome", "Ana Maria"}})).ok());
         QCOMPARE(_backend->requestsFor(action).size(), 1);
-        QVERIFY(!c().entityRecord());
+        QVERIFY(!c().records().row(WorkspaceRecord::entity));
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), notice);
         // The save dropped the session's entity list: the reload reads it again.
@@ -674,8 +674,8 @@ private Q_SLOTS:
         _enter(3);
         QVERIFY(run(c().openReadOnly(Row{{"Documento", "D1"}, {"Estado", "Pendente"}})).ok());
         QCOMPARE(_backend->requestsFor("Delivery.Read").first().elementText("Query"), QStringLiteral("D1"));
-        QCOMPARE(c().readOnlyRecord().value_or(Row()), expected);
-        QCOMPARE(c().readOnlyTitle(), QStringLiteral("Entregas"));
+        QCOMPARE(c().records().row(WorkspaceRecord::readOnly).value_or(Row()), expected);
+        QCOMPARE(c().records().title(WorkspaceRecord::readOnly), QStringLiteral("Entregas"));
         QVERIFY(!c().error());
     }
 
@@ -686,7 +686,7 @@ private Q_SLOTS:
         QCoro::Task<> opening = c().openReadOnly(Row{{"Documento", "D1"}});
         _enter(6);
         QVERIFY(run(std::move(opening)).ok());
-        QVERIFY(!c().readOnlyRecord());
+        QVERIFY(!c().records().row(WorkspaceRecord::readOnly));
         QCOMPARE(c().moduleIndex(), 6);
     }
 
@@ -694,17 +694,17 @@ private Q_SLOTS:
     {
         const Row row{{"Codigo", "A1"}, {"Descricao", "Água"}, {"Total", "5"}, {"Iva_Incluido", "1"},
                       {"Vazio", " "},   {"Extra", "x"},        {"Preco", "2"}};
-        QCOMPARE(c().detailsTitle(row), QStringLiteral("Água"));
-        QCOMPARE(c().detailsFields(row),
+        QCOMPARE(WorkspaceCells::detailsTitle(row), QStringLiteral("Água"));
+        QCOMPARE(WorkspaceCells::detailsFields(row),
                  (Pairs{{"Código", "A1"},
                         {"Descrição", "Água"},
                         {"IVA incluído", "Sim"},
                         {"Extra", "x"},
                         {"Preço de venda", "2"}}));
         const Row empty{{"Total", "5"}, {"Nome", ""}, {"Iva_Incluido", ""}};
-        QVERIFY(c().detailsFields(empty).isEmpty());
-        QCOMPARE(c().detailsTitle(empty), QStringLiteral("Detalhes"));
-        QCOMPARE(c().detailsFields(Row{{"Iva_Incluido", "false"}}), (Pairs{{"IVA incluído", "Não"}}));
+        QVERIFY(WorkspaceCells::detailsFields(empty).isEmpty());
+        QCOMPARE(WorkspaceCells::detailsTitle(empty), QStringLiteral("Detalhes"));
+        QCOMPARE(WorkspaceCells::detailsFields(Row{{"Iva_Incluido", "false"}}), (Pairs{{"IVA incluído", "Não"}}));
     }
 };
 

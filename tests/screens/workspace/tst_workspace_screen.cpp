@@ -4,16 +4,16 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "texts/pos_locale_controller.h"
 #include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_screen.h"
+#include "screens/workspace/workspace_table.h"
 #include "services/brevant_service.h"
+#include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 #include "widgets/unavailable_page.h"
-#include "screens/workspace/workspace_dashboard.h"
-#include "screens/workspace/workspace_table.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -149,7 +149,7 @@ private Q_SLOTS:
         _workspace->select(Modules::deliveries);
         QVERIFY(_backend->requestsFor("Delivery.Query").isEmpty()); // no search text, nothing sent
         auto *search = _find<QLineEdit>("search");
-        for (const QString &text : {"c", "ca", "caf"}) {
+        for (const QString text : {"c", "ca", "caf"}) {
             search->setText(text);
             Q_EMIT search->textEdited(text);
         }
@@ -157,6 +157,23 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Delivery.Query").first().elementText("Query"), QStringLiteral("caf"));
         QTRY_VERIFY(_find<WorkspaceTable>("module-table")->isVisible());
         _shot("w3-deliveries");
+    }
+
+    void serverErrorShowsAsTheServerSentIt()
+    {
+        // Already a user text when the load keeps it: showing it must not
+        // translate it a second time.
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        _backend->setReply("Delivery.Query",
+                           FakeBackend::ok(FakeBackend::rows(
+                               {Row{{"Erro", "1"}, {"Erro_Texto", "O documento tem faturas vencidas."}}})));
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("abc"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        const QString shown = _find<QLabel>("load-error")->text();
+        PosLocaleController::followDevice();
+        QCOMPARE(shown, QStringLiteral("O documento tem faturas vencidas."));
     }
 
     void headerFollowsTheWidth()

@@ -1,0 +1,145 @@
+#include "screens/workspace/workspace_editors.h"
+
+#include "screens/workspace/workspace_controller.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "texts/ferv_text.h"
+
+namespace {
+
+// A copy of `base` with every field of `over` laid on it.
+Row _overlay(Row base, const Row &over)
+{
+    for (const auto &[name, value] : over)
+        base.insert(name, value);
+    return base;
+}
+
+} // namespace
+
+WorkspaceEditors::WorkspaceEditors(WorkspaceController &workspace) : _workspace(workspace)
+{ }
+
+QCoro::Task<RowList> WorkspaceEditors::queryCallback(QString action, QString filter)
+{
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const BrevantSession session = _workspace.session();
+    if (action == u"Entity.Query" || action == u"Category.Query") {
+        BrevantExecuteOptions options;
+        options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("100")}};
+        options.query = filter;
+        const RowList rows = co_await service->execute(session, action, options);
+        co_return RowList(rows);
+    }
+    const RowList rows = co_await service->query(session, action, 0, filter);
+    co_return RowList(rows);
+}
+
+QCoro::Task<RowList> WorkspaceEditors::executeCallback(QString action, QString query, Row fields)
+{
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = std::move(query);
+    const RowList rows = co_await service->execute(_workspace.session(), action, options);
+    co_return RowList(rows);
+}
+
+QCoro::Task<RowList> WorkspaceEditors::documentExecuteCallback(QString action, QString query, Row fields)
+{
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = std::move(query);
+    // Closing and updating a document must also clear fields on the server.
+    options.includeEmptyFields = action == u"Document.Close" || action == u"Document.Update";
+    const RowList rows = co_await service->execute(_workspace.session(), action, options);
+    co_return RowList(rows);
+}
+
+QCoro::Task<RowList> WorkspaceEditors::articleLookup(QString action, QString filter)
+{
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const RowList rows = co_await service->query(_workspace.session(), action, 0, filter);
+    co_return RowList(rows);
+}
+
+QCoro::Task<RowList> WorkspaceEditors::categoryLookup(QString action, QString filter)
+{
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    BrevantExecuteOptions options;
+    options.query = std::move(filter);
+    const RowList rows = co_await service->execute(_workspace.session(), action, options);
+    co_return RowList(rows);
+}
+
+QCoro::Task<Row> WorkspaceEditors::saveDocument(Row fields)
+{
+    using Kind = WorkspaceRecords::Kind;
+    const QPointer<WorkspaceController> workspace(&_workspace);
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const BrevantSession session = _workspace.session();
+    const bool isNew = _workspace.records().isNew(Kind::document);
+    QString key = fields.firstNonBlank({u"Documento", u"Numero"});
+
+    BrevantExecuteOptions options;
+    options.fields = fields;
+    options.query = key;
+    options.includeEmptyFields = !isNew;
+    const QString action = isNew ? QStringLiteral("Document.Create") : QStringLiteral("Document.Update");
+    const RowList saved = co_await service->execute(session, action, options);
+    if (!saved.isEmpty()) {
+        const QString reported = saved.first().firstNonBlank({u"Documento", u"Numero", u"Codigo"});
+        if (!reported.isEmpty())
+            key = reported;
+    }
+    const Row fallback = saved.isEmpty() ? fields : saved.first();
+    if (key.trimmed().isEmpty())
+        co_return Row(fallback);
+
+    const RowList read = co_await service->query(session, QStringLiteral("Document.Read"), 0, key);
+    const Row header = read.isEmpty() ? fallback : _overlay(fields, read.first());
+    if (workspace) {
+        workspace->records().open(Kind::document, header);
+        co_await workspace->load();
+    }
+    co_return Row(header);
+}
+
+QCoro::Task<> WorkspaceEditors::saveEntity(Row fields)
+{
+    using Kind = WorkspaceRecords::Kind;
+    const QPointer<WorkspaceController> workspace(&_workspace);
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const bool isNew = _workspace.records().isNew(Kind::entity);
+    co_await service->saveEntity(_workspace.session(), fields, isNew);
+    if (!workspace)
+        co_return;
+    workspace->records().close(Kind::entity);
+    Q_EMIT workspace->notice(
+        FervText::tr(isNew ? QStringLiteral("Entidade criada.") : QStringLiteral("Entidade alterada.")));
+    co_await workspace->load();
+}
+
+QCoro::Task<RowList> WorkspaceEditors::queryFiscalPrint(QString action, QString document)
+{
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    if (action == u"Fiscal.Document.Print.Query") {
+        BrevantExecuteOptions options;
+        options.fields = Row{{QStringLiteral("Documento"), document}};
+        options.query = document;
+        const RowList rows = co_await service->execute(_workspace.session(), action, options);
+        co_return RowList(rows);
+    }
+    const RowList rows = co_await service->query(_workspace.session(), action, 0, document);
+    co_return RowList(rows);
+}
+
+QCoro::Task<Row> WorkspaceEditors::fiscalPreviewRow(Row row)
+{
+    const QString document = row.value(u"Documento", QString(""));
+    const RowList rows = co_await queryFiscalPrint(QStringLiteral("Fiscal.Document.Print.Query"), document);
+    if (rows.isEmpty())
+        throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+    co_return Row(rows.first());
+}

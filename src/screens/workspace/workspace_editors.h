@@ -1,0 +1,35 @@
+#pragma once
+
+#include "services/row.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+
+class WorkspaceController;
+
+// The back-end calls the workspace hands its record editors and views: they
+// never reach the client themselves. Failures reach the caller, which shows
+// them. Saves that change the list reload it when the workspace is still
+// there.
+class WorkspaceEditors {
+public:
+    explicit WorkspaceEditors(WorkspaceController &workspace);
+
+    QCoro::Task<RowList> queryCallback(QString action, QString filter);
+    QCoro::Task<RowList> executeCallback(QString action, QString query, Row fields);
+    QCoro::Task<RowList> documentExecuteCallback(QString action, QString query, Row fields);
+    QCoro::Task<RowList> articleLookup(QString action, QString filter);
+    QCoro::Task<RowList> categoryLookup(QString action, QString filter);
+    // Saves the open document and gives the saved header.
+    QCoro::Task<Row> saveDocument(Row fields);
+    QCoro::Task<> saveEntity(Row fields);
+
+    // The e-invoice view's print query and the first print row of a row's
+    // document.
+    QCoro::Task<RowList> queryFiscalPrint(QString action, QString document);
+    QCoro::Task<Row> fiscalPreviewRow(Row row);
+
+private:
+    WorkspaceController &_workspace;
+};

@@ -1,0 +1,308 @@
+#include "screens/workspace/workspace_filters.h"
+
+#include "support/format_exception.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace {
+
+QString _isoDate(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Three months back on the calendar, letting a day past the month's end roll
+// into the next month (31 May gives 3 March).
+QString _threeMonthsBack(const QDate &day)
+{
+    int year = day.year();
+    int month = day.month() - 3;
+    if (month < 1) {
+        month += 12;
+        --year;
+    }
+    return _isoDate(QDate(year, month, 1).addDays(day.day() - 1));
+}
+
+std::optional<QDate> _strictDate(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QString trimmed = text.trimmed();
+    if (!shape.match(trimmed).hasMatch())
+        return std::nullopt;
+    const QDate date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString _orAll(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? QStringLiteral("%") : trimmed;
+}
+
+// The criteria of a document search: a number searches everywhere,
+// otherwise the dates (in order), customer, type and currency.
+Row _documentSearchCriteria(const WorkspaceFilters::DocumentSearchFilters &filters, const QString &number)
+{
+    const QString wanted = number.trimmed();
+    if (!wanted.isEmpty()) {
+        return Row{{QStringLiteral("Entidade"), QStringLiteral("%")},
+                   {QStringLiteral("Inicio"), QStringLiteral("1900-01-01")},
+                   {QStringLiteral("Fim"), QStringLiteral("2099-12-31")},
+                   {QStringLiteral("Tipo_Documento"), QStringLiteral("%")},
+                   {QStringLiteral("Numero_Documento"), wanted},
+                   {QStringLiteral("Moeda"), QStringLiteral("%")}};
+    }
+    const auto start = _strictDate(filters.startDate);
+    const auto end = start ? _strictDate(filters.endDate) : std::nullopt;
+    if (!start || !end)
+        throw FormatException(QStringLiteral("Indique datas válidas (aaaa-mm-dd)."));
+    const bool swapped = *start > *end;
+    return Row{{QStringLiteral("Entidade"), _orAll(filters.entity)},
+               {QStringLiteral("Inicio"), _isoDate(swapped ? *end : *start)},
+               {QStringLiteral("Fim"), _isoDate(swapped ? *start : *end)},
+               {QStringLiteral("Tipo_Documento"), _orAll(filters.documentType)},
+               {QStringLiteral("Numero_Documento"), QStringLiteral("%")},
+               {QStringLiteral("Moeda"), _orAll(filters.currency)}};
+}
+
+void _setDefaultAccountDates(WorkspaceFilters::AccountFilters &filters)
+{
+    const QDate today = QDate::currentDate();
+    filters.startDate = _isoDate(today.addDays(-90));
+    filters.endDate = _isoDate(today);
+}
+
+} // namespace
+
+WorkspaceFilters::WorkspaceFilters(QObject *parent) : QObject(parent)
+{
+    const QDate today = QDate::currentDate();
+    _setDefaultAccountDates(_accountFilters);
+    _debtFilters.endDate = _isoDate(today);
+    _documentSearchFilters.startDate = _threeMonthsBack(today);
+    _documentSearchFilters.endDate = _isoDate(today);
+}
+
+void WorkspaceFilters::setCategoryFilter(QString filter)
+{
+    _categoryFilter = std::move(filter);
+    Q_EMIT changed();
+}
+
+void WorkspaceFilters::setDocumentFilters(DocumentFilters filters)
+{
+    _documentFilters = std::move(filters);
+    Q_EMIT changed();
+}
+
+void WorkspaceFilters::setAccountFilters(AccountFilters filters)
+{
+    _accountFilters = std::move(filters);
+    Q_EMIT changed();
+}
+
+void WorkspaceFilters::setDebtFilters(DebtFilters filters)
+{
+    _debtFilters = std::move(filters);
+    Q_EMIT changed();
+}
+
+void WorkspaceFilters::setDocumentSearchFilters(DocumentSearchFilters filters)
+{
+    _documentSearchFilters = std::move(filters);
+    Q_EMIT changed();
+}
+
+void WorkspaceFilters::setDocumentTypes(QList<LookupValue> types)
+{
+    _documentTypes = std::move(types);
+    Q_EMIT changed();
+}
+
+void WorkspaceFilters::setCatalogCategories(QList<LookupValue> categories)
+{
+    _catalogCategories = std::move(categories);
+    Q_EMIT changed();
+}
+
+void WorkspaceFilters::beginDocumentSearch(Row fields)
+{
+    _documentSearchRun = true;
+    ++_documentSearchId;
+    _documentSearchFields = std::move(fields);
+    Q_EMIT changed();
+}
+
+void WorkspaceFilters::setEntityFilter(EntityFilter filter)
+{
+    if (filter == _entityFilter)
+        return;
+    _entityFilter = filter;
+    ++_entityOpenRequest;
+    Q_EMIT changed();
+}
+
+bool WorkspaceFilters::moveModule(const WorkspaceModule &from, const WorkspaceModule &to)
+{
+    _categoryFilter.clear();
+    _accountSearchFields.reset();
+    // Dates left from an earlier visit stay.
+    if (to.panel == WorkspacePanel::currentAccount
+        && (_accountFilters.startDate.trimmed().isEmpty() || _accountFilters.endDate.trimmed().isEmpty()))
+        _setDefaultAccountDates(_accountFilters);
+    // A document search on its way is dropped when its module is entered or
+    // left.
+    if (from.panel != WorkspacePanel::documentSearch && to.panel != WorkspacePanel::documentSearch)
+        return false;
+    ++_documentSearchId;
+    _documentSearchFields.reset();
+    _documentSearchRun = false;
+    return true;
+}
+
+QString WorkspaceFilters::requiredSearch(const WorkspaceModule &module, const QString &searchText) const
+{
+    if (module.panel == WorkspacePanel::currentAccount)
+        return _accountFilters.entityCode.trimmed();
+    return searchText.trimmed();
+}
+
+bool WorkspaceFilters::readyToLoad(const WorkspaceModule &module) const
+{
+    if (module.panel == WorkspacePanel::currentAccount)
+        return !_accountFilters.address.trimmed().isEmpty() && !_accountFilters.addressesLoading;
+    return true;
+}
+
+Row WorkspaceFilters::fields(const WorkspaceModule &module, const QString &searchText) const
+{
+    switch (module.panel) {
+    case WorkspacePanel::documents: {
+        const QString code = documentTypeCode(_documentFilters.type);
+        return Row{{QStringLiteral("Entidade"), _documentFilters.entityCode},
+                   {QStringLiteral("Ver"), _documentFilters.view},
+                   {QStringLiteral("Tipo_Documento"), code},
+                   {QStringLiteral("Tipo"), code}};
+    }
+    case WorkspacePanel::catalog:
+        return Row{{QStringLiteral("Categoria"), _categoryFilter},
+                   {QStringLiteral("Limite"), QString::number(catalogLimit)}};
+    case WorkspacePanel::currentAccount:
+        return Row{{QStringLiteral("Entidade"), _accountFilters.entityCode},
+                   {QStringLiteral("Data_Inicio"), _accountFilters.startDate},
+                   {QStringLiteral("Data_Fim"), _accountFilters.endDate},
+                   {QStringLiteral("Moeda"), _accountFilters.currency},
+                   {QStringLiteral("Morada"), _accountFilters.address}};
+    case WorkspacePanel::documentSearch:
+        return _documentSearchFields ? *_documentSearchFields
+                                     : _documentSearchCriteria(_documentSearchFilters, searchText);
+    default:
+        return {};
+    }
+}
+
+QString WorkspaceFilters::_documentSearchQuery() const
+{
+    if (!_documentSearchFields)
+        return {};
+    const QString number = _documentSearchFields->value(u"Numero_Documento");
+    return number.trimmed() == u"%" ? QString() : number;
+}
+
+QString WorkspaceFilters::query(const WorkspaceModule &module, const QString &searchText) const
+{
+    switch (module.panel) {
+    case WorkspacePanel::currentAccount:
+        return _accountFilters.entityCode;
+    case WorkspacePanel::documentSearch:
+        return _documentSearchQuery();
+    case WorkspacePanel::categories:
+        // The categories list always asks for every category.
+        return {};
+    default:
+        return searchText;
+    }
+}
+
+void WorkspaceFilters::loadStarts(const WorkspaceModule &module)
+{
+    if (module.panel == WorkspacePanel::currentAccount)
+        _accountSearchFields.reset();
+}
+
+RowList WorkspaceFilters::keptRows(const WorkspaceModule &module, const RowList &reply) const
+{
+    if (module.panel == WorkspacePanel::documents) {
+        RowList kept;
+        for (const Row &row : reply) {
+            Row shown = row;
+            shown.insert(QStringLiteral("Descricao_Tipo_Documento"), documentTypeDescription(row));
+            if (documentRowMatchesType(shown, _documentFilters.type))
+                kept.append(shown);
+        }
+        return kept;
+    }
+    if (const auto limit = rowLimit(module))
+        return reply.mid(0, *limit);
+    return reply;
+}
+
+std::optional<int> WorkspaceFilters::rowLimit(const WorkspaceModule &module) const
+{
+    return module.panel == WorkspacePanel::catalog ? std::optional<int>(catalogLimit) : std::nullopt;
+}
+
+bool WorkspaceFilters::countsShownRows(const WorkspaceModule &module) const
+{
+    switch (module.panel) {
+    case WorkspacePanel::documents:
+        return !documentTypeCode(_documentFilters.type).isEmpty();
+    case WorkspacePanel::currentAccount:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void WorkspaceFilters::loadApplied(const WorkspaceModule &module, const RowList &rows, const Row &sentFields)
+{
+    if (module.panel == WorkspacePanel::currentAccount)
+        _accountSearchFields = rows.isEmpty() ? std::nullopt : std::optional<Row>(sentFields);
+}
+
+QString WorkspaceFilters::documentTypeCode(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed == u"<Todos>")
+        return {};
+    if (trimmed.compare(u"factura", Qt::CaseInsensitive) == 0 || trimmed.compare(u"fatura", Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Fac");
+    return trimmed;
+}
+
+bool WorkspaceFilters::documentRowMatchesType(const Row &row, const QString &filter)
+{
+    const QString wanted = documentTypeCode(filter).trimmed().toLower();
+    if (wanted.isEmpty())
+        return true;
+    const QString code = row.firstNonBlank({u"Tipo_Documento", u"Codigo_Tipo_Documento", u"Tipo", u"Codigo"});
+    return documentTypeCode(code).trimmed().toLower() == wanted;
+}
+
+QString WorkspaceFilters::documentTypeDescription(const Row &row) const
+{
+    const QString description = row.firstNonBlank(
+        {u"Descricao_Tipo_Documento", u"Tipo_Documento_Descricao", u"Descricao_Documento", u"Documento_Descricao"});
+    if (!description.isEmpty())
+        return description;
+    const QString code = row.firstNonBlank({u"Tipo", u"Tipo_Documento", u"Codigo_Tipo_Documento"});
+    for (const LookupValue &type : _documentTypes) {
+        if (type.code.compare(code, Qt::CaseInsensitive) == 0)
+            return type.description;
+    }
+    return code;
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "screens/workspace/workspace_cells.h"
+#include "screens/workspace/workspace_modules.h"
+#include "services/row.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// The inputs of the workspace's filter panels and what they make a load
+// send: the fields and query of each panel, the document search criteria,
+// the current-account search kept for printing, and the rows a reply keeps.
+// Every rule here goes by the module's panel, never by its number.
+class WorkspaceFilters : public QObject {
+    Q_OBJECT
+public:
+    enum class EntityFilter { all, open, debt, overdue };
+
+    // Inputs of the documents panel.
+    struct DocumentFilters {
+        QString entityCode;
+        QString entityName = QStringLiteral("<Todos>");
+        QString view = QStringLiteral("<Todos>");
+        QString type = QStringLiteral("<Todos>");
+    };
+    // Inputs of the current-account panel; dates are "yyyy-MM-dd".
+    struct AccountFilters {
+        QString entityCode;
+        QString startDate;
+        QString endDate;
+        QString currency = QStringLiteral("EUR");
+        QString address = QStringLiteral("%");
+        bool addressesLoading = false;
+    };
+    // Inputs of the debt-receipt panel.
+    struct DebtFilters {
+        QString startDate = QStringLiteral("1900-01-01");
+        QString endDate;
+        QString currency = QStringLiteral("EUR");
+        QString view = QStringLiteral("Documentos");
+        QString address = QStringLiteral("%");
+    };
+    // Inputs of the document search panel; the number is the search text.
+    struct DocumentSearchFilters {
+        QString startDate;
+        QString endDate;
+        QString currency = QStringLiteral("EUR");
+        QString entity = QStringLiteral("%");
+        QString documentType = QStringLiteral("%");
+    };
+
+    // The catalog shows at most this many rows, and asks for no more.
+    static constexpr int catalogLimit = 20;
+
+    explicit WorkspaceFilters(QObject *parent = nullptr);
+
+    const QString &categoryFilter() const { return _categoryFilter; }
+    void setCategoryFilter(QString filter);
+    const DocumentFilters &documentFilters() const { return _documentFilters; }
+    void setDocumentFilters(DocumentFilters filters);
+    const AccountFilters &accountFilters() const { return _accountFilters; }
+    void setAccountFilters(AccountFilters filters);
+    const DebtFilters &debtFilters() const { return _debtFilters; }
+    void setDebtFilters(DebtFilters filters);
+    const DocumentSearchFilters &documentSearchFilters() const { return _documentSearchFilters; }
+    void setDocumentSearchFilters(DocumentSearchFilters filters);
+    const QList<LookupValue> &documentTypes() const { return _documentTypes; }
+    void setDocumentTypes(QList<LookupValue> types);
+    const QList<LookupValue> &catalogCategories() const { return _catalogCategories; }
+    void setCatalogCategories(QList<LookupValue> categories);
+
+    // Document search: the criteria of the last search made in its module.
+    bool documentSearchRun() const { return _documentSearchRun; }
+    int documentSearchId() const { return _documentSearchId; }
+    const std::optional<Row> &documentSearchFields() const { return _documentSearchFields; }
+    // Marks the search run, advances its id and freezes the criteria.
+    void beginDocumentSearch(Row fields);
+
+    // The fields of the last current-account load that gave rows.
+    const std::optional<Row> &accountSearchFields() const { return _accountSearchFields; }
+
+    // The entity list's filter; a change advances the open counter, so that
+    // an entity still opening is dropped.
+    EntityFilter entityFilter() const { return _entityFilter; }
+    void setEntityFilter(EntityFilter filter);
+    int entityOpenRequest() const { return _entityOpenRequest; }
+
+    // The module changes from `from` to `to` (quietly: the caller reports
+    // the change). True when loads still running must be dropped.
+    bool moveModule(const WorkspaceModule &from, const WorkspaceModule &to);
+
+    // What a load of the module needs and sends. `searchText` is the shared
+    // search field.
+    // The text that must not be empty (unless the module loads without one).
+    QString requiredSearch(const WorkspaceModule &module, const QString &searchText) const;
+    // Whether the panel's other inputs let a load go out.
+    bool readyToLoad(const WorkspaceModule &module) const;
+    // May throw FormatException (document search dates that do not read).
+    Row fields(const WorkspaceModule &module, const QString &searchText) const;
+    QString query(const WorkspaceModule &module, const QString &searchText) const;
+    void loadStarts(const WorkspaceModule &module);
+    // The rows of a reply that the list keeps.
+    RowList keptRows(const WorkspaceModule &module, const RowList &reply) const;
+    std::optional<int> rowLimit(const WorkspaceModule &module) const;
+    // The total is the number of rows shown, whatever the reply announced.
+    bool countsShownRows(const WorkspaceModule &module) const;
+    void loadApplied(const WorkspaceModule &module, const RowList &rows, const Row &sentFields);
+
+    static QString documentTypeCode(const QString &text);
+    static bool documentRowMatchesType(const Row &row, const QString &filter);
+    QString documentTypeDescription(const Row &row) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString _documentSearchQuery() const;
+
+    QString _categoryFilter;
+    DocumentFilters _documentFilters;
+    AccountFilters _accountFilters;
+    DebtFilters _debtFilters;
+    DocumentSearchFilters _documentSearchFilters;
+    QList<LookupValue> _documentTypes;
+    QList<LookupValue> _catalogCategories;
+
+    bool _documentSearchRun = false;
+    int _documentSearchId = 0;
+    std::optional<Row> _documentSearchFields;
+    std::optional<Row> _accountSearchFields;
+
+    EntityFilter _entityFilter = EntityFilter::all;
+    int _entityOpenRequest = 0;
+};

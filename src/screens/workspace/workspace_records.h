@@ -1,0 +1,55 @@
+#pragma once
+
+#include "screens/workspace/workspace_modules.h"
+#include "services/row.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <optional>
+
+// A record open in the workspace's body: its row, whether it is new, and
+// the title of a read-only card.
+struct OpenRecord {
+    Row row;
+    bool isNew = false;
+    QString title;
+};
+
+// The records open in the body, one slot per kind (document, read-only card,
+// entity, article, category); while one is open the body shows it instead
+// of the list. Also the document whose deletion is running.
+class WorkspaceRecords : public QObject {
+    Q_OBJECT
+public:
+    using Kind = WorkspaceRecord;
+
+    explicit WorkspaceRecords(QObject *parent = nullptr);
+
+    const std::optional<OpenRecord> &at(Kind kind) const { return _slots[_index(kind)]; }
+    // The open record's row, or none.
+    std::optional<Row> row(Kind kind) const;
+    bool isNew(Kind kind) const;
+    QString title(Kind kind) const;
+    bool anyOpen() const;
+
+    void open(Kind kind, Row row, bool isNew = false, QString title = {});
+    void close(Kind kind);
+    void closeAll();
+    // Closes every record without telling anyone; for a caller that reports
+    // its own change.
+    void clear();
+
+    const std::optional<QString> &deletingDocument() const { return _deletingDocument; }
+    void setDeletingDocument(std::optional<QString> document);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    static constexpr std::size_t _count = std::size_t(WorkspaceRecord::category) + 1;
+    static std::size_t _index(Kind kind) { return std::size_t(kind); }
+
+    std::array<std::optional<OpenRecord>, _count> _slots;
+    std::optional<QString> _deletingDocument;
+};
