@@ -1,10 +1,10 @@
 #include "models/app_brand.h"
-#include "support/brevant_config.h"
 #include "platform/tls_trust.h"
 #include "screens/sign_in/ferv_app.h"
 #include "screens/sign_in/ferv_app_controller.h"
+#include "support/brevant_config.h"
 #include "widgets/app_language.h"
-#include "widgets/app_theme.h"
+#include "widgets/bv_look.h"
 
 #include <QApplication>
 
@@ -14,7 +14,7 @@ int main(int argc, char *argv[])
     BrevantConfig::applyApplicationNames();
     QApplication::setApplicationDisplayName(AppBrand::title());
     TlsTrust::installFromEnvironment();
-    AppTheme::apply(&app);
+    BvLook::applyTheme(&app);
     AppLanguage::install(&app);
 
     FervApp window(new FervAppController);

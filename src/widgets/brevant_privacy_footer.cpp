@@ -1,10 +1,11 @@
 #include "widgets/brevant_privacy_footer.h"
 
-#include "support/brevant_config.h"
 #include "platform/url_opener.h"
+#include "support/brevant_config.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
-#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 
 #include <QHBoxLayout>
 #include <QHash>
@@ -15,7 +16,7 @@ BrevantPrivacyFooter::BrevantPrivacyFooter(QString languageCode, QWidget *parent
 {
     setAutoFillBackground(true);
     QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, BvLook::Colour::base);
     setPalette(white);
     for (QPushButton *button : {_privacy, _contact}) {
         button->setFlat(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/bv_look.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ class QTimer;
 class BusyIndicator : public QWidget {
     Q_OBJECT
 public:
-    explicit BusyIndicator(QColor colour = Qt::white, int size = 18, QWidget *parent = nullptr);
+    explicit BusyIndicator(QColor colour = BvLook::Colour::onDark, int size = 18, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {_size, _size}; }
 
 protected:

@@ -2,36 +2,92 @@
 
 #include "texts/ferv_text.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QVBoxLayout>
+
+namespace BvLook {
+
+QFont scaled(QFont font, double factor, bool bold)
+{
+    font.setPointSizeF(font.pointSizeF() * factor);
+    if (bold)
+        font.setBold(true);
+    return font;
+}
+
+QString css(const QColor &colour)
+{
+    if (colour.alpha() == 255)
+        return colour.name();
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
+void applyTheme(QApplication *application)
+{
+    application->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = application->palette();
+    palette.setColor(QPalette::Window, Colour::window);
+    palette.setColor(QPalette::Base, Colour::base);
+    palette.setColor(QPalette::AlternateBase, Colour::alternateBase);
+    palette.setColor(QPalette::Highlight, seed);
+    palette.setColor(QPalette::HighlightedText, Colour::onDark);
+    palette.setColor(QPalette::Button, Colour::button);
+    palette.setColor(QPalette::Link, seed.darker(115));
+    palette.setColor(QPalette::Text, Colour::text);
+    palette.setColor(QPalette::WindowText, Colour::text);
+    application->setPalette(palette);
+
+    // Roboto comes from Debian's fonts-roboto; fontconfig finds it by name.
+    if (QFontDatabase::families().contains(QStringLiteral("Roboto"))) {
+        QFont font(QStringLiteral("Roboto"));
+        font.setPointSizeF(application->font().pointSizeF());
+        application->setFont(font);
+    }
+}
+
+} // namespace BvLook
 
 namespace {
 
-constexpr int _minimumFieldWidth = 120;
-
-const QString _filled = QStringLiteral(
-    "QPushButton { background: #217185; color: white; border: none; border-radius: 8px; padding: 0 18px;"
-    " font-weight: 600; }"
-    "QPushButton:hover { background: #1b5f70; }"
-    "QPushButton:disabled { background: #9dc0c9; }");
-const QString _outlined = QStringLiteral(
-    "QPushButton { background: white; color: #217185; border: 1px solid #217185; border-radius: 8px;"
-    " padding: 0 18px; font-weight: 600; }"
-    "QPushButton:hover { background: #eef6f8; }"
-    "QPushButton:disabled { color: #9dc0c9; border-color: #9dc0c9; }");
+QString _buttonSheet(bool secondary)
+{
+    using namespace BvLook;
+    const QString common =
+        QStringLiteral("border-radius: %1px; padding: 0 18px; font-weight: 600;").arg(Radius::button);
+    if (secondary) {
+        return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; %3 }"
+                              "QPushButton:hover { background: %4; }"
+                              "QPushButton:disabled { color: %5; border-color: %5; }")
+            .arg(css(Colour::base), css(seed), common, css(Colour::seedTint), css(Colour::seedDisabled));
+    }
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:disabled { background: %5; }")
+        .arg(css(seed), css(Colour::onDark), common, css(Colour::seedHover), css(Colour::seedDisabled));
+}
 
 } // namespace
 
 QPushButton *bvButton(const QString &label, std::function<void()> action, bool secondary, QWidget *parent)
 {
+    static const QString filled = _buttonSheet(false);
+    static const QString outlined = _buttonSheet(true);
     auto *button = new QPushButton(parent);
-    button->setFixedHeight(36);
+    button->setFixedHeight(BvLook::Space::buttonHeight);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(secondary ? _outlined : _filled);
+    button->setStyleSheet(secondary ? outlined : filled);
     FervText::build(button, [button, label] { button->setText(FervText::tr(label)); });
     if (action)
         QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
@@ -40,18 +96,20 @@ QPushButton *bvButton(const QString &label, std::function<void()> action, bool s
 
 QWidget *bvPaper(QWidget *content)
 {
+    using namespace BvLook;
     auto *paper = new QFrame;
     paper->setObjectName(QStringLiteral("bvPaper"));
     // Scoped to the box itself, so the content keeps its own look.
-    paper->setStyleSheet(
-        QStringLiteral("#bvPaper { background: white; border: 1px solid #d5e6ee; border-radius: 14px; }"));
+    paper->setStyleSheet(QStringLiteral("#bvPaper { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                             .arg(css(Colour::base), css(Colour::paperBorder))
+                             .arg(Radius::paper));
     auto *shadow = new QGraphicsDropShadowEffect(paper);
     shadow->setOffset(0, 3);
     shadow->setBlurRadius(10);
-    shadow->setColor(QColor(0x1f, 0x4e, 0x79, 28));
+    shadow->setColor(Colour::paperShadow);
     paper->setGraphicsEffect(shadow);
     auto *layout = new QVBoxLayout(paper);
-    layout->setContentsMargins(14, 14, 14, 14);
+    layout->setContentsMargins(Space::paper, Space::paper, Space::paper, Space::paper);
     if (content)
         layout->addWidget(content);
     return paper;
@@ -64,5 +122,5 @@ int bvFitWidth(const QWidget *context, int wanted, int horizontalReserve)
         windowWidth = context->window()->width();
     else if (const QScreen *screen = QGuiApplication::primaryScreen())
         windowWidth = screen->availableGeometry().width();
-    return qMax(_minimumFieldWidth, qMin(wanted, windowWidth - horizontalReserve));
+    return qMax(BvLook::Space::minimumFieldWidth, qMin(wanted, windowWidth - horizontalReserve));
 }

@@ -1,12 +1,123 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 #include <functional>
 
+class QApplication;
 class QPushButton;
 class QWidget;
 
-// The shared look of the workspace's panels and dialogs.
+// The program's look in one place: the theme seed and every colour a widget,
+// painter or style sheet uses, the spacing and corner radii, the font sizes,
+// and the shared controls built from them. Widgets name a role here; no other
+// file writes a colour.
+namespace BvLook {
+
+// The teal the application palette grows from.
+inline const QColor seed{0x21, 0x71, 0x85};
+
+// Colours by role.
+namespace Colour {
+// The application palette.
+inline const QColor window{0xf6, 0xf9, 0xfa};
+inline const QColor base{0xff, 0xff, 0xff};
+inline const QColor alternateBase{0xec, 0xf3, 0xf5};
+inline const QColor button{0xe6, 0xf0, 0xf2};
+inline const QColor text{0x1b, 0x24, 0x27};
+// Text and marks on the seed colour and on the dark rail and drawer.
+inline const QColor onDark{0xff, 0xff, 0xff};
+
+// Filled and outlined buttons of the seed colour.
+inline const QColor seedHover{0x1b, 0x5f, 0x70};
+inline const QColor seedDisabled{0x9d, 0xc0, 0xc9};
+inline const QColor seedTint{0xee, 0xf6, 0xf8};
+// The sign-in button while it cannot be used.
+inline const QColor signInDisabled{0x8f, 0xb7, 0xc1};
+
+// Texts.
+inline const QColor title{0x1f, 0x4e, 0x79}; // navy: page and chart titles
+inline const QColor mutedText{0x5f, 0x6b, 0x72}; // explanations, counts
+inline const QColor labelText{0x6b, 0x76, 0x80}; // small labels above values
+inline const QColor captionText{0x61, 0x61, 0x61}; // field captions and their marks
+inline const QColor disabledText{0x9e, 0xa8, 0xad};
+inline const QColor fieldError{0xb0, 0x00, 0x20};
+inline const QColor signInError{0x9e, 0x1b, 0x2b};
+
+// The workspace's rail and drawer.
+inline const QColor rail{0x0f, 0x3d, 0x49};
+inline const QColor drawer{0x12, 0x35, 0x4f};
+inline const QColor drawerLine{0x3c, 0x5f, 0x77};
+inline const QColor drawerHeading{0x9f, 0xc3, 0xd1};
+inline const QColor drawerSelected{0x1f, 0x5a, 0x73};
+
+// Cards, papers and tables.
+inline const QColor paperBorder{0xd5, 0xe6, 0xee};
+inline const QColor paperShadow{0x1f, 0x4e, 0x79, 28};
+inline const QColor cardBorder{0xdf, 0xe7, 0xec};
+inline const QColor rowShade{0xf1, 0xf6, 0xf8}; // every other table line
+inline const QColor tableHeader{0xe3, 0xee, 0xf2};
+inline const QColor tableHeaderText{0x1d, 0x36, 0x40};
+inline const QColor tableHeaderHover{0xd4, 0xe6, 0xec};
+inline const QColor tableHeaderChecked{0xcb, 0xe1, 0xe8};
+inline const QColor tableHeaderCheckedText{0x17, 0x50, 0x5e};
+
+// Key figures and charts of the dashboard, by what they count.
+inline const QColor figureDebt{0xc2, 0x41, 0x4b};
+inline const QColor figureSales{0x16, 0x86, 0x5b};
+inline const QColor figureWarning{0xd9, 0x77, 0x06};
+inline const QColor figureWork{0x6d, 0x5b, 0xd0};
+
+// Layers over a window.
+inline const QColor drawerBackdrop{0x00, 0x00, 0x00, 90};
+inline const QColor busyVeil{0x00, 0x00, 0x00, 51};
+inline const QColor toast{0x32, 0x32, 0x32, 235};
+inline const QColor toastAction{0x8a, 0xb4, 0xf8};
+// The band behind the title on the start-up picture.
+inline const QColor splashBand{0xf9, 0xfa, 0xfd};
+} // namespace Colour
+
+// Spacing and sizes, in logical pixels.
+namespace Space {
+constexpr int paper = 14; // inside a paper card, and around the workspace's body
+constexpr int buttonHeight = 36;
+constexpr int minimumFieldWidth = 120;
+} // namespace Space
+
+namespace Radius {
+constexpr int button = 8;
+constexpr int card = 10;
+constexpr int paper = 14;
+constexpr int signInButton = 6;
+constexpr int signInCard = 18;
+} // namespace Radius
+
+// Font sizes, as factors of the interface font's size.
+namespace FontSize {
+constexpr double signInTitle = 2.0;
+constexpr double failureTitle = 1.6;
+constexpr double pageTitle = 1.5;
+constexpr double moduleTitle = 1.35;
+constexpr double dialogTitle = 1.3;
+constexpr double hint = 0.85; // hints, small labels, chart marks
+constexpr double small = 0.8; // captions and the header's company block
+// A key figure of the dashboard, in points.
+constexpr double figurePoints = 31;
+// A drawer section title, in pixels.
+constexpr int sectionPixels = 11;
+} // namespace FontSize
+
+// `font` at `factor` times its size.
+QFont scaled(QFont font, double factor, bool bold = false);
+// A colour as a style sheet writes it: "#rrggbb", or rgba() when translucent.
+QString css(const QColor &colour);
+
+// The application's style, palette (grown from the seed) and font (Roboto,
+// from the system's fonts).
+void applyTheme(QApplication *application);
+
+} // namespace BvLook
 
 // A button 36 high with the label translated (and kept translated): filled
 // teal, or outlined when `secondary`.

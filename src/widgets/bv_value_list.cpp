@@ -5,6 +5,7 @@
 #include "support/text_folding.h"
 
 #include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 #include "widgets/value_list_dialog.h"
 
@@ -90,7 +91,7 @@ BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> e
     layout->setSpacing(2);
 
     _caption->setTextFormat(Qt::PlainText);
-    _caption->setStyleSheet(QStringLiteral("color: #616161;"));
+    _caption->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
     layout->addWidget(_caption);
 
     _box->setObjectName(QStringLiteral("valueListBox"));
@@ -112,7 +113,7 @@ BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> e
 
     _message->setTextFormat(Qt::PlainText);
     _message->setWordWrap(true);
-    _message->setStyleSheet(QStringLiteral("color: #b00020;"));
+    _message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     layout->addWidget(_message);
 
     setFocusProxy(_box);

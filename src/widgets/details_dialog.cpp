@@ -1,6 +1,7 @@
 #include "widgets/details_dialog.h"
 
 #include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 
 #include <QDialogButtonBox>
@@ -28,10 +29,7 @@ DetailsDialog::DetailsDialog(const QString &title, QList<Entry> entries, QWidget
     heading->setObjectName(QStringLiteral("title"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
-    QFont headingFont = heading->font();
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.3);
-    headingFont.setBold(true);
-    heading->setFont(headingFont);
+    heading->setFont(BvLook::scaled(heading->font(), BvLook::FontSize::dialogTitle, true));
     layout->addWidget(heading);
 
     auto *body = new QWidget;
@@ -43,10 +41,8 @@ DetailsDialog::DetailsDialog(const QString &title, QList<Entry> entries, QWidget
         auto *label = new QLabel(entry.first);
         label->setObjectName(QStringLiteral("entryLabel"));
         label->setTextFormat(Qt::PlainText);
-        QFont small = label->font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        label->setFont(small);
-        label->setStyleSheet(QStringLiteral("color: #6b7680;"));
+        label->setFont(BvLook::scaled(label->font(), BvLook::FontSize::hint));
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::labelText)));
         auto *value = new QLabel(entry.second);
         value->setObjectName(QStringLiteral("entryValue"));
         // Server text is never read as markup.

@@ -1,5 +1,7 @@
 #include "widgets/toast.h"
 
+#include "widgets/bv_look.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,10 +21,12 @@ Toast::Toast(QWidget *window)
 {
     setObjectName(QStringLiteral("toast"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#toast { background: rgba(50, 50, 50, 235); border-radius: 8px; }"
-                                 "#toast QLabel { color: white; }"
-                                 "#toast QPushButton { color: #8ab4f8; background: transparent; border: none;"
-                                 " font-weight: bold; padding: 4px 8px; }"));
+    setStyleSheet(QStringLiteral("#toast { background: %1; border-radius: %4px; }"
+                                 "#toast QLabel { color: %2; }"
+                                 "#toast QPushButton { color: %3; background: transparent; border: none;"
+                                 " font-weight: bold; padding: 4px 8px; }")
+                      .arg(BvLook::css(BvLook::Colour::toast), BvLook::css(BvLook::Colour::onDark),
+                           BvLook::css(BvLook::Colour::toastAction), QString::number(BvLook::Radius::button)));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 10, 8, 10);
     layout->setSpacing(8);

@@ -18,17 +18,14 @@ UnavailablePage::UnavailablePage(QString moduleTitle, QWidget *parent)
     _title->setObjectName(QStringLiteral("title"));
     _title->setAlignment(Qt::AlignCenter);
     _title->setWordWrap(true);
-    QFont titleFont = _title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.5);
-    titleFont.setBold(true);
-    _title->setFont(titleFont);
-    _title->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::pageTitle, true));
+    _title->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::title)));
     layout->addWidget(_title);
 
     _text->setObjectName(QStringLiteral("text"));
     _text->setAlignment(Qt::AlignCenter);
     _text->setWordWrap(true);
-    _text->setStyleSheet(QStringLiteral("color: #5f6b72;"));
+    _text->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
     layout->addWidget(_text);
 
     auto *back = bvButton(

@@ -1,6 +1,7 @@
 #include "widgets/value_list_dialog.h"
 
 #include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -21,7 +22,7 @@ QIcon _searchIcon()
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x61, 0x61, 0x61), 2, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(BvLook::Colour::captionText, 2, Qt::SolidLine, Qt::RoundCap));
     painter.drawEllipse(QRectF(4, 4, 11, 11));
     painter.drawLine(QPointF(14, 14), QPointF(20, 20));
     return QIcon(pixmap);

@@ -1,8 +1,9 @@
 #include "screens/sign_in/app_startup_failure.h"
 
-#include "texts/pos_text.h"
 #include "screens/sign_in/ferv_app_controller.h"
 #include "texts/ferv_text.h"
+#include "texts/pos_text.h"
+#include "widgets/bv_look.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -19,9 +20,7 @@ AppStartupFailure::AppStartupFailure(QString title, QWidget *parent)
     layout->setSpacing(16);
 
     auto *heading = new QLabel(title);
-    QFont headingFont = heading->font();
-    headingFont.setPointSizeF(headingFont.pointSizeF() * 1.6);
-    heading->setFont(headingFont);
+    heading->setFont(BvLook::scaled(heading->font(), BvLook::FontSize::failureTitle));
     heading->setAlignment(Qt::AlignCenter);
 
     auto *icon = new QLabel;

@@ -1,5 +1,7 @@
 #include "screens/sign_in/app_startup_splash.h"
 
+#include "widgets/bv_look.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMovie>
@@ -32,7 +34,7 @@ void AppStartupSplash::paintEvent(QPaintEvent *)
     painter.drawPixmap(rect(), _art);
 
     const QRectF band(width() / 4.0, height() * 79.0 / 240.0, width() / 2.0, height() * 7.0 / 120.0);
-    painter.fillRect(band, QColor(0xF9, 0xFA, 0xFD));
+    painter.fillRect(band, BvLook::Colour::splashBand);
 
     QFont font(QStringLiteral("Roboto"));
     font.setWeight(QFont::ExtraBold);
@@ -42,7 +44,7 @@ void AppStartupSplash::paintEvent(QPaintEvent *)
     if (fits > band.width() && fits > 0)
         font.setPixelSize(qMax(6, int(font.pixelSize() * band.width() / fits)));
     painter.setFont(font);
-    painter.setPen(QColor(0x1b, 0x24, 0x27));
+    painter.setPen(BvLook::Colour::text);
     painter.setLayoutDirection(Qt::LeftToRight);
     painter.drawText(band, Qt::AlignCenter, _title);
 }

@@ -7,6 +7,7 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
@@ -26,7 +27,7 @@ public:
     {
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::StrongFocus);
-        auto *busy = new BusyIndicator(Qt::white, 42, this);
+        auto *busy = new BusyIndicator(BvLook::Colour::onDark, 42, this);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(busy, 0, Qt::AlignCenter);
         window->installEventFilter(this);
@@ -34,7 +35,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 51)); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), BvLook::Colour::busyVeil); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == parent() && event->type() == QEvent::Resize)

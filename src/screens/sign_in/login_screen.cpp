@@ -11,6 +11,7 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
 
 #include <QComboBox>
@@ -57,11 +58,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient(0, 0, 0, height());
-        gradient.setColorAt(0, QColor(0x21, 0x71, 0x85));
-        gradient.setColorAt(1, Qt::white);
+        gradient.setColorAt(0, BvLook::seed);
+        gradient.setColorAt(1, BvLook::Colour::base);
         painter.setBrush(gradient);
         painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(rect(), 18, 18);
+        painter.drawRoundedRect(rect(), BvLook::Radius::signInCard, BvLook::Radius::signInCard);
     }
 };
 
@@ -129,11 +130,8 @@ void LoginScreen::_build()
     auto *formLayout = new QVBoxLayout(form);
     formLayout->setSpacing(10);
     _title = new QLabel(AppBrand::title());
-    QFont titleFont = _title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 2);
-    titleFont.setBold(true);
-    _title->setFont(titleFont);
-    _title->setStyleSheet(QStringLiteral("color: white"));
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::signInTitle, true));
+    _title->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::onDark)));
     _connectionLabel = new QLabel;
     _connections = new QComboBox;
     _connections->setObjectName(QStringLiteral("connections"));
@@ -153,7 +151,7 @@ void LoginScreen::_build()
     _error->setObjectName(QStringLiteral("error"));
     for (QLabel *label : {_userError, _passwordError, _error}) {
         label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: #9E1B2B"));
+        label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::signInError)));
     }
     _signIn = new QPushButton;
     _signIn->setObjectName(QStringLiteral("signIn"));
@@ -161,9 +159,12 @@ void LoginScreen::_build()
     _signIn->setMinimumHeight(40);
     _user->setMinimumHeight(36);
     _password->setMinimumHeight(36);
-    _signIn->setStyleSheet(QStringLiteral("QPushButton { background: #217185; color: white; border-radius: 6px; }"
-                                          "QPushButton:disabled { background: #8fb7c1; }"));
-    _signInBusy = new BusyIndicator(Qt::white, 18, _signIn);
+    _signIn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %4px; }"
+                                          "QPushButton:disabled { background: %3; }")
+                               .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark),
+                                    BvLook::css(BvLook::Colour::signInDisabled),
+                                    QString::number(BvLook::Radius::signInButton)));
+    _signInBusy = new BusyIndicator(BvLook::Colour::onDark, 18, _signIn);
     _signInBusy->hide();
     _demo = new QPushButton;
     _demo->setObjectName(QStringLiteral("demo"));

@@ -2,6 +2,7 @@
 
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -15,12 +16,7 @@
 
 namespace {
 
-const QColor _navy{0x1f, 0x4e, 0x79};
-const QColor _red{0xc2, 0x41, 0x4b};
-const QColor _green{0x16, 0x86, 0x5b};
-const QColor _amber{0xd9, 0x77, 0x06};
-const QColor _violet{0x6d, 0x5b, 0xd0};
-const QColor _grey{0x6b, 0x76, 0x80};
+namespace Colour = BvLook::Colour;
 
 constexpr int _cardHeight = 110;
 constexpr int _gridSpacing = 12;
@@ -101,11 +97,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF area = contentsRect();
         const double slot = area.width() / _points.size();
-        QFont valueFont = font();
-        valueFont.setPointSizeF(valueFont.pointSizeF() * 0.85);
-        valueFont.setBold(true);
-        QFont labelFont = font();
-        labelFont.setPointSizeF(labelFont.pointSizeF() * 0.85);
+        const QFont valueFont = BvLook::scaled(font(), BvLook::FontSize::hint, true);
+        const QFont labelFont = BvLook::scaled(font(), BvLook::FontSize::hint);
         const QFontMetricsF labelMetrics(labelFont);
         const double labelHeight = labelMetrics.height();
 
@@ -165,8 +158,8 @@ QWidget *_card(const Row &row)
 
     auto *bar = new QFrame;
     bar->setFixedHeight(5);
-    bar->setStyleSheet(
-        QStringLiteral("background: %1; border-top-left-radius: 9px; border-top-right-radius: 9px;").arg(color.name()));
+    bar->setStyleSheet(QStringLiteral("background: %1; border-top-left-radius: 9px; border-top-right-radius: 9px;")
+                           .arg(BvLook::css(color)));
     column->addWidget(bar);
 
     auto *body = new QVBoxLayout;
@@ -175,7 +168,7 @@ QWidget *_card(const Row &row)
     auto *value = new _FitLabel(WorkspaceDashboardData::value(row), _FitLabel::shrink);
     value->setObjectName(QStringLiteral("dashboardValue"));
     QFont big = value->font();
-    big.setPointSizeF(31);
+    big.setPointSizeF(BvLook::FontSize::figurePoints);
     big.setBold(true);
     value->setFont(big);
     QPalette valuePalette = value->palette();
@@ -186,12 +179,9 @@ QWidget *_card(const Row &row)
     auto *caption = new _FitLabel(row.value(u"Descricao").toUpper(), _FitLabel::elide);
     caption->setObjectName(QStringLiteral("dashboardCaption"));
     caption->setToolTip(row.value(u"Descricao"));
-    QFont small = caption->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
-    small.setBold(true);
-    caption->setFont(small);
+    caption->setFont(BvLook::scaled(caption->font(), BvLook::FontSize::small, true));
     QPalette captionPalette = caption->palette();
-    captionPalette.setColor(QPalette::WindowText, _grey);
+    captionPalette.setColor(QPalette::WindowText, Colour::labelText);
     caption->setPalette(captionPalette);
     body->addWidget(caption);
     body->addStretch();
@@ -215,7 +205,7 @@ QWidget *_chart(const RowList &rows, const WorkspaceDashboardData::Chart &chart)
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(_navy.name()));
+    title->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(Colour::title)));
     column->addWidget(title);
 
     const auto points = WorkspaceDashboardData::chartPoints(rows, chart.code);
@@ -239,9 +229,9 @@ namespace WorkspaceDashboardData {
 const QList<Chart> &charts()
 {
     static const QList<Chart> table{
-        {QStringLiteral("VendasMensaisData"), QStringLiteral("Vendas mensais"), _navy},
-        {QStringLiteral("DividasMensaisData"), QStringLiteral("Facturas em dívida"), _red},
-        {QStringLiteral("ClientesNovosData"), QStringLiteral("Entidades novas"), _green},
+        {QStringLiteral("VendasMensaisData"), QStringLiteral("Vendas mensais"), Colour::title},
+        {QStringLiteral("DividasMensaisData"), QStringLiteral("Facturas em dívida"), Colour::figureDebt},
+        {QStringLiteral("ClientesNovosData"), QStringLiteral("Entidades novas"), Colour::figureSales},
     };
     return table;
 }
@@ -298,14 +288,14 @@ QString number(const QString &text, bool hasUnit)
 QColor color(const QString &group)
 {
     if (group == u"debt" || group == u"credit" || group == u"debtChart")
-        return _red;
+        return Colour::figureDebt;
     if (group == u"sales" || group == u"entitiesChart")
-        return _green;
+        return Colour::figureSales;
     if (group == u"warn")
-        return _amber;
+        return Colour::figureWarning;
     if (group == u"work")
-        return _violet;
-    return _navy;
+        return Colour::figureWork;
+    return Colour::title;
 }
 
 int columnsFor(int width)
@@ -330,9 +320,10 @@ WorkspaceDashboard::WorkspaceDashboard(RowList rows, int width, QWidget *parent)
     : QWidget(parent), _rows(std::move(rows)), _width(width), _layout(new QVBoxLayout(this))
 {
     _layout->setContentsMargins(0, 0, 0, 0);
-    setStyleSheet(
-        QStringLiteral("QFrame#dashboardCard, QFrame#dashboardChart { background: white; border: 1px solid #dfe7ec;"
-                       " border-radius: 10px; }"));
+    setStyleSheet(QStringLiteral("QFrame#dashboardCard, QFrame#dashboardChart { background: %1; border: 1px solid %2;"
+                                 " border-radius: %3px; }")
+                      .arg(BvLook::css(Colour::base), BvLook::css(Colour::cardBorder))
+                      .arg(BvLook::Radius::card));
     _rebuild();
     FervText::observe(this, [this] { _rebuild(); });
 }

@@ -53,7 +53,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 90)); }
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), BvLook::Colour::drawerBackdrop); }
     void mousePressEvent(QMouseEvent *) override
     {
         if (onTap)
@@ -107,9 +107,6 @@ QCoro::Task<> _openPos(QPointer<QWidget> from, QString title)
     else
         PosLocaleController::followDevice();
 }
-
-const QColor _railColour(0x0f, 0x3d, 0x49);
-const QColor _drawerColour(0x12, 0x35, 0x4f);
 
 } // namespace
 
@@ -165,7 +162,7 @@ void WorkspaceScreen::_build()
 
 QWidget *WorkspaceScreen::_buildRail()
 {
-    auto *rail = _colouredBox(_railColour);
+    auto *rail = _colouredBox(BvLook::Colour::rail);
     rail->setFixedWidth(58);
     auto *layout = new QVBoxLayout(rail);
     layout->setContentsMargins(7, 10, 7, 10);
@@ -187,17 +184,14 @@ QWidget *WorkspaceScreen::_buildRail()
 
 QWidget *WorkspaceScreen::_buildHeader()
 {
-    auto *header = _colouredBox(Qt::white);
+    auto *header = _colouredBox(BvLook::Colour::base);
     header->setObjectName(QStringLiteral("workspace-header"));
     auto *layout = new QHBoxLayout(header);
     layout->setContentsMargins(14, 8, 14, 8);
     _title = new QLabel;
     _title->setObjectName(QStringLiteral("module-title"));
     _title->setMinimumWidth(40);
-    QFont titleFont = _title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.35);
-    titleFont.setBold(true);
-    _title->setFont(titleFont);
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::moduleTitle, true));
     _pos = new QPushButton(_icon(QStringLiteral("cash-register")), {});
     _pos->setObjectName(QStringLiteral("pos"));
     _ai = new QPushButton(_icon(QStringLiteral("ai")), {});
@@ -235,8 +229,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     company->setContentsMargins(0, 0, 0, 0);
     company->setSpacing(2);
     _companyLabel = new QLabel;
-    QFont small = _companyLabel->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
+    const QFont small = BvLook::scaled(_companyLabel->font(), BvLook::FontSize::small);
     _companyLabel->setFont(small);
     _userLabel = new QLabel(_controller->session().utilizador);
     _userLabel->setFont(small);
@@ -306,9 +299,7 @@ QWidget *WorkspaceScreen::_buildBody()
     searchRow->addWidget(_searchButton);
     _searchHint = new QLabel;
     _searchHint->setWordWrap(true);
-    QFont hintFont = _searchHint->font();
-    hintFont.setPointSizeF(hintFont.pointSizeF() * 0.85);
-    _searchHint->setFont(hintFont);
+    _searchHint->setFont(BvLook::scaled(_searchHint->font(), BvLook::FontSize::hint));
     filter->addWidget(_searchLabel);
     filter->addLayout(searchRow);
     filter->addWidget(_searchHint);
@@ -372,7 +363,8 @@ QWidget *WorkspaceScreen::_buildBody()
 
     auto *wrapper = new QWidget;
     auto *wrapperLayout = new QVBoxLayout(wrapper);
-    wrapperLayout->setContentsMargins(14, 14, 14, 14);
+    wrapperLayout->setContentsMargins(BvLook::Space::paper, BvLook::Space::paper, BvLook::Space::paper,
+                                      BvLook::Space::paper);
     wrapperLayout->addWidget(_listPane);
     _listPage = wrapper;
     _body->addWidget(wrapper);
@@ -386,7 +378,7 @@ void WorkspaceScreen::_buildDrawer()
     backdrop->hide();
     _backdrop = backdrop;
 
-    _drawer = _colouredBox(_drawerColour, this);
+    _drawer = _colouredBox(BvLook::Colour::drawer, this);
     _drawer->setObjectName(QStringLiteral("drawer"));
     _drawer->setFixedWidth(292);
     _drawer->hide();
@@ -397,7 +389,7 @@ void WorkspaceScreen::_buildDrawer()
     auto *logo = new QLabel;
     logo->setPixmap(QIcon(AppBrand::logo()).pixmap(46, 46));
     auto *name = new QLabel(AppBrand::title());
-    name->setStyleSheet(QStringLiteral("color: white; font-weight: bold"));
+    name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold").arg(BvLook::css(BvLook::Colour::onDark)));
     head->addWidget(logo);
     head->addWidget(name, 1);
     layout->addLayout(head);
@@ -407,8 +399,9 @@ void WorkspaceScreen::_buildDrawer()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent }"
                                          "QScrollBar:vertical { width: 6px; background: transparent }"
-                                         "QScrollBar::handle:vertical { background: #3c5f77; border-radius: 3px }"
-                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0 }"));
+                                         "QScrollBar::handle:vertical { background: %1; border-radius: 3px }"
+                                         "QScrollBar::add-line, QScrollBar::sub-line { height: 0 }")
+                              .arg(BvLook::css(BvLook::Colour::drawerLine)));
     auto *entries = new QWidget;
     entries->setStyleSheet(QStringLiteral("background: transparent"));
     _drawerList = new QVBoxLayout(entries);
@@ -422,12 +415,13 @@ void WorkspaceScreen::_buildDrawer()
     layout->addWidget(scroll, 1);
     auto *rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: #3c5f77"));
+    rule->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::drawerLine)));
     layout->addWidget(rule);
     auto *signOut = new QPushButton(_icon(QStringLiteral("logout-white")), {});
     signOut->setObjectName(QStringLiteral("drawer-sign-out"));
     signOut->setFlat(true);
-    signOut->setStyleSheet(QStringLiteral("color: white; text-align: left; padding: 8px 16px"));
+    signOut->setStyleSheet(
+        QStringLiteral("color: %1; text-align: left; padding: 8px 16px").arg(BvLook::css(BvLook::Colour::onDark)));
     connect(signOut, &QPushButton::clicked, this, [this] { logout(true); });
     layout->addWidget(signOut);
 }
@@ -596,10 +590,18 @@ void WorkspaceScreen::_retranslate()
         delete item->widget();
         delete item;
     }
+    const QString sectionSheet =
+        QStringLiteral("color: %1; font-weight: bold; letter-spacing: 2px; font-size: %2px; padding: 12px 8px 4px 8px")
+            .arg(BvLook::css(BvLook::Colour::drawerHeading))
+            .arg(BvLook::FontSize::sectionPixels);
+    const QString entrySheet = QStringLiteral("QPushButton { color: %1; text-align: left; padding: 8px; "
+                                              "border-radius: %2px } QPushButton:checked { background: %3 }")
+                                   .arg(BvLook::css(BvLook::Colour::onDark))
+                                   .arg(BvLook::Radius::button)
+                                   .arg(BvLook::css(BvLook::Colour::drawerSelected));
     for (const WorkspaceMenuSection &section : WorkspaceModules::menuSections()) {
         auto *heading = new QLabel(FervText::tr(section.title));
-        heading->setStyleSheet(QStringLiteral("color: #9fc3d1; font-weight: bold; letter-spacing: 2px; "
-                                              "font-size: 11px; padding: 12px 8px 4px 8px"));
+        heading->setStyleSheet(sectionSheet);
         _drawerList->addWidget(heading);
         for (int index : section.modules) {
             const WorkspaceModule &module = WorkspaceModules::module(index);
@@ -608,8 +610,7 @@ void WorkspaceScreen::_retranslate()
             entry->setFlat(true);
             entry->setCheckable(true);
             _drawerEntries->addButton(entry, index);
-            entry->setStyleSheet(QStringLiteral("QPushButton { color: white; text-align: left; padding: 8px; "
-                                                "border-radius: 8px } QPushButton:checked { background: #1f5a73 }"));
+            entry->setStyleSheet(entrySheet);
             _drawerList->addWidget(entry);
         }
     }

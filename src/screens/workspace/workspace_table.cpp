@@ -25,10 +25,7 @@ constexpr int _actionWidth = 90;
 constexpr int _rowHeight = 40;
 constexpr int _headerHeight = 42;
 
-const QColor _darkShade{0xf1, 0xf6, 0xf8};
-const QColor _lightShade{0xff, 0xff, 0xff};
-const QColor _teal{0x21, 0x71, 0x85};
-const QColor _muted{0x9e, 0xa8, 0xad};
+namespace Colour = BvLook::Colour;
 
 enum _Role { _kindRole = Qt::UserRole + 1, _enabledRole };
 enum _Kind { _dataCell, _actionCell, _fillerCell };
@@ -52,7 +49,7 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         painter->save();
-        painter->fillRect(option.rect, index.row() % 2 == 0 ? _darkShade : _lightShade);
+        painter->fillRect(option.rect, index.row() % 2 == 0 ? Colour::rowShade : Colour::base);
         const int kind = index.data(_kindRole).toInt();
         if (kind != _fillerCell) {
             QRect area = option.rect.adjusted(_cellPadding, 0, -_cellPadding, 0);
@@ -62,7 +59,7 @@ public:
                 area = option.rect.adjusted(4, 0, -4, 0);
                 alignment = Qt::AlignCenter;
                 font.setBold(true);
-                painter->setPen(index.data(_enabledRole).toBool() ? _teal : _muted);
+                painter->setPen(index.data(_enabledRole).toBool() ? BvLook::seed : Colour::disabledText);
             } else {
                 painter->setPen(option.palette.color(QPalette::Text));
             }
@@ -72,7 +69,7 @@ public:
                               text);
         }
         if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange)) {
-            painter->setPen(QPen(_teal, 1, Qt::DotLine));
+            painter->setPen(QPen(BvLook::seed, 1, Qt::DotLine));
             painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
         }
         painter->restore();
@@ -162,7 +159,7 @@ WorkspaceTable::WorkspaceTable(QList<WorkspaceColumn> columns, CellText cellText
 
     _count = new QLabel;
     _count->setObjectName(QStringLiteral("resultCount"));
-    _count->setStyleSheet(QStringLiteral("color: #5f6b72;"));
+    _count->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(Colour::mutedText)));
     layout->addWidget(_count);
 
     _scroll = new QScrollArea;
@@ -342,13 +339,16 @@ void WorkspaceTable::_buildHeader()
     auto *header = new QFrame;
     header->setObjectName(QStringLiteral("tableHeader"));
     header->setFixedHeight(_headerHeight);
-    header->setStyleSheet(QStringLiteral(
-        "#tableHeader { background: #e3eef2; border-top-left-radius: 8px; border-top-right-radius: 8px; }"
-        "#tableHeader QLabel { color: #1d3640; }"
-        "#tableHeader QPushButton { border: none; background: transparent; color: #1d3640; font-weight: bold;"
-        " padding: 0 10px; }"
-        "#tableHeader QPushButton:hover { background: #d4e6ec; }"
-        "#tableHeader QPushButton:checked { background: #cbe1e8; color: #17505e; }"));
+    header->setStyleSheet(
+        QStringLiteral("#tableHeader { background: %1; border-top-left-radius: %6px; border-top-right-radius: %6px; }"
+                       "#tableHeader QLabel { color: %2; }"
+                       "#tableHeader QPushButton { border: none; background: transparent; color: %2; font-weight: bold;"
+                       " padding: 0 10px; }"
+                       "#tableHeader QPushButton:hover { background: %3; }"
+                       "#tableHeader QPushButton:checked { background: %4; color: %5; }")
+            .arg(BvLook::css(Colour::tableHeader), BvLook::css(Colour::tableHeaderText),
+                 BvLook::css(Colour::tableHeaderHover), BvLook::css(Colour::tableHeaderChecked),
+                 BvLook::css(Colour::tableHeaderCheckedText), QString::number(BvLook::Radius::button)));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
