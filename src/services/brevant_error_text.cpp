@@ -1,12 +1,12 @@
 #include "services/brevant_error_text.h"
 
+#include "services/brevant_exception.h"
+#include "support/format_exception.h"
+#include "support/text_folding.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
-#include "services/brevant_exception.h"
-#include "texts/bv_translations.h"
-#include "support/format_exception.h"
-#include "support/text_folding.h"
 
 #include <QFile>
 #include <QHash>
@@ -88,17 +88,17 @@ bool _looksPortuguese(const QString &normal)
         || _containsAny(normal, {"sessao", "entidade", "morada", "documento", "ficheiro", "pagamento"});
 }
 
-enum class _Lookup { byLanguage, byWholeCode };
+enum class LookupBy { byLanguage, byWholeCode };
 
 // A fixed text: the catalogue's translation when it knows the source,
 // else the built-in table, else nothing.
-std::optional<QString> _fixed(const QString &table, _Lookup lookup, bool explicitLanguage)
+std::optional<QString> _fixed(const QString &table, LookupBy lookup, bool explicitLanguage)
 {
     const QString language = _languageCode();
     const QString source = _tables().value(table).value(QStringLiteral("pt"));
     if (!source.isEmpty() && BvTranslations::contains(source))
         return BvTranslations::translate(source, explicitLanguage ? std::optional<QString>(language) : std::nullopt);
-    const QString key = lookup == _Lookup::byLanguage ? language.section(u'-', 0, 0) : language;
+    const QString key = lookup == LookupBy::byLanguage ? language.section(u'-', 0, 0) : language;
     const auto row = _tables().value(table).constFind(key);
     if (row == _tables().value(table).constEnd())
         return std::nullopt;
@@ -107,7 +107,7 @@ std::optional<QString> _fixed(const QString &table, _Lookup lookup, bool explici
 
 QString _invalidInput()
 {
-    return _fixed(QStringLiteral("invalidInput"), _Lookup::byWholeCode, true).value_or(_text().serverError());
+    return _fixed(QStringLiteral("invalidInput"), LookupBy::byWholeCode, true).value_or(_text().serverError());
 }
 
 } // namespace
@@ -116,17 +116,18 @@ namespace BrevantErrorText {
 
 QString sessionExpired()
 {
-    return _fixed(QStringLiteral("sessionExpired"), _Lookup::byLanguage, false).value_or(_text().serverError());
+    return _fixed(QStringLiteral("sessionExpired"), LookupBy::byLanguage, false).value_or(_text().serverError());
 }
 
 QString sessionTitle()
 {
-    return _fixed(QStringLiteral("sessionTitle"), _Lookup::byLanguage, false).value_or(QStringLiteral("Session ended"));
+    return _fixed(QStringLiteral("sessionTitle"), LookupBy::byLanguage, false)
+        .value_or(QStringLiteral("Session ended"));
 }
 
 QString entitySearchMinimumHint()
 {
-    return _fixed(QStringLiteral("entitySearchMinimumHint"), _Lookup::byLanguage, false)
+    return _fixed(QStringLiteral("entitySearchMinimumHint"), LookupBy::byLanguage, false)
         .value_or(QStringLiteral("Enter at least 3 characters"));
 }
 

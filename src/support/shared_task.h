@@ -20,7 +20,7 @@ Q_SIGNALS:
 // share the same work, and compare equal when they do.
 template<typename T> class SharedTask {
 public:
-    explicit SharedTask(std::function<QCoro::Task<T>()> work) : _state(std::make_shared<_State>())
+    explicit SharedTask(std::function<QCoro::Task<T>()> work) : _state(std::make_shared<State>())
     {
         _run(_state, std::move(work));
     }
@@ -31,7 +31,7 @@ public:
     // The value, or the failure rethrown.
     QCoro::Task<T> result() const
     {
-        std::shared_ptr<_State> state = _state;
+        std::shared_ptr<State> state = _state;
         if (!state->done)
             co_await qCoro(&state->notifier, &SharedTaskNotifier::finished);
         if (state->error)
@@ -40,14 +40,14 @@ public:
     }
 
 private:
-    struct _State {
+    struct State {
         SharedTaskNotifier notifier;
         bool done = false;
         std::optional<T> value;
         std::exception_ptr error;
     };
 
-    static QCoro::Task<> _run(std::shared_ptr<_State> state, std::function<QCoro::Task<T>()> work)
+    static QCoro::Task<> _run(std::shared_ptr<State> state, std::function<QCoro::Task<T>()> work)
     {
         try {
             T value = co_await work();
@@ -59,5 +59,5 @@ private:
         Q_EMIT state->notifier.finished();
     }
 
-    std::shared_ptr<_State> _state;
+    std::shared_ptr<State> _state;
 };

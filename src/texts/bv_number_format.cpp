@@ -1,8 +1,8 @@
 #include "texts/bv_number_format.h"
 
+#include "support/icu_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
-#include "support/icu_text.h"
 
 #include <QHash>
 #include <QSet>
@@ -57,7 +57,7 @@ void _setDecimals(icu::DecimalFormat &format, int decimals)
     format.setMinimumFractionDigits(decimals);
 }
 
-struct _Formatter {
+struct LocaleFormatter {
     std::unique_ptr<icu::DecimalFormat> format;
     NumberStyle style;
 };
@@ -87,12 +87,12 @@ NumberStyle _styleOf(icu::DecimalFormat &format)
 
 // One formatter per locale, made on first use and kept; all calls come from
 // the interface thread.
-_Formatter &_formatter(const QString &localeName)
+LocaleFormatter &_formatter(const QString &localeName)
 {
-    static QHash<QString, std::shared_ptr<_Formatter>> cache;
-    std::shared_ptr<_Formatter> &entry = cache[localeName];
+    static QHash<QString, std::shared_ptr<LocaleFormatter>> cache;
+    std::shared_ptr<LocaleFormatter> &entry = cache[localeName];
     if (!entry) {
-        entry = std::make_shared<_Formatter>();
+        entry = std::make_shared<LocaleFormatter>();
         entry->format = _createDecimalFormat(localeName.toLatin1().constData());
         if (!entry->format)
             entry->format = _createDecimalFormat("en");

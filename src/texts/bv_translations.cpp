@@ -1,9 +1,9 @@
 #include "texts/bv_translations.h"
 
-#include "texts/pos_locale_catalog.h"
-#include "texts/pos_locale_controller.h"
 #include "support/format_exception.h"
 #include "support/json_support.h"
+#include "texts/pos_locale_catalog.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -17,20 +17,20 @@ namespace {
 
 using Catalogue = QHash<QString, QString>;
 
-struct _Template {
+struct MessageTemplate {
     QString source;
     QRegularExpression pattern;
     QStringList names;
 };
 
-struct _State {
+struct TranslationState {
     QHash<QString, Catalogue> catalogues;
-    QList<_Template> templates;
+    QList<MessageTemplate> templates;
 };
 
-_State &_state()
+TranslationState &_state()
 {
-    static _State state;
+    static TranslationState state;
     return state;
 }
 
@@ -43,9 +43,9 @@ const QRegularExpression &_placeholder()
 constexpr qsizetype _minimumLiteral = 14;
 constexpr qsizetype _longestMessage = 10000;
 
-std::optional<_Template> _templateFrom(const QString &text)
+std::optional<MessageTemplate> _templateFrom(const QString &text)
 {
-    _Template out;
+    MessageTemplate out;
     out.source = text;
     QString pattern;
     qsizetype literal = 0;
@@ -129,7 +129,7 @@ void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray
     // Longest first, so a longer template wins when two would match.
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    QList<_Template> templates;
+    QList<MessageTemplate> templates;
     for (const QString &candidate : candidates) {
         if (auto made = _templateFrom(candidate))
             templates.append(std::move(*made));
@@ -141,7 +141,7 @@ void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray
 
 void BvTranslations::clear()
 {
-    _state() = _State();
+    _state() = TranslationState();
 }
 
 bool BvTranslations::isLoaded()
@@ -208,7 +208,7 @@ std::optional<QString> BvTranslations::translateMessage(const QString &text, con
         return translate(text, languageCode);
     if (text.size() > _longestMessage)
         return std::nullopt;
-    for (const _Template &candidate : _state().templates) {
+    for (const MessageTemplate &candidate : _state().templates) {
         const auto match = candidate.pattern.match(text);
         if (!match.hasMatch())
             continue;

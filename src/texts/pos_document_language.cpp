@@ -2,7 +2,7 @@
 
 namespace {
 
-struct _Row {
+struct LanguageRow {
     const char *label;
     const char *language;
     const char *country;
@@ -10,7 +10,7 @@ struct _Row {
 };
 
 // In declaration order of PosDocumentLanguage::Value.
-const _Row _rows[] = {
+const LanguageRow _rows[] = {
     {"Nenhuma", nullptr, nullptr, nullptr},     {"Português (Portugal)", "pt", "PT", "PT"},
     {"Português (Brasil)", "pt", "BR", "BR"},   {"Castelhano (Espanha)", "es", "ES", "ES"},
     {"Galego (Espanha)", "gl", "ES", "GL"},     {"Catalão (Espanha)", "ca", "ES", "CA"},
@@ -40,7 +40,7 @@ QString PosDocumentLanguage::label() const
 
 std::optional<PosLocale> PosDocumentLanguage::locale() const
 {
-    const _Row &row = _rows[_value];
+    const LanguageRow &row = _rows[_value];
     if (!row.language)
         return std::nullopt;
     return PosLocale{QString::fromLatin1(row.language), {}, QString::fromLatin1(row.country)};
@@ -48,7 +48,7 @@ std::optional<PosLocale> PosDocumentLanguage::locale() const
 
 std::optional<QString> PosDocumentLanguage::code() const
 {
-    const _Row &row = _rows[_value];
+    const LanguageRow &row = _rows[_value];
     return row.code ? std::optional<QString>(QString::fromLatin1(row.code)) : std::nullopt;
 }
 

@@ -65,11 +65,11 @@ QStringList _aliases(const QString &code)
     return aliases.value(code);
 }
 
-struct _Catalog {
+struct CatalogData {
     QList<PosLocaleDefinition> options;
     QHash<QString, qsizetype> byCode; // normalized code → index
 
-    _Catalog()
+    CatalogData()
     {
         for (const PosSupportedLanguage &row : PosSupportedLanguage::all()) {
             PosLocaleDefinition definition;
@@ -85,9 +85,9 @@ struct _Catalog {
     }
 };
 
-const _Catalog &_catalog()
+const CatalogData &_catalog()
 {
-    static const _Catalog catalog;
+    static const CatalogData catalog;
     return catalog;
 }
 

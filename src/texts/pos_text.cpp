@@ -1,10 +1,10 @@
 #include "texts/pos_text.h"
 
 #include "support/brevant_config.h"
+#include "support/format_exception.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_translation_assets.h"
-#include "texts/bv_translations.h"
-#include "support/format_exception.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -19,7 +19,7 @@ namespace {
 
 // One family of built-in tables: tag → table name → rows, each derived
 // table a copy of its base with some rows replaced.
-struct _Family {
+struct FamilyTables {
     QHash<QString, QString> tagToTable;
     QStringList tags;
     QStringList tableNames;
@@ -27,10 +27,10 @@ struct _Family {
     QHash<QString, Table> replaced;
 };
 
-struct _Tables {
-    _Family ui;
-    _Family config;
-    _Family strings;
+struct CatalogueTables {
+    FamilyTables ui;
+    FamilyTables config;
+    FamilyTables strings;
     QHash<QString, Table> localeLabels;
 };
 
@@ -50,9 +50,9 @@ Table _table(const QJsonObject &object)
     return out;
 }
 
-_Family _family(const QJsonObject &layout, const std::function<Table(const QString &)> &rowsOf)
+FamilyTables _family(const QJsonObject &layout, const std::function<Table(const QString &)> &rowsOf)
 {
-    _Family family;
+    FamilyTables family;
     const QJsonObject tags = layout.value(QStringLiteral("tags")).toObject();
     for (auto it = tags.begin(); it != tags.end(); ++it) {
         family.tagToTable.insert(it.key(), it->toString());
@@ -87,10 +87,10 @@ _Family _family(const QJsonObject &layout, const std::function<Table(const QStri
     return family;
 }
 
-const _Tables &_tables()
+const CatalogueTables &_tables()
 {
-    static const _Tables tables = [] {
-        _Tables out;
+    static const CatalogueTables tables = [] {
+        CatalogueTables out;
         const QString folder = QStringLiteral(":/assets/pos_tables/");
         const QJsonObject layout = _readObject(folder + QStringLiteral("tables.json"));
         for (const auto &[name, target] :
@@ -110,7 +110,7 @@ const _Tables &_tables()
     return tables;
 }
 
-const _Family &_familyOf(Family family)
+const FamilyTables &_familyOf(Family family)
 {
     switch (family) {
     case Family::ui:
@@ -123,7 +123,7 @@ const _Family &_familyOf(Family family)
     return _tables().strings;
 }
 
-const Table *_tableOf(const _Family &family, const QString &tag)
+const Table *_tableOf(const FamilyTables &family, const QString &tag)
 {
     const auto name = family.tagToTable.constFind(tag);
     if (name == family.tagToTable.constEnd())
@@ -134,7 +134,7 @@ const Table *_tableOf(const _Family &family, const QString &tag)
 
 // The language table of a catalogue language: its own tag ("pt_BR"), else
 // its bare language.
-const Table *_languageTable(const _Family &family, const QString &language)
+const Table *_languageTable(const FamilyTables &family, const QString &language)
 {
     QString tag = language;
     tag.replace(u'-', u'_');
@@ -269,7 +269,7 @@ QString PosText::translationCode() const
 QString PosText::value(const QString &key) const
 {
     const QString language = translationCode();
-    const _Family &strings = _tables().strings;
+    const FamilyTables &strings = _tables().strings;
     const Table *portuguese = _tableOf(strings, QStringLiteral("pt_PT"));
     const auto source = _row(portuguese, key);
     if (source && BvTranslations::contains(*source))
@@ -283,7 +283,7 @@ QString PosText::value(const QString &key) const
 QString PosText::ui(const QString &key, const TextValues &values) const
 {
     const QString language = translationCode();
-    const _Family &family = _tables().ui;
+    const FamilyTables &family = _tables().ui;
     const Table *portuguese = _tableOf(family, QStringLiteral("pt"));
     const Table *english = _tableOf(family, QStringLiteral("en"));
     const QString section = QStringLiteral("ui");
@@ -317,7 +317,7 @@ QString PosText::config(const QString &key, const TextValues &values) const
     }
 
     const QString language = translationCode();
-    const _Family &family = _tables().config;
+    const FamilyTables &family = _tables().config;
     const Table *portuguese = _tableOf(family, QStringLiteral("pt"));
     const Table *english = _tableOf(family, QStringLiteral("en"));
     const QString section = QStringLiteral("config");

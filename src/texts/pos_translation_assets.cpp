@@ -1,8 +1,8 @@
 #include "texts/pos_translation_assets.h"
 
-#include "texts/pos_locale_catalog.h"
 #include "support/format_exception.h"
 #include "support/json_support.h"
+#include "texts/pos_locale_catalog.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,16 +14,16 @@ namespace {
 using Section = QHash<QString, QString>;
 using Catalogue = QHash<QString, Section>;
 
-struct _State {
+struct AssetState {
     QHash<QString, Catalogue> translations;
     QHash<QString, QStringList> textsByLanguage;
     QHash<QString, QHash<QString, QString>> languageNames;
     QHash<QString, QString> messageKeys;
 };
 
-_State &_state()
+AssetState &_state()
 {
-    static _State state;
+    static AssetState state;
     return state;
 }
 
@@ -126,7 +126,7 @@ void PosTranslationAssets::loadFromJson(const QByteArray &translations, const QB
 
 void PosTranslationAssets::clear()
 {
-    _state() = _State();
+    _state() = AssetState();
 }
 
 std::optional<QString> PosTranslationAssets::text(const QString &language, const QString &section, const QString &key)

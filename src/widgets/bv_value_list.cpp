@@ -25,9 +25,9 @@ constexpr int _iconSize = 24;
 
 // One line of text cut with an ellipsis at the trailing end when too long; a
 // blank line of fixed height when empty.
-class _ElidedLabel : public QWidget {
+class ValueLabel : public QWidget {
 public:
-    explicit _ElidedLabel(QWidget *parent) : QWidget(parent)
+    explicit ValueLabel(QWidget *parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -84,7 +84,7 @@ QPixmap _dropDownArrow(const QColor &color, qreal ratio)
 
 BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> entries, QWidget *parent)
     : QWidget(parent), _decoration(std::move(decoration)), _entries(std::move(entries)), _caption(new QLabel(this)),
-      _box(new QPushButton(this)), _content(new _ElidedLabel(_box)), _icon(new QLabel(_box)), _message(new QLabel(this))
+      _box(new QPushButton(this)), _content(new ValueLabel(_box)), _icon(new QLabel(_box)), _message(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -257,7 +257,7 @@ void BvValueList::_refresh()
     bool chosen = false;
     for (const BvValueListEntry &entry : _entries)
         chosen = chosen || entry.value == _value;
-    auto *content = static_cast<_ElidedLabel *>(_content);
+    auto *content = static_cast<ValueLabel *>(_content);
     // Empty, the label (or the hint) stands in the value's place.
     if (chosen)
         content->setText(shown, false);

@@ -19,7 +19,7 @@ Q_SIGNALS:
 // never inside complete(), so the code that completes keeps a stable state.
 template<typename T> class Completion {
 public:
-    Completion() : _state(std::make_shared<_State>()) { }
+    Completion() : _state(std::make_shared<State>()) { }
 
     bool isDone() const { return _state->value.has_value(); }
 
@@ -30,7 +30,7 @@ public:
     // every waiter.
     std::function<void(T)> completer() const
     {
-        return [weak = std::weak_ptr<_State>(_state)](T value) {
+        return [weak = std::weak_ptr<State>(_state)](T value) {
             if (auto state = weak.lock())
                 _complete(*state, std::move(value));
         };
@@ -38,19 +38,19 @@ public:
 
     QCoro::Task<T> wait() const
     {
-        std::shared_ptr<_State> state = _state;
+        std::shared_ptr<State> state = _state;
         if (!state->value)
             co_await qCoro(&state->notifier, &CompletionNotifier::completed);
         co_return T(*state->value);
     }
 
 private:
-    struct _State {
+    struct State {
         CompletionNotifier notifier;
         std::optional<T> value;
     };
 
-    static void _complete(_State &state, T value)
+    static void _complete(State &state, T value)
     {
         if (state.value)
             return;
@@ -58,5 +58,5 @@ private:
         Q_EMIT state.notifier.completed();
     }
 
-    std::shared_ptr<_State> _state;
+    std::shared_ptr<State> _state;
 };

@@ -15,7 +15,7 @@ PageStack::~PageStack()
 {
     // The pages die with us as children; their own signals must not reach a
     // half-destroyed stack.
-    for (_Entry &entry : _entries) {
+    for (Entry &entry : _entries) {
         disconnect(entry.destroyedConnection);
         entry.done.complete({});
     }
@@ -48,7 +48,7 @@ QCoro::Task<QVariant> PageStack::push(QWidget *page)
         done.complete({});
         return done.wait();
     }
-    _Entry entry;
+    Entry entry;
     entry.page = page;
     entry.done = done;
     entry.destroyedConnection = connect(page, &QObject::destroyed, this, &PageStack::_onPageDestroyed);
@@ -97,7 +97,7 @@ void PageStack::registerDialog(QDialog *dialog)
 {
     if (!dialog)
         return;
-    std::erase_if(_dialogs, [](const _Dialog &d) { return !d.dialog; });
+    std::erase_if(_dialogs, [](const Dialog &d) { return !d.dialog; });
     _dialogs.push_back({dialog, int(_entries.size())});
 }
 
@@ -126,7 +126,7 @@ int PageStack::_indexOf(const QObject *page) const
 void PageStack::_closeFrom(int index, const QVariant &result)
 {
     while (int(_entries.size()) > index) {
-        _Entry entry = std::move(_entries.back());
+        Entry entry = std::move(_entries.back());
         _entries.pop_back();
         disconnect(entry.destroyedConnection);
         _stack->removeWidget(entry.page);
@@ -143,7 +143,7 @@ void PageStack::_closeDialogsFrom(int level)
         if (it->dialog && it->level >= level && it->dialog->isVisible())
             it->dialog->reject();
     }
-    std::erase_if(_dialogs, [level](const _Dialog &d) { return !d.dialog || d.level >= level; });
+    std::erase_if(_dialogs, [level](const Dialog &d) { return !d.dialog || d.level >= level; });
 }
 
 void PageStack::_onPageDestroyed(QObject *page)
@@ -155,7 +155,7 @@ void PageStack::_onPageDestroyed(QObject *page)
     // pages and dialogs above it are closed here.
     _closeDialogsFrom(index + 1);
     _closeFrom(index + 1, {});
-    _Entry entry = std::move(_entries.back());
+    Entry entry = std::move(_entries.back());
     _entries.pop_back();
     entry.done.complete({});
     QMetaObject::invokeMethod(this, &PageStack::_showTop, Qt::QueuedConnection);

@@ -53,12 +53,12 @@ Q_SIGNALS:
     void topChanged(QWidget *top);
 
 private:
-    struct _Entry {
+    struct Entry {
         QWidget *page = nullptr; // identity only: it may be mid-destruction
         Completion<QVariant> done;
         QMetaObject::Connection destroyedConnection;
     };
-    struct _Dialog {
+    struct Dialog {
         QPointer<QDialog> dialog;
         int level = 0; // pushed pages below it
     };
@@ -73,6 +73,6 @@ private:
 
     QStackedWidget *_stack;
     QPointer<QWidget> _root;
-    std::vector<_Entry> _entries;
-    std::vector<_Dialog> _dialogs;
+    std::vector<Entry> _entries;
+    std::vector<Dialog> _dialogs;
 };

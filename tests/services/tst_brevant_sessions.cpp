@@ -2,9 +2,9 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "support/brevant_config.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "support/brevant_config.h"
 
 #include <QTest>
 
@@ -29,7 +29,7 @@ Row _sessionRow(const QString &company, const QString &guid, const QString &user
 
 // A back end that keeps which company the user is in: a switch moves it and
 // a sign-in lists that company first.
-struct _Companies {
+struct Companies {
     QString active = QStringLiteral("1");
     QString confirmAs; // a switch reply that names this company instead
     bool confirmFails = false;
@@ -178,7 +178,7 @@ private Q_SLOTS:
 
     void successfulSwitch()
     {
-        _Companies companies;
+        Companies companies;
         companies.install(*_backend);
         const BrevantSession current = _signIn(QStringLiteral(" pw "));
         auto outcome = run(_service->selectCompany(current, QStringLiteral("2")));
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QString, message);
         QFETCH(bool, restored);
-        _Companies companies;
+        Companies companies;
         companies.install(*_backend);
         const BrevantSession current = _signIn();
         if (failure == u"confirm")
@@ -258,7 +258,7 @@ private Q_SLOTS:
 
     void refusedSwitchIsNotUndone()
     {
-        _Companies companies;
+        Companies companies;
         companies.install(*_backend);
         const BrevantSession current = _signIn();
         _backend->setResponder("Company/Switch", [](const FakeBackend::Request &) {
@@ -271,7 +271,7 @@ private Q_SLOTS:
 
     void switchNeedsTheSameServerAndUser()
     {
-        _Companies companies;
+        Companies companies;
         companies.install(*_backend);
         const BrevantSession current = _signIn();
         const qsizetype sent = _backend->requests().size();

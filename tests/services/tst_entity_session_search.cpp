@@ -24,7 +24,7 @@ RowList _entities(int count)
 }
 
 // Loaders that count their calls and can wait or fail.
-struct _Server {
+struct ListServer {
     RowList initial;
     RowList found;
     int loads = 0;
@@ -45,7 +45,7 @@ struct _Server {
             return _found(found);
         };
     }
-    static QCoro::Task<RowList> _load(_Server *server, std::chrono::milliseconds delay, bool fail, RowList rows)
+    static QCoro::Task<RowList> _load(ListServer *server, std::chrono::milliseconds delay, bool fail, RowList rows)
     {
         ++server->loads;
         if (delay.count())
@@ -89,7 +89,7 @@ private Q_SLOTS:
     void completeListIsFilteredLocally()
     {
         EntitySessionSearch cache;
-        _Server server{_entities(50)};
+        ListServer server{_entities(50)};
         auto all = run(cache.search(_key, server.loader(), QString(), false, server.search()));
         QVERIFY(all.ok());
         QCOMPARE(all.value->rows.size(), 50);
@@ -119,8 +119,8 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QStringList, codes);
         EntitySessionSearch cache;
-        _Server server{{Row{{"Entidade", "1"}, {"Nome", "Ana Silva Santos"}, {"Contribuinte", "198765431"}},
-                        Row{{"Codigo", "2"}, {"Nome", "Bruno"}, {"NIF", "ESB-1234"}}}};
+        ListServer server{{Row{{"Entidade", "1"}, {"Nome", "Ana Silva Santos"}, {"Contribuinte", "198765431"}},
+                           Row{{"Codigo", "2"}, {"Nome", "Bruno"}, {"NIF", "ESB-1234"}}}};
         auto outcome = run(cache.search(_key, server.loader(), query, false, server.search()));
         QVERIFY(outcome.ok());
         QStringList got;
@@ -132,7 +132,7 @@ private Q_SLOTS:
     void incompleteListAsksTheServer()
     {
         EntitySessionSearch cache;
-        _Server server{_entities(51), _entities(60)};
+        ListServer server{_entities(51), _entities(60)};
         auto all = run(cache.search(_key, server.loader(), QString(), false, server.search()));
         QCOMPARE(all.value->rows.size(), 50);
         QVERIFY(all.value->mayBeIncomplete);
@@ -163,7 +163,7 @@ private Q_SLOTS:
     {
         QFETCH(RowList, rows);
         EntitySessionSearch cache;
-        _Server server{rows};
+        ListServer server{rows};
         auto outcome = run(cache.search(_key, server.loader(), QString(), false, server.search()));
         const auto error = outcome.errorAs<FormatException>();
         QVERIFY(error);
@@ -176,7 +176,7 @@ private Q_SLOTS:
     void percentAloneIsRefused()
     {
         EntitySessionSearch cache;
-        _Server server{_entities(5)};
+        ListServer server{_entities(5)};
         auto outcome = run(cache.search(_key, server.loader(), QStringLiteral(" % "), false, server.search()));
         const auto error = outcome.errorAs<FormatException>();
         QVERIFY(error);
@@ -188,7 +188,7 @@ private Q_SLOTS:
     void reloadAndClearLoadAgain()
     {
         EntitySessionSearch cache;
-        _Server server{_entities(5)};
+        ListServer server{_entities(5)};
         QVERIFY(run(cache.search(_key, server.loader(), QString(), false, server.search())).ok());
         QVERIFY(run(cache.search(_key, server.loader(), QString(), true, server.search())).ok());
         QCOMPARE(server.loads, 2);
@@ -202,7 +202,7 @@ private Q_SLOTS:
     void resultsCannotChangeTheCache()
     {
         EntitySessionSearch cache;
-        _Server server{_entities(3)};
+        ListServer server{_entities(3)};
         auto first = run(cache.search(_key, server.loader(), QString(), false, server.search()));
         first.value->rows[0].insert(QStringLiteral("Nome"), QStringLiteral("changed"));
         first.value->rows.clear();
@@ -214,9 +214,9 @@ private Q_SLOTS:
     void concurrentSearchesShareOneLoad()
     {
         EntitySessionSearch cache;
-        _Server server{_entities(4)};
+        ListServer server{_entities(4)};
         server.delay = 50ms;
-        auto both = [](EntitySessionSearch *cache, _Server *server) -> QCoro::Task<int> {
+        auto both = [](EntitySessionSearch *cache, ListServer *server) -> QCoro::Task<int> {
             auto a = cache->search(_key, server->loader(), QString(), false, server->search());
             auto b = cache->search(_key, server->loader(), QStringLiteral("e3"), false, server->search());
             const EntitySearchResult first = co_await a;
@@ -232,11 +232,11 @@ private Q_SLOTS:
     void failedLoadLeavesANewerReloadInPlace()
     {
         EntitySessionSearch cache;
-        _Server failing{_entities(2)};
+        ListServer failing{_entities(2)};
         failing.delay = 100ms;
         failing.failLoad = true;
-        _Server working{_entities(3)};
-        auto race = [](EntitySessionSearch *cache, _Server *failing, _Server *working) -> QCoro::Task<bool> {
+        ListServer working{_entities(3)};
+        auto race = [](EntitySessionSearch *cache, ListServer *failing, ListServer *working) -> QCoro::Task<bool> {
             auto older = cache->initialize(_key, failing->loader(), false);
             auto newer = cache->initialize(_key, working->loader(), true);
             const EntityInitialList list = co_await newer;

@@ -19,14 +19,14 @@
 
 namespace {
 
-struct _Layer {
+struct Layer {
     const char *prefix;
     int rank;
 };
 
 // Longest prefixes first, so "pos/models" wins over nothing.
-constexpr _Layer _layers[] = {
-    {"support/", 0},  {"platform/", 1},     {"texts/", 2},   {"models/", 3}, {"pos/models/", 3},
+constexpr Layer _layers[] = {
+    {"support/", 0},  {"platform/", 1},     {"texts/", 2},   {"models/", 3},  {"pos/models/", 3},
     {"services/", 4}, {"pos/services/", 4}, {"widgets/", 5}, {"screens/", 6}, {"main.cpp", 7},
 };
 constexpr int _lastBaseRank = 4;
@@ -34,7 +34,7 @@ constexpr int _lastBaseRank = 4;
 // The layer of a path under src/, or -1.
 int _rank(const QString &path)
 {
-    for (const _Layer &layer : _layers) {
+    for (const Layer &layer : _layers) {
         if (path.startsWith(QLatin1String(layer.prefix)))
             return layer.rank;
     }

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct _State {
+struct DemoState {
     QHash<QString, QString> users; // user → password
     RowList companies;
     QStringList unconfirmed;
@@ -29,7 +29,7 @@ Row _session(const Row &company, const QString &user)
 
 void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
 {
-    auto state = std::make_shared<_State>();
+    auto state = std::make_shared<DemoState>();
     const QJsonObject users = config.value(QStringLiteral("users")).toObject();
     for (auto it = users.begin(); it != users.end(); ++it)
         state->users.insert(it.key(), it->toString());

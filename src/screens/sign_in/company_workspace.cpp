@@ -21,9 +21,9 @@
 namespace {
 
 // Blocks every input of the window while a switch runs.
-class _Overlay : public QWidget {
+class SwitchOverlay : public QWidget {
 public:
-    explicit _Overlay(QWidget *window) : QWidget(window)
+    explicit SwitchOverlay(QWidget *window) : QWidget(window)
     {
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::StrongFocus);
@@ -119,7 +119,7 @@ void CompanyWorkspace::_refresh()
 void CompanyWorkspace::_setOverlay(bool shown)
 {
     if (shown && !_overlay) {
-        _overlay = new _Overlay(window());
+        _overlay = new SwitchOverlay(window());
         _overlay->show();
         _overlay->raise();
         _overlay->setFocus();

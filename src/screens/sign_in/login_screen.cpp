@@ -48,7 +48,7 @@ QCoro::Task<> _openSettings(QPointer<QWidget> screen, QPointer<LoginController> 
 }
 
 // The card behind the form: teal at the top fading to white.
-class _Card : public QWidget {
+class SignInCard : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -118,7 +118,7 @@ void LoginScreen::_build()
     auto *centreLayout = new QVBoxLayout(centre);
     centreLayout->addStretch();
 
-    _card = new _Card;
+    _card = new SignInCard;
     _cardLayout = new QBoxLayout(QBoxLayout::TopToBottom, _card);
     _cardLayout->setContentsMargins(32, 32, 32, 32);
     _logo = new QLabel;

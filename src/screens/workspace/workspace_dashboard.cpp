@@ -46,11 +46,11 @@ void _drawShrunk(QPainter &painter, const QRectF &area, Qt::Alignment alignment,
 
 // One line of text that never asks for more width than it gets: it either
 // shrinks its font or cuts itself with an ellipsis to fit.
-class _FitLabel : public QLabel {
+class FitLabel : public QLabel {
 public:
     enum Fit { shrink, elide };
 
-    _FitLabel(const QString &text, Fit fit, QWidget *parent = nullptr) : QLabel(text, parent), _fit(fit)
+    FitLabel(const QString &text, Fit fit, QWidget *parent = nullptr) : QLabel(text, parent), _fit(fit)
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
@@ -76,9 +76,9 @@ private:
 };
 
 // The bars of one chart, side by side and standing on a common base line.
-class _Bars : public QWidget {
+class Bars : public QWidget {
 public:
-    _Bars(QList<WorkspaceDashboardData::ChartPoint> points, QColor color, QWidget *parent = nullptr)
+    Bars(QList<WorkspaceDashboardData::ChartPoint> points, QColor color, QWidget *parent = nullptr)
         : QWidget(parent), _points(std::move(points)), _color(std::move(color)),
           _largest(WorkspaceDashboardData::largestValue(_points))
     {
@@ -165,7 +165,7 @@ QWidget *_card(const Row &row)
     auto *body = new QVBoxLayout;
     body->setContentsMargins(14, 8, 14, 10);
     body->setSpacing(2);
-    auto *value = new _FitLabel(WorkspaceDashboardData::value(row), _FitLabel::shrink);
+    auto *value = new FitLabel(WorkspaceDashboardData::value(row), FitLabel::shrink);
     value->setObjectName(QStringLiteral("dashboardValue"));
     QFont big = value->font();
     big.setPointSizeF(BvLook::FontSize::figurePoints);
@@ -176,7 +176,7 @@ QWidget *_card(const Row &row)
     value->setPalette(valuePalette);
     body->addWidget(value);
 
-    auto *caption = new _FitLabel(row.value(u"Descricao").toUpper(), _FitLabel::elide);
+    auto *caption = new FitLabel(row.value(u"Descricao").toUpper(), FitLabel::elide);
     caption->setObjectName(QStringLiteral("dashboardCaption"));
     caption->setToolTip(row.value(u"Descricao"));
     caption->setFont(BvLook::scaled(caption->font(), BvLook::FontSize::small, true));
@@ -215,7 +215,7 @@ QWidget *_chart(const RowList &rows, const WorkspaceDashboardData::Chart &chart)
         empty->setAlignment(Qt::AlignCenter);
         column->addWidget(empty, 1);
     } else {
-        auto *bars = new _Bars(points, chart.color);
+        auto *bars = new Bars(points, chart.color);
         bars->setObjectName(QStringLiteral("chartBars"));
         column->addWidget(bars, 1);
     }

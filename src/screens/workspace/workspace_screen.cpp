@@ -47,7 +47,7 @@ QIcon _icon(const QString &name)
 }
 
 // The dim layer behind the open drawer; a tap closes the drawer.
-class _Backdrop : public QWidget {
+class Backdrop : public QWidget {
 public:
     std::function<void()> onTap;
     using QWidget::QWidget;
@@ -373,7 +373,7 @@ QWidget *WorkspaceScreen::_buildBody()
 
 void WorkspaceScreen::_buildDrawer()
 {
-    auto *backdrop = new _Backdrop(this);
+    auto *backdrop = new Backdrop(this);
     backdrop->onTap = [this] { closeDrawer(); };
     backdrop->hide();
     _backdrop = backdrop;

@@ -27,8 +27,8 @@ constexpr int _headerHeight = 42;
 
 namespace Colour = BvLook::Colour;
 
-enum _Role { _kindRole = Qt::UserRole + 1, _enabledRole };
-enum _Kind { _dataCell, _actionCell, _fillerCell };
+enum Role { _kindRole = Qt::UserRole + 1, _enabledRole };
+enum CellKind { _dataCell, _actionCell, _fillerCell };
 
 int _cellWidth(const WorkspaceColumn &column)
 {
@@ -42,7 +42,7 @@ Qt::Alignment _alignment(const WorkspaceColumn &column)
 
 // Paints every cell itself: the line's shade across the whole line, the text
 // on one line with its padding, and the line's button as plain text.
-class _CellDelegate : public QStyledItemDelegate {
+class CellDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -176,7 +176,7 @@ WorkspaceTable::WorkspaceTable(QList<WorkspaceColumn> columns, CellText cellText
     _view = new QTableView;
     _view->setObjectName(QStringLiteral("rows"));
     _view->setModel(_model);
-    _view->setItemDelegate(new _CellDelegate(_view));
+    _view->setItemDelegate(new CellDelegate(_view));
     _view->horizontalHeader()->hide();
     _view->horizontalHeader()->setMinimumSectionSize(0);
     _view->horizontalHeader()->setStretchLastSection(true);

@@ -2,8 +2,8 @@
 // language; a failure and its retry.
 #include "task_runner.h"
 
-#include "texts/pos_locale_controller.h"
 #include "screens/sign_in/ferv_app_controller.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ using Stage = FervAppController::Stage;
 
 namespace {
 
-struct _Loads {
+struct Loads {
     int posTexts = 0;
     int translations = 0;
     int settings = 0;
@@ -28,13 +28,13 @@ QCoro::Task<> _count(int *counter, bool fail)
     co_return;
 }
 
-QCoro::Task<std::optional<AppConfig>> _settings(_Loads *loads)
+QCoro::Task<std::optional<AppConfig>> _settings(Loads *loads)
 {
     ++loads->settings;
     co_return loads->stored;
 }
 
-FervAppController::Loaders _loaders(_Loads *loads)
+FervAppController::Loaders _loaders(Loads *loads)
 {
     return {[loads] { return _count(&loads->posTexts, false); },
             [loads] { return _count(&loads->translations, loads->failTranslations); },
@@ -51,7 +51,7 @@ private Q_SLOTS:
 
     void retryRunsBothCataloguesAgain()
     {
-        _Loads loads;
+        Loads loads;
         loads.failTranslations = true;
         FervAppController app(_loaders(&loads));
         QCOMPARE(app.stage(), Stage::splash);
@@ -70,7 +70,7 @@ private Q_SLOTS:
 
     void settingsLanguageUnlessOneIsConfigured()
     {
-        _Loads loads;
+        Loads loads;
         loads.stored = AppConfig();
         loads.stored->speechLocale = QStringLiteral("de-AT");
         FervAppController app(_loaders(&loads));
@@ -84,7 +84,7 @@ private Q_SLOTS:
 
     void noSettingsIsNoFailure()
     {
-        _Loads loads;
+        Loads loads;
         FervAppController app(_loaders(&loads));
         run(app.start());
         QCOMPARE(app.stage(), Stage::ready);
