@@ -20,57 +20,52 @@ Row _overlay(Row base, const Row &over)
 WorkspaceEditors::WorkspaceEditors(WorkspaceController &workspace) : _workspace(workspace)
 { }
 
-QCoro::Task<RowList> WorkspaceEditors::queryCallback(QString action, QString filter)
+QCoro::Task<RowList> WorkspaceEditors::_execute(QString action, QString query, Row fields, bool includeEmptyFields)
 {
     const std::shared_ptr<BrevantService> service = _workspace.service();
-    const BrevantSession session = _workspace.session();
-    if (action == u"Entity.Query" || action == u"Category.Query") {
-        BrevantExecuteOptions options;
-        options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("100")}};
-        options.query = filter;
-        const RowList rows = co_await service->execute(session, action, options);
-        co_return RowList(rows);
-    }
-    const RowList rows = co_await service->query(session, action, 0, filter);
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = std::move(query);
+    options.includeEmptyFields = includeEmptyFields;
+    const RowList rows = co_await service->execute(_workspace.session(), action, options);
     co_return RowList(rows);
+}
+
+QCoro::Task<RowList> WorkspaceEditors::_query(QString action, QString search)
+{
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const RowList rows = co_await service->query(_workspace.session(), action, 0, search);
+    co_return RowList(rows);
+}
+
+QCoro::Task<RowList> WorkspaceEditors::queryCallback(QString action, QString filter)
+{
+    // Entity and category pickers ask for at most 100 rows.
+    if (action == u"Entity.Query" || action == u"Category.Query")
+        return _execute(action, filter, Row{{QStringLiteral("Limite"), QStringLiteral("100")}});
+    return _query(action, filter);
 }
 
 QCoro::Task<RowList> WorkspaceEditors::executeCallback(QString action, QString query, Row fields)
 {
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(query);
-    const RowList rows = co_await service->execute(_workspace.session(), action, options);
-    co_return RowList(rows);
+    return _execute(action, query, fields);
 }
 
 QCoro::Task<RowList> WorkspaceEditors::documentExecuteCallback(QString action, QString query, Row fields)
 {
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(query);
     // Closing and updating a document must also clear fields on the server.
-    options.includeEmptyFields = action == u"Document.Close" || action == u"Document.Update";
-    const RowList rows = co_await service->execute(_workspace.session(), action, options);
-    co_return RowList(rows);
+    const bool includeEmptyFields = action == u"Document.Close" || action == u"Document.Update";
+    return _execute(action, query, fields, includeEmptyFields);
 }
 
 QCoro::Task<RowList> WorkspaceEditors::articleLookup(QString action, QString filter)
 {
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    const RowList rows = co_await service->query(_workspace.session(), action, 0, filter);
-    co_return RowList(rows);
+    return _query(action, filter);
 }
 
 QCoro::Task<RowList> WorkspaceEditors::categoryLookup(QString action, QString filter)
 {
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    BrevantExecuteOptions options;
-    options.query = std::move(filter);
-    const RowList rows = co_await service->execute(_workspace.session(), action, options);
-    co_return RowList(rows);
+    return _execute(action, filter, {});
 }
 
 QCoro::Task<Row> WorkspaceEditors::saveDocument(Row fields)
@@ -123,16 +118,9 @@ QCoro::Task<> WorkspaceEditors::saveEntity(Row fields)
 
 QCoro::Task<RowList> WorkspaceEditors::queryFiscalPrint(QString action, QString document)
 {
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    if (action == u"Fiscal.Document.Print.Query") {
-        BrevantExecuteOptions options;
-        options.fields = Row{{QStringLiteral("Documento"), document}};
-        options.query = document;
-        const RowList rows = co_await service->execute(_workspace.session(), action, options);
-        co_return RowList(rows);
-    }
-    const RowList rows = co_await service->query(_workspace.session(), action, 0, document);
-    co_return RowList(rows);
+    if (action == u"Fiscal.Document.Print.Query")
+        return _execute(action, document, Row{{QStringLiteral("Documento"), document}});
+    return _query(action, document);
 }
 
 QCoro::Task<Row> WorkspaceEditors::fiscalPreviewRow(Row row)

@@ -31,5 +31,8 @@ public:
     QCoro::Task<Row> fiscalPreviewRow(Row row);
 
 private:
+    QCoro::Task<RowList> _execute(QString action, QString query, Row fields, bool includeEmptyFields = false);
+    QCoro::Task<RowList> _query(QString action, QString search);
+
     WorkspaceController &_workspace;
 };

@@ -87,48 +87,6 @@ WorkspaceFilters::WorkspaceFilters(QObject *parent) : QObject(parent)
     _documentSearchFilters.endDate = _isoDate(today);
 }
 
-void WorkspaceFilters::setCategoryFilter(QString filter)
-{
-    _categoryFilter = std::move(filter);
-    Q_EMIT changed();
-}
-
-void WorkspaceFilters::setDocumentFilters(DocumentFilters filters)
-{
-    _documentFilters = std::move(filters);
-    Q_EMIT changed();
-}
-
-void WorkspaceFilters::setAccountFilters(AccountFilters filters)
-{
-    _accountFilters = std::move(filters);
-    Q_EMIT changed();
-}
-
-void WorkspaceFilters::setDebtFilters(DebtFilters filters)
-{
-    _debtFilters = std::move(filters);
-    Q_EMIT changed();
-}
-
-void WorkspaceFilters::setDocumentSearchFilters(DocumentSearchFilters filters)
-{
-    _documentSearchFilters = std::move(filters);
-    Q_EMIT changed();
-}
-
-void WorkspaceFilters::setDocumentTypes(QList<LookupValue> types)
-{
-    _documentTypes = std::move(types);
-    Q_EMIT changed();
-}
-
-void WorkspaceFilters::setCatalogCategories(QList<LookupValue> categories)
-{
-    _catalogCategories = std::move(categories);
-    Q_EMIT changed();
-}
-
 void WorkspaceFilters::beginDocumentSearch(Row fields)
 {
     _documentSearchRun = true;

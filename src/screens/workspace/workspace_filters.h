@@ -57,19 +57,19 @@ public:
     explicit WorkspaceFilters(QObject *parent = nullptr);
 
     const QString &categoryFilter() const { return _categoryFilter; }
-    void setCategoryFilter(QString filter);
+    void setCategoryFilter(QString filter) { _set(_categoryFilter, std::move(filter)); }
     const DocumentFilters &documentFilters() const { return _documentFilters; }
-    void setDocumentFilters(DocumentFilters filters);
+    void setDocumentFilters(DocumentFilters filters) { _set(_documentFilters, std::move(filters)); }
     const AccountFilters &accountFilters() const { return _accountFilters; }
-    void setAccountFilters(AccountFilters filters);
+    void setAccountFilters(AccountFilters filters) { _set(_accountFilters, std::move(filters)); }
     const DebtFilters &debtFilters() const { return _debtFilters; }
-    void setDebtFilters(DebtFilters filters);
+    void setDebtFilters(DebtFilters filters) { _set(_debtFilters, std::move(filters)); }
     const DocumentSearchFilters &documentSearchFilters() const { return _documentSearchFilters; }
-    void setDocumentSearchFilters(DocumentSearchFilters filters);
+    void setDocumentSearchFilters(DocumentSearchFilters filters) { _set(_documentSearchFilters, std::move(filters)); }
     const QList<LookupValue> &documentTypes() const { return _documentTypes; }
-    void setDocumentTypes(QList<LookupValue> types);
+    void setDocumentTypes(QList<LookupValue> types) { _set(_documentTypes, std::move(types)); }
     const QList<LookupValue> &catalogCategories() const { return _catalogCategories; }
-    void setCatalogCategories(QList<LookupValue> categories);
+    void setCatalogCategories(QList<LookupValue> categories) { _set(_catalogCategories, std::move(categories)); }
 
     // Document search: the criteria of the last search made in its module.
     bool documentSearchRun() const { return _documentSearchRun; }
@@ -117,6 +117,11 @@ Q_SIGNALS:
 
 private:
     QString _documentSearchQuery() const;
+    template<typename T> void _set(T &input, T value)
+    {
+        input = std::move(value);
+        Q_EMIT changed();
+    }
 
     QString _categoryFilter;
     DocumentFilters _documentFilters;
