@@ -1,42 +1,46 @@
 #include "screens/workspace/workspace_records.h"
 
-#include <algorithm>
-
 WorkspaceRecords::WorkspaceRecords(QObject *parent) : QObject(parent)
 { }
 
+const OpenRecord *WorkspaceRecords::at(Kind kind) const
+{
+    const auto found = _open.find(kind);
+    return found == _open.end() ? nullptr : &found->second;
+}
+
 std::optional<Row> WorkspaceRecords::row(Kind kind) const
 {
-    const auto &record = at(kind);
+    const OpenRecord *record = at(kind);
     return record ? std::optional<Row>(record->row) : std::nullopt;
 }
 
 bool WorkspaceRecords::isNew(Kind kind) const
 {
-    const auto &record = at(kind);
+    const OpenRecord *record = at(kind);
     return record && record->isNew;
 }
 
 QString WorkspaceRecords::title(Kind kind) const
 {
-    const auto &record = at(kind);
+    const OpenRecord *record = at(kind);
     return record ? record->title : QString();
 }
 
 bool WorkspaceRecords::anyOpen() const
 {
-    return std::any_of(_slots.begin(), _slots.end(), [](const auto &record) { return record.has_value(); });
+    return !_open.empty();
 }
 
 void WorkspaceRecords::open(Kind kind, Row row, bool isNew, QString title)
 {
-    _slots[_index(kind)] = OpenRecord{std::move(row), isNew, std::move(title)};
+    _open.insert_or_assign(kind, OpenRecord{std::move(row), isNew, std::move(title)});
     Q_EMIT changed();
 }
 
 void WorkspaceRecords::close(Kind kind)
 {
-    _slots[_index(kind)].reset();
+    _open.erase(kind);
     Q_EMIT changed();
 }
 
@@ -48,8 +52,7 @@ void WorkspaceRecords::closeAll()
 
 void WorkspaceRecords::clear()
 {
-    for (auto &record : _slots)
-        record.reset();
+    _open.clear();
 }
 
 void WorkspaceRecords::setDeletingDocument(std::optional<QString> document)

@@ -5,7 +5,7 @@
 
 #include <QObject>
 #include <QString>
-#include <array>
+#include <map>
 #include <optional>
 
 // A record open in the workspace's body: its row, whether it is new, and
@@ -16,7 +16,7 @@ struct OpenRecord {
     QString title;
 };
 
-// The records open in the body, one slot per kind (document, read-only card,
+// The records open in the body, at most one per kind (document, read-only card,
 // entity, article, category); while one is open the body shows it instead
 // of the list. Also the document whose deletion is running.
 class WorkspaceRecords : public QObject {
@@ -26,7 +26,8 @@ public:
 
     explicit WorkspaceRecords(QObject *parent = nullptr);
 
-    const std::optional<OpenRecord> &at(Kind kind) const { return _slots[_index(kind)]; }
+    // The open record of a kind, or none.
+    const OpenRecord *at(Kind kind) const;
     // The open record's row, or none.
     std::optional<Row> row(Kind kind) const;
     bool isNew(Kind kind) const;
@@ -47,9 +48,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    static constexpr std::size_t _count = std::size_t(WorkspaceRecord::category) + 1;
-    static std::size_t _index(Kind kind) { return std::size_t(kind); }
-
-    std::array<std::optional<OpenRecord>, _count> _slots;
+    std::map<Kind, OpenRecord> _open;
     std::optional<QString> _deletingDocument;
 };
