@@ -52,7 +52,11 @@ enum class WorkspaceRecord { details, document, readOnly, entity, catalog, categ
 
 // One module of the workspace: its number is its place in the table. Every
 // part of the workspace reads what a module does from its row, never from
-// its number.
+// its number. A new module is a new row (with its columns and drawer place);
+// a new kind of body is a WorkspaceBody value whose page WorkspaceScreen
+// builds (_showPaneBody in the list pane, _makeOwnBody otherwise); a new page
+// above the workspace is a WorkspacePage value opened in
+// WorkspaceScreen::_openPage.
 struct WorkspaceModule {
     QString title; // Portuguese, shown translated
     QString action; // the back-end action of its list or of its own screen
