@@ -57,13 +57,8 @@ void applyTheme(QApplication *application)
     }
 }
 
-} // namespace BvLook
-
-namespace {
-
-QString _buttonSheet(bool secondary)
+QString buttonSheet(bool secondary)
 {
-    using namespace BvLook;
     const QString common =
         QStringLiteral("border-radius: %1px; padding: 0 18px; font-weight: 600;").arg(Radius::button);
     if (secondary) {
@@ -78,12 +73,12 @@ QString _buttonSheet(bool secondary)
         .arg(css(seed), css(Colour::onDark), common, css(Colour::seedHover), css(Colour::seedDisabled));
 }
 
-} // namespace
+} // namespace BvLook
 
 QPushButton *bvButton(const QString &label, std::function<void()> action, bool secondary, QWidget *parent)
 {
-    static const QString filled = _buttonSheet(false);
-    static const QString outlined = _buttonSheet(true);
+    static const QString filled = BvLook::buttonSheet(false);
+    static const QString outlined = BvLook::buttonSheet(true);
     auto *button = new QPushButton(parent);
     button->setFixedHeight(BvLook::Space::buttonHeight);
     button->setCursor(Qt::PointingHandCursor);

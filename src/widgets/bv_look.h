@@ -33,8 +33,10 @@ inline const QColor onDark{0xff, 0xff, 0xff};
 inline const QColor seedHover{0x1b, 0x5f, 0x70};
 inline const QColor seedDisabled{0x9d, 0xc0, 0xc9};
 inline const QColor seedTint{0xee, 0xf6, 0xf8};
-// The sign-in button while it cannot be used.
-inline const QColor signInDisabled{0x8f, 0xb7, 0xc1};
+// The sign-in and PIN buttons while they cannot be used.
+inline const QColor seedMuted{0x8f, 0xb7, 0xc1};
+// A deeper teal: the chosen chip's text and an active sort mark.
+inline const QColor seedDeep{0x0f, 0x4c, 0x5c};
 
 // Texts.
 inline const QColor title{0x1f, 0x4e, 0x79}; // navy: page and chart titles
@@ -42,8 +44,11 @@ inline const QColor mutedText{0x5f, 0x6b, 0x72}; // explanations, counts
 inline const QColor labelText{0x6b, 0x76, 0x80}; // small labels above values
 inline const QColor captionText{0x61, 0x61, 0x61}; // field captions and their marks
 inline const QColor disabledText{0x9e, 0xa8, 0xad};
+inline const QColor helpText{0x5f, 0x6f, 0x78}; // explanations under settings
 inline const QColor fieldError{0xb0, 0x00, 0x20};
+inline const QColor formError{0xc6, 0x28, 0x28}; // settings and PIN errors
 inline const QColor signInError{0x9e, 0x1b, 0x2b};
+inline const QColor inactiveMark{0x9e, 0x9e, 0x9e}; // a sort mark of an unsorted column
 
 // The workspace's rail and drawer.
 inline const QColor rail{0x0f, 0x3d, 0x49};
@@ -62,6 +67,13 @@ inline const QColor tableHeaderText{0x1d, 0x36, 0x40};
 inline const QColor tableHeaderHover{0xd4, 0xe6, 0xec};
 inline const QColor tableHeaderChecked{0xcb, 0xe1, 0xe8};
 inline const QColor tableHeaderCheckedText{0x17, 0x50, 0x5e};
+// The entity list: its header band, the rule under each line and the filter
+// chips.
+inline const QColor listHeader{0xf3, 0xf8, 0xfa};
+inline const QColor lineRule{0xe3, 0xec, 0xf0};
+inline const QColor chipText{0x25, 0x42, 0x4d};
+inline const QColor chipBorder{0xb8, 0xd3, 0xdc};
+inline const QColor chipChecked{0xd3, 0xeb, 0xf1};
 
 // Key figures and charts of the dashboard, by what they count.
 inline const QColor figureDebt{0xc2, 0x41, 0x4b};
@@ -89,17 +101,22 @@ namespace Radius {
 constexpr int button = 8;
 constexpr int card = 10;
 constexpr int paper = 14;
-constexpr int signInButton = 6;
+constexpr int compactButton = 6; // the sign-in and PIN buttons
+constexpr int chip = 16;
 constexpr int signInCard = 18;
 } // namespace Radius
 
 // Font sizes, as factors of the interface font's size.
 namespace FontSize {
 constexpr double signInTitle = 2.0;
+constexpr double settingsTitle = 1.8;
 constexpr double failureTitle = 1.6;
 constexpr double pageTitle = 1.5;
+constexpr double lockedTitle = 1.4;
 constexpr double moduleTitle = 1.35;
 constexpr double dialogTitle = 1.3;
+constexpr double sectionTitle = 1.25;
+constexpr double barTitle = 1.2;
 constexpr double hint = 0.85; // hints, small labels, chart marks
 constexpr double small = 0.8; // captions and the header's company block
 // A key figure of the dashboard, in points.
@@ -112,6 +129,8 @@ constexpr int sectionPixels = 11;
 QFont scaled(QFont font, double factor, bool bold = false);
 // A colour as a style sheet writes it: "#rrggbb", or rgba() when translucent.
 QString css(const QColor &colour);
+// The style sheet of the filled (or, `secondary`, outlined) teal button.
+QString buttonSheet(bool secondary = false);
 
 // The application's style, palette (grown from the seed) and font (Roboto,
 // from the system's fonts).

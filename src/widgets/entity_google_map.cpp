@@ -18,7 +18,7 @@ EntityGoogleMap::EntityGoogleMap(const QString &address, QWidget *parent)
 {
     setAutoFillBackground(true);
     QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, BvLook::Colour::base);
     setPalette(white);
 
     _placeholder->setObjectName(QStringLiteral("entity-map-placeholder"));

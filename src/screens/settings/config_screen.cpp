@@ -9,6 +9,7 @@
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
@@ -34,16 +35,11 @@ namespace {
 
 enum Face { loadingFace, lockedFace, formFace };
 
-const QString _filledButton = QStringLiteral(
-    "QPushButton { background: #217185; color: white; border: none; border-radius: 8px; padding: 0 18px;"
-    " font-weight: 600; }"
-    "QPushButton:disabled { background: #9dc0c9; }");
-
 QFrame *_divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #d5e6ee"));
+    line->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::paperBorder)));
     return line;
 }
 
@@ -58,16 +54,15 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         auto *bar = new QWidget(this);
-        bar->setStyleSheet(QStringLiteral("background: white; border-bottom: 1px solid #d5e6ee"));
+        bar->setStyleSheet(QStringLiteral("background: %1; border-bottom: 1px solid %2")
+                               .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
         auto *barLayout = new QHBoxLayout(bar);
         auto *back = new QToolButton(bar);
         back->setObjectName(QStringLiteral("backToPos"));
         back->setIcon(QIcon(QStringLiteral(":/assets/icons/arrow-left.svg")));
         back->setAutoRaise(true);
         auto *title = new QLabel(bar);
-        QFont font = title->font();
-        font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() * 1.2);
+        QFont font = BvLook::scaled(title->font(), BvLook::FontSize::barTitle, true);
         title->setFont(font);
         barLayout->addWidget(back);
         barLayout->addWidget(title, 1);
@@ -147,7 +142,7 @@ void ConfigScreen::_build()
     auto *loading = new QWidget(this);
     auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->addStretch();
-    loadingLayout->addWidget(new BusyIndicator(QColor(0x21, 0x71, 0x85), 36, loading), 0, Qt::AlignCenter);
+    loadingLayout->addWidget(new BusyIndicator(BvLook::seed, 36, loading), 0, Qt::AlignCenter);
     loadingLayout->addStretch();
     _faces->addWidget(loading);
     _faces->addWidget(_buildLocked());
@@ -169,17 +164,14 @@ QWidget *ConfigScreen::_buildLocked()
     lock->setPixmap(QIcon(QStringLiteral(":/assets/icons/lock.svg")).pixmap(56, 56));
     lock->setAlignment(Qt::AlignCenter);
     _lockedTitle = new QLabel(box);
-    QFont font = _lockedTitle->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    _lockedTitle->setFont(font);
+    _lockedTitle->setFont(BvLook::scaled(_lockedTitle->font(), BvLook::FontSize::lockedTitle, true));
     _lockedTitle->setAlignment(Qt::AlignCenter);
     _lockedHelp = ConfigWidgets::help(box);
     _lockedHelp->setAlignment(Qt::AlignCenter);
     _unlock = new QPushButton(box);
     _unlock->setObjectName(QStringLiteral("unlock"));
     _unlock->setMinimumHeight(42);
-    _unlock->setStyleSheet(_filledButton);
+    _unlock->setStyleSheet(BvLook::buttonSheet());
     _lockedBack = new QPushButton(box);
     _lockedBack->setObjectName(QStringLiteral("lockedBack"));
     _lockedBack->setFlat(true);
@@ -215,10 +207,7 @@ QWidget *ConfigScreen::_buildForm()
     scroll->setWidget(centre);
 
     _title = new QLabel(form);
-    QFont titleFont = _title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.8);
-    _title->setFont(titleFont);
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::settingsTitle, true));
     _subtitle = ConfigWidgets::help(form);
     layout->addWidget(_title);
     layout->addWidget(_subtitle);
@@ -366,7 +355,7 @@ QWidget *ConfigScreen::_buildForm()
     _save = new QPushButton(form);
     _save->setObjectName(QStringLiteral("save"));
     _save->setMinimumHeight(44);
-    _save->setStyleSheet(_filledButton);
+    _save->setStyleSheet(BvLook::buttonSheet());
     layout->addWidget(_save);
     layout->addStretch();
 

@@ -1,5 +1,7 @@
 #include "screens/settings/config_widgets.h"
 
+#include "widgets/bv_look.h"
+
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -10,11 +12,15 @@
 
 namespace {
 
-const QString _segmentStyle = QStringLiteral(
-    "QPushButton { background: white; color: #217185; border: 1px solid #217185; padding: 6px 14px; }"
-    "QPushButton:checked { background: #217185; color: white; }"
-    "QPushButton:disabled { color: #9dc0c9; border-color: #9dc0c9; }"
-    "QPushButton:checked:disabled { background: #9dc0c9; color: white; }");
+QString _segmentStyle()
+{
+    using namespace BvLook;
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; padding: 6px 14px; }"
+                          "QPushButton:checked { background: %2; color: %3; }"
+                          "QPushButton:disabled { color: %4; border-color: %4; }"
+                          "QPushButton:checked:disabled { background: %4; color: %3; }")
+        .arg(css(Colour::base), css(seed), css(Colour::onDark), css(Colour::seedDisabled));
+}
 
 } // namespace
 
@@ -28,7 +34,7 @@ SegmentedChoice::SegmentedChoice(QList<int> values, QWidget *parent)
         auto *button = new QPushButton(this);
         button->setCheckable(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(_segmentStyle);
+        button->setStyleSheet(_segmentStyle());
         button->setObjectName(QStringLiteral("segment-%1").arg(_values.at(index)));
         _group->addButton(button, _values.at(index));
         layout->addWidget(button);
@@ -57,17 +63,15 @@ int SegmentedChoice::value() const
 SettingsSection::SettingsSection(const QString &objectName, QWidget *parent) : QFrame(parent)
 {
     setObjectName(objectName);
-    setStyleSheet(
-        QStringLiteral("#%1 { background: white; border: 1px solid #d5e6ee; border-radius: 14px; }").arg(objectName));
+    setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                      .arg(objectName, BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder),
+                           QString::number(BvLook::Radius::paper)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 14, 18, 18);
     layout->setSpacing(8);
     _title = new QLabel(this);
-    QFont font = _title->font();
-    font.setPointSizeF(font.pointSizeF() * 1.25);
-    font.setBold(true);
-    _title->setFont(font);
-    _title->setStyleSheet(QStringLiteral("color: #217185"));
+    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::sectionTitle, true));
+    _title->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::seed)));
     layout->addWidget(_title);
     _body = new QVBoxLayout;
     _body->setSpacing(8);
@@ -94,7 +98,7 @@ QLabel *help(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #5f6f78"));
+    label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::helpText)));
     return label;
 }
 
@@ -103,7 +107,7 @@ QLabel *error(QWidget *parent)
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #C62828"));
+    label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::formError)));
     label->hide();
     return label;
 }

@@ -4,6 +4,7 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 
 #include <QHBoxLayout>
@@ -86,7 +87,7 @@ void PinDialogBase::_finishLayout()
     _error->setObjectName(QStringLiteral("pinError"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #C62828"));
+    _error->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::formError)));
     _error->hide();
     box->addWidget(_error);
 
@@ -99,10 +100,13 @@ void PinDialogBase::_finishLayout()
     _confirm->setObjectName(QStringLiteral("confirm"));
     _confirm->setDefault(true);
     _confirm->setMinimumWidth(110);
-    _confirm->setStyleSheet(QStringLiteral("QPushButton { background: #217185; color: white; border-radius: 6px;"
+    _confirm->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %4px;"
                                            " padding: 6px 16px; }"
-                                           "QPushButton:disabled { background: #8fb7c1; }"));
-    _spinner = new BusyIndicator(Qt::white, 16, _confirm);
+                                           "QPushButton:disabled { background: %3; }")
+                                .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark),
+                                     BvLook::css(BvLook::Colour::seedMuted),
+                                     QString::number(BvLook::Radius::compactButton)));
+    _spinner = new BusyIndicator(BvLook::Colour::onDark, 16, _confirm);
     _spinner->hide();
     buttons->addWidget(_cancel);
     buttons->addWidget(_confirm);

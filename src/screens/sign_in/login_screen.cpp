@@ -162,8 +162,8 @@ void LoginScreen::_build()
     _signIn->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: %4px; }"
                                           "QPushButton:disabled { background: %3; }")
                                .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark),
-                                    BvLook::css(BvLook::Colour::signInDisabled),
-                                    QString::number(BvLook::Radius::signInButton)));
+                                    BvLook::css(BvLook::Colour::seedMuted),
+                                    QString::number(BvLook::Radius::compactButton)));
     _signInBusy = new BusyIndicator(BvLook::Colour::onDark, 18, _signIn);
     _signInBusy->hide();
     _demo = new QPushButton;

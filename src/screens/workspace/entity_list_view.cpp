@@ -32,8 +32,7 @@ constexpr int _codeWidth = 160;
 constexpr int _gap = 12;
 constexpr int _flexMinimum = 40;
 constexpr int _sidePadding = 8;
-const QColor _teal(0x21, 0x71, 0x85);
-const QColor _sortTeal(0x0f, 0x4c, 0x5c);
+namespace Colour = BvLook::Colour;
 
 QString _filterName(EntityResultFilter filter)
 {
@@ -136,11 +135,11 @@ protected:
                            .pixmap(QSize(_iconSize, _iconSize), devicePixelRatioF());
         QPainter tint(&mark);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(mark.rect(), _ascending ? _sortTeal : QColor(0x9e, 0x9e, 0x9e));
+        tint.fillRect(mark.rect(), _ascending ? Colour::seedDeep : Colour::inactiveMark);
         tint.end();
         painter.drawPixmap(iconRect, mark);
         if (hasFocus()) {
-            painter.setPen(QPen(_teal, 1, Qt::DotLine));
+            painter.setPen(QPen(BvLook::seed, 1, Qt::DotLine));
             painter.drawRect(area.adjusted(0, 4, -1, -5));
         }
     }
@@ -159,9 +158,10 @@ public:
     explicit EntityLine(const Row &entity, QWidget *parent = nullptr) : QFrame(parent)
     {
         setObjectName(QStringLiteral("entity-line"));
-        setStyleSheet(QStringLiteral("#entity-line { background: white; border: none;"
-                                     " border-bottom: 1px solid #e3ecf0; }"
-                                     "#entity-line:focus { background: #eef6f8; }"));
+        setStyleSheet(
+            QStringLiteral("#entity-line { background: %1; border: none; border-bottom: 1px solid %2; }"
+                           "#entity-line:focus { background: %3; }")
+                .arg(BvLook::css(Colour::base), BvLook::css(Colour::lineRule), BvLook::css(Colour::seedTint)));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(EntityDisplayValues::name(entity));
@@ -201,11 +201,16 @@ protected:
     }
 };
 
-const QString _chipStyle = QStringLiteral(
-    "QPushButton { background: white; color: #25424d; border: 1px solid #b8d3dc; border-radius: 16px;"
-    " padding: 0 14px; }"
-    "QPushButton:hover { background: #eef6f8; }"
-    "QPushButton:checked { background: #d3ebf1; color: #0f4c5c; border-color: #217185; }");
+QString _chipStyle()
+{
+    using namespace BvLook;
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %8px;"
+                          " padding: 0 14px; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:checked { background: %5; color: %6; border-color: %7; }")
+        .arg(css(Colour::base), css(Colour::chipText), css(Colour::chipBorder), css(Colour::seedTint),
+             css(Colour::chipChecked), css(Colour::seedDeep), css(seed), QString::number(Radius::chip));
+}
 
 } // namespace
 
@@ -244,7 +249,7 @@ void EntityListView::_build()
         chip->setCheckable(true);
         chip->setFixedHeight(34);
         chip->setCursor(Qt::PointingHandCursor);
-        chip->setStyleSheet(_chipStyle);
+        chip->setStyleSheet(_chipStyle());
         connect(chip, &QPushButton::clicked, this, [this, filter, chip] {
             chip->setChecked(_controller->filter() == filter);
             _controller->setFilter(filter);
@@ -264,7 +269,7 @@ void EntityListView::_build()
     header->setObjectName(QStringLiteral("entity-header"));
     header->setAutoFillBackground(true);
     QPalette band = header->palette();
-    band.setColor(QPalette::Window, QColor(0xf3, 0xf8, 0xfa));
+    band.setColor(QPalette::Window, Colour::listHeader);
     header->setPalette(band);
     auto *headerLayout = new QHBoxLayout(header);
     for (const QString &key : EntityListController::sortKeys()) {
