@@ -80,12 +80,7 @@ QString joinNonEmpty(std::initializer_list<QString> parts, QStringView separator
 
 QString value(const Row &row, std::initializer_list<QStringView> keys)
 {
-    for (QStringView key : keys) {
-        const QString text = row.value(key).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
+    return row.firstNonBlank(keys);
 }
 
 QString code(const Row &row)
