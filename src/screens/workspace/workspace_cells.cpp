@@ -168,13 +168,6 @@ void WorkspaceCells::setSort(QString columnTitle)
     Q_EMIT changed();
 }
 
-void WorkspaceCells::setEntitySort(QString key)
-{
-    _entitySortAscending = _entitySortKey == key ? !_entitySortAscending : true;
-    _entitySortKey = std::move(key);
-    Q_EMIT changed();
-}
-
 RowList WorkspaceCells::displayRows() const
 {
     const RowList &rows = _workspace.rows();

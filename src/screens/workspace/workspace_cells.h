@@ -39,10 +39,6 @@ public:
     const std::optional<QString> &sortColumn() const { return _sortColumn; }
     bool sortAscending() const { return _sortAscending; }
     void setSort(QString columnTitle);
-    // The entity list's sort, by key.
-    const std::optional<QString> &entitySortKey() const { return _entitySortKey; }
-    bool entitySortAscending() const { return _entitySortAscending; }
-    void setEntitySort(QString key);
 
     // The details dialog of a row: its title and (label, value) entries.
     static QString detailsTitle(const Row &row);
@@ -66,6 +62,4 @@ private:
     const WorkspaceController &_workspace;
     std::optional<QString> _sortColumn;
     bool _sortAscending = true;
-    std::optional<QString> _entitySortKey;
-    bool _entitySortAscending = true;
 };

@@ -95,15 +95,6 @@ void WorkspaceFilters::beginDocumentSearch(Row fields)
     Q_EMIT changed();
 }
 
-void WorkspaceFilters::setEntityFilter(EntityFilter filter)
-{
-    if (filter == _entityFilter)
-        return;
-    _entityFilter = filter;
-    ++_entityOpenRequest;
-    Q_EMIT changed();
-}
-
 bool WorkspaceFilters::moveModule(const WorkspaceModule &from, const WorkspaceModule &to)
 {
     _categoryFilter.clear();

@@ -16,8 +16,6 @@
 class WorkspaceFilters : public QObject {
     Q_OBJECT
 public:
-    enum class EntityFilter { all, open, debt, overdue };
-
     // Inputs of the documents panel.
     struct DocumentFilters {
         QString entityCode;
@@ -81,12 +79,6 @@ public:
     // The fields of the last current-account load that gave rows.
     const std::optional<Row> &accountSearchFields() const { return _accountSearchFields; }
 
-    // The entity list's filter; a change advances the open counter, so that
-    // an entity still opening is dropped.
-    EntityFilter entityFilter() const { return _entityFilter; }
-    void setEntityFilter(EntityFilter filter);
-    int entityOpenRequest() const { return _entityOpenRequest; }
-
     // The module changes from `from` to `to` (quietly: the caller reports
     // the change). True when loads still running must be dropped.
     bool moveModule(const WorkspaceModule &from, const WorkspaceModule &to);
@@ -135,7 +127,4 @@ private:
     int _documentSearchId = 0;
     std::optional<Row> _documentSearchFields;
     std::optional<Row> _accountSearchFields;
-
-    EntityFilter _entityFilter = EntityFilter::all;
-    int _entityOpenRequest = 0;
 };
