@@ -48,14 +48,14 @@ QString Row::value(QStringView name, const QString &fallback) const
     return at >= 0 ? _entries[at].second : fallback;
 }
 
-template<typename Names> QString Row::_firstPresent(const Names &names) const
+template<typename Names> QString Row::_firstPresent(const Names &names, const QString &whenAbsent) const
 {
     for (QStringView name : names) {
         const qsizetype at = _find(name);
         if (at >= 0)
             return _entries[at].second;
     }
-    return {};
+    return whenAbsent;
 }
 
 template<typename Names> QString Row::_firstNonBlank(const Names &names) const
@@ -71,14 +71,14 @@ template<typename Names> QString Row::_firstNonBlank(const Names &names) const
     return {};
 }
 
-QString Row::firstPresent(std::initializer_list<QStringView> names) const
+QString Row::firstPresent(std::initializer_list<QStringView> names, const QString &whenAbsent) const
 {
-    return _firstPresent(names);
+    return _firstPresent(names, whenAbsent);
 }
 
-QString Row::firstPresent(const QStringList &names) const
+QString Row::firstPresent(const QStringList &names, const QString &whenAbsent) const
 {
-    return _firstPresent(names);
+    return _firstPresent(names, whenAbsent);
 }
 
 QString Row::firstNonBlank(std::initializer_list<QStringView> names) const

@@ -30,10 +30,10 @@ public:
     QString value(QStringView name, const QString &fallback) const;
     // "The first of these keys" comes in two rules; each caller names the one
     // it means.
-    // The value of the first name the row holds, even when empty; a null text
-    // when it holds none.
-    QString firstPresent(std::initializer_list<QStringView> names) const;
-    QString firstPresent(const QStringList &names) const;
+    // The value of the first name the row holds, even when empty;
+    // `whenAbsent` (a null text) when it holds none.
+    QString firstPresent(std::initializer_list<QStringView> names, const QString &whenAbsent = QString()) const;
+    QString firstPresent(const QStringList &names, const QString &whenAbsent = QString()) const;
     // The first value that is not blank, trimmed; empty text when none is.
     QString firstNonBlank(std::initializer_list<QStringView> names) const;
     QString firstNonBlank(const QStringList &names) const;
@@ -52,7 +52,7 @@ public:
 
 private:
     qsizetype _find(QStringView name) const;
-    template<typename Names> QString _firstPresent(const Names &names) const;
+    template<typename Names> QString _firstPresent(const Names &names, const QString &whenAbsent) const;
     template<typename Names> QString _firstNonBlank(const Names &names) const;
     QList<Entry> _entries;
 };

@@ -4,16 +4,6 @@
 
 namespace {
 
-// The value of the first key the row has, even when empty.
-QString _firstPresent(const Row &row, std::initializer_list<QStringView> keys, const QString &fallback = QString())
-{
-    for (QStringView key : keys) {
-        if (row.contains(key))
-            return row.value(key);
-    }
-    return fallback;
-}
-
 QString _byAlias(const Row &row, const QStringList &aliases)
 {
     return PosFiscalParser::first(row, aliases).value_or(QString());
@@ -36,15 +26,15 @@ LinhaPos fromTicketRow(const Row &row)
 {
     const QString zero = QStringLiteral("0");
     LinhaPos line;
-    line.Numero_Linha = _firstPresent(row, {u"Numero_Linha", u"Numero_Linha_Talao", u"Linha"});
-    line.Numero_Linha_Documento = _firstPresent(row, {u"Numero_Linha_Documento"});
-    line.Referencia = _firstPresent(row, {u"Referencia"});
-    line.Descricao = _firstPresent(row, {u"Descricao"}, line.Referencia);
-    line.Quantidade = _firstPresent(row, {u"Quantidade"}, zero);
-    line.Valor = _firstPresent(row, {u"Valor"}, zero);
-    line.Valor_Linha_Total = _firstPresent(row, {u"Valor_Linha_Total"}, zero);
-    line.Percentagem_Imposto = _firstPresent(row, {u"Iva", u"Taxa_Imposto"});
-    line.Flavours = _firstPresent(row, {u"Flavours", u"Flavour", u"Flavor"});
+    line.Numero_Linha = row.firstPresent({u"Numero_Linha", u"Numero_Linha_Talao", u"Linha"});
+    line.Numero_Linha_Documento = row.firstPresent({u"Numero_Linha_Documento"});
+    line.Referencia = row.firstPresent({u"Referencia"});
+    line.Descricao = row.firstPresent({u"Descricao"}, line.Referencia);
+    line.Quantidade = row.firstPresent({u"Quantidade"}, zero);
+    line.Valor = row.firstPresent({u"Valor"}, zero);
+    line.Valor_Linha_Total = row.firstPresent({u"Valor_Linha_Total"}, zero);
+    line.Percentagem_Imposto = row.firstPresent({u"Iva", u"Taxa_Imposto"});
+    line.Flavours = row.firstPresent({u"Flavours", u"Flavour", u"Flavor"});
     return line;
 }
 
