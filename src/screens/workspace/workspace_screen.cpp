@@ -1,6 +1,8 @@
 #include "screens/workspace/workspace_screen.h"
 
 #include "models/app_brand.h"
+#include "screens/workspace/entity_list_controller.h"
+#include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_modules.h"
@@ -351,10 +353,25 @@ QWidget *WorkspaceScreen::_buildBody()
     _dashboard = new WorkspaceDashboard;
     _dashboard->setObjectName(QStringLiteral("dashboard"));
     _dashboardScroll->setWidget(_dashboard);
+    // Customers and suppliers have a list of their own, fed with the rows
+    // the workspace loads.
+    _entityList = new EntityListController(
+        _controller->service(), _controller->session(),
+        [this] {
+            return EntityListController::Context{_controller->moduleIndex(), _controller->loadGeneration()};
+        },
+        this);
+    _entityListView = new EntityListView(_entityList);
+    _entityListView->setObjectName(QStringLiteral("entity-list"));
+    connect(_entityList, &EntityListController::loadMoreRequested, this,
+            [this] { TaskStarter::start(this, _controller->load(true)); });
+    connect(_entityList, &EntityListController::notice, this, [this](const QString &text) { Toast::show(this, text); });
+    connect(_entityList, &EntityListController::editorRequested, this, &WorkspaceScreen::_openEntity);
     _content->addWidget(_errorCard);
     _content->addWidget(_message);
     _content->addWidget(_tableScroll);
     _content->addWidget(_dashboardScroll);
+    _content->addWidget(_entityListView);
 
     paneLayout->addWidget(_filterPanel);
     paneLayout->addWidget(_progress);
@@ -553,6 +570,17 @@ void WorkspaceScreen::_details(const Row &row)
     }
 }
 
+void WorkspaceScreen::_openEntity(const Row &record, bool isNew)
+{
+    // The record editor comes with the entity editor work; until then a read
+    // record shows in the details dialog.
+    if (isNew) {
+        _pushUnavailable(_controller->module().title);
+        return;
+    }
+    TaskStarter::start(this, EntityListView::presentRecord(this, record));
+}
+
 void WorkspaceScreen::_onSessionEnded()
 {
     QPointer<WorkspaceScreen> self = this;
@@ -710,9 +738,13 @@ void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
         _dashboard->setWidth(qMax(0, _dashboardScroll->viewport()->width() - 36));
         _content->setCurrentWidget(_dashboardScroll);
         return;
-    case WorkspaceBody::list:
     case WorkspaceBody::entityList:
-        // The entity list shows in the generic list until its own view comes.
+        _entityList->setSession(_controller->session());
+        _entityList->setRows(_controller->rows(), _controller->total());
+        _entityList->setLoading(_controller->loading());
+        _content->setCurrentWidget(_entityListView);
+        return;
+    case WorkspaceBody::list:
         if (module.sortable)
             _table->setSort(
                 WorkspaceTable::SortState{_controller->cells().sortColumn(), _controller->cells().sortAscending()});

@@ -25,6 +25,9 @@ struct WorkspaceShortcut;
 // The back-office main screen: rail, drawer, header and the body of the
 // current module, over a WorkspaceController that holds the data side. The
 // supplier-document copy runs the same screen with its own client.
+class EntityListController;
+class EntityListView;
+
 class WorkspaceScreen : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +39,7 @@ public:
     ~WorkspaceScreen() override;
 
     WorkspaceController *controller() const { return _controller; }
+    EntityListController *entityList() const { return _entityList; }
     bool drawerOpen() const;
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
@@ -70,6 +74,7 @@ private:
     void _pushUnavailable(const QString &title);
     void _openShortcut(const WorkspaceShortcut &shortcut);
     void _details(const Row &row);
+    void _openEntity(const Row &record, bool isNew);
     void _onSessionEnded();
 
     WorkspaceController *_controller;
@@ -113,6 +118,8 @@ private:
     WorkspaceTable *_table = nullptr;
     QScrollArea *_tableScroll = nullptr;
     QScrollArea *_dashboardScroll = nullptr;
+    EntityListController *_entityList = nullptr;
+    EntityListView *_entityListView = nullptr;
     WorkspaceDashboard *_dashboard = nullptr;
     QWidget *_ownBody = nullptr;
     int _shownModule = -1;

@@ -4,6 +4,8 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "screens/workspace/entity_list_controller.h"
+#include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_modules.h"
@@ -15,6 +17,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/unavailable_page.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +101,28 @@ private Q_SLOTS:
         QCOMPARE(_find<QLabel>("module-title")->text(), QStringLiteral("Início"));
         QVERIFY(!_find<QPushButton>("sign-out")->isVisible()); // no sign-out on the home module
         _shot("w1-dashboard");
+    }
+
+    void customersShowTheirOwnListAndOpenTheReadRecord()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Entity.Initial.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C1"}, {"Nome", "Ana Lda"}},
+                                                              Row{{"Codigo", "C2"}, {"Nome", "Bruno"}}})));
+        _backend->setReply(
+            "Entity.Read",
+            FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C2"}, {"Nome", "Bruno"}, {"Telefone", "22"}}})));
+        _workspace->select(Modules::entities);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        auto *list = _find<EntityListView>("entity-list");
+        QVERIFY(list && list->isVisible());
+        QVERIFY(!_find<WorkspaceTable>("module-table")->isVisible());
+        QTRY_COMPARE(list->entityLines().size(), 2);
+
+        QTest::mouseClick(list->entityLines().at(1), Qt::LeftButton);
+        QTRY_COMPARE(_backend->requestsFor("Entity.Read").size(), 1);
+        QCOMPARE(_backend->requestsFor("Entity.Read").first().elementText("Query"), QStringLiteral("C2"));
+        QTRY_VERIFY(_stack->window()->findChild<QDialog *>() != nullptr);
     }
 
     void modulesShowTheirListsAndPagesKeepTheModule()
