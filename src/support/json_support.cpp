@@ -4,6 +4,10 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonObject>
+#include <QLocale>
+#include <QVariant>
+#include <cmath>
 
 namespace JsonSupport {
 
@@ -29,6 +33,32 @@ QByteArray encode(const QJsonValue &value)
     // QJsonDocument writes only containers: wrap the value and unwrap it.
     const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return text.mid(1, text.size() - 2);
+}
+
+std::optional<QString> text(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        return std::nullopt;
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return QString::number(number.toLongLong());
+        const double d = value.toDouble();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e21)
+            return QString::number(d, 'f', 1);
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Array:
+    case QJsonValue::Object:
+        return QString::fromUtf8(encode(value));
+    }
+    return std::nullopt;
 }
 
 } // namespace JsonSupport

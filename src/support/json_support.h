@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QString>
+#include <optional>
 
 // Small pieces the readers and writers of the shipped and stored JSON share.
 namespace JsonSupport {
@@ -14,5 +15,10 @@ QByteArray readFile(const QString &path);
 QJsonDocument parse(const QByteArray &json, const QString &name);
 // Any value as compact JSON text, scalars and texts included ("\"a\"", 1).
 QByteArray encode(const QJsonValue &value);
+// A value's text form, the way stored and shipped documents are read: none
+// for null or absent; a text as it is; true/false; an integer without a
+// fraction, any other number in its shortest form ("5.0" for a whole number
+// written with a fraction); arrays and objects as compact JSON.
+std::optional<QString> text(const QJsonValue &value);
 
 } // namespace JsonSupport

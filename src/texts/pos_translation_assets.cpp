@@ -42,19 +42,10 @@ QJsonObject _level(const QJsonValue &value, const QString &name)
     return value.toObject();
 }
 
-// Values are kept in their text form.
+// Values are kept in their text form; `null` stands for a JSON null.
 QString _text(const QJsonValue &value, const QString &null)
 {
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return null;
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return QString::fromUtf8(JsonSupport::encode(value));
-    }
+    return JsonSupport::text(value).value_or(null);
 }
 
 QString _catalogueLanguage(const QString &code)

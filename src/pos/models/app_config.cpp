@@ -1,140 +1,20 @@
 #include "pos/models/app_config.h"
 
-#include "texts/pos_locale_catalog.h"
 #include "support/json_support.h"
+#include "texts/pos_locale_catalog.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QLocale>
 #include <QStringList>
-#include <QUrl>
 #include <QVariant>
-#include <cmath>
 #include <limits>
-#include <type_traits>
 #include <utility>
 
 namespace {
 
-const QString _servicePath = QStringLiteral("/service.asmx");
 const QString _firstId = QStringLiteral("api_1");
-const int _descriptionLimit = 15;
 const int _defaultBaudRate = 9600;
-
-template<typename E> const QStringList &_names();
-
-template<> const QStringList &_names<PrinterType>()
-{
-    static const QStringList names{"bluetooth", "ip"};
-    return names;
-}
-
-template<> const QStringList &_names<PrinterPaperSize>()
-{
-    static const QStringList names{"mm58", "mm80"};
-    return names;
-}
-
-template<> const QStringList &_names<PosTerminal>()
-{
-    static const QStringList names{"mesaZero", "restaurante", "restaurante2", "balcao", "varejo", "stock", "vendedor"};
-    return names;
-}
-
-template<> const QStringList &_names<AiMode>()
-{
-    static const QStringList names{"disabled", "tovi7"};
-    return names;
-}
-
-template<> const QStringList &_names<AiModelProfile>()
-{
-    static const QStringList names{"rapido", "medio", "lento"};
-    return names;
-}
-
-template<> const QStringList &_names<AiResource>()
-{
-    static const QStringList names{"openai", "googleSpeech", "ukz"};
-    return names;
-}
-
-template<> const QStringList &_names<VoiceInputMode>()
-{
-    static const QStringList names{"button", "conversation"};
-    return names;
-}
-
-template<> const QStringList &_names<ResponseMode>()
-{
-    static const QStringList names{"voiceAndText", "textOnly"};
-    return names;
-}
-
-template<> const QStringList &_names<TestCountry>()
-{
-    static const QStringList names{"automatic", "portugal", "brazil"};
-    return names;
-}
-
-template<> const QStringList &_names<BiometricLoginMode>()
-{
-    static const QStringList names{"automatic", "button"};
-    return names;
-}
-
-template<> const QStringList &_names<ScaleParity>()
-{
-    static const QStringList names{"none", "odd", "even"};
-    return names;
-}
-
-template<> const QStringList &_names<ScaleProtocol>()
-{
-    static const QStringList names{"genericAsciiStable",
-                                   "genericAsciiRequest",
-                                   "toledoPrix",
-                                   "urano",
-                                   "filizola",
-                                   "cas",
-                                   "epelsa",
-                                   "dibal",
-                                   "bizerba",
-                                   "mettlerToledo",
-                                   "averyBerkel"};
-    return names;
-}
-
-// A JSON value as text, the way the stored documents were always read:
-// none for null or absent, numbers without exponent noise, containers as
-// compact JSON.
-std::optional<QString> _text(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        return std::nullopt;
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Double: {
-        const QVariant number = value.toVariant();
-        if (number.typeId() == QMetaType::LongLong)
-            return QString::number(number.toLongLong());
-        const double d = value.toDouble();
-        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e21)
-            return QString::number(d, 'f', 1);
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    }
-    return std::nullopt;
-}
 
 bool _flag(const QJsonValue &value)
 {
@@ -143,7 +23,7 @@ bool _flag(const QJsonValue &value)
 
 template<typename E> E _enum(const QJsonValue &value, E fallback)
 {
-    const auto text = _text(value);
+    const auto text = JsonSupport::text(value);
     if (!text)
         return fallback;
     return AppEnums::fromName<E>(*text).value_or(fallback);
@@ -151,7 +31,7 @@ template<typename E> E _enum(const QJsonValue &value, E fallback)
 
 std::optional<QString> _trimmedOrNone(const QJsonValue &value)
 {
-    const QString text = _text(value).value_or(QString()).trimmed();
+    const QString text = JsonSupport::text(value).value_or(QString()).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -177,33 +57,6 @@ int _baudRate(const QJsonValue &value)
     if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
         return _defaultBaudRate;
     return int(number);
-}
-
-// The first n UTF-16 units, never ending inside a surrogate pair.
-QString _cut(const QString &text, int limit)
-{
-    if (text.size() <= limit)
-        return text;
-    int size = limit;
-    if (text.at(size - 1).isHighSurrogate())
-        --size;
-    return text.left(size);
-}
-
-QString _withoutScheme(const QString &text)
-{
-    for (const QString &scheme : {QStringLiteral("http://"), QStringLiteral("https://")}) {
-        if (text.startsWith(scheme, Qt::CaseInsensitive))
-            return text.mid(scheme.size());
-    }
-    return text;
-}
-
-QString _withoutTrailingSlashes(QString text)
-{
-    while (text.endsWith(u'/'))
-        text.chop(1);
-    return text;
 }
 
 QByteArray _objectText(const QList<std::pair<QString, QByteArray>> &fields)
@@ -274,140 +127,6 @@ QList<std::pair<QString, QJsonValue>> _fields(const AppConfig &config)
 
 } // namespace
 
-namespace AppEnums {
-
-template<typename E> QList<E> values()
-{
-    QList<E> all;
-    for (int i = 0; i < _names<E>().size(); ++i)
-        all.append(static_cast<E>(i));
-    return all;
-}
-
-template<typename E> QString name(E value)
-{
-    return _names<E>().value(static_cast<int>(value));
-}
-
-template<typename E> std::optional<E> fromName(const QString &text)
-{
-    int index = -1;
-    if constexpr (std::is_same_v<E, AiResource>) {
-        const QString wanted = text.trimmed();
-        for (int i = 0; i < _names<E>().size() && index < 0; ++i) {
-            if (_names<E>().at(i).compare(wanted, Qt::CaseInsensitive) == 0)
-                index = i;
-        }
-    } else {
-        index = _names<E>().indexOf(text);
-    }
-    if (index < 0)
-        return std::nullopt;
-    return static_cast<E>(index);
-}
-
-#define APP_ENUM_HELPERS(E)                                                                                            \
-    template QList<E> values<E>();                                                                                     \
-    template QString name<E>(E);                                                                                       \
-    template std::optional<E> fromName<E>(const QString &);
-
-APP_ENUM_HELPERS(PrinterType)
-APP_ENUM_HELPERS(PrinterPaperSize)
-APP_ENUM_HELPERS(PosTerminal)
-APP_ENUM_HELPERS(AiMode)
-APP_ENUM_HELPERS(AiModelProfile)
-APP_ENUM_HELPERS(AiResource)
-APP_ENUM_HELPERS(VoiceInputMode)
-APP_ENUM_HELPERS(ResponseMode)
-APP_ENUM_HELPERS(TestCountry)
-APP_ENUM_HELPERS(BiometricLoginMode)
-APP_ENUM_HELPERS(ScaleParity)
-APP_ENUM_HELPERS(ScaleProtocol)
-
-#undef APP_ENUM_HELPERS
-
-} // namespace AppEnums
-
-// --- ApiConfiguration
-
-QString ApiConfiguration::normalizeServer(const QString &text)
-{
-    QString server = _withoutScheme(text.trimmed());
-    if (server.endsWith(_servicePath, Qt::CaseInsensitive))
-        server.chop(_servicePath.size());
-    return _withoutTrailingSlashes(server).trimmed();
-}
-
-ApiConfiguration ApiConfiguration::fromUrl(const QString &address, const std::optional<QString> &description,
-                                           bool useHttps, const std::optional<QString> &id)
-{
-    QString server = address.trimmed();
-    bool secure = useHttps;
-    const QUrl url(server, QUrl::TolerantMode);
-    const QString scheme = url.scheme().toLower();
-    if (url.isValid() && (scheme == u"http" || scheme == u"https")) {
-        secure = scheme == u"https";
-        server = url.host() + url.path(QUrl::FullyEncoded);
-    }
-
-    ApiConfiguration entry;
-    entry.id = id ? id->trimmed() : QString();
-    if (entry.id.isEmpty())
-        entry.id = _firstId;
-    entry.description = description ? description->trimmed() : QString();
-    if (entry.description.isEmpty())
-        entry.description = QStringLiteral("POS");
-    entry.server = normalizeServer(server);
-    if (entry.server.isEmpty())
-        entry.server = BrevantConfig::defaultServer();
-    entry.useHttps = secure;
-    return entry.normalized();
-}
-
-ApiConfiguration ApiConfiguration::fromJson(const QJsonObject &json)
-{
-    QJsonValue address = json.value(QStringLiteral("server"));
-    if (address.isNull() || address.isUndefined())
-        address = json.value(QStringLiteral("apiUrl"));
-    return fromUrl(_text(address).value_or(QString()), _text(json.value(QStringLiteral("description"))),
-                   _flag(json.value(QStringLiteral("useHttps"))), _text(json.value(QStringLiteral("id"))));
-}
-
-ApiConfiguration ApiConfiguration::normalized(const std::optional<QString> &fallbackId) const
-{
-    ApiConfiguration entry;
-    entry.id = id.trimmed();
-    if (entry.id.isEmpty())
-        entry.id = fallbackId.value_or(_firstId);
-    entry.description = _cut(description.trimmed(), _descriptionLimit);
-    entry.server = normalizeServer(server);
-    entry.useHttps = useHttps;
-    return entry;
-}
-
-QJsonObject ApiConfiguration::toJson() const
-{
-    const ApiConfiguration entry = normalized();
-    return QJsonObject{
-        {"id", entry.id},
-        {"description", entry.description},
-        {"server", entry.server},
-        {"useHttps", entry.useHttps},
-    };
-}
-
-QString ApiConfiguration::apiUrl() const
-{
-    return (useHttps ? QStringLiteral("https") : QStringLiteral("http")) + QStringLiteral("://")
-        + normalizeServer(server) + _servicePath;
-}
-
-QString ApiConfiguration::label() const
-{
-    const QString text = description.trimmed();
-    return text.isEmpty() ? QStringLiteral("Configuração") : text;
-}
-
 // --- AppConfig
 
 AppConfig AppConfig::fromJson(const QJsonObject &json)
@@ -424,7 +143,7 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
                 continue;
             const QJsonObject object = element.toObject();
             ApiConfiguration entry = ApiConfiguration::fromJson(object);
-            if (_text(object.value(QStringLiteral("id"))).value_or(QString()).trimmed().isEmpty())
+            if (JsonSupport::text(object.value(QStringLiteral("id"))).value_or(QString()).trimmed().isEmpty())
                 entry.id = QStringLiteral("api_%1").arg(position);
             entry = entry.normalized();
             if (!entry.server.isEmpty())
@@ -433,9 +152,9 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     }
     if (entries.isEmpty()) {
         // Documents written before the server list held one address.
-        auto address = _text(json.value(QStringLiteral("server")));
+        auto address = JsonSupport::text(json.value(QStringLiteral("server")));
         if (!address)
-            address = _text(json.value(QStringLiteral("apiUrl")));
+            address = JsonSupport::text(json.value(QStringLiteral("apiUrl")));
         QString text = address.value_or(QString());
         if (text.isEmpty())
             text = BrevantConfig::defaultServer();
@@ -444,7 +163,7 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     }
     config.apiConfigurations = entries;
 
-    const auto activeId = _text(json.value(QStringLiteral("activeApiId")));
+    const auto activeId = JsonSupport::text(json.value(QStringLiteral("activeApiId")));
     ApiConfiguration active = entries.first();
     for (const ApiConfiguration &entry : entries) {
         if (activeId && entry.id == *activeId) {
@@ -462,20 +181,20 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     config.testCountry = _enum(json.value(QStringLiteral("testCountry")), config.testCountry);
     config.printerType = _enum(json.value(QStringLiteral("printerType")), config.printerType);
     config.printerPaperSize = _enum(json.value(QStringLiteral("printerPaperSize")), config.printerPaperSize);
-    config.bluetoothPrinterName = _text(json.value(QStringLiteral("bluetoothPrinterName")));
-    config.bluetoothPrinterMac = _text(json.value(QStringLiteral("bluetoothPrinterMac")));
-    config.printerIp = _text(json.value(QStringLiteral("printerIp")));
+    config.bluetoothPrinterName = JsonSupport::text(json.value(QStringLiteral("bluetoothPrinterName")));
+    config.bluetoothPrinterMac = JsonSupport::text(json.value(QStringLiteral("bluetoothPrinterMac")));
+    config.printerIp = JsonSupport::text(json.value(QStringLiteral("printerIp")));
     config.terminal = _enum(json.value(QStringLiteral("terminal")), config.terminal);
     config.aiMode = _enum(json.value(QStringLiteral("aiMode")), config.aiMode);
     config.aiModelProfile = _enum(json.value(QStringLiteral("aiModelProfile")), config.aiModelProfile);
     config.speechLocale = PosLocaleCatalog::normalizeConfiguredCode(
-        _text(json.value(QStringLiteral("speechLocale"))).value_or(config.speechLocale));
+        JsonSupport::text(json.value(QStringLiteral("speechLocale"))).value_or(config.speechLocale));
     config.aiResource = _enum(json.value(QStringLiteral("aiResource")), config.aiResource);
     config.inputMode = _enum(json.value(QStringLiteral("inputMode")), config.inputMode);
     config.responseMode = _enum(json.value(QStringLiteral("responseMode")), config.responseMode);
     config.ttsVoiceName = _trimmedOrNone(json.value(QStringLiteral("ttsVoiceName")));
     config.ttsVoiceLocale = _trimmedOrNone(json.value(QStringLiteral("ttsVoiceLocale")));
-    config.scaleComPort = _text(json.value(QStringLiteral("scaleComPort"))).value_or(QString());
+    config.scaleComPort = JsonSupport::text(json.value(QStringLiteral("scaleComPort"))).value_or(QString());
     config.scaleBaudRate = _baudRate(json.value(QStringLiteral("scaleBaudRate")));
     config.scaleParity = _enum(json.value(QStringLiteral("scaleParity")), config.scaleParity);
     config.scaleProtocol = _enum(json.value(QStringLiteral("scaleProtocol")), config.scaleProtocol);

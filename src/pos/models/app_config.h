@@ -1,29 +1,47 @@
 #pragma once
 
+#include "pos/models/api_configuration.h"
 #include "support/brevant_config.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QMetaEnum>
+#include <QObject>
 #include <QString>
 #include <optional>
+#include <type_traits>
 
 // The device settings: back-end servers, receipt printer, terminal kind,
 // assistant and voice, weighing scale, biometric sign-in, demonstration
 // country and the configured language. Stored whole as one JSON document;
-// every enumeration is stored by the name of its value.
+// every enumeration is stored by the name of its value, which is the
+// enumerator's own name.
+namespace AppEnums {
+Q_NAMESPACE
 
 enum class PrinterType { bluetooth, ip };
+Q_ENUM_NS(PrinterType)
 enum class PrinterPaperSize { mm58, mm80 };
+Q_ENUM_NS(PrinterPaperSize)
 enum class PosTerminal { mesaZero, restaurante, restaurante2, balcao, varejo, stock, vendedor };
+Q_ENUM_NS(PosTerminal)
 enum class AiMode { disabled, tovi7 };
+Q_ENUM_NS(AiMode)
 enum class AiModelProfile { rapido, medio, lento };
+Q_ENUM_NS(AiModelProfile)
 enum class AiResource { openai, googleSpeech, ukz };
+Q_ENUM_NS(AiResource)
 enum class VoiceInputMode { button, conversation };
+Q_ENUM_NS(VoiceInputMode)
 enum class ResponseMode { voiceAndText, textOnly };
+Q_ENUM_NS(ResponseMode)
 enum class TestCountry { automatic, portugal, brazil };
+Q_ENUM_NS(TestCountry)
 enum class BiometricLoginMode { automatic, button };
+Q_ENUM_NS(BiometricLoginMode)
 enum class ScaleParity { none, odd, even };
+Q_ENUM_NS(ScaleParity)
 enum class ScaleProtocol {
     genericAsciiStable,
     genericAsciiRequest,
@@ -37,49 +55,54 @@ enum class ScaleProtocol {
     mettlerToledo,
     averyBerkel,
 };
-
-// Stored names of the enumerations above. Defined for those twelve only.
-namespace AppEnums {
+Q_ENUM_NS(ScaleProtocol)
 
 // Every value, in declaration order.
-template<typename E> QList<E> values();
+template<typename E> QList<E> values()
+{
+    const QMetaEnum meta = QMetaEnum::fromType<E>();
+    QList<E> all;
+    for (int i = 0; i < meta.keyCount(); ++i)
+        all.append(static_cast<E>(meta.value(i)));
+    return all;
+}
+
 // "bluetooth", "mm80", "googleSpeech" ...
-template<typename E> QString name(E value);
+template<typename E> QString name(E value)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<E>().valueToKey(static_cast<int>(value)));
+}
+
 // The value whose name equals the text exactly (case counts); for
-// AiResource the text is trimmed and case is ignored.
-template<typename E> std::optional<E> fromName(const QString &text);
+// AiResource the text is trimmed and case is ignored. Compared key by key:
+// QMetaEnum::keyToValue would also take scoped names, which were never
+// stored.
+template<typename E> std::optional<E> fromName(const QString &text)
+{
+    const QMetaEnum meta = QMetaEnum::fromType<E>();
+    const bool lenient = std::is_same_v<E, AiResource>;
+    const QString wanted = lenient ? text.trimmed() : text;
+    for (int i = 0; i < meta.keyCount(); ++i) {
+        if (QLatin1String(meta.key(i)).compare(wanted, lenient ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0)
+            return static_cast<E>(meta.value(i));
+    }
+    return std::nullopt;
+}
 
 } // namespace AppEnums
 
-// One back-end server of the device.
-struct ApiConfiguration {
-    QString id; // "api_1", "api_2" ...
-    QString description; // at most 15 characters once normalized
-    QString server; // host and optional path, no scheme, no "/service.asmx"
-    bool useHttps = true;
-
-    // Blanks, a leading scheme, a closing "/service.asmx" (any case) and
-    // trailing slashes removed.
-    static QString normalizeServer(const QString &text);
-    // An entry from a service address or a bare server. An http or https
-    // address decides the scheme itself; anything else keeps useHttps.
-    static ApiConfiguration fromUrl(const QString &address, const std::optional<QString> &description = std::nullopt,
-                                    bool useHttps = true, const std::optional<QString> &id = std::nullopt);
-    static ApiConfiguration fromJson(const QJsonObject &json);
-
-    // Trimmed id (else fallbackId, else "api_1"), trimmed description cut
-    // to 15 characters, normalized server.
-    ApiConfiguration normalized(const std::optional<QString> &fallbackId = std::nullopt) const;
-    // "id", "description", "server", "useHttps", from the normalized entry.
-    QJsonObject toJson() const;
-
-    // "https://server/service.asmx" (http when useHttps is off).
-    QString apiUrl() const;
-    // The trimmed description, or "Configuração" when blank.
-    QString label() const;
-
-    bool operator==(const ApiConfiguration &other) const = default;
-};
+using AppEnums::AiMode;
+using AppEnums::AiModelProfile;
+using AppEnums::AiResource;
+using AppEnums::BiometricLoginMode;
+using AppEnums::PosTerminal;
+using AppEnums::PrinterPaperSize;
+using AppEnums::PrinterType;
+using AppEnums::ResponseMode;
+using AppEnums::ScaleParity;
+using AppEnums::ScaleProtocol;
+using AppEnums::TestCountry;
+using AppEnums::VoiceInputMode;
 
 struct AppConfig {
     // The fields replaced by copyWith; an absent one is kept.
