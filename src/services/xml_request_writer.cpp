@@ -2,11 +2,50 @@
 
 #include <QList>
 
+namespace {
+
+// A character XML 1.0 allows in a document (surrogate pairs are checked by
+// the caller): tab, line feed, carriage return, and the rest from U+0020 up
+// but for the surrogates, U+FFFE and U+FFFF.
+bool _isXmlChar(char16_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+}
+
+// XML 1.0 NameStartChar, without the colon: names here carry no prefix.
+bool _isNameStart(char32_t c)
+{
+    return (c >= U'A' && c <= U'Z') || c == U'_' || (c >= U'a' && c <= U'z') || (c >= 0xC0 && c <= 0xD6)
+        || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D)
+        || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F)
+        || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+        || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+// XML 1.0 NameChar, without the colon.
+bool _isNameChar(char32_t c)
+{
+    return _isNameStart(c) || c == U'-' || c == U'.' || (c >= U'0' && c <= U'9') || c == 0xB7
+        || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+} // namespace
+
 QString XmlRequestWriter::escape(QStringView text)
 {
     QString out;
     out.reserve(text.size() + 8);
-    for (QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            continue;
+        }
+        // One control character or lone surrogate would make the whole
+        // request ill-formed: characters XML cannot carry are left out.
+        if (c.isSurrogate() || !_isXmlChar(c.unicode()))
+            continue;
         switch (c.unicode()) {
         case '&':
             out += QLatin1String("&amp;");
@@ -43,9 +82,11 @@ bool XmlRequestWriter::isValidName(QStringView name)
         } else if (it->isSurrogate()) {
             return false;
         }
+        // Both the XML 1.0 name rules and ours: letters or "_" first, then
+        // letters, digits, marks, ".", "-" or "_".
         const bool letter = QChar::isLetter(cp) || cp == U'_';
         if (first) {
-            if (!letter)
+            if (!letter || !_isNameStart(cp))
                 return false;
             first = false;
             continue;
@@ -53,7 +94,7 @@ bool XmlRequestWriter::isValidName(QStringView name)
         const auto category = QChar::category(cp);
         const bool nameChar = letter || QChar::isDigit(cp) || cp == U'.' || cp == U'-'
             || category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining;
-        if (!nameChar)
+        if (!nameChar || !_isNameChar(cp))
             return false;
     }
     return true;

@@ -14,9 +14,12 @@ public:
     using Attribute = std::pair<QStringView, QStringView>;
 
     // "&" first, then "<", ">", the double quote and the apostrophe.
+    // Characters XML 1.0 cannot carry (control characters but tab, line
+    // feed and carriage return; U+FFFE, U+FFFF; lone surrogates) are left out.
     static QString escape(QStringView text);
-    // A name that can stand as an XML element name without a prefix:
-    // a letter or "_", then letters, digits, marks, ".", "-" or "_".
+    // A name that can stand as an XML element name without a prefix under
+    // the XML 1.0 name rules: a letter or "_", then letters, digits, marks,
+    // ".", "-" or "_" ("ª", "º" and "µ" are no name characters there).
     static bool isValidName(QStringView name);
 
     XmlRequestWriter &start(QStringView name, std::initializer_list<Attribute> attributes = {});
