@@ -167,7 +167,7 @@ RowList BrevantService::_mergeCatalogRows(const RowList &main, const RowList &de
 QCoro::Task<QList<RowList>> BrevantService::ferv(BrevantSession session, QString operation, Row fields)
 {
     auto keepAlive = weak_from_this().lock();
-    static const QRegularExpression fieldName(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
+    static const QRegularExpression fieldName(QRegularExpression::anchoredPattern(u"[A-Za-z][A-Za-z0-9_]*"));
     bool valid = isValidAction(operation);
     for (const auto &[name, value] : fields)
         valid = valid && fieldName.match(name).hasMatch();

@@ -20,7 +20,7 @@ const QString _unknownIdentity = QStringLiteral("linux:unknown");
 
 QCoro::Task<QString> _loadIdentity()
 {
-    static const QRegularExpression valid(QStringLiteral("^[a-f0-9]{32}$"));
+    static const QRegularExpression valid(QRegularExpression::anchoredPattern(u"[a-f0-9]{32}"));
     try {
         auto store = PreferenceStore::instance();
         const std::optional<QString> stored = co_await store->getString(_identityKey);
