@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <QtDebug>
 #include <functional>
 
 namespace {
@@ -9,44 +10,37 @@ namespace {
 // Gathers rows while a reader walks a document: every element whose name the
 // filter accepts and that has child elements becomes a row of that name,
 // in the order the elements start. Rows may nest.
-class _RowCollector {
+//
+// Linear in the document: a child's value is the range of one buffer of
+// character data, copied once when the child ends; keys are looked up by
+// hash once a row stops repeating the shape of the one before it. Only
+// nesting rows inside rows copies text again per level, so that copying has
+// a budget, and a document past it is refused.
+class RowCollector {
 public:
-    explicit _RowCollector(std::function<bool(QStringView)> accepts) : _accepts(std::move(accepts)) { }
+    RowCollector(std::function<bool(QStringView)> accepts, qsizetype budget)
+        : _accepts(std::move(accepts)), _budget(budget)
+    { }
 
     void start(QStringView name, int depth)
     {
-        for (_OpenRow &row : _open) {
-            if (row.depth != depth - 1)
-                continue;
-            // Reuse the row above's key text where the shape repeats, which
-            // is nearly always.
-            const Row &previous = _sets[row.set].lastDone;
-            const qsizetype at = row.row.size();
-            if (row.aligned && at < previous.size() && previous.entries()[at].first == name) {
-                row.key = previous.entries()[at].first;
-            } else {
-                row.key = name.toString();
-                row.aligned = false;
-            }
-            row.value = QString();
-            row.inChild = true;
-        }
+        if (!_open.isEmpty() && _open.last().depth == depth - 1)
+            _startChild(_open.last(), name);
         if (!_accepts(name))
             return;
-        qsizetype set = _names.size();
-        while (--set >= 0 && _names[set] != name) {
-        }
-        if (set < 0) {
-            set = _names.size();
+        auto set = _index.constFind(name.toString());
+        if (set == _index.constEnd()) {
+            set = _index.insert(name.toString(), _sets.size());
             _names.append(name.toString());
-            _sets.append(_Set());
+            _sets.append(Set());
         }
-        _Set &target = _sets[set];
-        _OpenRow row;
+        Set &target = _sets[*set];
+        OpenRow row;
         row.depth = depth;
-        row.set = set;
+        row.set = *set;
         row.slot = target.rows.size();
-        row.row.reserve(target.lastDone.size());
+        row.shape = target.lastDone;
+        row.entries.reserve(row.shape.size());
         target.rows.append(Row());
         target.kept.append(false);
         _open.append(std::move(row));
@@ -54,48 +48,31 @@ public:
 
     void text(QStringView text)
     {
-        for (_OpenRow &row : _open) {
-            if (!row.inChild)
-                continue;
-            if (!row.value.isNull()) {
-                row.value += text;
-                continue;
-            }
-            // Columns often repeat the row above (flags, places, dates):
-            // share that text instead of allocating it again.
-            const Row &previous = _sets[row.set].lastDone;
-            const qsizetype at = row.row.size();
-            if (row.aligned && at < previous.size() && previous.entries()[at].second == text)
-                row.value = previous.entries()[at].second;
-            else
-                row.value = text.toString();
-        }
+        if (_openChildren > 0)
+            _characters += text;
     }
 
     void end(int depth)
     {
-        for (_OpenRow &row : _open) {
-            if (row.inChild && row.depth == depth - 1) {
-                if (row.value.isNull())
-                    row.value = QLatin1String("");
-                // A repeated child keeps its first place and takes the later value.
-                if (row.aligned)
-                    row.row.append(row.key, row.value);
-                else
-                    row.row.insert(row.key, row.value);
-                row.inChild = false;
-            }
-        }
         if (!_open.isEmpty() && _open.last().depth == depth) {
-            _OpenRow row = _open.takeLast();
-            if (!row.row.isEmpty()) {
-                _Set &target = _sets[row.set];
-                target.lastDone = row.row;
-                target.rows[row.slot] = std::move(row.row);
+            OpenRow row = _open.takeLast();
+            if (!row.entries.isEmpty()) {
+                Row done;
+                done.reserve(row.entries.size());
+                for (const Row::Entry &entry : std::as_const(row.entries))
+                    done.append(entry.first, entry.second);
+                Set &target = _sets[row.set];
+                target.lastDone = done;
+                target.rows[row.slot] = std::move(done);
                 target.kept[row.slot] = true;
             }
         }
+        if (!_open.isEmpty() && _open.last().depth == depth - 1 && _open.last().inChild)
+            _endChild(_open.last());
     }
+
+    // False once nested rows copied more text than the budget allows.
+    bool withinBudget() const { return _copied <= _budget; }
 
     // Accepted names in the order of their first appearance, whether or not
     // they made rows.
@@ -106,7 +83,7 @@ public:
     {
         QHash<QString, RowList> out;
         for (qsizetype i = 0; i < _names.size(); ++i) {
-            _Set &set = _sets[i];
+            Set &set = _sets[i];
             if (!set.kept.contains(false)) {
                 out.insert(_names[i], std::move(set.rows));
                 continue;
@@ -122,27 +99,89 @@ public:
     }
 
 private:
-    struct _OpenRow {
+    struct OpenRow {
         int depth = 0;
         qsizetype set = 0;
         qsizetype slot = 0;
         bool inChild = false;
-        bool aligned = true; // every key so far matched the row above's, in place
-        QString key;
-        QString value;
-        Row row;
+        qsizetype valueStart = 0; // where the open child's text begins in the buffer
+        qsizetype at = 0; // the open child's entry
+        Row shape; // the row before, as this one started: its shape most likely repeats
+        bool aligned = true; // every key so far matched the shape's, in place
+        QList<Row::Entry> entries;
+        QHash<QString, qsizetype> keys; // built once the row leaves the shape
     };
-    struct _Set {
+    struct Set {
         RowList rows;
         QList<bool> kept; // a slot stays only if its element had children
-        Row lastDone; // the shape the next row most likely repeats
+        Row lastDone;
     };
 
+    void _startChild(OpenRow &row, QStringView name)
+    {
+        const qsizetype at = row.entries.size();
+        if (row.aligned && at < row.shape.size() && row.shape.entries()[at].first == name) {
+            // The shape's keys are distinct, so an aligned row has no repeat.
+            row.entries.append({row.shape.entries()[at].first, QString()});
+            row.at = at;
+        } else {
+            if (row.aligned) {
+                row.aligned = false;
+                for (qsizetype i = 0; i < row.entries.size(); ++i)
+                    row.keys.insert(row.entries[i].first, i);
+            }
+            // A repeated child keeps its first place and takes the later value.
+            const QString key = name.toString();
+            const auto known = row.keys.constFind(key);
+            if (known != row.keys.constEnd()) {
+                row.at = *known;
+            } else {
+                row.at = row.entries.size();
+                row.keys.insert(key, row.at);
+                row.entries.append({key, QString()});
+            }
+        }
+        row.inChild = true;
+        row.valueStart = _characters.size();
+        ++_openChildren;
+    }
+
+    void _endChild(OpenRow &row)
+    {
+        const QStringView value = QStringView(_characters).mid(row.valueStart);
+        QString &slot = row.entries[row.at].second;
+        // Columns often repeat the row above (flags, places, dates): share
+        // that text instead of allocating it again.
+        if (row.aligned && row.at < row.shape.size() && row.shape.entries()[row.at].second == value) {
+            slot = row.shape.entries()[row.at].second;
+        } else if (value.isEmpty()) {
+            slot = QLatin1String("");
+        } else {
+            slot = value.toString();
+            _copied += value.size();
+        }
+        row.inChild = false;
+        if (--_openChildren == 0)
+            _characters.truncate(0);
+    }
+
     std::function<bool(QStringView)> _accepts;
+    qsizetype _budget = 0;
+    qsizetype _copied = 0;
     QStringList _names;
-    QList<_Set> _sets;
-    QList<_OpenRow> _open;
+    QHash<QString, qsizetype> _index;
+    QList<Set> _sets;
+    QList<OpenRow> _open;
+    QString _characters; // text since the outermost open child began
+    int _openChildren = 0;
 };
+
+// Text that rows may copy out of a reply: each character once, twice where
+// rows nest, and no more.
+qsizetype _copyBudget(const QString &text)
+{
+    return 2 * text.size() + 4096;
+}
 
 } // namespace
 
@@ -171,18 +210,30 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
     if (decoder.hasError())
         return std::nullopt;
 
-    _RowCollector collector(&ReplyDocument::isResultSetName);
+    RowCollector collector(&ReplyDocument::isResultSetName, _copyBudget(document._text));
     QXmlStreamReader reader(document._text);
     reader.setNamespaceProcessing(false);
     int depth = 0;
+    bool envelope = false;
+    bool hasBody = false; // a Body directly inside the Envelope
     int faultDepth = 0; // depth of the first Fault while inside it
     int faultStringDepth = 0; // depth of its first faultstring while inside it
     bool faultStringSeen = false;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // SOAP messages carry no DTD; its entities are never expanded.
+            return std::nullopt;
         case QXmlStreamReader::StartElement: {
             ++depth;
             const QStringView name = localName(reader.qualifiedName());
+            if (depth == 1) {
+                envelope = name == u"Envelope";
+                if (!envelope)
+                    return std::nullopt; // an HTML page, or any other document
+            } else if (depth == 2 && name == u"Body") {
+                hasBody = true;
+            }
             if (!document._hasFault && name == u"Fault") {
                 document._hasFault = true;
                 faultDepth = depth;
@@ -200,6 +251,8 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
             break;
         case QXmlStreamReader::EndElement:
             collector.end(depth);
+            if (!collector.withinBudget())
+                return std::nullopt;
             if (depth == faultStringDepth)
                 faultStringDepth = 0;
             if (depth == faultDepth)
@@ -210,7 +263,7 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
             break;
         }
     }
-    if (reader.hasError())
+    if (reader.hasError() || !envelope || !hasBody)
         return std::nullopt;
     document._faultString = document._faultString.trimmed();
     document._resultSetNames = collector.names();
@@ -223,7 +276,7 @@ RowList ReplyDocument::rows(QStringView name) const
     if (isResultSetName(name))
         return _resultSets.value(name.toString());
 
-    _RowCollector collector([name](QStringView element) { return element == name; });
+    RowCollector collector([name](QStringView element) { return element == name; }, _copyBudget(_text));
     QXmlStreamReader reader(_text);
     reader.setNamespaceProcessing(false);
     int depth = 0;
@@ -237,6 +290,10 @@ RowList ReplyDocument::rows(QStringView name) const
             break;
         case QXmlStreamReader::EndElement:
             collector.end(depth--);
+            if (!collector.withinBudget()) {
+                qWarning("reply rows of %s nest past the copy budget; none are read", qPrintable(name.toString()));
+                return {};
+            }
             break;
         default:
             break;

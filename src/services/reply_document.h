@@ -14,8 +14,10 @@
 // are matched without their namespace prefix.
 class ReplyDocument {
 public:
-    // Decodes the body as UTF-8 and checks that it is well-formed XML.
-    // Nothing when either fails.
+    // Decodes the body as UTF-8 and checks that it is a well-formed SOAP
+    // message: an Envelope holding a Body, without a DTD. Nothing when any
+    // of that fails, or when rows nested in rows would copy their text more
+    // than twice over.
     static std::optional<ReplyDocument> parse(const QByteArray &body);
 
     // The part after the first colon, unless the colon comes first.
