@@ -4,7 +4,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslError>
 #include <QTimer>
+#include <QtDebug>
 #include <algorithm>
 #include <cstring>
 
@@ -100,6 +102,27 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
         reply->abort();
     });
     limitTimer->start(limit);
+    // The whole reply is kept in memory: stop it as soon as it is too large,
+    // from its announced length or from what has arrived.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply, tooLarge, cap = _replyLimit](qint64 received, qint64 total) {
+                         if (!*tooLarge && (received > cap || total > cap)) {
+                             *tooLarge = true;
+                             reply->abort();
+                         }
+                     });
+    // Why a certificate was refused goes to the log; the user sees one text.
+    auto untrusted = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [host = url.host(), untrusted](const QList<QSslError> &errors) {
+                         *untrusted = !errors.isEmpty();
+                         QStringList reasons;
+                         for (const QSslError &error : errors)
+                             reasons << error.errorString();
+                         qWarning().noquote() << "TLS: the certificate of" << host
+                                              << "was refused:" << reasons.join(QStringLiteral("; "));
+                     });
 
     co_await qCoro(reply).waitForFinished();
     limitTimer->stop();
@@ -112,6 +135,10 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
     const bool transportFailed = (error > 0 && error < 200) || (error >= 300 && error < 400);
     if (*timedOut) {
         response.failure = Response::Failure::Timeout;
+    } else if (*tooLarge) {
+        response.failure = Response::Failure::TooLarge;
+    } else if (error == QNetworkReply::SslHandshakeFailedError && *untrusted) {
+        response.failure = Response::Failure::UntrustedCertificate;
     } else if (transportFailed || !status.isValid()) {
         response.failure = Response::Failure::Connection;
     } else {

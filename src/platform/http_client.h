@@ -13,14 +13,16 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // The HTTP client that back-end clients share. A post runs under a time
-// limit that covers the whole exchange, and tells a time-out apart from
-// every other failure. Closing it ends every exchange in flight.
+// limit that covers the whole exchange and a size limit checked while the
+// reply streams in, and tells a time-out, an untrusted certificate and a
+// reply too large apart from every other failure. Closing it ends every exchange
+// in flight.
 class HttpClient {
 public:
     using Header = std::pair<QByteArray, QByteArray>;
 
     struct Response {
-        enum class Failure { None, Timeout, Connection };
+        enum class Failure { None, Timeout, Connection, UntrustedCertificate, TooLarge };
         Failure failure = Failure::None;
         int status = 0; // the HTTP status when an answer came
         QByteArray body;
@@ -37,8 +39,14 @@ public:
     void close();
     bool isClosed() const { return _closed; }
 
+    // Well above the largest real reply.
+    static constexpr qint64 defaultReplyLimit = 64 * 1024 * 1024;
+    qint64 replyLimit() const { return _replyLimit; }
+    void setReplyLimit(qint64 bytes) { _replyLimit = bytes; }
+
 private:
     std::unique_ptr<QNetworkAccessManager> _manager;
     QList<QPointer<QNetworkReply>> _inFlight;
     bool _closed = false;
+    qint64 _replyLimit = defaultReplyLimit;
 };

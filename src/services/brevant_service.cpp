@@ -1,11 +1,11 @@
 #include "services/brevant_service.h"
 
-#include "support/brevant_config.h"
-#include "services/brevant_exception.h"
 #include "platform/http_client.h"
+#include "services/brevant_exception.h"
 #include "services/login_credentials.h"
 #include "services/reply_document.h"
 #include "services/xml_request_writer.h"
+#include "support/brevant_config.h"
 
 #include <QRegularExpression>
 
@@ -61,7 +61,9 @@ QString BrevantService::xmlText(QStringView text)
 
 bool BrevantService::isValidAction(QStringView action)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z][A-Za-z0-9]*(\\.[A-Za-z][A-Za-z0-9]*)*$"));
+    // The whole text: "$" alone would also match before a final line break.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(u"[A-Za-z][A-Za-z0-9]*(\\.[A-Za-z][A-Za-z0-9]*)*"));
     return pattern.match(action.toString()).hasMatch();
 }
 
@@ -159,6 +161,12 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
         BrevantException::connection);
     if (response.failure == Failure::Connection)
         throw lost;
+    if (response.failure == Failure::UntrustedCertificate)
+        throw BrevantException(QStringLiteral("O certificado do servidor não é de confiança."),
+                               BrevantException::connection);
+    if (response.failure == Failure::TooLarge)
+        throw BrevantException(QStringLiteral("A resposta do servidor é demasiado grande."),
+                               BrevantException::serviceError);
 
     std::optional<ReplyDocument> document = ReplyDocument::parse(response.body);
     if (!document && response.status == 200)

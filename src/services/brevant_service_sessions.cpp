@@ -7,13 +7,14 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QUrl>
 
 namespace {
 
 bool _isGuid(const QString &text)
 {
-    static const QRegularExpression guid(
-        QStringLiteral("^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+    static const QRegularExpression guid(QRegularExpression::anchoredPattern(
+        u"[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"));
     return guid.match(text).hasMatch();
 }
 
@@ -22,6 +23,15 @@ QString _nonBlank(const Row &row, QStringView name, const QString &fallback)
 {
     const QString value = row.value(name);
     return value.trimmed().isEmpty() ? fallback : value;
+}
+
+// The password travels in these requests: never over plain http.
+void _requireHttps(const QString &api)
+{
+    if (QUrl(api).scheme().compare(u"https", Qt::CaseInsensitive) != 0) {
+        throw BrevantException(QStringLiteral("A ligação ao servidor não é segura. Use um endereço https."),
+                               BrevantException::invalidRequest);
+    }
 }
 
 BrevantException _unconfirmedCompany()
@@ -62,6 +72,7 @@ QCoro::Task<QList<BrevantSession>> BrevantService::loginSessions(QString user, Q
 {
     auto keepAlive = weak_from_this().lock();
     const QString endpoint = _api;
+    _requireHttps(endpoint);
     const QString identity = co_await _deviceIdentity();
     const QString typedUser = user.trimmed();
 
@@ -146,6 +157,7 @@ QCoro::Task<BrevantSession> BrevantService::_signInAgain(QString company, Brevan
 QCoro::Task<BrevantSession> BrevantService::selectCompany(BrevantSession current, QString company)
 {
     auto keepAlive = weak_from_this().lock();
+    _requireHttps(_api);
     if (!_lastLogin || _lastLogin->endpoint != _api
         || _lastLogin->user.compare(current.utilizador, Qt::CaseInsensitive) != 0)
         throw _unconfirmedCompany();
