@@ -3,19 +3,21 @@
 #include "task_runner.h"
 #include "test_certificates.h"
 
-#include "support/brevant_config.h"
+#include "platform/http_client.h"
 #include "platform/tls_trust.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
-#include "platform/http_client.h"
+#include "support/brevant_config.h"
 
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace std::chrono_literals;
 using TestSupport::run;
@@ -105,6 +107,51 @@ private Q_SLOTS:
         QVERIFY(_backend->requests().first().body.contains("<Page>0</Page><Blank></Blank></xml>"));
     }
 
+    // Validity checks take the whole text: "$" alone also matches before a
+    // final line break.
+    void actionNamesAreCheckedWhole()
+    {
+        QVERIFY(BrevantService::isValidAction(u"Repair.List"));
+        QVERIFY(!BrevantService::isValidAction(u"Repair.List\n"));
+        QVERIFY(!BrevantService::isValidAction(u"Repair.List\r\n"));
+    }
+
+    // Characters XML 1.0 cannot carry are left out of every text, so the
+    // exact bytes sent stay a well-formed document.
+    void forbiddenCharactersNeverReachTheWire_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("sent");
+        const QChar lone(0xD800);
+        QTest::newRow("control characters")
+            << QStringLiteral("a\u0001b\u0008c\u000Bd\u000Ce\u001Ff") << QStringLiteral("abcdef");
+        QTest::newRow("tab and line feed stay") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
+        QTest::newRow("U+FFFE and U+FFFF") << QStringLiteral("x\uFFFEy\uFFFFz") << QStringLiteral("xyz");
+        QTest::newRow("lone surrogates") << QStringLiteral("a") + lone + QStringLiteral("b") + QChar(0xDC00)
+                                         << QStringLiteral("ab");
+        QTest::newRow("a pair stays") << QString::fromUcs4(U"a\U0001F600b") << QString::fromUcs4(U"a\U0001F600b");
+        QTest::newRow("escapes too") << QStringLiteral("<\u0002&>") << QStringLiteral("<&>");
+    }
+
+    void forbiddenCharactersNeverReachTheWire()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, sent);
+        QVERIFY(run(_service->execute(_session, QStringLiteral("Document.Query"),
+                                      {.fields = {{QStringLiteral("Nota"), value}}, .query = value}))
+                    .ok());
+        const QByteArray body = _backend->requests().first().body;
+        QXmlStreamReader reader(body);
+        QStringList texts;
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement
+                && (reader.name() == u"Nota" || reader.name() == u"Query"))
+                texts << reader.readElementText();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(texts, (QStringList{sent.trimmed(), sent.trimmed()}));
+    }
+
     void requestIdentifiersCountPerClient()
     {
         for (int i = 0; i < 2; ++i)
@@ -168,6 +215,20 @@ private Q_SLOTS:
         QTest::newRow("accented field name") << ok << 0 << ""
                                              << "1"
                                              << "Descrição" << true;
+        // Letters to Unicode, but no name characters to XML 1.0.
+        QTest::newRow("ordinal indicator") << ok << 0 << ""
+                                           << "1"
+                                           << "Nº" << false;
+        QTest::newRow("feminine ordinal") << ok << 0 << ""
+                                          << "1"
+                                          << "ª" << false;
+        QTest::newRow("micro sign") << ok << 0 << ""
+                                    << "1"
+                                    << "Valorµ" << false;
+        QTest::newRow("field name with a line break") << ok << 0 << ""
+                                                      << "1"
+                                                      << "Nome\n"
+                                                      << false;
     }
 
     void refusedRequests()
@@ -304,6 +365,24 @@ private Q_SLOTS:
             << 503 << QByteArray("Service Unavailable") << answer << "SERVICE_ERROR" << unanswered << false;
         QTest::newRow("XML without fault in a 500")
             << 500 << FakeBackend::rows({}) << answer << "SERVICE_ERROR" << unanswered << false;
+        // SOAP carries no DTD: refused before any entity is expanded.
+        QTest::newRow("DTD with entities in a 200")
+            << 200
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE soap:Envelope [<!ENTITY e \"") + QByteArray(4000, 'x')
+                + "\">]><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                + "<Empresa><Nome>" + QByteArray("&e;").repeated(1000) + "</Nome></Empresa></soap:Body></soap:Envelope>"
+            << answer << "CONNECTION" << lost << false;
+        QTest::newRow("HTML page in a 200")
+            << 200
+            << QByteArray("<html><head><title>Sign in</title></head><body><Empresa><Codigo>1</Codigo></Empresa>"
+                          "</body></html>")
+            << answer << "CONNECTION" << lost << false;
+        QTest::newRow("Envelope without a Body in a 200")
+            << 200 << QByteArray("<s:Envelope xmlns:s=\"urn:e\"><Empresa><C>1</C></Empresa></s:Envelope>") << answer
+            << "CONNECTION" << lost << false;
+        QTest::newRow("Body deeper than the Envelope's child")
+            << 200 << QByteArray("<s:Envelope xmlns:s=\"urn:e\"><x><s:Body/></x></s:Envelope>") << answer
+            << "CONNECTION" << lost << false;
         QTest::newRow("connection dropped")
             << 200 << QByteArray() << int(Reply::Mode::Drop) << "CONNECTION" << lost << false;
     }
@@ -344,6 +423,71 @@ private Q_SLOTS:
                  QStringLiteral("O servidor demorou a responder. Verifique a ligação e tente novamente."));
     }
 
+    // The limit covers the whole exchange, not only silence: a reply that
+    // keeps trickling in past it is cut off.
+    void replyThatTricklesPastTheLimitTimesOut()
+    {
+        _service->setTimeLimits({.standard = 400ms, .supplierImport = 400ms});
+        Reply slow = FakeBackend::ok(FakeBackend::rows({_row({{"Codigo", "1"}})}));
+        slow.trickleBytes = 4;
+        slow.trickleIntervalMs = 20; // over a second in all, never 50 ms of silence
+        QVERIFY(slow.body.size() / slow.trickleBytes * slow.trickleIntervalMs > 1000);
+        _backend->setDefaultReply(slow);
+        QElapsedTimer clock;
+        clock.start();
+        const auto error = _failure(_service->execute(_session, QStringLiteral("Document.Query")));
+        QCOMPARE(error.code().value(), QStringLiteral("TIMEOUT"));
+        QVERIFY(clock.elapsed() < 1000);
+
+        // The same reply within the limit is read whole.
+        _service->setTimeLimits({.standard = 10s, .supplierImport = 10s});
+        auto outcome = run(_service->execute(_session, QStringLiteral("Document.Query")));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->first().value(u"Codigo"), QStringLiteral("1"));
+    }
+
+    // A reply past the size limit is refused while it streams in, whether it
+    // announces its length or not.
+    void replyLargerThanTheLimitIsRefused_data()
+    {
+        QTest::addColumn<bool>("lengthHeader");
+        QTest::addColumn<int>("trickleBytes");
+        QTest::newRow("announced") << true << 0;
+        QTest::newRow("streamed without a length") << false << 64 * 1024;
+    }
+
+    void replyLargerThanTheLimitIsRefused()
+    {
+        QFETCH(bool, lengthHeader);
+        QFETCH(int, trickleBytes);
+        QCOMPARE(HttpClient::defaultReplyLimit, 64LL * 1024 * 1024);
+        _service->client()->setReplyLimit(256 * 1024);
+        Reply large = FakeBackend::ok(FakeBackend::rows(
+            {_row({{"Nota", QString(300 * 1024, u'x')}}), _row({{"Nota", QString(200 * 1024, u'y')}})}));
+        large.lengthHeader = lengthHeader;
+        large.trickleBytes = trickleBytes;
+        large.trickleIntervalMs = 5;
+        _backend->setDefaultReply(large);
+        const auto error = _failure(_service->execute(_session, QStringLiteral("Document.Query")));
+        QCOMPARE(error.code().value(), QStringLiteral("SERVICE_ERROR"));
+        QCOMPARE(error.rawMessage(), QStringLiteral("A resposta do servidor é demasiado grande."));
+
+        // Just under the limit is read.
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({_row({{"Nota", QString(200 * 1024, u'x')}})})));
+        QVERIFY(run(_service->execute(_session, QStringLiteral("Document.Query"))).ok());
+    }
+
+    // A sign-in page answered with 200 is no confirmation of a save.
+    void saveEntityNeedsASoapReply()
+    {
+        _backend->setDefaultReply(
+            FakeBackend::ok("<html><body><p>Sessão expirada</p><Empresa><Erro>0</Erro></Empresa></body></html>"));
+        const auto error = _failure(
+            _service->saveEntity(_session, {{QStringLiteral("Nome"), QStringLiteral("Ana")}}, true));
+        QCOMPARE(error.code().value(), QStringLiteral("CONNECTION"));
+        QCOMPARE(_backend->requests().size(), 1);
+    }
+
     // HTTPS with certificates checked: refused until the authority is trusted.
     void httpsWithAnExtraAuthority()
     {
@@ -358,8 +502,14 @@ private Q_SLOTS:
 
         const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
         auto untrusted = BrevantService::create({.api = secure.url().toString()});
-        QCOMPARE(_failure(untrusted->execute(_session, QStringLiteral("Document.Query"))).code().value(),
-                 QStringLiteral("CONNECTION"));
+        // The reason goes to the log; the user gets a text of its own.
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral("^TLS: the certificate of 127\\.0\\.0\\.1 was refused: .+")));
+        const auto refused = _failure(untrusted->execute(_session, QStringLiteral("Document.Query")));
+        QCOMPARE(refused.code().value(), QStringLiteral("CONNECTION"));
+        QCOMPARE(refused.rawMessage(), QStringLiteral("O certificado do servidor não é de confiança."));
+        QVERIFY(secure.requests().isEmpty());
 
         QVERIFY(TlsTrust::addCertificateAuthorities(certificates.authority()));
         auto trusted = BrevantService::create({.api = secure.url().toString()});
@@ -542,6 +692,10 @@ private Q_SLOTS:
                                            << "a><b";
         QTest::newRow("operation with spaces") << " Repair.List"
                                                << "Estado";
+        QTest::newRow("operation with a final line break") << "Repair.List\n"
+                                                           << "Estado";
+        QTest::newRow("field with a final line break") << "Repair.List"
+                                                       << "Estado\n";
     }
 
     void repairRefusesBadNames()
@@ -690,7 +844,10 @@ private Q_SLOTS:
         QTest::newRow("two main rows, detail without reference") << RowList{a, b} << RowList{loose} << true;
         QTest::newRow("one main row, detail without reference") << RowList{a} << RowList{loose} << false;
         QTest::newRow("two candidates") << RowList{a} << RowList{a, loose} << true;
-        QTest::newRow("details matched by reference") << RowList{a, b} << RowList{b, a} << false;
+        QTest::newRow("details matched by reference")
+            << RowList{a, b}
+            << RowList{_row({{"Referencia", "B"}, {"Stock", "20"}}), _row({{"Referencia", "A"}, {"Stock", "10"}})}
+            << false;
         QTest::newRow("no detail") << RowList{a, b} << RowList{} << false;
     }
 
@@ -714,6 +871,15 @@ private Q_SLOTS:
         QCOMPARE(outcome.value->size(), main.size());
         for (const Row &row : *outcome.value)
             QCOMPARE(row.contains(u"Data_Extenso"), !detail.isEmpty());
+        // Each row took the detail of its own reference, wherever it stood.
+        for (qsizetype i = 0; i < main.size(); ++i) {
+            const QString reference = main[i].value(u"Referencia");
+            QCOMPARE(outcome.value->at(i).value(u"Referencia"), reference);
+            for (const Row &row : detail) {
+                if (row.value(u"Referencia") == reference && row.contains(u"Stock"))
+                    QCOMPARE(outcome.value->at(i).value(u"Estoque"), row.value(u"Stock"));
+            }
+        }
     }
 };
 

@@ -1,7 +1,9 @@
 // Sign-in, the company list and company switches against the fake back end.
 #include "fake_backend.h"
 #include "task_runner.h"
+#include "test_certificates.h"
 
+#include "platform/tls_trust.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "support/brevant_config.h"
@@ -60,6 +62,7 @@ struct Companies {
 class TestBrevantSessions : public QObject {
     Q_OBJECT
 
+    TestCertificates _certificates;
     FakeBackend *_backend = nullptr;
     std::shared_ptr<BrevantService> _service;
 
@@ -77,10 +80,17 @@ class TestBrevantSessions : public QObject {
     }
 
 private Q_SLOTS:
+    // The password travels in these requests: only over https.
+    void initTestCase()
+    {
+        QVERIFY(_certificates.make());
+        QVERIFY(TlsTrust::addCertificateAuthorities(_certificates.authority()));
+    }
+
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_certificates.serve(*_backend));
         _service = BrevantService::create(
             {.api = _backend->url().toString(), .deviceIdentity = [] { return _identity(); }});
     }
@@ -119,6 +129,8 @@ private Q_SLOTS:
                                        << QStringList();
         QTest::newRow("not a GUID") << RowList{Row{{"Empresa", "1"}, {"Sessao", "1234"}}} << QStringList()
                                     << QStringList();
+        QTest::newRow("GUID and a line break")
+            << RowList{Row{{"Empresa", "1"}, {"Sessao", _guid1 + "\n"}}} << QStringList() << QStringList();
         QTest::newRow("one bad row of three")
             << RowList{Row{{"Empresa", "1"}, {"Sessao", _guid1}, {"Lingua", "BR"}},
                        Row{{"Empresa", "2"}, {"Sessao", "x"}},
@@ -158,6 +170,31 @@ private Q_SLOTS:
         _backend->setReply("Access", Reply{500, FakeBackend::rows({})});
         QCOMPARE(_failure(_service->loginSessions("ana", "pw")).rawMessage(),
                  QStringLiteral("Não foi possível entrar. Verifique os dados de acesso."));
+    }
+
+    // The password never goes over plain http, at sign-in or in a switch.
+    void plainHttpIsRefused()
+    {
+        FakeBackend plain;
+        QVERIFY(plain.listen());
+        plain.setReply("Access", FakeBackend::ok(FakeBackend::rows({_sessionRow("1", _guid1)}, "Session")));
+        auto service = BrevantService::create(
+            {.api = plain.url().toString(), .deviceIdentity = [] { return _identity(); }});
+        const QString insecure = QStringLiteral("A ligação ao servidor não é segura. Use um endereço https.");
+        const auto refused = _failure(service->loginSessions(QStringLiteral("ana"), QStringLiteral("pw")));
+        QCOMPARE(refused.code().value(), QStringLiteral("INVALID_REQUEST"));
+        QCOMPARE(refused.rawMessage(), insecure);
+        QVERIFY(plain.requests().isEmpty());
+        QVERIFY(!service->lastLogin());
+
+        _Companies companies;
+        companies.install(*_backend);
+        const BrevantSession current = _signIn();
+        const qsizetype sent = _backend->requests().size();
+        _service->setApi(plain.url().toString());
+        QCOMPARE(_failure(_service->selectCompany(current, QStringLiteral("2"))).rawMessage(), insecure);
+        QCOMPARE(_backend->requests().size(), sent);
+        QVERIFY(plain.requests().isEmpty());
     }
 
     void companyList()

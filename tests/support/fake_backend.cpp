@@ -320,8 +320,11 @@ void FakeBackend::_trickle(QTcpSocket *socket, const Reply &reply)
     QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
         socket->write(reply.body.mid(*sent, reply.trickleBytes));
         *sent += reply.trickleBytes;
-        if (*sent >= reply.body.size())
-            timer->deleteLater();
+        if (*sent < reply.body.size())
+            return;
+        timer->deleteLater();
+        if (!reply.lengthHeader)
+            socket->disconnectFromHost();
     });
     timer->start(reply.trickleIntervalMs);
 }
@@ -330,7 +333,10 @@ void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + _reason(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    if (reply.lengthHeader)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
+    else
+        out += "Connection: close\r\n\r\n";
     if (reply.trickleBytes > 0 && !reply.body.isEmpty()) {
         socket->write(out);
         _trickle(socket, reply);
@@ -338,6 +344,8 @@ void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
     }
     out += reply.body;
     socket->write(out);
+    if (!reply.lengthHeader)
+        socket->disconnectFromHost();
 }
 
 QString FakeBackend::rowsXml(const RowList &rows, const QString &element)

@@ -56,6 +56,8 @@ public:
         // goes out trickleBytes at a time, one piece every trickleIntervalMs.
         int trickleBytes = 0;
         int trickleIntervalMs = 0;
+        // Without a Content-Length the body ends when the connection closes.
+        bool lengthHeader = true;
     };
 
     struct Request {

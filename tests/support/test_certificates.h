@@ -1,6 +1,11 @@
 #pragma once
 
+#include "fake_backend.h"
+
+#include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,5 +31,15 @@ struct TestCertificates {
                 " -extfile ext.cnf 2>/dev/null")
                 .arg(folder.path());
         return folder.isValid() && QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), script}) == 0;
+    }
+
+    // Serves the back end over HTTPS with the server certificate.
+    bool serve(FakeBackend &backend) const
+    {
+        QFile keyFile(key());
+        const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificate());
+        if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+            return false;
+        return backend.listenTls(certificates.first(), QSslKey(keyFile.readAll(), QSsl::Rsa));
     }
 };

@@ -1,10 +1,12 @@
 // The company screen's flows against the fake back end.
 #include "fake_backend.h"
 #include "task_runner.h"
+#include "test_certificates.h"
 
-#include "texts/pos_locale_controller.h"
+#include "platform/tls_trust.h"
 #include "screens/sign_in/company_controller.h"
 #include "services/brevant_service.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -37,16 +39,23 @@ QCoro::Task<QString> _identity()
 class TestCompanyController : public QObject {
     Q_OBJECT
 
+    TestCertificates _certificates;
     FakeBackend *_backend = nullptr;
     std::shared_ptr<BrevantService> _client;
     QList<BrevantSession> _sessions;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_certificates.make());
+        QVERIFY(TlsTrust::addCertificateAuthorities(_certificates.authority()));
+    }
+
     void init()
     {
         PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_certificates.serve(*_backend));
         _backend->setReply("Access", FakeBackend::ok(FakeBackend::rows({_session("1", _guid1, "ES")}, "Session")));
         _backend->setReply("Company/Query",
                            FakeBackend::ok(FakeBackend::rows({Row{{"Empresa", "1"}, {"Descricao", "Loja 1"}},
