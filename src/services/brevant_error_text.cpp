@@ -39,12 +39,10 @@ const QHash<QString, Table> &_tables()
     return tables;
 }
 
+// The configured language, else the one the device resolves to.
 QString _configuredOrDeviceCode()
 {
-    const auto configured = PosLocaleController::configuredCode();
-    if (configured && !configured->trimmed().isEmpty())
-        return *configured;
-    return PosLocaleController::deviceLanguageTag();
+    return PosLocaleController::effectiveCode();
 }
 
 QString _languageCode()

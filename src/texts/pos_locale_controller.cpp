@@ -62,11 +62,22 @@ void PosLocaleController::followDevice()
     instance()->_set(std::nullopt, std::nullopt);
 }
 
-QString PosLocaleController::deviceLanguageTag()
+PosLocale PosLocaleController::deviceLocale()
 {
-    if (instance()->_deviceTagForTesting)
-        return *instance()->_deviceTagForTesting;
-    return QLocale::system().bcp47Name();
+    const auto &tag = instance()->_deviceTagForTesting;
+    if (!tag)
+        return PosLocale::fromQLocale(QLocale::system());
+    // "fr-CH", "zh_Hant_HK": a language, then a script and a region.
+    const QStringList parts = QString(*tag).replace(u'_', u'-').split(u'-', Qt::SkipEmptyParts);
+    PosLocale locale;
+    locale.language = parts.value(0).toLower();
+    for (const QString &part : parts.mid(1)) {
+        if (part.size() == 4)
+            locale.script = part.left(1).toUpper() + part.mid(1).toLower();
+        else
+            locale.country = part.toUpper();
+    }
+    return locale;
 }
 
 void PosLocaleController::setDeviceLanguageTagForTesting(const std::optional<QString> &tag)
@@ -77,10 +88,15 @@ void PosLocaleController::setDeviceLanguageTagForTesting(const std::optional<QSt
         Q_EMIT instance()->languageChanged();
 }
 
+PosLocaleDefinition PosLocaleController::deviceDefinition()
+{
+    return PosLocaleCatalog::resolveLocale(deviceLocale());
+}
+
 QString PosLocaleController::effectiveCode()
 {
     const auto configured = configuredCode();
-    return configured && !configured->trimmed().isEmpty() ? *configured : deviceLanguageTag();
+    return configured && !configured->trimmed().isEmpty() ? *configured : deviceDefinition().code;
 }
 
 PosLocaleDefinition PosLocaleController::effectiveDefinition()
@@ -89,7 +105,5 @@ PosLocaleDefinition PosLocaleController::effectiveDefinition()
         return PosLocaleCatalog::resolveLocale(*locale);
     if (const auto configured = configuredCode())
         return PosLocaleCatalog::resolve(*configured);
-    if (instance()->_deviceTagForTesting)
-        return PosLocaleCatalog::resolve(*instance()->_deviceTagForTesting);
-    return PosLocaleCatalog::resolveLocale(QLocale::system());
+    return deviceDefinition();
 }

@@ -21,11 +21,18 @@ public:
     static void useAccessLanguageCode(const QString &code);
     static void followDevice();
 
-    // The device's language tag ("pt-PT"); tests may stand in for the device.
-    static QString deviceLanguageTag();
+    // The device's locale as the platform reports it ("en_AU"); tests may
+    // stand in for the device with a tag.
+    static PosLocale deviceLocale();
     static void setDeviceLanguageTagForTesting(const std::optional<QString> &tag);
+    // The supported language the device's locale resolves to: its language
+    // and region, else its language alone ("en_AU" gives "en"), else
+    // Portuguese of Portugal. Every text and number format that follows the
+    // device asks this one resolver.
+    static PosLocaleDefinition deviceDefinition();
 
-    // The language in force: the configured code, else the device's tag.
+    // The language in force: the configured code, else the code of the
+    // language the device resolves to.
     static QString effectiveCode();
     // The definition the interface is built in.
     static PosLocaleDefinition effectiveDefinition();

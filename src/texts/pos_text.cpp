@@ -188,11 +188,6 @@ QRegularExpression _templatePattern(const QString &text, QStringList *names = nu
                               QRegularExpression::DotMatchesEverythingOption);
 }
 
-QString _deviceTag()
-{
-    return PosLocaleController::deviceLanguageTag();
-}
-
 } // namespace
 
 namespace PosTextTables {
@@ -236,16 +231,7 @@ PosText PosText::of()
 
 PosText PosText::current()
 {
-    const QString tag = _deviceTag();
-    const QLocale device(tag);
-    PosLocale locale = PosLocale::fromQLocale(device);
-    locale.script.clear(); // the device's tag names a script only where it matters
-    const QStringList parts = tag.split(u'-');
-    for (const QString &part : parts.mid(1)) {
-        if (part.size() == 4)
-            locale.script = part;
-    }
-    return PosText(locale, PosLocaleController::configuredCode());
+    return PosText(PosLocaleController::deviceLocale(), PosLocaleController::configuredCode());
 }
 
 PosText PosText::fromCode(const QString &code)
@@ -258,12 +244,8 @@ QString PosText::translationCode() const
 {
     if (_configuredCode && !_configuredCode->trimmed().isEmpty())
         return PosLocaleCatalog::translationCode(*_configuredCode);
-    QString tag = _locale.language;
-    if (!_locale.script.isEmpty())
-        tag += u'-' + _locale.script;
-    else if (!_locale.country.isEmpty())
-        tag += u'-' + _locale.country;
-    return PosLocaleCatalog::translationCode(tag);
+    // The one resolver of locales: "en_AU" is English, not an unknown code.
+    return PosLocaleCatalog::translationCode(PosLocaleCatalog::resolveLocale(_locale).code);
 }
 
 QString PosText::value(const QString &key) const
@@ -392,9 +374,7 @@ QString PosText::message(const QString &errorText) const
     if (PosTranslationAssets::messageKey(text))
         return literal(text);
 
-    const auto keys = PosTranslationAssets::messageKeys();
-    for (auto it = keys.begin(); it != keys.end(); ++it) {
-        const QString &candidate = it.key();
+    for (const auto &[candidate, key] : PosTranslationAssets::messageKeys()) {
         if (!_placeholder().match(candidate).hasMatch())
             continue;
         QStringList names;
