@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonParseError>
 #include <QLocale>
+#include <QSet>
 #include <QVariant>
 #include <cmath>
 
@@ -59,6 +61,46 @@ std::optional<QString> text(const QJsonValue &value)
         return QString::fromUtf8(encode(value));
     }
     return std::nullopt;
+}
+
+QStringList objectKeysInOrder(const QByteArray &json)
+{
+    QJsonParseError error;
+    if (!QJsonDocument::fromJson(json, &error).isObject() || error.error != QJsonParseError::NoError)
+        return {};
+    // Well-formed: a scan for the strings at depth one that a colon follows
+    // finds the keys. Each is decoded by the JSON reader itself.
+    QStringList keys;
+    QSet<QString> seen;
+    int depth = 0;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == '"') {
+            const qsizetype start = i;
+            for (++i; json[i] != '"'; ++i) {
+                if (json[i] == '\\')
+                    ++i;
+            }
+            if (depth != 1)
+                continue;
+            qsizetype next = i + 1;
+            while (next < json.size() && QChar::isSpace(uchar(json[next])))
+                ++next;
+            if (next < json.size() && json[next] == ':') {
+                const QByteArray literal = '[' + json.mid(start, i + 1 - start) + ']';
+                const QString key = QJsonDocument::fromJson(literal).array().first().toString();
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    keys.append(key);
+                }
+            }
+        }
+    }
+    return keys;
 }
 
 } // namespace JsonSupport

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Small pieces the readers and writers of the shipped and stored JSON share.
@@ -20,5 +21,9 @@ QByteArray encode(const QJsonValue &value);
 // fraction, any other number in its shortest form ("5.0" for a whole number
 // written with a fraction); arrays and objects as compact JSON.
 std::optional<QString> text(const QJsonValue &value);
+// The keys of the document's top-level object in the order the text writes
+// them, each once (QJsonObject keeps its keys sorted). Empty when the text
+// is not a well-formed object.
+QStringList objectKeysInOrder(const QByteArray &json);
 
 } // namespace JsonSupport

@@ -19,6 +19,7 @@ struct AssetState {
     QHash<QString, QStringList> textsByLanguage;
     QHash<QString, QHash<QString, QString>> languageNames;
     QHash<QString, QString> messageKeys;
+    QList<std::pair<QString, QString>> orderedMessageKeys; // as the file lists them
 };
 
 AssetState &_state()
@@ -109,10 +110,16 @@ void PosTranslationAssets::loadFromJson(const QByteArray &translations, const QB
     _state().languageNames = std::move(names);
 
     QHash<QString, QString> keys;
+    QList<std::pair<QString, QString>> ordered;
     const QJsonObject keysRoot = _object(messageKeys, QStringLiteral("pos_message_keys.json"));
-    for (auto message = keysRoot.begin(); message != keysRoot.end(); ++message)
-        keys.insert(message.key(), _text(*message, QStringLiteral("null")));
+    // Templates are tried in the file's order, which QJsonObject does not keep.
+    for (const QString &message : JsonSupport::objectKeysInOrder(messageKeys)) {
+        const QString key = _text(keysRoot.value(message), QStringLiteral("null"));
+        keys.insert(message, key);
+        ordered.append({message, key});
+    }
     _state().messageKeys = std::move(keys);
+    _state().orderedMessageKeys = std::move(ordered);
 }
 
 void PosTranslationAssets::clear()
@@ -155,9 +162,9 @@ std::optional<QString> PosTranslationAssets::languageName(const QString &interfa
     return std::nullopt;
 }
 
-QHash<QString, QString> PosTranslationAssets::messageKeys()
+QList<std::pair<QString, QString>> PosTranslationAssets::messageKeys()
 {
-    return _state().messageKeys;
+    return _state().orderedMessageKeys;
 }
 
 std::optional<QString> PosTranslationAssets::messageKey(const QString &message)

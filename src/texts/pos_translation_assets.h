@@ -3,9 +3,11 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 // The point-of-sale text data shipped with the program: texts by language,
 // section and key; language names; message keys. Empty until loaded.
@@ -22,6 +24,7 @@ public:
     // Every text of every section of the language's own catalogue.
     static QStringList texts(const QString &language);
     static std::optional<QString> languageName(const QString &interfaceLanguage, const QString &languageCode);
-    static QHash<QString, QString> messageKeys();
+    // Message texts and their keys, in the order of the shipped file.
+    static QList<std::pair<QString, QString>> messageKeys();
     static std::optional<QString> messageKey(const QString &message);
 };

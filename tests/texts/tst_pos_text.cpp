@@ -1,11 +1,11 @@
 // The keyed point-of-sale texts: built-in tables, lookup order, error texts
 // and language names.
 #include "support/brevant_config.h"
+#include "support/format_exception.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
 #include "texts/pos_translation_assets.h"
-#include "texts/bv_translations.h"
-#include "support/format_exception.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -296,6 +296,24 @@ private Q_SLOTS:
                  QStringLiteral("Document ") + PosText::fromCode("en").serverError() + QStringLiteral(" voided"));
         QCOMPARE(PosText::fromCode("en").message(FormatException(QStringLiteral("Documento 7 anulado"))),
                  QStringLiteral("Document 7 voided"));
+    }
+
+    // Several templates match one text: the first in the file wins, not the
+    // first by name or by hash.
+    void templatesAreTriedInTheFileOrder()
+    {
+        QStringList templates;
+        QStringList texts;
+        for (int i = 0; i < 24; ++i) {
+            // The file lists them from the last name to the first.
+            const QString name = QStringLiteral("v%1").arg(23 - i, 2, 10, QLatin1Char('0'));
+            templates << QStringLiteral("\"Falha {%1}\": \"k%1\"").arg(name);
+            texts << QStringLiteral("\"k%1\": \"Failure %1: {%1}\"").arg(name);
+        }
+        PosTranslationAssets::loadFromJson(("{\"en\": {\"messages\": {" + texts.join(u',') + "}}}").toUtf8(), "{}",
+                                           ('{' + templates.join(u',') + '}').toUtf8());
+        QCOMPARE(PosTranslationAssets::messageKeys().first().first, QStringLiteral("Falha {v23}"));
+        QCOMPARE(PosText::fromCode("en").message(QStringLiteral("Falha 42")), QStringLiteral("Failure v23: 42"));
     }
 
     void languageNames_data()
