@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <array>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -25,11 +26,15 @@ const QHash<QString, QString> &_fixedOwnNames()
     return names;
 }
 
+// The first letter in title case. Scripts without one stay as they are:
+// Georgian's upper case (Mtavruli) is no capital at the start of a name.
 QString _capitalized(const QString &text)
 {
     if (text.isEmpty())
         return text;
-    return text.left(1).toUpper() + text.mid(1);
+    const bool pair = text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate();
+    const char32_t first = pair ? QChar::surrogateToUcs4(text[0], text[1]) : text[0].unicode();
+    return QString::fromUcs4(std::array{QChar::toTitleCase(first)}.data(), 1) + text.mid(pair ? 2 : 1);
 }
 
 // The language's name for itself, with the region in the same language.

@@ -67,6 +67,11 @@ private Q_SLOTS:
                             << "Ελληνικά";
         QTest::newRow("tr") << "tr"
                             << "Türkçe";
+        // Georgian has no title case: its upper case (Mtavruli) is no capital.
+        QTest::newRow("ka") << "ka"
+                            << "ქართული";
+        QTest::newRow("hy") << "hy"
+                            << "Հայերեն";
     }
 
     void ownNames()
