@@ -4,8 +4,8 @@
 
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "support/format_exception.h"
 #include "services/login_credentials.h"
+#include "support/format_exception.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +17,16 @@ using TestSupport::run;
 
 class TestLoginCredentials : public QObject {
     Q_OBJECT
+
+    // Asks the session bus whether org.freedesktop.secrets has an owner.
+    static bool _secretServiceOnBus()
+    {
+        QProcess ask;
+        ask.start("dbus-send",
+                  {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                   "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+        return ask.waitForFinished(5000) && ask.exitCode() == 0 && ask.readAllStandardOutput().contains("boolean true");
+    }
 
     std::shared_ptr<MemorySecureStore> _secrets;
     std::shared_ptr<MemoryPreferenceStore> _preferences;
@@ -89,6 +99,7 @@ private Q_SLOTS:
         QTest::newRow("valid") << "0123456789abcdef0123456789abcdef" << true;
         QTest::newRow("upper case") << "0123456789ABCDEF0123456789ABCDEF" << false;
         QTest::newRow("31 characters") << "0123456789abcdef0123456789abcde" << false;
+        QTest::newRow("final line break") << "0123456789abcdef0123456789abcdef\n" << false;
     }
 
     void identityIsMadeOnceAndKept()
@@ -144,8 +155,9 @@ private Q_SLOTS:
     void realSecretService()
     {
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()
+            || QStandardPaths::findExecutable("dbus-send").isEmpty()
             || QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty())
-            QSKIP("dbus-daemon or gnome-keyring-daemon is not installed (scripts/deps.sh installs them)");
+            QSKIP("dbus-daemon, dbus-send or gnome-keyring-daemon is not installed (scripts/deps.sh installs them)");
         QTemporaryDir runtime;
         QProcess bus;
         bus.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
@@ -162,7 +174,8 @@ private Q_SLOTS:
         QVERIFY(keyring.waitForStarted(5000));
         keyring.write("test-password");
         keyring.closeWriteChannel();
-        QTest::qWait(500);
+        // Ready once the Secret Service owns its name on the bus.
+        QTRY_VERIFY_WITH_TIMEOUT(_secretServiceOnBus(), 15000);
 
         SecureStore::setInstance(std::make_shared<KeychainSecureStore>(QStringLiteral("BrevantTest")));
         const QString address2 = QStringLiteral("https://real.example/service.asmx");

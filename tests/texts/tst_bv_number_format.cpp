@@ -1,6 +1,6 @@
 // Numbers and cents in the number style of the interface language.
-#include "texts/pos_locale_controller.h"
 #include "texts/bv_number_format.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QRegularExpression>
 #include <QTest>

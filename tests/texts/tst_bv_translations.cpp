@@ -1,12 +1,12 @@
 // The translation engine, its shorthands and the point-of-sale text data.
 #include "task_runner.h"
 
-#include "texts/pos_locale_controller.h"
-#include "texts/pos_translation_assets.h"
+#include "support/format_exception.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_localizations.h"
 #include "texts/ferv_text.h"
-#include "support/format_exception.h"
+#include "texts/pos_locale_controller.h"
+#include "texts/pos_translation_assets.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -180,7 +180,14 @@ private Q_SLOTS:
         QFETCH(QByteArray, catalogues);
         QFETCH(QByteArray, messages);
         QVERIFY_THROWS_EXCEPTION(FormatException, BvTranslations::loadFromJson(catalogues, messages));
-        QCOMPARE(bvTr(QStringLiteral("Gravar"), {}), QStringLiteral("Gravar")); // what was loaded stays
+        QCOMPARE(bvTr(QStringLiteral("Gravar"), {}), QStringLiteral("Gravar"));
+        // What was loaded stays: only the earlier catalogue says these in
+        // Spanish and knows the server message.
+        PosLocaleController::useConfiguredCode(QStringLiteral("es"));
+        QCOMPARE(bvTr(QStringLiteral("Gravar"), {}), QStringLiteral("Guardar"));
+        QCOMPARE(FervText::tr(QStringLiteral("Documento FT 7 gravado com sucesso")),
+                 QStringLiteral("Document FT 7 saved"));
+        QVERIFY(BvTranslations::translateMessage(QStringLiteral("O cliente Ana tem 3 faturas em atraso.")));
     }
 
     void shippedFilesLoadAndEveryTextHasEnglish()

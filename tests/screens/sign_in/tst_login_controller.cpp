@@ -4,15 +4,16 @@
 #include "task_runner.h"
 #include "test_certificates.h"
 
-#include "services/connection_config.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "platform/tls_trust.h"
-#include "texts/pos_locale_controller.h"
-#include "services/config_service.h"
 #include "screens/sign_in/login_controller.h"
 #include "services/brevant_service.h"
+#include "services/config_service.h"
+#include "services/connection_config.h"
 #include "services/login_credentials.h"
+#include "support/brevant_config.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QFile>
 #include <QSslCertificate>
@@ -198,7 +199,10 @@ private Q_SLOTS:
         QVERIFY(_secrets->values.isEmpty());
         QCOMPARE(_client->api(), active); // back to the active connection
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("en-GB"));
-        QVERIFY(_backend->requests().first().elementText("Username") != QString());
+        // It was the demonstration account that signed in.
+        QCOMPARE(_backend->requests().size(), 1);
+        QCOMPARE(_backend->requests().first().elementText("Username"), BrevantConfig::demoUser());
+        QCOMPARE(_backend->requests().first().elementText("Password"), BrevantConfig::demoPassword());
     }
 
     void twoConnections()
