@@ -102,9 +102,23 @@ ApiConfiguration ApiConfiguration::normalized(const std::optional<QString> &fall
     return entry;
 }
 
+ApiConfiguration ApiConfiguration::stored() const
+{
+    ApiConfiguration entry = normalized();
+    // Each pass shortens the server or leaves it, so this ends quickly.
+    for (int pass = 0; pass < 8; ++pass) {
+        const ApiConfiguration read = fromUrl(entry.server, entry.description, entry.useHttps, entry.id).normalized();
+        if (read.server == entry.server && read.useHttps == entry.useHttps)
+            break;
+        entry.server = read.server;
+        entry.useHttps = read.useHttps;
+    }
+    return entry;
+}
+
 QJsonObject ApiConfiguration::toJson() const
 {
-    const ApiConfiguration entry = normalized();
+    const ApiConfiguration entry = stored();
     return QJsonObject{
         {"id", entry.id},
         {"description", entry.description},

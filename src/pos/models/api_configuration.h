@@ -23,7 +23,11 @@ struct ApiConfiguration {
     // Trimmed id (else fallbackId, else "api_1"), trimmed description cut
     // to 15 characters, normalized server.
     ApiConfiguration normalized(const std::optional<QString> &fallbackId = std::nullopt) const;
-    // "id", "description", "server", "useHttps", from the normalized entry.
+    // The normalized entry with a server that reads back as itself: reading
+    // normalizes again and takes an address with a scheme apart, so a server
+    // such as "https:host" or "/service.asmx" would come back as another.
+    ApiConfiguration stored() const;
+    // "id", "description", "server", "useHttps", from the stored entry.
     QJsonObject toJson() const;
 
     // "https://server/service.asmx" (http when useHttps is off).

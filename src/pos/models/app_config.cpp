@@ -72,12 +72,12 @@ QByteArray _objectText(const QList<std::pair<QString, QByteArray>> &fields)
 
 QByteArray _entryText(const ApiConfiguration &entry)
 {
-    const ApiConfiguration normalized = entry.normalized();
+    const ApiConfiguration stored = entry.stored();
     return _objectText({
-        {"id", JsonSupport::encode(normalized.id)},
-        {"description", JsonSupport::encode(normalized.description)},
-        {"server", JsonSupport::encode(normalized.server)},
-        {"useHttps", JsonSupport::encode(normalized.useHttps)},
+        {"id", JsonSupport::encode(stored.id)},
+        {"description", JsonSupport::encode(stored.description)},
+        {"server", JsonSupport::encode(stored.server)},
+        {"useHttps", JsonSupport::encode(stored.useHttps)},
     });
 }
 
@@ -90,7 +90,12 @@ QJsonValue _nullable(const std::optional<QString> &text)
 // written apart so that its entries keep their own key order.
 QList<std::pair<QString, QJsonValue>> _fields(const AppConfig &config)
 {
-    const ApiConfiguration active = config.activeApi();
+    // The top-level keys come from the active entry as the list stores it,
+    // so that both read back the same.
+    AppConfig written = config;
+    for (ApiConfiguration &entry : written.apiConfigurations)
+        entry = entry.stored();
+    const ApiConfiguration active = written.activeApi().stored();
     QJsonArray entries;
     for (const ApiConfiguration &entry : config.apiConfigurations)
         entries.append(entry.toJson());

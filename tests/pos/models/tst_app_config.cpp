@@ -1,10 +1,12 @@
 // Reading, writing and storing the device settings.
-#include "support/brevant_config.h"
 #include "platform/preference_store.h"
 #include "pos/models/app_config.h"
 #include "services/config_service.h"
+#include "support/brevant_config.h"
+#include "support/json_support.h"
 #include "task_runner.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -37,55 +39,6 @@ QStringList _entries(const QList<ApiConfiguration> &entries)
     for (const ApiConfiguration &entry : entries)
         rows << QStringList{entry.id, entry.description, entry.server, entry.useHttps ? "https" : "http"}.join(u'|');
     return rows;
-}
-
-// The keys of the outermost object, in the order the text holds them.
-QStringList _topLevelKeys(const QByteArray &json)
-{
-    QStringList keys;
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    bool expectKey = false;
-    QByteArray current;
-    for (const char c : json) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"') {
-                inString = false;
-                if (expectKey)
-                    keys << QString::fromUtf8(current);
-                expectKey = false;
-                continue;
-            }
-            current += c;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            inString = true;
-            current.clear();
-            break;
-        case '{':
-        case '[':
-            ++depth;
-            expectKey = depth == 1 && c == '{';
-            break;
-        case '}':
-        case ']':
-            --depth;
-            break;
-        case ',':
-            expectKey = depth == 1;
-            break;
-        default:
-            break;
-        }
-    }
-    return keys;
 }
 
 std::shared_ptr<MemoryPreferenceStore> _store()
@@ -340,7 +293,7 @@ private Q_SLOTS:
         config.printerIp = "10.0.0.5";
         const QByteArray text = config.toJsonText();
 
-        QCOMPARE(_topLevelKeys(text),
+        QCOMPARE(JsonSupport::objectKeysInOrder(text),
                  QStringList({"apiUrl",
                               "server",
                               "useHttps",
@@ -380,6 +333,46 @@ private Q_SLOTS:
         QCOMPARE(json.value("bluetoothPrinterMac"), QJsonValue(QJsonValue::Null));
         QCOMPARE(json.value("scaleBaudRate"), QJsonValue(9600));
         QCOMPARE(json.value("printerPaperSize").toString(), "mm58");
+    }
+
+    // A save followed by a load gives back what was saved, also for server
+    // texts that normalize to something that reads as another address.
+    void saveThenLoadGivesWhatWasSaved_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("useHttps");
+        QTest::newRow("scheme inside the server, https off") << "http:https:host" << false;
+        QTest::newRow("scheme without slashes") << "https:host" << false;
+        QTest::newRow("only a service path behind a scheme") << "https:///service.asmx/" << true;
+        QTest::newRow("slash after the service path") << "b/service.asmx/" << true;
+        QTest::newRow("two schemes") << "http://https://shop.example" << false;
+        QTest::newRow("port, path and service path") << " HTTPS://h:8443/x/Service.asmx// " << false;
+        QTest::newRow("plain host") << "shop.example" << false;
+        QTest::newRow("blank") << "  " << true;
+    }
+
+    void saveThenLoadGivesWhatWasSaved()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, useHttps);
+        AppConfig config;
+        config.apiConfigurations = {{"api_1", "Sede", "a.example", true}, {"api_2", "Loja", server, useHttps}};
+        config.activeApiId = "api_2";
+        QVERIFY(TestSupport::run(ConfigService().save(config)).ok());
+        const QByteArray saved = _store()->values.value(ConfigService::preferenceKey).toUtf8();
+
+        const auto loaded = TestSupport::run(ConfigService().load());
+        QVERIFY(loaded.ok() && loaded.value->has_value());
+        const AppConfig back = **loaded.value;
+        QCOMPARE(back.toJsonText(), saved);
+        // The entry as the document holds it, the active one included.
+        const QJsonObject document = _object(saved);
+        const QJsonObject entry = document.value("apiConfigurations").toArray().at(1).toObject();
+        QCOMPARE(back.apiConfigurations.at(1).server, entry.value("server").toString());
+        QCOMPARE(back.apiConfigurations.at(1).useHttps, entry.value("useHttps").toBool());
+        QCOMPARE(back.activeApi().apiUrl(), document.value("apiUrl").toString());
+        QCOMPARE(back.useHttps, document.value("useHttps").toBool());
+        QVERIFY(!back.server.trimmed().isEmpty());
     }
 
     // Without a server list the record's own server stands in.
