@@ -1,4 +1,6 @@
 // Back-office errors turned into texts in the interface language, rule by rule.
+#include "task_runner.h"
+
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "support/format_exception.h"
@@ -48,6 +50,38 @@ private Q_SLOTS:
         PosLocaleController::followDevice();
         PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt);
         BvTranslations::clear();
+    }
+
+    // The client's own failures read in the interface language with the
+    // shipped catalogue, each with its own text: an untrusted certificate is
+    // not a lost connection.
+    void clientTextsOfTheShippedCatalogue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("english");
+        QTest::newRow("untrusted certificate") << "O certificado do servidor não é de confiança."
+                                               << "CONNECTION"
+                                               << "The server's certificate is not trusted.";
+        QTest::newRow("reply too large") << "A resposta do servidor é demasiado grande."
+                                         << "SERVICE_ERROR"
+                                         << "The server's reply is too large.";
+        QTest::newRow("plain http") << "A ligação ao servidor não é segura. Use um endereço https."
+                                    << "INVALID_REQUEST"
+                                    << "The connection to the server is not secure. Use an https address.";
+    }
+
+    void clientTextsOfTheShippedCatalogue()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QFETCH(QString, english);
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        const BrevantException error(text, code);
+        QCOMPARE(BrevantErrorText::forDisplay(error), text);
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        QCOMPARE(BrevantErrorText::forDisplay(error), english);
+        PosLocaleController::followDevice();
     }
 
     void localize_data()
