@@ -3,7 +3,8 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QtDebug>
-#include <functional>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -12,63 +13,76 @@ namespace {
 // in the order the elements start. Rows may nest.
 //
 // Linear in the document: a child's value is the range of one buffer of
-// character data, copied once when the child ends; keys are looked up by
-// hash once a row stops repeating the shape of the one before it. Only
-// nesting rows inside rows copies text again per level, so that copying has
-// a budget, and a document past it is refused.
+// character data, copied once when the child ends; a row that repeats the
+// shape of the row before (nearly every row) shares its keys and equal
+// values, and one that does not looks its keys up by hash. Only rows nested
+// inside rows copy text again per level, so that copying has a budget, and
+// a document past it is refused.
 class RowCollector {
 public:
-    RowCollector(std::function<bool(QStringView)> accepts, qsizetype budget)
-        : _accepts(std::move(accepts)), _budget(budget)
-    { }
+    // Rows of the one name given, or of every result set ("Empresa",
+    // "Empresa1", ...) when it is empty.
+    RowCollector(QStringView name, qsizetype budget) : _name(name), _budget(budget) { }
 
     void start(QStringView name, int depth)
     {
-        if (!_open.isEmpty() && _open.last().depth == depth - 1)
-            _startChild(_open.last(), name);
-        if (!_accepts(name))
+        if (!_open.empty() && _open.back().depth == depth - 1)
+            _startChild(_open.back(), name);
+        if (_name.isEmpty() ? !ReplyDocument::isResultSetName(name) : name != _name)
             return;
-        auto set = _index.constFind(name.toString());
-        if (set == _index.constEnd()) {
-            set = _index.insert(name.toString(), _sets.size());
-            _names.append(name.toString());
-            _sets.append(Set());
-        }
-        Set &target = _sets[*set];
-        OpenRow row;
+        OpenRow &row = _open.emplace_back();
         row.depth = depth;
-        row.set = *set;
+        row.set = _setOf(name);
+        Set &target = _sets[row.set];
         row.slot = target.rows.size();
         row.shape = target.lastDone;
-        row.entries.reserve(row.shape.size());
+        row.row.reserve(row.shape.size());
         target.rows.append(Row());
         target.kept.append(false);
-        _open.append(std::move(row));
     }
 
     void text(QStringView text)
     {
-        if (_openChildren > 0)
+        if (_openChildren == 0)
+            return;
+        if (_single < 0) {
             _characters += text;
+            return;
+        }
+        // One open child, the usual case: its text goes straight into its
+        // value, shared with the row above when it repeats it.
+        OpenRow &row = _open[_single];
+        if (!row.value.isNull()) {
+            row.value += text;
+            _copied += text.size();
+        } else if (row.at < row.shape.size() && row.shape.entries()[row.at].second == text) {
+            row.value = row.shape.entries()[row.at].second;
+        } else {
+            row.value = text.toString();
+            _copied += text.size();
+        }
     }
 
     void end(int depth)
     {
-        if (!_open.isEmpty() && _open.last().depth == depth) {
-            OpenRow row = _open.takeLast();
-            if (!row.entries.isEmpty()) {
-                Row done;
-                done.reserve(row.entries.size());
+        if (!_open.empty() && _open.back().depth == depth) {
+            OpenRow &row = _open.back();
+            if (!row.aligned) {
+                row.row = Row();
+                row.row.reserve(row.entries.size());
                 for (const Row::Entry &entry : std::as_const(row.entries))
-                    done.append(entry.first, entry.second);
+                    row.row.append(entry.first, entry.second);
+            }
+            if (!row.row.isEmpty()) {
                 Set &target = _sets[row.set];
-                target.lastDone = done;
-                target.rows[row.slot] = std::move(done);
+                target.lastDone = row.row;
+                target.rows[row.slot] = std::move(row.row);
                 target.kept[row.slot] = true;
             }
+            _open.pop_back();
         }
-        if (!_open.isEmpty() && _open.last().depth == depth - 1 && _open.last().inChild)
-            _endChild(_open.last());
+        if (!_open.empty() && _open.back().depth == depth - 1 && _open.back().inChild)
+            _endChild(_open.back());
     }
 
     // False once nested rows copied more text than the budget allows.
@@ -82,6 +96,7 @@ public:
     QHash<QString, RowList> take()
     {
         QHash<QString, RowList> out;
+        out.reserve(_names.size());
         for (qsizetype i = 0; i < _names.size(); ++i) {
             Set &set = _sets[i];
             if (!set.kept.contains(false)) {
@@ -103,13 +118,20 @@ private:
         int depth = 0;
         qsizetype set = 0;
         qsizetype slot = 0;
-        bool inChild = false;
-        qsizetype valueStart = 0; // where the open child's text begins in the buffer
-        qsizetype at = 0; // the open child's entry
         Row shape; // the row before, as this one started: its shape most likely repeats
-        bool aligned = true; // every key so far matched the shape's, in place
+        // While every key so far matched the shape's in place, the row is
+        // built directly; the shape's keys are distinct, so it has no repeat.
+        bool aligned = true;
+        Row row;
+        // Once it left the shape: entries found by key.
         QList<Row::Entry> entries;
-        QHash<QString, qsizetype> keys; // built once the row leaves the shape
+        QHash<QString, qsizetype> keys;
+        // The open child.
+        bool inChild = false;
+        QString key;
+        qsizetype at = 0;
+        QString value; // its text while it is the only open child
+        qsizetype valueStart = 0; // else where its text begins in the buffer
     };
     struct Set {
         RowList rows;
@@ -117,116 +139,194 @@ private:
         Row lastDone;
     };
 
+    qsizetype _setOf(QStringView name)
+    {
+        // Rows of one name nearly always follow each other.
+        if (_last >= 0 && _names[_last] == name)
+            return _last;
+        const QString key = name.toString();
+        auto set = _index.constFind(key);
+        if (set == _index.constEnd()) {
+            set = _index.insert(key, _sets.size());
+            _names.append(key);
+            _sets.append(Set());
+        }
+        _last = *set;
+        return _last;
+    }
+
     void _startChild(OpenRow &row, QStringView name)
     {
-        const qsizetype at = row.entries.size();
+        const qsizetype at = row.row.size();
         if (row.aligned && at < row.shape.size() && row.shape.entries()[at].first == name) {
-            // The shape's keys are distinct, so an aligned row has no repeat.
-            row.entries.append({row.shape.entries()[at].first, QString()});
+            row.key = row.shape.entries()[at].first;
             row.at = at;
         } else {
             if (row.aligned) {
                 row.aligned = false;
+                row.entries = row.row.entries();
                 for (qsizetype i = 0; i < row.entries.size(); ++i)
                     row.keys.insert(row.entries[i].first, i);
             }
             // A repeated child keeps its first place and takes the later value.
-            const QString key = name.toString();
+            QString key = name.toString();
             const auto known = row.keys.constFind(key);
             if (known != row.keys.constEnd()) {
                 row.at = *known;
             } else {
                 row.at = row.entries.size();
                 row.keys.insert(key, row.at);
-                row.entries.append({key, QString()});
+                row.entries.append({std::move(key), QString()});
             }
         }
         row.inChild = true;
+        row.value = QString();
+        if (_openChildren == 0) {
+            _single = qsizetype(_open.size()) - 1;
+        } else {
+            // Children open inside each other (rows nested in rows): their
+            // texts are ranges of one buffer from now on.
+            if (_single >= 0) {
+                OpenRow &first = _open[_single];
+                _characters = first.value;
+                first.valueStart = 0;
+                first.value = QString();
+                _single = -1;
+            }
+        }
         row.valueStart = _characters.size();
         ++_openChildren;
     }
 
     void _endChild(OpenRow &row)
     {
-        const QStringView value = QStringView(_characters).mid(row.valueStart);
-        QString &slot = row.entries[row.at].second;
-        // Columns often repeat the row above (flags, places, dates): share
-        // that text instead of allocating it again.
-        if (row.aligned && row.at < row.shape.size() && row.shape.entries()[row.at].second == value) {
-            slot = row.shape.entries()[row.at].second;
-        } else if (value.isEmpty()) {
-            slot = QLatin1String("");
+        QString value;
+        if (_single >= 0) {
+            value = row.value.isNull() ? QString(QLatin1String("")) : std::move(row.value);
+            row.value = QString();
         } else {
-            slot = value.toString();
-            _copied += value.size();
+            const QStringView text = QStringView(_characters).mid(row.valueStart);
+            if (row.at < row.shape.size() && row.shape.entries()[row.at].second == text) {
+                value = row.shape.entries()[row.at].second;
+            } else if (text.isEmpty()) {
+                value = QLatin1String("");
+            } else {
+                value = text.toString();
+                _copied += text.size();
+            }
         }
+        if (row.aligned)
+            row.row.append(row.key, value);
+        else
+            row.entries[row.at].second = std::move(value);
         row.inChild = false;
-        if (--_openChildren == 0)
+        if (--_openChildren == 0) {
             _characters.truncate(0);
+            _single = -1;
+        }
     }
 
-    std::function<bool(QStringView)> _accepts;
+    QStringView _name;
     qsizetype _budget = 0;
     qsizetype _copied = 0;
     QStringList _names;
     QHash<QString, qsizetype> _index;
+    qsizetype _last = -1;
     QList<Set> _sets;
-    QList<OpenRow> _open;
-    QString _characters; // text since the outermost open child began
+    std::vector<OpenRow> _open; // innermost last
+    QString _characters; // text since the outermost open child began, when children nest
     int _openChildren = 0;
+    qsizetype _single = -1; // the row whose child is the only one open
 };
 
 // Text that rows may copy out of a reply: each character once, twice where
 // rows nest, and no more.
-qsizetype _copyBudget(const QString &text)
+qsizetype _copyBudget(const QByteArray &body)
 {
-    return 2 * text.size() + 4096;
+    return 2 * body.size() + 4096;
+}
+
+// Whether the body must be decoded before it is read: the reader would
+// otherwise follow a byte-order mark or an encoding the XML declaration
+// names, and a reply is UTF-8 whatever it says.
+bool _namesAnotherEncoding(const QByteArray &body)
+{
+    if (body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE") || (body.size() > 1 && (!body[0] || !body[1])))
+        return true;
+    if (!body.startsWith("<?xml"))
+        return false;
+    const qsizetype end = body.indexOf("?>");
+    const QByteArray declaration = body.left(end < 0 ? 200 : end).toLower();
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return false;
+    const QByteArray rest = declaration.mid(at + 8);
+    return !rest.contains("utf-8") && !rest.contains("utf8");
 }
 
 } // namespace
 
+// Both run for every element of a reply: plain loops over short names.
 QStringView ReplyDocument::localName(QStringView qualifiedName)
 {
-    const qsizetype colon = qualifiedName.indexOf(u':');
-    return colon > 0 ? qualifiedName.mid(colon + 1) : qualifiedName;
+    for (qsizetype i = 1; i < qualifiedName.size(); ++i) {
+        if (qualifiedName[i] == u':')
+            return qualifiedName.mid(i + 1);
+    }
+    return qualifiedName;
 }
 
 bool ReplyDocument::isResultSetName(QStringView name)
 {
-    if (!name.startsWith(u"Empresa"))
+    static constexpr char16_t prefix[] = u"Empresa";
+    constexpr qsizetype length = std::size(prefix) - 1;
+    if (name.size() < length)
         return false;
-    for (QChar c : name.mid(7)) {
-        if (c < u'0' || c > u'9')
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (i < length ? c != prefix[i] : (c < u'0' || c > u'9'))
             return false;
     }
     return true;
 }
 
+std::unique_ptr<QXmlStreamReader> ReplyDocument::_reader() const
+{
+    // Most replies are read straight from their bytes, which the reader
+    // checks as UTF-8 itself.
+    auto reader = _decoded.isNull() ? std::make_unique<QXmlStreamReader>(_body)
+                                    : std::make_unique<QXmlStreamReader>(_decoded);
+    reader->setNamespaceProcessing(false);
+    return reader;
+}
+
 std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
     ReplyDocument document;
-    document._text = decoder.decode(body);
-    if (decoder.hasError())
-        return std::nullopt;
+    document._body = body;
+    if (_namesAnotherEncoding(body)) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        document._decoded = decoder.decode(body);
+        if (decoder.hasError())
+            return std::nullopt;
+    }
 
-    RowCollector collector(&ReplyDocument::isResultSetName, _copyBudget(document._text));
-    QXmlStreamReader reader(document._text);
-    reader.setNamespaceProcessing(false);
+    RowCollector collector({}, _copyBudget(body));
+    const std::unique_ptr<QXmlStreamReader> reader = document._reader();
     int depth = 0;
     bool envelope = false;
     bool hasBody = false; // a Body directly inside the Envelope
     int faultDepth = 0; // depth of the first Fault while inside it
     int faultStringDepth = 0; // depth of its first faultstring while inside it
     bool faultStringSeen = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    while (!reader->atEnd()) {
+        switch (reader->readNext()) {
         case QXmlStreamReader::DTD:
             // SOAP messages carry no DTD; its entities are never expanded.
             return std::nullopt;
         case QXmlStreamReader::StartElement: {
             ++depth;
-            const QStringView name = localName(reader.qualifiedName());
+            const QStringView name = localName(reader->qualifiedName());
             if (depth == 1) {
                 envelope = name == u"Envelope";
                 if (!envelope)
@@ -246,8 +346,8 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
         }
         case QXmlStreamReader::Characters:
             if (faultStringDepth)
-                document._faultString += reader.text();
-            collector.text(reader.text());
+                document._faultString += reader->text();
+            collector.text(reader->text());
             break;
         case QXmlStreamReader::EndElement:
             collector.end(depth);
@@ -263,7 +363,7 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
             break;
         }
     }
-    if (reader.hasError() || !envelope || !hasBody)
+    if (reader->hasError() || !envelope || !hasBody)
         return std::nullopt;
     document._faultString = document._faultString.trimmed();
     document._resultSetNames = collector.names();
@@ -276,17 +376,16 @@ RowList ReplyDocument::rows(QStringView name) const
     if (isResultSetName(name))
         return _resultSets.value(name.toString());
 
-    RowCollector collector([name](QStringView element) { return element == name; }, _copyBudget(_text));
-    QXmlStreamReader reader(_text);
-    reader.setNamespaceProcessing(false);
+    RowCollector collector(name, _copyBudget(_body));
+    const std::unique_ptr<QXmlStreamReader> reader = _reader();
     int depth = 0;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+    while (!reader->atEnd()) {
+        switch (reader->readNext()) {
         case QXmlStreamReader::StartElement:
-            collector.start(localName(reader.qualifiedName()), ++depth);
+            collector.start(localName(reader->qualifiedName()), ++depth);
             break;
         case QXmlStreamReader::Characters:
-            collector.text(reader.text());
+            collector.text(reader->text());
             break;
         case QXmlStreamReader::EndElement:
             collector.end(depth--);

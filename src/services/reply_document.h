@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+class QXmlStreamReader;
+#include <memory>
 #include <optional>
 
 // A reply of the back-office service, decoded and checked once. The one
@@ -25,8 +28,6 @@ public:
     // "Empresa", or "Empresa" followed by digits.
     static bool isResultSetName(QStringView name);
 
-    const QString &text() const { return _text; }
-
     // Whether some element, at any depth, is named "Fault", and the trimmed
     // text of the first "faultstring" inside the first of them.
     bool hasFault() const { return _hasFault; }
@@ -40,7 +41,12 @@ public:
     RowList rows(QStringView name) const;
 
 private:
-    QString _text;
+    // A reader over the body, decoding it as UTF-8 whatever the document
+    // declares.
+    std::unique_ptr<QXmlStreamReader> _reader() const;
+
+    QByteArray _body;
+    QString _decoded; // only for a body that names an encoding of its own
     bool _hasFault = false;
     QString _faultString;
     QStringList _resultSetNames;

@@ -86,6 +86,31 @@ private Q_SLOTS:
         QCOMPARE(ReplyDocument::parse(body).has_value(), read);
     }
 
+    // A reply is UTF-8 whatever its declaration or a byte-order mark says.
+    void readAsUtf8_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("name"); // empty: unreadable
+        const QByteArray envelope = "<Envelope><Body><Empresa><Nome>Jos\xC3\xA9</Nome></Empresa></Body></Envelope>";
+        QTest::newRow("declared UTF-8") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + envelope << "José";
+        QTest::newRow("no declaration") << envelope << "José";
+        QTest::newRow("declared Latin-1") << "<?xml version='1.0' encoding='ISO-8859-1'?>" + envelope << "José";
+        QTest::newRow("not UTF-8") << QByteArray(
+            "<Envelope><Body><Empresa><Nome>Jos\xE9</Nome></Empresa></Body></Envelope>")
+                                   << "";
+        QTest::newRow("UTF-16 with a mark") << QByteArray("\xFF\xFE") + QString::fromUtf8(envelope).toUtf8() << "";
+    }
+
+    void readAsUtf8()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, name);
+        const auto document = ReplyDocument::parse(body);
+        QCOMPARE(document.has_value(), !name.isEmpty());
+        if (document)
+            QCOMPARE(document->rows(u"Empresa").first().value(u"Nome"), name);
+    }
+
     // The shape that made entity expansion grow a small reply a
     // thousandfold is refused before anything is expanded.
     void entityExpansionIsNeverRun()
