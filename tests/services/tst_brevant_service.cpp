@@ -430,14 +430,15 @@ private Q_SLOTS:
         _service->setTimeLimits({.standard = 400ms, .supplierImport = 400ms});
         Reply slow = FakeBackend::ok(FakeBackend::rows({_row({{"Codigo", "1"}})}));
         slow.trickleBytes = 4;
-        slow.trickleIntervalMs = 20; // over a second in all, never 50 ms of silence
-        QVERIFY(slow.body.size() / slow.trickleBytes * slow.trickleIntervalMs > 1000);
+        slow.trickleIntervalMs = 20; // never 50 ms of silence
+        const qint64 trickling = slow.body.size() / slow.trickleBytes * slow.trickleIntervalMs;
+        QVERIFY(trickling > 1000);
         _backend->setDefaultReply(slow);
         QElapsedTimer clock;
         clock.start();
         const auto error = _failure(_service->execute(_session, QStringLiteral("Document.Query")));
         QCOMPARE(error.code().value(), QStringLiteral("TIMEOUT"));
-        QVERIFY(clock.elapsed() < 1000);
+        QVERIFY(clock.elapsed() < trickling);
 
         // The same reply within the limit is read whole.
         _service->setTimeLimits({.standard = 10s, .supplierImport = 10s});

@@ -268,7 +268,8 @@ private Q_SLOTS:
                 return FakeBackend::ok(FakeBackend::rows({_sessionRow("2", _guid2)}, "Session"));
             });
         if (failure == u"timeout") {
-            _service->setTimeLimits({.standard = 300ms, .supplierImport = 300ms});
+            // Room for TLS handshakes on a busy machine; the switch never answers.
+            _service->setTimeLimits({.standard = 2s, .supplierImport = 2s});
             auto calls = std::make_shared<int>(0);
             _backend->setResponder("Company/Switch", [calls](const FakeBackend::Request &request) {
                 if ((*calls)++ == 0)

@@ -65,7 +65,12 @@ template<typename T> Outcome<T> run(QCoro::Task<T> &&task, int timeoutMs = 20000
     auto loop = std::make_shared<QEventLoop>();
     detail::drive(std::move(task), out, loop);
     if (!out->finished) {
-        QTimer::singleShot(timeoutMs, loop.get(), &QEventLoop::quit);
+        // A timer of this call's own: a single-shot one would outlive the
+        // loop and pile up over many runs.
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, loop.get(), &QEventLoop::quit);
+        limit.start(timeoutMs);
         loop->exec();
     }
     return *out;
