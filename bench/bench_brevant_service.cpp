@@ -269,16 +269,15 @@ int main(int argc, char **argv)
     // A bare reader expands the entities itself, for many seconds: only the
     // client's refusal is timed.
     _registerReplyShape("dtd_entities", _entityExpansion, false);
-    benchmark::RegisterBenchmark("BarePostAndRead", BM_BarePostAndRead)
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(1.0)
-        ->Repetitions(_repetitions)
-        ->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark("Execute", BM_Execute)
-        ->Unit(benchmark::kMicrosecond)
-        ->MinTime(1.0)
-        ->Repetitions(_repetitions)
-        ->ReportAggregatesOnly(true);
+    using Request = std::pair<const char *, void (*)(benchmark::State &)>;
+    for (const auto &[name, request] :
+         {Request{"BarePostAndRead", BM_BarePostAndRead}, Request{"Execute", BM_Execute}}) {
+        benchmark::RegisterBenchmark(name, request)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(1.0)
+            ->Repetitions(_repetitions)
+            ->ReportAggregatesOnly(true);
+    }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
