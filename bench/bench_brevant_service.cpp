@@ -276,6 +276,7 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMicrosecond)
             ->MinTime(1.0)
             ->Repetitions(_repetitions)
+            ->ComputeStatistics("min", RatioReporter::minimum)
             ->ReportAggregatesOnly(true);
     }
 
