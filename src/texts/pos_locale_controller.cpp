@@ -80,6 +80,13 @@ PosLocale PosLocaleController::deviceLocale()
     return locale;
 }
 
+QString PosLocaleController::deviceLanguageTag()
+{
+    if (instance()->_deviceTagForTesting)
+        return *instance()->_deviceTagForTesting;
+    return QLocale::system().bcp47Name();
+}
+
 void PosLocaleController::setDeviceLanguageTagForTesting(const std::optional<QString> &tag)
 {
     const bool followsDevice = !instance()->_configuredCode;

@@ -24,6 +24,9 @@ public:
     // The device's locale as the platform reports it ("en_AU"); tests may
     // stand in for the device with a tag.
     static PosLocale deviceLocale();
+    // The device's tag as the platform reports it ("pt-BR"), for its region;
+    // a language is never resolved from it: that is deviceDefinition().
+    static QString deviceLanguageTag();
     static void setDeviceLanguageTagForTesting(const std::optional<QString> &tag);
     // The supported language the device's locale resolves to: its language
     // and region, else its language alone ("en_AU" gives "en"), else
