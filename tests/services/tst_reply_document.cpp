@@ -1,5 +1,6 @@
 // Reading back-office replies: rows, the SOAP frame, and hostile shapes.
 #include "fake_backend.h"
+#include "row_texts.h"
 
 #include "services/reply_document.h"
 
@@ -10,18 +11,6 @@ namespace {
 QByteArray _envelope(const QString &inner)
 {
     return FakeBackend::envelope(inner);
-}
-
-QStringList _rowTexts(const RowList &rows)
-{
-    QStringList out;
-    for (const Row &row : rows) {
-        QStringList fields;
-        for (const auto &[key, value] : row)
-            fields << key + u'=' + value;
-        out << fields.join(u',');
-    }
-    return out;
 }
 
 } // namespace
@@ -58,7 +47,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         const auto document = ReplyDocument::parse(_envelope(xml));
         QVERIFY(document);
-        QCOMPARE(_rowTexts(document->rows(u"Empresa")), rows);
+        QCOMPARE(TestSupport::rowTexts(document->rows(u"Empresa"), u','), rows);
     }
 
     // Only a SOAP Envelope with a Body, and no DTD, is a reply.
@@ -159,7 +148,8 @@ private Q_SLOTS:
         };
         const auto shallow = ReplyDocument::parse(_envelope(nested(2)));
         QVERIFY(shallow);
-        QCOMPARE(_rowTexts(shallow->rows(u"Empresa")), (QStringList{"A=nivel 0 nivel 1 ", "A=nivel 1 "}));
+        QCOMPARE(TestSupport::rowTexts(shallow->rows(u"Empresa"), u','),
+                 (QStringList{"A=nivel 0 nivel 1 ", "A=nivel 1 "}));
         QVERIFY(!ReplyDocument::parse(_envelope(nested(12000))));
     }
 };

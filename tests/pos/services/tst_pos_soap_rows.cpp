@@ -1,4 +1,6 @@
 // Reading point-of-sale replies into rows, embedded documents included.
+#include "row_texts.h"
+
 #include "pos/services/pos_soap_rows.h"
 #include "support/xml_parse_exception.h"
 
@@ -26,18 +28,6 @@ const QString _threeTables = QStringLiteral("<NewDataSet><Table><Referencia>A1</
                                             "<Table><Referencia>A2</Referencia></Table>"
                                             "<Table><Referencia>A3</Referencia></Table></NewDataSet>");
 const QStringList _threeRows{"Referencia=A1", "Referencia=A2", "Referencia=A3"};
-
-QStringList _texts(const RowList &rows)
-{
-    QStringList out;
-    for (const Row &row : rows) {
-        QStringList pairs;
-        for (const auto &[name, value] : row)
-            pairs << name + u'=' + value;
-        out << pairs.join(u'|');
-    }
-    return out;
-}
 
 } // namespace
 
@@ -108,7 +98,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, reply);
         QFETCH(QStringList, rows);
-        QCOMPARE(_texts(readPosSoapRows(reply)), rows);
+        QCOMPARE(TestSupport::rowTexts(readPosSoapRows(reply)), rows);
     }
 
     void failures_data()
