@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int _repetitions = 7;
+constexpr int _repetitions = 15;
 
 Row _customer(int i)
 {
