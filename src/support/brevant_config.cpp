@@ -45,6 +45,16 @@ QString mapHost()
     return QStringLiteral(BREVANT_MAP_HOST);
 }
 
+QString viesHost()
+{
+    return QStringLiteral(BREVANT_VIES_HOST);
+}
+
+QString viesTypesNamespace()
+{
+    return QStringLiteral(BREVANT_VIES_NAMESPACE);
+}
+
 QString demoUser()
 {
     return QStringLiteral(BREVANT_DEMO_USER);

@@ -20,6 +20,10 @@ QString contactEmail();
 QString website();
 // The host of the web map service that shows an address.
 QString mapHost();
+// The EU VAT-number check: the host of its checkVat endpoint and the
+// namespace of its checkVat types.
+QString viesHost();
+QString viesTypesNamespace();
 // The demonstration account of the sign-in screen.
 QString demoUser();
 QString demoPassword();

@@ -1,5 +1,7 @@
 #include "support/xml_tree.h"
 
+#include "support/xml_parse_exception.h"
+
 #include <QXmlStreamReader>
 
 namespace XmlTree {
@@ -10,9 +12,11 @@ QString localName(QStringView qualifiedName)
     return (colon > 0 ? qualifiedName.mid(colon + 1) : qualifiedName).toString();
 }
 
-std::optional<XmlElement> parse(const QString &text, QString *error)
+namespace {
+
+// The root element, or nothing when the reader stops on an error.
+std::optional<XmlElement> _read(QXmlStreamReader &reader)
 {
-    QXmlStreamReader reader(text);
     reader.setNamespaceProcessing(false);
     std::optional<XmlElement> root;
     // The open elements, innermost last; each lives in its parent's list,
@@ -44,12 +48,33 @@ std::optional<XmlElement> parse(const QString &text, QString *error)
             break;
         }
     }
-    if (reader.hasError() || !root) {
-        if (error)
-            *error = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
+    if (reader.hasError())
         return std::nullopt;
-    }
     return root;
+}
+
+} // namespace
+
+std::optional<XmlElement> parse(const QString &text, QString *error)
+{
+    QXmlStreamReader reader(text);
+    std::optional<XmlElement> root = _read(reader);
+    if (!root && error)
+        *error = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
+    return root;
+}
+
+XmlElement parseOrThrow(const QString &text)
+{
+    QXmlStreamReader reader(text);
+    std::optional<XmlElement> root = _read(reader);
+    if (!root) {
+        // A text without any element ends as a premature end of document.
+        if (!reader.hasError())
+            reader.raiseError(QStringLiteral("no root element"));
+        throw XmlParseException(reader);
+    }
+    return std::move(*root);
 }
 
 bool carriesDocument(const XmlElement &element)

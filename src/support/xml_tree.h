@@ -21,6 +21,9 @@ namespace XmlTree {
 // The document's root element, or nothing when the text is not well-formed
 // XML; `error` then receives the reader's message.
 std::optional<XmlElement> parse(const QString &text, QString *error = nullptr);
+// The same, throwing XmlParseException (a FormatException with the reader's
+// message and position) when the text is not well-formed.
+XmlElement parseOrThrow(const QString &text);
 
 // The part of a qualified name after its first colon, unless the colon
 // comes first.

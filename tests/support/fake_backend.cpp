@@ -413,3 +413,35 @@ QByteArray FakeBackend::fault(const QString &faultString, const QString &faultCo
             + QLatin1String("</faultstring><detail /></soap:Fault></soap:Body></soap:Envelope>"))
         .toUtf8();
 }
+
+QByteArray FakeBackend::checkVatReply(const QString &countryCode, const QString &vatNumber, const QString &valid,
+                                      const QString &name, const QString &address)
+{
+    QString fields = QLatin1String("<countryCode>") + _escape(countryCode) + QLatin1String("</countryCode><vatNumber>")
+        + _escape(vatNumber) + QLatin1String("</vatNumber><requestDate>2024-05-06+02:00</requestDate><valid>")
+        + _escape(valid) + QLatin1String("</valid>");
+    if (!name.isNull())
+        fields += QLatin1String("<name>") + _escape(name) + QLatin1String("</name>");
+    if (!address.isNull())
+        fields += QLatin1String("<address>") + _escape(address) + QLatin1String("</address>");
+    return (QLatin1String("<env:Envelope xmlns:env=\"http://schemas.xmlsoap.org/soap/envelope/\"><env:Header/>"
+                          "<env:Body><ns2:checkVatResponse xmlns:ns2=\"")
+            + _escape(BrevantConfig::viesTypesNamespace()) + QLatin1String("\">")
+            + fields.replace(QLatin1String("<"), QLatin1String("<ns2:"))
+                  .replace(QLatin1String("<ns2:/"), QLatin1String("</ns2:"))
+            + QLatin1String("</ns2:checkVatResponse></env:Body></env:Envelope>"))
+        .toUtf8();
+}
+
+void FakeBackend::answerCheckVat(QHash<QString, VatRecord> registered)
+{
+    setResponder(QStringLiteral("checkVat"), [registered = std::move(registered)](const Request &request) {
+        const QString country = request.elementText(QStringLiteral("countryCode"));
+        const QString number = request.elementText(QStringLiteral("vatNumber"));
+        const auto found = registered.constFind(country + number);
+        if (found == registered.constEnd())
+            return ok(
+                checkVatReply(country, number, QStringLiteral("false"), QStringLiteral("---"), QStringLiteral("---")));
+        return ok(checkVatReply(country, number, QStringLiteral("true"), found->name, found->address));
+    });
+}

@@ -42,6 +42,14 @@ class QTcpSocket;
 //   ... run the client against backend.url() ...
 //   QCOMPARE(backend.mobRequests("POS.Get").first().comId.size(), 35);
 //   QCOMPARE(backend.mobRequests("POS.Get").first().elementText("Query"), "7");
+//
+// It also stands in for the EU VAT-number service: a checkVat request is
+// keyed by its body element, "checkVat". answerCheckVat answers from a
+// register; checkVatReply builds any other answer (a wrong echo, an odd
+// valid), and fault(), status(500), never() the failures.
+//
+//   backend.answerCheckVat({{"PT501234567", {"Loja, Lda", "Rua 1"}}});
+//   backend.setReply("checkVat", FakeBackend::ok(FakeBackend::checkVatReply("PT", "999", "true")));
 class FakeBackend : public QObject {
     Q_OBJECT
 public:
@@ -140,6 +148,21 @@ public:
     // The server's answer to a request of an ended session: HTTP 500 with a
     // SOAP fault naming POS_SESSION_EXPIRED.
     static Reply sessionExpired();
+
+    // EU VAT-number check.
+    struct VatRecord {
+        QString name;
+        QString address;
+    };
+    // A checkVatResponse echoing a country code and number, with `valid`
+    // as given ("true", "false", ...) and, when given, name and address.
+    static QByteArray checkVatReply(const QString &countryCode, const QString &vatNumber, const QString &valid,
+                                    const QString &name = {}, const QString &address = {});
+    // Answers every checkVat, echoing it: valid with name and address for a
+    // number in the register (keyed country code and number, "PT501234567"),
+    // not valid for any other.
+    void answerCheckVat(QHash<QString, VatRecord> registered);
+    QList<Request> checkVatRequests() const { return requestsFor(QStringLiteral("checkVat")); }
 
 Q_SIGNALS:
     void requestReceived();

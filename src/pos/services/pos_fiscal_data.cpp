@@ -1,6 +1,5 @@
 #include "pos/services/pos_fiscal_data.h"
 
-#include "support/format_exception.h"
 #include "support/money_text.h"
 #include "support/xml_tree.h"
 
@@ -112,11 +111,8 @@ Row PosFiscalParser::parseFields(const QString &reply)
     Row fields;
     if (reply.trimmed().isEmpty())
         return fields;
-    QString error;
-    const auto root = XmlTree::parse(reply, &error);
-    if (!root)
-        throw FormatException(error);
-    XmlTree::walkCarried(*root, _deepestEmbedded, [&fields](const XmlElement &element, int) {
+    const XmlElement root = XmlTree::parseOrThrow(reply);
+    XmlTree::walkCarried(root, _deepestEmbedded, [&fields](const XmlElement &element, int) {
         if (element.children.isEmpty() && !element.name.isEmpty()) {
             const QString value = element.text.trimmed();
             if (!value.isEmpty())

@@ -52,8 +52,8 @@ struct PosFiscalData {
 // element names, and each value is picked from a list of alias names.
 class PosFiscalParser {
 public:
-    // Both throw FormatException with the XML reader's error when the reply
-    // itself is not well-formed; escaped documents that do not read are
+    // Both throw XmlParseException (a FormatException with the XML reader's
+    // error) when the reply itself is not well-formed; escaped documents that do not read are
     // skipped. A blank reply gives no fields.
     static PosFiscalData parse(const QString &reply);
     static Row parseFields(const QString &reply);

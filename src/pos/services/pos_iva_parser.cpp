@@ -2,7 +2,6 @@
 
 #include "pos/services/pos_fiscal_data.h"
 #include "services/row.h"
-#include "support/format_exception.h"
 #include "support/xml_tree.h"
 
 #include <optional>
@@ -37,11 +36,8 @@ QList<PosIvaSummary> PosIvaParser::parse(const QString &reply)
     QList<PosIvaSummary> rows;
     if (reply.trimmed().isEmpty())
         return rows;
-    QString error;
-    const auto root = XmlTree::parse(reply, &error);
-    if (!root)
-        throw FormatException(error);
-    XmlTree::walkCarried(*root, _deepestEmbedded, [&rows](const XmlElement &element, int) {
+    const XmlElement root = XmlTree::parseOrThrow(reply);
+    XmlTree::walkCarried(root, _deepestEmbedded, [&rows](const XmlElement &element, int) {
         if (element.children.isEmpty())
             return;
         Row fields;

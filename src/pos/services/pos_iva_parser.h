@@ -10,8 +10,9 @@
 // deep). Element names are matched loosely.
 class PosIvaParser {
 public:
-    // The rows with some value, in the order found. Throws FormatException
-    // with the XML reader's error when the reply itself is not well-formed;
+    // The rows with some value, in the order found. Throws XmlParseException
+    // (a FormatException with the XML reader's error) when the reply itself
+    // is not well-formed;
     // a blank reply gives no rows.
     static QList<PosIvaSummary> parse(const QString &reply);
 };

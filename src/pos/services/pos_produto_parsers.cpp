@@ -1,5 +1,7 @@
 #include "pos/services/pos_produto_parsers.h"
 
+#include "pos/services/pos_soap_rows.h"
+
 namespace {
 
 QString _clean(const QString &text)
@@ -33,4 +35,9 @@ QList<ProdutoPos> produtosFromRows(const RowList &rows)
             produtos.append(std::move(produto));
     }
     return produtos;
+}
+
+QList<ProdutoPos> parseProdutosFromXml(const QString &reply)
+{
+    return produtosFromRows(readPosSoapRows(reply));
 }

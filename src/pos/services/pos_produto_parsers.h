@@ -4,6 +4,7 @@
 #include "services/row.h"
 
 #include <QList>
+#include <QString>
 
 // The article of one row of an article search reply: reference and
 // description with '_' read as a blank and trimmed, price and unit trimmed,
@@ -12,3 +13,7 @@ ProdutoPos produtoPosFromRow(const Row &row);
 // The articles of the rows, in order, skipping rows with neither a
 // reference nor a description.
 QList<ProdutoPos> produtosFromRows(const RowList &rows);
+// The articles of an article search reply: produtosFromRows of its
+// readPosSoapRows rows. Throws what readPosSoapRows throws (a SOAP fault,
+// text that is not XML).
+QList<ProdutoPos> parseProdutosFromXml(const QString &reply);

@@ -1,7 +1,7 @@
 // The fiscal data of a closed document from every reply shape: prefixed,
 // escaped once or twice, loosely named, with placeholder zeros.
 #include "pos/services/pos_fiscal_data.h"
-#include "support/format_exception.h"
+#include "support/xml_parse_exception.h"
 
 #include <QTest>
 
@@ -159,8 +159,9 @@ private Q_SLOTS:
         try {
             PosFiscalParser::parse("<Envelope><Total>1</Envelope>");
             QFAIL("a malformed reply must not read");
-        } catch (const FormatException &error) {
+        } catch (const XmlParseException &error) {
             QVERIFY(!error.message().isEmpty());
+            QCOMPARE(error.line(), 1);
         }
         QVERIFY(PosFiscalParser::parse("").fields.isEmpty());
         QCOMPARE(PosFiscalParser::parse(""), PosFiscalData());

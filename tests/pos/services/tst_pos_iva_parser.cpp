@@ -1,6 +1,6 @@
 // VAT rows of a closed document, as plain elements or escaped documents.
 #include "pos/services/pos_iva_parser.h"
-#include "support/format_exception.h"
+#include "support/xml_parse_exception.h"
 
 #include <QTest>
 
@@ -77,7 +77,7 @@ private Q_SLOTS:
         try {
             PosIvaParser::parse("<Row><Taxa>23</Row>");
             QFAIL("a malformed reply must not read");
-        } catch (const FormatException &) {
+        } catch (const XmlParseException &) {
         }
     }
 

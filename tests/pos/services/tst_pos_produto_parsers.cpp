@@ -1,5 +1,8 @@
 // Articles from the rows of an article search reply.
+#include "fake_backend.h"
+
 #include "pos/services/pos_produto_parsers.h"
+#include "support/format_exception.h"
 
 #include <QTest>
 
@@ -27,6 +30,17 @@ private Q_SLOTS:
         QCOMPARE(produtos[1].Referencia, QString());
         QCOMPARE(produtos[1].Descricao, QStringLiteral("Serviço de mesa"));
         QVERIFY(produtos[1].isService());
+    }
+
+    void readsAReply()
+    {
+        const QString reply = QString::fromUtf8(FakeBackend::mobRows(
+            {{{"Referencia", "CAFE_CURTO"}, {"Descricao", "Café"}, {"Preco_Venda", "0.80"}}, {{"Referencia", "__"}}}));
+        const QList<ProdutoPos> produtos = parseProdutosFromXml(reply);
+        QCOMPARE(produtos.size(), 1);
+        QCOMPARE(produtos[0].Referencia, QStringLiteral("CAFE CURTO"));
+        QCOMPARE(produtos[0].Preco_Venda, QStringLiteral("0.80"));
+        QVERIFY_THROWS_EXCEPTION(FormatException, parseProdutosFromXml(QString::fromUtf8(FakeBackend::fault("x"))));
     }
 };
 

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The customer or supplier a point-of-sale search hands back. Any text may
+// be empty.
+struct PosEntitySearchResult {
+    QString entityCode;
+    QString name;
+    QString taxId;
+    QString email;
+
+    bool operator==(const PosEntitySearchResult &other) const = default;
+};
