@@ -21,7 +21,8 @@ if [ "$demo" = 1 ]; then
   # the "Teste" sign-in reaches it too.
   port="${BREVANT_DEMO_PORT:-47300}"
   build="$root/build-demo"
-  options+=(-DBREVANT_DEFAULT_SERVER="127.0.0.1:$port")
+  # The EU VAT check too: the fake back end answers it from its register.
+  options+=(-DBREVANT_DEFAULT_SERVER="127.0.0.1:$port" -DBREVANT_VIES_HOST="127.0.0.1:$port")
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 cmake --build "$build" --target brevant fake_backend virtual_printer

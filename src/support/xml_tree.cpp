@@ -12,6 +12,11 @@ QString localName(QStringView qualifiedName)
     return (colon > 0 ? qualifiedName.mid(colon + 1) : qualifiedName).toString();
 }
 
+QString tooDeepMessage()
+{
+    return QStringLiteral("Elements nested more than %1 deep.").arg(maxDepth);
+}
+
 namespace {
 
 // The root element, or nothing when the reader stops on an error.
@@ -25,6 +30,10 @@ std::optional<XmlElement> _read(QXmlStreamReader &reader)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (open.size() >= maxDepth) {
+                reader.raiseError(tooDeepMessage());
+                break;
+            }
             XmlElement element;
             element.name = localName(reader.qualifiedName());
             if (open.isEmpty()) {

@@ -18,8 +18,17 @@ struct XmlElement {
 
 namespace XmlTree {
 
+// Every element keeps all the text inside it, so reading costs the text
+// times the nesting. No reply of the service nests nearly this deep; a
+// document that does is refused as not well-formed, so a hostile one costs
+// at most this many times its length.
+inline constexpr int maxDepth = 32;
+// The reader's message for such a document.
+QString tooDeepMessage();
+
 // The document's root element, or nothing when the text is not well-formed
-// XML; `error` then receives the reader's message.
+// XML or nests deeper than maxDepth; `error` then receives the reader's
+// message.
 std::optional<XmlElement> parse(const QString &text, QString *error = nullptr);
 // The same, throwing XmlParseException (a FormatException with the reader's
 // message and position) when the text is not well-formed.

@@ -95,8 +95,8 @@ const CatalogueTables &_tables()
         const QJsonObject layout = _readObject(folder + QStringLiteral("tables.json"));
         for (const auto &[name, target] :
              {std::pair{QStringLiteral("ui"), &out.ui}, std::pair{QStringLiteral("config"), &out.config}}) {
-            *target = _family(layout.value(name).toObject(), [&](const QString &table) {
-                return _table(_readObject(folder + name + u'.' + table + QStringLiteral(".json")));
+            *target = _family(layout.value(name).toObject(), [&, prefix = folder + name](const QString &table) {
+                return _table(_readObject(prefix + u'.' + table + QStringLiteral(".json")));
             });
         }
         const QJsonObject strings = _readObject(folder + QStringLiteral("strings.json"));
@@ -294,7 +294,7 @@ QString PosText::config(const QString &key, const TextValues &values) const
     TextValues filled = values;
     for (const auto &[name, setting] : {std::pair{QStringLiteral("demoUser"), BrevantConfig::demoUser()},
                                         std::pair{QStringLiteral("demoPassword"), BrevantConfig::demoPassword()}}) {
-        if (std::none_of(filled.begin(), filled.end(), [&](const auto &v) { return v.first == name; }))
+        if (std::none_of(filled.begin(), filled.end(), [&key = name](const auto &v) { return v.first == key; }))
             filled.append({name, setting});
     }
 

@@ -35,6 +35,12 @@ QString _response(const QString &fields)
 
 } // namespace
 
+// Failure messages that show the result.
+char *toString(const EntityTaxIdResult &result)
+{
+    return qstrdup(qPrintable(toString(result.status) + " \"" + result.name + "\" \"" + result.address + '"'));
+}
+
 class TestEntityTaxIdService : public QObject {
     Q_OBJECT
 
@@ -216,7 +222,7 @@ private Q_SLOTS:
     void austrianNumbersAreSentWithU()
     {
         _backend->answerCheckVat({{"ATU12345678", {"GmbH", "Wien"}}});
-        QCOMPARE(_validate("AT", "12345678").status, Status::checked);
+        QCOMPARE(toString(_validate("AT", "12345678").status), toString(Status::checked));
         QCOMPARE(_backend->checkVatRequests().first().elementText("vatNumber"), "U12345678");
     }
 
@@ -240,7 +246,7 @@ private Q_SLOTS:
         QCOMPARE(_backend->checkVatRequests().size(), 1);
 
         // Finished checks are not remembered.
-        QCOMPARE(_validate(service, "PT", "501964843").status, Status::checked);
+        QCOMPARE(toString(_validate(service, "PT", "501964843").status), toString(Status::checked));
         QCOMPARE(_backend->checkVatRequests().size(), 2);
     }
 
@@ -301,8 +307,8 @@ private Q_SLOTS:
                       + "<valid>true</valid><name xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" "
                         "i:nil=\"true\">Ghost</name><address>Rua <b>2</b></address>"),
                  (EntityTaxIdResult{Status::checked, "", "Rua 2"}));
-        QCOMPARE(EntityTaxIdService::_readReply(200, "<Envelope><Body/></Envelope>", "PT", "501964843").status,
-                 Status::unavailable);
+        QCOMPARE(EntityTaxIdService::_readReply(200, "<Envelope><Body/></Envelope>", "PT", "501964843"),
+                 EntityTaxIdResult{Status::unavailable});
     }
 };
 

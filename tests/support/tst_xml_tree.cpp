@@ -1,4 +1,5 @@
 // Which element of a reply carries an escaped document.
+#include "support/xml_parse_exception.h"
 #include "support/xml_tree.h"
 
 #include <QTest>
@@ -22,6 +23,17 @@ private Q_SLOTS:
         // it; the envelope's text joins several children's, so it is its own
         // (and, not being a document, later reads as nothing).
         QCOMPARE(carriers, (QStringList{"Envelope", "Result", "Mixed"}));
+    }
+
+    void refusesDocumentsNestedTooDeep()
+    {
+        const auto nested = [](int depth) { return QString("<a>").repeated(depth) + QString("</a>").repeated(depth); };
+        QVERIFY(XmlTree::parse(nested(XmlTree::maxDepth)));
+        QString error;
+        QVERIFY(!XmlTree::parse(nested(XmlTree::maxDepth + 1), &error));
+        QCOMPARE(error, XmlTree::tooDeepMessage());
+        QVERIFY_THROWS_EXCEPTION(XmlParseException, XmlTree::parseOrThrow(nested(XmlTree::maxDepth + 1)));
+        QVERIFY_THROWS_EXCEPTION(XmlParseException, XmlTree::parseOrThrow(" "));
     }
 };
 

@@ -124,6 +124,17 @@ int main(int argc, char *argv[])
             backend.setReply(it.key(), _reply(it.value().toObject()));
         if (document.object().contains(QStringLiteral("signIn")))
             installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject());
+        // The EU VAT check: numbers of the register are valid, others unknown.
+        if (document.object().contains(QStringLiteral("vatRegister"))) {
+            QHash<QString, FakeBackend::VatRecord> registered;
+            const QJsonObject vat = document.object().value(QStringLiteral("vatRegister")).toObject();
+            for (auto it = vat.begin(); it != vat.end(); ++it) {
+                const QJsonObject record = it.value().toObject();
+                registered.insert(it.key(), {record.value(QStringLiteral("name")).toString(),
+                                             record.value(QStringLiteral("address")).toString()});
+            }
+            backend.answerCheckVat(registered);
+        }
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }

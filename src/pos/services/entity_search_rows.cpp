@@ -2,6 +2,7 @@
 
 #include "services/reply_document.h"
 #include "support/xml_parse_exception.h"
+#include "support/xml_tree.h"
 
 #include <QList>
 #include <QXmlStreamReader>
@@ -12,8 +13,9 @@ namespace {
 constexpr int _deepestCarried = 3;
 
 // One element of a reply read whole. Its text, and its descendants', is the
-// range [textStart, textEnd) of the document's one text buffer, so reading
-// a document costs its length however deep it nests.
+// range [textStart, textEnd) of the document's one text buffer. A row's
+// values are the texts of its children, so rows nested in rows repeat text:
+// documents nested deeper than XmlTree::maxDepth are refused.
 struct Node {
     QString qualifiedName;
     QList<qsizetype> children;
@@ -38,6 +40,10 @@ std::optional<Document> _parse(const QString &xml, std::optional<XmlParseExcepti
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
+            if (open.size() >= XmlTree::maxDepth) {
+                reader.raiseError(XmlTree::tooDeepMessage());
+                break;
+            }
             const qsizetype index = document.nodes.size();
             if (!open.isEmpty())
                 document.nodes[open.last()].children.append(index);

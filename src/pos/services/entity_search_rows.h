@@ -16,5 +16,6 @@
 //   element without child elements (trimmed, beginning with "<" and holding
 //   "<Table" or "<Empresa") that gives any, three such levels deep at most.
 //   A carried text that is not well-formed is passed over.
-// Throws XmlParseException when the reply itself is not well-formed XML.
+// Throws XmlParseException when the reply itself is not well-formed XML or
+// nests deeper than XmlTree::maxDepth.
 RowList entitySearchRows(const QString &reply);

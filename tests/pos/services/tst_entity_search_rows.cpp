@@ -1,6 +1,7 @@
 // Entity rows of point-of-sale search replies, wherever the server put them.
 #include "pos/services/entity_search_rows.h"
 #include "support/xml_parse_exception.h"
+#include "support/xml_tree.h"
 
 #include <QTest>
 
@@ -26,7 +27,7 @@ QStringList _codes(const RowList &rows)
 {
     QStringList codes;
     for (const Row &row : rows)
-        codes << row.first({u"Entidade", u"Entity", u"Codigo"}).trimmed();
+        codes << row.first({u"Entidade", u"ENTIDADE", u"Entity", u"Codigo"}).trimmed();
     return codes;
 }
 
@@ -96,6 +97,10 @@ private Q_SLOTS:
     {
         QVERIFY_THROWS_EXCEPTION(XmlParseException, entitySearchRows(_reply("<Table><Codigo>1</Table>")));
         QVERIFY_THROWS_EXCEPTION(XmlParseException, entitySearchRows(QString()));
+        // Rows in rows repeat their text: a reply nested past any real one is refused.
+        const QString deep = QString("<Table>").repeated(XmlTree::maxDepth + 1) + "<Codigo>1</Codigo>"
+            + QString("</Table>").repeated(XmlTree::maxDepth + 1);
+        QVERIFY_THROWS_EXCEPTION(XmlParseException, entitySearchRows(deep));
     }
 };
 
