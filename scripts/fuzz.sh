@@ -34,6 +34,6 @@ for t in "${targets[@]}"; do
   # input; 10 s for one input counts as a hang.
   "$build/tests/fuzz/$t" "$build/corpus/$t" "$root/tests/fuzz/$t" -max_total_time="$seconds" \
     -max_len=65536 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-    -artifact_prefix="$build/crashes/$t/" || status=1
+    -dict="$root/tests/fuzz/xml.dict" -artifact_prefix="$build/crashes/$t/" || status=1
 done
 exit $status
