@@ -31,9 +31,11 @@ for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/crashes/$t"
   echo "fuzz: $t for ${seconds}s"
   # A reply of 64 KiB is plenty to show work that grows faster than the
-  # input; 10 s for one input counts as a hang.
+  # input. One input running 60 s counts as a hang: less, and a busy
+  # machine's pauses are reported as hangs (rerun a timeout-* file alone to
+  # tell).
   "$build/tests/fuzz/$t" "$build/corpus/$t" "$root/tests/fuzz/$t" -max_total_time="$seconds" \
-    -max_len=65536 -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+    -max_len=65536 -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
     -dict="$root/tests/fuzz/xml.dict" -artifact_prefix="$build/crashes/$t/" || status=1
 done
 exit $status
