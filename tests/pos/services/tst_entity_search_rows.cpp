@@ -27,7 +27,7 @@ QStringList _codes(const RowList &rows)
 {
     QStringList codes;
     for (const Row &row : rows)
-        codes << row.first({u"Entidade", u"ENTIDADE", u"Entity", u"Codigo"}).trimmed();
+        codes << row.firstNonBlank({u"Entidade", u"ENTIDADE", u"Entity", u"Codigo"});
     return codes;
 }
 
