@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/services/pos_close_request.h"
 #include "pos/services/pos_service_envelope.h"
 #include "pos/services/shared_functions.h"
 
@@ -35,4 +36,28 @@ public:
     static QCoro::Task<std::optional<QString>>
     send(GlobalData session, PosServiceEnvelope envelope,
          std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+
+    // ---- Closes (pos_service_closes.cpp) -------------------------------
+
+    // The full close of a whole ticket: one POS.Close request, sent once
+    // with the 120-second limit, its reply handed back unread (none when the
+    // transport gave none). Nothing is stored and nothing repeated: a close
+    // in doubt is settled by reading the ticket or the history. Before
+    // anything is sent: FormatException "TAX_ID_REQUIRED" when the document
+    // needs a real tax number, "CREDIT_NOTE_REFERENCE_REQUIRED" for a DB or
+    // NC without its reference.
+    static QCoro::Task<std::optional<QString>> closePOS(GlobalData session, PosCloseRequest request);
+
+    // The partial close: the chosen lines and the payments in one
+    // POS.PartialClose, sent through PosCloseAttemptStore, so it is recorded
+    // before it leaves and only ever repeated as the same request under its
+    // first ComId; an accepted reply is answered from the store. The
+    // acknowledgement when the reply echoes the request; none when the store
+    // gave no reply. Throws FormatException "TAX_ID_REQUIRED" or
+    // "Mesa/comanda inválida. Use um número entre 0 e 999999." before the
+    // store is called, the contract's errors (PosPartialCloseContract),
+    // PosCloseUncertainException from the store, and the reason a reply was
+    // not accepted.
+    static QCoro::Task<std::optional<PosPartialCloseAck>> partialClosePOS(GlobalData session,
+                                                                          PosPartialCloseRequest request);
 };

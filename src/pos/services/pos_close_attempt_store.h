@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class GlobalData;
+
+// A close whose outcome is in doubt, a close of the ticket already on its
+// way, or a different request for a ticket with a pending close. What the
+// user can do: look at the history, or repeat the very same request.
+class PosCloseUncertainException : public std::exception {
+public:
+    PosCloseUncertainException();
+    const char *what() const noexcept override;
+    // "Fecho pendente de confirmação. Consulte o histórico. Só é possível
+    // repetir o mesmo pedido, com o mesmo ComID."
+    static QString text();
+};
+
+// What the point of sale knows of a close when it records it, kept beside
+// the pending entry so that the close can be shown again after a restart.
+// Every text is optional; the store fills in where and which ticket.
+struct PosPendingCloseSummary {
+    QString table;
+    QString documentType;
+    QString series;
+    QString amount; // as sent
+    QString total; // the chosen lines' total, "12,50"
+    QString taxId;
+    QString customerName;
+    int lineCount = 0;
+
+    bool operator==(const PosPendingCloseSummary &other) const = default;
+};
+
+// One pending close as the secure store holds it.
+struct PosPendingCloseRecord {
+    QString key; // the secure-store entry
+    QString apiUrl; // the session's apiUrl when it was recorded
+    QString company;
+    QString ticket;
+    QDateTime recordedAt; // UTC; invalid when unknown
+    PosPendingCloseSummary summary;
+    QString comId; // empty when the entry does not read
+    std::optional<QString> response; // the accepted reply, once there is one
+    bool readable = true; // the entry is a JSON object
+    bool running = false; // a send of it is on its way in this process
+    QString entryText; // the entry as read; it is only forgotten unchanged
+
+    bool operator==(const PosPendingCloseRecord &other) const = default;
+};
+
+// Makes each partial close of a ticket happen at most once per outcome.
+// Before anything is sent, the fingerprint of the request and the ComId it
+// will carry are written to the secure store under the ticket's key; the
+// same request is then only ever sent again under that ComId, an accepted
+// reply is kept and answers every later identical call without sending,
+// and any other request for the ticket is refused until `confirm`.
+//
+//   ticket key  event                          result                              next
+//   no entry    send                           entry written, then request sent    pending
+//   pending     reply accepted                 reply stored and returned           answered
+//   pending     reply not accepted             reply returned, nothing stored      pending
+//   pending     no reply, blank reply          PosCloseUncertainException          pending
+//   pending     send, same fingerprint         sent again under the stored ComId   as above
+//   pending or
+//   answered    send, other fingerprint        PosCloseUncertainException, no send unchanged
+//   answered    send, same fingerprint         stored reply returned, no send      answered
+//   any         confirm                        entry deleted                       no entry
+//   any         forget (after the history
+//               check and the user's word)     entry deleted                       no entry
+//   in flight   second send of the same key    PosCloseUncertainException at once  unchanged
+//
+// The fingerprint covers the whole request written without its ComId, the
+// session identifier included, so after signing in again a pending close
+// can no longer be repeated: PosPendingCloseReview settles it.
+class PosCloseAttemptStore {
+public:
+    // reply, ComId -> whether the reply is the server's acceptance
+    using AcceptanceCheck = std::function<bool(const QString &reply, const QString &comId)>;
+    // ComId (empty for the fingerprint) -> the whole request; may throw on
+    // a request that is not valid, before anything is recorded
+    using RequestWriter = std::function<QString(const QString &comId)>;
+    using ComIdMaker = std::function<QString()>;
+    // request -> reply, or none
+    using Transport = std::function<QCoro::Task<std::optional<QString>>(QString request)>;
+
+    // The reply, sent or stored. Throws PosCloseUncertainException as the
+    // table says; errors of the writer, the transport and the secure store
+    // pass through (a stored entry that is not a JSON object: FormatException).
+    static QCoro::Task<QString> send(AcceptanceCheck accept, RequestWriter writer, QString fingerprintText,
+                                     GlobalData session, ComIdMaker makeComId, QString ticket, Transport transport,
+                                     PosPendingCloseSummary summary = {});
+    // Deletes the ticket's entry: the close is done and its receipt built.
+    static QCoro::Task<> confirm(GlobalData session, QString ticket);
+
+    // "pos.close.pending." and the lower-case hex SHA-256 of the session's
+    // apiUrl (as held), "|", its company, "|" and the ticket.
+    static QString _key(const GlobalData &session, const QString &ticket);
+
+    // Every pending close of this device, oldest first. Index items left by
+    // an interrupted write or delete (no entry, no send running) are pruned.
+    static QCoro::Task<QList<PosPendingCloseRecord>> pendingCloses();
+    // Deletes a pending close as it was listed: false, and nothing deleted,
+    // when a send of it is running or its entry changed since.
+    static QCoro::Task<bool> forget(PosPendingCloseRecord record);
+    static bool isRunning(const QString &key);
+
+    static const QString keyPrefix; // "pos.close.pending."
+    // The list of pending entries with their summaries, written before the
+    // entry itself, since the secure store cannot list its keys.
+    static const QString indexKey; // "pos.close.index"
+};
