@@ -137,16 +137,34 @@ bool FakeBackend::listenTls(const QSslCertificate &certificate, const QSslKey &k
     return _server->listen(QHostAddress::LocalHost, port);
 }
 
-bool FakeBackend::listenTrusted(quint16 port)
+namespace {
+
+// One authority per process: made by openssl on first use, then trusted.
+const TestCertificates *_trustedCertificates()
 {
-    // One authority per process: made by openssl on first use, then trusted.
     static std::unique_ptr<TestCertificates> certificates;
     if (!certificates) {
         auto made = std::make_unique<TestCertificates>();
         if (!made->make() || !TlsTrust::addCertificateAuthorities(made->authority()))
-            return false;
+            return nullptr;
         certificates = std::move(made);
     }
+    return certificates.get();
+}
+
+} // namespace
+
+QString FakeBackend::trustedAuthority()
+{
+    const TestCertificates *certificates = _trustedCertificates();
+    return certificates ? certificates->authority() : QString();
+}
+
+bool FakeBackend::listenTrusted(quint16 port)
+{
+    const TestCertificates *certificates = _trustedCertificates();
+    if (!certificates)
+        return false;
     const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificates->certificate());
     QFile keyFile(certificates->key());
     if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly))

@@ -97,6 +97,9 @@ public:
     // whose authority is added to the default TLS configuration, so the
     // real clients trust it with verification on.
     bool listenTrusted(quint16 port = 0);
+    // The PEM file of that authority, for a child process that must trust
+    // this server too (BREVANT_EXTRA_CA_FILE); empty when it cannot be made.
+    static QString trustedAuthority();
     quint16 port() const;
     QUrl url() const; // http(s)://127.0.0.1:<port>/service.asmx
 

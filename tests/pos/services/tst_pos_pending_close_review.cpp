@@ -1,0 +1,272 @@
+// The way out of a partial close left pending: found again after a restart,
+// checked against the server's history, and confirmed or discarded only on
+// what the history shows and the user's word. The crash test kills a real
+// point of sale mid-close.
+#include "fake_backend.h"
+#include "file_secure_store.h"
+#include "pos_close_fixtures.h"
+#include "task_runner.h"
+
+#include "platform/secure_store.h"
+#include "platform/tls_trust.h"
+#include "pos/services/pos_pending_close_review.h"
+#include "pos/services/pos_service.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(PosHistoryDocument)
+
+using TestSupport::run;
+
+namespace {
+
+// The document the server issues for the fixture's partial close: a ticket
+// of its own, the chosen lines' total.
+Row _issuedDocument()
+{
+    return Row{{"Talao", "501"},        {"Tipo_Documento", "FR"},        {"Serie", "A"}, {"Numero_Documento", "15"},
+               {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", "12"}};
+}
+
+PosHistoryDocument _document(const QString &ticket, const QString &type, const QString &series, const QString &total,
+                             const QString &vat)
+{
+    PosHistoryDocument document;
+    document.ticket = ticket;
+    document.documentType = type;
+    document.series = series;
+    document.total = total;
+    document.customerVat = vat;
+    return document;
+}
+
+} // namespace
+
+class TestPosPendingCloseReview : public QObject {
+    Q_OBJECT
+
+    FakeBackend _backend;
+    RowList _documents; // the server's documents, newest last
+    bool _issue = true; // whether the server issues a document for a close it receives
+    bool _hold = false; // whether it keeps the reply to itself
+    int _delayMs = 0; // how long it takes to answer
+
+    GlobalData _session(const QString &sessao = CloseFixtures::laterSession) const
+    {
+        return CloseFixtures::session(_backend.url(), sessao);
+    }
+    int _closesReceived() const { return _backend.mobRequests(QStringLiteral("POS.PartialClose")).size(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_backend.listenTrusted());
+        _backend.setMobResponder(QStringLiteral("POS.PartialClose"), [this](const FakeBackend::Request &request) {
+            if (_issue)
+                _documents.append(_issuedDocument());
+            if (_hold)
+                return FakeBackend::never();
+            FakeBackend::Reply reply = CloseFixtures::ack(request);
+            reply.delayMs = _delayMs;
+            return reply;
+        });
+        _backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &) {
+            return FakeBackend::ok(FakeBackend::mobRows(_documents));
+        });
+    }
+
+    void init()
+    {
+        _backend.clearRequests();
+        _documents.clear();
+        _issue = true;
+        _hold = false;
+        _delayMs = 0;
+        SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+    }
+
+    void crashBeforeTheReply_data()
+    {
+        QTest::addColumn<bool>("issued");
+        QTest::newRow("the server issued the document: confirmed") << true;
+        QTest::newRow("the server lost the request: discarded, closed again") << false;
+    }
+
+    void crashBeforeTheReply()
+    {
+        QFETCH(bool, issued);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString storeFile = folder.filePath(QStringLiteral("secure-store.json"));
+        _issue = issued;
+        _hold = true;
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(TlsTrust::environmentVariable), FakeBackend::trustedAuthority());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD), {_backend.url().toString(), storeFile});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(_closesReceived(), 1, 60000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // The next start, signed in again, on the same secure store.
+        SecureStore::setInstance(std::make_shared<FileSecureStore>(storeFile));
+        _hold = false;
+        _issue = true;
+        const GlobalData session = _session();
+        // Its own request can no longer be repeated: the session is part of it.
+        QVERIFY(run(PosService::partialClosePOS(session, CloseFixtures::partialClose()))
+                    .errorAs<PosCloseUncertainException>());
+        QCOMPARE(_closesReceived(), 1);
+
+        const auto listed = run(PosPendingCloseReview::pending(session));
+        QVERIFY(listed.ok());
+        QCOMPARE(listed.value->size(), 1);
+        const PosPendingCloseRecord close = listed.value->first();
+        QCOMPARE(close.ticket, QStringLiteral("77"));
+        QCOMPARE(close.summary.table, QStringLiteral("12"));
+        QCOMPARE(close.summary.documentType, QStringLiteral("FR"));
+        QCOMPARE(close.summary.total, QStringLiteral("5,10"));
+        QCOMPARE(close.comId, _backend.mobRequests(QStringLiteral("POS.PartialClose")).value(0).comId);
+        QVERIFY(!close.running);
+        QVERIFY(PosPendingCloseReview::describe(close).contains(QStringLiteral("77")));
+
+        const auto checked = run(PosPendingCloseReview::check(session, close));
+        QVERIFY(checked.ok());
+        const PosPendingCloseCheck check = *checked.value;
+        if (issued) {
+            QCOMPARE(check.finding, PosPendingCloseFinding::found);
+            QCOMPARE(check.documents.size(), 1);
+            QCOMPARE(check.documents.first().number, QStringLiteral("15"));
+            QVERIFY(!PosPendingCloseReview::canDiscard(check));
+            QVERIFY(run(PosPendingCloseReview::discard(check)).errorAs<PosPendingCloseRefused>());
+            QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
+        } else {
+            QCOMPARE(check.finding, PosPendingCloseFinding::notFound);
+            QVERIFY(PosPendingCloseReview::canDiscard(check));
+            QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
+            // Free again: the close is sent anew, under the new session.
+            const auto again = run(PosService::partialClosePOS(session, CloseFixtures::partialClose()));
+            QVERIFY(again.ok());
+            QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
+        }
+        QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
+        QCOMPARE(_documents.size(), 1);
+    }
+
+    void mayBe_data()
+    {
+        QTest::addColumn<PosHistoryDocument>("document");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("the close's own ticket") << _document("77", "FT", "B", "99,00", "") << true;
+        QTest::newRow("a new ticket, same type, series, total and customer")
+            << _document("501", " fr ", "a", "5.10", "PT 501 964 843") << true;
+        QTest::newRow("no tax number on the history row") << _document("501", "FR", "A", "5,10", "") << true;
+        QTest::newRow("another total") << _document("501", "FR", "A", "5,11", "501964843") << false;
+        QTest::newRow("another type") << _document("501", "FS", "A", "5,10", "501964843") << false;
+        QTest::newRow("another customer") << _document("501", "FR", "A", "5,10", "123456789") << false;
+        QTest::newRow("no total") << _document("501", "FR", "A", "", "501964843") << false;
+    }
+
+    void mayBe()
+    {
+        QFETCH(PosHistoryDocument, document);
+        QFETCH(bool, match);
+        PosPendingCloseRecord close;
+        close.ticket = QStringLiteral("77");
+        close.summary = {.table = "12",
+                         .documentType = "FR",
+                         .series = "A",
+                         .amount = "5.10",
+                         .total = "5,10",
+                         .taxId = "501964843",
+                         .customerName = {},
+                         .lineCount = 2};
+        QCOMPARE(PosPendingCloseReview::mayBe(close, document), match);
+    }
+
+    // What cannot be decided is not decided; what changed meanwhile is not
+    // touched; a close on its way cannot be reviewed.
+    void nothingIsForgottenBlindly()
+    {
+        _delayMs = 1500;
+        _issue = false;
+        const GlobalData session = _session();
+        QCoro::Task<std::optional<PosPartialCloseAck>> running = PosService::partialClosePOS(
+            session, CloseFixtures::partialClose());
+        QTRY_COMPARE(_closesReceived(), 1);
+        PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        QVERIFY(close.running);
+        QVERIFY(run(PosPendingCloseReview::check(session, close)).errorAs<PosPendingCloseRefused>());
+        QVERIFY(!run(PosCloseAttemptStore::forget(close)).value.value());
+        QVERIFY(run(std::move(running)).ok());
+
+        // A close left pending (the same entry, in a store of its own).
+        close.running = false;
+        auto store = std::make_shared<MemorySecureStore>();
+        store->values.insert(close.key, close.entryText);
+        SecureStore::setInstance(store);
+
+        // The history cannot be read: nothing can be decided.
+        const auto noHistory = [](GlobalData, QString) -> QCoro::Task<std::optional<QList<PosHistoryDocument>>> {
+            co_return std::nullopt;
+        };
+        const PosPendingCloseCheck unknown = *run(PosPendingCloseReview::check(session, close, noHistory)).value;
+        QCOMPARE(unknown.finding, PosPendingCloseFinding::unavailable);
+        QVERIFY(run(PosPendingCloseReview::confirm(unknown)).errorAs<PosPendingCloseRefused>());
+        QVERIFY(run(PosPendingCloseReview::discard(unknown)).errorAs<PosPendingCloseRefused>());
+
+        // Checked, then the entry changed: refused, and the entry stays.
+        const PosPendingCloseCheck checked = *run(PosPendingCloseReview::check(session, close)).value;
+        QCOMPARE(checked.finding, PosPendingCloseFinding::notFound);
+        store->values.insert(close.key, close.entryText + QStringLiteral(" "));
+        QVERIFY(run(PosPendingCloseReview::discard(checked)).errorAs<PosPendingCloseRefused>());
+        QVERIFY(store->values.contains(close.key));
+    }
+
+    void acceptedCloseNeedsNoHistory()
+    {
+        const GlobalData session = _session();
+        QVERIFY(run(PosService::partialClosePOS(session, CloseFixtures::partialClose())).ok());
+        // The point of sale stopped before its receipt: the reply is kept.
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        QVERIFY(close.response.has_value());
+        bool asked = false;
+        const auto history = [&asked](GlobalData, QString) -> QCoro::Task<std::optional<QList<PosHistoryDocument>>> {
+            asked = true;
+            co_return QList<PosHistoryDocument>();
+        };
+        const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close, history)).value;
+        QVERIFY(!asked);
+        QCOMPARE(check.finding, PosPendingCloseFinding::accepted);
+        QCOMPARE(check.issuedTicket, QStringLiteral("501"));
+        QVERIFY(PosPendingCloseReview::findingText(check).contains(QStringLiteral("501")));
+        QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
+        QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
+    }
+
+    void listedOnlyForTheirServerAndCompany()
+    {
+        auto store = std::make_shared<MemorySecureStore>();
+        SecureStore::setInstance(store);
+        QVERIFY(run(PosService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
+        const GlobalData otherCompany = CloseFixtures::session(_backend.url(), CloseFixtures::laterSession, "2");
+        QVERIFY(run(PosPendingCloseReview::pending(otherCompany)).value->isEmpty());
+        QCOMPARE(run(PosPendingCloseReview::pending(_session())).value->size(), 1);
+
+        // An index item whose entry never came (a crash between the two
+        // writes; nothing was sent) is dropped.
+        store->values.remove(PosCloseAttemptStore::_key(_session(), QStringLiteral("77")));
+        QVERIFY(run(PosPendingCloseReview::pending(_session())).value->isEmpty());
+        QVERIFY(!store->values.contains(PosCloseAttemptStore::indexKey));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosPendingCloseReview)
+#include "tst_pos_pending_close_review.moc"
