@@ -1,24 +1,22 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "support/format_exception.h"
 
-// A caller passed an argument the operation cannot use: it names the
-// argument, may carry the refused value, and says what is wrong. Nothing
-// was sent.
-class ArgumentException : public std::invalid_argument {
+#include <QString>
+
+// A caller handed an operation a value it refuses before anything is built
+// or sent: which argument, the value given, and why. A kind of format error,
+// so whoever shows format errors shows this one.
+class ArgumentException : public FormatException {
 public:
-    ArgumentException(QString name, QString message, QString value = {})
-        : std::invalid_argument(message.toStdString()), _name(std::move(name)), _message(std::move(message)),
-          _value(std::move(value))
+    explicit ArgumentException(const QString &message, QString name = {}, QString value = {})
+        : FormatException(message), _name(std::move(name)), _value(std::move(value))
     { }
 
-    const QString &name() const { return _name; }
-    const QString &message() const { return _message; }
+    const QString &name() const { return _name; } // empty when the fault is not one argument's
     const QString &value() const { return _value; }
 
 private:
     QString _name;
-    QString _message;
     QString _value;
 };

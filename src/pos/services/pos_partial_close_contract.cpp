@@ -15,14 +15,13 @@ QString PosPartialCloseContract::buildSoapEnvelope(const PosPartialCloseRequest 
                                                    QStringView sessionId, QStringView formattedTable)
 {
     if (request.lines.isEmpty())
-        throw ArgumentException(QStringLiteral("lines"),
-                                QStringLiteral("POS.PartialClose exige pelo menos uma linha."));
+        throw ArgumentException(QStringLiteral("POS.PartialClose exige pelo menos uma linha."),
+                                QStringLiteral("lines"));
     for (const PosPartialCloseLine &line : request.lines) {
         if (line.Numero_Linha.isEmpty() || line.Numero_Linha_Documento.isEmpty() || !(line.selectedQuantity > 0))
-            throw ArgumentException(QStringLiteral("Numero_Linha_Documento"),
-                                    QStringLiteral("Cada linha parcial exige Numero_Linha, Numero_Linha_Documento e "
+            throw ArgumentException(QStringLiteral("Cada linha parcial exige Numero_Linha, Numero_Linha_Documento e "
                                                    "quantidade positiva."),
-                                    line.Numero_Linha_Documento);
+                                    QStringLiteral("Numero_Linha_Documento"), line.Numero_Linha_Documento);
     }
     const PosCloseRequest &close = request.close;
     close.checkCreditReference();

@@ -77,12 +77,12 @@ QCoro::Task<PosTemporaryResult> _request(GlobalData session, QString operation, 
 {
     const QString normalized = PosTemporaryService::normalizeTable(table);
     if (operation != u"Read" && operation != u"Insert" && operation != u"Commit")
-        throw ArgumentException(QStringLiteral("operation"), QStringLiteral("Operação POS.Entry inválida."), operation);
+        throw ArgumentException(QStringLiteral("Operação POS.Entry inválida."), QStringLiteral("operation"), operation);
     if (operation == u"Insert") {
         if (command != u"I" && command != u"E" && command != u"R")
-            throw ArgumentException(QStringLiteral("command"), QStringLiteral("Comando POS.Entry inválido."), command);
+            throw ArgumentException(QStringLiteral("Comando POS.Entry inválido."), QStringLiteral("command"), command);
         if (command != u"R" && (quantity < 1 || quantity > _largestQuantity))
-            throw ArgumentException(QStringLiteral("quantity"), QStringLiteral("Quantidade POS.Entry inválida."),
+            throw ArgumentException(QStringLiteral("Quantidade POS.Entry inválida."), QStringLiteral("quantity"),
                                     QString::number(quantity));
     }
 
