@@ -31,9 +31,8 @@ QCoro::Task<PosCommandRegistration> _request(GlobalData session, QString query, 
         .element(u"Name", trimmedName)
         .element(u"Phone", trimmedPhone)
         .element(u"RequestId", comId);
-    const std::optional<QString> reply = co_await PosTemporaryService::postWithSingleRetry(
-        envelope.text(), PosTemporaryService::mobTransport(session));
-    co_return PosCommandService::parseResponse(reply.value_or(QString()), comId, normalized, query);
+    const QString reply = co_await PosTemporaryService::sendWithSingleRetry(session, envelope.text());
+    co_return PosCommandService::parseResponse(reply, comId, normalized, query);
 }
 
 } // namespace

@@ -64,6 +64,20 @@ QString _issuedTicket(const PosPendingCloseRecord &close)
     }
 }
 
+const QString _checkFirst = QStringLiteral("Consulte o histórico antes de confirmar ou descartar este fecho.");
+
+// Forgets the close as it was checked, and says so in the log: the trace of
+// a decision that lets a ticket be closed again.
+QCoro::Task<> _forget(PosPendingCloseCheck check, const char *decision)
+{
+    const bool forgotten = co_await PosCloseAttemptStore::forget(check.close);
+    if (!forgotten)
+        throw PosPendingCloseRefused(
+            QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
+    qCInfo(_review) << "pending close" << decision << "- ticket" << check.close.ticket << "ComId" << check.close.comId
+                    << "documents shown" << check.documents.size();
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QList<PosHistoryDocument>>> PosPendingCloseReview::serverHistory(GlobalData session,
@@ -138,14 +152,8 @@ bool PosPendingCloseReview::canDiscard(const PosPendingCloseCheck &check)
 QCoro::Task<> PosPendingCloseReview::confirm(PosPendingCloseCheck check)
 {
     if (!canConfirm(check))
-        throw PosPendingCloseRefused(
-            QStringLiteral("Consulte o histórico antes de confirmar ou descartar este fecho."));
-    const bool forgotten = co_await PosCloseAttemptStore::forget(check.close);
-    if (!forgotten)
-        throw PosPendingCloseRefused(
-            QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
-    qCInfo(_review) << "pending close confirmed by the user: ticket" << check.close.ticket << "ComId"
-                    << check.close.comId << "documents shown" << check.documents.size();
+        throw PosPendingCloseRefused(_checkFirst);
+    co_await _forget(check, "confirmed by the user");
 }
 
 QCoro::Task<> PosPendingCloseReview::discard(PosPendingCloseCheck check)
@@ -154,14 +162,8 @@ QCoro::Task<> PosPendingCloseReview::discard(PosPendingCloseCheck check)
         throw PosPendingCloseRefused(
             QStringLiteral("O histórico mostra um documento deste fecho; não pode ser descartado."));
     if (!canDiscard(check))
-        throw PosPendingCloseRefused(
-            QStringLiteral("Consulte o histórico antes de confirmar ou descartar este fecho."));
-    const bool forgotten = co_await PosCloseAttemptStore::forget(check.close);
-    if (!forgotten)
-        throw PosPendingCloseRefused(
-            QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
-    qCInfo(_review) << "pending close discarded by the user after the history showed no document: ticket"
-                    << check.close.ticket << "ComId" << check.close.comId;
+        throw PosPendingCloseRefused(_checkFirst);
+    co_await _forget(check, "discarded by the user, the history showing no document");
 }
 
 bool PosPendingCloseReview::mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,

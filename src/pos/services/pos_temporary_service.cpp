@@ -100,9 +100,8 @@ QCoro::Task<PosTemporaryResult> _request(GlobalData session, QString operation, 
         .element(u"Discount", discount)
         .element(u"Position", position)
         .element(u"RequestId", comId);
-    const std::optional<QString> reply = co_await PosTemporaryService::postWithSingleRetry(
-        envelope.text(), PosTemporaryService::mobTransport(session));
-    co_return PosTemporaryService::parseResponse(reply.value_or(QString()), comId, normalized, operation);
+    const QString reply = co_await PosTemporaryService::sendWithSingleRetry(session, envelope.text());
+    co_return PosTemporaryService::parseResponse(reply, comId, normalized, operation);
 }
 
 } // namespace
@@ -182,6 +181,12 @@ QCoro::Task<std::optional<QString>> PosTemporaryService::postWithSingleRetry(QSt
 PosTemporaryService::Transport PosTemporaryService::mobTransport(const GlobalData &session)
 {
     return [session](QString request) { return _post(session, std::move(request)); };
+}
+
+QCoro::Task<QString> PosTemporaryService::sendWithSingleRetry(GlobalData session, QString envelope)
+{
+    const std::optional<QString> reply = co_await postWithSingleRetry(envelope, mobTransport(session));
+    co_return reply.value_or(QString());
 }
 
 QList<XmlElement> PosTemporaryService::collect(const QString &reply, const ReplyContract &contract)

@@ -50,6 +50,9 @@ public:
     static QCoro::Task<std::optional<QString>> postWithSingleRetry(QString request, Transport transport);
     // The Mob transport with the session's address and the 25-second limit.
     static Transport mobTransport(const GlobalData &session);
+    // The envelope posted with postWithSingleRetry over mobTransport; an
+    // empty text when no reply came.
+    static QCoro::Task<QString> sendWithSingleRetry(GlobalData session, QString envelope);
 
     // Throws FormatException for the first rule the reply breaks, and
     // XmlParseException-like FormatException for text that is not XML.
