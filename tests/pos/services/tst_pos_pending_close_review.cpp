@@ -251,6 +251,27 @@ private Q_SLOTS:
         QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
     }
 
+    // An entry that no longer reads refuses every close of its ticket; it is
+    // listed and settled like any other.
+    void damagedEntryIsSettledLikeAnyOther()
+    {
+        auto store = std::make_shared<MemorySecureStore>();
+        SecureStore::setInstance(store);
+        _issue = false;
+        QVERIFY(run(PosService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
+        store->values.insert(PosCloseAttemptStore::_key(_session(), QStringLiteral("77")),
+                             QStringLiteral("{\"fingerprint\":"));
+        QVERIFY(run(PosService::partialClosePOS(_session(), CloseFixtures::partialClose())).error);
+
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(_session())).value->value(0);
+        QVERIFY(!close.readable);
+        const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(_session(), close)).value;
+        QCOMPARE(check.finding, PosPendingCloseFinding::notFound);
+        QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
+        QVERIFY(run(PosService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
+        QCOMPARE(_closesReceived(), 2);
+    }
+
     void listedOnlyForTheirServerAndCompany()
     {
         auto store = std::make_shared<MemorySecureStore>();
