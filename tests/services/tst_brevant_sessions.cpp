@@ -187,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(plain.requests().isEmpty());
         QVERIFY(!service->lastLogin());
 
-        _Companies companies;
+        Companies companies;
         companies.install(*_backend);
         const BrevantSession current = _signIn();
         const qsizetype sent = _backend->requests().size();
