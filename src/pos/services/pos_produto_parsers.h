@@ -13,7 +13,7 @@ ProdutoPos produtoPosFromRow(const Row &row);
 // The articles of the rows, in order, skipping rows with neither a
 // reference nor a description.
 QList<ProdutoPos> produtosFromRows(const RowList &rows);
-// The articles of an article search reply: produtosFromRows of its
-// readPosSoapRows rows. Throws what readPosSoapRows throws (a SOAP fault,
-// text that is not XML).
+// The articles of an article search reply (POS.ReadProduct), read with
+// readPosSoapRows, whose errors (a SOAP fault, an expired session, too deep
+// a nesting, text that is not XML) pass to the caller.
 QList<ProdutoPos> parseProdutosFromXml(const QString &reply);
