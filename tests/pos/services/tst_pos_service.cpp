@@ -4,12 +4,15 @@
 #include "task_runner.h"
 
 #include "pos/models/global_data.h"
+#include "pos/models/pos_invoice_payment_part.h"
 #include "pos/services/pos_service.h"
 #include "support/brevant_config.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTest>
+#include <QXmlStreamReader>
+#include <functional>
 
 using TestSupport::run;
 
@@ -22,7 +25,22 @@ GlobalData _session(const QString &sessao, const QString &apiUrl = {})
 
 const QString _guid = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0A1B2C3D4E5F");
 
+// An operation given the session and one free text.
+using FreeTextOperation = std::function<QCoro::Task<>(GlobalData, QString)>;
+
+// Runs an operation to its end whatever it ends with: only what it sent
+// matters here.
+template<typename T> QCoro::Task<> _settled(QCoro::Task<T> task)
+{
+    try {
+        co_await task;
+    } catch (...) {
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FreeTextOperation)
 
 class TestPosService : public QObject {
     Q_OBJECT
@@ -178,6 +196,85 @@ private Q_SLOTS:
         QVERIFY(none.ok());
         QCOMPARE(*none.value, std::nullopt);
         QCOMPARE(backend.requests().size(), 1);
+    }
+
+    // Free text of every kind reaches the server as text: the bytes the
+    // back end received are well-formed XML, and each value reads back as
+    // it was given, less the control character XML cannot carry.
+    void freeTextStaysText_data()
+    {
+        QTest::addColumn<FreeTextOperation>("operation");
+        QTest::addColumn<QString>("element"); // "@ComId": the identifier attribute
+        auto row = [](const char *name, const char *element, FreeTextOperation operation) {
+            QTest::newRow(name) << operation << QString::fromLatin1(element);
+        };
+        using P = PosService;
+        row("keypad reference", "Reference",
+            [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", "", 1, t, "1.0")); });
+        row("keypad price", "Price",
+            [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", "", 1, "A", "1.0", t)); });
+        row("keypad discount", "Discount",
+            [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", "", 1, "A", "1.0", "0", t)); });
+        row("position", "Position",
+            [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", t, 1, "A", "1.0")); });
+        row("copy series", "Serie", [](GlobalData s, QString t) {
+            return _settled(P::editTicket(s, "POS.Copy", "C1", "1", "0", {"FS", t, "12"}));
+        });
+        row("copy document type", "Doc_Type", [](GlobalData s, QString t) {
+            return _settled(P::editTicket(s, "POS.Copy", "C1", "1", "0", {t, "A", "12"}));
+        });
+        row("copy number", "Number", [](GlobalData s, QString t) {
+            return _settled(P::editTicket(s, "POS.Copy", "C1", "1", "0", {"FS", "A", t}));
+        });
+        row("caller's request identifier", "@ComId",
+            [](GlobalData s, QString t) { return _settled(P::editTicket(s, "POS.Discount", t, "1", "41")); });
+        row("ticket", "Query", [](GlobalData s, QString t) { return _settled(P::getTalaoCompleto(s, t)); });
+        row("customer name", "Name",
+            [](GlobalData s, QString t) { return _settled(P::saveEntity(s, {.name = t, .email = "a@b.pt"})); });
+        row("customer e-mail", "Email",
+            [](GlobalData s, QString t) { return _settled(P::saveEntity(s, {.name = "Ana", .email = t})); });
+        row("customer note", "Note", [](GlobalData s, QString t) { return _settled(P::saveEntity(s, {.note = t})); });
+        row("tax number on the ticket", "VatNumber",
+            [](GlobalData s, QString t) { return _settled(P::posVat(s, "", "1", "", "41", t)); });
+        row("customer on the ticket", "Entity",
+            [](GlobalData s, QString t) { return _settled(P::posVat(s, t, "1", "", "41", "")); });
+        row("payment label", "Method", [](GlobalData s, QString t) {
+            return _settled(P::addTalaoPaymentPOS(s, {"N", t, "1.00"}, "41"));
+        });
+        row("article search", "Query", [](GlobalData s, QString t) { return _settled(P::searchProdutos(s, "", t)); });
+        row("customer search", "Query", [](GlobalData s, QString t) { return _settled(P::searchEntities(s, t)); });
+        row("lookup state", "State",
+            [](GlobalData s, QString t) { return _settled(P::readVendorLookup(s, "ReadCity", "BR", t, false)); });
+        row("stock article", "Product",
+            [](GlobalData s, QString t) { return _settled(P::saveStock(s, "", "1", "1", "Stock", t, "")); });
+        row("order article", "Product",
+            [](GlobalData s, QString t) { return _settled(P::saveRequest(s, "1", "0", "42", "1", t, "1", "")); });
+        row("e-mail language", "Codigo_Lingua",
+            [](GlobalData s, QString t) { return _settled(P::getDocumentEmailPayload(s, "7", t)); });
+        row("e-mail tax number", "VatNumber",
+            [](GlobalData s, QString t) { return _settled(P::searchDocumentEmailsByVat(s, t)); });
+        row("session", "Session", [](GlobalData s, QString t) {
+            return _settled(P::getMesasAbertas(GlobalData({.sessao = t, .apiUrl = s.apiUrl()})));
+        });
+    }
+
+    void freeTextStaysText()
+    {
+        QFETCH(FreeTextOperation, operation);
+        QFETCH(QString, element);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const QString text = QStringLiteral("a & b < c ]]> d \x01 e \" f ' g &amp; <x/>");
+        QVERIFY(run(operation(_session(_guid, backend.url().toString()), text)).ok());
+
+        QCOMPARE(backend.requests().size(), 1);
+        const FakeBackend::Request request = backend.requests().first();
+        QXmlStreamReader reader(request.body);
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        const QString received = element == u"@ComId" ? request.comId : request.elementText(element);
+        QCOMPARE(received, QStringLiteral("a & b < c ]]> d  e \" f ' g &amp; <x/>"));
     }
 };
 
