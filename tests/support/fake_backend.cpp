@@ -403,11 +403,16 @@ QByteArray FakeBackend::resultSets(const QList<std::pair<QString, RowList>> &set
 
 QByteArray FakeBackend::mobResult(const QString &resultXml)
 {
+    return mobPlain(_escape(resultXml));
+}
+
+QByteArray FakeBackend::mobPlain(const QString &resultXml)
+{
     return (QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                           "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
                           "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
                           "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\"><soap:Body><MobResponse xmlns=\"")
-            + _escape(BrevantConfig::serviceNamespace()) + QLatin1String("\"><MobResult>") + _escape(resultXml)
+            + _escape(BrevantConfig::serviceNamespace()) + QLatin1String("\"><MobResult>") + resultXml
             + QLatin1String("</MobResult></MobResponse></soap:Body></soap:Envelope>"))
         .toUtf8();
 }

@@ -146,6 +146,9 @@ public:
     // Point-of-sale reply bodies: a MobResponse whose MobResult holds the
     // given XML text escaped, as the server sends its data sets.
     static QByteArray mobResult(const QString &resultXml);
+    // The same with the XML standing as elements inside MobResult, as the
+    // server answers writes and reports.
+    static QByteArray mobPlain(const QString &resultXml);
     // mobResult of a NewDataSet with one `element` per row.
     static QByteArray mobRows(const RowList &rows, const QString &element = QStringLiteral("Table"));
     // The server's answer to a request of an ended session: HTTP 500 with a

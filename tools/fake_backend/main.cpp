@@ -8,8 +8,11 @@
 //   {"sets": [{"element": "Empresa1", "columns": [...], "rows": [...]}, ...]}
 //   {"fault": "SESSION_INVALID"}
 //   {"body": "<raw/>"}
-// each with optional "status" and "delayMs"; and "signIn": users, companies
-// and companies whose switch is not confirmed (see demo_sign_in.h).
+// each with optional "status" and "delayMs"; "signIn": users, companies
+// and companies whose switch is not confirmed (see demo_sign_in.h); and
+// "pos": the shop whose tables and tickets the point of sale sells on, kept
+// in memory while the program runs (see demo_pos.h).
+#include "demo_pos.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
 
@@ -135,6 +138,9 @@ int main(int argc, char *argv[])
             }
             backend.answerCheckVat(registered);
         }
+
+        if (document.object().contains(QStringLiteral("pos")))
+            DemoPos::install(backend, DemoPos::fromJson(document.object()));
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }

@@ -1,0 +1,290 @@
+// The demo shop's point of sale: selling on it with the client's own
+// operations and readers, as the touch point of sale will.
+#include "demo_pos.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "pos/models/global_data.h"
+#include "pos/models/pos_invoice_payment_part.h"
+#include "pos/models/pos_pedido_utils.h"
+#include "pos/services/linha_pos_reader.h"
+#include "pos/services/pos_fiscal_data.h"
+#include "pos/services/pos_history_document.h"
+#include "pos/services/pos_iva_parser.h"
+#include "pos/services/pos_produto_parsers.h"
+#include "pos/services/pos_service.h"
+#include "pos/services/pos_soap_rows.h"
+#include "support/format_exception.h"
+#include "support/money_text.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTest>
+#include <QXmlStreamReader>
+
+using TestSupport::run;
+
+namespace {
+
+QJsonObject _demoData()
+{
+    QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("demo data not found");
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// Runs an operation that gives a reply text and hands the text back; an
+// empty text when there was none.
+QString _text(QCoro::Task<std::optional<QString>> &&task)
+{
+    auto outcome = run(std::move(task));
+    return outcome.ok() && outcome.value->has_value() ? **outcome.value : QString();
+}
+
+RowList _rows(QCoro::Task<std::optional<QString>> &&task)
+{
+    return readPosSoapRows(_text(std::move(task)));
+}
+
+// The texts of every element of this name, in order.
+QStringList _values(const QString &xml, QStringView name)
+{
+    QStringList values;
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == name)
+            values.append(reader.readElementText());
+    }
+    return values;
+}
+
+// The message of the format error an operation ended with.
+template<typename T> QString _failure(const TestSupport::Outcome<T> &outcome)
+{
+    const auto error = outcome.template errorAs<FormatException>();
+    return error ? error->message() : QStringLiteral("(no format error)");
+}
+
+// The data set a reply carries escaped in its result.
+QString _inner(const QString &reply)
+{
+    return _values(reply, u"MobResult").value(0);
+}
+
+} // namespace
+
+class TestDemoPos : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = std::make_unique<FakeBackend>();
+        QVERIFY(_backend->listenTrusted());
+        _pos = DemoPos::fromJson(_demoData());
+        DemoPos::install(*_backend, _pos);
+        _session = std::make_unique<GlobalData>(GlobalData::Fields{
+            .empresa = "1", .sessao = "6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f", .apiUrl = _backend->url().toString()});
+    }
+
+    void configurationAndTables()
+    {
+        const RowList config = _rows(PosService::getPosConfig(*_session));
+        QCOMPARE(config.size(), 1);
+        QCOMPARE(config.first().value(u"Tipo_Documento"), QStringLiteral("FS"));
+        QCOMPARE(config.first().value(u"Mesas"), QStringLiteral("12"));
+        QVERIFY(QDateTime::fromString(config.first().value(u"Data_Acesso"), u"yyyy-MM-dd HH:mm:ss").isValid());
+
+        const QStringList tables = _values(_inner(_text(PosService::getPosTables(*_session))), u"Mesa");
+        QCOMPARE(tables.size(), 13);
+        QCOMPARE(tables.first(), QStringLiteral("0"));
+        QCOMPARE(tables.last(), QStringLiteral("12"));
+    }
+
+    // A whole sale: lines in and out, a discount, the customer, payments,
+    // the close through the hook, and the document read back as the receipt
+    // and the history read it.
+    void aSaleFromFirstLineToDocument()
+    {
+        const GlobalData &s = *_session;
+        for (const auto &[reference, quantity] : QList<std::pair<QString, int>>{{"B001", 2}, {"P001", 1}, {"B012", 1}})
+            QVERIFY(_text(PosService::insertPOS(s, "I", "05", "", quantity, reference, "1.0")).contains("<Status>OK<"));
+        QVERIFY(_text(PosService::insertPOS(s, "E", "5", "", 1, "b001", "1.0")).contains("<Status>OK<"));
+
+        const RowList table = _rows(PosService::getMesaTalao(s, "5", false));
+        QCOMPARE(table.size(), 1);
+        const QString ticket = table.first().value(u"Talao");
+        QCOMPARE(ticket, QStringLiteral("101"));
+        QCOMPARE(table.first().value(u"Total"), QStringLiteral("3.90"));
+        QCOMPARE(_rows(PosService::getMesasAbertas(s)).size(), 1);
+
+        const Row discounted = run(PosService::editTicket(s, "POS.Discount", PosService::newComId(s), "5", ticket,
+                                                          {.percentScaled = 1000000}))
+                                   .value.value_or(Row());
+        QCOMPARE(discounted.value(u"Talao"), ticket);
+
+        const QList<LinhaUI> panel = agruparLinhas(
+            ordenarLinhasPorNumero(LinhaPosReader::fromTicketRows(_rows(PosService::getTalaoCompleto(s, ticket)))));
+        QCOMPARE(panel.size(), 3);
+        QCOMPARE(panel[0].referencia, QStringLiteral("B001"));
+        QCOMPARE(panel[0].quantidade, QStringLiteral("1"));
+        QCOMPARE(panel[0].total, QStringLiteral("0,72"));
+        QCOMPARE(panel[2].total, QStringLiteral("1,62"));
+        // POS.Lines of the table gives the same lines.
+        QCOMPARE(_rows(PosService::getMesaLinhas(s, "5")).size(), 3);
+
+        // The VAT rows add up to the ticket, to the cent.
+        qint64 vatTotal = 0;
+        const QList<PosIvaSummary> vat = PosIvaParser::parse(_text(PosService::getIvaResumo(s, ticket)));
+        QCOMPARE(vat.size(), 2);
+        for (const PosIvaSummary &row : vat)
+            vatTotal += MoneyText::readCentsOr0(row.incidencia) + MoneyText::readCentsOr0(row.valor);
+        QCOMPARE(vatTotal, 351);
+
+        QVERIFY(_text(PosService::posVat(s, "1", "5", "", ticket, "123456789")).contains("<Status>OK<"));
+        QCOMPARE(_rows(PosService::getMesaTalao(s, "5", false)).first().value(u"Nome"), QStringLiteral("Ana Lopes"));
+        QVERIFY(!_text(PosService::clearTalaoPaymentsPOS(s, ticket)).isEmpty());
+        QVERIFY(!_text(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "2.00"}, ticket)).isEmpty());
+        QVERIFY(!_text(PosService::addTalaoPaymentPOS(s, {"M", "Multibanco", "1,51"}, ticket)).isEmpty());
+
+        const DemoPos::CloseResult closed = _pos->closeTicket(ticket, {});
+        QVERIFY2(closed.error.isEmpty(), qPrintable(closed.error));
+        QCOMPARE(closed.issuedTicket, ticket);
+        QVERIFY(closed.remainingTicket.isEmpty());
+        QVERIFY(_rows(PosService::getMesaTalao(s, "5", false)).isEmpty());
+
+        const PosFiscalData fiscal = PosFiscalParser::parse(_text(PosService::getTalaoCompleto(s, ticket, "2.0")));
+        QVERIFY(fiscal.hasFiscalIdentity());
+        QCOMPARE(fiscal.documentType.value_or(QString()), QStringLiteral("FS"));
+        QCOMPARE(fiscal.series.value_or(QString()), QStringLiteral("A"));
+        QCOMPARE(fiscal.documentNumber.value_or(QString()), QStringLiteral("1"));
+        QCOMPARE(fiscal.totalAmount.value_or(QString()), QStringLiteral("3.51"));
+        QCOMPARE(fiscal.customerName, QStringLiteral("Ana Lopes"));
+        QCOMPARE(fiscal.customerVat, QStringLiteral("123456789"));
+        QStringList sold;
+        for (const LinhaPos &line :
+             LinhaPosReader::fromDocumentRows(_rows(PosService::getTalaoCompleto(s, ticket, "2.0"))))
+            if (!line.Referencia.isEmpty())
+                sold << line.Referencia + u' ' + line.Valor_Linha_Total;
+        QCOMPARE(sold, (QStringList{"B001 0.72", "P001 1.17", "B012 1.62"}));
+
+        const QList<PosHistoryDocument> history = PosHistoryDocument::listFromRows(
+            _rows(PosService::getHistoricoUltimos50(s)));
+        QCOMPARE(history.size(), 1);
+        QCOMPARE(history.first().displayNumber(), QStringLiteral("FS A/1"));
+        QCOMPARE(history.first().total, QStringLiteral("3.51"));
+
+        QCOMPARE(_values(_text(PosService::getPosReport(s, "1")), u"Total"), QStringList{"3.51"});
+        QCOMPARE(_values(_text(PosService::getPosReport(s, "2")), u"Total"), (QStringList{"2.00", "1.51"}));
+    }
+
+    void joinCopyAndPartialClose()
+    {
+        const GlobalData &s = *_session;
+        QVERIFY(!_text(PosService::insertPOS(s, "I", "1", "", 1, "R001", "1.0")).isEmpty());
+        QVERIFY(!_text(PosService::insertPOS(s, "I", "2", "", 2, "B002", "1.0")).isEmpty());
+        QVERIFY(run(PosService::joinTables(s, PosService::newComId(s), "101", {"102"})).ok());
+        QVERIFY(!_pos->openTicket("2"));
+        QCOMPARE(_pos->openTicket("1")->totalCents(), 850 + 280);
+
+        const auto unknown = run(PosService::joinTables(s, PosService::newComId(s), "101", {"999"}));
+        QCOMPARE(_failure(unknown), QStringLiteral("Talão não encontrado: 999"));
+
+        QVERIFY(_pos->closeTicket("101", {}).error.isEmpty());
+        const auto copied = run(
+            PosService::editTicket(s, "POS.Copy", PosService::newComId(s), "3", "0", {"FS", "A", "1"}));
+        QVERIFY(copied.ok());
+        const QString copy = copied.value->value(u"Talao");
+        QCOMPARE(copy, QStringLiteral("103"));
+        QCOMPARE(_pos->openTicket("3")->totalCents(), 1130);
+        const auto missing = run(
+            PosService::editTicket(s, "POS.Copy", PosService::newComId(s), "3", "0", {"FS", "A", "9"}));
+        QCOMPARE(_failure(missing), QStringLiteral("Documento não encontrado: FS A/9"));
+
+        // A partial close issues the chosen line under a new ticket; the
+        // rest stays on the table.
+        const DemoPos::CloseResult partial = _pos->closeTicket(copy, {.partialLines = {{1, 1000}}});
+        QVERIFY2(partial.error.isEmpty(), qPrintable(partial.error));
+        QCOMPARE(partial.issuedTicket, QStringLiteral("104"));
+        QCOMPARE(partial.remainingTicket, copy);
+        QCOMPARE(partial.document->number, QStringLiteral("2"));
+        QCOMPARE(partial.document->totalCents(), 850);
+        QCOMPARE(_pos->openTicket("3")->totalCents(), 280);
+
+        // A discount by amount, then every line removed.
+        QVERIFY(
+            run(PosService::editTicket(s, "POS.Discount", PosService::newComId(s), "3", copy, {.discountCents = 100}))
+                .ok());
+        QCOMPARE(_pos->openTicket("3")->totalCents(), 180);
+        QVERIFY(!_text(PosService::insertPOS(s, "R", "3", "", 0, "", "1.0")).isEmpty());
+        QVERIFY(!_pos->openTicket("3"));
+    }
+
+    void refusedWritesSayWhy()
+    {
+        const GlobalData &s = *_session;
+        const QString unknown = _text(PosService::insertPOS(s, "I", "4", "", 1, "ZZZ", "1.0"));
+        QVERIFY(unknown.contains("<Status>ERRO</Status>"));
+        QVERIFY(unknown.contains("Artigo desconhecido: ZZZ"));
+        QVERIFY(!_pos->openTicket("4"));
+        // A typed reference with a price is sold as it is.
+        QVERIFY(_text(PosService::insertPOS(s, "I", "4", "", 1, "Extra", "1.0", "3.00")).contains("<Status>OK<"));
+        QCOMPARE(_pos->openTicket("4")->totalCents(), 300);
+        QVERIFY(_text(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101")).contains("Valor inválido"));
+        QVERIFY(_text(PosService::getDocumentEmailPayload(s, "5001", "")).contains("<Error>"));
+    }
+
+    void articlesCustomersStockAndOrders()
+    {
+        const GlobalData &s = *_session;
+        const QList<ProdutoPos> nata = parseProdutosFromXml(_text(PosService::searchProdutos(s, "", "nata")));
+        QCOMPARE(nata.size(), 1);
+        QCOMPARE(nata.first().Referencia, QStringLiteral("P001"));
+        QCOMPARE(nata.first().Preco_Venda, QStringLiteral("1.30"));
+        QCOMPARE(parseProdutosFromXml(_text(PosService::searchProdutos(s, "", ""))).size(), _pos->articles().size());
+
+        QVERIFY(!_text(PosService::saveStock(s, "1", "12", "12", "Entrance", "B011", "")).isEmpty());
+        QCOMPARE(parseProdutosFromXml(_text(PosService::searchProdutos(s, "", "B011"))).first().stockQuantity(), 60.0);
+
+        QVERIFY(_text(PosService::searchEntities(s, "ana")).contains("123456789"));
+        const QString saved = _text(PosService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "501234560"}));
+        QVERIFY(saved.contains("<Entidade>4</Entidade>"));
+        QVERIFY(_text(PosService::readEntityDetail(s, "4")).contains("Bruno Dias"));
+        QVERIFY(_text(PosService::readEntityAddresses(s, "1")).contains("Codigo_Morada"));
+        QCOMPARE(_values(_inner(_text(PosService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false))),
+                         u"Descricao"),
+                 (QStringList{"São Paulo", "Campinas"}));
+
+        QVERIFY(_text(PosService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).contains("<Status>OK<"));
+        const QString order = _text(PosService::closeRequest(s, "1", "1"));
+        QVERIFY(order.contains("ENC 1"));
+        QVERIFY(order.contains("2.60"));
+    }
+
+    // The catalogue of the data file gives the articles; the shop's own
+    // list adds to it and wins on a shared reference.
+    void articlesFromTheCatalogue()
+    {
+        const QJsonObject root = QJsonDocument::fromJson(R"({
+            "catalogue": {"articles": [{"reference": "X1", "description": "Xis", "price": 2.5, "vat": 6},
+                                       {"Referencia": "X2", "Descricao": "Dois", "Preco_Venda": "1,20"}]},
+            "pos": {"articles": [{"Referencia": "x1", "Descricao": "Xis da casa", "Preco_Venda": "3.00"}]}
+        })")
+                                     .object();
+        const auto pos = DemoPos::fromJson(root);
+        QCOMPARE(pos->articles().size(), 2);
+        QCOMPARE(pos->article("X1")->description, QStringLiteral("Xis da casa"));
+        QCOMPARE(pos->article("X1")->priceCents, 300);
+        QCOMPARE(pos->article("X2")->priceCents, 120);
+        QCOMPARE(DemoPos::articlesFromJson(root["catalogue"]["articles"].toArray()).first().vatRate, 6);
+    }
+
+private:
+    std::unique_ptr<FakeBackend> _backend;
+    std::shared_ptr<DemoPos> _pos;
+    std::unique_ptr<GlobalData> _session;
+};
+
+QTEST_GUILESS_MAIN(TestDemoPos)
+#include "tst_demo_pos.moc"

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "services/row.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class FakeBackend;
+
+// The demo shop's point of sale, kept in memory while the demo back end
+// runs: articles, tables, open tickets with their lines, customer and
+// payment parts, and the documents closed from them. Money in cents,
+// quantities in thousandths; every total is computed, never stored.
+//
+// Data, under the key "pos" of the demo data file (all optional):
+//   "company":      {"Empresa_Nome": ..., "Morada": ..., "NIF_Empresa": ..., "Telefone": ...}
+//   "documentType": the company's ticket document type ("FS")
+//   "series":       the series of closed documents ("A")
+//   "tables":       the number of tables (12); table 0 is always there
+//   "firstTicket":  the first ticket number (101)
+//   "articles":     [{"Referencia", "Descricao", "Preco_Venda", "Iva", "Categoria", "Unidade", "Existencias",
+//                     "Stock", "Servico", "Lei"}]
+//   "customers", "suppliers": [{"Entidade", "Nome", "Contribuinte", "Email", "Morada1", ...}]; a customer's
+//                     "Moradas" lists its delivery addresses [{"Codigo_Morada", "Morada"}]
+//   "lookups":      {"ReadCountry": [{"Codigo", "Descricao"}], "ReadActivity": ..., "ReadState": ...,
+//                    "ReadCity": ...}
+// Articles also come from the catalogue of the data file when it has one
+// (see articlesFromJson); those of "pos" are added after them.
+class DemoPos {
+public:
+    struct Article {
+        QString reference;
+        QString description;
+        QString category;
+        QString unit = QStringLiteral("Un");
+        qint64 priceCents = 0; // VAT included
+        int vatRate = 23; // percent
+        QString law; // exemption law, for a rate of 0
+        qint64 stockThousandths = 0;
+        bool stockTracked = false;
+        bool service = false;
+    };
+
+    struct Line {
+        int number = 0;
+        QString reference;
+        QString description;
+        QString category;
+        QString flavours;
+        qint64 quantityThousandths = 0;
+        qint64 unitCents = 0; // VAT included
+        qint64 discountCents = 0;
+        int vatRate = 23;
+        QString law;
+
+        qint64 grossCents() const; // quantity × unit price, to the cent
+        qint64 totalCents() const { return grossCents() - discountCents; }
+        qint64 netCents() const; // the total without its VAT
+        qint64 taxCents() const { return totalCents() - netCents(); }
+    };
+
+    struct Payment {
+        QString type; // "N", "M", "V", ...
+        QString method; // the label the terminal gave
+        qint64 cents = 0;
+    };
+
+    struct Customer {
+        QString entity; // empty: none
+        QString vat;
+        QString name;
+    };
+
+    struct Ticket {
+        QString number;
+        QString table;
+        QDateTime opened;
+        QList<Line> lines;
+        int nextLine = 1;
+        Customer customer;
+        QList<Payment> payments;
+
+        qint64 totalCents() const;
+    };
+
+    // A closed document, as the receipt and the history read it back.
+    struct Document {
+        QString ticket; // the ticket number it was issued under
+        QString internalId;
+        QString type;
+        QString series;
+        QString number;
+        QDateTime date;
+        QString table;
+        QList<Line> lines;
+        QList<Payment> payments;
+        Customer customer;
+        QString email;
+        QString paymentType;
+        QString atcud;
+        QString hash;
+        QString originalDocument; // credit notes: the document they correct
+        QString reason;
+
+        qint64 totalCents() const;
+        qint64 netCents() const;
+        qint64 taxCents() const;
+        qint64 discountCents() const;
+    };
+
+    // What a close asks for. Empty texts take the defaults: the company's
+    // document type, its series, payment "N".
+    struct CloseRequest {
+        QString documentType;
+        QString series;
+        QString paymentType;
+        Customer customer; // replaces the ticket's when its entity or tax number is given
+        QString email;
+        QString originalDocument;
+        QString reason;
+        // A partial close: line number → quantity in thousandths taken from
+        // that line. Empty: the whole ticket.
+        QMap<int, qint64> partialLines;
+    };
+
+    struct CloseResult {
+        QString error; // empty on success
+        std::optional<Document> document;
+        QString issuedTicket; // the ticket number of the document
+        QString remainingTicket; // a partial close: the ticket that keeps the rest; empty when nothing is left
+    };
+
+    DemoPos();
+    // The shop of the demo data file: its "pos" key, and the catalogue's
+    // articles when the file has one.
+    static std::shared_ptr<DemoPos> fromJson(const QJsonObject &root);
+    // Articles of a JSON array of objects, with the names of the server's
+    // rows (Referencia, Descricao, Preco_Venda, Iva, Categoria, ...) or
+    // plain ones (reference, description, price, vat, category, ...).
+    static QList<Article> articlesFromJson(const QJsonArray &array);
+    // Adds articles; a reference already known is replaced.
+    void addArticles(const QList<Article> &articles);
+
+    // Answers every point-of-sale operation of tickets, tables, payments,
+    // customers, stock, orders, reports, history and e-mail addresses.
+    // POS.Close and POS.PartialClose are left to whoever installs them:
+    // they turn a ticket into a document with closeTicket.
+    static void install(FakeBackend &backend, std::shared_ptr<DemoPos> pos);
+
+    // The hook of the closes: the ticket's lines (or the chosen part of
+    // them) become a numbered document; a whole ticket leaves its table. The
+    // payments recorded on the ticket go with the document; with none, one
+    // part of the payment type for the whole total.
+    CloseResult closeTicket(const QString &ticket, const CloseRequest &request);
+
+    // The state, for tests and for the closes.
+    const Article *article(const QString &reference) const;
+    const QList<Article> &articles() const { return _articles; }
+    const Ticket *openTicket(const QString &table) const; // table in canonical form ("7")
+    const Ticket *ticket(const QString &number) const;
+    const Document *document(const QString &ticket) const; // by the ticket it was issued under
+    const QList<Document> &documents() const { return _documents; }
+    QStringList tables() const;
+    QString documentType() const { return _documentType; }
+
+    // The operations behind the replies. Each gives an error text, empty
+    // when it was done.
+    QString insert(const QString &command, const QString &table, const QString &reference, qint64 quantity,
+                   const QString &price, const QString &discount);
+    // A copy of a closed document into the table's ticket ("0": a new one).
+    QString copy(const QString &ticket, const QString &table, const QString &type, const QString &series,
+                 const QString &number, QString *resultTicket);
+    QString discount(const QString &ticket, qint64 percentScaled, qint64 amountCents);
+    QString join(const QString &destination, const QStringList &sources);
+    QString setCustomer(const QString &ticket, const QString &entity, const QString &vat);
+    QString clearPayments(const QString &ticket);
+    QString addPayment(const QString &ticket, const Payment &payment);
+
+    // Customers, suppliers, lookups, stock and orders.
+    const RowList &customers() const { return _customers; }
+    const RowList &suppliers() const { return _suppliers; }
+    RowList lookup(const QString &action) const { return _lookups.value(action); }
+    // The customer with this code, else the first with this tax number.
+    std::optional<Row> customer(const QString &entity, const QString &vat = {}) const;
+    // Creates (empty or "0" code) or updates a customer; gives its code.
+    QString saveCustomer(const Row &fields);
+    QString saveStock(const QString &reference, const QString &quantity, const QString &operation);
+    QString addOrderLine(const Row &line);
+    // The customer's open order for the address, closed as one document
+    // row (Documento, Tipo_Documento, Total); none when it has no lines.
+    std::optional<Row> closeOrder(const QString &entity, const QString &address);
+
+private:
+    Ticket *_ticket(const QString &number);
+    Ticket &_openTicketFor(const QString &table);
+    void _dropIfEmpty(const QString &ticketNumber);
+    QString _nextTicket();
+
+    QString _documentType = QStringLiteral("FS");
+    QString _series = QStringLiteral("A");
+    int _tableCount = 12;
+    qint64 _nextTicketNumber = 101;
+    qint64 _nextInternalId = 5001;
+    Row _company;
+    QList<Article> _articles;
+    QList<Ticket> _tickets;
+    QList<Document> _documents;
+    QHash<QString, int> _lastNumber; // "type|series" → last number issued
+    RowList _customers;
+    RowList _suppliers;
+    QHash<QString, RowList> _lookups;
+    RowList _orderLines; // lines of open orders, each with its Entity and Address
+    qint64 _nextOrderNumber = 1;
+};

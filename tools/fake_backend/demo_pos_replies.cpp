@@ -1,0 +1,543 @@
+// The demo shop's answers to the point-of-sale requests, worked out from
+// its in-memory tickets and documents.
+#include "demo_pos.h"
+#include "fake_backend.h"
+
+#include "services/xml_request_writer.h"
+#include "support/money_text.h"
+
+#include <QMap>
+
+namespace {
+
+using Request = FakeBackend::Request;
+using Reply = FakeBackend::Reply;
+
+QString _money(qint64 cents)
+{
+    return MoneyText::formatCentsWithPoint(cents);
+}
+
+QString _quantity(qint64 thousandths)
+{
+    return thousandths % 1000 == 0 ? QString::number(thousandths / 1000)
+                                   : MoneyText::formatScaled(thousandths, 3, u'.');
+}
+
+QString _stamp(const QDateTime &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The table of a request, in canonical form; empty when it is not one.
+QString _table(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    const int number = trimmed.toInt(&ok);
+    return ok && number >= 0 && number <= 999999 ? QString::number(number) : QString();
+}
+
+Reply _rows(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::mobRows(rows));
+}
+
+// A write's answer, as elements of the result: Status OK and the given
+// fields, or Status ERRO with the reason as Error.
+Reply _answer(const QString &error, const Row &fields = {})
+{
+    XmlRequestWriter writer;
+    writer.element(u"Status", error.isEmpty() ? u"OK" : u"ERRO");
+    for (const auto &[name, value] : fields)
+        writer.element(name, value);
+    if (!error.isEmpty())
+        writer.element(u"Error", error);
+    return FakeBackend::ok(FakeBackend::mobPlain(writer.content()));
+}
+
+Row _customerFields(const DemoPos::Customer &customer)
+{
+    return Row{{"Entidade", customer.entity}, {"Nome", customer.name}, {"Contribuinte", customer.vat}};
+}
+
+Row _ticketRow(const DemoPos &pos, const DemoPos::Ticket &ticket)
+{
+    Row row{{"Talao", ticket.number},
+            {"Mesa", ticket.table},
+            {"Tipo_Documento", pos.documentType()},
+            {"Data_Talao", _stamp(ticket.opened)},
+            {"Anulado", "0"},
+            {"Fechado", "0"},
+            {"Estado", "A"},
+            {"Total", _money(ticket.totalCents())}};
+    for (const auto &[name, value] : _customerFields(ticket.customer))
+        row.insert(name, value);
+    return row;
+}
+
+Row _lineRow(const QString &ticket, const QString &table, const DemoPos::Line &line)
+{
+    return Row{{"Talao", ticket},
+               {"Mesa", table},
+               {"Numero_Linha", QString::number(line.number)},
+               {"Numero_Linha_Documento", QString::number(line.number)},
+               {"Referencia", line.reference},
+               {"Descricao", line.description},
+               {"Quantidade", _quantity(line.quantityThousandths)},
+               {"Valor", _money(line.unitCents)},
+               {"Valor_Linha", _money(line.netCents())},
+               {"Valor_Imposto", _money(line.taxCents())},
+               {"Valor_Desconto", _money(line.discountCents)},
+               {"Valor_Linha_Total", _money(line.totalCents())},
+               {"Iva", QString::number(line.vatRate)},
+               {"Lei", line.law},
+               {"Flavours", line.flavours.isEmpty() ? QStringLiteral("-") : line.flavours}};
+}
+
+RowList _ticketLines(const DemoPos::Ticket &ticket)
+{
+    RowList rows;
+    for (const DemoPos::Line &line : ticket.lines) {
+        Row row = _lineRow(ticket.number, ticket.table, line);
+        row.insert(QStringLiteral("Data_Talao"), _stamp(ticket.opened));
+        for (const auto &[name, value] : _customerFields(ticket.customer))
+            row.insert(name, value);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString _documentLabel(const QString &type)
+{
+    static const QMap<QString, QString> labels{{"FS", "Fatura simplificada"}, {"FT", "Fatura"},
+                                               {"FR", "Fatura-recibo"},       {"NC", "Nota de crédito"},
+                                               {"VD", "Venda a dinheiro"},    {"TL", "Guia de remessa"}};
+    return labels.value(type, type);
+}
+
+QString _paymentLabel(const QString &type)
+{
+    static const QMap<QString, QString> labels{{"N", "Dinheiro"}, {"M", "Multibanco"}, {"V", "Visa"}, {"C", "Cheque"}};
+    return labels.value(type.toUpper(), type);
+}
+
+// The document's head, as the fiscal reader and the history read it.
+Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Row &company)
+{
+    const QString companyVat = company.value(u"NIF_Empresa", QStringLiteral("999999990"));
+    const QString customerVat = document.customer.vat.isEmpty() ? QStringLiteral("999999990") : document.customer.vat;
+    const QString qr = QStringLiteral("A:%1*B:%2*C:PT*D:%3*E:N*F:%4*G:%3 %5/%6*H:%7*I1:PT*N:%8*O:%9*Q:%10*R:0000")
+                           .arg(companyVat, customerVat, document.type, document.date.toString(u"yyyyMMdd"),
+                                document.series, document.number, document.atcud, _money(document.taxCents()),
+                                _money(document.totalCents()))
+                           .arg(document.hash.left(4));
+    qint64 paid = 0;
+    for (const DemoPos::Payment &payment : document.payments)
+        paid += payment.cents;
+    Row row{{"Talao", document.ticket},
+            {"Documento", document.internalId},
+            {"Tipo_Documento", document.type},
+            {"Descricao_Tipo_Documento", _documentLabel(document.type)},
+            {"Serie", document.series},
+            {"Numero_Documento", document.number},
+            {"Data_Documento", _stamp(document.date)},
+            {"Data", _stamp(document.date)},
+            {"ATCUD", document.atcud},
+            {"QRCode", qr},
+            {"Hash", document.hash},
+            {"Mesa", document.table},
+            {"Entidade", document.customer.entity},
+            {"Nome", document.customer.name},
+            {"Contribuinte", document.customer.vat},
+            {"Email", document.email},
+            {"Valor_Liquido", _money(document.netCents())},
+            {"Valor_Impostos", _money(document.taxCents())},
+            {"Valor_Descontos", _money(document.discountCents())},
+            {"Valor_Total", _money(document.totalCents())},
+            {"Payment_Type", document.paymentType},
+            {"Valor_Pago", _money(paid)}};
+    if (!document.originalDocument.isEmpty())
+        row.insert(QStringLiteral("Documento_Origem"), document.originalDocument);
+    if (!document.reason.isEmpty())
+        row.insert(QStringLiteral("Motivo"), document.reason);
+    for (const auto &[name, value] : company)
+        row.insert(name, value);
+    Q_UNUSED(pos);
+    return row;
+}
+
+RowList _documentLines(const DemoPos::Document &document)
+{
+    RowList rows;
+    for (const DemoPos::Line &line : document.lines) {
+        rows.append(Row{{"Talao", document.ticket},
+                        {"Numero_Linha", QString::number(line.number)},
+                        {"Numero_Linha_Documento", QString::number(line.number)},
+                        {"Referencia", line.reference},
+                        {"Descricao", line.description},
+                        {"Quantidade", _quantity(line.quantityThousandths)},
+                        {"Valor", _money(line.unitCents)},
+                        {"Valor_Linha_Total", _money(line.totalCents())},
+                        {"Taxa_Imposto", QString::number(line.vatRate)},
+                        {"Lei", line.law},
+                        {"Flavours", line.flavours.isEmpty() ? QStringLiteral("-") : line.flavours}});
+    }
+    return rows;
+}
+
+// One VAT row per rate, in the order the rates first appear.
+RowList _vatRows(const QList<DemoPos::Line> &lines)
+{
+    QList<int> rates;
+    QHash<int, std::pair<qint64, qint64>> sums; // rate → net, tax
+    QHash<int, QString> laws;
+    for (const DemoPos::Line &line : lines) {
+        if (!rates.contains(line.vatRate))
+            rates.append(line.vatRate);
+        sums[line.vatRate].first += line.netCents();
+        sums[line.vatRate].second += line.taxCents();
+        if (!line.law.isEmpty())
+            laws.insert(line.vatRate, line.law);
+    }
+    RowList rows;
+    for (const int rate : rates) {
+        rows.append(Row{{"Imposto", "IVA"},
+                        {"Taxa", QString::number(rate)},
+                        {"Incidencia", _money(sums[rate].first)},
+                        {"Valor", _money(sums[rate].second)},
+                        {"Lei", laws.value(rate)}});
+    }
+    return rows;
+}
+
+bool _matches(const Row &row, const QString &search, std::initializer_list<QStringView> keys)
+{
+    const QString text = search.trimmed();
+    if (text.isEmpty() || text == u"%")
+        return true;
+    for (const QStringView key : keys) {
+        if (row.value(key).contains(text, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+RowList _articleRows(const DemoPos &pos, const QString &search)
+{
+    RowList rows;
+    for (const DemoPos::Article &article : pos.articles()) {
+        const Row row{{"Referencia", article.reference},
+                      {"Descricao", article.description},
+                      {"Preco_Venda", _money(article.priceCents)},
+                      {"Unidade", article.unit},
+                      {"Categoria", article.category},
+                      {"Iva", QString::number(article.vatRate)},
+                      {"Stock", article.stockTracked ? QStringLiteral("1") : QStringLiteral("0")},
+                      {"Servico", article.service ? QStringLiteral("1") : QStringLiteral("0")},
+                      {"Existencias", _quantity(article.stockThousandths)}};
+        if (_matches(row, search, {u"Referencia", u"Descricao", u"Categoria"}))
+            rows.append(row);
+    }
+    return rows;
+}
+
+// A report of the day's documents: one row per key, totals in cents.
+RowList _report(const DemoPos &pos, const QString &id)
+{
+    QList<QString> order;
+    QHash<QString, Row> rows;
+    QHash<QString, qint64> totals;
+    QHash<QString, qint64> quantities;
+    auto add = [&](const QString &key, const Row &row, qint64 cents, qint64 quantity = 0) {
+        if (!rows.contains(key)) {
+            order.append(key);
+            rows.insert(key, row);
+        }
+        totals[key] += cents;
+        quantities[key] += quantity;
+    };
+    const QDate today = QDate::currentDate();
+    for (const DemoPos::Document &document : pos.documents()) {
+        if (document.date.date() != today)
+            continue;
+        const QString label = _documentLabel(document.type);
+        if (id == u"2") {
+            for (const DemoPos::Payment &payment : document.payments)
+                add(document.type + u'|' + payment.type,
+                    Row{{"Descricao_Tipo_Documento", label},
+                        {"Tipo_Pagamento", payment.type},
+                        {"Descricao_Pagamento", _paymentLabel(payment.type)}},
+                    payment.cents);
+        } else if (id == u"3") {
+            for (const DemoPos::Line &line : document.lines)
+                add(document.type + u'|' + line.category,
+                    Row{{"Descricao_Tipo_Documento", label}, {"Categoria", line.category}}, line.totalCents());
+        } else if (id == u"4") {
+            for (const DemoPos::Line &line : document.lines)
+                add(line.reference, Row{{"Referencia", line.reference}, {"Descricao_Produto", line.description}},
+                    line.totalCents(), line.quantityThousandths);
+        } else {
+            add(document.type, Row{{"Tipo_Documento", document.type}, {"Descricao_Tipo_Documento", label}},
+                document.totalCents());
+        }
+    }
+    RowList result;
+    for (const QString &key : order) {
+        Row row = rows.value(key);
+        if (id == u"4")
+            row.insert(QStringLiteral("Qtd"), _quantity(quantities.value(key)));
+        row.insert(QStringLiteral("Total"), _money(totals.value(key)));
+        result.append(row);
+    }
+    return result;
+}
+
+Reply _reportReply(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::mobPlain(QLatin1String("<NewDataSet>")
+                                                 + FakeBackend::rowsXml(rows, QStringLiteral("Table"))
+                                                 + QLatin1String("</NewDataSet>")));
+}
+
+} // namespace
+
+void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
+{
+    const auto xml = [](const Request &request) { return request.children(QStringLiteral("xml")); };
+
+    // Reads.
+    backend.setMobResponder(QStringLiteral("POS.Config"), [pos](const Request &) {
+        Row row{{"Tipo_Documento", pos->_documentType},
+                {"Serie", pos->_series},
+                {"Data_Acesso", _stamp(QDateTime::currentDateTime())},
+                {"Mesas", QString::number(pos->_tableCount)}};
+        for (const auto &[name, value] : pos->_company)
+            row.insert(name, value);
+        return _rows({row});
+    });
+    backend.setMobResponder(QStringLiteral("POS.Tables"), [pos](const Request &) {
+        RowList rows;
+        for (const QString &table : pos->tables())
+            rows.append(Row{{"Mesa", table}, {"Descricao", QStringLiteral("Mesa %1").arg(table)}});
+        return _rows(rows);
+    });
+    backend.setMobResponder(QStringLiteral("POS.Get"), [pos](const Request &request) {
+        const QString version = request.elementText(QStringLiteral("Version"));
+        const QString query = request.elementText(QStringLiteral("Query")).trimmed();
+        RowList rows;
+        if (version == u"0.1" || version == u"0.3") {
+            // "%": every open ticket; "-N": table N's.
+            const QString table = query.startsWith(u'-') ? _table(query.mid(1)) : QString();
+            for (const Ticket &ticket : std::as_const(pos->_tickets)) {
+                if (query == u"%" || (!table.isEmpty() && ticket.table == table))
+                    rows.append(_ticketRow(*pos, ticket));
+            }
+        } else if (version == u"0.2") {
+            // The latest documents first.
+            for (qsizetype i = pos->_documents.size() - 1; i >= 0 && rows.size() < 50; --i)
+                rows.append(_documentRow(*pos, pos->_documents[i], pos->_company));
+        } else if (const Ticket *open = pos->ticket(query)) {
+            rows = _ticketLines(*open);
+        } else if (const Document *document = pos->document(query)) {
+            if (version == u"2.0")
+                rows.append(_documentRow(*pos, *document, pos->_company));
+            rows += _documentLines(*document);
+        }
+        return _rows(rows);
+    });
+    backend.setMobResponder(QStringLiteral("POS.Lines"), [pos](const Request &request) {
+        const Ticket *open = pos->openTicket(_table(request.elementText(QStringLiteral("Table"))));
+        return _rows(open ? _ticketLines(*open) : RowList());
+    });
+    backend.setMobResponder(QStringLiteral("Pos.IVA"), [pos](const Request &request) {
+        const QString ticket = request.elementText(QStringLiteral("Query")).trimmed();
+        if (const Ticket *open = pos->ticket(ticket))
+            return _rows(_vatRows(open->lines));
+        const Document *document = pos->document(ticket);
+        return _rows(document ? _vatRows(document->lines) : RowList());
+    });
+    backend.setMobResponder(QStringLiteral("POS.ReadProduct"), [pos](const Request &request) {
+        return _rows(_articleRows(*pos, request.elementText(QStringLiteral("Query"))));
+    });
+
+    // Ticket writes.
+    backend.setMobResponder(QStringLiteral("POS.Insert"), [pos, xml](const Request &request) {
+        const Row fields = xml(request);
+        const QString table = _table(fields.value(u"Table"));
+        bool ok = false;
+        const qint64 quantity = fields.value(u"Quantity").toLongLong(&ok);
+        QString error;
+        if (table.isEmpty())
+            error = QStringLiteral("Mesa inválida.");
+        else if (!ok)
+            error = QStringLiteral("Quantidade inválida.");
+        else
+            error = pos->insert(fields.value(u"Command"), table, fields.value(u"Reference"), quantity,
+                                fields.value(u"Price"), fields.value(u"Discount"));
+        const Ticket *open = pos->openTicket(table);
+        return _answer(error, {{"Talao", open ? open->number : QString()}, {"Mesa", table}});
+    });
+    const auto edit = [pos, xml](const Request &request) {
+        const Row fields = xml(request);
+        const QString ticket = fields.value(u"Query").trimmed();
+        QString result = ticket;
+        QString error;
+        if (request.action == u"POS.Copy") {
+            error = pos->copy(ticket, _table(fields.value(u"Table")), fields.value(u"Doc_Type"), fields.value(u"Serie"),
+                              fields.value(u"Number"), &result);
+        } else {
+            const std::optional<qint64> percent = MoneyText::readScaled(fields.value(u"Discount"), 5);
+            const std::optional<qint64> amount = MoneyText::readCents(fields.value(u"Amount"));
+            error = percent && amount ? pos->discount(ticket, *percent, *amount) : QStringLiteral("Desconto inválido.");
+        }
+        return _answer(error, {{"ComId", request.comId}, {"Talao", result}});
+    };
+    backend.setMobResponder(QStringLiteral("POS.Copy"), edit);
+    backend.setMobResponder(QStringLiteral("POS.Discount"), edit);
+    backend.setMobResponder(QStringLiteral("POS.JoinTables"), [pos, xml](const Request &request) {
+        const Row fields = xml(request);
+        const QString destination = fields.value(u"DestinationTicket").trimmed();
+        const QString error = pos->join(destination, fields.value(u"SourceTickets").split(u',', Qt::SkipEmptyParts));
+        return _answer(error,
+                       {{"OK", error.isEmpty() ? QStringLiteral("Ok") : QStringLiteral("No")},
+                        {"ComId", request.comId},
+                        {"Talao_Destino", destination}});
+    });
+    backend.setMobResponder(QStringLiteral("Pos.Vat"), [pos, xml](const Request &request) {
+        const Row fields = xml(request);
+        QString ticket = fields.value(u"Query").trimmed();
+        if (ticket.isEmpty()) {
+            const Ticket *open = pos->openTicket(_table(fields.value(u"Table")));
+            ticket = open ? open->number : QString();
+        }
+        return _answer(pos->setCustomer(ticket, fields.value(u"Entity"), fields.value(u"VatNumber")),
+                       {{"Talao", ticket}});
+    });
+    backend.setMobResponder(QStringLiteral("POS.Payment.Clear"), [pos, xml](const Request &request) {
+        const QString ticket = xml(request).value(u"Talao");
+        return _answer(pos->clearPayments(ticket), {{"Talao", ticket}});
+    });
+    backend.setMobResponder(QStringLiteral("POS.Payment.Add"), [pos, xml](const Request &request) {
+        const Row fields = xml(request);
+        const QString ticket = fields.value(u"Talao");
+        const std::optional<qint64> cents = MoneyText::readCents(fields.value(u"Amount"));
+        const QString error = cents
+            ? pos->addPayment(ticket, {fields.value(u"Payment_Type"), fields.value(u"Method"), *cents})
+            : QStringLiteral("Valor inválido: %1").arg(fields.value(u"Amount"));
+        return _answer(error, {{"Talao", ticket}});
+    });
+
+    // Customers, suppliers and lookups.
+    backend.setMobResponder(QStringLiteral("ReadEntity"), [pos](const Request &request) {
+        const QString query = request.elementText(QStringLiteral("Query")).trimmed();
+        if (request.elementText(QStringLiteral("Version")) == u"1.0") {
+            const std::optional<Row> customer = pos->customer(query);
+            return _rows(customer ? RowList{*customer} : RowList());
+        }
+        RowList rows;
+        for (const Row &row : pos->_customers) {
+            if (!query.isEmpty() && _matches(row, query, {u"Entidade", u"Nome", u"Contribuinte", u"Email"}))
+                rows.append(row);
+        }
+        return _rows(rows);
+    });
+    backend.setMobResponder(QStringLiteral("ReadSupplier"), [pos](const Request &request) {
+        const QString query = request.elementText(QStringLiteral("Query"));
+        RowList rows;
+        for (const Row &row : pos->_suppliers) {
+            if (_matches(row, query, {u"Entidade", u"Nome", u"Contribuinte"}))
+                rows.append(row);
+        }
+        return _rows(rows);
+    });
+    backend.setMobResponder(QStringLiteral("ReadAddress"), [pos](const Request &request) {
+        const std::optional<Row> customer = pos->customer(request.elementText(QStringLiteral("Entity")));
+        if (!customer)
+            return _rows({});
+        const QString address = QStringList{customer->value(u"Morada1"), customer->value(u"Localidade")}.join(u", ");
+        return _rows({Row{{"Codigo_Morada", "1"}, {"Morada", address}, {"Entidade", customer->value(u"Entidade")}}});
+    });
+    for (const QString &action : {QStringLiteral("ReadCountry"), QStringLiteral("ReadActivity"),
+                                  QStringLiteral("ReadState"), QStringLiteral("ReadCity")}) {
+        backend.setMobResponder(action, [pos, action](const Request &request) {
+            // States and cities belong to a country (and cities to a state).
+            const QString country = request.elementText(QStringLiteral("Query")).trimmed();
+            const QString state = request.elementText(QStringLiteral("State")).trimmed();
+            RowList rows;
+            for (const Row &row : pos->lookup(action)) {
+                if ((action == u"ReadState" || action == u"ReadCity") && row.contains(u"Pais")
+                    && row.value(u"Pais") != country)
+                    continue;
+                if (action == u"ReadCity" && row.contains(u"Estado") && row.value(u"Estado") != state)
+                    continue;
+                rows.append(row);
+            }
+            return _rows(rows);
+        });
+    }
+    backend.setMobResponder(QStringLiteral("SaveEntity"), [pos, xml](const Request &request) {
+        const Row fields = xml(request);
+        if (fields.value(u"Name").trimmed().isEmpty())
+            return _answer(QStringLiteral("O nome do cliente é obrigatório."));
+        static const QList<std::pair<const char *, const char *>> names{{"Entity", "Entidade"},
+                                                                        {"Name", "Nome"},
+                                                                        {"Alias", "Alias"},
+                                                                        {"Country", "Pais"},
+                                                                        {"Activity", "Actividade"},
+                                                                        {"VatNumber", "Contribuinte"},
+                                                                        {"Address", "Morada1"},
+                                                                        {"Number", "Numero"},
+                                                                        {"District", "Localidade"},
+                                                                        {"State", "Estado"},
+                                                                        {"City", "Municipio"},
+                                                                        {"ZipCode", "Codigo_Postal"},
+                                                                        {"Zip", "Descricao_Postal"},
+                                                                        {"Contact", "Nome_Contacto"},
+                                                                        {"Phone", "Telefone"},
+                                                                        {"Mobile", "Telemovel"},
+                                                                        {"Email", "Email"},
+                                                                        {"Note", "Observacoes"},
+                                                                        {"Color", "Cor"}};
+        Row customer;
+        for (const auto &[wire, stored] : names)
+            customer.insert(QLatin1String(stored), fields.value(QString::fromLatin1(wire)));
+        return _answer({}, {{"Entidade", pos->saveCustomer(customer)}});
+    });
+
+    // Stock and orders.
+    backend.setMobResponder(QStringLiteral("SaveStock"), [pos, xml](const Request &request) {
+        const Row fields = xml(request);
+        return _answer(pos->saveStock(fields.value(u"Product"), fields.value(u"Qty"), fields.value(u"Query")));
+    });
+    backend.setMobResponder(QStringLiteral("SaveRequest"),
+                            [pos, xml](const Request &request) { return _answer(pos->addOrderLine(xml(request))); });
+    backend.setMobResponder(QStringLiteral("CloseRequest"), [pos, xml](const Request &request) {
+        const Row fields = xml(request);
+        const std::optional<Row> document = pos->closeOrder(fields.value(u"Entity"), fields.value(u"Address"));
+        return document ? _rows({*document}) : _answer(QStringLiteral("A encomenda não tem linhas."));
+    });
+
+    // Reports, history addresses and e-mail.
+    backend.setMobResponder(QStringLiteral("Pos.Report"), [pos](const Request &request) {
+        return _reportReply(_report(*pos, request.elementText(QStringLiteral("Query")).trimmed()));
+    });
+    backend.setMobResponder(QStringLiteral("POS.Email.Candidates"), [pos](const Request &request) {
+        const QString vat = request.elementText(QStringLiteral("VatNumber")).trimmed();
+        QStringList emails;
+        for (const Document &document : std::as_const(pos->_documents)) {
+            if (!vat.isEmpty() && document.customer.vat == vat && !document.email.isEmpty())
+                emails.prepend(document.email);
+        }
+        RowList rows;
+        emails.removeDuplicates();
+        for (const QString &email : std::as_const(emails))
+            rows.append(Row{{"Contribuinte", vat}, {"Email", email}});
+        return _rows(rows);
+    });
+    backend.setMobResponder(QStringLiteral("ReadDocumentEmailPayload"), [](const Request &) {
+        // Sending needs an SMTP server and its credentials, which the demo
+        // does not have.
+        return _answer(QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor."));
+    });
+}
