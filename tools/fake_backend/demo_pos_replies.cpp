@@ -76,7 +76,9 @@ Row _ticketRow(const DemoPos &pos, const DemoPos::Ticket &ticket)
     return row;
 }
 
-Row _lineRow(const QString &ticket, const QString &table, const DemoPos::Line &line)
+// One line; a ticket names its rate "Iva", a closed document "Taxa_Imposto".
+Row _lineRow(const QString &ticket, const QString &table, const DemoPos::Line &line,
+             const QString &rateKey = QStringLiteral("Iva"))
 {
     return Row{{"Talao", ticket},
                {"Mesa", table},
@@ -90,7 +92,7 @@ Row _lineRow(const QString &ticket, const QString &table, const DemoPos::Line &l
                {"Valor_Imposto", _money(line.taxCents())},
                {"Valor_Desconto", _money(line.discountCents)},
                {"Valor_Linha_Total", _money(line.totalCents())},
-               {"Iva", QString::number(line.vatRate)},
+               {rateKey, QString::number(line.vatRate)},
                {"Lei", line.law},
                {"Flavours", line.flavours.isEmpty() ? QStringLiteral("-") : line.flavours}};
 }
@@ -170,19 +172,8 @@ Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Ro
 RowList _documentLines(const DemoPos::Document &document)
 {
     RowList rows;
-    for (const DemoPos::Line &line : document.lines) {
-        rows.append(Row{{"Talao", document.ticket},
-                        {"Numero_Linha", QString::number(line.number)},
-                        {"Numero_Linha_Documento", QString::number(line.number)},
-                        {"Referencia", line.reference},
-                        {"Descricao", line.description},
-                        {"Quantidade", _quantity(line.quantityThousandths)},
-                        {"Valor", _money(line.unitCents)},
-                        {"Valor_Linha_Total", _money(line.totalCents())},
-                        {"Taxa_Imposto", QString::number(line.vatRate)},
-                        {"Lei", line.law},
-                        {"Flavours", line.flavours.isEmpty() ? QStringLiteral("-") : line.flavours}});
-    }
+    for (const DemoPos::Line &line : document.lines)
+        rows.append(_lineRow(document.ticket, document.table, line, QStringLiteral("Taxa_Imposto")));
     return rows;
 }
 

@@ -60,3 +60,8 @@ QCoro::Task<std::optional<QString>> PosService::send(GlobalData session, PosServ
                                                                       _apiOverride(session), timeout);
     co_return reply;
 }
+
+PosServiceEnvelope PosService::_request(const GlobalData &session, QStringView action)
+{
+    return PosServiceEnvelope(session, newComId(session), action);
+}

@@ -75,6 +75,8 @@ public:
     static QCoro::Task<std::optional<QString>>
     send(GlobalData session, PosServiceEnvelope envelope,
          std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+    // The full-form envelope of an operation, with a fresh ComId.
+    static PosServiceEnvelope _request(const GlobalData &session, QStringView action);
 
     // ---- Closes (pos_service_closes.cpp) -------------------------------
 

@@ -77,51 +77,38 @@ QString PosService::_formatMesa(const QString &table)
 QCoro::Task<std::optional<QString>> PosService::getMesaTalao(GlobalData session, QString table, bool commandCard)
 {
     const QString mesa = _formatMesa(table);
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Get");
-    envelope.version(commandCard ? u"0.3" : u"0.1").query(QString(u'-' + mesa));
+    PosServiceEnvelope envelope =
+        _request(session, u"POS.Get").version(commandCard ? u"0.3" : u"0.1").query(QString(u'-' + mesa));
     std::optional<QString> reply = co_await send(session, std::move(envelope));
     co_return reply;
 }
 
 QCoro::Task<std::optional<QString>> PosService::getMesasAbertas(GlobalData session)
 {
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Get");
-    envelope.version(u"0.1").query(u"%");
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    return send(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"));
 }
 
 QCoro::Task<std::optional<QString>> PosService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
 {
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Get");
-    envelope.version(version).query(ticket);
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    return send(session, _request(session, u"POS.Get").version(version).query(ticket));
 }
 
 QCoro::Task<std::optional<QString>> PosService::getMesaLinhas(GlobalData session, QString table)
 {
     const QString mesa = _formatMesa(table);
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Lines");
-    envelope.version(u"1.0").query(u"").element(u"Table", mesa);
+    PosServiceEnvelope envelope = _request(session, u"POS.Lines").version(u"1.0").query(u"").element(u"Table", mesa);
     std::optional<QString> reply = co_await send(session, std::move(envelope));
     co_return reply;
 }
 
 QCoro::Task<std::optional<QString>> PosService::getPosTables(GlobalData session)
 {
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Tables");
-    envelope.version(u"1.0").query(u"%");
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    return send(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"));
 }
 
 QCoro::Task<std::optional<QString>> PosService::getPosConfig(GlobalData session)
 {
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Config");
-    envelope.version(u"1.0").query(u"");
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    return send(session, _request(session, u"POS.Config").version(u"1.0").query(u""));
 }
 
 QCoro::Task<std::optional<QString>> PosService::insertPOS(GlobalData session, QString command, QString table,
@@ -129,16 +116,16 @@ QCoro::Task<std::optional<QString>> PosService::insertPOS(GlobalData session, QS
                                                           QString version, QString price, QString discount)
 {
     const QString mesa = _formatMesa(table);
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Insert");
-    envelope.version(version)
-        .query(u"")
-        .element(u"Command", command.trimmed())
-        .element(u"Reference", reference.trimmed())
-        .element(u"Quantity", QString::number(quantity))
-        .element(u"Price", price.trimmed())
-        .element(u"Discount", discount.trimmed())
-        .element(u"Table", mesa)
-        .element(u"Position", _position(position));
+    PosServiceEnvelope envelope = _request(session, u"POS.Insert")
+                                      .version(version)
+                                      .query(u"")
+                                      .element(u"Command", command.trimmed())
+                                      .element(u"Reference", reference.trimmed())
+                                      .element(u"Quantity", QString::number(quantity))
+                                      .element(u"Price", price.trimmed())
+                                      .element(u"Discount", discount.trimmed())
+                                      .element(u"Table", mesa)
+                                      .element(u"Position", _position(position));
     std::optional<QString> reply = co_await send(session, std::move(envelope));
     co_return reply;
 }
@@ -203,13 +190,13 @@ QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData session, QStri
                                                        std::chrono::milliseconds timeout)
 {
     const QString mesa = _formatMesa(table);
-    PosServiceEnvelope envelope(session, newComId(session), u"Pos.Vat");
-    envelope.version(u"2.0")
-        .query(ticket.trimmed())
-        .element(u"Table", mesa)
-        .element(u"Position", _position(position))
-        .element(u"VatNumber", taxNumber.trimmed())
-        .element(u"Entity", _ticketEntity(customerCode));
+    PosServiceEnvelope envelope = _request(session, u"Pos.Vat")
+                                      .version(u"2.0")
+                                      .query(ticket.trimmed())
+                                      .element(u"Table", mesa)
+                                      .element(u"Position", _position(position))
+                                      .element(u"VatNumber", taxNumber.trimmed())
+                                      .element(u"Entity", _ticketEntity(customerCode));
     std::optional<QString> reply = co_await send(session, std::move(envelope), timeout);
     co_return reply;
 }
@@ -217,41 +204,34 @@ QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData session, QStri
 QCoro::Task<std::optional<QString>> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part,
                                                                    QString ticket)
 {
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Payment.Add");
-    envelope.version(u"1.0")
-        .query(ticket)
-        .element(u"Talao", ticket)
-        .element(u"Payment_Type", part.paymentType)
-        .element(u"Amount", part.amount)
-        .element(u"Method", part.method);
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    return send(session,
+                _request(session, u"POS.Payment.Add")
+                    .version(u"1.0")
+                    .query(ticket)
+                    .element(u"Talao", ticket)
+                    .element(u"Payment_Type", part.paymentType)
+                    .element(u"Amount", part.amount)
+                    .element(u"Method", part.method));
 }
 
 QCoro::Task<std::optional<QString>> PosService::clearTalaoPaymentsPOS(GlobalData session, QString ticket)
 {
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.Payment.Clear");
-    envelope.version(u"1.0").query(ticket).element(u"Talao", ticket);
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    return send(session,
+                _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket));
 }
 
 QCoro::Task<std::optional<QString>> PosService::getIvaResumo(GlobalData session, QString ticket)
 {
-    PosServiceEnvelope envelope(session, newComId(session), u"Pos.IVA");
-    envelope.version(u"1.0").query(ticket);
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    return send(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket));
 }
 
 QCoro::Task<std::optional<QString>> PosService::searchProdutos(GlobalData session, QString customerCode, QString search)
 {
     const QString entity = customerCode.trimmed();
-    PosServiceEnvelope envelope(session, newComId(session), u"POS.ReadProduct");
-    envelope.version(u"2.0")
-        .query(search.trimmed())
-        .element(u"Entity", entity.isEmpty() ? QStringLiteral("0") : entity)
-        .element(u"Reference", u"");
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    return send(session,
+                _request(session, u"POS.ReadProduct")
+                    .version(u"2.0")
+                    .query(search.trimmed())
+                    .element(u"Entity", entity.isEmpty() ? QStringLiteral("0") : entity)
+                    .element(u"Reference", u""));
 }

@@ -1,6 +1,7 @@
 // Entity, stock, order, report, history and e-mail operations against the
 // fake back end: what each sends and what it hands back on every road.
 #include "fake_backend.h"
+#include "pos_operation_test.h"
 #include "task_runner.h"
 
 #include "pos/models/global_data.h"
@@ -15,25 +16,9 @@ using TestSupport::run;
 
 namespace {
 
-const QString _guid = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0A1B2C3D4E5F");
-
-using TextOperation = std::function<QCoro::Task<std::optional<QString>>(GlobalData)>;
-
-GlobalData _session(const FakeBackend &backend)
-{
-    return GlobalData({.empresa = QStringLiteral("1"),
-                       .sessao = _guid,
-                       .codigoLingua = QStringLiteral("PT"),
-                       .apiUrl = backend.url().toString()});
-}
-
-QStringList _sent(const FakeBackend::Request &request)
-{
-    QStringList sent;
-    for (const auto &[name, value] : request.children(QStringLiteral("xml")))
-        sent << name + u'=' + value;
-    return sent;
-}
+using PosOperationTest::sent;
+using PosOperationTest::session;
+using PosOperationTest::TextOperation;
 
 PosService::EntityFields _customer(QString code)
 {
@@ -61,9 +46,6 @@ PosService::EntityFields _customer(QString code)
 }
 
 } // namespace
-
-Q_DECLARE_METATYPE(TextOperation)
-Q_DECLARE_METATYPE(FakeBackend::Reply)
 
 class TestPosServiceDocuments : public QObject {
     Q_OBJECT
@@ -168,14 +150,14 @@ private Q_SLOTS:
         QFETCH(QStringList, elements);
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        const auto outcome = run(operation(_session(backend)));
+        const auto outcome = run(operation(session(backend)));
         QVERIFY(outcome.ok());
         QCOMPARE(backend.requests().size(), 1);
         const FakeBackend::Request request = backend.requests().first();
-        QCOMPARE(request.session, _guid);
+        QCOMPARE(request.session, PosOperationTest::sessionId);
         QVERIFY(request.body.startsWith("<?xml")); // the full form
         QCOMPARE(request.comId.size(), 35);
-        QCOMPARE(_sent(request), elements);
+        QCOMPARE(sent(request), elements);
     }
 
     void emailDataRefusesAnIdentifierThatIsNotOne_data()
@@ -194,7 +176,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         const auto failure = TestSupport::failure<ArgumentException>(
-            PosService::getDocumentEmailPayload(_session(backend), id, "PT"));
+            PosService::getDocumentEmailPayload(session(backend), id, "PT"));
         QCOMPARE(failure.message(), QStringLiteral("O envio por email exige o ID interno numérico do talão."));
         QCOMPARE(failure.name(), QStringLiteral("documentId"));
         QCOMPARE(failure.value(), id);
@@ -205,9 +187,6 @@ private Q_SLOTS:
     // none without a reply; the expired session raised.
     void roads_data()
     {
-        QTest::addColumn<TextOperation>("operation");
-        QTest::addColumn<FakeBackend::Reply>("reply");
-        QTest::addColumn<bool>("expired");
         const QList<std::pair<const char *, TextOperation>> operations = {
             {"searchEntities", [](GlobalData s) { return PosService::searchEntities(s, "Ana"); }},
             {"searchSuppliers", [](GlobalData s) { return PosService::searchSuppliers(s, "Moagem"); }},
@@ -225,16 +204,7 @@ private Q_SLOTS:
             {"searchDocumentEmailsByVat",
              [](GlobalData s) { return PosService::searchDocumentEmailsByVat(s, "123456789"); }},
         };
-        const QByteArray rows = FakeBackend::mobRows({{{"Entidade", "42"}, {"Nome", "Ana"}}});
-        const QByteArray fault = FakeBackend::fault(QStringLiteral("Erro interno"));
-        const QByteArray rowError = FakeBackend::mobRows({{{"Erro", "1"}, {"Erro_Texto", "Cliente bloqueado."}}});
-        for (const auto &[name, operation] : operations) {
-            QTest::addRow("%s: rows", name) << operation << FakeBackend::ok(rows) << false;
-            QTest::addRow("%s: fault", name) << operation << FakeBackend::status(500, fault) << false;
-            QTest::addRow("%s: row error", name) << operation << FakeBackend::ok(rowError) << false;
-            QTest::addRow("%s: no reply", name) << operation << FakeBackend::status(502) << false;
-            QTest::addRow("%s: expired", name) << operation << FakeBackend::sessionExpired() << true;
-        }
+        PosOperationTest::addRoads(operations);
     }
 
     void roads()
@@ -242,21 +212,7 @@ private Q_SLOTS:
         QFETCH(TextOperation, operation);
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(bool, expired);
-        FakeBackend backend;
-        QVERIFY(backend.listenTrusted());
-        backend.setMobReply({}, reply);
-        const auto outcome = run(operation(_session(backend)));
-        QVERIFY(outcome.finished);
-        QCOMPARE(backend.requests().size(), 1);
-        if (expired) {
-            QVERIFY(outcome.errorAs<PosSessionExpiredException>());
-            return;
-        }
-        QVERIFY(outcome.ok());
-        if (reply.body.isEmpty())
-            QCOMPARE(*outcome.value, std::nullopt);
-        else
-            QCOMPARE(*outcome.value, QString::fromUtf8(reply.body));
+        PosOperationTest::checkRoad(operation, reply, expired);
     }
 };
 

@@ -2,6 +2,7 @@
 // sends, what it hands back on every road, and the confirmation rules of
 // copy, discount and table joining.
 #include "fake_backend.h"
+#include "pos_operation_test.h"
 #include "task_runner.h"
 
 #include "pos/models/global_data.h"
@@ -21,21 +22,14 @@ using TestSupport::run;
 
 namespace {
 
-const QString _guid = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0A1B2C3D4E5F");
 const QString _invalidTable = QStringLiteral("Mesa/comanda inválida. Use um número entre 0 e 999999.");
 
-using TextOperation = std::function<QCoro::Task<std::optional<QString>>(GlobalData)>;
-
-GlobalData _session(const FakeBackend &backend)
-{
-    return GlobalData({.empresa = QStringLiteral("1"),
-                       .sessao = _guid,
-                       .codigoLingua = QStringLiteral("PT"),
-                       .apiUrl = backend.url().toString()});
-}
+using PosOperationTest::sent;
+using PosOperationTest::session;
+using PosOperationTest::TextOperation;
 
 // Every operation that hands the reply back, by name.
-QList<std::pair<QString, TextOperation>> _textOperations()
+QList<std::pair<const char *, TextOperation>> _textOperations()
 {
     return {
         {"getMesaTalao", [](GlobalData s) { return PosService::getMesaTalao(s, "12", false); }},
@@ -64,20 +58,9 @@ QByteArray _fields(const Row &fields)
     return FakeBackend::mobResult(xml + QStringLiteral("</Resposta>"));
 }
 
-// The children of the request's xml element as "Name=text", in order.
-QStringList _sent(const FakeBackend::Request &request)
-{
-    QStringList sent;
-    for (const auto &[name, value] : request.children(QStringLiteral("xml")))
-        sent << name + u'=' + value;
-    return sent;
-}
-
 } // namespace
 
-Q_DECLARE_METATYPE(TextOperation)
 Q_DECLARE_METATYPE(PosServiceEnvelope::Form)
-Q_DECLARE_METATYPE(FakeBackend::Reply)
 
 class TestPosServiceTickets : public QObject {
     Q_OBJECT
@@ -127,7 +110,7 @@ private Q_SLOTS:
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        const GlobalData s = _session(backend);
+        const GlobalData s = session(backend);
         const QList<std::function<QCoro::Task<>()>> operations = {
             [s] { return _discard(PosService::getMesaTalao(s, "1234567", false)); },
             [s] { return _discard(PosService::getMesaLinhas(s, "-1")); },
@@ -230,14 +213,14 @@ private Q_SLOTS:
         QFETCH(QStringList, elements);
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        const auto outcome = run(operation(_session(backend)));
+        const auto outcome = run(operation(session(backend)));
         QVERIFY(outcome.finished);
 
         QCOMPARE(backend.requests().size(), 1);
         const FakeBackend::Request request = backend.requests().first();
         QCOMPARE(request.bodyElement, QStringLiteral("Mob"));
-        QCOMPARE(request.session, _guid);
-        QCOMPARE(_sent(request), elements);
+        QCOMPARE(request.session, PosOperationTest::sessionId);
+        QCOMPARE(sent(request), elements);
         if (form == PosServiceEnvelope::Form::compact) {
             QVERIFY(!request.body.startsWith("<?xml"));
             QCOMPARE(request.comId, QStringLiteral("C1")); // the caller's
@@ -250,43 +233,14 @@ private Q_SLOTS:
     // Operations that hand the reply back: the text on success and on a
     // fault or a row error (the caller reads it), none without a reply, and
     // the expired session raised.
-    void textRoads_data()
-    {
-        QTest::addColumn<TextOperation>("operation");
-        QTest::addColumn<FakeBackend::Reply>("reply");
-        QTest::addColumn<bool>("expired");
-        const QByteArray rows = FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}}});
-        const QByteArray fault = FakeBackend::fault(QStringLiteral("Erro interno"));
-        const QByteArray rowError = FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Status", "ERRO"}}});
-        for (const auto &[name, operation] : _textOperations()) {
-            QTest::addRow("%s: rows", qPrintable(name)) << operation << FakeBackend::ok(rows) << false;
-            QTest::addRow("%s: fault", qPrintable(name)) << operation << FakeBackend::status(500, fault) << false;
-            QTest::addRow("%s: row error", qPrintable(name)) << operation << FakeBackend::ok(rowError) << false;
-            QTest::addRow("%s: no reply", qPrintable(name)) << operation << FakeBackend::drop() << false;
-            QTest::addRow("%s: expired", qPrintable(name)) << operation << FakeBackend::sessionExpired() << true;
-        }
-    }
+    void textRoads_data() { PosOperationTest::addRoads(_textOperations()); }
 
     void textRoads()
     {
         QFETCH(TextOperation, operation);
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(bool, expired);
-        FakeBackend backend;
-        QVERIFY(backend.listenTrusted());
-        backend.setMobReply({}, reply);
-        const auto outcome = run(operation(_session(backend)));
-        QVERIFY(outcome.finished);
-        QCOMPARE(backend.requests().size(), 1);
-        if (expired) {
-            QVERIFY(outcome.errorAs<PosSessionExpiredException>());
-            return;
-        }
-        QVERIFY(outcome.ok());
-        if (reply.mode == FakeBackend::Reply::Mode::Drop)
-            QCOMPARE(*outcome.value, std::nullopt);
-        else
-            QCOMPARE(*outcome.value, QString::fromUtf8(reply.body));
+        PosOperationTest::checkRoad(operation, reply, expired);
     }
 
     // Copy and discount count only a reply that echoes the request.
@@ -354,7 +308,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         backend.setMobReply(action, reply);
-        const auto outcome = run(PosService::editTicket(_session(backend), action, "C1", "3", ticket));
+        const auto outcome = run(PosService::editTicket(session(backend), action, "C1", "3", ticket));
         QVERIFY(outcome.finished);
         QCOMPARE(backend.mobRequests(action).size(), 1);
         if (error.isEmpty()) {
@@ -372,7 +326,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         const auto failure = TestSupport::failure<ArgumentException>(
-            PosService::editTicket(_session(backend), "POS.Delete", "C1", "3", "41"));
+            PosService::editTicket(session(backend), "POS.Delete", "C1", "3", "41"));
         QCOMPARE(failure.name(), QStringLiteral("action"));
         QCOMPARE(failure.value(), QStringLiteral("POS.Delete"));
         QCOMPARE(backend.requests().size(), 0);
@@ -416,7 +370,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         backend.setMobReply("POS.JoinTables", reply);
-        const auto outcome = run(PosService::joinTables(_session(backend), "C1", destination, sources));
+        const auto outcome = run(PosService::joinTables(session(backend), "C1", destination, sources));
         QVERIFY(outcome.finished);
         if (error.isEmpty()) {
             QVERIFY(outcome.ok());
@@ -435,7 +389,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         backend.setMobReply({}, FakeBackend::sessionExpired());
-        const GlobalData s = _session(backend);
+        const GlobalData s = session(backend);
         QVERIFY(run(PosService::editTicket(s, "POS.Copy", "C1", "3", "0")).errorAs<PosSessionExpiredException>());
         QVERIFY(run(PosService::joinTables(s, "C1", "5", {"7"})).errorAs<PosSessionExpiredException>());
     }
@@ -467,7 +421,7 @@ private Q_SLOTS:
                                 line("", "NOTA", "Servir primeiro", "0", "0,00", "0"),
                                 line("2", "D01", "Acerto", "1", "-0,01", "-0,01"),
                             })));
-        const auto reply = run(PosService::getTalaoCompleto(_session(backend), "41"));
+        const auto reply = run(PosService::getTalaoCompleto(session(backend), "41"));
         QVERIFY(reply.ok() && reply.value->has_value());
 
         const QList<LinhaPos> linhas = ordenarLinhasPorNumero(

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "pos/models/global_data.h"
+#include "pos/services/pos_error.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+#include <optional>
+
+// What the tests of the point-of-sale operations share: a session on the
+// fake back end, the request as it was received, and the roads every
+// operation that hands its reply back must take alike.
+namespace PosOperationTest {
+
+using TextOperation = std::function<QCoro::Task<std::optional<QString>>(GlobalData)>;
+
+inline const QString sessionId = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0A1B2C3D4E5F");
+
+inline GlobalData session(const FakeBackend &backend)
+{
+    return GlobalData({.empresa = QStringLiteral("1"),
+                       .sessao = sessionId,
+                       .codigoLingua = QStringLiteral("PT"),
+                       .apiUrl = backend.url().toString()});
+}
+
+// The children of the request's xml element as "Name=text", in order.
+inline QStringList sent(const FakeBackend::Request &request)
+{
+    QStringList sent;
+    for (const auto &[name, value] : request.children(QStringLiteral("xml")))
+        sent << name + u'=' + value;
+    return sent;
+}
+
+// Rows "<operation>: <road>" of a table with the columns operation
+// (TextOperation), reply (FakeBackend::Reply) and expired (bool): data
+// rows, a SOAP fault, a row error, no reply and an ended session.
+inline void addRoads(const QList<std::pair<const char *, TextOperation>> &operations)
+{
+    QTest::addColumn<TextOperation>("operation");
+    QTest::addColumn<FakeBackend::Reply>("reply");
+    QTest::addColumn<bool>("expired");
+    const QByteArray rows = FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}});
+    const QByteArray fault = FakeBackend::fault(QStringLiteral("Erro interno"));
+    const QByteArray rowError = FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Erro_Texto", "Bloqueado."}}});
+    for (const auto &[name, operation] : operations) {
+        QTest::addRow("%s: rows", name) << operation << FakeBackend::ok(rows) << false;
+        QTest::addRow("%s: fault", name) << operation << FakeBackend::status(500, fault) << false;
+        QTest::addRow("%s: row error", name) << operation << FakeBackend::ok(rowError) << false;
+        QTest::addRow("%s: no reply", name) << operation << FakeBackend::drop() << false;
+        QTest::addRow("%s: blank error", name) << operation << FakeBackend::status(502) << false;
+        QTest::addRow("%s: expired", name) << operation << FakeBackend::sessionExpired() << true;
+    }
+}
+
+// One road: the operation sends once and hands the reply back unread (a
+// fault and a row error too, for the caller to read), none without a
+// usable reply, and passes the ended session on.
+inline void checkRoad(const TextOperation &operation, const FakeBackend::Reply &reply, bool expired)
+{
+    FakeBackend backend;
+    QVERIFY(backend.listenTrusted());
+    backend.setMobReply({}, reply);
+    const auto outcome = TestSupport::run(operation(session(backend)));
+    QVERIFY(outcome.finished);
+    QCOMPARE(backend.requests().size(), 1);
+    if (expired) {
+        QVERIFY(outcome.errorAs<PosSessionExpiredException>());
+        return;
+    }
+    QVERIFY(outcome.ok());
+    if (reply.mode == FakeBackend::Reply::Mode::Drop || reply.body.isEmpty())
+        QCOMPARE(*outcome.value, std::nullopt);
+    else
+        QCOMPARE(*outcome.value, QString::fromUtf8(reply.body));
+}
+
+} // namespace PosOperationTest
+
+Q_DECLARE_METATYPE(PosOperationTest::TextOperation)
+Q_DECLARE_METATYPE(FakeBackend::Reply)
