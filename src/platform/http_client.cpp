@@ -77,11 +77,8 @@ void HttpClient::close()
 QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QList<Header> headers,
                                                    std::chrono::milliseconds limit)
 {
-    Response response;
-    if (_closed || !url.isValid() || url.scheme().isEmpty()) {
-        response.failure = Response::Failure::Connection;
-        co_return response;
-    }
+    if (_closed || !url.isValid() || url.scheme().isEmpty())
+        co_return Response{.failure = Response::Failure::Connection};
 
     QNetworkRequest request(url);
     for (const auto &[name, value] : headers)
@@ -93,8 +90,31 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
     auto *upload = new SinglePassBody(std::move(body), nullptr);
     QNetworkReply *reply = _manager->post(request, upload);
     upload->setParent(reply);
+    Response answered = co_await _finish(reply, limit, -1);
+    co_return answered;
+}
+
+QCoro::Task<HttpClient::Response> HttpClient::get(QUrl url, QList<Header> headers, std::chrono::milliseconds limit,
+                                                  qint64 maxBytes)
+{
+    if (_closed || !url.isValid() || url.scheme().isEmpty())
+        co_return Response{.failure = Response::Failure::Connection};
+
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    Response answered = co_await _finish(_manager->get(request), limit, maxBytes);
+    co_return answered;
+}
+
+QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std::chrono::milliseconds limit,
+                                                      qint64 maxBytes)
+{
+    Response response;
     _inFlight.append(reply);
     auto timedOut = std::make_shared<bool>(false);
+    auto tooLarge = std::make_shared<bool>(false);
     auto *limitTimer = new QTimer(reply);
     limitTimer->setSingleShot(true);
     QObject::connect(limitTimer, &QTimer::timeout, reply, [reply, timedOut] {
@@ -102,11 +122,12 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
         reply->abort();
     });
     limitTimer->start(limit);
-    // The whole reply is kept in memory: stop it as soon as it is too large,
-    // from its announced length or from what has arrived.
-    auto tooLarge = std::make_shared<bool>(false);
+    // The whole reply is kept in memory: stop it as soon as it is larger than
+    // the client allows (or a download's own allowance), from its announced
+    // length or from what has arrived.
+    const qint64 cap = maxBytes >= 0 ? std::min(maxBytes, _replyLimit) : _replyLimit;
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLarge, cap = _replyLimit](qint64 received, qint64 total) {
+                     [reply, tooLarge, cap](qint64 received, qint64 total) {
                          if (!*tooLarge && (received > cap || total > cap)) {
                              *tooLarge = true;
                              reply->abort();
@@ -115,7 +136,7 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
     // Why a certificate was refused goes to the log; the user sees one text.
     auto untrusted = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
-                     [host = url.host(), untrusted](const QList<QSslError> &errors) {
+                     [host = reply->url().host(), untrusted](const QList<QSslError> &errors) {
                          *untrusted = !errors.isEmpty();
                          QStringList reasons;
                          for (const QSslError &error : errors)

@@ -22,6 +22,7 @@ public:
     using Header = std::pair<QByteArray, QByteArray>;
 
     struct Response {
+        // TooLarge: the body grew past the size allowed; it was cut off.
         enum class Failure { None, Timeout, Connection, UntrustedCertificate, TooLarge };
         Failure failure = Failure::None;
         int status = 0; // the HTTP status when an answer came
@@ -35,6 +36,10 @@ public:
     HttpClient &operator=(const HttpClient &) = delete;
 
     QCoro::Task<Response> post(QUrl url, QByteArray body, QList<Header> headers, std::chrono::milliseconds limit);
+    // A download under the same kind of limit. Redirects are followed, never
+    // from https to http. A body that grows past `maxBytes` (when not
+    // negative) is cut off and fails with TooLarge.
+    QCoro::Task<Response> get(QUrl url, QList<Header> headers, std::chrono::milliseconds limit, qint64 maxBytes = -1);
 
     void close();
     bool isClosed() const { return _closed; }
@@ -45,6 +50,8 @@ public:
     void setReplyLimit(qint64 bytes) { _replyLimit = bytes; }
 
 private:
+    QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes);
+
     std::unique_ptr<QNetworkAccessManager> _manager;
     QList<QPointer<QNetworkReply>> _inFlight;
     bool _closed = false;

@@ -68,6 +68,22 @@ private Q_SLOTS:
         QCOMPARE(response.contentType, QByteArray("text/xml; charset=iso-8859-1"));
         QCOMPARE(_backend->requests().first().body, QByteArray("<a/>"));
     }
+
+    // A download stops as soon as the body passes its allowance, whether
+    // the server announced the size or not.
+    void aGetPastItsAllowanceIsCutOff()
+    {
+        _backend->setGetReply(QStringLiteral("/big"), FakeBackend::ok(QByteArray(5000, 'x')));
+        _backend->setGetReply(QStringLiteral("/fits"), FakeBackend::ok(QByteArray(4096, 'x')));
+        HttpClient client;
+        const auto big = run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/big"))), {}, 5s, 4096));
+        QCOMPARE(big.value->failure, Failure::TooLarge);
+        const auto fits = run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/fits"))), {}, 5s, 4096));
+        QCOMPARE(fits.value->failure, Failure::None);
+        QCOMPARE(fits.value->status, 200);
+        QCOMPARE(fits.value->body.size(), 4096);
+        QCOMPARE(_backend->getRequests(QStringLiteral("/fits")).size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHttpClient)

@@ -212,6 +212,21 @@ QList<FakeBackend::Request> FakeBackend::mobRequests(const QString &action) cons
     return out;
 }
 
+QString FakeBackend::getKey(const QString &path)
+{
+    return path.isEmpty() ? QStringLiteral("GET") : QStringLiteral("GET ") + path;
+}
+
+QList<FakeBackend::Request> FakeBackend::getRequests(const QString &path) const
+{
+    QList<Request> out;
+    for (const Request &request : _requests) {
+        if (request.method == "GET" && (path.isEmpty() || request.key == getKey(path)))
+            out.append(request);
+    }
+    return out;
+}
+
 QList<FakeBackend::Request> FakeBackend::requestsFor(const QString &key) const
 {
     QList<Request> out;
@@ -286,7 +301,10 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     request.session = request.elementText(QStringLiteral("Session"));
     request.comId = _attribute(request.body, u"xml", u"ComId");
     QStringList keys;
-    if (request.bodyElement == u"Mob") {
+    if (request.method == "GET") {
+        const QString path = QString::fromUtf8(request.path);
+        keys << getKey(path.left(path.indexOf(u'?'))) << getKey({});
+    } else if (request.bodyElement == u"Mob") {
         keys << mobKey(request.action) << mobKey({});
     } else {
         if (!request.action.isEmpty() && !request.operation.isEmpty())

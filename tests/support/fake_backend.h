@@ -26,6 +26,7 @@ class QTcpSocket;
 // - point of sale ("Mob"): "Mob/<Action>" ("Mob/POS.Get"), then "Mob". The
 //   *Mob helpers below build these keys, so point-of-sale scripts never mix
 //   with back-office ones of the same action name.
+// - downloads (GET): "GET <path>" (the path without its query), then "GET".
 // Every request is recorded so tests can check what was sent.
 //
 // Point-of-sale requests are posted over HTTPS only: listenTrusted() serves
@@ -119,6 +120,18 @@ public:
     {
         setResponder(mobKey(action), std::move(responder));
     }
+    // Downloads: the same, keyed by the request's path ("/imagens/a.png");
+    // an empty path scripts every GET that has nothing more precise.
+    static QString getKey(const QString &path);
+    void setGetReply(const QString &path, Reply reply) { setReply(getKey(path), std::move(reply)); }
+    void enqueueGet(const QString &path, Reply reply) { enqueue(getKey(path), std::move(reply)); }
+    void setGetResponder(const QString &path, std::function<Reply(const Request &)> responder)
+    {
+        setResponder(getKey(path), std::move(responder));
+    }
+    // The GET requests received for this path (every one when empty).
+    QList<Request> getRequests(const QString &path = {}) const;
+
     // The Mob requests received with this action (every Mob request when
     // the action is empty), in order.
     QList<Request> mobRequests(const QString &action = {}) const;
