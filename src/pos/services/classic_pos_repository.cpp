@@ -1,0 +1,648 @@
+#include "pos/services/classic_pos_repository.h"
+
+#include "pos/services/pos_service.h"
+#include "pos/services/pos_soap_rows.h"
+#include "services/reply_document.h"
+#include "support/money_text.h"
+#include "support/xml_parse_exception.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+Q_LOGGING_CATEGORY(_catalogueLog, "brevant.pos.catalogue")
+
+constexpr int _layoutDeepest = 6; // a layout is read at depths 0 to 6
+constexpr int _rowsDepthLimit = 6; // rows are read at depths 0 to 5
+
+QStringView _local(QStringView qualifiedName)
+{
+    return ReplyDocument::localName(qualifiedName);
+}
+
+bool _startsLikeXml(QStringView trimmed)
+{
+    return trimmed.startsWith(u'<') || trimmed.startsWith(u"&lt;");
+}
+
+// The value of the attribute with this local name, or none.
+std::optional<QString> _attribute(const QXmlStreamAttributes &attributes, QStringView name)
+{
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (_local(attribute.qualifiedName()) == name)
+            return attribute.value().toString();
+    }
+    return std::nullopt;
+}
+
+// ---- layout -----------------------------------------------------------------
+
+// What one pass over a text of the layout reply finds.
+struct LayoutScan {
+    bool fault = false;
+    bool found = false;
+    QList<ClassicLayoutFamily> families;
+    bool hasXmlParts = false;
+    QString xmlParts; // the texts of the XML_ leaves, joined
+    QStringList carried; // trimmed texts of the other leaves that look like XML, in order
+};
+
+void _scanLayout(const QString &text, LayoutScan &scan)
+{
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    struct Frame {
+        bool hasChildren = false;
+        QString text; // while a leaf
+    };
+    std::vector<Frame> frames;
+    qsizetype familiasDepth = -1; // while inside the first Familias
+    bool inFamily = false; // a Codigo_Familia child of it is open
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (!frames.empty() && !frames.back().hasChildren) {
+                frames.back().hasChildren = true;
+                frames.back().text = QString();
+            }
+            const QStringView name = _local(reader.qualifiedName());
+            const qsizetype depth = qsizetype(frames.size());
+            if (name == u"Fault")
+                scan.fault = true;
+            if (!scan.found && name == u"Familias") {
+                scan.found = true;
+                familiasDepth = depth;
+            } else if (familiasDepth >= 0 && depth == familiasDepth + 1 && name == u"Codigo_Familia") {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                ClassicLayoutFamily family;
+                family.code = _attribute(attributes, u"Codigo");
+                family.description = _attribute(attributes, u"Descricao").value_or(QString());
+                scan.families.append(std::move(family));
+                inFamily = true;
+            } else if (inFamily && depth == familiasDepth + 2 && name == u"Produto") {
+                const QXmlStreamAttributes attributes = reader.attributes();
+                scan.families.last().products.append({_attribute(attributes, u"Codigo_Produto").value_or(QString()),
+                                                      _attribute(attributes, u"Descricao_Produto").value_or(QString()),
+                                                      _attribute(attributes, u"Imagem").value_or(QString())});
+            }
+            frames.emplace_back();
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            // Leaf texts matter only while no families are found.
+            if (!scan.found && !frames.empty() && !frames.back().hasChildren)
+                frames.back().text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            Frame frame = std::move(frames.back());
+            frames.pop_back();
+            const qsizetype depth = qsizetype(frames.size());
+            if (depth == familiasDepth + 1)
+                inFamily = false;
+            else if (depth == familiasDepth)
+                familiasDepth = -1;
+            if (scan.found || frame.hasChildren)
+                break;
+            const QStringView name = _local(reader.qualifiedName());
+            if (PosSoapXml::isXmlPart(name)) {
+                scan.hasXmlParts = true;
+                scan.xmlParts += frame.text;
+            } else {
+                QString trimmed = frame.text.trimmed();
+                if (_startsLikeXml(trimmed))
+                    scan.carried.append(std::move(trimmed));
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        throw XmlParseException(reader);
+}
+
+void _readLayout(const QString &text, int depth, std::optional<QList<ClassicLayoutFamily>> &result)
+{
+    if (depth > _layoutDeepest || result)
+        return;
+    if (PosSoapXml::isEscaped(text)) {
+        _readLayout(PosSoapXml::unescape(text), depth + 1, result);
+        return;
+    }
+    LayoutScan scan;
+    _scanLayout(text, scan);
+    if (scan.fault)
+        throw ClassicPosException(ClassicPosRepository::layoutFaultMessage());
+    if (scan.found) {
+        result = std::move(scan.families);
+        return;
+    }
+    // A blank carried document holds nothing.
+    if (scan.hasXmlParts && !scan.xmlParts.trimmed().isEmpty())
+        _readLayout(scan.xmlParts, depth + 1, result);
+    for (const QString &carried : std::as_const(scan.carried))
+        _readLayout(carried, depth + 1, result);
+}
+
+// ---- rows -------------------------------------------------------------------
+
+// What an element gives, in document order: a row, or a carried document to
+// read where it stands. A row's place is kept from its start, so that it
+// comes before the rows carried inside it.
+struct RowSlot {
+    enum class Kind { Pending, Nothing, Row, Carried };
+    Kind kind = Kind::Pending;
+    Row row;
+    QString carried;
+};
+
+struct RowFrame {
+    bool hasChildren = false;
+    bool isRowElement = false; // Table or Empresa
+    bool wholeText = false; // its whole text is a row value, or part of one
+    bool hasLeafChild = false;
+    bool hasXmlPartChild = false;
+    std::size_t slot = 0;
+    QString text;
+    Row row;
+};
+
+void _readRows(const QString &text, int depth, RowList &out)
+{
+    if (depth >= _rowsDepthLimit)
+        return;
+    if (PosSoapXml::isEscaped(text)) {
+        _readRows(PosSoapXml::unescape(text), depth + 1, out);
+        return;
+    }
+
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    std::vector<RowFrame> frames;
+    std::vector<RowSlot> pending;
+    QString xmlParts;
+    bool hasXmlParts = false;
+    bool fault = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            const QStringView name = _local(reader.qualifiedName());
+            if (name == u"Fault")
+                fault = true;
+            RowFrame frame;
+            if (!frames.empty()) {
+                RowFrame &parent = frames.back();
+                if (!parent.hasChildren && !parent.wholeText)
+                    parent.text = QString(); // not a leaf after all
+                parent.hasChildren = true;
+                frame.wholeText = parent.isRowElement || parent.wholeText;
+            }
+            if (name == u"Table" || name == u"Empresa") {
+                frame.isRowElement = true;
+                frame.slot = pending.size();
+                pending.emplace_back();
+            }
+            frames.push_back(std::move(frame));
+            break;
+        }
+        case QXmlStreamReader::Characters: {
+            if (frames.empty())
+                break;
+            RowFrame &frame = frames.back();
+            if (!frame.hasChildren || frame.wholeText)
+                frame.text += reader.text();
+            break;
+        }
+        case QXmlStreamReader::EndElement: {
+            RowFrame frame = std::move(frames.back());
+            frames.pop_back();
+            const QStringView name = _local(reader.qualifiedName());
+            const bool xmlPart = PosSoapXml::isXmlPart(name);
+            if (!frame.hasChildren) {
+                if (xmlPart) {
+                    hasXmlParts = true;
+                    xmlParts += frame.text;
+                } else {
+                    const QString trimmed = frame.text.trimmed();
+                    if (_startsLikeXml(trimmed))
+                        pending.push_back({RowSlot::Kind::Carried, {}, trimmed});
+                }
+            }
+            if (frame.isRowElement) {
+                RowSlot &slot = pending[frame.slot];
+                if (frame.hasLeafChild && !frame.hasXmlPartChild) {
+                    slot.kind = RowSlot::Kind::Row;
+                    slot.row = std::move(frame.row);
+                } else {
+                    slot.kind = RowSlot::Kind::Nothing;
+                }
+            }
+            if (!frames.empty()) {
+                RowFrame &parent = frames.back();
+                if (parent.isRowElement) {
+                    parent.row.insert(name.toString(), frame.text.trimmed());
+                    parent.hasLeafChild = parent.hasLeafChild || !frame.hasChildren;
+                    parent.hasXmlPartChild = parent.hasXmlPartChild || xmlPart;
+                }
+                if (parent.wholeText)
+                    parent.text += frame.text;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (reader.hasError())
+        throw XmlParseException(reader);
+    if (fault)
+        throw ClassicPosException(ClassicPosRepository::rowsFaultMessage());
+    // A blank carried document holds no rows.
+    if (hasXmlParts && !xmlParts.trimmed().isEmpty())
+        _readRows(xmlParts, depth + 1, out);
+    for (RowSlot &slot : pending) {
+        if (slot.kind == RowSlot::Kind::Row)
+            out.append(std::move(slot.row));
+        else if (slot.kind == RowSlot::Kind::Carried)
+            _readRows(slot.carried, depth + 1, out);
+    }
+}
+
+// ---- tickets ----------------------------------------------------------------
+
+QString _table(const QString &value)
+{
+    return value.trimmed().rightJustified(2, u'0');
+}
+
+// Data_Talao in local time; an unreadable date counts as 1 January 1900.
+qint64 _ticketTime(const QString &value)
+{
+    static const qint64 unreadable = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).toMSecsSinceEpoch();
+    QString text = value;
+    text.replace(u' ', u'T');
+    QDateTime time = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid()) {
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (date.isValid())
+            time = QDateTime(date, QTime(0, 0));
+    }
+    return time.isValid() ? time.toMSecsSinceEpoch() : unreadable;
+}
+
+// A table number of 0 or more, or none.
+std::optional<qint64> _tableNumber(const QString &value)
+{
+    bool ok = false;
+    const qint64 number = value.trimmed().toLongLong(&ok);
+    if (!ok || number < 0)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+// ---- repository -----------------------------------------------------------------
+
+ClassicPosRepository::ClassicPosRepository(GlobalData session, QObject *parent)
+    : QObject(parent), _session(std::move(session))
+{ }
+
+QCoro::Task<QString> ClassicPosRepository::_read(GlobalData session, QString action,
+                                                 QList<std::pair<QString, QString>> fields)
+{
+    PosServiceEnvelope envelope(session, PosService::newComId(session), action, PosServiceEnvelope::Form::compact);
+    envelope.version(u"1.0");
+    for (const auto &[name, value] : fields)
+        envelope.element(name, value);
+    const std::optional<QString> reply = co_await PosService::send(session, std::move(envelope));
+    if (!reply || reply->trimmed().isEmpty())
+        throw ClassicPosException(noReplyMessage());
+    co_return *reply;
+}
+
+QCoro::Task<> ClassicPosRepository::loadLayout()
+{
+    QPointer<ClassicPosRepository> self(this);
+    const GlobalData session = _session;
+    const QList<std::pair<QString, QString>> noFields;
+    const QString layout = co_await _read(session, QStringLiteral("POS.XML"), noFields);
+    // Read before the catalogue is asked for: a layout that cannot be read
+    // ends here.
+    const QList<ClassicLayoutFamily> families = parseLayout(layout);
+    std::optional<QString> catalogue;
+    try {
+        const QList<std::pair<QString, QString>> allCategories{{QStringLiteral("Category"), QString()}};
+        QString reply = co_await _read(session, QStringLiteral("POS.Catalog"), allCategories);
+        catalogue = std::move(reply);
+    } catch (const std::exception &error) {
+        qCInfo(_catalogueLog) << "catalogue not read; images come from the layout only:" << error.what();
+    } catch (...) {
+        qCInfo(_catalogueLog) << "catalogue not read; images come from the layout only";
+    }
+    if (!self)
+        co_return;
+    _apply(families, catalogue);
+}
+
+void ClassicPosRepository::applyLayout(const QString &layoutReply, const std::optional<QString> &catalogueReply)
+{
+    _apply(parseLayout(layoutReply), catalogueReply);
+}
+
+void ClassicPosRepository::_apply(const QList<ClassicLayoutFamily> &families,
+                                  const std::optional<QString> &catalogueReply)
+{
+    QHash<QString, QString> catalogueImages; // Referencia → Imagem, the last row winning
+    if (catalogueReply) {
+        try {
+            for (const Row &row : rows(*catalogueReply))
+                catalogueImages.insert(row.value(u"Referencia", QString()), row.value(u"Imagem", QString()));
+        } catch (const std::exception &error) {
+            qCInfo(_catalogueLog) << "catalogue reply not read:" << error.what();
+            catalogueImages.clear();
+        }
+    }
+
+    const ImageBase base = _imageBase();
+    QList<ClassicCategory> categories;
+    QList<ClassicArticle> articles;
+    QHash<QString, QList<ClassicArticle>> byCategory;
+    categories.reserve(families.size());
+    for (qsizetype i = 0; i < families.size(); ++i) {
+        const ClassicLayoutFamily &family = families[i];
+        const QString code = family.code ? *family.code : QString::number(i);
+        categories.append({code, family.description});
+        QList<ClassicArticle> &placed = byCategory[code];
+        for (const ClassicLayoutFamily::Product &product : family.products) {
+            const QString path = product.image.trimmed().isEmpty() ? catalogueImages.value(product.code)
+                                                                   : product.image;
+            ClassicArticle article{product.code, product.description, code, _imageUri(path, base)};
+            placed.append(article);
+            articles.append(std::move(article));
+        }
+    }
+    _categories = std::move(categories);
+    _articles = std::move(articles);
+    _byCategory = std::move(byCategory);
+}
+
+// ---- image addresses ----------------------------------------------------------
+
+namespace {
+
+// Scheme, host, port (when given), path, query and fragment (when not
+// empty); never user information.
+std::optional<QUrl> _rebuildSafely(const QUrl &address)
+{
+    QUrl safe;
+    safe.setScheme(address.scheme());
+    safe.setHost(address.host(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (address.port() != -1)
+        safe.setPort(address.port());
+    safe.setPath(address.path(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (!address.query(QUrl::FullyEncoded).isEmpty())
+        safe.setQuery(address.query(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (!address.fragment(QUrl::FullyEncoded).isEmpty())
+        safe.setFragment(address.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
+    if (safe.isValid() && !safe.host().isEmpty())
+        return safe;
+    QUrl again(address.toString(QUrl::RemoveUserInfo).replace(u' ', QLatin1String("%20")), QUrl::StrictMode);
+    if (!again.isValid())
+        return std::nullopt;
+    return again;
+}
+
+QString _slashes(const QString &path)
+{
+    QString text = path.trimmed();
+    text.replace(u'\\', u'/');
+    return text;
+}
+
+} // namespace
+
+ClassicPosRepository::ImageBase ClassicPosRepository::_imageBase() const
+{
+    const QUrl caminho(_slashes(_session.caminho()), QUrl::TolerantMode);
+    if (!caminho.isValid() || caminho.host().isEmpty())
+        return {};
+    QUrl root;
+    root.setScheme(QStringLiteral("https"));
+    root.setHost(caminho.host());
+    if (caminho.port() != -1)
+        root.setPort(caminho.port());
+    root.setPath(QStringLiteral("/"));
+    if (!root.isValid())
+        return {};
+    return {root};
+}
+
+std::optional<QUrl> ClassicPosRepository::imageUri(const QString &path) const
+{
+    return _imageUri(path, _imageBase());
+}
+
+std::optional<QUrl> ClassicPosRepository::_imageUri(const QString &path, const ImageBase &base)
+{
+    const QString text = _slashes(path);
+    if (text.isEmpty() || text == u".")
+        return std::nullopt;
+    QUrl address(text, QUrl::TolerantMode);
+    if (!address.isValid())
+        return std::nullopt;
+    if (!address.scheme().isEmpty()) {
+        const QString scheme = address.scheme().toLower();
+        if (scheme != u"http" && scheme != u"https")
+            return std::nullopt;
+        address.setScheme(QStringLiteral("https"));
+        return _rebuildSafely(address);
+    }
+    if (!base.root)
+        return std::nullopt;
+    // From the root of the image server, whatever path Caminho holds.
+    const QUrl relative(text.startsWith(u'/') ? text.mid(1) : text, QUrl::TolerantMode);
+    if (!relative.isValid())
+        return std::nullopt;
+    return _rebuildSafely(base.root->resolved(relative));
+}
+
+// ---- static readers -----------------------------------------------------------
+
+QList<ClassicLayoutFamily> ClassicPosRepository::parseLayout(const QString &reply)
+{
+    std::optional<QList<ClassicLayoutFamily>> result;
+    _readLayout(reply, 0, result);
+    if (!result)
+        throw ClassicPosException(noFamiliesMessage());
+    return *std::move(result);
+}
+
+RowList ClassicPosRepository::rows(const QString &reply)
+{
+    RowList out;
+    _readRows(reply, 0, out);
+    return out;
+}
+
+std::optional<Row> ClassicPosRepository::openTicket(const RowList &rows, const QString &table,
+                                                    const QString &documentType)
+{
+    const QString wantedTable = _table(table);
+    const QString wantedType = documentType.trimmed().toUpper();
+    std::optional<Row> newest;
+    qint64 newestTime = 0;
+    for (const Row &row : rows) {
+        if (_table(row.value(u"Mesa", QString())) != wantedTable)
+            continue;
+        if (row.value(u"Tipo_Documento", QString()).trimmed().toUpper() != wantedType)
+            continue;
+        if (row.value(u"Anulado", QString()).trimmed() == u"1" || row.value(u"Fechado", QString()).trimmed() == u"1")
+            continue;
+        if (row.value(u"Estado", QString()).trimmed().toUpper() == u"F" || row.value(u"Talao", QString()).isEmpty())
+            continue;
+        const qint64 time = _ticketTime(row.value(u"Data_Talao", QString()));
+        if (!newest || time > newestTime) {
+            newest = row;
+            newestTime = time;
+        }
+    }
+    return newest;
+}
+
+RowList ClassicPosRepository::joinTableCandidates(const RowList &rows, const QString &documentType,
+                                                  const QString &currentTicket)
+{
+    QStringList tables;
+    for (const Row &row : rows) {
+        const QString table = row.value(u"Mesa", QString());
+        if (!tables.contains(table))
+            tables.append(table);
+    }
+    std::vector<std::pair<qint64, Row>> candidates;
+    for (const QString &table : std::as_const(tables)) {
+        const std::optional<qint64> number = _tableNumber(table);
+        if (!number)
+            continue;
+        std::optional<Row> ticket = openTicket(rows, table, documentType);
+        if (!ticket || ticket->value(u"Talao", QString()) == currentTicket)
+            continue;
+        candidates.emplace_back(*number, std::move(*ticket));
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    RowList out;
+    out.reserve(qsizetype(candidates.size()));
+    for (auto &[number, row] : candidates)
+        out.append(std::move(row));
+    return out;
+}
+
+void ClassicPosRepository::requireNoFault(const std::optional<QString> &reply)
+{
+    if (!reply || reply->trimmed().isEmpty())
+        throw ClassicPosException(unconfirmedMessage());
+    QXmlStreamReader reader(*reply);
+    reader.setNamespaceProcessing(false);
+    int depth = 0;
+    bool envelope = false;
+    bool body = false;
+    bool fault = false;
+    bool refused = false;
+    int statusDepth = 0; // the depth of the Status element being read, 0 when none
+    QString status;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView name = _local(reader.qualifiedName());
+            if (depth == 1)
+                envelope = name == u"Envelope";
+            else if (depth == 2 && envelope && name == u"Body")
+                body = true;
+            if (name == u"Fault")
+                fault = true;
+            if (name == u"Status" && statusDepth == 0) {
+                statusDepth = depth;
+                status.clear();
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (statusDepth > 0)
+                status += reader.text();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == statusDepth) {
+                const QString value = status.trimmed().toUpper();
+                refused = refused || value == u"ERROR" || value == u"ERRO" || value == u"FAIL";
+                statusDepth = 0;
+            }
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    // An HTML error page or a cut-off body confirms nothing.
+    if (reader.hasError() || !envelope || !body)
+        throw ClassicPosException(unreadableConfirmationMessage());
+    if (fault)
+        throw ClassicPosException(writeFaultMessage());
+    if (refused)
+        throw ClassicPosException(writeRefusedMessage());
+}
+
+double ClassicPosRepository::number(const std::optional<QString> &value)
+{
+    return value ? MoneyText::readNumber(*value) : 0.0;
+}
+
+// ---- texts ------------------------------------------------------------------
+
+QString ClassicPosRepository::noReplyMessage()
+{
+    return QStringLiteral("Sem resposta do servidor SOAP.");
+}
+
+QString ClassicPosRepository::layoutFaultMessage()
+{
+    return QStringLiteral("Erro SOAP ao ler o XML do POS.");
+}
+
+QString ClassicPosRepository::noFamiliesMessage()
+{
+    return QStringLiteral("O Vuda_Dur não devolveu Familias de S_POS_XML.");
+}
+
+QString ClassicPosRepository::rowsFaultMessage()
+{
+    return QStringLiteral("O servidor SOAP devolveu um erro.");
+}
+
+QString ClassicPosRepository::unconfirmedMessage()
+{
+    return QStringLiteral("Sem confirmação do Vuda_Dur. Atualize o talão antes de repetir.");
+}
+
+QString ClassicPosRepository::unreadableConfirmationMessage()
+{
+    return QStringLiteral("A resposta do Vuda_Dur não é legível e não confirma a operação. "
+                          "Atualize o talão antes de repetir.");
+}
+
+QString ClassicPosRepository::writeFaultMessage()
+{
+    return QStringLiteral("O Vuda_Dur devolveu um erro.");
+}
+
+QString ClassicPosRepository::writeRefusedMessage()
+{
+    return QStringLiteral("O Vuda_Dur recusou a operação.");
+}
