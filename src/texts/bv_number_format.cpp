@@ -48,13 +48,19 @@ std::unique_ptr<icu::DecimalFormat> _createDecimalFormat(const char *localeName)
     return std::unique_ptr<icu::DecimalFormat>(decimal);
 }
 
-void _setDecimals(icu::DecimalFormat &format, int decimals)
+void _setDecimals(icu::DecimalFormat &format, int fewest, int most)
 {
     // Every setter rebuilds ICU's internal formatter; skip it when nothing changes.
-    if (format.getMinimumFractionDigits() == decimals && format.getMaximumFractionDigits() == decimals)
+    if (format.getMinimumFractionDigits() == fewest && format.getMaximumFractionDigits() == most)
         return;
-    format.setMaximumFractionDigits(decimals);
-    format.setMinimumFractionDigits(decimals);
+    // A maximum below the minimum lowers the minimum: set it first.
+    format.setMaximumFractionDigits(most);
+    format.setMinimumFractionDigits(fewest);
+}
+
+void _setDecimals(icu::DecimalFormat &format, int decimals)
+{
+    _setDecimals(format, decimals, decimals);
 }
 
 struct LocaleFormatter {
@@ -234,6 +240,15 @@ QString bvFormatNumber(double value, int decimals)
 {
     icu::DecimalFormat &format = *_formatter(bvNumberLocale()).format;
     _setDecimals(format, qMax(0, decimals));
+    icu::UnicodeString text;
+    format.format(value, text);
+    return icuText(text);
+}
+
+QString bvFormatQuantity(double value, int maxDecimals)
+{
+    icu::DecimalFormat &format = *_formatter(bvNumberLocale()).format;
+    _setDecimals(format, 0, qMax(0, maxDecimals));
     icu::UnicodeString text;
     format.format(value, text);
     return icuText(text);

@@ -17,6 +17,11 @@ QString bvNumberLocale(const std::optional<QString> &code = std::nullopt);
 // rounded by the platform's formatter.
 QString bvFormatNumber(double value, int decimals = 2);
 
+// A quantity with grouping and at most `maxDecimals` decimals, trailing
+// zeros dropped (the pattern "#,##0.###" for 3): 1234.5 gives "1,234.5" in
+// English and "1.234,5" in Portuguese.
+QString bvFormatQuantity(double value, int maxDecimals = 3);
+
 // An amount of cents with two decimals, exact at any size: it never passes
 // through floating point.
 QString bvFormatCents(qint64 cents);
