@@ -1,5 +1,6 @@
 #include "demo_sign_in.h"
 
+#include "demo_catalogue.h"
 #include "fake_backend.h"
 
 #include <QJsonArray>
@@ -15,14 +16,15 @@ struct DemoState {
     QHash<QString, QString> active; // user → company
 };
 
-Row _session(const Row &company, const QString &user)
+Row _session(const FakeBackend &backend, const Row &company, const QString &user)
 {
     return Row{{"Empresa", company.value(u"Empresa")},
                {"Sessao", QUuid::createUuid().toString(QUuid::WithoutBraces)},
                {"Utilizador", user},
                {"UserID", "1"},
                {"Descricao", company.value(u"Descricao")},
-               {"Lingua", company.value(u"Lingua", QStringLiteral("PT"))}};
+               {"Lingua", company.value(u"Lingua", QStringLiteral("PT"))},
+               {"Caminho", demoImageBase(backend)}};
 }
 
 } // namespace
@@ -38,7 +40,7 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
     for (const QJsonValue &code : config.value(QStringLiteral("unconfirmed")).toArray())
         state->unconfirmed.append(code.toString());
 
-    backend.setResponder(QStringLiteral("Access"), [state](const FakeBackend::Request &request) {
+    backend.setResponder(QStringLiteral("Access"), [state, &backend](const FakeBackend::Request &request) {
         const QString user = request.elementText(QStringLiteral("Username"));
         const QString password = request.elementText(QStringLiteral("Password"));
         RowList sessions;
@@ -46,9 +48,9 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
             const QString active = state->active.value(user, state->companies.value(0).value(u"Empresa"));
             for (const Row &company : state->companies) {
                 if (company.value(u"Empresa") == active)
-                    sessions.prepend(_session(company, user));
+                    sessions.prepend(_session(backend, company, user));
                 else
-                    sessions.append(_session(company, user));
+                    sessions.append(_session(backend, company, user));
             }
         }
         return FakeBackend::ok(FakeBackend::rows(sessions, QStringLiteral("Session")));
@@ -56,7 +58,7 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
     backend.setResponder(QStringLiteral("Company/Query"), [state](const FakeBackend::Request &) {
         return FakeBackend::ok(FakeBackend::rows(state->companies));
     });
-    backend.setResponder(QStringLiteral("Company/Switch"), [state](const FakeBackend::Request &request) {
+    backend.setResponder(QStringLiteral("Company/Switch"), [state, &backend](const FakeBackend::Request &request) {
         const QString target = request.children(QStringLiteral("xml")).value(u"Empresa_Destino");
         const QString user = state->users.isEmpty() ? QString() : state->users.keys().first();
         for (const Row &company : state->companies) {
@@ -64,11 +66,11 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
                 continue;
             if (state->unconfirmed.contains(target)) {
                 // Answers for the first company instead: not a confirmation.
-                return FakeBackend::ok(FakeBackend::rows({_session(state->companies.first(), user)}));
+                return FakeBackend::ok(FakeBackend::rows({_session(backend, state->companies.first(), user)}));
             }
             for (const QString &name : state->users.keys())
                 state->active.insert(name, target);
-            return FakeBackend::ok(FakeBackend::rows({_session(company, user)}));
+            return FakeBackend::ok(FakeBackend::rows({_session(backend, company, user)}));
         }
         return FakeBackend::ok(FakeBackend::rows(
             {Row{{"Erro", "1"}, {"Erro_Texto", "Empresa desconhecida."}, {"Codigo_Erro", "Erro_Empresa"}}}));

@@ -11,7 +11,10 @@
 // each with optional "status" and "delayMs"; "signIn": users, companies
 // and companies whose switch is not confirmed (see demo_sign_in.h); and
 // "pos": the shop whose tables and tickets the point of sale sells on, kept
-// in memory while the program runs (see demo_pos.h).
+// in memory while the program runs (see demo_pos.h); "catalogue": the point
+// of sale's button layout, articles and their drawn images (see
+// demo_catalogue.h).
+#include "demo_catalogue.h"
 #include "demo_pos.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
@@ -125,6 +128,9 @@ int main(int argc, char *argv[])
         const QJsonObject replies = document.object().value(QStringLiteral("replies")).toObject();
         for (auto it = replies.begin(); it != replies.end(); ++it)
             backend.setReply(it.key(), _reply(it.value().toObject()));
+        if (document.object().contains(QStringLiteral("catalogue")))
+            installDemoCatalogue(
+                backend, DemoCatalogue::fromJson(document.object().value(QStringLiteral("catalogue")).toObject()));
         if (document.object().contains(QStringLiteral("signIn")))
             installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject());
         // The EU VAT check: numbers of the register are valid, others unknown.
