@@ -1,0 +1,211 @@
+// Loading the touch point of sale's button layout of 20,000 articles (the
+// size that users of other point-of-sale systems report as slow), against a
+// bare QXmlStreamReader pass over the same replies. Both replies come in the
+// server's shape: the layout as FOR XML pieces in XML_ cells, the catalogue
+// as rows, each data set escaped inside MobResult. Half the articles name
+// their image in the layout, the other half take it from the catalogue.
+//
+// BM_ReadLayout reads both replies into the repository's lists (categories,
+// articles with their https image addresses); BM_BareLayout is the least any
+// reader does: a pass that takes the result's text, a pass over the data set
+// in it, and for the layout a pass over the joined document. BM_LoadLayout
+// adds the two requests over loopback HTTPS. BM_ResidentAfterLoad reports
+// the process's resident memory once the layout is loaded.
+#include "fake_backend.h"
+#include "ratio_reporter.h"
+#include "task_runner.h"
+
+#include "pos/models/global_data.h"
+#include "pos/services/classic_pos_repository.h"
+
+#include <QFile>
+#include <QXmlStreamReader>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int _articles = 20000;
+constexpr int _families = 100;
+
+QString _layoutXml()
+{
+    QString xml = QStringLiteral("<Familias>");
+    xml.reserve(_articles * 130);
+    const int perFamily = _articles / _families;
+    for (int f = 0; f < _families; ++f) {
+        xml += QStringLiteral("<Codigo_Familia Codigo=\"F%1\" Descricao=\"Família %1 &amp; companhia\">").arg(f);
+        for (int i = 0; i < perFamily; ++i) {
+            const int n = f * perFamily + i;
+            const QString image = n % 2 ? QString() : QStringLiteral("imagens\\artigos\\art%1.png").arg(n);
+            xml += QStringLiteral("<Produto Codigo_Produto=\"ART%1\" Descricao_Produto=\"Artigo número %1\" "
+                                  "Imagem=\"%2\"/>")
+                       .arg(n, 6, 10, QLatin1Char('0'))
+                       .arg(image);
+        }
+        xml += QStringLiteral("</Codigo_Familia>");
+    }
+    return xml + QStringLiteral("</Familias>");
+}
+
+struct Replies {
+    QString layout;
+    QString catalogue;
+};
+
+const Replies &_replies()
+{
+    static const Replies replies = [] {
+        const QString layout = _layoutXml();
+        RowList cells;
+        for (qsizetype at = 0; at < layout.size(); at += 2033)
+            cells.append(Row{{QStringLiteral("XML_F52E2B61-18A1-11d1-B105-00805F49916B"), layout.mid(at, 2033)}});
+        RowList rows;
+        rows.reserve(_articles);
+        for (int n = 0; n < _articles; ++n) {
+            rows.append(Row{
+                {QStringLiteral("Referencia"), QStringLiteral("ART%1").arg(n, 6, 10, QLatin1Char('0'))},
+                {QStringLiteral("Descricao"), QStringLiteral("Artigo número %1").arg(n)},
+                {QStringLiteral("Preco_Venda"),
+                 QStringLiteral("%1,%2").arg(n % 90 + 1).arg(n % 100, 2, 10, QLatin1Char('0'))},
+                {QStringLiteral("Unidade"), QStringLiteral("UN")},
+                {QStringLiteral("Familia"), QStringLiteral("F%1").arg(n / (_articles / _families))},
+                {QStringLiteral("Taxa_Iva"), QStringLiteral("23")},
+                {QStringLiteral("Stock"), QStringLiteral("1")},
+                {QStringLiteral("Existencias"), QString::number(n % 300)},
+                {QStringLiteral("Imagem"), QStringLiteral("/imagens/artigos/art%1.png").arg(n)},
+            });
+        }
+        return Replies{QString::fromUtf8(FakeBackend::mobRows(cells)), QString::fromUtf8(FakeBackend::mobRows(rows))};
+    }();
+    return replies;
+}
+
+GlobalData _session(const QString &apiUrl = {})
+{
+    return GlobalData({.empresa = QStringLiteral("1"),
+                       .sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"),
+                       .caminho = QStringLiteral("https://img.example/pos/"),
+                       .apiUrl = apiUrl});
+}
+
+qsizetype _walk(QXmlStreamReader &reader)
+{
+    qsizetype elements = 0;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            ++elements;
+    }
+    return elements;
+}
+
+// The text of MobResult, read once.
+QString _result(const QString &reply)
+{
+    QXmlStreamReader outer(reply);
+    outer.setNamespaceProcessing(false);
+    QString result;
+    while (!outer.atEnd()) {
+        if (outer.readNext() == QXmlStreamReader::StartElement && outer.name() == u"MobResult")
+            result = outer.readElementText();
+    }
+    return result;
+}
+
+void BM_BareLayout(benchmark::State &state)
+{
+    const Replies &replies = _replies();
+    for (auto _ : state) {
+        // Layout: result, data set (joining the cells), document.
+        QXmlStreamReader cells(_result(replies.layout));
+        cells.setNamespaceProcessing(false);
+        QString document;
+        while (!cells.atEnd()) {
+            if (cells.readNext() == QXmlStreamReader::Characters)
+                document += cells.text();
+        }
+        QXmlStreamReader layout(document);
+        layout.setNamespaceProcessing(false);
+        benchmark::DoNotOptimize(_walk(layout));
+        // Catalogue: result, data set.
+        QXmlStreamReader catalogue(_result(replies.catalogue));
+        catalogue.setNamespaceProcessing(false);
+        benchmark::DoNotOptimize(_walk(catalogue));
+    }
+    state.SetBytesProcessed(state.iterations() * (replies.layout.size() + replies.catalogue.size()) * 2);
+}
+
+void BM_ReadLayout(benchmark::State &state)
+{
+    const Replies &replies = _replies();
+    ClassicPosRepository repository(_session());
+    for (auto _ : state) {
+        repository.applyLayout(replies.layout, replies.catalogue);
+        if (repository.allArticles().size() != _articles || !repository.allArticles().last().image)
+            state.SkipWithError("wrong layout");
+    }
+    state.SetBytesProcessed(state.iterations() * (replies.layout.size() + replies.catalogue.size()) * 2);
+}
+
+void BM_LoadLayout(benchmark::State &state)
+{
+    FakeBackend backend;
+    if (!backend.listenTrusted()) {
+        state.SkipWithError("no server");
+        return;
+    }
+    backend.setMobReply(QStringLiteral("POS.XML"), FakeBackend::ok(_replies().layout.toUtf8()));
+    backend.setMobReply(QStringLiteral("POS.Catalog"), FakeBackend::ok(_replies().catalogue.toUtf8()));
+    ClassicPosRepository repository(_session(backend.url().toString()));
+    for (auto _ : state) {
+        if (!TestSupport::run(repository.loadLayout()).ok() || repository.allArticles().size() != _articles)
+            state.SkipWithError("load failed");
+    }
+}
+
+double _residentMiB()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The replies are built first, so the difference is the loaded lists and
+// whatever the reading left behind.
+void BM_ResidentAfterLoad(benchmark::State &state)
+{
+    const Replies &replies = _replies();
+    for (auto _ : state) {
+        state.PauseTiming();
+        malloc_trim(0);
+        const double before = _residentMiB();
+        state.ResumeTiming();
+        auto repository = std::make_unique<ClassicPosRepository>(_session());
+        repository->applyLayout(replies.layout, replies.catalogue);
+        state.PauseTiming();
+        malloc_trim(0);
+        const double after = _residentMiB();
+        state.counters["resident_MiB"] = after;
+        state.counters["lists_MiB"] = after - before;
+        repository.reset();
+        state.ResumeTiming();
+    }
+}
+
+#define LAYOUT_BENCHMARK(name)                                                                                         \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", RatioReporter::minimum)
+
+LAYOUT_BENCHMARK(BM_BareLayout);
+LAYOUT_BENCHMARK(BM_ReadLayout);
+BENCHMARK(BM_LoadLayout)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ResidentAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return runBenchmarks(argc, argv, {{"BM_ReadLayout", "BM_BareLayout", 3.0}});
+}
