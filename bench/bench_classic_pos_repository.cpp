@@ -145,6 +145,8 @@ void BM_ReadLayout(benchmark::State &state)
         if (repository.allArticles().size() != _articles || !repository.allArticles().last().image)
             state.SkipWithError("wrong layout");
     }
+    state.counters["replies_MiB"] =
+        double(replies.layout.toUtf8().size() + replies.catalogue.toUtf8().size()) / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * (replies.layout.size() + replies.catalogue.size()) * 2);
 }
 
@@ -162,6 +164,13 @@ void BM_LoadLayout(benchmark::State &state)
         if (!TestSupport::run(repository.loadLayout()).ok() || repository.allArticles().size() != _articles)
             state.SkipWithError("load failed");
     }
+}
+
+// Bytes the allocator has handed out and not had back.
+double _heapMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 double _residentMiB()
@@ -182,6 +191,7 @@ void BM_ResidentAfterLoad(benchmark::State &state)
         state.PauseTiming();
         malloc_trim(0);
         const double before = _residentMiB();
+        const double heapBefore = _heapMiB();
         state.ResumeTiming();
         auto repository = std::make_unique<ClassicPosRepository>(_session());
         repository->applyLayout(replies.layout, replies.catalogue);
@@ -189,7 +199,8 @@ void BM_ResidentAfterLoad(benchmark::State &state)
         malloc_trim(0);
         const double after = _residentMiB();
         state.counters["resident_MiB"] = after;
-        state.counters["lists_MiB"] = after - before;
+        state.counters["resident_growth_MiB"] = after - before;
+        state.counters["lists_heap_MiB"] = _heapMiB() - heapBefore;
         repository.reset();
         state.ResumeTiming();
     }

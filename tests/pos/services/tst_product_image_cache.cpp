@@ -307,9 +307,10 @@ private Q_SLOTS:
         QCOMPARE(key.size(), 64);
         QVERIFY(FileImageStore::isKey(key));
         // SHA-256 of ["s|1","https://h/a%20b.png"]
-        QCOMPARE(key,
-                 QString::fromLatin1(
-                     QCryptographicHash::hash(R"(["s|1","https://h/a%20b.png"])", QCryptographicHash::Sha256).toHex()));
+        QCOMPARE(
+            key,
+            QString::fromLatin1(
+                QCryptographicHash::hash("[\"s|1\",\"https://h/a%20b.png\"]", QCryptographicHash::Sha256).toHex()));
     }
 };
 
