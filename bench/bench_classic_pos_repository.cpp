@@ -11,6 +11,7 @@
 // in it, and for the layout a pass over the joined document. BM_LoadLayout
 // adds the two requests over loopback HTTPS. BM_ResidentAfterLoad reports
 // the process's resident memory once the layout is loaded.
+#include "bare_xml.h"
 #include "fake_backend.h"
 #include "ratio_reporter.h"
 #include "task_runner.h"
@@ -90,35 +91,12 @@ GlobalData _session(const QString &apiUrl = {})
                        .apiUrl = apiUrl});
 }
 
-qsizetype _walk(QXmlStreamReader &reader)
-{
-    qsizetype elements = 0;
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            ++elements;
-    }
-    return elements;
-}
-
-// The text of MobResult, read once.
-QString _result(const QString &reply)
-{
-    QXmlStreamReader outer(reply);
-    outer.setNamespaceProcessing(false);
-    QString result;
-    while (!outer.atEnd()) {
-        if (outer.readNext() == QXmlStreamReader::StartElement && outer.name() == u"MobResult")
-            result = outer.readElementText();
-    }
-    return result;
-}
-
 void BM_BareLayout(benchmark::State &state)
 {
     const Replies &replies = _replies();
     for (auto _ : state) {
         // Layout: result, data set (joining the cells), document.
-        QXmlStreamReader cells(_result(replies.layout));
+        QXmlStreamReader cells(BareXml::mobResult(replies.layout));
         cells.setNamespaceProcessing(false);
         QString document;
         while (!cells.atEnd()) {
@@ -127,11 +105,11 @@ void BM_BareLayout(benchmark::State &state)
         }
         QXmlStreamReader layout(document);
         layout.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(_walk(layout));
+        benchmark::DoNotOptimize(BareXml::walk(layout));
         // Catalogue: result, data set.
-        QXmlStreamReader catalogue(_result(replies.catalogue));
+        QXmlStreamReader catalogue(BareXml::mobResult(replies.catalogue));
         catalogue.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(_walk(catalogue));
+        benchmark::DoNotOptimize(BareXml::walk(catalogue));
     }
     state.SetBytesProcessed(state.iterations() * (replies.layout.size() + replies.catalogue.size()) * 2);
 }
@@ -145,8 +123,8 @@ void BM_ReadLayout(benchmark::State &state)
         if (repository.allArticles().size() != _articles || !repository.allArticles().last().image)
             state.SkipWithError("wrong layout");
     }
-    state.counters["replies_MiB"] =
-        double(replies.layout.toUtf8().size() + replies.catalogue.toUtf8().size()) / (1024.0 * 1024.0);
+    state.counters["replies_MiB"] = double(replies.layout.toUtf8().size() + replies.catalogue.toUtf8().size())
+        / (1024.0 * 1024.0);
     state.SetBytesProcessed(state.iterations() * (replies.layout.size() + replies.catalogue.size()) * 2);
 }
 

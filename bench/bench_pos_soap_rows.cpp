@@ -3,6 +3,7 @@
 // shapes: the server's own, a data set escaped inside MobResult, where the
 // bare pass also has to read the result's text and walk the document in
 // it; and the same data set as plain elements.
+#include "bare_xml.h"
 #include "fake_backend.h"
 #include "ratio_reporter.h"
 
@@ -61,23 +62,13 @@ const Reply &_plain()
     return reply;
 }
 
-qsizetype _walk(QXmlStreamReader &reader)
-{
-    qsizetype elements = 0;
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement)
-            ++elements;
-    }
-    return elements;
-}
-
 void BM_BarePlain(benchmark::State &state)
 {
     const QByteArray &bytes = _plain().bytes;
     for (auto _ : state) {
         QXmlStreamReader reader(bytes);
         reader.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(_walk(reader));
+        benchmark::DoNotOptimize(BareXml::walk(reader));
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
@@ -88,7 +79,7 @@ void BM_BarePlainText(benchmark::State &state)
     for (auto _ : state) {
         QXmlStreamReader reader(text);
         reader.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(_walk(reader));
+        benchmark::DoNotOptimize(BareXml::walk(reader));
     }
     state.SetBytesProcessed(state.iterations() * _plain().bytes.size());
 }
@@ -111,16 +102,9 @@ void BM_BareEscaped(benchmark::State &state)
 {
     const QByteArray &bytes = _escaped().bytes;
     for (auto _ : state) {
-        QXmlStreamReader outer(bytes);
-        outer.setNamespaceProcessing(false);
-        QString result;
-        while (!outer.atEnd()) {
-            if (outer.readNext() == QXmlStreamReader::StartElement && outer.name() == u"MobResult")
-                result = outer.readElementText();
-        }
-        QXmlStreamReader inner(result);
+        QXmlStreamReader inner(BareXml::mobResult(bytes));
         inner.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(_walk(inner));
+        benchmark::DoNotOptimize(BareXml::walk(inner));
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }

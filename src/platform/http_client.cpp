@@ -54,6 +54,16 @@ private:
     bool _started = false;
 };
 
+QNetworkRequest _request(const QUrl &url, const QList<HttpClient::Header> &headers,
+                         QNetworkRequest::RedirectPolicy redirects)
+{
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirects);
+    return request;
+}
+
 } // namespace
 
 HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>())
@@ -74,17 +84,19 @@ void HttpClient::close()
     }
 }
 
+bool HttpClient::_canSend(const QUrl &url) const
+{
+    return !_closed && url.isValid() && !url.scheme().isEmpty();
+}
+
 QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QList<Header> headers,
                                                    std::chrono::milliseconds limit)
 {
-    if (_closed || !url.isValid() || url.scheme().isEmpty())
+    if (!_canSend(url))
         co_return Response{.failure = Response::Failure::Connection};
 
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
     // Replies are read whole; a redirect of a SOAP post is never followed.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest request = _request(url, headers, QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
     auto *upload = new SinglePassBody(std::move(body), nullptr);
@@ -97,13 +109,10 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
 QCoro::Task<HttpClient::Response> HttpClient::get(QUrl url, QList<Header> headers, std::chrono::milliseconds limit,
                                                   qint64 maxBytes)
 {
-    if (_closed || !url.isValid() || url.scheme().isEmpty())
+    if (!_canSend(url))
         co_return Response{.failure = Response::Failure::Connection};
 
-    QNetworkRequest request(url);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    const QNetworkRequest request = _request(url, headers, QNetworkRequest::NoLessSafeRedirectPolicy);
     Response answered = co_await _finish(_manager->get(request), limit, maxBytes);
     co_return answered;
 }

@@ -50,6 +50,7 @@ public:
     void setReplyLimit(qint64 bytes) { _replyLimit = bytes; }
 
 private:
+    bool _canSend(const QUrl &url) const;
     QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes);
 
     std::unique_ptr<QNetworkAccessManager> _manager;
