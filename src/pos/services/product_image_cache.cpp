@@ -176,6 +176,7 @@ QCoro::Task<QByteArray> ProductImageCache::_download(QUrl address)
     case Failure::Timeout:
         throw ImageLoadException(ImageLoadException::Kind::Timeout, timeoutMessage());
     case Failure::Connection:
+    case Failure::UntrustedCertificate:
         throw ImageLoadException(ImageLoadException::Kind::Connection, connectionMessage());
     case Failure::TooLarge:
         throw ImageLoadException(ImageLoadException::Kind::InvalidReply, invalidReplyMessage());

@@ -3,7 +3,7 @@
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
-#include "widgets/app_theme.h"
+#include "widgets/bv_look.h"
 #include "widgets/elided_label.h"
 
 #include <QHBoxLayout>
@@ -54,9 +54,10 @@ ProdutoListTile::ProdutoListTile(ProdutoPos produto, std::function<void()> onAdd
 {
     setObjectName(QStringLiteral("product-tile"));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#product-tile { background: white; border: 1px solid #d5e3ea; border-radius: 10px; }"
-                                 "#product-tile QLabel { border: none; background: transparent; }"));
-    const QColor priceColor = AppTheme::seed;
+    setStyleSheet(QStringLiteral("#product-tile { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                                 "#product-tile QLabel { border: none; background: transparent; }")
+                      .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
+    const QColor priceColor = BvLook::seed;
 
     auto *title = new ElidedLabel(titleText(_produto), 2);
     title->setObjectName(QStringLiteral("product-title"));
@@ -73,7 +74,7 @@ ProdutoListTile::ProdutoListTile(ProdutoPos produto, std::function<void()> onAdd
         QFont small = referenceLabel->font();
         small.setPointSizeF(small.pointSizeF() * 0.85);
         referenceLabel->setFont(small);
-        referenceLabel->setStyleSheet(QStringLiteral("color: #6b7c85;"));
+        referenceLabel->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::labelText)));
         column->addWidget(referenceLabel);
     }
     QLabel *price = _plainLabel(priceText(_produto), QStringLiteral("product-price"));
