@@ -152,9 +152,9 @@ void _registerReplyShape(const std::string &name, std::function<QByteArray()> ma
 
 // The fake back end in a thread of its own, answering every request with
 // one reply.
-class _ServerThread {
+class ServerThread {
 public:
-    explicit _ServerThread(QByteArray reply)
+    explicit ServerThread(QByteArray reply)
     {
         _thread.start();
         _context.moveToThread(&_thread);
@@ -172,7 +172,7 @@ public:
             Qt::BlockingQueuedConnection);
     }
 
-    ~_ServerThread()
+    ~ServerThread()
     {
         QThread *here = QThread::currentThread();
         QMetaObject::invokeMethod(
@@ -202,9 +202,9 @@ const QByteArray &_pageReply()
     return reply;
 }
 
-_ServerThread *_serverThread = nullptr; // made in main, ended before the application
+ServerThread *_serverThread = nullptr; // made in main, ended before the application
 
-_ServerThread &_server()
+ServerThread &_server()
 {
     return *_serverThread;
 }
@@ -256,7 +256,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    _ServerThread server(_pageReply());
+    ServerThread server(_pageReply());
     _serverThread = &server;
 
     _registerReplyShape(
