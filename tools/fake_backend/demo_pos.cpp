@@ -62,6 +62,19 @@ QJsonArray _catalogueArticles(const QJsonObject &root)
             return value.toArray();
         if (value.isObject()) {
             const QJsonObject object = value.toObject();
+            // The shop catalogue: articles inside their categories.
+            if (object.value(QStringLiteral("categories")).isArray()) {
+                QJsonArray articles;
+                for (const QJsonValue &category : object.value(QStringLiteral("categories")).toArray()) {
+                    const QString name = category.toObject().value(QStringLiteral("description")).toString();
+                    for (const QJsonValue &article : category.toObject().value(QStringLiteral("articles")).toArray()) {
+                        QJsonObject withCategory = article.toObject();
+                        withCategory.insert(QStringLiteral("category"), name);
+                        articles.append(withCategory);
+                    }
+                }
+                return articles;
+            }
             for (const char *inner : {"articles", "Articles", "produtos", "rows"}) {
                 if (object.value(QLatin1String(inner)).isArray())
                     return object.value(QLatin1String(inner)).toArray();

@@ -102,6 +102,16 @@ private Q_SLOTS:
         QCOMPARE(tables.last(), QStringLiteral("12"));
     }
 
+    // The articles on the shop's buttons sell at their catalogue price.
+    void catalogueArticlesSell()
+    {
+        const GlobalData &s = *_session;
+        QVERIFY(_text(PosService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")).contains("<Status>OK<"));
+        const RowList table = _rows(PosService::getMesaTalao(s, "3", false));
+        QCOMPARE(table.size(), 1);
+        QCOMPARE(table.first().value(u"Total"), QStringLiteral("1.60"));
+    }
+
     // A whole sale: lines in and out, a discount, the customer, payments,
     // the close through the hook, and the document read back as the receipt
     // and the history read it.
@@ -239,9 +249,12 @@ private Q_SLOTS:
     {
         const GlobalData &s = *_session;
         const QList<ProdutoPos> nata = parseProdutosFromXml(_text(PosService::searchProdutos(s, "", "nata")));
-        QCOMPARE(nata.size(), 1);
-        QCOMPARE(nata.first().Referencia, QStringLiteral("P001"));
-        QCOMPARE(nata.first().Preco_Venda, QStringLiteral("1.30"));
+        // One from the shop's own list, one from its button catalogue.
+        QCOMPARE(nata.size(), 2);
+        QCOMPARE(nata.first().Referencia, QStringLiteral("PAS01"));
+        QCOMPARE(nata.first().Preco_Venda, QStringLiteral("1.15"));
+        QCOMPARE(nata.last().Referencia, QStringLiteral("P001"));
+        QCOMPARE(nata.last().Preco_Venda, QStringLiteral("1.30"));
         QCOMPARE(parseProdutosFromXml(_text(PosService::searchProdutos(s, "", ""))).size(), _pos->articles().size());
 
         QVERIFY(!_text(PosService::saveStock(s, "1", "12", "12", "Entrance", "B011", "")).isEmpty());
