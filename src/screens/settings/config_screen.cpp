@@ -1,4 +1,5 @@
 #include "screens/settings/config_screen.h"
+#include "platform/bluetooth_printer_link.h"
 
 #include "screens/settings/config_controller.h"
 #include "screens/settings/config_voice_options.h"
@@ -89,6 +90,26 @@ QCoro::Task<> _push(QPointer<QWidget> from, QWidget *page)
     co_await stack->push(page);
 }
 
+// The printers paired with this computer, through the platform's Bluetooth.
+QCoro::Task<QList<PairedPrinter>> _pairedBluetoothPrinters()
+{
+    const std::shared_ptr<BluetoothPrinterFacility> facility = BluetoothPrinterFacility::instance();
+    const QList<BluetoothPrinterDevice> devices = co_await facility->pairedDevices();
+    QList<PairedPrinter> printers;
+    for (const BluetoothPrinterDevice &device : devices)
+        printers.append({device.name, device.address});
+    co_return printers;
+}
+
+bool _hasBluetoothAdapter()
+{
+    try {
+        return BluetoothPrinterFacility::instance()->hasAdapter();
+    } catch (const PrinterException &) {
+        return false;
+    }
+}
+
 } // namespace
 
 ConfigScreen::ConfigScreen(ConfigController *controller, QWidget *parent)
@@ -101,6 +122,9 @@ ConfigScreen::ConfigScreen(ConfigController *controller, QWidget *parent)
         _controller->setPinPrompts(
             [this] { return ConfigurationPinDialog::verify(this, _controller->pinService(), _controller->text()); },
             [this] { return ConfigurationPinDialog::create(this, _controller->pinService(), _controller->text()); });
+        // Without an adapter the page offers no listing, only the stored printer.
+        if (_hasBluetoothAdapter())
+            _controller->setPrinterLister(&_pairedBluetoothPrinters);
     }
     _build();
     connect(_controller, &ConfigController::changed, this, &ConfigScreen::_refresh);
