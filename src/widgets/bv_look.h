@@ -88,6 +88,17 @@ inline const QColor toast{0x32, 0x32, 0x32, 235};
 inline const QColor toastAction{0x8a, 0xb4, 0xf8};
 // The band behind the title on the start-up picture.
 inline const QColor splashBand{0xf9, 0xfa, 0xfd};
+// The classic point-of-sale pages: the dark page around the fixed canvas,
+// the canvas, its grey-blue texts, grey and blue buttons and the frame of
+// a selected button.
+inline const QColor classicPage{0x3a, 0x3d, 0x40};
+inline const QColor classicCanvas{0xe4, 0xe8, 0xec};
+inline const QColor classicText{0x4a, 0x5a, 0x6e};
+inline const QColor classicButton{0xc9, 0xcf, 0xd5};
+inline const QColor classicKey{0x9c, 0xc3, 0xe8};
+inline const QColor classicButtonText{0x1f, 0x2d, 0x3a};
+inline const QColor classicButtonBorder{0x8a, 0x95, 0xa0};
+inline const QColor classicSelected{0xf0, 0x8c, 0x00};
 } // namespace Colour
 
 // Spacing and sizes, in logical pixels.
