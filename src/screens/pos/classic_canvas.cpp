@@ -45,7 +45,7 @@ void ClassicCanvas::_layout(Placement &placement)
                                   std::max(1, at(r.height())));
     if (placement.points > 0) {
         QFont font = placement.widget->font();
-        font.setPointSizeF(std::max(1.0, placement.points * _scale));
+        font.setPixelSize(std::max(1, int(std::lround(placement.points * _scale))));
         font.setBold(placement.bold);
         placement.widget->setFont(font);
     }

@@ -8,7 +8,8 @@
 // The fixed page of the classic point-of-sale screens: 970 x 600 points, on
 // which controls are placed at fixed places, scaled as a whole to fit the
 // widget (proportions kept, centred) over a dark page. A control's font is
-// scaled with it; the platform's text size plays no part.
+// given in design points, one point a pixel of the design, and scaled with
+// it; the platform's text size plays no part.
 class ClassicCanvas : public QWidget {
     Q_OBJECT
 public:
