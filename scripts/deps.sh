@@ -10,7 +10,7 @@ packages=(
   qt6-pdf-dev libqrencode-dev qt6-connectivity-dev libcurl4-openssl-dev
   qt6-multimedia-dev libzxing-dev qt6-speech-dev qt6-declarative-dev qt6-speech-flite-plugin
   qt6-charts-dev libqt6opengl6-dev libicu-dev qt6-translations-l10n
-  fonts-roboto fonts-liberation2 xvfb xauth libbenchmark-dev openssl python3-aiosmtpd
+  fonts-roboto fonts-liberation2 xvfb xauth libbenchmark-dev openssl python3-aiosmtpd poppler-utils
   clang libclang-rt-14-dev
 )
 
