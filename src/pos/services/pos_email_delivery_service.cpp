@@ -1,6 +1,7 @@
 #include "pos/services/pos_email_delivery_service.h"
 
 #include "models/app_brand.h"
+#include "pos/models/pos_document_reference.h"
 #include "services/brevant_exception.h"
 #include "support/brevant_config.h"
 
@@ -15,6 +16,20 @@ QString _issuer(const PosDocumentEmailPayload &payload)
 }
 
 } // namespace
+
+QCoro::Task<> PosEmailDeliveryService::sendInvoice(GlobalData session, PosInvoice invoice, QString languageCode,
+                                                   QByteArray pdfBytes, QString pdfFileName, QString recipient,
+                                                   PayloadReader readPayload)
+{
+    const std::optional<QString> documentId = PosDocumentReference::normalizeInternalId(invoice.internalId);
+    if (!documentId)
+        throw BrevantException(QStringLiteral("Falta o ID interno do documento."));
+    const std::optional<QString> reply = co_await readPayload(session, *documentId, languageCode);
+    if (!reply || reply->trimmed().isEmpty())
+        throw BrevantException(QStringLiteral("O servidor não devolveu os dados para envio."));
+    const PosDocumentEmailPayload payload = PosDocumentEmailPayload::fromSoapResponse(*reply);
+    co_await sendDocument(payload, std::move(pdfBytes), std::move(pdfFileName), std::move(recipient));
+}
 
 QCoro::Task<> PosEmailDeliveryService::sendDocument(PosDocumentEmailPayload payload, QByteArray pdfBytes,
                                                     QString pdfFileName, QString recipient)

@@ -36,6 +36,11 @@ PosDocumentEmailPayload payloadFor(const SmtpServer &smtp)
 
 const QByteArray pdf = QByteArrayLiteral("%PDF-1.7\n\x00\x80\xff receipt\n%%EOF");
 
+QCoro::Task<std::optional<QString>> answer(std::optional<QString> reply)
+{
+    co_return reply;
+}
+
 QString failureText(PosDocumentEmailPayload payload)
 {
     const auto outcome = run(PosEmailDeliveryService::sendDocument(
@@ -134,6 +139,48 @@ private slots:
         payload.smtpSecure = secure;
         payload.smtpSecurity = security;
         QTEST(PosEmailDeliveryService::mailServer(payload).implicitTls, "implicitTls");
+    }
+
+    // A receipt: its internal id asks the back end for the settings, which
+    // then carry the message; refused before any request without an id.
+    void invoiceNeedsItsIdAndTheBackEndsSettings()
+    {
+        auto memory = std::make_shared<MemoryMailSender>();
+        MailSender::setInstance(memory);
+        QStringList asked;
+        std::optional<QString> reply;
+        const auto reader = [&asked, &reply](GlobalData, QString id, QString language) {
+            asked.append(id + u'|' + language);
+            return answer(reply);
+        };
+        GlobalData::Fields fields;
+        fields.codigoLingua = QStringLiteral("PT");
+        const GlobalData session(fields);
+        PosInvoice invoice;
+        const auto send = [&] {
+            const auto outcome = run(PosEmailDeliveryService::sendInvoice(session, invoice, QStringLiteral("EN"), pdf,
+                                                                          QStringLiteral("pos_FS_A_15.pdf"),
+                                                                          QStringLiteral("a@b.pt"), reader));
+            const auto error = outcome.errorAs<BrevantException>();
+            return outcome.ok() ? QStringLiteral("ok") : error ? error->rawMessage() : QStringLiteral("other");
+        };
+
+        invoice.internalId = QStringLiteral("0");
+        QCOMPARE(send(), QStringLiteral("Falta o ID interno do documento."));
+        QVERIFY(asked.isEmpty());
+
+        invoice.internalId = QStringLiteral("0042");
+        reply = QStringLiteral("  ");
+        QCOMPARE(send(), QStringLiteral("O servidor não devolveu os dados para envio."));
+        QCOMPARE(asked, QStringList{QStringLiteral("42|EN")});
+
+        reply = QStringLiteral("<r><Table><SmtpHost>mail.loja.pt</SmtpHost><SmtpUser>u</SmtpUser>"
+                               "<SmtpPassword>p</SmtpPassword><FromEmail>f@loja.pt</FromEmail>"
+                               "<DocumentXml>&lt;x/&gt;</DocumentXml><DocumentLabel>FS A/15</DocumentLabel></Table></r>");
+        QCOMPARE(send(), QStringLiteral("ok"));
+        QCOMPARE(memory->sent.size(), 1);
+        QCOMPARE(memory->sent.first().server.host, QStringLiteral("mail.loja.pt"));
+        QCOMPARE(memory->sent.first().message.attachments.first().bytes, pdf);
     }
 };
 
