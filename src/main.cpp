@@ -5,6 +5,7 @@
 #include "support/brevant_config.h"
 #include "widgets/app_language.h"
 #include "widgets/bv_look.h"
+#include "widgets/widget_file_chooser.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
     TlsTrust::installFromEnvironment();
     BvLook::applyTheme(&app);
     AppLanguage::install(&app);
+    FileChooser::setInstance(std::make_shared<WidgetFileChooser>());
 
     FervApp window(new FervAppController);
     window.resize(1280, 800);

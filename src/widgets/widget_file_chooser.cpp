@@ -1,0 +1,44 @@
+#include "widgets/widget_file_chooser.h"
+
+#include "texts/ferv_text.h"
+#include "widgets/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+
+namespace {
+
+QCoro::Task<std::optional<QString>> _choose(QFileDialog::AcceptMode mode, QString suggestedName, QStringList filters)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setWindowTitle(FervText::tr(mode == QFileDialog::AcceptOpen ? QStringLiteral("Escolher ficheiro")
+                                                                        : QStringLiteral("Guardar ficheiro")));
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters);
+    if (!suggestedName.isEmpty())
+        dialog->selectFile(suggestedName);
+    const int code = co_await openDialog(dialog);
+    std::optional<QString> chosen;
+    if (dialog) {
+        const QStringList files = dialog->selectedFiles();
+        if (code == QDialog::Accepted && !files.isEmpty())
+            chosen = files.first();
+        dialog->deleteLater();
+    }
+    co_return chosen;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> WidgetFileChooser::openFile(QStringList filters)
+{
+    return _choose(QFileDialog::AcceptOpen, QString(), std::move(filters));
+}
+
+QCoro::Task<std::optional<QString>> WidgetFileChooser::saveFile(QString suggestedName, QStringList filters)
+{
+    return _choose(QFileDialog::AcceptSave, std::move(suggestedName), std::move(filters));
+}
