@@ -218,14 +218,15 @@ std::optional<PosInvoicePayment> _buildPayment(const PosFiscalData &fiscal, cons
                                  _status(sum, total), parts};
     }
     const Row &fields = fiscal.fields;
-    const QString code = _blank(paymentType) ? _firstField(fields, {u"Payment_Type", u"Tipo_Pagamento", u"TipoPagamento",
-                                                                    u"Forma_Pagamento", u"FormaPagamento",
-                                                                    u"Metodo_Pagamento", u"MetodoPagamento"})
-                                             : paymentType.trimmed();
-    const QString amount = _blank(paidAmount)
-        ? _firstField(fields, {u"Valor_Pago", u"ValorPago", u"Pago", u"Amount", u"Payment_Amount", u"Valor_Recebido",
-                               u"ValorRecebido"})
-        : paidAmount.trimmed();
+    const QString code = _blank(paymentType)
+        ? _firstField(fields,
+                      {u"Payment_Type", u"Tipo_Pagamento", u"TipoPagamento", u"Forma_Pagamento", u"FormaPagamento",
+                       u"Metodo_Pagamento", u"MetodoPagamento"})
+        : paymentType.trimmed();
+    const QString amount = _blank(paidAmount) ? _firstField(fields,
+                                                            {u"Valor_Pago", u"ValorPago", u"Pago", u"Amount",
+                                                             u"Payment_Amount", u"Valor_Recebido", u"ValorRecebido"})
+                                              : paidAmount.trimmed();
     if (code.isEmpty() && amount.isEmpty())
         return std::nullopt;
     const QString method = PosInvoiceBuilder::paymentMethod(code);
@@ -238,11 +239,13 @@ std::optional<PosInvoicePayment> _buildPayment(const PosFiscalData &fiscal, cons
 QString _customerName(const QString &given, const PosFiscalData &fiscal)
 {
     const Row &fields = fiscal.fields;
-    const QString entity = _firstField(fields, {u"Entidade", u"Entity", u"Entidade_Cliente", u"Cliente_Entidade",
-                                                u"Numero_Entidade", u"NumeroEntidade", u"CustomerId"});
+    const QString entity = _firstField(fields,
+                                       {u"Entidade", u"Entity", u"Entidade_Cliente", u"Cliente_Entidade",
+                                        u"Numero_Entidade", u"NumeroEntidade", u"CustomerId"});
     const QString ticketName = PosInvoiceBuilder::meaningfulCustomerName(
-        _firstField(fields, {u"xNome", u"XNome", u"X_Nome", u"Nome", u"Nome_Cliente", u"NomeCliente", u"Cliente_Nome",
-                             u"Nome_Entidade", u"NomeEntidade", u"Entidade_Nome", u"Nome_Talao", u"NomeTalao"}));
+        _firstField(fields,
+                    {u"xNome", u"XNome", u"X_Nome", u"Nome", u"Nome_Cliente", u"NomeCliente", u"Cliente_Nome",
+                     u"Nome_Entidade", u"NomeEntidade", u"Entidade_Nome", u"Nome_Talao", u"NomeTalao"}));
     const QString fiscalName = PosInvoiceBuilder::meaningfulCustomerName(fiscal.customerName);
     const QString givenName = PosInvoiceBuilder::meaningfulCustomerName(given);
     const QString fallback = QStringLiteral("Consumidor final");
@@ -302,8 +305,8 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
         _opt(_officialNetSubtotal(pedido.ivaRows)), _preferPositive(pedido.net, fiscal.netAmount.value_or(QString()))));
     const QString total = deliveryNote
         ? _zero
-        : _displayMoney(_preferPositive(fiscal.totalAmount,
-                                        _preferPositive(pedido.total, _sumMoney(netCandidate, vat))));
+        : _displayMoney(
+            _preferPositive(fiscal.totalAmount, _preferPositive(pedido.total, _sumMoney(netCandidate, vat))));
     const QString subtotal = deliveryNote ? _zero : netSubtotal(netCandidate, vat, total);
 
     QString customerVat = _firstNonEmpty({fiscal.customerVat, pedido.customerVat});
@@ -315,8 +318,8 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
     const QString header = _firstNonEmpty({fiscal.companyHeader, session.cabecalho()});
     const QString companyName = _firstNonEmpty({fiscal.companyName, session.descricao(), session.empresa()});
     const QString companyVat = _firstNonEmpty({fiscal.companyVat, companyNifFromHeader(header)});
-    const QString companyAddress =
-        _bestCompanyAddress(companyName, companyVat, fiscal.companyAddress.value_or(QString()), header);
+    const QString companyAddress = _bestCompanyAddress(companyName, companyVat,
+                                                       fiscal.companyAddress.value_or(QString()), header);
 
     const Row &fields = fiscal.fields;
     PosInvoice invoice;
@@ -350,9 +353,9 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
     invoice.qrText = tableView ? std::nullopt : fiscal.qrText;
     if (!deliveryNote && !tableView)
         invoice.payment = _buildPayment(fiscal, pedido.paidAmount, pedido.paymentParts, pedido.paymentType, total);
-    invoice.certification =
-        _firstNonEmpty({fiscal.certification, QStringLiteral("Processado por programa certificado n.\u00BA ")
-                                                  + BrevantConfig::receiptCertificateNumber() + QStringLiteral("/AT")});
+    invoice.certification = _firstNonEmpty({fiscal.certification,
+                                            QStringLiteral("Processado por programa certificado n.\u00BA ")
+                                                + BrevantConfig::receiptCertificateNumber() + QStringLiteral("/AT")});
     // The submission to the tax authority is the server's statement alone.
     invoice.atSubmission = fiscal.atSubmission.value_or(QString()).trimmed();
     return invoice.forPrinting();
@@ -417,10 +420,10 @@ QString PosInvoiceBuilder::paymentMethod(const QString &code)
     if (key.isEmpty())
         return QString();
     static const QStringList cash{"N", "NUM", "CASH", "DINHEIRO"};
-    static const QStringList debit{"M", "MB", "DEBIT", "DEBITO", QStringLiteral("DÉBITO"), "CARTAO DEBITO",
-                                   QStringLiteral("CARTÃO DÉBITO")};
-    static const QStringList credit{"V", "CC", "CREDIT", "CREDITO", QStringLiteral("CRÉDITO"), "CARTAO CREDITO",
-                                    QStringLiteral("CARTÃO CRÉDITO")};
+    static const QStringList debit{
+        "M", "MB", "DEBIT", "DEBITO", QStringLiteral("DÉBITO"), "CARTAO DEBITO", QStringLiteral("CARTÃO DÉBITO")};
+    static const QStringList credit{
+        "V", "CC", "CREDIT", "CREDITO", QStringLiteral("CRÉDITO"), "CARTAO CREDITO", QStringLiteral("CARTÃO CRÉDITO")};
     static const QStringList transfer{"T", "TRANSF", "TRANSFERENCIA", QStringLiteral("TRANSFERÊNCIA")};
     if (cash.contains(key))
         return QStringLiteral("Dinheiro");

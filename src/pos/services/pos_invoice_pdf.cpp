@@ -124,8 +124,8 @@ QByteArray build(const PosInvoice &invoice, PosInvoicePdfPaperSize size, PosDocu
         font.setPointSizeF(points);
         return PosInvoiceSheetLayout::Font{font, points, 0};
     };
-    const PosInvoiceSheetLayout layout(PosInvoiceSheet::build(invoice, Target::pdf, narrow, language), width - 2 * side, fonts,
-                                       &writer);
+    const PosInvoiceSheetLayout layout(PosInvoiceSheet::build(invoice, Target::pdf, narrow, language), width - 2 * side,
+                                       fonts, &writer);
 
     // The page is exactly as long as its content: never a second page.
     const QPageSize page(QSizeF(width, layout.height() + 2 * verticalMargin), QPageSize::Point, QString(),

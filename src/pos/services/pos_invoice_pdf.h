@@ -13,7 +13,9 @@ enum class PosInvoicePdfPaperSize { mm58, mm80 };
 // a user text.
 class PosInvoicePdfException : public std::runtime_error {
 public:
-    explicit PosInvoicePdfException(const QString &message) : std::runtime_error(message.toStdString()), _message(message) { }
+    explicit PosInvoicePdfException(const QString &message)
+        : std::runtime_error(message.toStdString()), _message(message)
+    { }
     const QString &message() const { return _message; }
 
 private:

@@ -167,7 +167,8 @@ void Builder::_items()
               {_labels.amount(), _small(), Align::right}});
     _gap(4);
     const bool deliveryNote = _inv.documentType.trimmed().toUpper() == QLatin1String("TL");
-    const QString lawLabel = PosInvoiceLabels::dual(QStringLiteral("Lei"), _labels.invoice(PosInvoiceLabels::invoiceLaw));
+    const QString lawLabel = PosInvoiceLabels::dual(QStringLiteral("Lei"),
+                                                    _labels.invoice(PosInvoiceLabels::invoiceLaw));
     for (const PosInvoiceItem &item : _inv.items) {
         QString heading = has(item.reference) ? item.reference.trimmed() : QStringLiteral("-");
         if (!cleanDetail(item.description).isEmpty())

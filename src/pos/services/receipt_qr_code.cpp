@@ -39,8 +39,8 @@ void ReceiptQrCode::paint(QPainter *painter, const QRectF &square) const
             const int start = x;
             while (x < width && dark(x, y))
                 ++x;
-            painter->drawRect(QRectF(square.left() + start * module, square.top() + y * module,
-                                     (x - start) * module, module));
+            painter->drawRect(
+                QRectF(square.left() + start * module, square.top() + y * module, (x - start) * module, module));
         }
     }
     painter->restore();

@@ -45,8 +45,8 @@ QWidget *_candidateRow(const PosEmailCandidate &candidate)
 } // namespace
 
 PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestions, QWidget *parent)
-    : QDialog(parent), _suggestions(std::move(suggestions)), _field(new QLineEdit(this)),
-      _list(new QListWidget(this)), _error(new QLabel(this))
+    : QDialog(parent), _suggestions(std::move(suggestions)), _field(new QLineEdit(this)), _list(new QListWidget(this)),
+      _error(new QLabel(this))
 {
     setModal(true);
     setWindowTitle(_ui(QStringLiteral("sendDocumentEmail")));
@@ -95,8 +95,10 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(bvButton(_ui(QStringLiteral("cancel")), [this] { reject(); }, true, this));
-    QPushButton *send = bvButton(_ui(QStringLiteral("send")), [this] { accept(); }, false, this);
+    buttons->addWidget(bvButton(
+        _ui(QStringLiteral("cancel")), [this] { reject(); }, true, this));
+    QPushButton *send = bvButton(
+        _ui(QStringLiteral("send")), [this] { accept(); }, false, this);
     send->setDefault(true);
     buttons->addWidget(send);
     layout->addLayout(buttons);

@@ -4,10 +4,10 @@
 #include "pos/services/pos_invoice_sheet_layout.h"
 
 #include <QEvent>
-#include <algorithm>
-#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 using namespace PosInvoiceSheet;
 

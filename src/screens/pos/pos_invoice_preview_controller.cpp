@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace {
 
@@ -42,6 +43,16 @@ QString _errorText(std::exception_ptr error)
     return BrevantErrorText::forDisplay(error);
 }
 
+// Whole or not at all: a file that was there stays as it was on failure.
+void _writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return;
+    qWarning("preview: PDF not written to %s: %s", qUtf8Printable(path), qUtf8Printable(file.errorString()));
+    throw PosInvoicePdfException(QStringLiteral("Não foi possível escrever o PDF."));
+}
+
 QString _ui(const QString &key, const TextValues &values = {})
 {
     return PosText::of().ui(key, values);
@@ -63,8 +74,7 @@ PosInvoicePreviewServices PosInvoicePreviewServices::defaults()
 PosInvoicePreviewController::PosInvoicePreviewController(PosInvoice invoice, GlobalData session,
                                                          PosInvoicePreviewServices services, QObject *parent)
     : QObject(parent), _invoice(std::move(invoice)), _session(std::move(session)), _services(std::move(services))
-{
-}
+{ }
 
 void PosInvoicePreviewController::setLayout(Layout layout)
 {
@@ -131,9 +141,10 @@ QCoro::Task<> PosInvoicePreviewController::openPdf()
         const QByteArray bytes = buildPdf();
         const QString name = pdfFileName();
         const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
-        saved = co_await chooser->chooseSaveFile(QStringLiteral("PDF"), name, QStringLiteral("PDF (*.pdf)"));
+        const QStringList filters{QStringLiteral("PDF (*.pdf)")};
+        saved = co_await chooser->saveFile(name, filters);
         if (saved)
-            FileChooser::writeFile(*saved, bytes);
+            _writeWhole(*saved, bytes);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -149,8 +160,8 @@ QCoro::Task<PosEmailSuggestionResult> PosInvoicePreviewController::resolveSugges
 {
     PosEmailSuggestionResult result;
     try {
-        std::shared_ptr<PosEmailLookups> lookups =
-            _services.emailLookups ? _services.emailLookups(_session) : std::make_shared<NoEmailLookups>();
+        std::shared_ptr<PosEmailLookups> lookups = _services.emailLookups ? _services.emailLookups(_session)
+                                                                          : std::make_shared<NoEmailLookups>();
         result = co_await PosEmailSuggestionService::resolve(lookups, _session.utilizador(), _invoice.customer.nif);
     } catch (const std::exception &error) {
         qWarning("preview: no e-mail suggestions: %s", error.what());
@@ -183,8 +194,8 @@ QCoro::Task<> PosInvoicePreviewController::sendPdfByEmail()
         const QByteArray pdf = buildPdf();
         if (!_services.readEmailPayload)
             throw BrevantException(QStringLiteral("O envio por email não está disponível neste posto."));
-        co_await PosEmailDeliveryService::sendInvoice(_session, _invoice, emailLanguageCode(), pdf, pdfFileName(), email,
-                                                      _services.readEmailPayload);
+        co_await PosEmailDeliveryService::sendInvoice(_session, _invoice, emailLanguageCode(), pdf, pdfFileName(),
+                                                      email, _services.readEmailPayload);
         remembered = co_await PosEmailSuggestionService::rememberManualEmail(email, suggestions);
     } catch (...) {
         failure = std::current_exception();

@@ -183,8 +183,8 @@ void PosInvoicePreviewScreen::_retranslate()
     _languageLabel->setText(_ui(QStringLiteral("secondLanguage")) + u':');
     const QFontMetrics metrics(_language->font());
     for (int i = 0; i < _language->count(); ++i) {
-        const QString label =
-            _languageName(PosDocumentLanguage(PosDocumentLanguage::Value(_language->itemData(i).toInt())));
+        const QString label = _languageName(
+            PosDocumentLanguage(PosDocumentLanguage::Value(_language->itemData(i).toInt())));
         _language->setItemText(i, metrics.elidedText(label, Qt::ElideRight, _languageBoxWidth - 40));
         _language->setItemData(i, label, Qt::ToolTipRole);
     }

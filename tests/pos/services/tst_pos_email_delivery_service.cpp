@@ -174,9 +174,10 @@ private slots:
         QCOMPARE(send(), QStringLiteral("O servidor não devolveu os dados para envio."));
         QCOMPARE(asked, QStringList{QStringLiteral("42|EN")});
 
-        reply = QStringLiteral("<r><Table><SmtpHost>mail.loja.pt</SmtpHost><SmtpUser>u</SmtpUser>"
-                               "<SmtpPassword>p</SmtpPassword><FromEmail>f@loja.pt</FromEmail>"
-                               "<DocumentXml>&lt;x/&gt;</DocumentXml><DocumentLabel>FS A/15</DocumentLabel></Table></r>");
+        reply = QStringLiteral(
+            "<r><Table><SmtpHost>mail.loja.pt</SmtpHost><SmtpUser>u</SmtpUser>"
+            "<SmtpPassword>p</SmtpPassword><FromEmail>f@loja.pt</FromEmail>"
+            "<DocumentXml>&lt;x/&gt;</DocumentXml><DocumentLabel>FS A/15</DocumentLabel></Table></r>");
         QCOMPARE(send(), QStringLiteral("ok"));
         QCOMPARE(memory->sent.size(), 1);
         QCOMPARE(memory->sent.first().server.host, QStringLiteral("mail.loja.pt"));

@@ -37,9 +37,9 @@ QString _reply(const QString &body)
 // data set inside the result, the way the back end answers.
 QString _fiscalReply()
 {
-    const QString header =
-        QStringLiteral("<p><b>Padaria Brevant, Lda</b></p><p>Rua das Flores, 12<br/>4000-123 Porto</p>"
-                       "<p>NIF: 500 123 456</p>");
+    const QString header = QStringLiteral(
+        "<p><b>Padaria Brevant, Lda</b></p><p>Rua das Flores, 12<br/>4000-123 Porto</p>"
+        "<p>NIF: 500 123 456</p>");
     const QString table =
         QStringLiteral("<NewDataSet><Table>"
                        "<Documento>81544</Documento><Tipo_Documento>FS</Tipo_Documento><Serie>A</Serie>"
@@ -176,15 +176,53 @@ void TestPosInvoiceBuilder::amountsAndTheirFallbacks_data()
     QTest::addColumn<QString>("subtotal");
     QTest::addColumn<QString>("grossSubtotal");
 
-    QTest::newRow("zero fiscal total: the caller's") << "0,00" << "12.30" << "10,00" << "2,30" << "0" << "12,30"
-                                                     << "10,00" << "10,00";
-    QTest::newRow("no totals: net plus VAT") << "" << "0" << "10,00" << "2,30" << "0" << "12,30" << "10,00" << "10,00";
-    QTest::newRow("net two cents over: repaired")
-        << "12,30" << "" << "10,05" << "2,30" << "0" << "12,30" << "10,00" << "10,00";
-    QTest::newRow("net a cent over: kept") << "12,30" << "" << "10,01" << "2,30" << "0" << "12,30" << "10,01"
+    QTest::newRow("zero fiscal total: the caller's") << "0,00"
+                                                     << "12.30"
+                                                     << "10,00"
+                                                     << "2,30"
+                                                     << "0"
+                                                     << "12,30"
+                                                     << "10,00"
+                                                     << "10,00";
+    QTest::newRow("no totals: net plus VAT") << ""
+                                             << "0"
+                                             << "10,00"
+                                             << "2,30"
+                                             << "0"
+                                             << "12,30"
+                                             << "10,00"
+                                             << "10,00";
+    QTest::newRow("net two cents over: repaired") << "12,30"
+                                                  << ""
+                                                  << "10,05"
+                                                  << "2,30"
+                                                  << "0"
+                                                  << "12,30"
+                                                  << "10,00"
+                                                  << "10,00";
+    QTest::newRow("net a cent over: kept") << "12,30"
+                                           << ""
+                                           << "10,01"
+                                           << "2,30"
+                                           << "0"
+                                           << "12,30"
+                                           << "10,01"
                                            << "10,01";
-    QTest::newRow("no net: total minus VAT") << "12,30" << "" << "0" << "2,30" << "0" << "12,30" << "10,00" << "10,00";
-    QTest::newRow("discount adds to the gross") << "12,30" << "" << "10,00" << "2,30" << "1,50" << "12,30" << "10,00"
+    QTest::newRow("no net: total minus VAT") << "12,30"
+                                             << ""
+                                             << "0"
+                                             << "2,30"
+                                             << "0"
+                                             << "12,30"
+                                             << "10,00"
+                                             << "10,00";
+    QTest::newRow("discount adds to the gross") << "12,30"
+                                                << ""
+                                                << "10,00"
+                                                << "2,30"
+                                                << "1,50"
+                                                << "12,30"
+                                                << "10,00"
                                                 << "11,50";
 }
 
@@ -277,8 +315,7 @@ void TestPosInvoiceBuilder::documentTypes()
     pedido.documentType = QStringLiteral("VR");
     QCOMPARE(PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido).title, QStringLiteral("FACTURA RECIBO"));
     pedido.documentType = QStringLiteral("nc");
-    QCOMPARE(PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido).title,
-             QStringLiteral("DEVOLUCAO BALCAO"));
+    QCOMPARE(PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido).title, QStringLiteral("DEVOLUCAO BALCAO"));
     // The fiscal type wins over the caller's.
     pedido.documentType = QStringLiteral("FS");
     invoice = PosInvoiceBuilder::fromPedido(
@@ -293,8 +330,7 @@ void TestPosInvoiceBuilder::payments()
     pedido.total = QStringLiteral("12,30");
     pedido.paymentParts = {{"MB", "Cartao debito", "5.00"}, {"N", "Dinheiro", "7.30"}};
     PosInvoice invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
-    QCOMPARE(invoice.payment,
-             (PosInvoicePayment{"X", "Multiplos", "12,30", "Totalmente pago", pedido.paymentParts}));
+    QCOMPARE(invoice.payment, (PosInvoicePayment{"X", "Multiplos", "12,30", "Totalmente pago", pedido.paymentParts}));
 
     pedido.paymentParts = {{"MB", "Cartao debito", "12.29"}};
     invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
@@ -358,12 +394,13 @@ void TestPosInvoiceBuilder::companyFromTheHeader()
 // not say: no invented submission line, no invented date.
 void TestPosInvoiceBuilder::fiscalStatementsOnlyAsTheServerSentThem()
 {
-    PosInvoice invoice =
-        PosInvoiceBuilder::fromPedido(_session(), _fiscal({{"Data_Documento", "2026-03-07T09:05:00"}}), {});
+    PosInvoice invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({{"Data_Documento", "2026-03-07T09:05:00"}}),
+                                                       {});
     QCOMPARE(invoice.date, QDateTime(QDate(2026, 3, 7), QTime(9, 5)));
     QCOMPARE(invoice.atSubmission, QString());
-    QCOMPARE(invoice.certification, QStringLiteral("Processado por programa certificado n.\u00BA ")
-                                        + BrevantConfig::receiptCertificateNumber() + QStringLiteral("/AT"));
+    QCOMPARE(invoice.certification,
+             QStringLiteral("Processado por programa certificado n.\u00BA ") + BrevantConfig::receiptCertificateNumber()
+                 + QStringLiteral("/AT"));
 
     invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), {});
     QVERIFY(!invoice.date.isValid());

@@ -79,8 +79,9 @@ void TestPosInvoicePdf::onePageOfTheRollWidth_data()
     QTest::addColumn<int>("language");
     QTest::addColumn<QStringList>("texts");
     QTest::newRow("58 mm") << int(PosInvoicePdfPaperSize::mm58) << 164.41 << int(PosDocumentLanguage::none)
-                           << QStringList{"Fatura Simplificada", "Documento: FS A/15", "TOTAL EUR", "3,20",
-                                          "PT 999999990", "ATCUD: JJ4N6Z7B-15", "Processado por programa"};
+                           << QStringList{
+                                  "Fatura Simplificada", "Documento: FS A/15",     "TOTAL EUR", "3,20", "PT 999999990",
+                                  "ATCUD: JJ4N6Z7B-15",  "Processado por programa"};
     QTest::newRow("80 mm, in German too")
         << int(PosInvoicePdfPaperSize::mm80) << 226.77 << int(PosDocumentLanguage::deDe)
         << QStringList{"Factura Recibo", "TOTAL EUR / GESAMT EUR", "158,00", "DE811907980", "Totalmente pago"};
@@ -97,7 +98,7 @@ void TestPosInvoicePdf::onePageOfTheRollWidth()
     const PosInvoice invoice = paper == int(PosInvoicePdfPaperSize::mm58) ? SampleReceipts::simpleSale()
                                                                           : SampleReceipts::foreignCustomer();
     const QByteArray bytes = PosInvoicePdf::build(invoice, PosInvoicePdfPaperSize(paper),
-                                                   PosDocumentLanguage(PosDocumentLanguage::Value(language)));
+                                                  PosDocumentLanguage(PosDocumentLanguage::Value(language)));
     QVERIFY(bytes.startsWith("%PDF-"));
     const QString path = _dir.filePath(QStringLiteral("receipt_%1.pdf").arg(paper));
     QFile file(path);
@@ -113,7 +114,8 @@ void TestPosInvoicePdf::onePageOfTheRollWidth()
 
     // Drawn at 72 dpi the picture is the page, one dot per point, and ink
     // reaches neither side margin.
-    const Tool ppm = _run(QStringLiteral("pdftoppm"), {"-r", "72", "-png", path, _dir.filePath(QStringLiteral("page"))});
+    const Tool ppm = _run(QStringLiteral("pdftoppm"),
+                          {"-r", "72", "-png", path, _dir.filePath(QStringLiteral("page"))});
     QCOMPARE(ppm.exitCode, 0);
     const QStringList pictures = QDir(_dir.path()).entryList({QStringLiteral("page*.png")});
     QCOMPARE(pictures.size(), 1);
@@ -127,7 +129,8 @@ void TestPosInvoicePdf::onePageOfTheRollWidth()
                 continue;
             if (inkTop < 0)
                 inkTop = y;
-            QVERIFY2(x >= margin - 1 && x <= image.width() - margin, qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
+            QVERIFY2(x >= margin - 1 && x <= image.width() - margin,
+                     qPrintable(QStringLiteral("ink at %1,%2").arg(x).arg(y)));
         }
     }
     QVERIFY(inkTop >= 13);

@@ -69,14 +69,22 @@ void TestPosInvoiceSheet::taxNumbersShowTheirCountry_data()
 {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("bare Portuguese") << "123456789" << "PT 123456789";
-    QTest::newRow("bare Portuguese with blanks") << " 999 999 990 " << "PT 999 999 990";
-    QTest::newRow("already prefixed") << "PT 123456789" << "PT 123456789";
-    QTest::newRow("prefixed without a blank") << "PT123456789" << "PT123456789";
-    QTest::newRow("German") << "DE811907980" << "DE811907980";
-    QTest::newRow("Spanish") << "B12345678" << "B12345678";
-    QTest::newRow("nine digits, not a Portuguese number") << "123456788" << "123456788";
-    QTest::newRow("Brazilian CNPJ") << "12.345.678/0001-95" << "12.345.678/0001-95";
+    QTest::newRow("bare Portuguese") << "123456789"
+                                     << "PT 123456789";
+    QTest::newRow("bare Portuguese with blanks") << " 999 999 990 "
+                                                 << "PT 999 999 990";
+    QTest::newRow("already prefixed") << "PT 123456789"
+                                      << "PT 123456789";
+    QTest::newRow("prefixed without a blank") << "PT123456789"
+                                              << "PT123456789";
+    QTest::newRow("German") << "DE811907980"
+                            << "DE811907980";
+    QTest::newRow("Spanish") << "B12345678"
+                             << "B12345678";
+    QTest::newRow("nine digits, not a Portuguese number") << "123456788"
+                                                          << "123456788";
+    QTest::newRow("Brazilian CNPJ") << "12.345.678/0001-95"
+                                    << "12.345.678/0001-95";
 }
 
 void TestPosInvoiceSheet::taxNumbersShowTheirCountry()

@@ -1,8 +1,8 @@
 // The document preview's flows without a window: the default width from
 // the settings, print, PDF to the file chooser, and e-mail through the real
 // SMTP client to a local server.
-#include "smtp_server.h"
 #include "sample_receipts.h"
+#include "smtp_server.h"
 #include "task_runner.h"
 
 #include "platform/curl_mail_sender.h"
@@ -11,8 +11,8 @@
 #include "platform/printer_link.h"
 #include "platform/tls_trust.h"
 #include "pos/services/pos_email_suggestion_service.h"
-#include "texts/pos_locale_controller.h"
 #include "screens/pos/pos_invoice_preview_controller.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -160,8 +160,8 @@ void TestPosInvoicePreviewController::cleanup()
 
 std::unique_ptr<PosInvoicePreviewController> TestPosInvoicePreviewController::_controller(PosInvoice invoice)
 {
-    auto controller =
-        std::make_unique<PosInvoicePreviewController>(std::move(invoice), _session(), _services(&_recorded));
+    auto controller = std::make_unique<PosInvoicePreviewController>(std::move(invoice), _session(),
+                                                                    _services(&_recorded));
     controller->setEmailAddressAsker([this](PosEmailSuggestionResult suggestions) {
         _recorded.asked.append(suggestions);
         return _answer(_recorded.addresses.isEmpty() ? std::nullopt : _recorded.addresses.takeFirst());
@@ -228,9 +228,12 @@ void TestPosInvoicePreviewController::pdfFileNames_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("unique id") << "FS A/12" << std::optional<QString>("12") << "FATURA SIMPLIFICADA"
                                << "pos_FS_A_12.pdf";
-    QTest::newRow("number") << " " << std::optional<QString>(" 77 ") << "X" << "pos_77.pdf";
-    QTest::newRow("title") << "" << std::optional<QString>() << "FACTURA RECIBO" << "pos_FACTURA_RECIBO.pdf";
-    QTest::newRow("only symbols") << "§/§" << std::optional<QString>() << "" << "pos_documento.pdf";
+    QTest::newRow("number") << " " << std::optional<QString>(" 77 ") << "X"
+                            << "pos_77.pdf";
+    QTest::newRow("title") << "" << std::optional<QString>() << "FACTURA RECIBO"
+                           << "pos_FACTURA_RECIBO.pdf";
+    QTest::newRow("only symbols") << "§/§" << std::optional<QString>() << ""
+                                  << "pos_documento.pdf";
     QTest::newRow("accents are other characters") << "Devolução 1" << std::optional<QString>() << ""
                                                   << "pos_Devolu_o_1.pdf";
 }
@@ -253,10 +256,10 @@ void TestPosInvoicePreviewController::pdfGoesToTheChosenFile()
     controller->setLayout(Layout::mm80);
     QSignalSpy notices(controller.get(), &PosInvoicePreviewController::notice);
     const QString path = _dir.filePath(QStringLiteral("chosen.pdf"));
-    _chooser->answers = {path};
+    _chooser->enqueue(path);
     QVERIFY(run(controller->openPdf()).ok());
-    QCOMPARE(_chooser->asked.size(), 1);
-    QCOMPARE(_chooser->asked.first().suggestedName, QStringLiteral("pos_FS_A_15.pdf"));
+    QCOMPARE(_chooser->asked().size(), 1);
+    QCOMPARE(_chooser->asked().first().suggestedName, QStringLiteral("pos_FS_A_15.pdf"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -271,7 +274,7 @@ void TestPosInvoicePreviewController::pdfGoesToTheChosenFile()
     QCOMPARE(notices.size(), 0);
 
     // A folder that does not exist: the failure is shown.
-    _chooser->answers = {_dir.filePath(QStringLiteral("missing/folder/x.pdf"))};
+    _chooser->enqueue(_dir.filePath(QStringLiteral("missing/folder/x.pdf")));
     QVERIFY(run(controller->openPdf()).ok());
     QCOMPARE(notices.size(), 1);
     QVERIFY(notices.first().first().toString().startsWith(QStringLiteral("Falha ao gerar PDF: ")));
@@ -340,8 +343,7 @@ void TestPosInvoicePreviewController::emailThroughTheLocalSmtpServer()
     const QList<SmtpServer::Message> messages = smtp.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().parsed.value("recipients").toArray(), QJsonArray{QStringLiteral("ana@cliente.pt")});
-    QCOMPARE(messages.first().part("application/pdf").value("fileName").toString(),
-             QStringLiteral("pos_FS_A_15.pdf"));
+    QCOMPARE(messages.first().part("application/pdf").value("fileName").toString(), QStringLiteral("pos_FS_A_15.pdf"));
     const QByteArray pdf = messages.first().partBytes("application/pdf");
     QVERIFY(pdf.startsWith("%PDF-"));
     QVERIFY(pdf.contains("/MediaBox [0 0 227."));
@@ -355,8 +357,8 @@ void TestPosInvoicePreviewController::emailThroughTheLocalSmtpServer()
 // Once reported as a failed sending; the mail went, so the user is told so.
 void TestPosInvoicePreviewController::emailSentButAddressNotKept()
 {
-    _recorded.payloadReply = _payloadReply({QStringLiteral("mail.padaria.pt"), 587, QStringLiteral("u"),
-                                            QStringLiteral("p"), false});
+    _recorded.payloadReply = _payloadReply(
+        {QStringLiteral("mail.padaria.pt"), 587, QStringLiteral("u"), QStringLiteral("p"), false});
     _store->refuseWrites = true;
     PosInvoice invoice = SampleReceipts::simpleSale();
     invoice.customer = {QStringLiteral("Ana Lopes"), QStringLiteral("123456789")};
@@ -390,8 +392,8 @@ void TestPosInvoicePreviewController::emailFailures()
     QVERIFY(!controller->sending());
 
     // The mail server refuses: its text, and nothing remembered.
-    _recorded.payloadReply = _payloadReply({QStringLiteral("mail.padaria.pt"), 587, QStringLiteral("u"),
-                                            QStringLiteral("p"), false});
+    _recorded.payloadReply = _payloadReply(
+        {QStringLiteral("mail.padaria.pt"), 587, QStringLiteral("u"), QStringLiteral("p"), false});
     _mail->nextFailure = MailSendException(MailSendException::Kind::Authentication, QStringLiteral("535"));
     _recorded.addresses = {QStringLiteral("a@b.pt")};
     QVERIFY(run(controller->sendPdfByEmail()).ok());
@@ -401,7 +403,11 @@ void TestPosInvoicePreviewController::emailFailures()
                  + PosEmailDeliveryService::failureMessage(MailSendException::Kind::Authentication));
     QCOMPARE(_store->writes, 0);
 
-    // A failing suggestion look-up still opens the dialog, with no list.
+    // A failing suggestion look-up (the addresses kept for a real tax
+    // number) still opens the dialog, with no list.
+    PosInvoice invoice = SampleReceipts::simpleSale();
+    invoice.customer = {QStringLiteral("Ana Lopes"), QStringLiteral("123456789")};
+    controller = _controller(invoice);
     _store->failReads = true;
     _recorded.asked.clear();
     QVERIFY(run(controller->sendPdfByEmail()).ok());

@@ -6,11 +6,11 @@
 #include "platform/preference_store.h"
 #include "platform/printer_link.h"
 #include "pos/services/pos_invoice_sheet_layout.h"
-#include "texts/pos_locale_controller.h"
 #include "screens/pos/pos_email_address_dialog.h"
 #include "screens/pos/pos_invoice_paper.h"
 #include "screens/pos/pos_invoice_preview_screen.h"
 #include "support/task_starter.h"
+#include "texts/pos_locale_controller.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
@@ -153,8 +153,7 @@ void TestPosInvoicePreviewScreen::paperAtBothWidths()
         QVERIFY(QRectF(paper->paperRect()).contains(content));
         QStringList texts;
         for (const PosInvoiceSheetLayout::Item &item : sheet.items()) {
-            QVERIFY2(item.rect.left() >= -0.01 && item.rect.right() <= content.width() + 0.01,
-                     qPrintable(item.text));
+            QVERIFY2(item.rect.left() >= -0.01 && item.rect.right() <= content.width() + 0.01, qPrintable(item.text));
             if (item.kind == PosInvoiceSheetLayout::Item::Kind::qr) {
                 QCOMPARE(item.rect.width(), narrow ? 150.0 : 170.0);
                 narrowQr = narrow ? item.rect.width() : narrowQr;
