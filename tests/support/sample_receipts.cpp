@@ -22,6 +22,17 @@ QString _qr(const QString &type, const QString &buyer, const QString &number, co
 
 namespace SampleReceipts {
 
+GlobalData session()
+{
+    GlobalData::Fields fields;
+    fields.empresa = QStringLiteral("PB");
+    fields.sessao = QStringLiteral("session-1");
+    fields.codigoLingua = QStringLiteral("PT");
+    fields.descricao = QStringLiteral("Padaria Brevant");
+    fields.utilizador = QStringLiteral("operador@padaria.pt");
+    return GlobalData(fields);
+}
+
 PosInvoice simpleSale()
 {
     PosInvoice invoice;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/models/app_config.h"
+#include "pos/models/global_data.h"
 #include "pos/models/pos_invoice.h"
 #include "pos/services/escpos_generator.h"
 #include "texts/pos_document_language.h"
@@ -11,6 +12,10 @@
 // Receipts as the builder would fill them, for the golden tickets, the
 // layout tests and the benchmark.
 namespace SampleReceipts {
+
+// The session of the sample company: code PB, in Portuguese, its
+// operator signed in with an e-mail address as user name.
+GlobalData session();
 
 // Two items, two VAT rates, paid in cash, with ATCUD and QR code.
 PosInvoice simpleSale();

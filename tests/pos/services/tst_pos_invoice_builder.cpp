@@ -15,16 +15,6 @@
 
 namespace {
 
-GlobalData _session()
-{
-    GlobalData::Fields fields;
-    fields.empresa = QStringLiteral("PB");
-    fields.sessao = QStringLiteral("session-1");
-    fields.codigoLingua = QStringLiteral("PT");
-    fields.descricao = QStringLiteral("Padaria Brevant");
-    return GlobalData(fields);
-}
-
 QString _reply(const QString &body)
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
@@ -138,7 +128,8 @@ void TestPosInvoiceBuilder::closedSaleFromTheReplies()
     pedido.net = QStringLiteral("2.91");
     pedido.documentId = QStringLiteral("81544");
     pedido.total = QStringLiteral("3.20");
-    const PosInvoice built = PosInvoiceBuilder::fromPedido(_session(), PosFiscalParser::parse(_fiscalReply()), pedido);
+    const PosInvoice built = PosInvoiceBuilder::fromPedido(SampleReceipts::session(),
+                                                           PosFiscalParser::parse(_fiscalReply()), pedido);
 
     PosInvoice expected = SampleReceipts::simpleSale();
     // The document's own unique id is one of the origin fallbacks; only
@@ -241,7 +232,7 @@ void TestPosInvoiceBuilder::amountsAndTheirFallbacks()
     pedido.net = net;
     pedido.vat = vat;
     pedido.discount = discount;
-    const PosInvoice invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal(fields), pedido);
+    const PosInvoice invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal(fields), pedido);
     QTEST(invoice.total, "total");
     QTEST(invoice.subtotal, "subtotal");
     QTEST(invoice.grossSubtotal, "grossSubtotal");
@@ -250,7 +241,7 @@ void TestPosInvoiceBuilder::amountsAndTheirFallbacks()
     // The VAT rows' taxable bases win over every other net.
     pedido.ivaRows = {{"IVA", "8,13", "23", "", "1,87"}, {"IVA", "1,00", "0", "M07", "0,00"}};
     pedido.net = QStringLiteral("50");
-    const PosInvoice fromRows = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
+    const PosInvoice fromRows = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido);
     QCOMPARE(fromRows.taxSummary.size(), 2);
     QCOMPARE(fromRows.taxSummary[1], (PosInvoiceTaxSummary{"0,00", "M07", "1,00", "0,00"}));
     QCOMPARE(PosInvoiceBuilder::netSubtotal("9,13", "0", "0"), QStringLiteral("9,13"));
@@ -268,12 +259,12 @@ void TestPosInvoiceBuilder::lineTotalsAndRates()
     PosInvoiceBuilder::Pedido pedido;
     pedido.lines = {_line("1", "2", "2"), _line("0", "9", "9"), _line("-1", "9", "-9"), _line("x", "9", "9")};
     pedido.ivaRows = {{"IVA", "1,63", "23", "", "0,37"}};
-    PosInvoice invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
+    PosInvoice invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido);
     QCOMPARE(invoice.items.size(), 1);
     QCOMPARE(invoice.items[0].vatRate, QStringLiteral("23"));
     QCOMPARE(invoice.items[0].description, QStringLiteral("Artigo teste"));
     pedido.ivaRows.append({"IVA", "1,00", "6", "", "0,06"});
-    invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
+    invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido);
     QCOMPARE(invoice.items[0].vatRate, QString());
 
     // No VAT rows: one synthetic row with the items' single rate.
@@ -281,7 +272,7 @@ void TestPosInvoiceBuilder::lineTotalsAndRates()
     pedido.lines = {_line("1", "5", "5", "23"), _line("1", "5", "5", "23")};
     pedido.vat = QStringLiteral("2,30");
     pedido.net = QStringLiteral("10,00");
-    invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
+    invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido);
     QCOMPARE(invoice.taxSummary, (QList<PosInvoiceTaxSummary>{{"23", "", "10,00", "2,30"}}));
 }
 
@@ -297,7 +288,7 @@ void TestPosInvoiceBuilder::documentTypes()
     const Row qr{{"QRCode", "A:1*N:1.87*O:10.00"}};
 
     pedido.documentType = QStringLiteral("TL");
-    PosInvoice invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal(qr), pedido);
+    PosInvoice invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal(qr), pedido);
     QCOMPARE(invoice.title, QStringLiteral("TALAO DE ENTREGA"));
     QCOMPARE(invoice.total, QStringLiteral("0,00"));
     QCOMPARE(invoice.vat, QStringLiteral("0,00"));
@@ -307,19 +298,22 @@ void TestPosInvoiceBuilder::documentTypes()
     QCOMPARE(invoice.items[0].vatRate, QString());
 
     pedido.documentType = QStringLiteral("VM");
-    invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal(qr), pedido);
+    invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal(qr), pedido);
     QCOMPARE(invoice.title, QStringLiteral("VISUALIZACAO DE MESA"));
     QVERIFY(!invoice.qrText);
     QVERIFY(!invoice.payment);
 
     pedido.documentType = QStringLiteral("VR");
-    QCOMPARE(PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido).title, QStringLiteral("FACTURA RECIBO"));
+    QCOMPARE(PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido).title,
+             QStringLiteral("FACTURA RECIBO"));
     pedido.documentType = QStringLiteral("nc");
-    QCOMPARE(PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido).title, QStringLiteral("DEVOLUCAO BALCAO"));
+    QCOMPARE(PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido).title,
+             QStringLiteral("DEVOLUCAO BALCAO"));
     // The fiscal type wins over the caller's.
     pedido.documentType = QStringLiteral("FS");
     invoice = PosInvoiceBuilder::fromPedido(
-        _session(), _fiscal({{"Tipo_Documento", "fs"}, {"Serie", "A"}, {"Numero_Documento", "15"}}), pedido);
+        SampleReceipts::session(), _fiscal({{"Tipo_Documento", "fs"}, {"Serie", "A"}, {"Numero_Documento", "15"}}),
+        pedido);
     QCOMPARE(invoice.uniqueId, QStringLiteral("FS A/15"));
     QCOMPARE(invoice.title, QStringLiteral("FATURA SIMPLIFICADA"));
 }
@@ -329,29 +323,29 @@ void TestPosInvoiceBuilder::payments()
     PosInvoiceBuilder::Pedido pedido;
     pedido.total = QStringLiteral("12,30");
     pedido.paymentParts = {{"MB", "Cartao debito", "5.00"}, {"N", "Dinheiro", "7.30"}};
-    PosInvoice invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
+    PosInvoice invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido);
     QCOMPARE(invoice.payment, (PosInvoicePayment{"X", "Multiplos", "12,30", "Totalmente pago", pedido.paymentParts}));
 
     pedido.paymentParts = {{"MB", "Cartao debito", "12.29"}};
-    invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
+    invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido);
     QCOMPARE(invoice.payment,
              (PosInvoicePayment{"MB", "Cartao debito", "12,29", "Pagamento parcial", pedido.paymentParts}));
 
     pedido.paymentParts.clear();
     pedido.paymentType = QStringLiteral("MB");
     pedido.paidAmount = QStringLiteral("12.30");
-    invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido);
+    invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido);
     QCOMPARE(invoice.payment, (PosInvoicePayment{"MB", "Cartao debito", "12,30", "Totalmente pago", {}}));
 
     // From the reply's own fields when the caller has none.
     pedido.paymentType.clear();
     pedido.paidAmount.clear();
-    invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({{"Forma_Pagamento", "Vale"}, {"Valor_Pago", "2"}}),
-                                            pedido);
+    invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(),
+                                            _fiscal({{"Forma_Pagamento", "Vale"}, {"Valor_Pago", "2"}}), pedido);
     QCOMPARE(invoice.payment, (PosInvoicePayment{"Vale", "Vale", "2,00", "Pagamento parcial", {}}));
 
     pedido.paidAmount = QStringLiteral("0");
-    QVERIFY(!PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), pedido).payment);
+    QVERIFY(!PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido).payment);
 }
 
 void TestPosInvoiceBuilder::customers()
@@ -362,7 +356,7 @@ void TestPosInvoiceBuilder::customers()
     const auto name = [&pedido](const Row &fields, const QString &fiscalName = {}) {
         PosFiscalData fiscal = _fiscal(fields);
         fiscal.customerName = fiscalName;
-        return PosInvoiceBuilder::fromPedido(_session(), fiscal, pedido).customer;
+        return PosInvoiceBuilder::fromPedido(SampleReceipts::session(), fiscal, pedido).customer;
     };
     QCOMPARE(name({{"Entidade", "0"}, {"xNome", "Maria"}}, "Joana").name, QStringLiteral("Maria"));
     QCOMPARE(name({{"Entidade", "C015"}, {"xNome", "Maria"}}, "Joana").name, QStringLiteral("Joana"));
@@ -394,28 +388,28 @@ void TestPosInvoiceBuilder::companyFromTheHeader()
 // not say: no invented submission line, no invented date.
 void TestPosInvoiceBuilder::fiscalStatementsOnlyAsTheServerSentThem()
 {
-    PosInvoice invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({{"Data_Documento", "2026-03-07T09:05:00"}}),
-                                                       {});
+    PosInvoice invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(),
+                                                       _fiscal({{"Data_Documento", "2026-03-07T09:05:00"}}), {});
     QCOMPARE(invoice.date, QDateTime(QDate(2026, 3, 7), QTime(9, 5)));
     QCOMPARE(invoice.atSubmission, QString());
     QCOMPARE(invoice.certification,
              QStringLiteral("Processado por programa certificado n.\u00BA ") + BrevantConfig::receiptCertificateNumber()
                  + QStringLiteral("/AT"));
 
-    invoice = PosInvoiceBuilder::fromPedido(_session(), _fiscal({}), {});
+    invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), {});
     QVERIFY(!invoice.date.isValid());
     QCOMPARE(invoice.atSubmission, QString());
 
     invoice = PosInvoiceBuilder::fromPedido(
-        _session(), _fiscal({{"EnvioAT", " Enviado para a AT às 2026-03-07 09:06:10. "}, {"Certificacao", "Cert X"}}),
-        {});
+        SampleReceipts::session(),
+        _fiscal({{"EnvioAT", " Enviado para a AT às 2026-03-07 09:06:10. "}, {"Certificacao", "Cert X"}}), {});
     QCOMPARE(invoice.atSubmission, QStringLiteral("Enviado para a AT às 2026-03-07 09:06:10."));
     QCOMPARE(invoice.certification, QStringLiteral("Cert X"));
 }
 
 void TestPosInvoiceBuilder::emptyInputsStillGiveAReceipt()
 {
-    const PosInvoice invoice = PosInvoiceBuilder::fromPedido(_session(), PosFiscalData(), {});
+    const PosInvoice invoice = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), PosFiscalData(), {});
     QCOMPARE(invoice.title, QStringLiteral("FATURA SIMPLIFICADA"));
     QCOMPARE(invoice.total, QStringLiteral("0,00"));
     QCOMPARE(invoice.subtotal, QStringLiteral("0,00"));

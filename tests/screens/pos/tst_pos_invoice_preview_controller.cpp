@@ -25,16 +25,6 @@ using Layout = PosInvoicePreviewController::Layout;
 
 namespace {
 
-GlobalData _session()
-{
-    GlobalData::Fields fields;
-    fields.empresa = QStringLiteral("PB");
-    fields.sessao = QStringLiteral("session-1");
-    fields.codigoLingua = QStringLiteral("PT");
-    fields.utilizador = QStringLiteral("operador@padaria.pt");
-    return GlobalData(fields);
-}
-
 QCoro::Task<> _printOutcome(std::optional<QString> failure)
 {
     if (failure)
@@ -160,7 +150,7 @@ void TestPosInvoicePreviewController::cleanup()
 
 std::unique_ptr<PosInvoicePreviewController> TestPosInvoicePreviewController::_controller(PosInvoice invoice)
 {
-    auto controller = std::make_unique<PosInvoicePreviewController>(std::move(invoice), _session(),
+    auto controller = std::make_unique<PosInvoicePreviewController>(std::move(invoice), SampleReceipts::session(),
                                                                     _services(&_recorded));
     controller->setEmailAddressAsker([this](PosEmailSuggestionResult suggestions) {
         _recorded.asked.append(suggestions);

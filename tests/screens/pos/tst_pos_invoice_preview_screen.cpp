@@ -26,15 +26,6 @@
 
 namespace {
 
-GlobalData _session()
-{
-    GlobalData::Fields fields;
-    fields.empresa = QStringLiteral("PB");
-    fields.codigoLingua = QStringLiteral("PT");
-    fields.utilizador = QStringLiteral("operador@padaria.pt");
-    return GlobalData(fields);
-}
-
 QCoro::Task<> _printOutcome(std::optional<QString> failure)
 {
     if (failure)
@@ -102,7 +93,7 @@ PosInvoicePreviewScreen *TestPosInvoicePreviewScreen::_open(PosInvoice invoice)
     PosInvoicePreviewServices services = PosInvoicePreviewServices::defaults();
     services.print = [this](PosInvoice, PosDocumentLanguage) { return _printOutcome(_printFailure); };
     services.loadSettings = _noSettings;
-    auto *screen = new PosInvoicePreviewScreen(std::move(invoice), _session(), services);
+    auto *screen = new PosInvoicePreviewScreen(std::move(invoice), SampleReceipts::session(), services);
     TaskStarter::start(_stack.get(), _push(_stack.get(), screen, _result));
     QApplication::processEvents();
     return screen;
