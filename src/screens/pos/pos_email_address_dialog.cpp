@@ -61,7 +61,8 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
     layout->addWidget(title);
 
     _list->setMaximumHeight(190);
-    _list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid #e3e8ea; }"));
+    _list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %1; }")
+                             .arg(BvLook::css(BvLook::Colour::lineRule)));
     _list->setIconSize(QSize(20, 20));
     for (const PosEmailCandidate &candidate : _suggestions.candidates) {
         auto *item = new QListWidgetItem(_list);
@@ -84,7 +85,7 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
     label->setBuddy(_field);
     layout->addWidget(_field);
     _error->setTextFormat(Qt::PlainText);
-    _error->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     _error->hide();
     layout->addWidget(_error);
     connect(_field, &QLineEdit::textChanged, this, [this] {

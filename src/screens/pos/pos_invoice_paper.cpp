@@ -2,6 +2,7 @@
 
 #include "pos/services/pos_invoice_sheet.h"
 #include "pos/services/pos_invoice_sheet_layout.h"
+#include "widgets/bv_look.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -139,15 +140,18 @@ void PosInvoicePaper::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRect paper = paperRect();
-    // A soft shadow: a few widening translucent outlines below the sheet.
+    // A soft shadow: a few widening translucent outlines below the sheet,
+    // each a quarter as dark as a card's.
+    QColor ring = BvLook::Colour::paperShadow;
+    ring.setAlpha(ring.alpha() / 4);
     for (int i = shadow; i > 0; --i) {
         QPainterPath path;
         path.addRoundedRect(QRectF(paper).adjusted(-i, -i + 2, i, i + 2), 4 + i, 4 + i);
-        painter.fillPath(path, QColor(0, 0, 0, 6));
+        painter.fillPath(path, ring);
     }
     QPainterPath sheetPath;
     sheetPath.addRoundedRect(QRectF(paper), 4, 4);
-    painter.fillPath(sheetPath, Qt::white);
+    painter.fillPath(sheetPath, BvLook::Colour::base);
     sheet().paint(&painter, contentRect().topLeft());
 }
 

@@ -7,6 +7,7 @@
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_text.h"
 #include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 #include "widgets/flow_layout.h"
 #include "widgets/page_stack.h"
@@ -26,18 +27,35 @@ namespace {
 
 constexpr int _languageBoxWidth = 230;
 
-const QString _actionSelected = QStringLiteral(
-    "QPushButton { background: #217185; color: white; border: 1px solid #217185; border-radius: 16px;"
-    " padding: 0 16px; font-weight: 600; }");
-const QString _actionUnselected = QStringLiteral(
-    "QPushButton { background: white; color: #217185; border: 1px solid #217185; border-radius: 16px;"
-    " padding: 0 16px; font-weight: 600; }"
-    "QPushButton:hover { background: #eef6f8; }");
-const QString _dark = QStringLiteral(
-    "QPushButton { background: #263238; color: white; border: none; border-radius: 16px; padding: 0 16px;"
-    " font-weight: 600; }"
-    "QPushButton:hover { background: #37474f; }"
-    "QPushButton:disabled { background: #b0b7bb; color: #eceff1; }");
+using BvLook::css;
+namespace Colour = BvLook::Colour;
+
+QString _pillShape()
+{
+    return QStringLiteral("border-radius: %1px; padding: 0 16px; font-weight: 600;").arg(BvLook::Radius::chip);
+}
+
+QString _actionSelected()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %1; %3 }")
+        .arg(css(BvLook::seed), css(Colour::onDark), _pillShape());
+}
+
+QString _actionUnselected()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %2; %3 }"
+                          "QPushButton:hover { background: %4; }")
+        .arg(css(Colour::base), css(BvLook::seed), _pillShape(), css(Colour::seedTint));
+}
+
+QString _dark()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; %3 }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:disabled { background: %5; color: %6; }")
+        .arg(css(Colour::rail), css(Colour::onDark), _pillShape(), css(Colour::drawerSelected),
+             css(Colour::disabledText), css(Colour::onDark));
+}
 
 QPushButton *_pill(QWidget *parent, const QString &style)
 {
@@ -68,9 +86,10 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     : QWidget(parent),
       _controller(new PosInvoicePreviewController(std::move(invoice), std::move(session), std::move(services), this)),
       _title(new QLabel(this)), _back(new QToolButton(this)), _print(new QToolButton(this)),
-      _busy(new BusyIndicator(QColor(0x21, 0x71, 0x85), 20, this)), _languageLabel(new QLabel(this)),
-      _language(new QComboBox(this)), _pill58(_pill(this, _actionSelected)), _pill80(_pill(this, _actionUnselected)),
-      _pdf(_pill(this, _dark)), _email(_pill(this, _dark)), _paper(new PosInvoicePaper(this))
+      _busy(new BusyIndicator(BvLook::seed, 20, this)), _languageLabel(new QLabel(this)),
+      _language(new QComboBox(this)), _pill58(_pill(this, _actionSelected())),
+      _pill80(_pill(this, _actionUnselected())), _pdf(_pill(this, _dark())), _email(_pill(this, _dark())),
+      _paper(new PosInvoicePaper(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -79,7 +98,8 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     // The top bar: back, title, print.
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("previewBar"));
-    bar->setStyleSheet(QStringLiteral("#previewBar { background: white; border-bottom: 1px solid #d5e6ee; }"));
+    bar->setStyleSheet(QStringLiteral("#previewBar { background: %1; border-bottom: 1px solid %2; }")
+                           .arg(css(Colour::base), css(Colour::paperBorder)));
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 6, 12, 6);
     _back->setIcon(QIcon(QStringLiteral(":/assets/icons/arrow-left.svg")));
@@ -106,7 +126,7 @@ PosInvoicePreviewScreen::PosInvoicePreviewScreen(PosInvoice invoice, GlobalData 
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("previewBody"));
-    body->setStyleSheet(QStringLiteral("#previewBody { background: #eef2f4; }"));
+    body->setStyleSheet(QStringLiteral("#previewBody { background: %1; }").arg(css(Colour::alternateBase)));
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
@@ -197,8 +217,8 @@ void PosInvoicePreviewScreen::_retranslate()
 void PosInvoicePreviewScreen::_refresh()
 {
     const bool wide = _controller->layout() == PosInvoicePreviewController::Layout::mm80;
-    _pill58->setStyleSheet(wide ? _actionUnselected : _actionSelected);
-    _pill80->setStyleSheet(wide ? _actionSelected : _actionUnselected);
+    _pill58->setStyleSheet(wide ? _actionUnselected() : _actionSelected());
+    _pill80->setStyleSheet(wide ? _actionSelected() : _actionUnselected());
     _print->setEnabled(!_controller->printing());
     _print->setVisible(!_controller->printing());
     _busy->setVisible(_controller->printing());
