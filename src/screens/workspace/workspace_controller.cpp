@@ -135,8 +135,11 @@ void WorkspaceController::selectModule(int index)
 
     _searchTimer->stop();
     _searchText.clear();
-    if (_filters->moveModule(module(), chosen))
-        ++_loadGeneration;
+    // A reply still on its way belongs to the module that asked for it, and
+    // so does a read for the read-only card.
+    _filters->moveModule(module(), chosen);
+    ++_loadGeneration;
+    ++_readOnlyRequest;
     _moduleIndex = index;
     _records->clear();
     ++_catalogOpenRequest;
@@ -165,6 +168,7 @@ void WorkspaceController::logout()
 {
     _service->clearEntitySessionLists();
     ++_loadGeneration;
+    ++_readOnlyRequest;
     _searchTimer->stop();
     Q_EMIT closed();
 }
@@ -343,8 +347,8 @@ QCoro::Task<> WorkspaceController::openReadOnly(Row row)
 {
     const QPointer<WorkspaceController> self(this);
     const std::shared_ptr<BrevantService> service = _service;
-    const int moduleIndex = _moduleIndex;
-    const WorkspaceModule &current = WorkspaceModules::module(moduleIndex);
+    const int request = ++_readOnlyRequest;
+    const WorkspaceModule &current = module();
     const QString key = row.firstPresent({u"Documento", u"Numero", u"Codigo", u"Pedido", u"Recibo"});
     Row record = row;
     std::exception_ptr failure;
@@ -359,7 +363,7 @@ QCoro::Task<> WorkspaceController::openReadOnly(Row row)
             failure = std::current_exception();
         }
     }
-    if (!self || _moduleIndex != moduleIndex)
+    if (!self || request != _readOnlyRequest)
         co_return;
     if (failure) {
         // Started from a tap: nobody awaits it, so the error ends here.

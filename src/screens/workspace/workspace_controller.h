@@ -134,5 +134,8 @@ private:
     int _page = 0;
     QString _searchText;
     int _catalogOpenRequest = 0;
+    // Advanced by every read-only open, module change and sign-out: only the
+    // latest open, in the module it started in, shows its card.
+    int _readOnlyRequest = 0;
     bool _entityListIncomplete = false;
 };

@@ -95,7 +95,7 @@ void WorkspaceFilters::beginDocumentSearch(Row fields)
     Q_EMIT changed();
 }
 
-bool WorkspaceFilters::moveModule(const WorkspaceModule &from, const WorkspaceModule &to)
+void WorkspaceFilters::moveModule(const WorkspaceModule &from, const WorkspaceModule &to)
 {
     _categoryFilter.clear();
     _accountSearchFields.reset();
@@ -106,11 +106,10 @@ bool WorkspaceFilters::moveModule(const WorkspaceModule &from, const WorkspaceMo
     // A document search on its way is dropped when its module is entered or
     // left.
     if (from.panel != WorkspacePanel::documentSearch && to.panel != WorkspacePanel::documentSearch)
-        return false;
+        return;
     ++_documentSearchId;
     _documentSearchFields.reset();
     _documentSearchRun = false;
-    return true;
 }
 
 QString WorkspaceFilters::requiredSearch(const WorkspaceModule &module, const QString &searchText) const

@@ -80,8 +80,8 @@ public:
     const std::optional<Row> &accountSearchFields() const { return _accountSearchFields; }
 
     // The module changes from `from` to `to` (quietly: the caller reports
-    // the change). True when loads still running must be dropped.
-    bool moveModule(const WorkspaceModule &from, const WorkspaceModule &to);
+    // the change and drops the loads still running).
+    void moveModule(const WorkspaceModule &from, const WorkspaceModule &to);
 
     // What a load of the module needs and sends. `searchText` is the shared
     // search field.

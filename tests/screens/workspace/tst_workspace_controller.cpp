@@ -403,15 +403,66 @@ private Q_SLOTS:
         QVERIFY(!c().error());
     }
 
+    void readOnlyCardIgnoresAModuleChange_data()
+    {
+        QTest::addColumn<QList<int>>("path");
+        QTest::newRow("left") << QList<int>{6};
+        QTest::newRow("left and back") << QList<int>{6, 3};
+        QTest::newRow("to a module that loads nothing") << QList<int>{7, 3};
+    }
+
     void readOnlyCardIgnoresAModuleChange()
     {
+        QFETCH(QList<int>, path);
         _backend->setReply("Delivery.Read", rowsReply({Row{{"Documento", "D1"}}}, 200));
         _enter(3);
         QCoro::Task<> opening = c().openReadOnly(Row{{"Documento", "D1"}});
-        _enter(6);
+        for (int module : path)
+            _enter(module);
         QVERIFY(run(std::move(opening)).ok());
         QVERIFY(!c().records().row(WorkspaceRecord::readOnly));
-        QCOMPARE(c().moduleIndex(), 6);
+        QCOMPARE(c().moduleIndex(), path.last());
+    }
+
+    void laterReadOnlyOpenWins()
+    {
+        _backend->enqueue("Delivery.Read", rowsReply({Row{{"Documento", "D1"}}}, 300));
+        _backend->enqueue("Delivery.Read", rowsReply({Row{{"Documento", "D2"}}}));
+        _enter(3);
+        QCoro::Task<> first = c().openReadOnly(Row{{"Documento", "D1"}});
+        QTRY_COMPARE(_backend->requestsFor("Delivery.Read").size(), 1);
+        QVERIFY(run(c().openReadOnly(Row{{"Documento", "D2"}})).ok());
+        QVERIFY(run(std::move(first)).ok());
+        QCOMPARE(c().records().row(WorkspaceRecord::readOnly).value_or(Row()).value(u"Documento"),
+                 QStringLiteral("D2"));
+    }
+
+    // A list reply still on its way belongs to the module that asked for it,
+    // whatever module comes next and whether that one loads or not.
+    void moduleChangeDropsARunningLoad_data()
+    {
+        QTest::addColumn<int>("next");
+        QTest::newRow("current account, loads nothing") << 7;
+        QTest::newRow("debt receipts, loads itself") << 8;
+        QTest::newRow("e-invoices, loads itself") << 12;
+        QTest::newRow("document search") << 9;
+        QTest::newRow("categories, loads") << 6;
+    }
+
+    void moduleChangeDropsARunningLoad()
+    {
+        QFETCH(int, next);
+        _backend->setReply("Delivery.Query", rowsReply(_numbered(2), 200));
+        _backend->setReply("Category.Query", rowsReply({}));
+        _enter(3);
+        c().setSearchText("abc", false);
+        QCoro::Task<> running = c().load();
+        QTRY_COMPARE(_backend->requestsFor("Delivery.Query").size(), 1);
+        c().selectModule(next);
+        QVERIFY(run(std::move(running)).ok());
+        QTRY_VERIFY(!c().loading());
+        QVERIFY(c().rows().isEmpty());
+        QCOMPARE(c().moduleIndex(), next);
     }
 };
 
