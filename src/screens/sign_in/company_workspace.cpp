@@ -11,6 +11,7 @@
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QEvent>
 #include <QLabel>
@@ -20,7 +21,9 @@
 
 namespace {
 
-// Blocks every input of the window while a switch runs.
+// Blocks every input while a switch runs: it holds the focus, and no key,
+// click, wheel or touch reaches any widget of the program (Tab cannot move
+// the focus out from under it either).
 class SwitchOverlay : public QWidget {
 public:
     explicit SwitchOverlay(QWidget *window) : QWidget(window)
@@ -30,20 +33,45 @@ public:
         auto *busy = new BusyIndicator(BvLook::Colour::onDark, 42, this);
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(busy, 0, Qt::AlignCenter);
-        window->installEventFilter(this);
         setGeometry(window->rect());
+        qApp->installEventFilter(this);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), BvLook::Colour::busyVeil); }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == parent())
+                setGeometry(parentWidget()->rect());
+            return false;
+        case QEvent::FocusIn:
+            // Focus given away in code comes back to the veil.
+            if (watched != this && watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == window())
+                QMetaObject::invokeMethod(
+                    this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+            return false;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+            return true;
+        default:
+            return false;
+        }
     }
-    void keyPressEvent(QKeyEvent *) override { }
-    void mousePressEvent(QMouseEvent *) override { }
 };
 
 } // namespace
