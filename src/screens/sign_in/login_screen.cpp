@@ -26,15 +26,19 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStyle>
+#include <functional>
 
 namespace {
 
+// The company screen above the sign-in screen, until it closes; `covered`
+// runs as it opens.
 QCoro::Task<> _openCompanies(QPointer<QWidget> screen, std::shared_ptr<BrevantService> client,
-                             QList<BrevantSession> sessions)
+                             QList<BrevantSession> sessions, std::function<void()> covered)
 {
     PageStack *stack = screen ? PageStack::of(screen) : nullptr;
     if (!stack)
         co_return;
+    covered();
     co_await stack->push(new CompanyWorkspace(client, sessions));
 }
 
@@ -84,12 +88,15 @@ QPixmap _roundLogo(int size)
 } // namespace
 
 LoginScreen::LoginScreen(std::shared_ptr<BrevantService> client, QWidget *parent)
-    : QWidget(parent), _controller(new LoginController(
-                           std::move(client),
-                           [this](std::shared_ptr<BrevantService> fork, QList<BrevantSession> sessions) {
-                               return _openCompanies(QPointer<QWidget>(this), fork, sessions);
-                           },
-                           this))
+    : QWidget(parent),
+      _controller(new LoginController(
+          std::move(client),
+          [this](std::shared_ptr<BrevantService> fork, QList<BrevantSession> sessions) {
+              // Whoever signs in next never finds the
+              // password shown.
+              return _openCompanies(QPointer<QWidget>(this), fork, sessions, [this] { _setPasswordHidden(true); });
+          },
+          this))
 {
     _build();
     connect(_controller, &LoginController::changed, this, &LoginScreen::_refresh);
@@ -145,11 +152,14 @@ void LoginScreen::_build()
     _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
     _password->addAction(QIcon(QStringLiteral(":/assets/icons/lock.svg")), QLineEdit::LeadingPosition);
     _reveal = _password->addAction(QIcon(QStringLiteral(":/assets/icons/eye.svg")), QLineEdit::TrailingPosition);
+    _reveal->setObjectName(QStringLiteral("reveal-password"));
     _userError = new QLabel;
     _passwordError = new QLabel;
     _error = new QLabel;
     _error->setObjectName(QStringLiteral("error"));
     for (QLabel *label : {_userError, _passwordError, _error}) {
+        // A server's fault text may hold markup; it shows as written.
+        label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::signInError)));
     }
@@ -217,19 +227,22 @@ void LoginScreen::_build()
     connect(_password, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setPassword(text); });
     connect(_user, &QLineEdit::returnPressed, _password, qOverload<>(&QWidget::setFocus));
     connect(_password, &QLineEdit::returnPressed, this, [this] { _login(false); });
-    connect(_reveal, &QAction::triggered, this, [this] {
-        _passwordHidden = !_passwordHidden;
-        _password->setEchoMode(_passwordHidden ? QLineEdit::Password : QLineEdit::Normal);
-        _reveal->setIcon(QIcon(_passwordHidden ? QStringLiteral(":/assets/icons/eye.svg")
-                                               : QStringLiteral(":/assets/icons/eye-off.svg")));
-        _retranslate();
-    });
+    connect(_reveal, &QAction::triggered, this, [this] { _setPasswordHidden(!_passwordHidden); });
     connect(_signIn, &QPushButton::clicked, this, [this] { _login(false); });
     connect(_demo, &QPushButton::clicked, this, [this] { _login(true); });
     connect(_configure, &QPushButton::clicked, this, [this] {
         TaskStarter::start(this, _openSettings(QPointer<QWidget>(this), QPointer<LoginController>(_controller)));
     });
     connect(_website, &QPushButton::clicked, this, [] { UrlOpener::instance()->open(QUrl(BrevantConfig::website())); });
+}
+
+void LoginScreen::_setPasswordHidden(bool hidden)
+{
+    _passwordHidden = hidden;
+    _password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
+    _reveal->setIcon(
+        QIcon(hidden ? QStringLiteral(":/assets/icons/eye.svg") : QStringLiteral(":/assets/icons/eye-off.svg")));
+    _retranslate();
 }
 
 void LoginScreen::_login(bool demo)

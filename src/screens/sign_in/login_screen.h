@@ -33,6 +33,7 @@ private:
     void _refresh();
     void _arrange();
     void _login(bool demo);
+    void _setPasswordHidden(bool hidden);
 
     LoginController *_controller;
     QStackedLayout *_stages = nullptr;
