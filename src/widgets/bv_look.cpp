@@ -2,16 +2,90 @@
 
 #include "texts/ferv_text.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+namespace {
+
+// Fusion, with a focus mark that shows on every button, whatever its style
+// sheet: a flat or filled button otherwise looks the same focused or not.
+class BvStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect && qobject_cast<const QAbstractButton *>(widget)) {
+            _drawFocusMark(option, painter, widget);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        // Fusion marks a focused push button only by a faint frame.
+        if (element == CE_PushButton && widget)
+            _drawFocusMark(option, painter, widget);
+    }
+
+private:
+    static void _drawFocusMark(const QStyleOption *option, QPainter *painter, const QWidget *widget)
+    {
+        // Only after the keyboard moved the focus, as is usual.
+        if (!(option->state & State_HasFocus) || !(option->state & State_KeyboardFocusChange))
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(BvLook::Colour::focusMark, 2));
+        painter->setBrush(Qt::NoBrush);
+        const QRect ring = widget->rect().adjusted(1, 1, -1, -1);
+        painter->drawRoundedRect(QRectF(ring), BvLook::Radius::compactButton, BvLook::Radius::compactButton);
+        painter->restore();
+    }
+};
+
+// Enter on a focused button presses it, as Space does.
+class EnterPressesButtons : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat()
+            || (key->modifiers() & ~Qt::KeypadModifier))
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || button != QApplication::focusWidget() || !button->isEnabled())
+            return false;
+        button->animateClick();
+        return true;
+    }
+};
+
+} // namespace
 
 namespace BvLook {
 
@@ -36,7 +110,12 @@ QString css(const QColor &colour)
 
 void applyTheme(QApplication *application)
 {
-    application->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    application->setStyle(new BvStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    static QPointer<QObject> enterKeys;
+    if (!enterKeys) {
+        enterKeys = new EnterPressesButtons(application);
+        application->installEventFilter(enterKeys);
+    }
     QPalette palette = application->palette();
     palette.setColor(QPalette::Window, Colour::window);
     palette.setColor(QPalette::Base, Colour::base);
@@ -71,6 +150,13 @@ QString buttonSheet(bool secondary)
                           "QPushButton:hover { background: %4; }"
                           "QPushButton:disabled { background: %5; }")
         .arg(css(seed), css(Colour::onDark), common, css(Colour::seedHover), css(Colour::seedDisabled));
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
 }
 
 } // namespace BvLook

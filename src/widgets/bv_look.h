@@ -86,6 +86,9 @@ inline const QColor drawerBackdrop{0x00, 0x00, 0x00, 90};
 inline const QColor busyVeil{0x00, 0x00, 0x00, 51};
 inline const QColor toast{0x32, 0x32, 0x32, 235};
 inline const QColor toastAction{0x8a, 0xb4, 0xf8};
+// The ring around the control that has the keyboard focus: amber, seen on
+// white, on teal and on the dark rail alike.
+inline const QColor focusMark{0xf5, 0x9e, 0x0b};
 // The band behind the title on the start-up picture.
 inline const QColor splashBand{0xf9, 0xfa, 0xfd};
 // The classic point-of-sale pages: the dark page around the fixed canvas,
@@ -142,9 +145,13 @@ QFont scaled(QFont font, double factor, bool bold = false);
 QString css(const QColor &colour);
 // The style sheet of the filled (or, `secondary`, outlined) teal button.
 QString buttonSheet(bool secondary = false);
+// A tool tip that shows server or user text as written: a tool tip would
+// otherwise read anything that looks like markup as markup.
+QString plainToolTip(const QString &text);
 
 // The application's style, palette (grown from the seed) and font (Roboto,
-// from the system's fonts).
+// from the system's fonts). Every button shows a ring while it has the
+// keyboard focus, and Enter presses the focused button as Space does.
 void applyTheme(QApplication *application);
 
 } // namespace BvLook

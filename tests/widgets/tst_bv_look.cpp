@@ -1,0 +1,108 @@
+// The one look: keyboard users see which button has the focus, whatever the
+// button's own style, and Enter presses it.
+#include "widgets/bv_look.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Pixels of `image` close to `colour`.
+int _pixelsOf(const QImage &image, const QColor &colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) < 24 && qAbs(pixel.green() - colour.green()) < 24
+                && qAbs(pixel.blue() - colour.blue()) < 24)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+class TestBvLook : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { BvLook::applyTheme(qApp); }
+
+    void focusedButtonIsMarkedAndEnterPressesIt_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("plain") << "plain";
+        QTest::newRow("flat") << "flat";
+        QTest::newRow("filled") << "filled";
+        QTest::newRow("outlined") << "outlined";
+        QTest::newRow("own style sheet") << "styled";
+        QTest::newRow("tool button") << "tool";
+    }
+
+    void focusedButtonIsMarkedAndEnterPressesIt()
+    {
+        QFETCH(QString, kind);
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        auto *before = new QLineEdit;
+        layout->addWidget(before);
+        QAbstractButton *button = nullptr;
+        if (kind == u"filled" || kind == u"outlined") {
+            button = bvButton(QStringLiteral("Pesquisar"), {}, kind == u"outlined");
+        } else if (kind == u"tool") {
+            auto *tool = new QToolButton;
+            tool->setText(QStringLiteral("Atualizar"));
+            tool->setAutoRaise(true);
+            tool->setFocusPolicy(Qt::StrongFocus);
+            button = tool;
+        } else {
+            auto *push = new QPushButton(QStringLiteral("Sair"));
+            push->setFlat(kind == u"flat");
+            if (kind == u"styled")
+                push->setStyleSheet(QStringLiteral("QPushButton { background: #217185; color: white; "
+                                                   "border-radius: 6px; }"));
+            button = push;
+        }
+        button->setMinimumSize(120, 40);
+        layout->addWidget(button);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        QTRY_VERIFY(before->hasFocus());
+        const QImage unfocused = button->grab().toImage();
+        QCOMPARE(_pixelsOf(unfocused, BvLook::Colour::focusMark), 0);
+
+        QTest::keyClick(before, Qt::Key_Tab);
+        QTRY_VERIFY(button->hasFocus());
+        const QImage focused = button->grab().toImage();
+        QVERIFY2(_pixelsOf(focused, BvLook::Colour::focusMark) > 100, "no focus mark around the button");
+
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key_Return);
+        QTRY_COMPARE(clicked.count(), 1);
+        QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_COMPARE(clicked.count(), 2);
+
+        // Enter in a text field stays the field's.
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Return);
+        QTest::qWait(150);
+        QCOMPARE(clicked.count(), 2);
+        button->setEnabled(false);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Return);
+        QTest::qWait(150);
+        QCOMPARE(clicked.count(), 2);
+    }
+};
+
+QTEST_MAIN(TestBvLook)
+#include "tst_bv_look.moc"
