@@ -20,7 +20,6 @@ int main(int argc, char *argv[])
     FileChooser::setInstance(std::make_shared<WidgetFileChooser>());
 
     FervApp window(new FervAppController);
-    window.resize(1280, 800);
-    window.show();
+    window.showFirst();
     return app.exec();
 }

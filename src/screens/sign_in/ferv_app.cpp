@@ -9,7 +9,9 @@
 #include "widgets/page_stack.h"
 
 #include <QCoroTask>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 FervApp::FervApp(FervAppController *controller, QWidget *parent)
     : QWidget(parent), _controller(controller), _pages(new PageStack)
@@ -22,6 +24,35 @@ FervApp::FervApp(FervAppController *controller, QWidget *parent)
     connect(_controller, &FervAppController::stageChanged, this, &FervApp::_showStage);
     _showStage();
     TaskStarter::start(this, _controller->start());
+}
+
+QRect FervApp::firstGeometry(const QRect &available, const QMargins &frame)
+{
+    const QSize wanted(1280, 800);
+    const QSize room = available.size().shrunkBy(frame);
+    QRect framed(QPoint(), wanted.boundedTo(room).expandedTo(QSize(1, 1)).grownBy(frame));
+    framed.moveCenter(available.center());
+    // Never above or left of the area: the title bar stays reachable.
+    framed.moveTopLeft(QPoint(qMax(framed.left(), available.left()), qMax(framed.top(), available.top())));
+    return framed.marginsRemoved(frame);
+}
+
+void FervApp::showFirst()
+{
+    const QScreen *screen = this->screen();
+    if (!screen) {
+        resize(1280, 800);
+        show();
+        return;
+    }
+    // The frame is only known once the window manager has framed the
+    // window; until then allow for a title bar and thin borders.
+    create();
+    QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (frame.isNull())
+        frame = QMargins(4, 36, 4, 4);
+    setGeometry(firstGeometry(screen->availableGeometry(), frame));
+    show();
 }
 
 void FervApp::_showStage()

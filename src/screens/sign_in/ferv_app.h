@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMargins>
+#include <QRect>
 #include <QWidget>
 
 class FervAppController;
@@ -13,6 +15,14 @@ public:
     explicit FervApp(FervAppController *controller, QWidget *parent = nullptr);
 
     FervAppController *controller() const { return _controller; }
+
+    // Shows the window for the first time: 1280 by 800, or smaller where the
+    // screen's available area cannot hold that with the window's frame.
+    void showFirst();
+    // Where the first window's contents go on a screen whose available area
+    // is `available`, the window manager's frame being `frame`: the wanted
+    // size bounded by the room, framed and centred in the area.
+    static QRect firstGeometry(const QRect &available, const QMargins &frame);
     PageStack *pages() const { return _pages; }
 
 private:
