@@ -1,5 +1,7 @@
 #include "widgets/elided_label.h"
 
+#include "widgets/bv_look.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
@@ -17,7 +19,7 @@ void ElidedLabel::setText(const QString &text)
     if (text == _text && !text.isNull())
         return;
     _text = text;
-    setToolTip(text);
+    setToolTip(BvLook::plainToolTip(text));
     setAccessibleName(text);
     updateGeometry();
     update();

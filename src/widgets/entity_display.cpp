@@ -2,6 +2,7 @@
 
 #include "services/entity_display_values.h"
 #include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 #include "widgets/elided_label.h"
 
 #include <QHBoxLayout>
@@ -141,7 +142,7 @@ void EntityTaxIdentity::setEntity(const Row &entity)
 void EntityTaxIdentity::_retranslate()
 {
     const QString country = EntityDisplayValues::countryName(_entity);
-    _flag->setToolTip(country);
+    _flag->setToolTip(BvLook::plainToolTip(country));
     _flag->setAccessibleName(FervText::tr(QStringLiteral("País")) + QStringLiteral(": ") + country);
 }
 
@@ -214,7 +215,7 @@ void EntityStatusIcons::_rebuild()
         icon->setFixedSize(_statusIconSize, _statusIconSize);
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(_fitted(status.asset, QSize(_statusIconSize, _statusIconSize), ratio));
-        icon->setToolTip(status.text);
+        icon->setToolTip(BvLook::plainToolTip(status.text));
         icon->setAccessibleName(status.text);
         _layout->addWidget(icon);
     }

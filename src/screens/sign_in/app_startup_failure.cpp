@@ -27,6 +27,7 @@ AppStartupFailure::AppStartupFailure(QString title, QWidget *parent)
     icon->setPixmap(QIcon(QStringLiteral(":/assets/icons/error.svg")).pixmap(36, 36));
     icon->setAlignment(Qt::AlignCenter);
 
+    _message->setTextFormat(Qt::PlainText);
     _message->setWordWrap(true);
     _message->setAlignment(Qt::AlignCenter);
     _retry->setObjectName(QStringLiteral("retry"));

@@ -3,6 +3,7 @@
 #include "screens/sign_in/company_controller.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 
 #include <QComboBox>
 #include <QCoroTask>
@@ -43,7 +44,7 @@ void CompanySelector::_refresh()
     for (const BrevantCompany &company : _controller->companies())
         _selector->addItem(company.descricao, company.empresa);
     for (int i = 0; i < _selector->count(); ++i) {
-        _selector->setItemData(i, _selector->itemText(i), Qt::ToolTipRole);
+        _selector->setItemData(i, BvLook::plainToolTip(_selector->itemText(i)), Qt::ToolTipRole);
         if (_selector->itemData(i).toString().compare(_controller->current().empresa, Qt::CaseInsensitive) == 0)
             _selector->setCurrentIndex(i);
     }

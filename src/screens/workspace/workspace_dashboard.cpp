@@ -53,6 +53,7 @@ public:
     FitLabel(const QString &text, Fit fit, QWidget *parent = nullptr) : QLabel(text, parent), _fit(fit)
     {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setTextFormat(Qt::PlainText);
     }
 
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
@@ -178,7 +179,7 @@ QWidget *_card(const Row &row)
 
     auto *caption = new FitLabel(row.value(u"Descricao").toUpper(), FitLabel::elide);
     caption->setObjectName(QStringLiteral("dashboardCaption"));
-    caption->setToolTip(row.value(u"Descricao"));
+    caption->setToolTip(BvLook::plainToolTip(row.value(u"Descricao")));
     caption->setFont(BvLook::scaled(caption->font(), BvLook::FontSize::small, true));
     QPalette captionPalette = caption->palette();
     captionPalette.setColor(QPalette::WindowText, Colour::labelText);

@@ -24,6 +24,7 @@
 
 #include <QButtonGroup>
 #include <QCoroTask>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -131,12 +132,9 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     connect(_controller, &WorkspaceController::notice, this, [this](const QString &text) { Toast::show(this, text); });
     FervText::build(this, [this] { _retranslate(); });
     _arrange();
-    // The supplier-document copy shows the documents module; every copy then
-    // loads its first module.
-    if (_supplierDocuments)
-        _controller->selectModule(Modules::documents);
-    else
-        TaskStarter::start(this, _controller->load());
+    // Every copy loads its first module: the supplier-document copy starts on
+    // the documents module (its controller put it there), the main one on home.
+    TaskStarter::start(this, _controller->load());
 }
 
 WorkspaceScreen::~WorkspaceScreen()
@@ -192,6 +190,7 @@ QWidget *WorkspaceScreen::_buildHeader()
     layout->setContentsMargins(14, 8, 14, 8);
     _title = new QLabel;
     _title->setObjectName(QStringLiteral("module-title"));
+    _title->setTextFormat(Qt::PlainText);
     _title->setMinimumWidth(40);
     _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::moduleTitle, true));
     _pos = new QPushButton(_icon(QStringLiteral("cash-register")), {});
@@ -234,6 +233,8 @@ QWidget *WorkspaceScreen::_buildHeader()
     const QFont small = BvLook::scaled(_companyLabel->font(), BvLook::FontSize::small);
     _companyLabel->setFont(small);
     _userLabel = new QLabel(_controller->session().utilizador);
+    _userLabel->setObjectName(QStringLiteral("user-name"));
+    _userLabel->setTextFormat(Qt::PlainText);
     _userLabel->setFont(small);
     company->addWidget(_companyLabel);
     if (_selectorFactory) {
@@ -274,6 +275,10 @@ QWidget *WorkspaceScreen::_buildBody()
 
     // The list pane: filter panel, progress bar and one of the contents.
     auto *pane = new QWidget;
+    pane->setObjectName(QStringLiteral("list-pane"));
+    // The dashboard takes its width from the pane once the pane is laid out.
+    pane->installEventFilter(this);
+    _paneInner = pane;
     auto *paneLayout = new QVBoxLayout(pane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
 
@@ -300,6 +305,7 @@ QWidget *WorkspaceScreen::_buildBody()
     searchRow->addSpacing(12);
     searchRow->addWidget(_searchButton);
     _searchHint = new QLabel;
+    _searchHint->setTextFormat(Qt::PlainText);
     _searchHint->setWordWrap(true);
     _searchHint->setFont(BvLook::scaled(_searchHint->font(), BvLook::FontSize::hint));
     filter->addWidget(_searchLabel);
@@ -316,6 +322,7 @@ QWidget *WorkspaceScreen::_buildBody()
     auto *errorLayout = new QVBoxLayout(_errorCard);
     _errorText = new QLabel;
     _errorText->setObjectName(QStringLiteral("load-error"));
+    _errorText->setTextFormat(Qt::PlainText);
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
     _retryLoad = bvButton(
@@ -327,6 +334,7 @@ QWidget *WorkspaceScreen::_buildBody()
     errorLayout->addStretch();
     _message = new QLabel;
     _message->setObjectName(QStringLiteral("body-message"));
+    _message->setTextFormat(Qt::PlainText);
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
     _table = new WorkspaceTable(_controller->columns(), [this](const Row &row, const WorkspaceColumn &column) {
@@ -735,7 +743,7 @@ void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
     switch (module.body) {
     case WorkspaceBody::dashboard:
         _dashboard->setRows(_controller->rows());
-        _dashboard->setWidth(qMax(0, _dashboardScroll->viewport()->width() - 36));
+        _dashboard->setWidth(_dashboardWidth());
         _content->setCurrentWidget(_dashboardScroll);
         return;
     case WorkspaceBody::entityList:
@@ -803,6 +811,17 @@ void WorkspaceScreen::_arrange()
     _backdrop->setGeometry(rect());
     _drawer->setGeometry(0, 0, 292, height());
     _refreshHeader();
-    if (_controller->module().body == WorkspaceBody::dashboard)
-        _dashboard->setWidth(qMax(0, _dashboardScroll->viewport()->width() - 36));
+}
+
+// The pane's inner width less 36, whether or not a scroll bar shows.
+int WorkspaceScreen::_dashboardWidth() const
+{
+    return qMax(0, _paneInner->width() - 36);
+}
+
+bool WorkspaceScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _paneInner && event->type() == QEvent::Resize && _dashboard)
+        _dashboard->setWidth(_dashboardWidth());
+    return QWidget::eventFilter(watched, event);
 }

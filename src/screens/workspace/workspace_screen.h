@@ -55,6 +55,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _build();
@@ -69,6 +70,7 @@ private:
     void _showPaneBody(const WorkspaceModule &module);
     QWidget *_makeOwnBody(const WorkspaceModule &module);
     void _arrange();
+    int _dashboardWidth() const;
     void _closePage();
     void _openPage(int module);
     void _pushUnavailable(const QString &title);
@@ -104,6 +106,7 @@ private:
     QStackedWidget *_body = nullptr;
     QWidget *_listPage = nullptr;
     QWidget *_listPane = nullptr;
+    QWidget *_paneInner = nullptr;
     QWidget *_filterPanel = nullptr;
     QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;

@@ -8,16 +8,18 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "platform/tls_trust.h"
-#include "texts/pos_locale_controller.h"
-#include "services/config_service.h"
 #include "screens/sign_in/company_controller.h"
 #include "screens/sign_in/company_workspace.h"
 #include "screens/sign_in/ferv_app.h"
 #include "screens/sign_in/ferv_app_controller.h"
 #include "screens/sign_in/login_controller.h"
 #include "screens/sign_in/login_screen.h"
-#include "widgets/app_language.h"
+#include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_screen.h"
+#include "services/config_service.h"
 #include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/app_language.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
@@ -36,6 +38,7 @@ using TestSupport::run;
 namespace {
 
 const QString _guid = QStringLiteral("11111111-2222-3333-4444-555555555555");
+const QString _guid2 = QStringLiteral("11111111-2222-3333-4444-666666666666");
 
 Row _session(const QString &company, const QString &guid = _guid)
 {
@@ -68,6 +71,30 @@ class TestSignInScreens : public QObject {
     {
         if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
             _app->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+    }
+
+    // Starts the program and signs in as "ana"; the company screen on top.
+    CompanyWorkspace *_signIn()
+    {
+        _app = std::make_unique<FervApp>(new FervAppController);
+        _app->resize(1100, 720);
+        _app->show();
+        if (!QTest::qWaitFor([this] { return qobject_cast<LoginScreen *>(_app->pages()->root()) != nullptr; }))
+            return nullptr;
+        auto *login = qobject_cast<LoginScreen *>(_app->pages()->root());
+        if (!QTest::qWaitFor([login] { return login->controller()->loaded(); }))
+            return nullptr;
+        return _signInAgain();
+    }
+
+    CompanyWorkspace *_signInAgain()
+    {
+        _type(_find<QLineEdit>("user"), "ana");
+        _type(_find<QLineEdit>("password"), "certa");
+        QTest::mouseClick(_find<QPushButton>("signIn"), Qt::LeftButton);
+        if (!QTest::qWaitFor([this] { return qobject_cast<CompanyWorkspace *>(_app->pages()->top()) != nullptr; }))
+            return nullptr;
+        return qobject_cast<CompanyWorkspace *>(_app->pages()->top());
     }
 
 private Q_SLOTS:
@@ -157,6 +184,152 @@ private Q_SLOTS:
         QTest::mouseClick(companies->findChild<QPushButton *>("drawer-sign-out"), Qt::LeftButton);
         QTRY_COMPARE(_app->pages()->depth(), 1);
         QTRY_VERIFY(_find<QPushButton>("signIn")->isEnabled());
+    }
+
+    void switchBlocksTheKeyboardOfTheWholeWindow()
+    {
+        CompanyWorkspace *companies = _signIn();
+        QVERIFY(companies);
+        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        auto *workspace = qobject_cast<WorkspaceScreen *>(companies->workspace());
+        QVERIFY(workspace);
+        workspace->select(3); // a module with the search field
+        auto *search = companies->findChild<QLineEdit *>("search");
+        QTRY_VERIFY(search->isVisible());
+        _backend->setResponder("Company/Switch", [](const FakeBackend::Request &) {
+            FakeBackend::Reply reply = FakeBackend::ok(FakeBackend::rows({_session("2", _guid2)}));
+            reply.delayMs = 1500;
+            return reply;
+        });
+        // The sign-in that confirms the switch lists the new company first.
+        _backend->setReply("Access",
+                           FakeBackend::ok(FakeBackend::rows({_session("2", _guid2), _session("1")}, "Session")));
+        _backend->clearRequests();
+        auto *selector = _find<QComboBox>("company-selector");
+        QTRY_COMPARE(selector->count(), 2);
+        selector->setCurrentIndex(1);
+        Q_EMIT selector->activated(1);
+        QVERIFY(companies->controller()->switching());
+
+        // Tab never reaches a control behind the veil, and typing goes nowhere.
+        QTRY_VERIFY(QApplication::focusWidget() != nullptr);
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(!focus || !workspace->isAncestorOf(focus));
+        }
+        QTest::keyClicks(QApplication::focusWidget(), "caf");
+        QTest::keyClicks(search, "caf");
+        QTest::mouseClick(search, Qt::LeftButton);
+        QTest::keyClick(companies->findChild<QPushButton *>("drawer-sign-out"), Qt::Key_Space);
+        QTest::mouseClick(companies->findChild<QPushButton *>("drawer-sign-out"), Qt::LeftButton);
+        QVERIFY(search->text().isEmpty());
+        QVERIFY(companies->controller()->switching());
+        QCOMPARE(_app->pages()->depth(), 2);
+
+        QTRY_VERIFY(!companies->controller()->switching());
+        QCOMPARE(companies->controller()->current().empresa, QStringLiteral("2"));
+        QCOMPARE(_backend->requestsFor("Delivery.Query").size(), 0);
+        QCOMPARE(_app->pages()->depth(), 2);
+
+        // The new workspace takes keys again.
+        auto *fresh = qobject_cast<WorkspaceScreen *>(companies->workspace());
+        QVERIFY(fresh && fresh != workspace);
+        fresh->select(3);
+        auto *freshSearch = companies->findChild<QLineEdit *>("search");
+        QTRY_VERIFY(freshSearch && freshSearch->isVisible());
+        freshSearch->setFocus();
+        QTest::keyClicks(freshSearch, "ab");
+        QCOMPARE(freshSearch->text(), QStringLiteral("ab"));
+    }
+
+    void serverTextShowsAsWritten()
+    {
+        const QString markup = QStringLiteral("<h1 style='color:green'>Aviso</h1><a href='x'>aqui</a>");
+        // A database message in a fault reaches the user as the server wrote it.
+        _backend->enqueue("Access", FakeBackend::status(500, FakeBackend::fault("SqlException: " + markup)));
+        Row session = _session("1");
+        session.insert(QStringLiteral("Utilizador"), QStringLiteral("<b>ana</b>"));
+        session.insert(QStringLiteral("Descricao"), QStringLiteral("<i>Loja</i> 1"));
+        _backend->setReply("Access", FakeBackend::ok(FakeBackend::rows({session}, "Session")));
+        _backend->setReply("Company/Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Empresa", "1"}, {"Descricao", "<i>Loja</i> 1"}},
+                                                              Row{{"Empresa", "2"}, {"Descricao", "<u>Loja</u> 2"}}})));
+        _backend->setReply("Home.Read",
+                           FakeBackend::ok(FakeBackend::rows(
+                               {Row{{"Tipo", "Indicador"}, {"Descricao", "<b>Vendas</b>"}, {"Valor", "12"}}})));
+        _backend->setReply("Delivery.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Erro", "1"}, {"Erro_Texto", markup}}})));
+        // Every label showing one of these texts shows it as written.
+        const auto everyLabelPlain = [this] {
+            for (QLabel *label : _app->findChildren<QLabel *>()) {
+                if (label->text().contains(u'<') && label->textFormat() != Qt::PlainText) {
+                    qWarning() << "shown as markup:" << label->objectName() << label->text();
+                    return false;
+                }
+            }
+            return true;
+        };
+
+        _app = std::make_unique<FervApp>(new FervAppController);
+        _app->resize(1100, 720);
+        _app->show();
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(_app->pages()->root()));
+        QTRY_VERIFY(qobject_cast<LoginScreen *>(_app->pages()->root())->controller()->loaded());
+        _type(_find<QLineEdit>("user"), "ana");
+        _type(_find<QLineEdit>("password"), "certa");
+        QTest::mouseClick(_find<QPushButton>("signIn"), Qt::LeftButton);
+        QTRY_VERIFY(_find<QLabel>("error")->isVisible());
+        QVERIFY(_find<QLabel>("error")->text().contains(u"<h1"));
+        QVERIFY(everyLabelPlain());
+
+        QTest::mouseClick(_find<QPushButton>("signIn"), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<CompanyWorkspace *>(_app->pages()->top()));
+        auto *companies = qobject_cast<CompanyWorkspace *>(_app->pages()->top());
+        auto *workspace = qobject_cast<WorkspaceScreen *>(companies->workspace());
+        QTRY_COMPARE(_find<QComboBox>("company-selector")->count(), 2);
+        QCOMPARE(_find<QLabel>("user-name")->text(), QStringLiteral("<b>ana</b>"));
+        QTRY_VERIFY(!workspace->controller()->loading());
+        QVERIFY(everyLabelPlain());
+        // A tool tip reads markup too: the company's shows its name as written.
+        const QString tip = _find<QComboBox>("company-selector")->itemData(1, Qt::ToolTipRole).toString();
+        QVERIFY(tip.contains(u"&lt;u&gt;Loja&lt;/u&gt; 2"));
+
+        workspace->select(3);
+        workspace->controller()->setSearchText(QStringLiteral("abc"), false);
+        QVERIFY(run(workspace->controller()->load()).ok());
+        QCOMPARE(_find<QLabel>("load-error")->text(), markup);
+        QVERIFY(everyLabelPlain());
+        _shot("8-markup-as-text");
+    }
+
+    void passwordIsHiddenAgainAfterSignOut()
+    {
+        QVERIFY(_signIn());
+        auto *password = _find<QLineEdit>("password");
+        auto *reveal = password->findChild<QAction *>("reveal-password");
+        QVERIFY(reveal);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+
+        // Shown, then a sign-in and a sign-out: the next person sees dots.
+        QTest::mouseClick(_find<QPushButton>("drawer-sign-out"), Qt::LeftButton);
+        QTRY_COMPARE(_app->pages()->depth(), 1);
+        QTRY_VERIFY(_find<QPushButton>("signIn")->isEnabled());
+        reveal->trigger();
+        QCOMPARE(password->echoMode(), QLineEdit::Normal);
+        QCOMPARE(reveal->toolTip(), QStringLiteral("Ocultar palavra-passe"));
+        QVERIFY(_signInAgain());
+        QTest::mouseClick(_find<QPushButton>("drawer-sign-out"), Qt::LeftButton);
+        QTRY_COMPARE(_app->pages()->depth(), 1);
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(reveal->toolTip(), QStringLiteral("Mostrar palavra-passe"));
+        QCOMPARE(password->text(), QStringLiteral("certa")); // the inputs keep their text
+
+        // A new sign-in screen starts hidden too.
+        reveal->trigger();
+        _app.reset();
+        QVERIFY(_signIn());
+        QCOMPARE(_find<QLineEdit>("password")->echoMode(), QLineEdit::Password);
     }
 
     void signInTextsFollowTheLanguage_data()

@@ -11,6 +11,7 @@
 #include "screens/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
+#include "services/brevant_error_text.h"
 #include "services/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
@@ -20,10 +21,13 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+Q_DECLARE_METATYPE(Row)
 
 using Modules = WorkspaceModules::Index;
 
@@ -150,6 +154,35 @@ private Q_SLOTS:
         QVERIFY(!_find<QPushButton>("drawer-module-3"));
     }
 
+    void supplierDocumentCopyLoadsItsDocuments()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Supplier.Document.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "VFT 7"}, {"Entidade", "Moagem"}}})));
+        _workspace->select(Modules::supplierDocuments);
+        QTRY_VERIFY(qobject_cast<WorkspaceScreen *>(_stack->top()) != _workspace);
+        auto *copy = qobject_cast<WorkspaceScreen *>(_stack->top());
+        QVERIFY(copy);
+        QCOMPARE(_workspace->controller()->moduleIndex(), int(Modules::home));
+
+        // The copy's own first load goes out and its screen shows the result.
+        QTRY_COMPARE(_backend->requestsFor("Supplier.Document.Query").size(), 1);
+        QTRY_VERIFY(!copy->controller()->loading());
+        QCOMPARE(copy->controller()->moduleIndex(), int(Modules::documents));
+        QCOMPARE(copy->findChild<QLabel *>("module-title")->text(), QStringLiteral("Documento de Fornecedor"));
+        QVERIFY(copy->findChild<QToolButton *>("refresh")->isEnabled());
+        QVERIFY(!copy->findChild<QProgressBar *>()->isVisible());
+        auto *table = copy->findChild<WorkspaceTable *>("module-table");
+        QVERIFY(table && table->isVisible());
+        QCOMPARE(copy->controller()->rows().size(), 1);
+        _shot("w5-supplier-documents");
+
+        // Another module closes the copy and is chosen in the main workspace.
+        copy->select(Modules::categories);
+        QTRY_COMPARE(_stack->top(), _workspace);
+        QTRY_COMPARE(_workspace->controller()->moduleIndex(), int(Modules::categories));
+    }
+
     void leavingThePointOfSaleRestoresTheLanguage()
     {
         QTRY_VERIFY(!_workspace->controller()->loading());
@@ -208,7 +241,7 @@ private Q_SLOTS:
         QTRY_COMPARE(company->width(), 240);
         QVERIFY(!_find<QPushButton>("pos")->text().isEmpty());
         _stack->resize(700, 700);
-        QTRY_VERIFY(company->width() <= 170 && company->width() > 80);
+        QTRY_COMPARE(company->width(), 170);
         QVERIFY(_find<QPushButton>("pos")->text().isEmpty()); // an icon button below 900
         _stack->resize(560, 700);
         QTRY_COMPARE(_stack->window()->width(), 560);
@@ -216,6 +249,91 @@ private Q_SLOTS:
         QTRY_VERIFY(_find<WorkspaceDashboard>("dashboard")->layoutWidth() < 500);
         QTest::qWait(50);
         _shot("w4-narrow");
+    }
+
+    // The dashboard is as wide as the pane inside, less 36, after every
+    // resize, and a scroll bar beside it takes nothing off.
+    void dashboardFollowsThePaneWidth()
+    {
+        RowList rows;
+        for (int i = 0; i < 40; ++i)
+            rows << Row{{"Tipo", "Indicador"}, {"Descricao", QStringLiteral("Figura %1").arg(i)}, {"Valor", "1"}};
+        _backend->setReply("Home.Read", FakeBackend::ok(FakeBackend::rows(rows)));
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *dashboard = _find<WorkspaceDashboard>("dashboard");
+        auto *pane = _find<QWidget>("list-pane");
+        QTRY_VERIFY(dashboard->isVisible());
+        for (int width : {1200, 960, 837, 836, 700, 1400}) {
+            _stack->resize(width, 700);
+            // The rail (58), the margins around and inside the pane (14 each)
+            // and the pane's border (1 each side).
+            const int inner = width - 58 - 4 * 14 - 2;
+            QTRY_COMPARE(pane->width(), inner);
+            QTRY_COMPARE(dashboard->layoutWidth(), inner - 36);
+        }
+    }
+
+    // What the list pane shows when there is no list: each state's own text.
+    void paneStates_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<RowList>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("isError");
+        const RowList none;
+        const RowList failed{Row{{"Erro", "1"}, {"Erro_Texto", "O servidor está em manutenção."}}};
+        RowList many;
+        for (int i = 0; i < 51; ++i)
+            many << Row{{"Codigo", QStringLiteral("C%1").arg(i)}, {"Nome", QStringLiteral("Cliente %1").arg(i)}};
+        QTest::newRow("load error") << int(Modules::deliveries) << "abc"
+                                    << "Delivery.Query" << failed << "O servidor está em manutenção." << true;
+        QTest::newRow("no filter yet") << int(Modules::deliveries) << ""
+                                       << "Delivery.Query" << none << "Indique um filtro para pesquisar." << false;
+        QTest::newRow("home without rows") << int(Modules::home) << ""
+                                           << "Home.Read" << none << "Sem dados." << false;
+        QTest::newRow("list without rows") << int(Modules::categories) << ""
+                                           << "Category.Query" << none << "Sem resultados para esta consulta." << false;
+        QTest::newRow("search without results")
+            << int(Modules::deliveries) << "abc"
+            << "Delivery.Query" << none << "Sem resultados para esta consulta." << false;
+        QTest::newRow("entity search too short") << int(Modules::entities) << "ab"
+                                                 << "Entity.Initial.Read" << many << "" << false;
+    }
+
+    void paneStates()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, search);
+        QFETCH(QString, key);
+        QFETCH(RowList, reply);
+        QFETCH(QString, shown);
+        QFETCH(bool, isError);
+        if (shown.isEmpty())
+            shown = BrevantErrorText::entitySearchMinimumHint();
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply(key, FakeBackend::ok(FakeBackend::rows(reply)));
+        if (module != Modules::home)
+            _workspace->select(module);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->controller()->setSearchText(search, false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+
+        auto *message = _find<QLabel>("body-message");
+        auto *error = _find<QLabel>("load-error");
+        auto *retry = _find<QPushButton>("retry-load");
+        QCOMPARE(message->isVisible(), !isError);
+        QCOMPARE(error->isVisible(), isError);
+        QCOMPARE(retry->isVisible(), isError);
+        QCOMPARE((isError ? error : message)->text(), shown);
+        if (!isError)
+            return;
+        // "Tentar novamente" loads the module again.
+        QCOMPARE(retry->text(), QStringLiteral("Tentar novamente"));
+        const qsizetype sent = _backend->requestsFor(key).size();
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(_backend->requestsFor(key).size(), sent + 1);
     }
 
     void sessionEndReturnsToSignIn()
