@@ -154,8 +154,9 @@ QString buttonSheet(bool secondary)
 
 QString plainToolTip(const QString &text)
 {
-    if (text.isEmpty())
-        return {};
+    // Only a text that would be read as markup needs wrapping.
+    if (!Qt::mightBeRichText(text))
+        return text;
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap);
 }
 
