@@ -107,6 +107,8 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     column->addLayout(strip);
 
     auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("entityEditorBody"));
+    body->setStyleSheet(QStringLiteral("#entityEditorBody { background: white; }"));
     auto *bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     _ficha = new EntityFichaPanel(_controller);

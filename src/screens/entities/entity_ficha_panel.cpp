@@ -24,6 +24,7 @@ using List = EntityEditorController::List;
 
 constexpr int _panelWidth = 630;
 constexpr int _rowBreak = 900;
+constexpr int _minimumFieldWidth = 120;
 const char *const _wantedWidth = "bvWantedWidth";
 
 // A white box whose fields wrap into lines, each field scaled down with the
@@ -37,6 +38,8 @@ public:
                                      " border-radius: 7px; }"));
         _flow = new FlowLayout(this, 12, 10);
         _flow->setContentsMargins(14, 14, 14, 14);
+        // The fields follow the box's width, never the other way round.
+        setMinimumWidth(_minimumFieldWidth);
     }
 
     void add(QWidget *field)
@@ -53,9 +56,26 @@ protected:
             if (QWidget *field = _flow->itemAt(i)->widget())
                 _fit(field);
         }
+        _updateHeight();
+    }
+
+    bool event(QEvent *event) override
+    {
+        // A field shown, hidden or grown changes the lines.
+        if (event->type() == QEvent::LayoutRequest)
+            _updateHeight();
+        return QFrame::event(event);
     }
 
 private:
+    // Tall enough for every line the fields wrap into.
+    void _updateHeight()
+    {
+        const int height = _flow->heightForWidth(width());
+        if (minimumHeight() != height)
+            setMinimumHeight(height);
+    }
+
     void _fit(QWidget *field)
     {
         const int inner = qMax(0, width() - 28);
