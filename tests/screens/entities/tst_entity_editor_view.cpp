@@ -1,6 +1,6 @@
-// The entity editor in a real window: opened from the customers and
-// suppliers list and saved, the Ficha's required fields, a sub-record
-// created through its dialog, and the map tab.
+// The entity editor in a real window: the Ficha's required fields, a
+// sub-record created through its dialog, and the map tab. Opening it from the
+// list and saving is tested with the workspace screen.
 #include "entity_editor_fixture.h"
 #include "fake_backend.h"
 #include "task_runner.h"
@@ -10,8 +10,6 @@
 #include "screens/entities/entity_ficha_panel.h"
 #include "screens/entities/entity_sub_record_panel.h"
 #include "screens/entities/entity_tab_dialog.h"
-#include "screens/workspace/entity_list_controller.h"
-#include "screens/workspace/entity_list_view.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
 #include "widgets/entity_google_map.h"
@@ -19,12 +17,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
-#include <QVBoxLayout>
 
 using namespace EntityEditorFixture;
 
@@ -34,14 +29,6 @@ const Row _entity{{"Entidade", "C0001"},          {"Nome", "Padaria Central"}, {
                   {"Pais_Descricao", "Portugal"}, {"Morada1", "Rua Augusta"},  {"Numero", "120"},
                   {"Codigo_Postal", "1100-048"},  {"Localidade", "Lisboa"},    {"Descricao_Postal", "Lisboa"},
                   {"Contribuinte", "509876543"}};
-
-// The workspace's save: the record, then the editor closes.
-QCoro::Task<> _saveAndClose(std::shared_ptr<BrevantService> service, Row values, bool isNew,
-                            std::function<void()> closeEditor)
-{
-    co_await service->saveEntity(session, std::move(values), isNew);
-    closeEditor();
-}
 
 EntityTabDialog *_openDialog()
 {
@@ -88,61 +75,6 @@ private Q_SLOTS:
         Dialogs::setInstance(nullptr);
         _service.reset();
         delete _backend;
-    }
-
-    void opensFromTheListAndSaves()
-    {
-        _backend->setReply("Entity.Read", rowsReply({_entity}));
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        auto *list = new EntityListController(_service, session);
-        auto *listView = new EntityListView(list);
-        list->setParent(listView);
-        layout->addWidget(listView);
-        list->setRows({_entity, Row{{"Entidade", "C0002"}, {"Nome", "Café Avenida"}}}, 2);
-
-        QPointer<EntityEditorView> editor;
-        auto closeEditor = [&editor, listView] {
-            if (editor)
-                editor->deleteLater();
-            listView->show();
-        };
-        connect(list, &EntityListController::editorRequested, &window, [&, closeEditor](const Row &record, bool isNew) {
-            EntityEditorController::Callbacks calls = callbacks(_service, isNew, closeEditor);
-            const std::shared_ptr<BrevantService> service = _service;
-            calls.save = [service, isNew, closeEditor](Row values) {
-                return _saveAndClose(service, std::move(values), isNew, closeEditor);
-            };
-            editor = new EntityEditorView(new EntityEditorController(record, isNew, calls));
-            listView->hide();
-            layout->addWidget(editor);
-        });
-        window.resize(1280, 860);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-        QTest::mouseClick(listView->entityLines().first(), Qt::LeftButton);
-        QTRY_VERIFY(editor && editor->isVisible());
-        QVERIFY(!listView->isVisible());
-        QCOMPARE(editor->saveButton()->text(), QStringLiteral("Alterar cliente"));
-        auto *name = qobject_cast<QLineEdit *>(editor->ficha()->field("Nome"));
-        QVERIFY(name && name->isVisible());
-        QCOMPARE(name->text(), QStringLiteral("Padaria Central"));
-        QCOMPARE(qobject_cast<QLineEdit *>(editor->ficha()->field("Entidade"))->text(), QStringLiteral("C0001"));
-
-        name->selectAll();
-        QTest::keyClicks(name, "Padaria Central Nova");
-        auto *phone = qobject_cast<QLineEdit *>(editor->ficha()->field("Telefone"));
-        QTest::keyClicks(phone, "213000111");
-        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
-        QTRY_COMPARE(_backend->requestsFor("Entity.Update").size(), 1);
-        const auto update = _backend->requestsFor("Entity.Update").first();
-        QCOMPARE(update.elementText("Query"), QStringLiteral("C0001"));
-        const Row ficha = update.children(QStringLiteral("EntidadeFicha"));
-        QCOMPARE(ficha.value(u"Nome"), QStringLiteral("Padaria Central Nova"));
-        QCOMPARE(ficha.value(u"Telefone"), QStringLiteral("213000111"));
-        QTRY_VERIFY(!editor);
-        QVERIFY(listView->isVisible());
     }
 
     void requiredFieldsOnScreen()
