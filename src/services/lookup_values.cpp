@@ -91,4 +91,52 @@ QString description(const QList<LookupEntry> &values, const QString &code)
     return wanted;
 }
 
+const QStringList &plainDescriptionKeys()
+{
+    static const QStringList keys{"Descricao", "Description", "Nome", "Name"};
+    return keys;
+}
+
+const QStringList &stateCodeKeys()
+{
+    static const QStringList keys{"Estado", "State", "Codigo", "Code"};
+    return keys;
+}
+
+const QStringList &stateDescriptionKeys()
+{
+    static const QStringList keys{"Descricao_Estado",
+                                  "Estado_Descricao",
+                                  "Nome_Estado",
+                                  "State_Description",
+                                  "StateDescription",
+                                  "Descricao",
+                                  "Description",
+                                  "Nome",
+                                  "Name"};
+    return keys;
+}
+
+const QStringList &cityCodeKeys()
+{
+    static const QStringList keys{"Municipio", "Cidade", "City", "Codigo", "Code"};
+    return keys;
+}
+
+const QStringList &cityDescriptionKeys()
+{
+    static const QStringList keys{"Descricao_Municipio",
+                                  "Municipio_Descricao",
+                                  "Nome_Municipio",
+                                  "Descricao_Cidade",
+                                  "Cidade_Descricao",
+                                  "City_Description",
+                                  "CityDescription",
+                                  "Descricao",
+                                  "Description",
+                                  "Nome",
+                                  "Name"};
+    return keys;
+}
+
 } // namespace LookupValues

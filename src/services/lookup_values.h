@@ -40,4 +40,13 @@ QList<LookupEntry> offered(const QList<LookupEntry> &values, const QString &curr
 // itself when no entry has it; empty for a blank code.
 QString description(const QList<LookupEntry> &values, const QString &code);
 
+// The keys of the state ("Lookup.State") and municipality ("Lookup.City")
+// replies, and the plain description keys of the other lists, in the order
+// they are tried.
+const QStringList &plainDescriptionKeys();
+const QStringList &stateCodeKeys();
+const QStringList &stateDescriptionKeys();
+const QStringList &cityCodeKeys();
+const QStringList &cityDescriptionKeys();
+
 } // namespace LookupValues

@@ -61,42 +61,27 @@ struct ListSource {
     QStringList descriptionKeys;
 };
 
-const QStringList _plainDescriptions{"Descricao", "Description", "Nome", "Name"};
-const QStringList _stateCodes{"Estado", "State", "Codigo", "Code"};
-const QStringList _stateDescriptions{"Descricao_Estado",
-                                     "Estado_Descricao",
-                                     "Nome_Estado",
-                                     "State_Description",
-                                     "StateDescription",
-                                     "Descricao",
-                                     "Description",
-                                     "Nome",
-                                     "Name"};
-const QStringList _cityCodes{"Municipio", "Cidade", "City", "Codigo", "Code"};
-const QStringList _cityDescriptions{"Descricao_Municipio",
-                                    "Municipio_Descricao",
-                                    "Nome_Municipio",
-                                    "Descricao_Cidade",
-                                    "Cidade_Descricao",
-                                    "City_Description",
-                                    "CityDescription",
-                                    "Descricao",
-                                    "Description",
-                                    "Nome",
-                                    "Name"};
-
 // The seven lists read one after another when the editor opens.
 const QList<ListSource> &_listSources()
 {
     static const QList<ListSource> sources{
-        {List::countries, u"Lookup.Country", {"Pais", "PAIS", "Country", "Codigo", "Code"}, _plainDescriptions},
+        {List::countries,
+         u"Lookup.Country",
+         {"Pais", "PAIS", "Country", "Codigo", "Code"},
+         LookupValues::plainDescriptionKeys()},
         {List::activities,
          u"Lookup.Activity",
          {"Actividade", "Atividade", "Activity", "Codigo", "Code"},
-         _plainDescriptions},
-        {List::entityTypes, u"Lookup.EntityType", {"Tipo_Entidade", "Tipo", "Codigo", "Code"}, _plainDescriptions},
-        {List::priceTypes, u"Lookup.PriceType", {"Tipo_Preco", "Codigo", "Code"}, _plainDescriptions},
-        {List::paymentTerms, u"Lookup.PaymentTerm", {"Prazo_Pagamento", "Codigo", "Code"}, _plainDescriptions},
+         LookupValues::plainDescriptionKeys()},
+        {List::entityTypes,
+         u"Lookup.EntityType",
+         {"Tipo_Entidade", "Tipo", "Codigo", "Code"},
+         LookupValues::plainDescriptionKeys()},
+        {List::priceTypes, u"Lookup.PriceType", {"Tipo_Preco", "Codigo", "Code"}, LookupValues::plainDescriptionKeys()},
+        {List::paymentTerms,
+         u"Lookup.PaymentTerm",
+         {"Prazo_Pagamento", "Codigo", "Code"},
+         LookupValues::plainDescriptionKeys()},
         {List::vatCodes,
          u"Lookup.Vat",
          {"Codigo_Iva_Empresa", "Codigo", "Code"},
@@ -333,8 +318,9 @@ QCoro::Task<> EntityEditorController::loadStates()
     if (!self || request != _statesRequest || field(QStringLiteral("Pais")).trimmed() != country)
         co_return;
     _lists.insert(List::states,
-                  LookupValues::withCurrent(LookupValues::parse(rows, _stateCodes, _stateDescriptions),
-                                            field(QStringLiteral("Estado"))));
+                  LookupValues::withCurrent(
+                      LookupValues::parse(rows, LookupValues::stateCodeKeys(), LookupValues::stateDescriptionKeys()),
+                      field(QStringLiteral("Estado"))));
     Q_EMIT changed();
 }
 
@@ -358,8 +344,9 @@ QCoro::Task<> EntityEditorController::loadCities()
         || field(QStringLiteral("Estado")).trimmed() != state)
         co_return;
     _lists.insert(List::cities,
-                  LookupValues::withCurrent(LookupValues::parse(rows, _cityCodes, _cityDescriptions),
-                                            field(QStringLiteral("Municipio"))));
+                  LookupValues::withCurrent(
+                      LookupValues::parse(rows, LookupValues::cityCodeKeys(), LookupValues::cityDescriptionKeys()),
+                      field(QStringLiteral("Municipio"))));
     Q_EMIT changed();
 }
 

@@ -18,35 +18,12 @@ using Execute = EntityEditorController::Execute;
 using Lookups = QHash<QString, QList<LookupEntry>>;
 
 const QStringList _defaultCodes{"Codigo", "Code"};
-const QStringList _defaultDescriptions{"Descricao", "Description", "Nome", "Name"};
-const QStringList _stateCodes{"Estado", "State", "Codigo", "Code"};
-const QStringList _stateDescriptions{"Descricao_Estado",
-                                     "Estado_Descricao",
-                                     "Nome_Estado",
-                                     "State_Description",
-                                     "StateDescription",
-                                     "Descricao",
-                                     "Description",
-                                     "Nome",
-                                     "Name"};
-const QStringList _cityCodes{"Municipio", "Cidade", "City", "Codigo", "Code"};
 const QStringList _sellerCodes{"Utilizador", "User", "Codigo", "Code"};
 const QStringList _brandCodes{"Marca", "Codigo", "Code"};
 const QStringList _brandDescriptions{"Descricao", "Marca", "Nome"};
 const QStringList _modelCodes{"Codigo_MM", "Codigo", "Code"};
 const QStringList _modelDescriptions{"Modelo", "Descricao", "Description"};
 const QStringList _variableCodes{"Variavel", "Variável", "Codigo", "Code"};
-const QStringList _cityDescriptions{"Descricao_Municipio",
-                                    "Municipio_Descricao",
-                                    "Nome_Municipio",
-                                    "Descricao_Cidade",
-                                    "Cidade_Descricao",
-                                    "City_Description",
-                                    "CityDescription",
-                                    "Descricao",
-                                    "Description",
-                                    "Nome",
-                                    "Name"};
 
 bool _confirmed(const RowList &rows)
 {
@@ -65,7 +42,8 @@ QCoro::Task<QList<LookupEntry>> _addressStates(Lookup lookup, QString country)
 {
     QList<LookupEntry> states;
     try {
-        states = co_await _listOf(lookup, QStringLiteral("Lookup.State"), country, _stateCodes, _stateDescriptions);
+        states = co_await _listOf(lookup, QStringLiteral("Lookup.State"), country, LookupValues::stateCodeKeys(),
+                                  LookupValues::stateDescriptionKeys());
     } catch (...) {
         states.clear();
     }
@@ -77,8 +55,8 @@ QCoro::Task<QList<LookupEntry>> _addressCities(Lookup lookup, QString country, Q
 {
     QList<LookupEntry> cities;
     try {
-        cities = co_await _listOf(lookup, QStringLiteral("Lookup.City"), country + u'|' + state, _cityCodes,
-                                  _cityDescriptions);
+        cities = co_await _listOf(lookup, QStringLiteral("Lookup.City"), country + u'|' + state,
+                                  LookupValues::cityCodeKeys(), LookupValues::cityDescriptionKeys());
     } catch (...) {
         cities.clear();
     }
@@ -117,19 +95,20 @@ QCoro::Task<Lookups> _tabDialogLookups(Lookup lookup, int tab, Row initial, Row 
         lookups.insert(QStringLiteral("Pais"), LookupValues::withCurrent(countries, initial.value(u"Pais")));
         QList<LookupEntry> states;
         if (!country.isEmpty())
-            states = co_await _listOf(lookup, QStringLiteral("Lookup.State"), country, _stateCodes, _stateDescriptions);
-        lookups.insert(
-            QStringLiteral("Estado"),
-            LookupValues::withCurrent(states, initial.value(u"Estado"), firstGiven(row, _stateDescriptions)));
+            states = co_await _listOf(lookup, QStringLiteral("Lookup.State"), country, LookupValues::stateCodeKeys(),
+                                      LookupValues::stateDescriptionKeys());
+        lookups.insert(QStringLiteral("Estado"),
+                       LookupValues::withCurrent(states, initial.value(u"Estado"),
+                                                 firstGiven(row, LookupValues::stateDescriptionKeys())));
         QList<LookupEntry> cities;
         if (!country.isEmpty() && !state.isEmpty())
-            cities = co_await _listOf(lookup, QStringLiteral("Lookup.City"), country + u'|' + state, _cityCodes,
-                                      _cityDescriptions);
-        lookups.insert(
-            QStringLiteral("Municipio"),
-            LookupValues::withCurrent(cities, initial.value(u"Municipio"), firstGiven(row, _cityDescriptions)));
+            cities = co_await _listOf(lookup, QStringLiteral("Lookup.City"), country + u'|' + state,
+                                      LookupValues::cityCodeKeys(), LookupValues::cityDescriptionKeys());
+        lookups.insert(QStringLiteral("Municipio"),
+                       LookupValues::withCurrent(cities, initial.value(u"Municipio"),
+                                                 firstGiven(row, LookupValues::cityDescriptionKeys())));
         const QList<LookupEntry> sellers = co_await _listOf(lookup, QStringLiteral("Lookup.Seller"), QString(),
-                                                            _sellerCodes, _defaultDescriptions);
+                                                            _sellerCodes, LookupValues::plainDescriptionKeys());
         lookups.insert(QStringLiteral("Vendedor"), LookupValues::withCurrent(sellers, initial.value(u"Vendedor")));
         break;
     }
@@ -148,7 +127,7 @@ QCoro::Task<Lookups> _tabDialogLookups(Lookup lookup, int tab, Row initial, Row 
     }
     case variables: {
         const QList<LookupEntry> variables = co_await _listOf(lookup, QStringLiteral("Lookup.Variable"), entityCode,
-                                                              _variableCodes, _defaultDescriptions);
+                                                              _variableCodes, LookupValues::plainDescriptionKeys());
         lookups.insert(
             QStringLiteral("Variavel"),
             LookupValues::withCurrent(variables, initial.value(u"Variavel"), row.value(u"Descricao", QString(""))));
