@@ -275,10 +275,11 @@ QCoro::Task<> EntityEditorController::loadLookups()
         } catch (...) {
             // A list that cannot be read stays empty; the editor still opens.
         }
+        // A closed editor asks for no more lists.
+        if (!self)
+            co_return;
         replies.append(rows);
     }
-    if (!self)
-        co_return;
     for (qsizetype i = 0; i < replies.size(); ++i) {
         const ListSource &source = _listSources()[i];
         const QString current = source.list == List::entityTypes ? _type : field(_currentKey(source.list));

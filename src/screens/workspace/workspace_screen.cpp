@@ -575,7 +575,8 @@ void WorkspaceScreen::_details(const Row &row)
 void WorkspaceScreen::_openEntity(const Row &record, bool isNew)
 {
     // The editor takes the list's place until it is closed or saved; the
-    // workspace's calls reach the back end for it.
+    // workspace's calls reach the back end for it. Its value lists may still
+    // be asking after the workspace is gone: they get a failure then.
     WorkspaceRecords &records = _controller->records();
     QPointer<WorkspaceController> workspace = _controller;
     EntityEditorController::Callbacks callbacks{
