@@ -67,6 +67,7 @@ if [ "$demo" = 1 ]; then
   wait_for_address "$home/printer" "$printer" "the virtual printer (port busy?)"
   echo "run: virtual printer at $(head -n 1 "$home/printer"), tickets in $printed"
   "$build/tools/fake_backend/fake_backend" --port "$port" --data "$root/tools/fake_backend/demo_data.json" \
+    --data "$root/tools/fake_backend/demo_entities.json" \
     --tls-cert "$home/tls/server.pem" --tls-key "$home/tls/server.key" --write-device-settings \
     --printer "$(head -n 1 "$home/printer")" --printer-paper 80 >"$home/url" &
   backend=$!

@@ -90,6 +90,9 @@ public:
 
     // Repair operations: one row list per result set of the reply.
     QCoro::Task<QList<RowList>> ferv(BrevantSession session, QString operation, Row fields = {});
+    // "Entity.Create" or "Entity.Update" of a record. A new record sends its
+    // filled fields; an update sends every field it is given, a blank one as
+    // an empty element, so the caller leaves out what it does not mean to clear.
     QCoro::Task<> saveEntity(BrevantSession session, Row fields, bool isNew);
     QCoro::Task<EntitySearchResult> searchEntities(BrevantSession session, bool reload, QString search);
     void clearEntitySessionLists();

@@ -215,9 +215,11 @@ QCoro::Task<> BrevantService::saveEntity(BrevantSession session, Row fields, boo
         .element(u"Query", isNew ? QStringLiteral("0") : code.trimmed())
         .element(u"Page", u"0")
         .start(u"EntidadeFicha");
+    // An update sends a blank field as an empty element, so a value the user
+    // cleared is cleared on the server too; a new record sends what is filled.
     for (const auto &[field, value] : fields) {
         const QString trimmed = value.trimmed();
-        if (!trimmed.isEmpty())
+        if (!trimmed.isEmpty() || !isNew)
             body.element(field, trimmed);
     }
     body.end().end().end();

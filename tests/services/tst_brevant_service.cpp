@@ -721,7 +721,8 @@ private Q_SLOTS:
                     .ok());
         QVERIFY(run(_service->saveEntity(_session,
                                          {{QStringLiteral("Codigo"), QStringLiteral(" C9 ")},
-                                          {QStringLiteral("Descricao"), QStringLiteral("Ana")}},
+                                          {QStringLiteral("Descricao"), QStringLiteral("Ana")},
+                                          {QStringLiteral("Telefone"), QStringLiteral("  ")}},
                                          false))
                     .ok());
         const auto created = _backend->requests().at(0);
@@ -731,6 +732,9 @@ private Q_SLOTS:
         const auto updated = _backend->requests().at(1);
         QCOMPARE(updated.action, QStringLiteral("Entity.Update"));
         QCOMPARE(updated.elementText(QStringLiteral("Query")), QStringLiteral("C9"));
+        // An update clears what it is given blank: an empty element.
+        QCOMPARE(updated.children(QStringLiteral("EntidadeFicha")),
+                 _row({{"Codigo", "C9"}, {"Descricao", "Ana"}, {"Telefone", ""}}));
     }
 
     void saveEntityRefusals_data()

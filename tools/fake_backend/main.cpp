@@ -9,12 +9,14 @@
 //   {"fault": "SESSION_INVALID"}
 //   {"body": "<raw/>"}
 // each with optional "status" and "delayMs"; "signIn": users, companies
-// and companies whose switch is not confirmed (see demo_sign_in.h); and
-// "pos": the shop whose tables and tickets the point of sale sells on, kept
-// in memory while the program runs (see demo_pos.h); "catalogue": the point
-// of sale's button layout, articles and their drawn images (see
-// demo_catalogue.h).
+// and companies whose switch is not confirmed (see demo_sign_in.h); "pos":
+// the shop whose tables and tickets the point of sale sells on, kept in
+// memory while the program runs (see demo_pos.h); "catalogue": the point of
+// sale's button layout, articles and their drawn images (see
+// demo_catalogue.h); "entities": the entity editor's lists and sub-records
+// (see demo_entities.h). --data may be given more than once.
 #include "demo_catalogue.h"
+#include "demo_entities.h"
 #include "demo_pos.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
@@ -85,7 +87,8 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
                                   QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("JSON file of sample replies."),
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("JSON file of sample replies (may be repeated)."),
                                   QStringLiteral("file"));
     const QCommandLineOption certificate(
         QStringLiteral("tls-cert"), QStringLiteral("Serve HTTPS with this PEM certificate."), QStringLiteral("file"));
@@ -112,17 +115,17 @@ int main(int argc, char *argv[])
     BrevantConfig::applyApplicationNames();
 
     FakeBackend backend;
-    if (parser.isSet(data)) {
-        QFile file(parser.value(data));
+    // Several data files may be given; later ones add to earlier ones.
+    for (const QString &path : parser.values(data)) {
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fake_backend: cannot read %s\n", qPrintable(parser.value(data)));
+            std::fprintf(stderr, "fake_backend: cannot read %s\n", qPrintable(path));
             return 1;
         }
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (!document.isObject()) {
-            std::fprintf(stderr, "fake_backend: %s: %s\n", qPrintable(parser.value(data)),
-                         qPrintable(error.errorString()));
+            std::fprintf(stderr, "fake_backend: %s: %s\n", qPrintable(path), qPrintable(error.errorString()));
             return 1;
         }
         const QJsonObject replies = document.object().value(QStringLiteral("replies")).toObject();
@@ -147,6 +150,8 @@ int main(int argc, char *argv[])
 
         if (document.object().contains(QStringLiteral("pos")))
             DemoPos::install(backend, DemoPos::fromJson(document.object()));
+        if (document.object().contains(QStringLiteral("entities")))
+            installDemoEntities(backend, document.object().value(QStringLiteral("entities")).toObject());
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }

@@ -5,7 +5,6 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
-#include "widgets/details_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/entity_display.h"
 #include "widgets/flow_layout.h"
@@ -370,17 +369,4 @@ void EntityListView::_scrollToTop()
     animation->setEndValue(bar->minimum());
     animation->setEasingCurve(QEasingCurve::OutCubic);
     animation->start(QAbstractAnimation::DeleteWhenStopped);
-}
-
-QCoro::Task<> EntityListView::presentRecord(QWidget *parent, Row record)
-{
-    QList<DetailsDialog::Entry> entries;
-    for (const auto &[key, value] : record) {
-        if (!value.trimmed().isEmpty())
-            entries.append({FervText::tr(key), value.trimmed()});
-    }
-    QString title = EntityDisplayValues::name(record);
-    if (title.isEmpty())
-        title = FervText::tr(QStringLiteral("Entidade"));
-    co_await DetailsDialog::present(parent, title, entries);
 }

@@ -3,7 +3,6 @@
 #include "services/entity_results.h"
 #include "services/row.h"
 
-#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -28,10 +27,6 @@ public:
     EntityListController *controller() const { return _controller; }
     // The entity lines shown, in order (tests and keyboard navigation).
     QList<QWidget *> entityLines() const { return _lines; }
-
-    // Until the entity editor exists: the record's non-blank fields in the
-    // read-only details dialog.
-    static QCoro::Task<> presentRecord(QWidget *parent, Row record);
 
 private:
     void _build();

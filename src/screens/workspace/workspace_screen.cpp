@@ -1,6 +1,8 @@
 #include "screens/workspace/workspace_screen.h"
 
 #include "models/app_brand.h"
+#include "screens/entities/entity_editor_controller.h"
+#include "screens/entities/entity_editor_view.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/workspace_controller.h"
@@ -580,13 +582,56 @@ void WorkspaceScreen::_details(const Row &row)
 
 void WorkspaceScreen::_openEntity(const Row &record, bool isNew)
 {
-    // The record editor comes with the entity editor work; until then a read
-    // record shows in the details dialog.
-    if (isNew) {
-        _pushUnavailable(_controller->module().title);
-        return;
+    // The editor takes the list's place until it is closed or saved; the
+    // workspace's calls reach the back end for it. Its value lists may still
+    // be asking after the workspace is gone: they get a failure then.
+    WorkspaceRecords &records = _controller->records();
+    QPointer<WorkspaceController> workspace = _controller;
+    EntityEditorController::Callbacks callbacks{
+        [workspace](QString action, QString query) -> QCoro::Task<RowList> {
+            if (!workspace)
+                throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+            return workspace->editors().queryCallback(std::move(action), std::move(query));
+        },
+        [workspace](QString action, QString query, Row fields) -> QCoro::Task<RowList> {
+            if (!workspace)
+                throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+            return workspace->editors().executeCallback(std::move(action), std::move(query), std::move(fields));
+        },
+        [workspace](Row values) -> QCoro::Task<> {
+            if (!workspace)
+                throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+            return workspace->editors().saveEntity(std::move(values));
+        },
+        [workspace] {
+            if (workspace)
+                workspace->records().close(WorkspaceRecord::entity);
+        },
+    };
+    if (_entityEditor) {
+        _content->removeWidget(_entityEditor);
+        _entityEditor->deleteLater();
     }
-    TaskStarter::start(this, EntityListView::presentRecord(this, record));
+    _entityEditor = new EntityEditorView(new EntityEditorController(record, isNew, std::move(callbacks)));
+    _content->addWidget(_entityEditor);
+    records.open(WorkspaceRecord::entity, record, isNew);
+}
+
+// Shows the open entity's editor in place of the list, or lets an editor
+// whose record was closed go; true while the editor is shown.
+bool WorkspaceScreen::_showEntityEditor(const WorkspaceModule &module)
+{
+    if (!_entityEditor)
+        return false;
+    if (module.body == WorkspaceBody::entityList && _controller->records().at(WorkspaceRecord::entity)) {
+        _content->setCurrentWidget(_entityEditor);
+        return true;
+    }
+    // Closed from inside its own handlers: let them finish first.
+    _content->removeWidget(_entityEditor);
+    _entityEditor->deleteLater();
+    _entityEditor = nullptr;
+    return false;
 }
 
 void WorkspaceScreen::_onSessionEnded()
@@ -720,6 +765,8 @@ void WorkspaceScreen::_refreshBody()
                                    QStringLiteral("ENTITY_SEARCH_SERVER")));
     _progress->setVisible(_controller->loading());
 
+    if (_showEntityEditor(module))
+        return;
     const WorkspaceController::PaneContent content = _controller->paneContent();
     switch (content.kind) {
     case WorkspaceController::PaneContent::error:

@@ -25,6 +25,7 @@ struct WorkspaceShortcut;
 // The back-office main screen: rail, drawer, header and the body of the
 // current module, over a WorkspaceController that holds the data side. The
 // supplier-document copy runs the same screen with its own client.
+class EntityEditorView;
 class EntityListController;
 class EntityListView;
 
@@ -40,6 +41,8 @@ public:
 
     WorkspaceController *controller() const { return _controller; }
     EntityListController *entityList() const { return _entityList; }
+    // The customer and supplier editor while one is open.
+    EntityEditorView *entityEditor() const { return _entityEditor; }
     bool drawerOpen() const;
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
@@ -77,6 +80,7 @@ private:
     void _openShortcut(const WorkspaceShortcut &shortcut);
     void _details(const Row &row);
     void _openEntity(const Row &record, bool isNew);
+    bool _showEntityEditor(const WorkspaceModule &module);
     void _onSessionEnded();
 
     WorkspaceController *_controller;
@@ -123,6 +127,7 @@ private:
     QScrollArea *_dashboardScroll = nullptr;
     EntityListController *_entityList = nullptr;
     EntityListView *_entityListView = nullptr;
+    EntityEditorView *_entityEditor = nullptr;
     WorkspaceDashboard *_dashboard = nullptr;
     QWidget *_ownBody = nullptr;
     int _shownModule = -1;

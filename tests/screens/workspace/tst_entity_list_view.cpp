@@ -1,13 +1,11 @@
 // The customers and suppliers list on screen: chips, sort headers, lines,
 // "Carregar mais", and its layout at narrow and wide widths.
 #include "fake_backend.h"
-#include "task_runner.h"
 
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "services/brevant_service.h"
 #include "texts/pos_locale_controller.h"
-#include "widgets/details_dialog.h"
 #include "widgets/elided_label.h"
 #include "widgets/entity_display.h"
 
@@ -232,24 +230,6 @@ private Q_SLOTS:
         _controller->setLoading(false);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(more.size(), 1);
-    }
-
-    void recordInTheDetailsDialog()
-    {
-        _view->show();
-        bool shown = false;
-        QTimer::singleShot(0, this, [&shown] {
-            for (QWidget *top : QApplication::topLevelWidgets()) {
-                if (auto *dialog = qobject_cast<DetailsDialog *>(top)) {
-                    shown = dialog->windowTitle() == u"Padaria Central, Lda."
-                        && dialog->entries().contains({QStringLiteral("Contribuinte"), QStringLiteral("509876543")})
-                        && !dialog->entries().contains({QStringLiteral("Nome"), QString()});
-                    dialog->reject();
-                }
-            }
-        });
-        QVERIFY(TestSupport::run(EntityListView::presentRecord(_view.get(), _entities()[0])).ok());
-        QVERIFY(shown);
     }
 };
 

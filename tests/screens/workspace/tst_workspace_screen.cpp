@@ -4,6 +4,8 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "screens/entities/entity_editor_view.h"
+#include "screens/entities/entity_ficha_panel.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/workspace_controller.h"
@@ -107,15 +109,21 @@ private Q_SLOTS:
         _shot("w1-dashboard");
     }
 
-    void customersShowTheirOwnListAndOpenTheReadRecord()
+    void customersOpenTheirEditorFromTheListAndSave()
     {
         QTRY_VERIFY(!_workspace->controller()->loading());
         _backend->setReply("Entity.Initial.Read",
                            FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C1"}, {"Nome", "Ana Lda"}},
                                                               Row{{"Codigo", "C2"}, {"Nome", "Bruno"}}})));
-        _backend->setReply(
-            "Entity.Read",
-            FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C2"}, {"Nome", "Bruno"}, {"Telefone", "22"}}})));
+        _backend->setReply("Entity.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C2"},
+                                                                  {"Nome", "Bruno"},
+                                                                  {"Telefone", "22"},
+                                                                  {"Morada1", "Rua Nova"},
+                                                                  {"Localidade", "Porto"},
+                                                                  {"Codigo_Postal", "4000-001"},
+                                                                  {"Descricao_Postal", "Porto"}}})));
+        _backend->setReply("Entity.Update", FakeBackend::ok(FakeBackend::rows({})));
         _workspace->select(Modules::entities);
         QTRY_VERIFY(!_workspace->controller()->loading());
         auto *list = _find<EntityListView>("entity-list");
@@ -123,10 +131,65 @@ private Q_SLOTS:
         QVERIFY(!_find<WorkspaceTable>("module-table")->isVisible());
         QTRY_COMPARE(list->entityLines().size(), 2);
 
+        // The read record opens in the editor, in the list's place.
         QTest::mouseClick(list->entityLines().at(1), Qt::LeftButton);
         QTRY_COMPARE(_backend->requestsFor("Entity.Read").size(), 1);
         QCOMPARE(_backend->requestsFor("Entity.Read").first().elementText("Query"), QStringLiteral("C2"));
-        QTRY_VERIFY(_stack->window()->findChild<QDialog *>() != nullptr);
+        QTRY_VERIFY(_workspace->entityEditor() && _workspace->entityEditor()->isVisible());
+        EntityEditorView *editor = _workspace->entityEditor();
+        QVERIFY(!list->isVisible());
+        QCOMPARE(editor->saveButton()->text(), QStringLiteral("Alterar cliente"));
+        auto *phone = qobject_cast<QLineEdit *>(editor->ficha()->field("Telefone"));
+        QVERIFY(phone && phone->isVisible());
+        QCOMPARE(phone->text(), QStringLiteral("22"));
+        _shot("w1b-entity-editor");
+
+        // A cleared phone is sent empty; the save closes the editor and
+        // reloads the list.
+        phone->selectAll();
+        QTest::keyClick(phone, Qt::Key_Backspace);
+        auto *name = qobject_cast<QLineEdit *>(editor->ficha()->field("Nome"));
+        name->selectAll();
+        QTest::keyClicks(name, "Bruno Lopes");
+        const int loads = _backend->requestsFor("Entity.Initial.Read").size();
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(_backend->requestsFor("Entity.Update").size(), 1);
+        const auto update = _backend->requestsFor("Entity.Update").first();
+        QCOMPARE(update.elementText("Query"), QStringLiteral("C2"));
+        const Row ficha = update.children(QStringLiteral("EntidadeFicha"));
+        QCOMPARE(ficha.value(u"Nome"), QStringLiteral("Bruno Lopes"));
+        QVERIFY(ficha.contains(u"Telefone"));
+        QCOMPARE(ficha.value(u"Telefone"), QString());
+        QTRY_VERIFY(!_workspace->entityEditor());
+        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY(_backend->requestsFor("Entity.Initial.Read").size() > loads);
+    }
+
+    void newCustomerOpensAnEmptyEditorAndBackReturnsToTheList()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Entity.Initial.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C1"}, {"Nome", "Ana Lda"}}})));
+        _workspace->select(Modules::entities);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        auto *list = _find<EntityListView>("entity-list");
+        QTest::mouseClick(_find<QPushButton>("entity-new"), Qt::LeftButton);
+        QTRY_VERIFY(_workspace->entityEditor() && _workspace->entityEditor()->isVisible());
+        EntityEditorView *editor = _workspace->entityEditor();
+        QCOMPARE(editor->saveButton()->text(), QStringLiteral("Criar cliente"));
+        QVERIFY(!editor->tabButton(1)->isEnabled());
+        QWidget *code = editor->ficha()->fieldBox("Entidade");
+        QVERIFY(!code || !code->isVisible());
+        QTest::mouseClick(editor->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(!_workspace->entityEditor());
+        QVERIFY(list->isVisible());
+        QVERIFY(_backend->requestsFor("Entity.Create").isEmpty());
+
+        // Another module drops an open editor.
+        QTest::mouseClick(_find<QPushButton>("entity-new"), Qt::LeftButton);
+        QTRY_VERIFY(_workspace->entityEditor());
+        _workspace->select(Modules::categories);
+        QTRY_VERIFY(!_workspace->entityEditor());
     }
 
     void modulesShowTheirListsAndPagesKeepTheModule()

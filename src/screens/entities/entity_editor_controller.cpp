@@ -1,0 +1,533 @@
+#include "screens/entities/entity_editor_controller.h"
+
+#include "models/entity_map_address.h"
+#include "screens/entities/entity_sub_records.h"
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+
+namespace {
+
+using List = EntityEditorController::List;
+
+// Alias keys a field's starting text may come from, in order.
+const QHash<QString, QStringList> &_aliases()
+{
+    static const QHash<QString, QStringList> aliases{
+        {"Entidade", {"Codigo", "Entity"}},
+        {"Nome", {"Descricao", "Name"}},
+        {"Contribuinte", {"VatNumber", "NIF"}},
+        {"Pais", {"Country"}},
+        {"Actividade", {"Activity"}},
+        {"Tipo_Entidade", {"Type"}},
+        {"Cor", {"Color"}},
+        {"Morada1", {"Morada", "Address"}},
+        {"Morada2", {"Address_"}},
+        {"Localidade", {"District"}},
+        {"Estado", {"State"}},
+        {"Municipio", {"City"}},
+        {"Codigo_Postal", {"ZipCode", "CP"}},
+        {"Descricao_Postal", {"Zip"}},
+        {"Nome_Contacto", {"Contact"}},
+        {"Telefone", {"Phone"}},
+        {"Telemovel", {"Mobile"}},
+        {"E_Mail", {"Email"}},
+        {"Observacoes", {"Note"}},
+        {"Codigo_Iva_Empresa", {"IVA_Empresa"}},
+    };
+    return aliases;
+}
+
+// The English twins the save adds, each with the field it copies.
+const QList<std::pair<QString, QString>> &_twins()
+{
+    static const QList<std::pair<QString, QString>> twins{
+        {"Codigo", "Entidade"},       {"Entity", "Entidade"},      {"Name", "Nome"},
+        {"Country", "Pais"},          {"Activity", "Actividade"},  {"VatNumber", "Contribuinte"},
+        {"Address", "Morada1"},       {"Number", "Numero"},        {"Address_", "Morada2"},
+        {"District", "Localidade"},   {"State", "Estado"},         {"City", "Municipio"},
+        {"ZipCode", "Codigo_Postal"}, {"Zip", "Descricao_Postal"}, {"Contact", "Nome_Contacto"},
+        {"Phone", "Telefone"},        {"Mobile", "Telemovel"},     {"Email", "E_Mail"},
+        {"Note", "Observacoes"},
+    };
+    return twins;
+}
+
+struct ListSource {
+    List list;
+    const char16_t *action;
+    QStringList codeKeys;
+    QStringList descriptionKeys;
+};
+
+// The seven lists read one after another when the editor opens.
+const QList<ListSource> &_listSources()
+{
+    static const QList<ListSource> sources{
+        {List::countries,
+         u"Lookup.Country",
+         {"Pais", "PAIS", "Country", "Codigo", "Code"},
+         LookupValues::plainDescriptionKeys()},
+        {List::activities,
+         u"Lookup.Activity",
+         {"Actividade", "Atividade", "Activity", "Codigo", "Code"},
+         LookupValues::plainDescriptionKeys()},
+        {List::entityTypes,
+         u"Lookup.EntityType",
+         {"Tipo_Entidade", "Tipo", "Codigo", "Code"},
+         LookupValues::plainDescriptionKeys()},
+        {List::priceTypes, u"Lookup.PriceType", {"Tipo_Preco", "Codigo", "Code"}, LookupValues::plainDescriptionKeys()},
+        {List::paymentTerms,
+         u"Lookup.PaymentTerm",
+         {"Prazo_Pagamento", "Codigo", "Code"},
+         LookupValues::plainDescriptionKeys()},
+        {List::vatCodes,
+         u"Lookup.Vat",
+         {"Codigo_Iva_Empresa", "Codigo", "Code"},
+         {"Descricao", "Descricao_IVA", "Description", "Iva", "Taxa", "Taxa_IVA"}},
+        {List::zones, u"Lookup.EntityZone", {"Zona", "Codigo"}, {"Descricao", "Nome"}},
+    };
+    return sources;
+}
+
+// The field whose code a list keeps.
+QString _currentKey(List list)
+{
+    switch (list) {
+    case List::countries:
+        return QStringLiteral("Pais");
+    case List::activities:
+        return QStringLiteral("Actividade");
+    case List::states:
+        return QStringLiteral("Estado");
+    case List::cities:
+        return QStringLiteral("Municipio");
+    case List::entityTypes:
+        return QString(); // the type, not a field
+    case List::priceTypes:
+        return QStringLiteral("Tipo_Preco");
+    case List::paymentTerms:
+        return QStringLiteral("Prazo_Pagamento");
+    case List::vatCodes:
+        return QStringLiteral("Codigo_Iva_Empresa");
+    case List::zones:
+        return QStringLiteral("Zona");
+    }
+    return QString();
+}
+
+} // namespace
+
+EntityEditorController::EntityEditorController(Row record, bool isNew, Callbacks callbacks, QObject *parent)
+    : QObject(parent), _record(std::move(record)), _isNew(isNew), _callbacks(std::move(callbacks))
+{
+    for (const QString &key : recordKeys())
+        _fields.append(key, startValue(_record, key));
+    _initialFields = _fields;
+    const QString type = startValue(_record, QStringLiteral("Tipo_Entidade"));
+    _type = type.isEmpty() ? QStringLiteral("C") : type;
+    _active = flag(_record, QStringLiteral("Activo"), true);
+    _private = flag(_record, QStringLiteral("Privado"));
+    TaskStarter::start(this, loadLookups());
+}
+
+EntityEditorController::~EntityEditorController() = default;
+
+const QStringList &EntityEditorController::recordKeys()
+{
+    static const QStringList keys{"Entidade",
+                                  "Nome",
+                                  "Alias",
+                                  "Contribuinte",
+                                  "Pais",
+                                  "Actividade",
+                                  "Tipo_Preco",
+                                  "Morada1",
+                                  "Numero",
+                                  "Morada2",
+                                  "Localidade",
+                                  "Estado",
+                                  "Municipio",
+                                  "Codigo_Postal",
+                                  "Descricao_Postal",
+                                  "Nome_Contacto",
+                                  "Telefone",
+                                  "Telemovel",
+                                  "Fax",
+                                  "E_Mail",
+                                  "Prazo_Pagamento",
+                                  "Codigo_Iva_Empresa",
+                                  "Tipo_Entidade",
+                                  "Cor",
+                                  "Limite_Credito",
+                                  "Desconto1",
+                                  "Desconto2",
+                                  "Vendedor",
+                                  "Zona",
+                                  "Suframa",
+                                  "Codigo_Regime_Tributario",
+                                  "Data",
+                                  "IE",
+                                  "Numero_Estadual",
+                                  "X",
+                                  "Y",
+                                  "Observacoes"};
+    return keys;
+}
+
+const QStringList &EntityEditorController::requiredKeys()
+{
+    static const QStringList keys{"Nome", "Morada1", "Localidade", "Codigo_Postal", "Descricao_Postal"};
+    return keys;
+}
+
+QString EntityEditorController::startValue(const Row &record, const QString &key)
+{
+    const QString own = record.value(key);
+    if (!own.isEmpty())
+        return own;
+    for (const QString &alias : _aliases().value(key)) {
+        if (record.contains(alias))
+            return record.value(alias);
+    }
+    if (key == u"Cor")
+        return QStringLiteral("Green");
+    return QStringLiteral("");
+}
+
+bool EntityEditorController::flag(const Row &record, const QString &key, bool fallback)
+{
+    const QString text = record.value(key).toLower();
+    if (text.isEmpty())
+        return fallback;
+    return text == u"1" || text == u"true" || text == u"sim";
+}
+
+void EntityEditorController::setField(const QString &key, const QString &text)
+{
+    if (!_fields.contains(key) || field(key) == text)
+        return;
+    _fields.insert(key, text);
+    Q_EMIT changed();
+}
+
+void EntityEditorController::setType(const QString &code)
+{
+    if (_saving)
+        return;
+    _type = code.isEmpty() ? QStringLiteral("C") : code;
+    Q_EMIT changed();
+}
+
+void EntityEditorController::setActive(bool active)
+{
+    if (_saving)
+        return;
+    _active = active;
+    Q_EMIT changed();
+}
+
+void EntityEditorController::setPrivate(bool isPrivate)
+{
+    if (_saving)
+        return;
+    _private = isPrivate;
+    Q_EMIT changed();
+    if (isPrivate)
+        Q_EMIT notice(FervText::tr(QStringLiteral("Permissões da entidade a implementar.")));
+}
+
+QString EntityEditorController::entityCode() const
+{
+    const QString typed = field(QStringLiteral("Entidade")).trimmed();
+    if (!typed.isEmpty())
+        return typed;
+    if (_record.contains(u"Codigo"))
+        return _record.value(u"Codigo").trimmed();
+    return _record.value(u"Entidade", QString("")).trimmed();
+}
+
+bool EntityEditorController::showsStateRegistration() const
+{
+    return field(QStringLiteral("Pais")).trimmed().toUpper() == u"BR";
+}
+
+const QList<LookupEntry> &EntityEditorController::list(List which) const
+{
+    static const QList<LookupEntry> none;
+    const auto found = _lists.constFind(which);
+    return found == _lists.cend() ? none : *found;
+}
+
+QCoro::Task<> EntityEditorController::loadLookups()
+{
+    QPointer<EntityEditorController> self = this;
+    const Lookup lookup = _callbacks.lookup;
+    _lookupsLoading = true;
+    Q_EMIT changed();
+    QList<RowList> replies;
+    for (const ListSource &source : _listSources()) {
+        RowList rows;
+        try {
+            if (lookup)
+                rows = co_await lookup(QString::fromUtf16(source.action), QString());
+        } catch (...) {
+            // A list that cannot be read stays empty; the editor still opens.
+        }
+        // A closed editor asks for no more lists.
+        if (!self)
+            co_return;
+        replies.append(rows);
+    }
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        const ListSource &source = _listSources()[i];
+        const QString current = source.list == List::entityTypes ? _type : field(_currentKey(source.list));
+        _lists.insert(source.list,
+                      LookupValues::withCurrent(
+                          LookupValues::parse(replies[i], source.codeKeys, source.descriptionKeys), current));
+    }
+    const QList<LookupEntry> &types = list(List::entityTypes);
+    if (_type.trimmed().isEmpty() && !types.isEmpty())
+        _type = types.first().code;
+    _lookupsLoading = false;
+    Q_EMIT changed();
+    co_await loadStates();
+    if (!self)
+        co_return;
+    co_await loadCities();
+    if (self)
+        Q_EMIT lookupsLoaded();
+}
+
+QCoro::Task<> EntityEditorController::loadStates()
+{
+    const QString country = field(QStringLiteral("Pais")).trimmed();
+    if (country.isEmpty())
+        co_return;
+    QPointer<EntityEditorController> self = this;
+    const Lookup lookup = _callbacks.lookup;
+    const int request = ++_statesRequest;
+    RowList rows;
+    try {
+        if (lookup)
+            rows = co_await lookup(QStringLiteral("Lookup.State"), country);
+    } catch (...) {
+        rows.clear();
+    }
+    // A reply for a country the user has left is ignored.
+    if (!self || request != _statesRequest || field(QStringLiteral("Pais")).trimmed() != country)
+        co_return;
+    _lists.insert(List::states,
+                  LookupValues::withCurrent(
+                      LookupValues::parse(rows, LookupValues::stateCodeKeys(), LookupValues::stateDescriptionKeys()),
+                      field(QStringLiteral("Estado"))));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> EntityEditorController::loadCities()
+{
+    const QString country = field(QStringLiteral("Pais")).trimmed();
+    const QString state = field(QStringLiteral("Estado")).trimmed();
+    if (country.isEmpty() || state.isEmpty())
+        co_return;
+    QPointer<EntityEditorController> self = this;
+    const Lookup lookup = _callbacks.lookup;
+    const int request = ++_citiesRequest;
+    RowList rows;
+    try {
+        if (lookup)
+            rows = co_await lookup(QStringLiteral("Lookup.City"), country + u'|' + state);
+    } catch (...) {
+        rows.clear();
+    }
+    if (!self || request != _citiesRequest || field(QStringLiteral("Pais")).trimmed() != country
+        || field(QStringLiteral("Estado")).trimmed() != state)
+        co_return;
+    _lists.insert(List::cities,
+                  LookupValues::withCurrent(
+                      LookupValues::parse(rows, LookupValues::cityCodeKeys(), LookupValues::cityDescriptionKeys()),
+                      field(QStringLiteral("Municipio"))));
+    Q_EMIT changed();
+}
+
+void EntityEditorController::chooseLookup(const QString &key, const QString &code)
+{
+    if (_saving || !_fields.contains(key))
+        return;
+    _fields.insert(key, code);
+    if (key == u"Pais") {
+        // The old country's states and municipalities are no longer offered,
+        // and replies still on their way for them are ignored.
+        _fields.insert(QStringLiteral("Estado"), QString(""));
+        _fields.insert(QStringLiteral("Municipio"), QString(""));
+        _lists.remove(List::states);
+        _lists.remove(List::cities);
+        ++_statesRequest;
+        ++_citiesRequest;
+        TaskStarter::start(this, loadStates());
+    } else if (key == u"Estado") {
+        _fields.insert(QStringLiteral("Municipio"), QString(""));
+        _lists.remove(List::cities);
+        ++_citiesRequest;
+        TaskStarter::start(this, loadCities());
+    }
+    Q_EMIT changed();
+}
+
+Row EntityEditorController::values() const
+{
+    Row values = _fields;
+    for (const auto &[twin, source] : _twins())
+        values.insert(twin, field(source));
+    values.insert(QStringLiteral("Type"), _type);
+    values.insert(QStringLiteral("Tipo_Entidade"), _type);
+    values.insert(QStringLiteral("Activo"), _active ? QStringLiteral("1") : QStringLiteral("0"));
+    values.insert(QStringLiteral("Privado"), _private ? QStringLiteral("1") : QStringLiteral("0"));
+    return values;
+}
+
+Row EntityEditorController::valuesToSend() const
+{
+    Row values = this->values();
+    if (_isNew)
+        return values;
+    auto untouchedBlank = [this](const QString &source) {
+        return field(source).trimmed().isEmpty() && _initialFields.value(source).trimmed().isEmpty();
+    };
+    for (const QString &key : recordKeys()) {
+        if (key != u"Tipo_Entidade" && untouchedBlank(key))
+            values.remove(key);
+    }
+    for (const auto &[twin, source] : _twins()) {
+        if (untouchedBlank(source))
+            values.remove(twin);
+    }
+    return values;
+}
+
+QStringList EntityEditorController::blankRequiredFields() const
+{
+    QStringList blank;
+    if (_tabIndex != EntitySubRecords::ficha)
+        return blank;
+    for (const QString &key : requiredKeys()) {
+        if (field(key).trimmed().isEmpty())
+            blank << key;
+    }
+    return blank;
+}
+
+std::optional<QString> EntityEditorController::fieldError(const QString &key) const
+{
+    if (!_validationShown || !requiredKeys().contains(key) || !field(key).trimmed().isEmpty())
+        return std::nullopt;
+    return FervText::tr(QStringLiteral("Obrigatório"));
+}
+
+QCoro::Task<bool> EntityEditorController::save()
+{
+    if (_saving)
+        co_return false;
+    _validationShown = _tabIndex == EntitySubRecords::ficha;
+    if (!blankRequiredFields().isEmpty()) {
+        Q_EMIT changed();
+        co_return false;
+    }
+    QPointer<EntityEditorController> self = this;
+    const Save save = _callbacks.save;
+    const Row values = valuesToSend();
+    _saving = true;
+    Q_EMIT changed();
+    std::optional<QString> failure;
+    try {
+        if (save)
+            co_await save(values);
+    } catch (...) {
+        failure = BrevantErrorText::forDisplay(std::current_exception());
+    }
+    if (!self)
+        co_return !failure;
+    _saving = false;
+    Q_EMIT changed();
+    if (failure)
+        Q_EMIT notice(*failure);
+    co_return !failure;
+}
+
+void EntityEditorController::close()
+{
+    if (!_saving && _callbacks.close)
+        _callbacks.close();
+}
+
+bool EntityEditorController::tabEnabled(int tab) const
+{
+    return tab == EntitySubRecords::ficha || (!_isNew && tab > 0 && tab < EntitySubRecords::tabCount);
+}
+
+void EntityEditorController::selectTab(int tab)
+{
+    if (!tabEnabled(tab))
+        return;
+    _tabIndex = tab;
+    _tabError.reset();
+    _tabLoading = false;
+    Q_EMIT changed();
+    if (EntitySubRecords::isSubRecordTab(tab))
+        TaskStarter::start(this, loadTab(tab));
+}
+
+std::optional<RowList> EntityEditorController::tabRows(int tab) const
+{
+    const auto found = _tabRows.constFind(tab);
+    if (found == _tabRows.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void EntityEditorController::_setTabError(std::optional<QString> text)
+{
+    _tabError = std::move(text);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> EntityEditorController::loadTab(int tab)
+{
+    const QString code = entityCode();
+    const QString action = EntitySubRecords::queryAction(tab);
+    if (_isNew || code.isEmpty() || _tabRows.contains(tab) || action.isEmpty())
+        co_return;
+    QPointer<EntityEditorController> self = this;
+    const Lookup lookup = _callbacks.lookup;
+    _tabLoading = true;
+    _tabError.reset();
+    Q_EMIT changed();
+    std::optional<QString> failure;
+    try {
+        const RowList rows = co_await lookup(action, code);
+        if (self) {
+            _tabRows.insert(tab, rows);
+            Q_EMIT changed();
+        }
+    } catch (...) {
+        failure = BrevantErrorText::forDisplay(std::current_exception());
+    }
+    if (!self || _tabIndex != tab)
+        co_return;
+    if (failure)
+        _tabError = failure;
+    _tabLoading = false;
+    Q_EMIT changed();
+}
+
+QString EntityEditorController::mapAddress() const
+{
+    return buildEntityPostalMapAddress(
+        field(QStringLiteral("Morada1")), field(QStringLiteral("Numero")), field(QStringLiteral("Morada2")),
+        field(QStringLiteral("Localidade")), field(QStringLiteral("Codigo_Postal")),
+        field(QStringLiteral("Descricao_Postal")),
+        LookupValues::description(list(List::cities), field(QStringLiteral("Municipio"))),
+        LookupValues::description(list(List::states), field(QStringLiteral("Estado"))),
+        LookupValues::description(list(List::countries), field(QStringLiteral("Pais"))));
+}

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "screens/entities/entity_tab_dialog_controller.h"
+#include "services/entity_files.h"
+#include "services/lookup_values.h"
+#include "services/row.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The data side of the workspace's customer and supplier editor: the
+// record's fields and value lists, the save, the tabs of sub-records with
+// their dialogs, the entity's files, the contact methods of a contact and the
+// address the map shows. It reaches the back end only through the callbacks
+// the workspace hands it, so tests drive it without a window.
+class EntityEditorController : public QObject {
+    Q_OBJECT
+public:
+    // (action, query) → rows: value lists, sub-record reads, searches.
+    using Lookup = std::function<QCoro::Task<RowList>(QString, QString)>;
+    // (action, query, fields) → rows: sub-record writes.
+    using Execute = std::function<QCoro::Task<RowList>(QString, QString, Row)>;
+    // Saves the record; completes once the back end accepted it.
+    using Save = std::function<QCoro::Task<>(Row)>;
+    // Shows a sub-record dialog and gives true after a completed save or
+    // delete.
+    using DialogPresenter = std::function<QCoro::Task<bool>(EntityTabDialogSetup)>;
+
+    struct Callbacks {
+        Lookup lookup;
+        Execute execute;
+        Save save;
+        std::function<void()> close;
+    };
+
+    enum class List { countries, activities, states, cities, entityTypes, priceTypes, paymentTerms, vatCodes, zones };
+
+    // Starts loading the value lists.
+    EntityEditorController(Row record, bool isNew, Callbacks callbacks, QObject *parent = nullptr);
+    ~EntityEditorController() override;
+
+    const Row &record() const { return _record; }
+    bool isNew() const { return _isNew; }
+
+    // The 37 keys of the record's fields, in order.
+    static const QStringList &recordKeys();
+    // The keys the Ficha refuses blank.
+    static const QStringList &requiredKeys();
+    // A field's starting text: the record's text, else its first alias key
+    // present (even empty), else empty; "Cor" is "Green" without one.
+    static QString startValue(const Row &record, const QString &key);
+    // A flag of the record: 1, true or sim (any case); missing or empty gives
+    // the fallback.
+    static bool flag(const Row &record, const QString &key, bool fallback = false);
+
+    QString field(const QString &key) const { return _fields.value(key, QString("")); }
+    void setField(const QString &key, const QString &text);
+    const QString &type() const { return _type; }
+    // None chosen is "C".
+    void setType(const QString &code);
+    bool active() const { return _active; }
+    void setActive(bool active);
+    bool isPrivate() const { return _private; }
+    void setPrivate(bool isPrivate);
+    // The trimmed "Entidade" field, else the record's "Codigo" or "Entidade".
+    QString entityCode() const;
+    // The Brazilian registration fields show for the country BR.
+    bool showsStateRegistration() const;
+
+    // The Ficha's value lists.
+    const QList<LookupEntry> &list(List which) const;
+    bool lookupsLoading() const { return _lookupsLoading; }
+    QCoro::Task<> loadLookups();
+    QCoro::Task<> loadStates();
+    QCoro::Task<> loadCities();
+    // A choice in a lookup field. A new country drops the state and the
+    // municipality with their lists and reads the country's states; a new
+    // state drops the municipality and reads its municipalities. Replies for
+    // an earlier choice are ignored.
+    void chooseLookup(const QString &key, const QString &code);
+
+    // The record as the save hands it on: every field, the English twins,
+    // type and flags (59 keys).
+    Row values() const;
+    // What is sent: for an update, a field blank now and blank when the record
+    // was read is left out (with its twin), so only a field the user emptied
+    // goes as an empty element.
+    Row valuesToSend() const;
+    bool saving() const { return _saving; }
+    // Required Ficha fields left blank; only while the Ficha is shown.
+    QStringList blankRequiredFields() const;
+    // "Obrigatório" under a required field left blank, after a save was
+    // refused for it.
+    std::optional<QString> fieldError(const QString &key) const;
+    // Validates and saves; true once the record is saved. A failure shows
+    // as a notice and keeps everything typed.
+    QCoro::Task<bool> save();
+    // "Voltar": back to the list, unless a save runs.
+    void close();
+
+    // Tabs: 0 the Ficha, 1 to 8 sub-records, 9 the map.
+    int tabIndex() const { return _tabIndex; }
+    // A new entity has only its Ficha.
+    bool tabEnabled(int tab) const;
+    void selectTab(int tab);
+    bool tabLoading() const { return _tabLoading; }
+    const std::optional<QString> &tabError() const { return _tabError; }
+    // The rows read for a tab; none while it is not read.
+    std::optional<RowList> tabRows(int tab) const;
+    // Reads a tab's rows unless they are read already. Never throws.
+    QCoro::Task<> loadTab(int tab);
+
+    // Sub-record dialogs: how they are shown, and the window that their
+    // confirmations stand over.
+    void setDialogPresenter(DialogPresenter presenter) { _presenter = std::move(presenter); }
+    void setDialogParent(QWidget *parent) { _dialogParent = parent; }
+    // Opens a sub-record of tab 1 to 5, 7 or 8 (an empty row: a new one) and
+    // reads the tab again after a save or delete. Never throws.
+    QCoro::Task<> openTabDialog(int tab, Row row = {});
+
+    // Files.
+    const QString &fileDescription() const { return _fileDescription; }
+    void setFileDescription(const QString &text);
+    const std::optional<EntityFiles::ChosenFile> &chosenFile() const { return _chosenFile; }
+    bool uploading() const { return _uploading; }
+    QCoro::Task<> chooseFile();
+    QCoro::Task<> uploadFile();
+    void openFile(const Row &row);
+    QCoro::Task<> deleteFile(Row row);
+
+    // Contact methods of the contact chosen in the contacts table.
+    const std::optional<Row> &selectedContact() const { return _selectedContact; }
+    const RowList &contactMethods() const { return _contactMethods; }
+    bool contactMethodsLoading() const { return _contactMethodsLoading; }
+    QString contactMethodsHeading() const;
+    QCoro::Task<> selectContact(Row contact);
+    QCoro::Task<> openContactMethod(Row row = {});
+
+    // The address the map tab shows, from the fields as typed.
+    QString mapAddress() const;
+
+Q_SIGNALS:
+    void changed();
+    void notice(const QString &text);
+    // The value lists that open the editor are in, states and municipalities
+    // included.
+    void lookupsLoaded();
+
+private:
+    void _setTabError(std::optional<QString> text);
+    QCoro::Task<bool> _present(EntityTabDialogSetup setup);
+
+    Row _record;
+    bool _isNew;
+    Callbacks _callbacks;
+    Row _fields;
+    Row _initialFields;
+    QString _type;
+    bool _active = true;
+    bool _private = false;
+    bool _saving = false;
+    bool _validationShown = false;
+
+    bool _lookupsLoading = false;
+    QMap<List, QList<LookupEntry>> _lists;
+    int _statesRequest = 0;
+    int _citiesRequest = 0;
+
+    int _tabIndex = 0;
+    bool _tabLoading = false;
+    std::optional<QString> _tabError;
+    QHash<int, RowList> _tabRows;
+    DialogPresenter _presenter;
+    QPointer<QWidget> _dialogParent;
+
+    QString _fileDescription;
+    std::optional<EntityFiles::ChosenFile> _chosenFile;
+    bool _uploading = false;
+
+    std::optional<Row> _selectedContact;
+    int _contactSelection = 0;
+    RowList _contactMethods;
+    bool _contactMethodsLoading = false;
+};

@@ -1,0 +1,202 @@
+#include "screens/entities/entity_editor_view.h"
+
+#include "screens/entities/entity_editor_controller.h"
+#include "screens/entities/entity_ficha_panel.h"
+#include "screens/entities/entity_sub_record_panel.h"
+#include "screens/entities/entity_sub_records.h"
+#include "screens/entities/entity_tab_dialog.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/entity_google_map.h"
+#include "widgets/toast.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// A tab of the strip: its caption on one line, cut with an ellipsis.
+class TabButton : public QPushButton {
+public:
+    explicit TabButton(int tab) : _tab(tab)
+    {
+        setCheckable(true);
+        setFixedHeight(40);
+        setMinimumWidth(24);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setObjectName(QStringLiteral("entity-tab-%1").arg(tab));
+        setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; background: transparent;"
+                                     " color: #1b2427; padding: 0 4px; }"
+                                     "QPushButton:checked { background: #217185; color: white; }"
+                                     "QPushButton:disabled { color: #9ea8ad; }"));
+        FervText::build(this, [this] {
+            _caption = FervText::tr(EntitySubRecords::caption(_tab));
+            _elide();
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        _elide();
+    }
+
+private:
+    void _elide()
+    {
+        setText(fontMetrics().elidedText(_caption, Qt::ElideRight, qMax(0, width() - 8)));
+        setToolTip(_caption);
+        setAccessibleName(_caption);
+    }
+
+    int _tab;
+    QString _caption;
+};
+
+} // namespace
+
+EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *parent)
+    : QWidget(parent), _controller(controller)
+{
+    setObjectName(QStringLiteral("entity-editor"));
+    _controller->setParent(this);
+    _controller->setDialogParent(this);
+    QPointer<EntityEditorView> self = this;
+    _controller->setDialogPresenter(
+        [self](EntityTabDialogSetup setup) { return EntityTabDialog::present(self.data(), std::move(setup)); });
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto *heading = new QHBoxLayout;
+    _title = new QLabel;
+    _title->setObjectName(QStringLiteral("entity-editor-title"));
+    QFont large = _title->font();
+    large.setPointSizeF(large.pointSizeF() * 1.35);
+    large.setBold(true);
+    _title->setFont(large);
+    _title->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+    heading->addWidget(_title);
+    heading->addStretch();
+    _mode = new QLabel;
+    _mode->setObjectName(QStringLiteral("entity-editor-mode"));
+    heading->addWidget(_mode);
+    column->addLayout(heading);
+
+    auto *strip = new QHBoxLayout;
+    strip->setSpacing(4);
+    for (int tab = 0; tab < EntitySubRecords::tabCount; ++tab) {
+        auto *button = new TabButton(tab);
+        connect(button, &QPushButton::clicked, this, [this, tab] {
+            _controller->selectTab(tab);
+            _refresh();
+        });
+        strip->addWidget(button, 1);
+        _tabs.append(button);
+    }
+    column->addLayout(strip);
+
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("entityEditorBody"));
+    body->setStyleSheet(QStringLiteral("#entityEditorBody { background: white; }"));
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    _ficha = new EntityFichaPanel(_controller);
+    bodyLayout->addWidget(_ficha);
+    _subRecords = new EntitySubRecordPanel(_controller);
+    bodyLayout->addWidget(_subRecords);
+
+    _mapPanel = new QFrame;
+    _mapPanel->setObjectName(QStringLiteral("entityMapPanel"));
+    _mapPanel->setStyleSheet(QStringLiteral("#entityMapPanel { border: 1px solid #dfe7ec; border-radius: 8px; }"));
+    auto *mapLayout = new QVBoxLayout(_mapPanel);
+    auto *mapTitle = new QLabel;
+    mapTitle->setFont(_title->font());
+    FervText::build(mapTitle, [mapTitle] { mapTitle->setText(FervText::tr(QStringLiteral("Google Maps"))); });
+    mapLayout->addWidget(mapTitle);
+    _mapAddress = new QLabel;
+    _mapAddress->setObjectName(QStringLiteral("entity-map-text"));
+    _mapAddress->setTextFormat(Qt::PlainText);
+    _mapAddress->setWordWrap(true);
+    mapLayout->addWidget(_mapAddress);
+    _map = new EntityGoogleMap;
+    _map->setFixedHeight(420);
+    mapLayout->addWidget(_map);
+    bodyLayout->addWidget(_mapPanel);
+    bodyLayout->addStretch();
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("entity-editor-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(body);
+    column->addWidget(scroll, 1);
+
+    auto *buttons = new QHBoxLayout;
+    _back = bvButton(
+        QStringLiteral("Voltar"), [this] { _controller->close(); }, true);
+    _back->setObjectName(QStringLiteral("entity-editor-back"));
+    _back->setIcon(QIcon(QStringLiteral(":/assets/icons/close.svg")));
+    buttons->addWidget(_back, 1);
+    _save = bvButton(QString(), [this] { TaskStarter::start(this, _controller->save()); });
+    _save->setObjectName(QStringLiteral("entity-editor-save"));
+    buttons->addWidget(_save, 1);
+    column->addLayout(buttons);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bvPaper(content));
+
+    connect(_controller, &EntityEditorController::changed, this, &EntityEditorView::_refresh);
+    connect(_controller, &EntityEditorController::notice, this,
+            [this](const QString &text) { Toast::show(this, text); });
+    FervText::build(this, [this] { _retranslate(); });
+}
+
+EntityEditorView::~EntityEditorView() = default;
+
+void EntityEditorView::_retranslate()
+{
+    _title->setText(FervText::tr(QStringLiteral("Clientes/Fornecedores")));
+    _mode->setText(
+        FervText::tr(_controller->isNew() ? QStringLiteral("Criar entidade") : QStringLiteral("Alterar entidade")));
+    _refresh();
+}
+
+void EntityEditorView::_refresh()
+{
+    const int tab = _controller->tabIndex();
+    const bool saving = _controller->saving();
+    for (int i = 0; i < _tabs.size(); ++i) {
+        _tabs[i]->setChecked(i == tab);
+        _tabs[i]->setEnabled(_controller->tabEnabled(i));
+    }
+    _ficha->setVisible(tab == EntitySubRecords::ficha);
+    if (tab == EntitySubRecords::ficha)
+        _ficha->refresh();
+    const bool subRecords = EntitySubRecords::isSubRecordTab(tab);
+    _subRecords->setVisible(subRecords);
+    if (subRecords)
+        _subRecords->refresh();
+    _mapPanel->setVisible(tab == EntitySubRecords::map);
+    if (tab == EntitySubRecords::map) {
+        const QString address = _controller->mapAddress();
+        _mapAddress->setText(address.isEmpty() ? FervText::tr(QStringLiteral("Morada não preenchida")) : address);
+        _map->setAddress(address);
+    }
+    _back->setEnabled(!saving);
+    _save->setEnabled(!saving);
+    _save->setText(saving ? FervText::tr(QStringLiteral("A guardar…"))
+                          : FervText::tr(_controller->isNew() ? QStringLiteral("Criar cliente")
+                                                              : QStringLiteral("Alterar cliente")));
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// The workspace's callbacks over a real client, as the entity editor's tests
+// hand them to it, and a stand-in for the sub-record dialog that fills and
+// saves or deletes it without a window.
+#include "fake_backend.h"
+
+#include "screens/entities/entity_editor_controller.h"
+#include "screens/entities/entity_tab_dialog_controller.h"
+#include "services/brevant_service.h"
+
+#include <QQueue>
+#include <functional>
+#include <memory>
+
+namespace EntityEditorFixture {
+
+inline const BrevantSession session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
+                                    QStringLiteral("Loja"), QStringLiteral("ana")};
+
+inline QCoro::Task<RowList> lookup(std::shared_ptr<BrevantService> service, QString action, QString query)
+{
+    // The pickers' entity and category searches ask for at most 100 rows.
+    if (action == u"Entity.Query" || action == u"Category.Query") {
+        BrevantExecuteOptions options;
+        options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("100")}};
+        options.query = query;
+        const RowList rows = co_await service->execute(session, action, options);
+        co_return rows;
+    }
+    const RowList rows = co_await service->query(session, action, 0, query);
+    co_return rows;
+}
+
+inline QCoro::Task<RowList> execute(std::shared_ptr<BrevantService> service, QString action, QString query, Row fields)
+{
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = std::move(query);
+    const RowList rows = co_await service->execute(session, action, options);
+    co_return rows;
+}
+
+inline EntityEditorController::Callbacks callbacks(std::shared_ptr<BrevantService> service, bool isNew,
+                                                   std::function<void()> close = {})
+{
+    return {
+        [service](QString action, QString query) { return lookup(service, std::move(action), std::move(query)); },
+        [service](QString action, QString query, Row fields) {
+            return execute(service, std::move(action), std::move(query), std::move(fields));
+        },
+        [service, isNew](Row values) { return service->saveEntity(session, std::move(values), isNew); },
+        std::move(close),
+    };
+}
+
+// What the stand-in dialog does: fill, then save or delete.
+struct DialogScript {
+    enum class Action { save, remove, close };
+    std::function<void(EntityTabDialogController &)> fill;
+    Action action = Action::save;
+};
+
+// The dialogs opened, in order, and how each ended.
+struct DialogRuns {
+    QQueue<DialogScript> scripts;
+    QList<EntityTabDialogSetup> setups;
+    QList<std::optional<QString>> errors;
+};
+
+inline QCoro::Task<bool> runDialog(EntityTabDialogSetup setup, std::shared_ptr<DialogRuns> runs)
+{
+    runs->setups.append(setup);
+    const DialogScript script = runs->scripts.isEmpty() ? DialogScript{} : runs->scripts.dequeue();
+    EntityTabDialogController dialog(setup);
+    if (script.fill)
+        script.fill(dialog);
+    bool done = false;
+    if (script.action == DialogScript::Action::save)
+        done = co_await dialog.save();
+    else if (script.action == DialogScript::Action::remove)
+        done = co_await dialog.remove();
+    runs->errors.append(dialog.error());
+    co_return done;
+}
+
+inline EntityEditorController::DialogPresenter presenter(std::shared_ptr<DialogRuns> runs)
+{
+    return [runs](EntityTabDialogSetup setup) { return runDialog(std::move(setup), runs); };
+}
+
+// The fields a request sent after its Action, Version, Query and Page.
+inline Row sentFields(const FakeBackend::Request &request)
+{
+    Row fields = request.children(QStringLiteral("xml"));
+    for (const char16_t *name : {u"Action", u"Version", u"Query", u"Page"})
+        fields.remove(name);
+    return fields;
+}
+
+inline FakeBackend::Reply rowsReply(const RowList &rows, int delayMs = 0)
+{
+    FakeBackend::Reply reply = FakeBackend::ok(FakeBackend::rows(rows));
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+} // namespace EntityEditorFixture

@@ -1,0 +1,154 @@
+// The entity editor in a real window: the Ficha's required fields, a
+// sub-record created through its dialog, and the map tab. Opening it from the
+// list and saving is tested with the workspace screen.
+#include "entity_editor_fixture.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/entities/entity_editor_controller.h"
+#include "screens/entities/entity_editor_view.h"
+#include "screens/entities/entity_ficha_panel.h"
+#include "screens/entities/entity_sub_record_panel.h"
+#include "screens/entities/entity_tab_dialog.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/dialogs.h"
+#include "widgets/entity_google_map.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace EntityEditorFixture;
+
+namespace {
+
+const Row _entity{{"Entidade", "C0001"},          {"Nome", "Padaria Central"}, {"Pais", "PT"},
+                  {"Pais_Descricao", "Portugal"}, {"Morada1", "Rua Augusta"},  {"Numero", "120"},
+                  {"Codigo_Postal", "1100-048"},  {"Localidade", "Lisboa"},    {"Descricao_Postal", "Lisboa"},
+                  {"Contribuinte", "509876543"}};
+
+EntityTabDialog *_openDialog()
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<EntityTabDialog *>(top); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestEntityEditorView : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+
+    std::unique_ptr<EntityEditorView> _editorWindow(const Row &record)
+    {
+        auto view = std::make_unique<EntityEditorView>(
+            new EntityEditorController(record, false, callbacks(_service, false)));
+        view->resize(1280, 860);
+        view->show();
+        if (!QTest::qWaitForWindowExposed(view.get()))
+            qWarning("the editor did not show");
+        return view;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        _backend->setDefaultReply(rowsReply({}));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        Dialogs::setInstance(std::make_shared<ScriptedDialogs>());
+    }
+
+    void cleanup()
+    {
+        Dialogs::setInstance(nullptr);
+        _service.reset();
+        delete _backend;
+    }
+
+    void requiredFieldsOnScreen()
+    {
+        auto view = _editorWindow(_entity);
+        auto *street = qobject_cast<QLineEdit *>(view->ficha()->field("Morada1"));
+        street->selectAll();
+        QTest::keyClick(street, Qt::Key_Backspace);
+        QCOMPARE(view->controller()->field("Morada1"), QString());
+        QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(view->ficha()->fieldMessage("Morada1")->isVisible());
+        QCOMPARE(view->ficha()->fieldMessage("Morada1")->text(), QStringLiteral("Obrigatório"));
+        QVERIFY(!view->ficha()->fieldMessage("Nome")->isVisible());
+        QTest::qWait(50);
+        QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
+        // Only Brazilian records show the state registrations.
+        QVERIFY(!view->ficha()->fieldBox("IE")->isVisible());
+    }
+
+    void subRecordThroughItsDialog()
+    {
+        _backend->setReply("Entity.Contact.Query", rowsReply({Row{{"Contacto", "7"}, {"Nome", "Rui"}}}));
+        auto view = _editorWindow(_entity);
+        QTest::mouseClick(view->tabButton(1), Qt::LeftButton);
+        QTRY_COMPARE(view->subRecords()->table()->rowCount(), 1);
+        QCOMPARE(view->subRecords()->table()->item(0, 0)->text(), QStringLiteral("Rui"));
+        QCOMPARE(view->subRecords()->newButton()->text(), QStringLiteral("Novo contacto"));
+        QCOMPARE(view->subRecords()->methodsHeading()->text(),
+                 QStringLiteral("Formas de contacto — selecione um contacto"));
+        QVERIFY(!view->subRecords()->newMethodButton()->isEnabled());
+
+        QTest::mouseClick(view->subRecords()->newButton(), Qt::LeftButton);
+        QTRY_VERIFY(_openDialog());
+        EntityTabDialog *dialog = _openDialog();
+        auto *name = qobject_cast<QLineEdit *>(dialog->editor("Nome"));
+        QVERIFY(name);
+        QVERIFY(!dialog->editor("Entidade")); // hidden
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(dialog->errorLabel()->isVisible());
+        QTest::keyClicks(name, "Joana Silva");
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(_backend->requestsFor("Entity.Contact.Create").size(), 1);
+        QCOMPARE(sentFields(_backend->requestsFor("Entity.Contact.Create").first()),
+                 (Row{{"Entidade", "C0001"}, {"Nome", "Joana Silva"}}));
+        QTRY_VERIFY(!_openDialog());
+        QTRY_COMPARE(_backend->requestsFor("Entity.Contact.Query").size(), 2);
+        QTRY_VERIFY(view->controller()->tabRows(1).has_value());
+        QCOMPARE(view->subRecords()->table()->rowCount(), 1);
+
+        // A tap on a contact shows its methods.
+        QTest::mouseClick(
+            view->subRecords()->table()->viewport(), Qt::LeftButton, {},
+            view->subRecords()->table()->visualItemRect(view->subRecords()->table()->item(0, 0)).center());
+        QTRY_COMPARE(view->subRecords()->methodsHeading()->text(), QStringLiteral("Formas de contacto — Rui"));
+        QTRY_COMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 1);
+        QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").first().elementText("Query"),
+                 QStringLiteral("C0001|7"));
+    }
+
+    void mapTab()
+    {
+        _backend->setReply("Lookup.Country", rowsReply({Row{{"Pais", "PT"}, {"Descricao", "Portugal"}}}));
+        auto view = _editorWindow(_entity);
+        QTRY_VERIFY(!view->controller()->lookupsLoading());
+        QTest::mouseClick(view->tabButton(9), Qt::LeftButton);
+        QVERIFY(view->map()->isVisible());
+        QCOMPARE(view->mapAddress()->text(), QStringLiteral("Rua Augusta 120, Lisboa, 1100-048 Lisboa, Portugal"));
+        QCOMPARE(view->map()->address(), view->mapAddress()->text());
+        if (qEnvironmentVariableIsSet("ENTITY_EDITOR_SHOTS")) {
+            QTest::mouseClick(view->tabButton(0), Qt::LeftButton);
+            view->grab().save(qEnvironmentVariable("ENTITY_EDITOR_SHOTS") + "/entity-editor.png");
+        }
+    }
+};
+
+QTEST_MAIN(TestEntityEditorView)
+#include "tst_entity_editor_view.moc"
