@@ -433,6 +433,7 @@ AdminEditDialog::AdminEditDialog(const AdminEditForm &form, const TabletAdminCon
     setObjectName(QStringLiteral("admin-edit"));
     setWindowTitle(form.title);
     setModal(true);
+    setMinimumWidth(qMin(420, parent ? parent->window()->width() - 40 : 420));
     setMaximumWidth(520);
     auto *outer = new QVBoxLayout(this);
     auto *heading = _plain(form.title, this);
@@ -441,6 +442,7 @@ AdminEditDialog::AdminEditDialog(const AdminEditForm &form, const TabletAdminCon
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
     auto *layout = new QVBoxLayout(inner);
     for (const AdminEditField &spec : form.fields) {

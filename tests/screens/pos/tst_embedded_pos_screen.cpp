@@ -85,6 +85,13 @@ class TestEmbeddedPosScreen : public QObject {
         return host;
     }
 
+    void _shot(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            _stack->window()->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+    }
+
     static QWidget *_terminal(const QString &name)
     {
         auto *screen = new QLabel(name);
@@ -193,6 +200,7 @@ private Q_SLOTS:
         QCOMPARE(host->findChild<QLabel *>("posTitle")->text(), QStringLiteral("POS · Loja 1"));
         auto *unavailable = qobject_cast<UnavailablePage *>(host->terminalScreen());
         QVERIFY(unavailable);
+        _shot("pos-host-unavailable");
         Q_EMIT unavailable->back();
         QTRY_COMPARE(_stack->top(), static_cast<QWidget *>(_workspace));
         QCOMPARE(ended.size(), 0);
@@ -207,6 +215,7 @@ private Q_SLOTS:
         auto *denied = host->findChild<QLabel *>("posAccessDenied");
         QVERIFY(denied->isVisible());
         QCOMPARE(denied->text(), PosText::current().posAccessDenied());
+        _shot("pos-host-denied");
     }
 
     void aNewKindFromTheSettingsShowsWithoutReopening()
