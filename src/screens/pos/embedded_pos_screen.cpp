@@ -8,6 +8,7 @@
 #include "texts/pos_text.h"
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
+#include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
 
 #include <QHBoxLayout>
@@ -19,16 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton *_barButton(const QString &icon, const QString &name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(QIcon(QStringLiteral(":/assets/icons/") + icon + QStringLiteral(".svg")));
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    return button;
-}
 
 QLabel *_centred(QWidget *parent)
 {
@@ -66,28 +57,16 @@ void EmbeddedPosScreen::_build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("posBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#posBar { background: %1; border-bottom: 1px solid %2; }")
-                           .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 4, 8, 4);
-    _back = _barButton(QStringLiteral("arrow-left"), QStringLiteral("backToWorkspace"), bar);
+    auto *bar = new PageBar(QStringLiteral("backToWorkspace"), this);
+    _back = bar->back();
     connect(_back, &QToolButton::clicked, this, &EmbeddedPosScreen::_leave);
-    _title = new QLabel(bar);
+    _title = bar->title();
     _title->setObjectName(QStringLiteral("posTitle"));
-    _title->setTextFormat(Qt::PlainText);
-    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::barTitle, true));
-    _menu = _barButton(QStringLiteral("menu"), QStringLiteral("posMenu"), bar);
+    _menu = bar->addButton(QStringLiteral("menu"), QStringLiteral("posMenu"));
     _menu->setVisible(!PosHostMenu::entries().isEmpty());
     connect(_menu, &QToolButton::clicked, this, &EmbeddedPosScreen::_openMenu);
-    _settings = _barButton(QStringLiteral("settings"), QStringLiteral("posSettings"), bar);
+    _settings = bar->addButton(QStringLiteral("settings"), QStringLiteral("posSettings"));
     connect(_settings, &QToolButton::clicked, this, [this] { TaskStarter::start(this, configure()); });
-    barLayout->addWidget(_back);
-    barLayout->addWidget(_title, 1);
-    barLayout->addWidget(_menu);
-    barLayout->addWidget(_settings);
     layout->addWidget(bar);
 
     _body = new QStackedWidget(this);

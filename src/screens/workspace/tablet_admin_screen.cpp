@@ -6,6 +6,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
+#include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
@@ -24,16 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton *_iconButton(const QString &icon, const QString &name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(QIcon(QStringLiteral(":/assets/icons/") + icon + QStringLiteral(".svg")));
-    button->setIconSize(QSize(22, 22));
-    button->setAutoRaise(true);
-    return button;
-}
 
 QLabel *_plain(const QString &text, QWidget *parent)
 {
@@ -96,23 +87,13 @@ void TabletAdminScreen::_build()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("adminBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#adminBar { background: %1; border-bottom: 1px solid %2; }")
-                           .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 4, 8, 4);
-    _back = _iconButton(QStringLiteral("arrow-left"), QStringLiteral("admin-back"), bar);
+    auto *bar = new PageBar(QStringLiteral("admin-back"), this);
+    _back = bar->back();
     connect(_back, &QToolButton::clicked, this, &TabletAdminScreen::_leave);
-    _title = _plain({}, bar);
+    _title = bar->title();
     _title->setObjectName(QStringLiteral("admin-title"));
-    _title->setFont(BvLook::scaled(_title->font(), BvLook::FontSize::barTitle, true));
-    _reload = _iconButton(QStringLiteral("refresh"), QStringLiteral("admin-refresh"), bar);
+    _reload = bar->addButton(QStringLiteral("refresh"), QStringLiteral("admin-refresh"));
     connect(_reload, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _controller->load()); });
-    barLayout->addWidget(_back);
-    barLayout->addWidget(_title, 1);
-    barLayout->addWidget(_reload);
     layout->addWidget(bar);
 
     _progress = new QProgressBar(this);
@@ -255,7 +236,8 @@ void TabletAdminScreen::_refreshTypes()
                                     : c.t(QStringLiteral("Inativo"), QStringLiteral("Inactive")),
                                 entry));
         line->addLayout(texts, 1);
-        auto *editButton = _iconButton(QStringLiteral("pencil"), QStringLiteral("admin-type-edit-") + code, entry);
+        auto *editButton = PageBar::iconButton(QStringLiteral("pencil"), QStringLiteral("admin-type-edit-") + code,
+                                               entry);
         editButton->setToolTip(c.t(QStringLiteral("Alterar documento"), QStringLiteral("Edit document")));
         editButton->setEnabled(!c.busy());
         connect(editButton, &QToolButton::clicked, this, [self, row] {
@@ -338,7 +320,8 @@ void TabletAdminScreen::_refreshSeries()
             QStringLiteral("AT: %1 %2").arg(row.value(u"Codigo_AT", QString()), row.value(u"Estado_AT", QString())),
             content));
         line->addLayout(texts, 1);
-        auto *editButton = _iconButton(QStringLiteral("pencil"), QStringLiteral("admin-series-edit-") + code, content);
+        auto *editButton = PageBar::iconButton(QStringLiteral("pencil"), QStringLiteral("admin-series-edit-") + code,
+                                               content);
         editButton->setToolTip(c.t(QStringLiteral("Alterar série"), QStringLiteral("Edit series")));
         editButton->setEnabled(!c.busy());
         connect(editButton, &QToolButton::clicked, this, [self, row] {
