@@ -9,7 +9,6 @@ class QToolButton;
 // The white bar across the top of a pushed page: a back button, the title
 // (plain text) and, at the far end, the page's own icon buttons.
 class PageBar : public QWidget {
-    Q_OBJECT
 public:
     // `backName`: the back button's object name.
     explicit PageBar(const QString &backName, QWidget *parent = nullptr);
