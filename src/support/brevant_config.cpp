@@ -35,6 +35,11 @@ QString contactEmail()
     return QStringLiteral(BREVANT_CONTACT_EMAIL);
 }
 
+QString administratorAddress()
+{
+    return QStringLiteral(BREVANT_ADMIN_ADDRESS).trimmed().toLower();
+}
+
 QString website()
 {
     return QStringLiteral(BREVANT_WEBSITE);

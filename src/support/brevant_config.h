@@ -18,6 +18,8 @@ QString version();
 QString privacyBaseUrl();
 QString contactEmail();
 QString website();
+// The deployment's administrator, lower case: always permission level 0.
+QString administratorAddress();
 // The host of the web map service that shows an address.
 QString mapHost();
 // The EU VAT-number check: the host of its checkVat endpoint and the

@@ -14,17 +14,21 @@ struct DemoState {
     RowList companies;
     QStringList unconfirmed;
     QHash<QString, QString> active; // user → company
+    Row sessionFields; // level, flags and the like of every session
 };
 
-Row _session(const FakeBackend &backend, const Row &company, const QString &user)
+Row _session(const FakeBackend &backend, const DemoState &state, const Row &company, const QString &user)
 {
-    return Row{{"Empresa", company.value(u"Empresa")},
-               {"Sessao", QUuid::createUuid().toString(QUuid::WithoutBraces)},
-               {"Utilizador", user},
-               {"UserID", "1"},
-               {"Descricao", company.value(u"Descricao")},
-               {"Lingua", company.value(u"Lingua", QStringLiteral("PT"))},
-               {"Caminho", demoImageBase(backend)}};
+    Row session{{"Empresa", company.value(u"Empresa")},
+                {"Sessao", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                {"Utilizador", user},
+                {"UserID", "1"},
+                {"Descricao", company.value(u"Descricao")},
+                {"Lingua", company.value(u"Lingua", QStringLiteral("PT"))},
+                {"Caminho", demoImageBase(backend)}};
+    for (const auto &[name, value] : state.sessionFields)
+        session.insert(name, value);
+    return session;
 }
 
 } // namespace
@@ -39,6 +43,7 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
         state->companies.append(Row::fromJson(company.toObject()));
     for (const QJsonValue &code : config.value(QStringLiteral("unconfirmed")).toArray())
         state->unconfirmed.append(code.toString());
+    state->sessionFields = Row::fromJson(config.value(QStringLiteral("sessionFields")).toObject());
 
     backend.setResponder(QStringLiteral("Access"), [state, &backend](const FakeBackend::Request &request) {
         const QString user = request.elementText(QStringLiteral("Username"));
@@ -48,9 +53,9 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
             const QString active = state->active.value(user, state->companies.value(0).value(u"Empresa"));
             for (const Row &company : state->companies) {
                 if (company.value(u"Empresa") == active)
-                    sessions.prepend(_session(backend, company, user));
+                    sessions.prepend(_session(backend, *state, company, user));
                 else
-                    sessions.append(_session(backend, company, user));
+                    sessions.append(_session(backend, *state, company, user));
             }
         }
         return FakeBackend::ok(FakeBackend::rows(sessions, QStringLiteral("Session")));
@@ -66,11 +71,11 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
                 continue;
             if (state->unconfirmed.contains(target)) {
                 // Answers for the first company instead: not a confirmation.
-                return FakeBackend::ok(FakeBackend::rows({_session(backend, state->companies.first(), user)}));
+                return FakeBackend::ok(FakeBackend::rows({_session(backend, *state, state->companies.first(), user)}));
             }
             for (const QString &name : state->users.keys())
                 state->active.insert(name, target);
-            return FakeBackend::ok(FakeBackend::rows({_session(backend, company, user)}));
+            return FakeBackend::ok(FakeBackend::rows({_session(backend, *state, company, user)}));
         }
         return FakeBackend::ok(FakeBackend::rows(
             {Row{{"Erro", "1"}, {"Erro_Texto", "Empresa desconhecida."}, {"Codigo_Erro", "Erro_Empresa"}}}));

@@ -3,8 +3,11 @@
 #include "models/app_brand.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
+
+#include "screens/pos/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
+#include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_modules.h"
@@ -101,16 +104,35 @@ QCoro::Task<> _showUnavailable(QPointer<QWidget> from, QString title)
     co_await stack->push(page);
 }
 
+// Puts back, when it goes, the language in force when it was made.
+class LanguageKeeper {
+public:
+    LanguageKeeper() : _configured(PosLocaleController::configuredCode()) { }
+    ~LanguageKeeper()
+    {
+        if (_configured)
+            PosLocaleController::useConfiguredCode(*_configured);
+        else
+            PosLocaleController::followDevice();
+    }
+    LanguageKeeper(const LanguageKeeper &) = delete;
+    LanguageKeeper &operator=(const LanguageKeeper &) = delete;
+
+private:
+    std::optional<QString> _configured;
+};
+
 // The point of sale may change the language; the one in force before it
-// comes back when it closes, whatever way it closes.
-QCoro::Task<> _openPos(QPointer<QWidget> from, QString title)
+// comes back when it closes, whatever way it closes. True when its session
+// expired.
+QCoro::Task<bool> _openPos(QPointer<QWidget> from, BrevantSession session, QString endpoint)
 {
-    const std::optional<QString> configured = PosLocaleController::configuredCode();
-    co_await _showUnavailable(from, title);
-    if (configured)
-        PosLocaleController::useConfiguredCode(*configured);
-    else
-        PosLocaleController::followDevice();
+    const LanguageKeeper keeper;
+    PageStack *stack = from ? PageStack::of(from) : nullptr;
+    if (!stack)
+        co_return false;
+    const QVariant result = co_await stack->push(new EmbeddedPosScreen(std::move(session), std::move(endpoint)));
+    co_return result.toBool();
 }
 
 } // namespace
@@ -535,13 +557,22 @@ void WorkspaceScreen::_openPage(int module)
         TaskStarter::start(this, stack->push(copy));
         return;
     }
-    case WorkspacePage::pointOfSale:
-        TaskStarter::start(this, _openPos(this, chosen.title));
+    case WorkspacePage::pointOfSale: {
+        QPointer<WorkspaceScreen> self = this;
+        TaskStarter::start(this, _openPos(this, _controller->session(), _controller->service()->api()),
+                           [self](bool expired) {
+                               if (self && expired)
+                                   self->_onSessionEnded();
+                           });
         return;
+    }
     case WorkspacePage::documentTypes:
     case WorkspacePage::userSettings:
-        // The administration screens come with the administration work.
-        _pushUnavailable(chosen.title);
+        if (PageStack *stack = PageStack::of(this)) {
+            const bool documents = chosen.page == WorkspacePage::documentTypes;
+            TaskStarter::start(
+                this, stack->push(new TabletAdminScreen(_controller->service(), _controller->session(), documents)));
+        }
         return;
     }
 }

@@ -6,8 +6,11 @@
 
 #include "screens/entities/entity_editor_view.h"
 #include "screens/entities/entity_ficha_panel.h"
+
+#include "screens/pos/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
+#include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_modules.h"
@@ -208,7 +211,8 @@ private Q_SLOTS:
         // Pages of their own leave the module, its rows and filters as they were.
         for (int page : {int(Modules::pos), int(Modules::typesAndSeries), int(Modules::user)}) {
             _workspace->select(page);
-            QTRY_VERIFY(qobject_cast<UnavailablePage *>(_stack->top()));
+            QTRY_VERIFY(page == int(Modules::pos) ? qobject_cast<EmbeddedPosScreen *>(_stack->top()) != nullptr
+                                                  : qobject_cast<TabletAdminScreen *>(_stack->top()) != nullptr);
             QCOMPARE(_workspace->controller()->moduleIndex(), int(Modules::categories));
             QCOMPARE(_workspace->controller()->rows().size(), 2);
             _stack->pop(_stack->top());
@@ -251,14 +255,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!_workspace->controller()->loading());
         PosLocaleController::useConfiguredCode(QStringLiteral("de"));
         _workspace->select(Modules::pos);
-        QTRY_VERIFY(qobject_cast<UnavailablePage *>(_stack->top()));
+        QTRY_VERIFY(qobject_cast<EmbeddedPosScreen *>(_stack->top()));
         PosLocaleController::useConfiguredCode(QStringLiteral("fr"));
         _stack->pop(_stack->top());
         QTRY_COMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("de"));
 
         PosLocaleController::followDevice();
         _workspace->select(Modules::pos);
-        QTRY_VERIFY(qobject_cast<UnavailablePage *>(_stack->top()));
+        QTRY_VERIFY(qobject_cast<EmbeddedPosScreen *>(_stack->top()));
         PosLocaleController::useConfiguredCode(QStringLiteral("fr"));
         _stack->pop(_stack->top());
         QTRY_VERIFY(!PosLocaleController::configuredCode());

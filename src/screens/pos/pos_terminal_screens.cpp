@@ -1,0 +1,88 @@
+#include "screens/pos/pos_terminal_screens.h"
+
+#include "widgets/unavailable_page.h"
+
+#include <QHash>
+
+namespace {
+
+// The screens of the terminal kinds. A kind whose screen is built gets its
+// line here, e.g.
+//   {PosTerminal::balcao, [](const PosScreenContext &c) { return new ClassicWorkspace(...); }},
+// Kinds not listed show the "not available yet" page.
+QHash<PosTerminal, PosTerminalScreens::Creator> _builtIn()
+{
+    return {};
+}
+
+QHash<PosTerminal, PosTerminalScreens::Creator> &_overrides()
+{
+    static QHash<PosTerminal, PosTerminalScreens::Creator> overrides;
+    return overrides;
+}
+
+QList<PosHostMenuEntry> &_added()
+{
+    static QList<PosHostMenuEntry> added;
+    return added;
+}
+
+QString _title(PosTerminal terminal)
+{
+    switch (terminal) {
+    case PosTerminal::stock:
+        return QStringLiteral("Stock");
+    case PosTerminal::vendedor:
+        return QStringLiteral("Vendedor");
+    case PosTerminal::mesaZero:
+    case PosTerminal::restaurante:
+    case PosTerminal::restaurante2:
+    case PosTerminal::balcao:
+    case PosTerminal::varejo:
+        break;
+    }
+    return QStringLiteral("POS");
+}
+
+} // namespace
+
+PosTerminalScreens::Creator PosTerminalScreens::creator(PosTerminal terminal)
+{
+    if (const auto found = _overrides().constFind(terminal); found != _overrides().constEnd())
+        return *found;
+    return _builtIn().value(terminal);
+}
+
+QWidget *PosTerminalScreens::create(const PosScreenContext &context)
+{
+    if (const Creator make = creator(context.terminal))
+        return make(context);
+    auto *page = new UnavailablePage(_title(context.terminal));
+    QObject::connect(page, &UnavailablePage::back, page, [exit = context.exit] {
+        if (exit)
+            exit();
+    });
+    return page;
+}
+
+void PosTerminalScreens::setCreatorForTesting(PosTerminal terminal, Creator creator)
+{
+    if (creator)
+        _overrides().insert(terminal, std::move(creator));
+    else
+        _overrides().remove(terminal);
+}
+
+QList<PosHostMenuEntry> PosHostMenu::entries()
+{
+    // Built-in entries come first, e.g.
+    //   {QStringLiteral("Clientes"), QStringLiteral("person"), [](const GlobalData &d) { return new ...(d); }},
+    QList<PosHostMenuEntry> entries;
+    entries += _added();
+    return entries;
+}
+
+void PosHostMenu::addEntry(PosHostMenuEntry entry)
+{
+    _added().append(std::move(entry));
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "services/brevant_session.h"
+#include "services/row.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class BrevantService;
+
+// One text field of the administration edit dialog.
+struct AdminEditField {
+    QString key; // wire name
+    QString label; // as shown
+    int maxLength = 0;
+    int lines = 1;
+    bool digits = false; // the digit keyboard
+    bool editable = true;
+    QString initial;
+};
+
+// What the edit dialog of a document type or a series shows.
+struct AdminEditForm {
+    QString title;
+    QList<AdminEditField> fields;
+    bool active = false; // the switch's start
+    bool seriesNote = false; // the note on communication to the tax authority
+};
+
+// The data side of the administration page: the company's document types
+// and series (documents mode) or the signed-in user's own settings (user
+// mode). Every request is the action "Admin" with the operation first; a
+// change counts only when a reply row confirms it, and reloads the page.
+class TabletAdminController : public QObject {
+    Q_OBJECT
+public:
+    TabletAdminController(std::shared_ptr<BrevantService> service, BrevantSession session, bool documents,
+                          QObject *parent = nullptr);
+    ~TabletAdminController() override;
+
+    bool documentsMode() const { return _documents; }
+    const BrevantSession &session() const { return _session; }
+    const RowList &types() const { return _types; }
+    const RowList &series() const { return _series; }
+    const RowList &languages() const { return _languages; }
+    const std::optional<Row> &settings() const { return _settings; }
+    const std::optional<QString> &selectedType() const { return _selectedType; }
+    // Already a user text.
+    const std::optional<QString> &error() const { return _error; }
+    bool busy() const { return _busy; }
+
+    // "Admin" with Operation = `operation`, then `fields` in their order,
+    // empty ones included. Throws BrevantException.
+    QCoro::Task<RowList> call(QString operation, Row fields = {});
+    // Reloads the mode's data; nothing while busy.
+    QCoro::Task<> load();
+    // Sends one change; true when a reply row confirmed it (the page then
+    // reloads). Nothing, and false, while busy.
+    QCoro::Task<bool> write(QString operation, Row fields);
+    // Selects a document type and loads its series; nothing while busy.
+    QCoro::Task<> selectType(QString code);
+
+    // The edit dialog of a type (isSeries false) or a series; `row` is empty
+    // for a new series.
+    AdminEditForm editForm(const Row &row, bool create, bool isSeries) const;
+    // Writes what the dialog gave back: its fields and Activo.
+    QCoro::Task<bool> saveEdit(Row row, bool create, bool isSeries, Row edited);
+
+    // Whether "Comunicar AT" may be used for the series: fiscal and active.
+    bool canSend(const Row &series) const;
+    // Why the series cannot be communicated (its code or date is missing);
+    // none when it can.
+    std::optional<QString> sendBlocked(const Row &series) const;
+    // Asks the server to communicate the series ("Series.Send"). A series
+    // without code or date is not sent; the page says which is missing.
+    QCoro::Task<bool> send(Row series);
+
+    // The user form's fields with the row's Stamp, as "Config.Update".
+    QCoro::Task<bool> saveUserSettings(Row fields);
+
+    // A yes-or-no field: "1" or "true" in any case.
+    static bool flag(const QString &value);
+    // The text to show of a Portuguese and English pair: the Portuguese one
+    // translated when the catalogues are loaded, else by the session's
+    // language. {p0}, {p1}... are filled from `values`.
+    QString t(const QString &portuguese, const QString &english, const QStringList &values = {}) const;
+
+Q_SIGNALS:
+    void changed();
+    // A confirmed change, for a transient notice.
+    void notice(const QString &text);
+
+private:
+    void _setError(const std::optional<QString> &error);
+
+    std::shared_ptr<BrevantService> _service;
+    BrevantSession _session;
+    bool _documents;
+    RowList _types;
+    RowList _series;
+    RowList _languages;
+    std::optional<Row> _settings;
+    std::optional<QString> _selectedType;
+    std::optional<QString> _error;
+    bool _busy = false;
+};

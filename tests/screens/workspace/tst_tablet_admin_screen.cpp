@@ -1,0 +1,195 @@
+// The administration page in a window against the fake back end: the type
+// list and series cards, the edit dialog and what it writes, the
+// communication confirmation, and the page kept while busy.
+#include "fake_backend.h"
+
+#include "screens/workspace/tablet_admin_controller.h"
+#include "screens/workspace/tablet_admin_screen.h"
+#include "screens/workspace/user_config_form.h"
+#include "services/brevant_service.h"
+#include "support/task_starter.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/dialogs.h"
+#include "widgets/page_stack.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+FakeBackend::Reply _rows(const RowList &rows, int delayMs = 0)
+{
+    FakeBackend::Reply reply = FakeBackend::ok(FakeBackend::rows(rows));
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+const BrevantSession _session{QStringLiteral("11111111-2222-3333-4444-555555555555"), QStringLiteral("1"),
+                              QStringLiteral("Loja 1"), QStringLiteral("ana")};
+
+} // namespace
+
+class TestTabletAdminScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    PageStack *_stack = nullptr;
+    std::shared_ptr<ScriptedDialogs> _dialogs;
+
+    TabletAdminScreen *_open(bool documents)
+    {
+        auto *screen = new TabletAdminScreen(BrevantService::create({.api = _backend->url().toString()}), _session,
+                                             documents);
+        TaskStarter::start(_stack, _stack->push(screen));
+        if (!QTest::qWaitFor([screen] { return !screen->controller()->busy(); }))
+            qFatal("the page did not load");
+        return screen;
+    }
+
+    void _shot(const QString &name)
+    {
+        QCoreApplication::processEvents();
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            _stack->window()->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+    }
+
+    // The panels are drawn again on each change; the old children go later.
+    template<typename T> static T *_shown(QWidget *screen, const QString &name)
+    {
+        QCoreApplication::processEvents(); // new children show on the next turn
+        for (T *child : screen->findChildren<T *>(name)) {
+            if (child->isVisible())
+                return child;
+        }
+        return nullptr;
+    }
+
+    static AdminEditDialog *_dialog(QWidget *screen)
+    {
+        AdminEditDialog *dialog = nullptr;
+        if (!QTest::qWaitFor([&] { return (dialog = screen->findChild<AdminEditDialog *>()) != nullptr; }))
+            return nullptr;
+        return dialog;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
+        _dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(_dialogs);
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        _backend->setDefaultReply(_rows({}));
+        _backend->setReply("Admin/Types.Query",
+                           _rows({Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}, {"Activo", "1"}},
+                                  Row{{"Tipo_Documento", "GR"}, {"Activo", "0"}}}));
+        _backend->setReply("Admin/Series.Query",
+                           _rows({Row{{"Serie", "A"}, {"Activo", "1"}, {"Fiscal", "1"}, {"Data", "2026-01-01"}},
+                                  Row{{"Serie", "B"}, {"Activo", "0"}, {"Fiscal", "1"}},
+                                  Row{{"Serie", "C"}, {"Activo", "1"}, {"Fiscal", "0"}}}));
+        _stack = new PageStack;
+        _stack->setRoot(new QWidget);
+        _stack->resize(1000, 700);
+        _stack->show();
+    }
+
+    void cleanup()
+    {
+        delete _stack;
+        delete _backend;
+        Dialogs::setInstance(nullptr);
+    }
+
+    void typesSeriesAndTheCommunicateButton()
+    {
+        TabletAdminScreen *screen = _open(true);
+        QVERIFY(_shown<QLabel>(screen, "admin-choose-type")->isVisible());
+        QCOMPARE(_shown<QLabel>(screen, "admin-title")->text(), QStringLiteral("Tipos de documento e séries"));
+        QVERIFY(_shown<QWidget>(screen, "admin-type-GR")); // no description: titled by its code
+
+        QTest::mouseClick(_shown<QWidget>(screen, "admin-type-FT"), Qt::LeftButton);
+        QTRY_COMPARE(screen->controller()->series().size(), 3);
+        QTRY_VERIFY(!screen->controller()->busy());
+        QCOMPARE(_shown<QLabel>(screen, "admin-series-title")->text(), QStringLiteral("Séries de FT"));
+        // Only an active fiscal series may be communicated.
+        QVERIFY(_shown<QPushButton>(screen, "admin-series-send-A")->isEnabled());
+        QVERIFY(!_shown<QPushButton>(screen, "admin-series-send-B")->isEnabled());
+        QVERIFY(!_shown<QPushButton>(screen, "admin-series-send-C")->isEnabled());
+        _shot("admin-series");
+
+        _backend->setReply("Admin/Series.Send", _rows({Row{{"Confirmado", "1"}}}));
+        _dialogs->setNextAnswer(true);
+        _shown<QPushButton>(screen, "admin-series-send-A")->click();
+        QTRY_COMPARE(_backend->requestsFor("Admin/Series.Send").size(), 1);
+        QCOMPARE(_dialogs->asked().first().text, QStringLiteral("Comunicar A do documento FT à AT?"));
+    }
+
+    void aTypeWithoutNotesOpensWithEmptyTexts()
+    {
+        _backend->setReply("Admin/Types.Query",
+                           _rows({Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}, {"Activo", "1"}}}));
+        _backend->setReply("Admin/Type.Update", _rows({Row{{"Confirmado", "1"}}}));
+        TabletAdminScreen *screen = _open(true);
+        _shown<QToolButton>(screen, "admin-type-edit-FT")->click();
+        AdminEditDialog *dialog = _dialog(screen);
+        QVERIFY(dialog);
+        QCOMPARE(qobject_cast<QLineEdit *>(dialog->field("Ordem"))->text(), QStringLiteral("1"));
+        QCOMPARE(qobject_cast<QPlainTextEdit *>(dialog->field("Observacoes"))->toPlainText(), QString());
+        QCOMPARE(qobject_cast<QPlainTextEdit *>(dialog->field("Texto_E_Mail"))->toPlainText(), QString());
+        QVERIFY(dialog->activeSwitch()->isChecked());
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            dialog->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + QStringLiteral("/admin-edit-type.png"));
+        qobject_cast<QPlainTextEdit *>(dialog->field("Observacoes"))->setPlainText(QStringLiteral("Obrigado"));
+        dialog->findChild<QPushButton *>("admin-edit-save")->click();
+        QTRY_COMPARE(_backend->requestsFor("Admin/Type.Update").size(), 1);
+        const Row sent = _backend->requestsFor("Admin/Type.Update").first().children("xml");
+        QCOMPARE(sent.value(u"Observacoes"), QStringLiteral("Obrigado"));
+        QCOMPARE(sent.value(u"Texto_E_Mail"), QString(""));
+        QVERIFY(sent.contains(u"Texto_E_Mail"));
+        QCOMPARE(sent.value(u"Activo"), QStringLiteral("1"));
+    }
+
+    void anExistingSeriesShowsItsCodeReadOnly()
+    {
+        TabletAdminScreen *screen = _open(true);
+        QTest::mouseClick(_shown<QWidget>(screen, "admin-type-FT"), Qt::LeftButton);
+        QTRY_VERIFY(_shown<QToolButton>(screen, "admin-series-edit-B"));
+        QTRY_VERIFY(!screen->controller()->busy());
+        _shown<QToolButton>(screen, "admin-series-edit-B")->click();
+        AdminEditDialog *dialog = _dialog(screen);
+        auto *code = qobject_cast<QLineEdit *>(dialog->field("Serie"));
+        QCOMPARE(code->text(), QStringLiteral("B"));
+        QVERIFY(code->isReadOnly());
+        QVERIFY(!dialog->field("Inicio_Serie"));
+        QVERIFY(!dialog->activeSwitch()->isChecked());
+        dialog->findChild<QPushButton *>("admin-edit-cancel")->click();
+        QTest::qWait(50);
+        QVERIFY(_backend->requestsFor("Admin/Series.Update").isEmpty());
+    }
+
+    void theBusyPageCannotBeLeft()
+    {
+        _backend->setReply("Admin/Config.Query",
+                           _rows({Row{{"Utilizador", "ana"}, {"Stamp", "s1"}, {"PodeAdministrar", "1"}}}));
+        TabletAdminScreen *screen = _open(false);
+        QVERIFY(screen->userForm());
+        _shot("admin-user");
+        _backend->setReply("Admin/Config.Query", _rows({Row{{"Utilizador", "ana"}, {"Stamp", "s1"}}}, 400));
+        _shown<QToolButton>(screen, "admin-refresh")->click();
+        QVERIFY(screen->controller()->busy());
+        auto *back = _shown<QToolButton>(screen, "admin-back");
+        QVERIFY(!back->isEnabled());
+        QTRY_VERIFY(!screen->controller()->busy());
+        back->click();
+        QTRY_COMPARE(_stack->depth(), 1);
+    }
+};
+
+QTEST_MAIN(TestTabletAdminScreen)
+#include "tst_tablet_admin_screen.moc"
