@@ -13,8 +13,10 @@
 // "pos": the shop whose tables and tickets the point of sale sells on, kept
 // in memory while the program runs (see demo_pos.h); "catalogue": the point
 // of sale's button layout, articles and their drawn images (see
-// demo_catalogue.h).
+// demo_catalogue.h). The customers of "Entity.Initial.Read" are kept in
+// memory too, so they can be searched and changed (see demo_entities.h).
 #include "demo_catalogue.h"
+#include "demo_entities.h"
 #include "demo_pos.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
@@ -131,6 +133,9 @@ int main(int argc, char *argv[])
         if (document.object().contains(QStringLiteral("catalogue")))
             installDemoCatalogue(
                 backend, DemoCatalogue::fromJson(document.object().value(QStringLiteral("catalogue")).toObject()));
+        // The sample customers become a store the point of sale can search and change.
+        if (replies.contains(QStringLiteral("Entity.Initial.Read")))
+            installDemoEntities(backend, _rows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));
         if (document.object().contains(QStringLiteral("signIn")))
             installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject());
         // The EU VAT check: numbers of the register are valid, others unknown.
