@@ -38,10 +38,28 @@ qsizetype _find(const RowList &rows, QStringView key, const QString &value)
 // The Portuguese keys of a saved record, as the server keeps them.
 Row _record(const Row &fields)
 {
-    static const QStringList english{"Codigo", "Entity", "Name", "Country", "Activity", "VatNumber", "Address",
-                                     "Number", "Address_", "District", "State", "City", "StateRegistration",
-                                     "MunicipalRegistration", "ZipCode", "Zip", "Contact", "Phone", "Mobile",
-                                     "Email", "Note", "Type"};
+    static const QStringList english{"Codigo",
+                                     "Entity",
+                                     "Name",
+                                     "Country",
+                                     "Activity",
+                                     "VatNumber",
+                                     "Address",
+                                     "Number",
+                                     "Address_",
+                                     "District",
+                                     "State",
+                                     "City",
+                                     "StateRegistration",
+                                     "MunicipalRegistration",
+                                     "ZipCode",
+                                     "Zip",
+                                     "Contact",
+                                     "Phone",
+                                     "Mobile",
+                                     "Email",
+                                     "Note",
+                                     "Type"};
     Row record;
     for (const auto &[key, value] : fields) {
         if (!english.contains(key))
@@ -138,19 +156,21 @@ void installDemoEntities(FakeBackend &backend, const RowList &customers)
     for (const Row &customer : customers) {
         const QString code = customer.value(u"Entidade");
         state->lastCode = std::max(state->lastCode, code.mid(1).toInt());
-        state->contacts.insert(code, {Row{{"Contacto", QString::number(++state->lastSubRecord)},
-                                          {"Nome", "Geral"},
-                                          {"Observacoes", customer.value(u"Telefone")},
-                                          {"Sistema", "1"},
-                                          {"Data", "2026-01-05"}}});
-        state->addresses.insert(code, {Row{{"Codigo_Morada", QString::number(++state->lastSubRecord)},
-                                           {"Morada", customer.value(u"Morada1")},
-                                           {"Numero", customer.value(u"Numero")},
-                                           {"Localidade", customer.value(u"Localidade")},
-                                           {"Pais", customer.value(u"Pais")},
-                                           {"Codigo_Postal", customer.value(u"Codigo_Postal")},
-                                           {"Correspondencia", "1"},
-                                           {"Sistema", "1"}}});
+        state->contacts.insert(code,
+                               {Row{{"Contacto", QString::number(++state->lastSubRecord)},
+                                    {"Nome", "Geral"},
+                                    {"Observacoes", customer.value(u"Telefone")},
+                                    {"Sistema", "1"},
+                                    {"Data", "2026-01-05"}}});
+        state->addresses.insert(code,
+                                {Row{{"Codigo_Morada", QString::number(++state->lastSubRecord)},
+                                     {"Morada", customer.value(u"Morada1")},
+                                     {"Numero", customer.value(u"Numero")},
+                                     {"Localidade", customer.value(u"Localidade")},
+                                     {"Pais", customer.value(u"Pais")},
+                                     {"Codigo_Postal", customer.value(u"Codigo_Postal")},
+                                     {"Correspondencia", "1"},
+                                     {"Sistema", "1"}}});
     }
 
     backend.setResponder(QStringLiteral("Entity.Initial.Read"),
@@ -169,7 +189,8 @@ void installDemoEntities(FakeBackend &backend, const RowList &customers)
         return _rows(found);
     });
     backend.setResponder(QStringLiteral("Entity.Read"), [state](const FakeBackend::Request &request) {
-        const qsizetype at = _find(state->customers, u"Entidade", request.elementText(QStringLiteral("Query")).trimmed());
+        const qsizetype at = _find(state->customers, u"Entidade",
+                                   request.elementText(QStringLiteral("Query")).trimmed());
         return _rows(at < 0 ? RowList() : RowList{state->customers[at]});
     });
     backend.setResponder(QStringLiteral("Entity.Create"), [state](const FakeBackend::Request &request) {
@@ -200,20 +221,29 @@ void installDemoEntities(FakeBackend &backend, const RowList &customers)
 
     // Value lists of the record card.
     const QHash<QString, RowList> lists{
-        {"Lookup.Country", _list({{"PT", "Portugal"}, {"ES", "Espanha"}, {"FR", "França"}, {"DE", "Alemanha"},
-                                  {"IT", "Itália"}, {"EL", "Grécia"}, {"BR", "Brasil"}, {"GB", "Reino Unido"}},
-                                 QStringLiteral("Pais"))},
-        {"Lookup.Activity", _list({{"00", "Geral"}, {"01", "Comércio"}, {"02", "Restauração"}, {"03", "Serviços"}},
-                                  QStringLiteral("Actividade"))},
+        {"Lookup.Country",
+         _list({{"PT", "Portugal"},
+                {"ES", "Espanha"},
+                {"FR", "França"},
+                {"DE", "Alemanha"},
+                {"IT", "Itália"},
+                {"EL", "Grécia"},
+                {"BR", "Brasil"},
+                {"GB", "Reino Unido"}},
+               QStringLiteral("Pais"))},
+        {"Lookup.Activity",
+         _list({{"00", "Geral"}, {"01", "Comércio"}, {"02", "Restauração"}, {"03", "Serviços"}},
+               QStringLiteral("Actividade"))},
         {"Lookup.EntityType", _list({{"C", "Cliente"}, {"S", "Fornecedor"}}, QStringLiteral("Tipo_Entidade"))},
-        {"Lookup.PriceType", _list({{"1", "Preço de venda 1"}, {"2", "Preço de venda 2"}, {"3", "Revenda"}},
-                                   QStringLiteral("Tipo_Preco"))},
-        {"Lookup.PaymentTerm", _list({{"0", "Pronto pagamento"}, {"30", "30 dias"}, {"60", "60 dias"}},
-                                     QStringLiteral("Prazo_Pagamento"))},
-        {"Lookup.Vat", _list({{"N", "Normal 23%"}, {"I", "Intermédia 13%"}, {"R", "Reduzida 6%"}, {"E", "Isento"}},
-                             QStringLiteral("Codigo_Iva_Empresa"))},
-        {"Lookup.Seller", _list({{"demo", "Utilizador de demonstração"}, {"ana", "Ana Vendas"}},
-                                QStringLiteral("Utilizador"))},
+        {"Lookup.PriceType",
+         _list({{"1", "Preço de venda 1"}, {"2", "Preço de venda 2"}, {"3", "Revenda"}}, QStringLiteral("Tipo_Preco"))},
+        {"Lookup.PaymentTerm",
+         _list({{"0", "Pronto pagamento"}, {"30", "30 dias"}, {"60", "60 dias"}}, QStringLiteral("Prazo_Pagamento"))},
+        {"Lookup.Vat",
+         _list({{"N", "Normal 23%"}, {"I", "Intermédia 13%"}, {"R", "Reduzida 6%"}, {"E", "Isento"}},
+               QStringLiteral("Codigo_Iva_Empresa"))},
+        {"Lookup.Seller",
+         _list({{"demo", "Utilizador de demonstração"}, {"ana", "Ana Vendas"}}, QStringLiteral("Utilizador"))},
     };
     for (auto it = lists.begin(); it != lists.end(); ++it)
         backend.setReply(it.key(), _rows(it.value()));
@@ -244,7 +274,8 @@ void installDemoEntities(FakeBackend &backend, const RowList &customers)
         });
     }
     backend.setReply(QStringLiteral("Ver_Marca_Modelo"), _rows({}));
-    backend.setReply(QStringLiteral("Ver_Precos"),
-                     _rows({Row{{"Referencia", "CAF01"}, {"Descricao", "Café expresso"}, {"Preco", "0,70"},
-                                {"Data", "2026-01-05"}}}));
+    backend.setReply(
+        QStringLiteral("Ver_Precos"),
+        _rows(
+            {Row{{"Referencia", "CAF01"}, {"Descricao", "Café expresso"}, {"Preco", "0,70"}, {"Data", "2026-01-05"}}}));
 }

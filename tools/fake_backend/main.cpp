@@ -144,8 +144,9 @@ int main(int argc, char *argv[])
             const QJsonObject vat = document.object().value(QStringLiteral("vatRegister")).toObject();
             for (auto it = vat.begin(); it != vat.end(); ++it) {
                 const QJsonObject record = it.value().toObject();
-                registered.insert(it.key(), {record.value(QStringLiteral("name")).toString(),
-                                             record.value(QStringLiteral("address")).toString()});
+                registered.insert(it.key(),
+                                  {record.value(QStringLiteral("name")).toString(),
+                                   record.value(QStringLiteral("address")).toString()});
             }
             backend.answerCheckVat(registered);
         }

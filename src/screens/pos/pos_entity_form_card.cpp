@@ -46,6 +46,22 @@ QLabel *_errorLabel(QWidget *parent)
     return label;
 }
 
+// Labels by their card text key, or shown literally when the key is empty.
+const char *const _labelKeyProperty = "bvTextKey";
+
+// A field's box: its caption on top; the field goes below.
+QWidget *_captioned(const QString &label, QVBoxLayout **layout)
+{
+    auto *box = new QWidget;
+    *layout = new QVBoxLayout(box);
+    (*layout)->setContentsMargins(0, 0, 0, 0);
+    (*layout)->setSpacing(2);
+    QLabel *caption = _caption(box);
+    caption->setProperty(_labelKeyProperty, label);
+    (*layout)->addWidget(caption);
+    return box;
+}
+
 QWidget *_pair(QWidget *first, QWidget *second)
 {
     auto *row = new QWidget;
@@ -60,9 +76,6 @@ QVariant _valueOf(const QString &code)
 {
     return code.trimmed().isEmpty() ? QVariant() : QVariant(code.trimmed());
 }
-
-// Labels by their card text key, or shown literally when the key is empty.
-const char *const _labelKeyProperty = "bvTextKey";
 
 } // namespace
 
@@ -151,13 +164,8 @@ QPushButton *PosEntityFormCard::tabButton(int tab) const
 
 QWidget *PosEntityFormCard::_text(const QString &key, const QString &label, bool required)
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    QLabel *caption = _caption(box);
-    caption->setProperty(_labelKeyProperty, label);
-    layout->addWidget(caption);
+    QVBoxLayout *layout = nullptr;
+    QWidget *box = _captioned(label, &layout);
     auto *edit = new QLineEdit(_controller->field(key), box);
     connect(edit, &QLineEdit::textEdited, _controller,
             [this, key](const QString &text) { _controller->setField(key, text); });
@@ -174,13 +182,8 @@ QWidget *PosEntityFormCard::_text(const QString &key, const QString &label, bool
 QWidget *PosEntityFormCard::_lookup(const QString &key, const QString &label, PosEntityFormController::List list,
                                     std::function<QCoro::Task<>()> refresh)
 {
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    QLabel *caption = _caption(box);
-    caption->setProperty(_labelKeyProperty, label);
-    layout->addWidget(caption);
+    QVBoxLayout *layout = nullptr;
+    QWidget *box = _captioned(label, &layout);
     auto *line = new QHBoxLayout;
     auto *field = new BvValueList({}, {}, box);
     field->setOnChanged([this, key](const QVariant &value) {
@@ -259,12 +262,8 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     identification.append(flags);
     identification.append(_text(QStringLiteral("Nome"), QStringLiteral("name"), true));
 
-    auto *colourBox = new QWidget;
-    auto *colourLayout = new QVBoxLayout(colourBox);
-    colourLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel *colourCaption = _caption(colourBox);
-    colourCaption->setProperty(_labelKeyProperty, QStringLiteral("color"));
-    colourLayout->addWidget(colourCaption);
+    QVBoxLayout *colourLayout = nullptr;
+    QWidget *colourBox = _captioned(QStringLiteral("color"), &colourLayout);
     _colour = new BvValueList({}, {}, colourBox);
     _colour->setSearchable(false);
     _colour->setOnChanged([c](const QVariant &value) { c->choose(QStringLiteral("Cor"), value.toString()); });
@@ -309,12 +308,8 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     };
 
     // Commercial.
-    auto *notesBox = new QWidget;
-    auto *notesLayout = new QVBoxLayout(notesBox);
-    notesLayout->setContentsMargins(0, 0, 0, 0);
-    QLabel *notesCaption = _caption(notesBox);
-    notesCaption->setProperty(_labelKeyProperty, QStringLiteral("notes"));
-    notesLayout->addWidget(notesCaption);
+    QVBoxLayout *notesLayout = nullptr;
+    QWidget *notesBox = _captioned(QStringLiteral("notes"), &notesLayout);
     _notes = new QPlainTextEdit(c->field(QStringLiteral("Observacoes")), notesBox);
     _notes->setFixedHeight(_notes->fontMetrics().lineSpacing() * 4 + 12);
     connect(_notes, &QPlainTextEdit::textChanged, c, [this] {

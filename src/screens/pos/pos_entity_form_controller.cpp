@@ -172,6 +172,31 @@ const QSet<QString> &_posTextKeys()
     return keys;
 }
 
+// The tabs: read action, strip label, write kind and new-row button.
+struct TabInfo {
+    int number;
+    const char *action;
+    const char *label;
+    const char *writeKind;
+    const char *newButton;
+};
+
+TabInfo _tab(int number)
+{
+    static const TabInfo tabs[] = {
+        {1, "Soap_Bv.Ver_Contactos", "contacts", "Contacto", "newContact"},
+        {2, "Soap_Bv.Ver_Moradas", "addresses", "Morada", "newAddress"},
+        {3, "Soap_Bv.Ver_Marca_Modelo", "brandModel", "", ""},
+        {8, "Soap_Bv.Ver_Precos", "prices", "", ""},
+        {9, "Soap_Bv.Ver_Maps", "maps", "Maps", "editMaps"},
+    };
+    for (const TabInfo &tab : tabs) {
+        if (tab.number == number)
+            return tab;
+    }
+    return {0, "", "record", "", ""};
+}
+
 const QStringList _descriptionKeys{"Descricao", "Description", "Nome", "Name"};
 
 bool _isDigit(QChar c)
@@ -654,66 +679,22 @@ std::optional<RowList> PosEntityFormController::tabRows(int tab) const
 
 QString PosEntityFormController::tabAction(int tab)
 {
-    switch (tab) {
-    case 1:
-        return QStringLiteral("Soap_Bv.Ver_Contactos");
-    case 2:
-        return QStringLiteral("Soap_Bv.Ver_Moradas");
-    case 3:
-        return QStringLiteral("Soap_Bv.Ver_Marca_Modelo");
-    case 8:
-        return QStringLiteral("Soap_Bv.Ver_Precos");
-    case 9:
-        return QStringLiteral("Soap_Bv.Ver_Maps");
-    default:
-        return {};
-    }
+    return _tab(tab).action;
 }
 
 QString PosEntityFormController::tabLabelKey(int tab)
 {
-    switch (tab) {
-    case 1:
-        return QStringLiteral("contacts");
-    case 2:
-        return QStringLiteral("addresses");
-    case 3:
-        return QStringLiteral("brandModel");
-    case 8:
-        return QStringLiteral("prices");
-    case 9:
-        return QStringLiteral("maps");
-    default:
-        return QStringLiteral("record");
-    }
+    return _tab(tab).label;
 }
 
 QString PosEntityFormController::tabWriteKind(int tab)
 {
-    switch (tab) {
-    case 1:
-        return QStringLiteral("Contacto");
-    case 2:
-        return QStringLiteral("Morada");
-    case 9:
-        return QStringLiteral("Maps");
-    default:
-        return {};
-    }
+    return _tab(tab).writeKind;
 }
 
 QString PosEntityFormController::newButtonKey(int tab)
 {
-    switch (tab) {
-    case 1:
-        return QStringLiteral("newContact");
-    case 2:
-        return QStringLiteral("newAddress");
-    case 9:
-        return QStringLiteral("editMaps");
-    default:
-        return {};
-    }
+    return _tab(tab).newButton;
 }
 
 QList<PosBvColumn> PosEntityFormController::tableColumns(int tab)
@@ -856,7 +837,7 @@ QCoro::Task<> PosEntityFormController::executeTab(int tab, QString operation, Ro
 
 QString PosEntityFormController::bvText(const QString &key)
 {
-    const PosText texts = PosText::of();
+    const PosText texts = PosText::current();
     const auto own = _cardTexts().constFind(key);
     if (own != _cardTexts().constEnd()) {
         const QString portuguese = own->first();

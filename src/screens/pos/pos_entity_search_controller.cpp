@@ -149,7 +149,7 @@ QCoro::Task<> PosEntitySearchController::load()
     QPointer<PosEntitySearchController> self(this);
     std::optional<RowList> found;
     try {
-        const std::optional<QString> reply = co_await _searchReply(query);
+        const std::optional<QString> reply = co_await _searchReply(_session, query);
         if (_usable(reply))
             found = maps(*reply);
     } catch (...) {
@@ -165,19 +165,19 @@ QCoro::Task<> PosEntitySearchController::load()
     Q_EMIT changed();
 }
 
-QCoro::Task<std::optional<QString>> PosEntitySearchController::_searchReply(QString query)
+QCoro::Task<std::optional<QString>> PosEntitySearchController::_searchReply(GlobalData session, QString query)
 {
-    std::optional<QString> reply = co_await PosBvEntityService::searchEntities(_session, query);
+    std::optional<QString> reply = co_await PosBvEntityService::searchEntities(session, query);
     if (isSoapFault(reply))
-        reply = co_await _readEntity(_session, QStringLiteral("2.0"), query);
+        reply = co_await _readEntity(session, QStringLiteral("2.0"), query);
     co_return reply;
 }
 
-QCoro::Task<std::optional<QString>> PosEntitySearchController::_detailReply(QString code)
+QCoro::Task<std::optional<QString>> PosEntitySearchController::_detailReply(GlobalData session, QString code)
 {
-    std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(_session, code);
+    std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(session, code);
     if (isSoapFault(reply))
-        reply = co_await _readEntity(_session, QStringLiteral("1.0"), code);
+        reply = co_await _readEntity(session, QStringLiteral("1.0"), code);
     co_return reply;
 }
 
@@ -217,7 +217,7 @@ QCoro::Task<> PosEntitySearchController::edit(Row row)
     QPointer<PosEntitySearchController> self(this);
     std::optional<Row> record;
     try {
-        const std::optional<QString> reply = co_await _detailReply(code);
+        const std::optional<QString> reply = co_await _detailReply(_session, code);
         const RowList details = _usable(reply) ? maps(*reply) : RowList();
         record = row;
         if (!details.isEmpty()) {

@@ -107,8 +107,9 @@ Q_SIGNALS:
     void chosen(const PosEntitySearchResult &result);
 
 private:
-    QCoro::Task<std::optional<QString>> _searchReply(QString query);
-    QCoro::Task<std::optional<QString>> _detailReply(QString code);
+    // Static: they may end after the controller is gone.
+    static QCoro::Task<std::optional<QString>> _searchReply(GlobalData session, QString query);
+    static QCoro::Task<std::optional<QString>> _detailReply(GlobalData session, QString code);
     void _setRecord(std::optional<Row> record, bool isNew);
 
     GlobalData _session;

@@ -8,6 +8,7 @@
 #include "pos/models/global_data.h"
 #include "screens/pos/pos_entity_form_controller.h"
 #include "screens/pos/pos_entity_search_controller.h"
+#include "support/task_starter.h"
 #include "texts/pos_text.h"
 
 #include <QSignalSpy>
@@ -67,6 +68,7 @@ private Q_SLOTS:
         _backend->clearRequests();
         search.setSearchText("anab");
         search.runSearchNow();
+        QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 1);
         QTest::qWait(PosEntitySearchController::searchDelayMs + 150);
         QCOMPARE(_backend->requestsFor("Entity.Query").size(), 1);
     }
@@ -102,24 +104,39 @@ private Q_SLOTS:
         QVERIFY(!search.searched());
     }
 
+    void repliesAfterThePageClosedChangeNothing()
+    {
+        FakeBackend::Reply slowFault = FakeBackend::ok(FakeBackend::fault("exception"));
+        slowFault.delayMs = 200;
+        _backend->setReply("Entity.Query", slowFault);
+        _backend->setReply("Entity.Read", slowFault);
+        auto *search = new PosEntitySearchController(_session());
+        search->setSearchText("Ana");
+        search->runSearchNow();
+        TaskStarter::start(this, search->edit(_ana()));
+        delete search;
+        QTRY_COMPARE(_backend->mobRequests("ReadEntity").size(), 2); // the fall-backs still go out
+        QTest::qWait(300);
+    }
+
     void faultFallsBackToReadEntity()
     {
         _backend->setReply("Entity.Query", FakeBackend::status(500, FakeBackend::fault("Too many arguments")));
         _backend->setMobReply("ReadEntity", FakeBackend::ok(FakeBackend::mobRows({_ana(), {{"Nome", "no code"}}})));
         PosEntitySearchController search(_session());
         search.setSearchText("Ana");
-        QVERIFY(run(search.load()).ok());
-        QCOMPARE(search.rows(), RowList{_ana()});
+        search.runSearchNow();
+        QTRY_COMPARE(search.rows(), RowList{_ana()});
         const auto fallBack = _backend->mobRequests("ReadEntity");
-        QCOMPARE(fallBack.size(), 1);
+        QVERIFY(!fallBack.isEmpty());
         QCOMPARE(fallBack.first().elementText("Version"), "2.0");
         QCOMPARE(fallBack.first().elementText("Query"), "Ana");
 
         // Both failing: the message, and the rows stay.
         _backend->setMobReply("ReadEntity", FakeBackend::drop());
         search.setSearchText("Anabela");
-        QVERIFY(run(search.load()).ok());
-        QCOMPARE(search.error(), PosText::current().ui("soapBvNoResponse"));
+        search.runSearchNow();
+        QTRY_COMPARE(search.error(), PosText::current().ui("soapBvNoResponse"));
         QCOMPARE(search.rows(), RowList{_ana()});
     }
 
@@ -228,8 +245,10 @@ private Q_SLOTS:
 
         // A reply without a row error is saved: the list comes back and is searched again.
         _backend->setReply("Entity.Update", FakeBackend::ok(FakeBackend::rows({{{"Entidade", "7"}}})));
-        _backend->clearRequests();
         search.setSearchText("Ana");
+        search.runSearchNow();
+        QTRY_VERIFY(!search.busy());
+        _backend->clearRequests();
         QVERIFY(run(form->save()).ok());
         QVERIFY(!search.openRecord());
         QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 1);

@@ -39,9 +39,15 @@ private Q_SLOTS:
         PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
-        const Row ana{{"Entidade", "C7"},     {"Nome", "Ana Lda"},     {"Pais", "PT"},
-                      {"Contribuinte", "501964843"}, {"Morada1", "Rua 1"}, {"Localidade", "Lisboa"},
-                      {"Codigo_Postal", "1000-001"},  {"Descricao_Postal", "Lisboa"}, {"Telefone", "21"}};
+        const Row ana{{"Entidade", "C7"},
+                      {"Nome", "Ana Lda"},
+                      {"Pais", "PT"},
+                      {"Contribuinte", "501964843"},
+                      {"Morada1", "Rua 1"},
+                      {"Localidade", "Lisboa"},
+                      {"Codigo_Postal", "1000-001"},
+                      {"Descricao_Postal", "Lisboa"},
+                      {"Telefone", "21"}};
         _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows({ana})));
         _backend->setReply("Entity.Read", FakeBackend::ok(FakeBackend::rows({ana})));
         _backend->setReply("Entity.Update", FakeBackend::ok(FakeBackend::rows({{{"Entidade", "C7"}}})));

@@ -65,8 +65,9 @@ private Q_SLOTS:
         const PosLookupList countries{{"PT", "Portugal"}};
         QCOMPARE(PosEntityTabDialog::withCurrent(countries, "pt"), (PosLookupList{{"pt", "pt"}, {"PT", "Portugal"}}));
         QCOMPARE(PosEntityTabDialog::withCurrent(countries, "PT"), countries);
-        PosEntityTabDialog dialog("Morada", Row{{"Entidade", "7"}, {"Codigo_Morada", "3"}}, {}, false,
-                                  [](Row) { return _succeed(); }, [] { return _succeed(); });
+        PosEntityTabDialog dialog(
+            "Morada", Row{{"Entidade", "7"}, {"Codigo_Morada", "3"}}, {}, false, [](Row) { return _succeed(); },
+            [] { return _succeed(); });
         QVERIFY(!dialog.deleteButton());
         QVERIFY(PosEntityTabDialog::isReadOnly("Sistema"));
     }
