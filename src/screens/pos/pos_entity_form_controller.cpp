@@ -843,7 +843,7 @@ QString PosEntityFormController::bvText(const QString &key)
         const QString portuguese = own->first();
         if (BvTranslations::contains(portuguese))
             return BvTranslations::translate(portuguese);
-        const qsizetype column = _cardLanguages().indexOf(texts.locale().language.toLower());
+        const qsizetype column = _cardLanguages().indexOf(texts.translationCode().section(u'-', 0, 0).toLower());
         return own->value(column >= 0 ? column : _cardLanguages().size() - 1);
     }
     if (key == u"companyVat")
