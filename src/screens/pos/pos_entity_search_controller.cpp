@@ -2,7 +2,6 @@
 
 #include "pos/services/pos_bv_entity_service.h"
 #include "pos/services/pos_service.h"
-#include "pos/services/pos_service_envelope.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
@@ -70,15 +69,6 @@ bool _usable(const std::optional<QString> &reply)
 QString _noAnswerText()
 {
     return FervText::tr(QStringLiteral("Soap_Bv sem resposta."));
-}
-
-// The point-of-sale ReadEntity: version 2.0 searches, 1.0 reads one record.
-QCoro::Task<std::optional<QString>> _readEntity(GlobalData session, QString version, QString query)
-{
-    PosServiceEnvelope envelope(session, PosService::newComId(session), u"ReadEntity");
-    envelope.version(version).query(query.trimmed());
-    std::optional<QString> reply = co_await PosService::send(session, std::move(envelope));
-    co_return reply;
 }
 
 } // namespace
@@ -169,7 +159,7 @@ QCoro::Task<std::optional<QString>> PosEntitySearchController::_searchReply(Glob
 {
     std::optional<QString> reply = co_await PosBvEntityService::searchEntities(session, query);
     if (isSoapFault(reply))
-        reply = co_await _readEntity(session, QStringLiteral("2.0"), query);
+        reply = co_await PosService::searchEntities(session, query);
     co_return reply;
 }
 
@@ -177,7 +167,7 @@ QCoro::Task<std::optional<QString>> PosEntitySearchController::_detailReply(Glob
 {
     std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(session, code);
     if (isSoapFault(reply))
-        reply = co_await _readEntity(session, QStringLiteral("1.0"), code);
+        reply = co_await PosService::readEntityDetail(session, code);
     co_return reply;
 }
 
