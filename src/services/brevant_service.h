@@ -103,6 +103,11 @@ public:
     void close();
 
     static RowList rows(const ReplyDocument &document, QStringView name);
+    // The client's row-error rule: the first row whose Erro (else Error) is
+    // set and not "0" or "false" throws BrevantException with its Erro_Texto
+    // (else Mensagem, else the error) and Codigo_Erro. Also for replies that
+    // reach the server by another road.
+    static void _checkErrors(const RowList &rows, bool fiscalStatus = false);
     static QString xmlText(QStringView text);
 
     // Whether an action name is letters and digits in parts joined by points.
@@ -116,7 +121,6 @@ private:
     QCoro::Task<RowList> _request(BrevantSession session, QString action, ExecuteOptions options, bool standardLimit);
     QCoro::Task<ReplyDocument> _post(QString bodyElement, XmlRequestWriter body, std::chrono::milliseconds timeout);
     static RowList _actionRows(const ReplyDocument &document, const QString &action);
-    static void _checkErrors(const RowList &rows, bool fiscalStatus = false);
     static BrevantException _faultError(const QString &faultString);
     static RowList _mergeCatalogRows(const RowList &main, const RowList &detail);
     QCoro::Task<BrevantSession> _moveSession(BrevantSession session, QString company, BrevantSession current,

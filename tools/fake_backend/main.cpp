@@ -14,10 +14,13 @@
 // memory while the program runs (see demo_pos.h); "catalogue": the point of
 // sale's button layout, articles and their drawn images (see
 // demo_catalogue.h); "entities": the entity editor's lists and sub-records
-// (see demo_entities.h). --data may be given more than once.
+// (see demo_entities.h). The customers of "Entity.Initial.Read" are kept in memory
+// too, so they can be searched and changed (see demo_pos_customers.h). --data
+// may be given more than once.
 #include "demo_catalogue.h"
 #include "demo_entities.h"
 #include "demo_pos.h"
+#include "demo_pos_customers.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
 
@@ -134,6 +137,9 @@ int main(int argc, char *argv[])
         if (document.object().contains(QStringLiteral("catalogue")))
             installDemoCatalogue(
                 backend, DemoCatalogue::fromJson(document.object().value(QStringLiteral("catalogue")).toObject()));
+        // The sample customers become a store the point of sale can search and change.
+        if (replies.contains(QStringLiteral("Entity.Initial.Read")))
+            installDemoCustomers(backend, _rows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));
         if (document.object().contains(QStringLiteral("signIn")))
             installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject());
         // The EU VAT check: numbers of the register are valid, others unknown.
@@ -142,8 +148,9 @@ int main(int argc, char *argv[])
             const QJsonObject vat = document.object().value(QStringLiteral("vatRegister")).toObject();
             for (auto it = vat.begin(); it != vat.end(); ++it) {
                 const QJsonObject record = it.value().toObject();
-                registered.insert(it.key(), {record.value(QStringLiteral("name")).toString(),
-                                             record.value(QStringLiteral("address")).toString()});
+                registered.insert(it.key(),
+                                  {record.value(QStringLiteral("name")).toString(),
+                                   record.value(QStringLiteral("address")).toString()});
             }
             backend.answerCheckVat(registered);
         }

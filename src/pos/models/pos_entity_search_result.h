@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 
 // The customer or supplier a point-of-sale search hands back. Any text may
@@ -12,3 +13,6 @@ struct PosEntitySearchResult {
 
     bool operator==(const PosEntitySearchResult &other) const = default;
 };
+
+// Carried in a QVariant as the result of the customer search page.
+Q_DECLARE_METATYPE(PosEntitySearchResult)

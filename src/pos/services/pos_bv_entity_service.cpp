@@ -69,20 +69,21 @@ QString PosBvEntityService::_bvAction(const QString &name)
     return _mapped(action, _legacyActions);
 }
 
-Row PosBvEntityService::_usableFields(const Row &fields)
+Row PosBvEntityService::_usableFields(const Row &fields, const QStringList &cleared)
 {
     static const QRegularExpression key(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     Row usable;
     for (const auto &[name, value] : fields) {
         const QString trimmed = value.trimmed();
-        if (!trimmed.isEmpty() && key.match(name).hasMatch())
+        if ((!trimmed.isEmpty() || cleared.contains(name)) && key.match(name).hasMatch())
             usable.append(name, trimmed);
     }
     return usable;
 }
 
 QString PosBvEntityService::_envelope(const QString &sessionId, const QString &comId, const QString &action,
-                                      const QString &query, const std::optional<Row> &fields)
+                                      const QString &query, const std::optional<Row> &fields,
+                                      const QStringList &cleared)
 {
     XmlRequestWriter body;
     body.element(u"Session", sessionId)
@@ -94,7 +95,7 @@ QString PosBvEntityService::_envelope(const QString &sessionId, const QString &c
         .element(u"Page", u"0");
     if (fields) {
         body.start(u"EntidadeFicha");
-        for (const auto &[name, value] : _usableFields(*fields))
+        for (const auto &[name, value] : _usableFields(*fields, cleared))
             body.element(name, value);
         body.end();
     }
@@ -104,9 +105,10 @@ QString PosBvEntityService::_envelope(const QString &sessionId, const QString &c
 }
 
 QCoro::Task<std::optional<QString>> PosBvEntityService::_request(QString name, GlobalData session, QString query,
-                                                                 std::optional<Row> fields)
+                                                                 std::optional<Row> fields, QStringList cleared)
 {
-    const QString envelope = _envelope(session.sessao(), PosService::newComId(session), _bvAction(name), query, fields);
+    const QString envelope = _envelope(session.sessao(), PosService::newComId(session), _bvAction(name), query, fields,
+                                       cleared);
     if (envelope.isNull()) {
         qCWarning(_bvEntity) << "refused a request with an invalid element name";
         co_return std::nullopt;
@@ -136,11 +138,14 @@ QCoro::Task<std::optional<QString>> PosBvEntityService::readLookup(QString looku
     return _request(name, std::move(session), text);
 }
 
-QCoro::Task<std::optional<QString>> PosBvEntityService::saveEntityValues(bool isNew, GlobalData session, Row fields)
+QCoro::Task<std::optional<QString>> PosBvEntityService::saveEntityValues(bool isNew, GlobalData session, Row fields,
+                                                                         QStringList cleared)
 {
     const QString code = fields.contains(u"Entidade") ? fields.value(u"Entidade") : fields.value(u"Codigo");
     const QString name = isNew ? QStringLiteral("Soap_Bv.Criar_Entidade") : QStringLiteral("Soap_Bv.Alterar_Entidade");
-    return _request(name, std::move(session), isNew ? QString() : code.trimmed(), std::move(fields));
+    // A new record has nothing to clear.
+    return _request(name, std::move(session), isNew ? QString() : code.trimmed(), std::move(fields),
+                    isNew ? QStringList() : std::move(cleared));
 }
 
 QCoro::Task<std::optional<QString>> PosBvEntityService::execute(QString actionName, GlobalData session, QString query,

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class GlobalData;
@@ -31,8 +32,11 @@ public:
                                                           std::optional<QString> state = std::nullopt);
     // Entity.Create (empty query) or Entity.Update (query: the trimmed
     // Entidade, else Codigo) with the fields in an EntidadeFicha element,
-    // which is sent even when no field is usable.
-    static QCoro::Task<std::optional<QString>> saveEntityValues(bool isNew, GlobalData session, Row fields);
+    // which is sent even when no field is usable. The `cleared` fields of an
+    // update travel even when blank, as empty elements, so that a value the
+    // user removed is removed on the server too.
+    static QCoro::Task<std::optional<QString>> saveEntityValues(bool isNew, GlobalData session, Row fields,
+                                                                QStringList cleared = {});
     // Any action with a query and, when some field is usable, the fields in
     // an EntidadeFicha element.
     static QCoro::Task<std::optional<QString>> execute(QString actionName, GlobalData session, QString query,
@@ -42,15 +46,17 @@ public:
     // the known older names mapped; any other name as it is.
     static QString _bvAction(const QString &name);
     // The fields an EntidadeFicha carries: names of ASCII letters, digits
-    // and "_" not beginning with a digit, with a value not blank; trimmed.
-    static Row _usableFields(const Row &fields);
+    // and "_" not beginning with a digit, with a value not blank (or named
+    // in `cleared`, then empty); trimmed.
+    static Row _usableFields(const Row &fields, const QStringList &cleared = {});
     // The whole BV envelope: Session, then job / xml (ComId) with Action,
     // Version "1.0", the trimmed Query, Page "0" and, when given, the
     // EntidadeFicha of the usable fields. A null text when a name is refused.
     static QString _envelope(const QString &sessionId, const QString &comId, const QString &action,
-                             const QString &query, const std::optional<Row> &fields);
+                             const QString &query, const std::optional<Row> &fields, const QStringList &cleared = {});
     // Writes the request for the mapped action and posts it to the session's
     // server (its address override, else the configured server).
     static QCoro::Task<std::optional<QString>> _request(QString name, GlobalData session, QString query,
-                                                        std::optional<Row> fields = std::nullopt);
+                                                        std::optional<Row> fields = std::nullopt,
+                                                        QStringList cleared = {});
 };

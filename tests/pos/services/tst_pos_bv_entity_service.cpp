@@ -185,6 +185,20 @@ private Q_SLOTS:
         QCOMPARE(empty.elementText("Query"), "");
     }
 
+    void clearedFieldsTravelEmptyOnUpdatesOnly()
+    {
+        const Row fields{{"Entidade", "42"}, {"Telefone", " "}, {"Fax", ""}, {"Phone", ""}, {"Nome", "Ana"}};
+        const QStringList cleared{"Telefone", "Phone", "bad-key"};
+        const FakeBackend::Request updated = _sent(
+            PosBvEntityService::saveEntityValues(false, _session(), fields, cleared));
+        QCOMPARE(updated.children("EntidadeFicha"),
+                 (Row{{"Entidade", "42"}, {"Telefone", ""}, {"Phone", ""}, {"Nome", "Ana"}}));
+
+        const FakeBackend::Request created = _sent(
+            PosBvEntityService::saveEntityValues(true, _session(), fields, cleared));
+        QCOMPARE(created.children("EntidadeFicha"), (Row{{"Entidade", "42"}, {"Nome", "Ana"}}));
+    }
+
     void executes()
     {
         const FakeBackend::Request none = _sent(
