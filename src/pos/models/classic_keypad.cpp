@@ -2,7 +2,8 @@
 
 #include "support/money_text.h"
 
-ClassicKeypad::ClassicKeypad(QObject *parent) : QObject(parent) { }
+ClassicKeypad::ClassicKeypad(QObject *parent) : QObject(parent)
+{ }
 
 ClassicKeypad::Refusal ClassicKeypad::press(const QString &key)
 {

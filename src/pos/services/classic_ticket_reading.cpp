@@ -33,9 +33,9 @@ namespace ClassicTicketReading {
 
 int tableCount(const Row &configRow)
 {
-    static const QStringList keys{QStringLiteral("Numero_Mesas"),     QStringLiteral("Número_Mesas"),
-                                  QStringLiteral("Mesas"),            QStringLiteral("POS_Mesas"),
-                                  QStringLiteral("POS.Numero_Mesas"), QStringLiteral("POS.Mesas")};
+    static const QStringList keys{
+        QStringLiteral("Numero_Mesas"), QStringLiteral("Número_Mesas"),     QStringLiteral("Mesas"),
+        QStringLiteral("POS_Mesas"),    QStringLiteral("POS.Numero_Mesas"), QStringLiteral("POS.Mesas")};
     for (const QString &key : keys) {
         bool ok = false;
         const qlonglong count = configRow.value(key).trimmed().toLongLong(&ok);
@@ -90,8 +90,8 @@ Lines readLines(const RowList &lineRows, const QString &ticket)
         const QString talao = row.value(u"Talao");
         if (!talao.isEmpty())
             result.ticket = talao;
-        const bool named = !row.value(u"Referencia").isEmpty() || !row.value(u"Descricao").isEmpty() ||
-                           !row.firstPresent({u"Flavours", u"Flavour", u"Flavor"}).isEmpty();
+        const bool named = !row.value(u"Referencia").isEmpty() || !row.value(u"Descricao").isEmpty()
+            || !row.firstPresent({u"Flavours", u"Flavour", u"Flavor"}).isEmpty();
         if (!named)
             continue;
         result.lines.append(LinhaPosReader::fromTicketRow(row));
@@ -111,15 +111,15 @@ Customer customerFromRows(const std::optional<Row> &ticketRow, const RowList &li
     candidates.append(lineRows);
     Customer found;
     for (const Row &row : candidates) {
-        found.taxId = row.firstNonBlank({u"Contribuinte", u"VatNumber", u"NIF", u"Nif", u"NIF_Cliente",
-                                         u"Cliente_Contribuinte"})
+        found.taxId = row.firstNonBlank(
+                             {u"Contribuinte", u"VatNumber", u"NIF", u"Nif", u"NIF_Cliente", u"Cliente_Contribuinte"})
                           .trimmed();
         found.entity = row.firstNonBlank({u"Entidade", u"Cliente", u"Codigo_Entidade", u"Entity"}).trimmed();
-        found.name = row.firstNonBlank({u"Nome", u"Nome_Cliente", u"Cliente_Nome", u"Descricao_Entidade",
-                                        u"Description"})
+        found.name = row.firstNonBlank(
+                            {u"Nome", u"Nome_Cliente", u"Cliente_Nome", u"Descricao_Entidade", u"Description"})
                          .trimmed();
-        found.email = row.firstNonBlank({u"Email", u"E_mail", u"E-mail", u"Mail", u"Correio_Electronico",
-                                         u"Correio_Eletronico"})
+        found.email = row.firstNonBlank(
+                             {u"Email", u"E_mail", u"E-mail", u"Mail", u"Correio_Electronico", u"Correio_Eletronico"})
                           .trimmed();
         if (found.email.isEmpty() && current) {
             // Two blanks are no match: a nameless row is not the customer.

@@ -4,8 +4,8 @@ CopyDocumentTypes copyDocumentTypesFromRows(const RowList &rows)
 {
     CopyDocumentTypes types;
     for (const Row &row : rows) {
-        if (row.value(u"Activo").trimmed() != u"1" || !row.contains(u"Documento") ||
-            row.value(u"Documento").trimmed() != u"0")
+        if (row.value(u"Activo").trimmed() != u"1" || !row.contains(u"Documento")
+            || row.value(u"Documento").trimmed() != u"0")
             continue;
         const QString code = row.firstPresent({u"Tipo_Documento", u"Codigo"}).trimmed();
         const QString description = row.value(u"Descricao").trimmed();

@@ -294,9 +294,12 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
     }
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const std::optional<QString> table = co_await pages->chooseTable(
-        {.session = _session, .terminal = _terminal, .position = _mesa, .documentType = _companyDocumentType,
-         .tableCount = _numeroMesas});
+    ClassicWorkspacePages::TableChoice choice{.session = _session,
+                                              .terminal = _terminal,
+                                              .position = _mesa,
+                                              .documentType = _companyDocumentType,
+                                              .tableCount = _numeroMesas};
+    const std::optional<QString> table = co_await pages->chooseTable(choice);
     if (!self || !table)
         co_return;
     co_await run([this, table = *table] { return _switchTable(table); });
@@ -433,8 +436,8 @@ QCoro::Task<> ClassicWorkspace::_searchArticle(QPointer<ClassicKeypad> keypad, Q
 {
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const std::optional<ProdutoPos> product =
-        co_await pages->searchArticle(_session, _entity ? _entity->entityCode : QString());
+    const std::optional<ProdutoPos> product = co_await pages->searchArticle(_session,
+                                                                            _entity ? _entity->entityCode : QString());
     if (!self || !product)
         co_return;
     insert(ClassicArticle{.code = product->Referencia, .description = product->Descricao}, keypad, position);
@@ -462,8 +465,8 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
         co_return;
     }
     if (products.size() == 1) {
-        insert(ClassicArticle{.code = products.front().Referencia, .description = products.front().Descricao},
-               keypad, position);
+        insert(ClassicArticle{.code = products.front().Referencia, .description = products.front().Descricao}, keypad,
+               position);
         co_return;
     }
     const PosText t = text();
@@ -479,8 +482,9 @@ QCoro::Task<> ClassicWorkspace::_deleteAll()
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     const PosText t = text();
-    const bool confirmed = co_await pages->confirm(t.ui(QStringLiteral("deleteAllLinesQuestion")), QString(),
-                                                    t.ui(QStringLiteral("delete")), t.ui(QStringLiteral("cancel")));
+    const QString question = t.ui(QStringLiteral("deleteAllLinesQuestion"));
+    const bool confirmed = co_await pages->confirm(question, QString(), t.ui(QStringLiteral("delete")),
+                                                   t.ui(QStringLiteral("cancel")));
     if (!self || !confirmed)
         co_return;
     // Taps still queued would otherwise land after the removal and stay.
@@ -496,8 +500,8 @@ QCoro::Task<> ClassicWorkspace::_removeAllLines()
     const QString table = activeMesa();
     const QString position = ClassicTerminal::positionFlag(_terminal);
     if (entryOnly()) {
-        const PosTemporaryResult result =
-            co_await PosTemporaryService::insertTemporary(QStringLiteral("R"), _session, table, position, 0, QString());
+        const PosTemporaryResult result = co_await PosTemporaryService::insertTemporary(QStringLiteral("R"), _session,
+                                                                                        table, position, 0, QString());
         if (self)
             _applyTemporaryResult(result, table);
         co_return;
@@ -524,8 +528,8 @@ QCoro::Task<> ClassicWorkspace::_copy()
     }
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     const GlobalData session = _session;
-    const std::optional<CopyDocumentRequest> request =
-        co_await pages->copyDocument([session] { return _loadCopyTypes(session); });
+    const std::optional<CopyDocumentRequest> request = co_await pages->copyDocument(
+        [session] { return _loadCopyTypes(session); });
     if (!self || !request)
         co_return;
     co_await run([this, request = *request] { return _sendCopy(request); });
@@ -533,8 +537,8 @@ QCoro::Task<> ClassicWorkspace::_copy()
 
 QCoro::Task<CopyDocumentTypes> ClassicWorkspace::_loadCopyTypes(GlobalData session)
 {
-    const std::optional<QString> reply =
-        co_await PosBvEntityService::readLookup(QStringLiteral("Lookup.DocumentType"), session);
+    const std::optional<QString> reply = co_await PosBvEntityService::readLookup(QStringLiteral("Lookup.DocumentType"),
+                                                                                 session);
     ClassicPosRepository::requireNoFault(reply);
     co_return copyDocumentTypesFromRows(ClassicPosRepository::rows(*reply));
 }
@@ -544,11 +548,9 @@ QCoro::Task<> ClassicWorkspace::_sendCopy(CopyDocumentRequest request)
     QPointer<ClassicWorkspace> self(this);
     // Ticket "0" asks the server to open a new one.
     const QString ticket = _talao.isEmpty() ? QStringLiteral("0") : _talao;
+    const PosTicketEdit edit{.documentType = request.documentType, .series = request.series, .number = request.number};
     co_await PosService::editTicket(_session, QStringLiteral("POS.Copy"), PosService::newComId(_session), activeMesa(),
-                                    ticket,
-                                    {.documentType = request.documentType,
-                                     .series = request.series,
-                                     .number = request.number});
+                                    ticket, edit);
     if (!self)
         co_return;
     co_await readTicket();
@@ -563,11 +565,13 @@ QCoro::Task<> ClassicWorkspace::_others()
     const QString images = QStringLiteral("Renovar imagens");
     const QString configure = QStringLiteral("Configuração");
     const QString leave = QStringLiteral("Sair");
-    const std::optional<QString> choice =
-        co_await pages->choose(t.ui(QStringLiteral("others")), {{refresh, t.ui(QStringLiteral("refreshTicket"))},
-                                                                {images, t.ui(QStringLiteral("refreshImages"))},
-                                                                {configure, t.ui(QStringLiteral("configuration"))},
-                                                                {leave, t.ui(QStringLiteral("exit"))}});
+    QList<ClassicWorkspacePages::Option> options;
+    options.append({refresh, t.ui(QStringLiteral("refreshTicket"))});
+    options.append({images, t.ui(QStringLiteral("refreshImages"))});
+    options.append({configure, t.ui(QStringLiteral("configuration"))});
+    options.append({leave, t.ui(QStringLiteral("exit"))});
+    const QString title = t.ui(QStringLiteral("others"));
+    const std::optional<QString> choice = co_await pages->choose(title, options);
     if (!self || !choice)
         co_return;
     if (*choice == refresh) {

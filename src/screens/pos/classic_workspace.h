@@ -227,8 +227,8 @@ private:
     QCoro::Task<> _readTemporary();
     void _applyTicketCustomer(const std::optional<Row> &ticketRow, const RowList &lineRows);
     void _applyTemporaryLines(const QList<LinhaPos> &lines);
-    void _updateTicketPanel(QList<ClassicTicketLine> lines, std::optional<qint64> subtotal,
-                            std::optional<qint64> tax, std::optional<qint64> total);
+    void _updateTicketPanel(QList<ClassicTicketLine> lines, std::optional<qint64> subtotal, std::optional<qint64> tax,
+                            std::optional<qint64> total);
 
     // Line queue (classic_workspace_lines.cpp).
     static QCoro::Task<> _sendMutation(QPointer<ClassicWorkspace> self, GlobalData session,

@@ -89,8 +89,8 @@ QCoro::Task<> ClassicWorkspace::_readTemporary()
     QPointer<ClassicWorkspace> self(this);
     const QString table = activeMesa();
     const int read = ++_ticketReads;
-    const PosTemporaryResult result =
-        co_await PosTemporaryService::readTemporary(_session, table, ClassicTerminal::positionFlag(_terminal));
+    const PosTemporaryResult result = co_await PosTemporaryService::readTemporary(
+        _session, table, ClassicTerminal::positionFlag(_terminal));
     if (!self || read != _ticketReads)
         co_return;
     _applyTemporaryResult(result, table);
@@ -120,8 +120,8 @@ void ClassicWorkspace::_applyTemporaryLines(const QList<LinhaPos> &lines)
 
 void ClassicWorkspace::_applyTicketCustomer(const std::optional<Row> &ticketRow, const RowList &lineRows)
 {
-    const ClassicTicketReading::Customer found =
-        ClassicTicketReading::customerFromRows(ticketRow, lineRows, _entity, companyCountry());
+    const ClassicTicketReading::Customer found = ClassicTicketReading::customerFromRows(ticketRow, lineRows, _entity,
+                                                                                        companyCountry());
     const QString entity = CustomerDocumentPolicy::ticketEntity(found.entity);
     _ticketEntity = entity;
     _ticketVat = found.taxId;
