@@ -104,9 +104,9 @@ void _waitIdle(ClassicWorkspace &workspace)
 
 QCoro::Task<> _bareInsert()
 {
-    const std::optional<QString> reply =
-        co_await PosService::insertPOS(_session(), QStringLiteral("I"), QStringLiteral("0"), QStringLiteral("00"), 1,
-                                       _coffee.code, QStringLiteral("1.0"));
+    const std::optional<QString> reply = co_await PosService::insertPOS(_session(), QStringLiteral("I"),
+                                                                        QStringLiteral("0"), QStringLiteral("00"), 1,
+                                                                        _coffee.code, QStringLiteral("1.0"));
     ClassicPosRepository::requireNoFault(reply);
 }
 
@@ -173,7 +173,8 @@ int main(int argc, char **argv)
     _ServerThread server;
     _server = &server;
 
-    for (const auto &[name, run] : {std::pair{"TapToRequest", BM_TapToRequest}, std::pair{"BareRequest", BM_BareRequest}}) {
+    for (const auto &[name, run] :
+         {std::pair{"TapToRequest", BM_TapToRequest}, std::pair{"BareRequest", BM_BareRequest}}) {
         benchmark::RegisterBenchmark(name, run)
             ->Unit(benchmark::kMicrosecond)
             ->UseManualTime()
