@@ -10,6 +10,7 @@
 // repetitions.
 #include "fake_backend.h"
 #include "ratio_reporter.h"
+#include "server_thread.h"
 #include "task_runner.h"
 
 #include "pos/models/classic_keypad.h"
@@ -20,8 +21,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
-#include <atomic>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -29,62 +28,7 @@ namespace {
 constexpr int _repetitions = 15;
 constexpr int _burst = 30;
 
-// The fake back end in a thread of its own; counts the requests it has
-// received, so the client's thread can tell when one has arrived.
-class _ServerThread {
-public:
-    _ServerThread()
-    {
-        _thread.start();
-        _context.moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            &_context,
-            [this] {
-                _backend = new FakeBackend;
-                _backend->listenTrusted();
-                _backend->setDefaultReply(FakeBackend::ok(FakeBackend::mobRows({{{"Status", "OK"}}})));
-                QObject::connect(_backend, &FakeBackend::requestReceived, _backend, [this] {
-                    _backend->clearRequests();
-                    _received.fetch_add(1);
-                });
-                _url = _backend->url();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-
-    ~_ServerThread()
-    {
-        QThread *here = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &_context,
-            [this, here] {
-                delete _backend;
-                _context.moveToThread(here);
-            },
-            Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-
-    const QUrl &url() const { return _url; }
-    int received() const { return _received.load(); }
-
-    // Runs the client's events until the server has received `count`.
-    void waitFor(int count) const
-    {
-        while (_received.load() < count)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-
-private:
-    QThread _thread;
-    QObject _context;
-    FakeBackend *_backend = nullptr;
-    QUrl _url;
-    std::atomic<int> _received{0};
-};
-
-_ServerThread *_server = nullptr;
+BenchServerThread *_server = nullptr;
 
 GlobalData _session()
 {
@@ -170,7 +114,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    _ServerThread server;
+    BenchServerThread server(FakeBackend::mobRows({{{"Status", "OK"}}}), BenchServerThread::Transport::TrustedHttps);
     _server = &server;
 
     for (const auto &[name, run] :
