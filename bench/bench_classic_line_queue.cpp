@@ -42,8 +42,7 @@ const ClassicArticle _coffee{.code = QStringLiteral("CAF1"), .description = QStr
 
 void _waitIdle(ClassicWorkspace &workspace)
 {
-    while (workspace.pendingInsertions() > 0)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    TestSupport::run(workspace.lineQueue()->drained());
 }
 
 QCoro::Task<> _bareInsert()
@@ -114,11 +113,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    BenchServerThread server(FakeBackend::mobRows({{{"Status", "OK"}}}), BenchServerThread::Transport::TrustedHttps);
+    BenchServerThread server(FakeBackend::mobRows({{{"Status", "OK"}}}), BenchServerThread::Transport::TrustedHttps,
+                             QStringLiteral("POS.Insert"));
     _server = &server;
 
+    using Benchmark = std::pair<const char *, void (*)(benchmark::State &)>;
     for (const auto &[name, run] :
-         {std::pair{"TapToRequest", BM_TapToRequest}, std::pair{"BareRequest", BM_BareRequest}}) {
+         {Benchmark{"TapToRequest", BM_TapToRequest}, Benchmark{"BareRequest", BM_BareRequest}}) {
         benchmark::RegisterBenchmark(name, run)
             ->Unit(benchmark::kMicrosecond)
             ->UseManualTime()
@@ -127,8 +128,8 @@ int main(int argc, char **argv)
             ->ComputeStatistics("min", RatioReporter::minimum)
             ->ReportAggregatesOnly(true);
     }
-    for (const auto &[name, run] : {std::pair{"QueueBurstPerTap", BM_QueueBurstPerTap},
-                                    std::pair{"BareSequentialPerTap", BM_BareSequentialPerTap}}) {
+    for (const auto &[name, run] : {Benchmark{"QueueBurstPerTap", BM_QueueBurstPerTap},
+                                    Benchmark{"BareSequentialPerTap", BM_BareSequentialPerTap}}) {
         benchmark::RegisterBenchmark(name, run)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5)

@@ -2,7 +2,7 @@
 
 #include "fake_backend.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -16,22 +16,32 @@ class BenchServerThread {
 public:
     enum class Transport { Http, TrustedHttps };
 
-    explicit BenchServerThread(QByteArray reply, Transport transport = Transport::Http)
+    // Counts only the requests of `countedAction` when one is given.
+    explicit BenchServerThread(QByteArray reply, Transport transport = Transport::Http, QString countedAction = {})
     {
         _thread.start();
         _context.moveToThread(&_thread);
         QMetaObject::invokeMethod(
             &_context,
-            [this, reply, transport] {
+            [this, reply, transport, countedAction] {
                 _backend = new FakeBackend;
                 if (transport == Transport::TrustedHttps)
                     _backend->listenTrusted();
                 else
                     _backend->listen();
                 _backend->setDefaultReply(FakeBackend::ok(reply));
-                QObject::connect(_backend, &FakeBackend::requestReceived, _backend, [this] {
+                QObject::connect(_backend, &FakeBackend::requestReceived, _backend, [this, countedAction] {
+                    const bool counted = countedAction.isEmpty()
+                        || _backend->requests().constLast().action == countedAction;
                     _backend->clearRequests();
+                    if (!counted)
+                        return;
                     _received.fetch_add(1);
+                    // Wakes the waiting thread without it spinning.
+                    QMetaObject::invokeMethod(&_waiter, [this] {
+                        if (_loop && _received.load() >= _target)
+                            _loop->quit();
+                    });
                 });
                 _url = _backend->url();
             },
@@ -57,15 +67,24 @@ public:
 
     // Runs the calling thread's events until the server has received
     // `count` requests in all.
-    void waitFor(int count) const
+    void waitFor(int count)
     {
-        while (_received.load() < count)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (_received.load() >= count)
+            return;
+        QEventLoop loop;
+        _target = count;
+        _loop = &loop;
+        if (_received.load() < count)
+            loop.exec();
+        _loop = nullptr;
     }
 
 private:
     QThread _thread;
     QObject _context;
+    QObject _waiter; // lives in the waiting thread
+    QEventLoop *_loop = nullptr;
+    int _target = 0;
     FakeBackend *_backend = nullptr;
     QUrl _url;
     std::atomic<int> _received{0};
