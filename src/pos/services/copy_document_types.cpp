@@ -1,5 +1,7 @@
 #include "pos/services/copy_document_types.h"
 
+#include <algorithm>
+
 CopyDocumentTypes copyDocumentTypesFromRows(const RowList &rows)
 {
     CopyDocumentTypes types;

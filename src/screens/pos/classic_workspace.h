@@ -8,6 +8,7 @@
 #include "pos/models/pos_entity_search_result.h"
 #include "pos/services/classic_line_queue.h"
 #include "pos/services/classic_pos_repository.h"
+#include "pos/services/copy_document_types.h"
 #include "texts/pos_text.h"
 
 #include <QCoroTask>
