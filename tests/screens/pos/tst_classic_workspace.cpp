@@ -128,8 +128,13 @@ ClassicArticle _article(const QString &code)
 // Waits until the queue has sent everything and its read-back has ended.
 bool _settle(ClassicWorkspace &workspace)
 {
+    QElapsedTimer clock;
+    clock.start();
+    while (workspace.pendingInsertions() > 0 && clock.elapsed() < 15000)
+        QTest::qWait(20);
+    // The read-back comes 450 ms after the last insertion.
     QSignalSpy refreshed(workspace.lineQueue(), &ClassicLineQueue::refreshFinished);
-    return refreshed.wait(15000) && workspace.pendingInsertions() == 0;
+    return workspace.pendingInsertions() == 0 && refreshed.wait(15000);
 }
 
 } // namespace
