@@ -12,6 +12,7 @@
 // least time of the repetitions, the one least disturbed by other work.
 #include "fake_backend.h"
 #include "ratio_reporter.h"
+#include "server_thread.h"
 #include "task_runner.h"
 
 #include "services/brevant_service.h"
@@ -23,7 +24,6 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QThread>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -150,51 +150,6 @@ void _registerReplyShape(const std::string &name, std::function<QByteArray()> ma
     _registerReading("Rows/" + name, bytesOf, _rows);
 }
 
-// The fake back end in a thread of its own, answering every request with
-// one reply.
-class ServerThread {
-public:
-    explicit ServerThread(QByteArray reply)
-    {
-        _thread.start();
-        _context.moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            &_context,
-            [this, reply] {
-                _backend = new FakeBackend;
-                _backend->listen();
-                _backend->setDefaultReply(FakeBackend::ok(reply));
-                // Nothing is asserted on: keep no record of the requests.
-                QObject::connect(_backend, &FakeBackend::requestReceived, _backend,
-                                 [backend = _backend] { backend->clearRequests(); });
-                _url = _backend->url();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-
-    ~ServerThread()
-    {
-        QThread *here = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &_context,
-            [this, here] {
-                delete _backend;
-                _context.moveToThread(here); // only its own thread may hand it back
-            },
-            Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-
-    const QUrl &url() const { return _url; }
-
-private:
-    QThread _thread;
-    QObject _context;
-    FakeBackend *_backend = nullptr;
-    QUrl _url;
-};
-
 // A page of a list, as a module load brings it.
 const QByteArray &_pageReply()
 {
@@ -202,9 +157,9 @@ const QByteArray &_pageReply()
     return reply;
 }
 
-ServerThread *_serverThread = nullptr; // made in main, ended before the application
+BenchServerThread *_serverThread = nullptr; // made in main, ended before the application
 
-ServerThread &_server()
+BenchServerThread &_server()
 {
     return *_serverThread;
 }
@@ -256,7 +211,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    ServerThread server(_pageReply());
+    BenchServerThread server(_pageReply());
     _serverThread = &server;
 
     _registerReplyShape(

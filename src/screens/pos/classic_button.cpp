@@ -1,0 +1,142 @@
+#include "screens/pos/classic_button.h"
+
+#include "texts/ferv_text.h"
+#include "texts/pos_text.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QTextLayout>
+#include <QTextOption>
+
+namespace {
+
+QPixmap _spritePixmap(const QString &sprite)
+{
+    const QString path = QStringLiteral(":/assets/classic/") + sprite;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(path, &pixmap) && pixmap.load(path))
+        QPixmapCache::insert(path, pixmap);
+    return pixmap;
+}
+
+} // namespace
+
+ClassicButton::ClassicButton(const QString &label, const QString &sprite, QWidget *parent)
+    : QAbstractButton(parent), _label(label), _sprite(sprite)
+{
+    setAccessibleName(label);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+void ClassicButton::setLabel(const QString &label)
+{
+    _label = label;
+    setAccessibleName(label);
+    update();
+}
+
+void ClassicButton::setSprite(const QString &sprite)
+{
+    _sprite = sprite;
+    update();
+}
+
+void ClassicButton::setSelected(bool selected)
+{
+    _selected = selected;
+    update();
+}
+
+void ClassicButton::setFontSize(int size)
+{
+    _fontSize = size;
+    update();
+}
+
+void ClassicButton::setContent(QWidget *content)
+{
+    if (_content)
+        _content->deleteLater();
+    _content = content;
+    if (_content) {
+        _content->setParent(this);
+        // Taps on the content are the button's.
+        _content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _placeContent();
+        _content->show();
+    }
+    update();
+}
+
+QString ClassicButton::caption() const
+{
+    return FervText::tr(_label);
+}
+
+bool ClassicButton::singleLine() const
+{
+    return _label == u"Fechar" || _label == PosText::current().ui(QStringLiteral("close"));
+}
+
+QSize ClassicButton::sizeHint() const
+{
+    return {90, 44};
+}
+
+void ClassicButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(rect()), 4, 4);
+    p.setClipPath(clip);
+
+    const QPixmap sprite = _spritePixmap(_sprite);
+    const int h = height();
+    if (!sprite.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawPixmap(QRect(0, _selected ? -h : 0, width(), 3 * h), sprite);
+    } else {
+        // No picture: a plain raised face, darker when selected.
+        QLinearGradient face(0, 0, 0, h);
+        face.setColorAt(0, _selected ? QColor(0xb8, 0xbc, 0xc8) : QColor(0xf2, 0xf3, 0xf6));
+        face.setColorAt(1, _selected ? QColor(0x9a, 0x9f, 0xae) : QColor(0xc9, 0xcb, 0xd6));
+        p.fillRect(rect(), face);
+    }
+    if (_content)
+        return;
+
+    QFont font(QStringLiteral("Arial"), -1, QFont::Bold);
+    font.setPixelSize(_fontSize);
+    p.setFont(font);
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(singleLine() ? QTextOption::NoWrap : QTextOption::WordWrap);
+    const QRectF area = QRectF(rect()).adjusted(3, 2, -3, -2);
+    const QString text = caption();
+    p.setPen(QColor(255, 255, 255, 170));
+    p.drawText(area.translated(1, 1), text, option);
+    p.setPen(QColor(0x33, 0x36, 0x3d));
+    p.drawText(area, text, option);
+}
+
+void ClassicButton::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    _placeContent();
+}
+
+void ClassicButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        update();
+    QAbstractButton::changeEvent(event);
+}
+
+void ClassicButton::_placeContent()
+{
+    if (_content)
+        _content->setGeometry(rect());
+}

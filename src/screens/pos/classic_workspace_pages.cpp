@@ -1,0 +1,48 @@
+#include "screens/pos/classic_workspace_pages.h"
+
+ClassicWorkspacePages::~ClassicWorkspacePages() = default;
+
+QCoro::Task<std::optional<QString>> ClassicWorkspacePages::chooseTable(TableChoice)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<ProdutoPos>> ClassicWorkspacePages::searchArticle(GlobalData, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ClassicWorkspacePages::scanBarcode()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ClassicWorkspacePages::showHistory(GlobalData)
+{
+    co_return;
+}
+
+QCoro::Task<> ClassicWorkspacePages::showReports(GlobalData)
+{
+    co_return;
+}
+
+QCoro::Task<std::optional<CopyDocumentRequest>> ClassicWorkspacePages::copyDocument(TypesLoader)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ClassicWorkspacePages::choose(QString, QList<Option>)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<bool> ClassicWorkspacePages::confirm(QString, QString, QString, QString)
+{
+    co_return false;
+}
+
+QCoro::Task<> ClassicWorkspacePages::inform(QString, QString, QString)
+{
+    co_return;
+}

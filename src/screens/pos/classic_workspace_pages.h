@@ -1,0 +1,52 @@
+#pragma once
+
+#include "pos/models/app_config.h"
+#include "pos/models/global_data.h"
+#include "pos/models/produto_pos.h"
+#include "pos/services/copy_document_types.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// What the classic controller opens above the sales screen: pages and
+// dialogs of the rest of the point of sale, each completing with its
+// result. The sales screen supplies them; tests answer them. Every default
+// answers nothing (a page not offered yet).
+class ClassicWorkspacePages {
+public:
+    virtual ~ClassicWorkspacePages();
+
+    struct TableChoice {
+        GlobalData session;
+        PosTerminal terminal = PosTerminal::restaurante;
+        QString position; // the current table
+        QString documentType; // the company's point-of-sale document type
+        int tableCount = 10; // tables to offer when the server lists none
+    };
+    // The table selector: the chosen table number, or none when left.
+    virtual QCoro::Task<std::optional<QString>> chooseTable(TableChoice choice);
+    // The article search: the chosen article, or none.
+    virtual QCoro::Task<std::optional<ProdutoPos>> searchArticle(GlobalData session, QString customerCode);
+    // The camera barcode scanner: the code read, or none.
+    virtual QCoro::Task<std::optional<QString>> scanBarcode();
+    // Full pages that complete when closed.
+    virtual QCoro::Task<> showHistory(GlobalData session);
+    virtual QCoro::Task<> showReports(GlobalData session);
+    // The copy-document dialog; it loads its document types with loadTypes
+    // (which throws when they cannot be read).
+    using TypesLoader = std::function<QCoro::Task<CopyDocumentTypes>()>;
+    virtual QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(TypesLoader loadTypes);
+
+    struct Option {
+        QString id;
+        QString label;
+    };
+    // A simple choice dialog: the chosen option's id, or none when dismissed.
+    virtual QCoro::Task<std::optional<QString>> choose(QString title, QList<Option> options);
+    // Texts are shown as given (already translated).
+    virtual QCoro::Task<bool> confirm(QString title, QString text, QString confirmLabel, QString cancelLabel);
+    virtual QCoro::Task<> inform(QString title, QString text, QString closeLabel);
+};
