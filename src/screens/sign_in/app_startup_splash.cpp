@@ -9,10 +9,12 @@
 #include <QMovie>
 #include <QPainter>
 #include <QTimer>
+#include <chrono>
 
 namespace {
 
 const QString _artPath = QStringLiteral(":/assets/classic/pos_loading_art_clean.png");
+constexpr std::chrono::milliseconds _artDelay(250);
 
 // The sky the art is painted on, for the frames before it is decoded.
 void _paintSky(QPainter &painter, const QRect &area)
@@ -76,10 +78,11 @@ void AppStartupSplash::paintEvent(QPaintEvent *)
         _paintSky(painter, rect());
     else
         painter.drawPixmap(rect(), _art);
-    // After this frame: the art at the size now shown.
+    // A little after this frame, the art at the size now shown: a start
+    // that reaches the sign-in screen by then never decodes it.
     if (!_artPending && (_art.isNull() || _art.deviceIndependentSize().toSize() != size())) {
         _artPending = true;
-        QTimer::singleShot(0, this, &AppStartupSplash::_loadArt);
+        QTimer::singleShot(_artDelay, this, &AppStartupSplash::_loadArt);
     }
 
     const QRectF band(width() / 4.0, height() * 79.0 / 240.0, width() / 2.0, height() * 7.0 / 120.0);

@@ -9,10 +9,9 @@ class QMovie;
 // The start-up splash: the art filling the screen, the title on a light
 // band, and the turning animation in the centre.
 //
-// The art is a large picture: it is decoded only once the splash has shown
-// its first frame (which paints the art's own sky instead), at the size it
-// is shown in. A start that is over before the splash is painted never
-// decodes it at all.
+// The art is a large picture: it is decoded only a little after the splash
+// has shown its first frame (which paints the art's own sky instead), at
+// the size it is shown in. A start that is over by then never decodes it.
 class AppStartupSplash : public QWidget {
     Q_OBJECT
 public:

@@ -24,7 +24,7 @@ private Q_SLOTS:
         QVERIFY(art != sky);
     }
 
-    void aSplashNeverShownDecodesNothing()
+    void aSplashNeverPaintedDecodesNothing()
     {
         auto *splash = new AppStartupSplash(QStringLiteral("Brevant"));
         splash->resize(1600, 1000);
