@@ -2,12 +2,45 @@
 #include "platform/tls_trust.h"
 #include "screens/sign_in/ferv_app.h"
 #include "screens/sign_in/ferv_app_controller.h"
+#include "screens/sign_in/login_controller.h"
+#include "screens/sign_in/login_screen.h"
 #include "support/brevant_config.h"
 #include "widgets/app_language.h"
 #include "widgets/bv_look.h"
+#include "widgets/page_stack.h"
 #include "widgets/widget_file_chooser.h"
 
 #include <QApplication>
+#include <QTimer>
+
+namespace {
+
+// With BREVANT_QUIT_AT_SIGN_IN set the program ends once it has painted the
+// sign-in screen with its settings read: the start-up benchmark times the
+// whole process up to there.
+class QuitAtSignIn : public QObject {
+public:
+    explicit QuitAtSignIn(const FervApp &window) : _window(window) { }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !_done) {
+            auto *login = qobject_cast<LoginScreen *>(_window.pages()->root());
+            if (login && login->isVisible() && login->controller()->loaded()) {
+                _done = true;
+                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const FervApp &_window;
+    bool _done = false;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +53,9 @@ int main(int argc, char *argv[])
     FileChooser::setInstance(std::make_shared<WidgetFileChooser>());
 
     FervApp window(new FervAppController);
+    QuitAtSignIn quitAtSignIn(window);
+    if (qEnvironmentVariableIsSet("BREVANT_QUIT_AT_SIGN_IN"))
+        app.installEventFilter(&quitAtSignIn);
     window.showFirst();
     return app.exec();
 }

@@ -142,6 +142,10 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
                              reply->abort();
                          }
                      });
+    // The body is taken as it arrives, so that the reply's own buffer never
+    // holds a second copy of it.
+    auto received = std::make_shared<QByteArray>();
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received] { received->append(reply->readAll()); });
     // Why a certificate was refused goes to the log; the user sees one text.
     auto untrusted = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
@@ -173,7 +177,8 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
         response.failure = Response::Failure::Connection;
     } else {
         response.status = status.toInt();
-        response.body = reply->readAll();
+        received->append(reply->readAll());
+        response.body = std::move(*received);
         response.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
     }
     reply->deleteLater();

@@ -201,9 +201,7 @@ RowList filterEntitySearchResults(const RowList &rows, EntityResultFilter filter
     const QString column = EntityResultFilters::column(filter);
     RowList kept;
     for (const Row &row : rows) {
-        const auto entry = std::find_if(row.begin(), row.end(),
-                                        [&column](const Row::Entry &candidate) { return candidate.first == column; });
-        if (entry != row.end() && QStringView(entry->second).trimmed() == u"1")
+        if (row.value(column).trimmed() == u"1")
             kept.append(row);
     }
     return kept;

@@ -1,5 +1,6 @@
 #include "services/reply_document.h"
 
+#include <QBuffer>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QtDebug>
@@ -13,11 +14,11 @@ namespace {
 // in the order the elements start. Rows may nest.
 //
 // Linear in the document: a child's value is the range of one buffer of
-// character data, copied once when the child ends; a row that repeats the
-// shape of the row before (nearly every row) shares its keys and equal
-// values, and one that does not looks its keys up by hash. Only rows nested
-// inside rows copy text again per level, so that copying has a budget, and
-// a document past it is refused.
+// character data, copied once into its row when the child ends; a row that
+// repeats the names of the row before (nearly every row) shares them, and
+// one that does not looks its names up by hash. Only rows nested inside rows
+// copy text again per level, so that copying has a budget, and a document
+// past it is refused.
 class RowCollector {
 public:
     // Rows of the one name given, or of every result set ("Empresa",
@@ -30,13 +31,12 @@ public:
             _startChild(_open.back(), name);
         if (_name.isEmpty() ? !ReplyDocument::isResultSetName(name) : name != _name)
             return;
-        OpenRow &row = _open.emplace_back();
+        const qsizetype set = _setOf(name);
+        Set &target = _sets[set];
+        OpenRow &row = _open.emplace_back(target.lastDone);
         row.depth = depth;
-        row.set = _setOf(name);
-        Set &target = _sets[row.set];
+        row.set = set;
         row.slot = target.rows.size();
-        row.shape = target.lastDone;
-        row.row.reserve(row.shape.size());
         target.rows.append(Row());
         target.kept.append(false);
     }
@@ -45,38 +45,26 @@ public:
     {
         if (_openChildren == 0)
             return;
-        if (_single < 0) {
-            _characters += text;
-            return;
-        }
-        // One open child, the usual case: its text goes straight into its
-        // value, shared with the row above when it repeats it.
-        OpenRow &row = _open[_single];
-        if (!row.value.isNull()) {
-            row.value += text;
-            _copied += text.size();
-        } else if (row.at < row.shape.size() && row.shape.entries()[row.at].second == text) {
-            row.value = row.shape.entries()[row.at].second;
-        } else {
-            row.value = text.toString();
-            _copied += text.size();
-        }
+        _characters += text;
     }
 
     void end(int depth)
     {
         if (!_open.empty() && _open.back().depth == depth) {
             OpenRow &row = _open.back();
-            if (!row.aligned) {
-                row.row = Row();
-                row.row.reserve(row.entries.size());
+            Row done;
+            if (row.aligned) {
+                done = row.built.take();
+            } else {
+                done.reserve(row.entries.size());
                 for (const Row::Entry &entry : std::as_const(row.entries))
-                    row.row.append(entry.first, entry.second);
+                    done.append(entry.first, entry.second);
+                done.squeeze();
             }
-            if (!row.row.isEmpty()) {
+            if (!done.isEmpty()) {
                 Set &target = _sets[row.set];
-                target.lastDone = row.row;
-                target.rows[row.slot] = std::move(row.row);
+                target.lastDone = done;
+                target.rows[row.slot] = std::move(done);
                 target.kept[row.slot] = true;
             }
             _open.pop_back();
@@ -115,23 +103,23 @@ public:
 
 private:
     struct OpenRow {
+        explicit OpenRow(const Row &shape) : built(shape) { }
+
         int depth = 0;
         qsizetype set = 0;
         qsizetype slot = 0;
-        Row shape; // the row before, as this one started: its shape most likely repeats
-        // While every key so far matched the shape's in place, the row is
-        // built directly; the shape's keys are distinct, so it has no repeat.
+        // While every name so far followed the row before's, in place, the
+        // row is built on that row's names; they are distinct, so it has
+        // no repeat.
         bool aligned = true;
-        Row row;
-        // Once it left the shape: entries found by key.
+        RowBuilder built;
+        // Once it left that shape: entries found by name.
         QList<Row::Entry> entries;
         QHash<QString, qsizetype> keys;
         // The open child.
         bool inChild = false;
-        QString key;
-        qsizetype at = 0;
-        QString value; // its text while it is the only open child
-        qsizetype valueStart = 0; // else where its text begins in the buffer
+        qsizetype at = 0; // its entry, once not aligned
+        qsizetype valueStart = 0; // where its text begins in the buffer
     };
     struct Set {
         RowList rows;
@@ -157,14 +145,11 @@ private:
 
     void _startChild(OpenRow &row, QStringView name)
     {
-        const qsizetype at = row.row.size();
-        if (row.aligned && at < row.shape.size() && row.shape.entries()[at].first == name) {
-            row.key = row.shape.entries()[at].first;
-            row.at = at;
-        } else {
+        if (!row.aligned || !row.built.follows(name)) {
             if (row.aligned) {
                 row.aligned = false;
-                row.entries = row.row.entries();
+                const Row sofar = row.built.take();
+                row.entries = sofar.entries();
                 for (qsizetype i = 0; i < row.entries.size(); ++i)
                     row.keys.insert(row.entries[i].first, i);
             }
@@ -180,50 +165,23 @@ private:
             }
         }
         row.inChild = true;
-        row.value = QString();
-        if (_openChildren == 0) {
-            _single = qsizetype(_open.size()) - 1;
-        } else {
-            // Children open inside each other (rows nested in rows): their
-            // texts are ranges of one buffer from now on.
-            if (_single >= 0) {
-                OpenRow &first = _open[_single];
-                _characters = first.value;
-                first.valueStart = 0;
-                first.value = QString();
-                _single = -1;
-            }
-        }
+        // Children open inside each other (rows nested in rows) share the
+        // buffer: each value is the range from its start to its end.
         row.valueStart = _characters.size();
         ++_openChildren;
     }
 
     void _endChild(OpenRow &row)
     {
-        QString value;
-        if (_single >= 0) {
-            value = row.value.isNull() ? QString(QLatin1String("")) : std::move(row.value);
-            row.value = QString();
-        } else {
-            const QStringView text = QStringView(_characters).mid(row.valueStart);
-            if (row.at < row.shape.size() && row.shape.entries()[row.at].second == text) {
-                value = row.shape.entries()[row.at].second;
-            } else if (text.isEmpty()) {
-                value = QLatin1String("");
-            } else {
-                value = text.toString();
-                _copied += text.size();
-            }
-        }
+        const QStringView text = QStringView(_characters).mid(row.valueStart);
         if (row.aligned)
-            row.row.append(row.key, value);
+            row.built.appendFollowing(text);
         else
-            row.entries[row.at].second = std::move(value);
+            row.entries[row.at].second = text.isEmpty() ? QString(QLatin1String("")) : text.toString();
+        _copied += text.size();
         row.inChild = false;
-        if (--_openChildren == 0) {
-            _characters.truncate(0);
-            _single = -1;
-        }
+        if (--_openChildren == 0)
+            _characters.truncate(0); // keeps its room for the next child
     }
 
     QStringView _name;
@@ -234,9 +192,8 @@ private:
     qsizetype _last = -1;
     QList<Set> _sets;
     std::vector<OpenRow> _open; // innermost last
-    QString _characters; // text since the outermost open child began, when children nest
+    QString _characters; // text since the outermost open child began
     int _openChildren = 0;
-    qsizetype _single = -1; // the row whose child is the only one open
 };
 
 // Text that rows may copy out of a reply: each character once, twice where
@@ -290,14 +247,32 @@ bool ReplyDocument::isResultSetName(QStringView name)
     return true;
 }
 
-std::unique_ptr<QXmlStreamReader> ReplyDocument::_reader() const
+// A reader over the body. Given a byte array, the XML reader would decode
+// all of it into one text before reading (twice the reply's size, on top of
+// it); through a device it decodes a few kilobytes at a time.
+class ReplyDocument::Reader {
+public:
+    explicit Reader(const QByteArray &bytes)
+    {
+        _bytes.setData(bytes); // shared, not copied
+        _bytes.open(QIODevice::ReadOnly);
+        xml.setDevice(&_bytes);
+        xml.setNamespaceProcessing(false);
+    }
+    explicit Reader(const QString &text) : xml(text) { xml.setNamespaceProcessing(false); }
+
+private:
+    QBuffer _bytes;
+
+public:
+    QXmlStreamReader xml;
+};
+
+std::unique_ptr<ReplyDocument::Reader> ReplyDocument::_reader() const
 {
     // Most replies are read straight from their bytes, which the reader
     // checks as UTF-8 itself.
-    auto reader = _decoded.isNull() ? std::make_unique<QXmlStreamReader>(_body)
-                                    : std::make_unique<QXmlStreamReader>(_decoded);
-    reader->setNamespaceProcessing(false);
-    return reader;
+    return _decoded.isNull() ? std::make_unique<Reader>(_body) : std::make_unique<Reader>(_decoded);
 }
 
 std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
@@ -312,7 +287,8 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
     }
 
     RowCollector collector({}, _copyBudget(body));
-    const std::unique_ptr<QXmlStreamReader> reader = document._reader();
+    const std::unique_ptr<Reader> source = document._reader();
+    QXmlStreamReader *reader = &source->xml;
     int depth = 0;
     bool envelope = false;
     bool hasBody = false; // a Body directly inside the Envelope
@@ -377,7 +353,8 @@ RowList ReplyDocument::rows(QStringView name) const
         return _resultSets.value(name.toString());
 
     RowCollector collector(name, _copyBudget(_body));
-    const std::unique_ptr<QXmlStreamReader> reader = _reader();
+    const std::unique_ptr<Reader> source = _reader();
+    QXmlStreamReader *reader = &source->xml;
     int depth = 0;
     while (!reader->atEnd()) {
         switch (reader->readNext()) {

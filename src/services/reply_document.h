@@ -43,7 +43,8 @@ public:
 private:
     // A reader over the body, decoding it as UTF-8 whatever the document
     // declares.
-    std::unique_ptr<QXmlStreamReader> _reader() const;
+    class Reader;
+    std::unique_ptr<Reader> _reader() const;
 
     QByteArray _body;
     QString _decoded; // only for a body that names an encoding of its own

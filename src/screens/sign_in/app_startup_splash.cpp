@@ -3,13 +3,33 @@
 #include "widgets/bv_look.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QImageReader>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMovie>
 #include <QPainter>
+#include <QTimer>
+#include <chrono>
+
+namespace {
+
+const QString _artPath = QStringLiteral(":/assets/classic/pos_loading_art_clean.png");
+constexpr std::chrono::milliseconds _artDelay(250);
+
+// The sky the art is painted on, for the frames before it is decoded.
+void _paintSky(QPainter &painter, const QRect &area)
+{
+    QLinearGradient sky(area.topLeft(), area.bottomLeft());
+    sky.setColorAt(0, QColor(0x21, 0x71, 0x85));
+    sky.setColorAt(0.55, QColor(0x6f, 0xb0, 0xc0));
+    sky.setColorAt(1, QColor(0xf4, 0xf8, 0xfb));
+    painter.fillRect(area, sky);
+}
+
+} // namespace
 
 AppStartupSplash::AppStartupSplash(QString title, QWidget *parent)
-    : QWidget(parent), _title(std::move(title)), _art(QStringLiteral(":/assets/classic/pos_loading_art_clean.png")),
-      _animation(new QLabel(this)),
+    : QWidget(parent), _title(std::move(title)), _animation(new QLabel(this)),
       _movie(new QMovie(QStringLiteral(":/assets/classic/pos_loading_paga.gif"), {}, this))
 {
     _movie->setScaledSize(QSize(260, 260));
@@ -19,7 +39,14 @@ AppStartupSplash::AppStartupSplash(QString title, QWidget *parent)
     auto *opacity = new QGraphicsOpacityEffect(_animation);
     opacity->setOpacity(0.86);
     _animation->setGraphicsEffect(opacity);
-    _movie->start();
+}
+
+void AppStartupSplash::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The animation's frames are decoded only for a splash that shows.
+    if (_movie->state() == QMovie::NotRunning)
+        _movie->start();
 }
 
 void AppStartupSplash::resizeEvent(QResizeEvent *)
@@ -27,11 +54,36 @@ void AppStartupSplash::resizeEvent(QResizeEvent *)
     _animation->move((width() - _animation->width()) / 2, (height() - _animation->height()) / 2);
 }
 
+void AppStartupSplash::_loadArt()
+{
+    _artPending = false;
+    const QSize wanted = size() * devicePixelRatio();
+    if (wanted.isEmpty())
+        return;
+    QImageReader reader(_artPath);
+    reader.setScaledSize(wanted);
+    const QImage art = reader.read();
+    if (art.isNull())
+        return;
+    _art = QPixmap::fromImage(art);
+    _art.setDevicePixelRatio(devicePixelRatio());
+    update();
+}
+
 void AppStartupSplash::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), _art);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform); // while a new size waits for its art
+    if (_art.isNull())
+        _paintSky(painter, rect());
+    else
+        painter.drawPixmap(rect(), _art);
+    // A little after this frame, the art at the size now shown: a start
+    // that reaches the sign-in screen by then never decodes it.
+    if (!_artPending && (_art.isNull() || _art.deviceIndependentSize().toSize() != size())) {
+        _artPending = true;
+        QTimer::singleShot(_artDelay, this, &AppStartupSplash::_loadArt);
+    }
 
     const QRectF band(width() / 4.0, height() * 79.0 / 240.0, width() / 2.0, height() * 7.0 / 120.0);
     painter.fillRect(band, BvLook::Colour::splashBand);

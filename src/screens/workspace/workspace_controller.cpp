@@ -269,26 +269,28 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
 
         RowList raw;
         if (current.request == WorkspaceRequest::execute) {
-            const RowList reply = co_await service->execute(session, current.action, options);
-            raw = reply;
+            RowList reply = co_await service->execute(session, current.action, options);
+            raw = std::move(reply);
         } else {
-            const RowList reply = co_await service->query(session, current.action, requestedPage, options.query);
-            raw = reply;
+            RowList reply = co_await service->query(session, current.action, requestedPage, options.query);
+            raw = std::move(reply);
         }
         if (!self || generation != _loadGeneration)
             co_return;
 
-        const RowList fresh = _filters->keptRows(current, raw);
+        // Read first: the reply's rows then go on to the list, not copied.
+        std::optional<int> announced;
+        if (!raw.isEmpty()) {
+            bool ok = false;
+            const int given = raw.first().value(u"Total").trimmed().toInt(&ok);
+            announced = ok ? given : int(raw.size());
+        }
+        const RowList fresh = _filters->keptRows(current, std::move(raw));
         const std::optional<int> limit = _filters->rowLimit(current);
         RowList rows = more ? _rows + fresh : fresh;
         if (limit)
             rows = rows.mid(0, *limit);
-        int total = int(rows.size());
-        if (!raw.isEmpty()) {
-            bool ok = false;
-            const int announced = raw.first().value(u"Total").trimmed().toInt(&ok);
-            total = ok ? announced : int(raw.size());
-        }
+        int total = announced.value_or(int(rows.size()));
         if (_filters->countsShownRows(current))
             total = int(rows.size());
         if (limit)

@@ -182,16 +182,20 @@ void WorkspaceFilters::loadStarts(const WorkspaceModule &module)
         _accountSearchFields.reset();
 }
 
-RowList WorkspaceFilters::keptRows(const WorkspaceModule &module, const RowList &reply) const
+RowList WorkspaceFilters::keptRows(const WorkspaceModule &module, RowList reply) const
 {
     if (module.panel == WorkspacePanel::documents) {
+        // Changed in place: a reply nobody else holds is not copied.
+        const QString described = QStringLiteral("Descricao_Tipo_Documento");
         RowList kept;
-        for (const Row &row : reply) {
-            Row shown = row;
-            shown.insert(QStringLiteral("Descricao_Tipo_Documento"), documentTypeDescription(row));
-            if (documentRowMatchesType(shown, _documentFilters.type))
-                kept.append(shown);
+        kept.reserve(reply.size());
+        for (Row &row : reply) {
+            row.insert(described, documentTypeDescription(row));
+            row.squeeze();
+            if (documentRowMatchesType(row, _documentFilters.type))
+                kept.append(std::move(row));
         }
+        kept.squeeze();
         return kept;
     }
     if (const auto limit = rowLimit(module))

@@ -94,7 +94,7 @@ public:
     QString query(const WorkspaceModule &module, const QString &searchText) const;
     void loadStarts(const WorkspaceModule &module);
     // The rows of a reply that the list keeps.
-    RowList keptRows(const WorkspaceModule &module, const RowList &reply) const;
+    RowList keptRows(const WorkspaceModule &module, RowList reply) const;
     std::optional<int> rowLimit(const WorkspaceModule &module) const;
     // The total is the number of rows shown, whatever the reply announced.
     bool countsShownRows(const WorkspaceModule &module) const;

@@ -78,44 +78,58 @@ public:
 
 } // namespace
 
-// The shown texts, worked out once per change rather than on every paint.
+// The rows as the view sees them. A cell's text is worked out when the view
+// asks for it, so only the lines on screen cost anything: a list of 100,000
+// rows is shown, and redrawn, at the price of one screenful.
 class WorkspaceTable::Model : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
 
-    void reset(QList<QStringList> texts, QList<Qt::Alignment> alignments, std::optional<QString> actionLabel,
+    void reset(RowList rows, QList<WorkspaceColumn> columns, CellText cellText, std::optional<QString> actionLabel,
                bool actionEnabled)
     {
         beginResetModel();
-        _texts = std::move(texts);
-        _alignments = std::move(alignments);
+        _rows = std::move(rows);
+        _columns = std::move(columns);
+        _cellText = std::move(cellText);
         _actionLabel = std::move(actionLabel);
         _actionEnabled = actionEnabled;
         endResetModel();
     }
 
+    // The same rows and columns, read again: only what is on screen repaints.
+    void textsChanged()
+    {
+        if (!_rows.isEmpty())
+            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+    }
+
     void setActionEnabled(bool enabled)
     {
         _actionEnabled = enabled;
-        if (_actionLabel && !_texts.isEmpty())
+        if (_actionLabel && !_rows.isEmpty())
             Q_EMIT dataChanged(index(0, actionColumn()), index(rowCount() - 1, actionColumn()), {_enabledRole});
     }
 
-    int actionColumn() const { return _actionLabel ? int(_alignments.size()) : -1; }
+    int actionColumn() const { return _actionLabel ? int(_columns.size()) : -1; }
     QString text(int row, int column) const
     {
-        if (row < 0 || row >= _texts.size())
+        if (row < 0 || row >= _rows.size())
             return {};
         if (column == actionColumn())
             return *_actionLabel;
-        return _texts[row].value(column);
+        if (column < 0 || column >= _columns.size())
+            return {};
+        const Row &line = _rows[row];
+        const WorkspaceColumn &shown = _columns[column];
+        return _cellText ? _cellText(line, shown) : line.firstPresent(shown.keys);
     }
 
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_texts.size()); }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(_rows.size()); }
     int columnCount(const QModelIndex &parent = {}) const override
     {
         // A last empty column takes up whatever width is left.
-        return parent.isValid() ? 0 : int(_alignments.size()) + (_actionLabel ? 1 : 0) + 1;
+        return parent.isValid() ? 0 : int(_columns.size()) + (_actionLabel ? 1 : 0) + 1;
     }
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -123,12 +137,12 @@ public:
         if (!index.isValid())
             return {};
         const int column = index.column();
-        const int kind = column < _alignments.size() ? _dataCell : column == actionColumn() ? _actionCell : _fillerCell;
+        const int kind = column < _columns.size() ? _dataCell : column == actionColumn() ? _actionCell : _fillerCell;
         switch (role) {
         case Qt::DisplayRole:
             return kind == _fillerCell ? QString() : text(index.row(), column);
         case Qt::TextAlignmentRole:
-            return kind == _dataCell ? int(_alignments[column]) : int(Qt::AlignCenter);
+            return kind == _dataCell ? int(_alignment(_columns[column])) : int(Qt::AlignCenter);
         case _kindRole:
             return kind;
         case _enabledRole:
@@ -144,8 +158,9 @@ public:
     }
 
 private:
-    QList<QStringList> _texts;
-    QList<Qt::Alignment> _alignments;
+    RowList _rows;
+    QList<WorkspaceColumn> _columns;
+    CellText _cellText;
     std::optional<QString> _actionLabel;
     bool _actionEnabled = true;
 };
@@ -212,7 +227,7 @@ WorkspaceTable::WorkspaceTable(QList<WorkspaceColumn> columns, CellText cellText
     layout->addLayout(more);
 
     _buildHeader();
-    refreshCells();
+    _resetModel();
     _updateCount();
     _updateLoadMore();
     FervText::observe(this, [this] { _retranslate(); });
@@ -224,20 +239,25 @@ void WorkspaceTable::setColumns(QList<WorkspaceColumn> columns)
 {
     _columns = std::move(columns);
     _buildHeader();
-    refreshCells();
+    _resetModel();
 }
 
 void WorkspaceTable::setCellText(CellText cellText)
 {
     _cellText = std::move(cellText);
-    refreshCells();
+    _resetModel();
 }
 
 void WorkspaceTable::setRows(RowList rows, int total)
 {
+    // The shell hands the same rows again on every change of its state (a
+    // keystroke in the search field among them): only new rows rebuild the
+    // lines. Lists that share their data hold the same rows.
+    const bool same = rows.size() == _rows.size() && (rows.isEmpty() || rows.constData() == _rows.constData());
     _rows = std::move(rows);
     _total = total;
-    refreshCells();
+    if (!same)
+        _resetModel();
     _updateCount();
     _updateLoadMore();
 }
@@ -254,7 +274,7 @@ void WorkspaceTable::setRowAction(std::optional<RowAction> action)
     _action = std::move(action);
     if (hadAction != _action.has_value())
         _buildHeader();
-    refreshCells();
+    _resetModel();
 }
 
 void WorkspaceTable::setRowActionEnabled(bool enabled)
@@ -283,20 +303,13 @@ void WorkspaceTable::setRowsClickable(bool clickable)
 
 void WorkspaceTable::refreshCells()
 {
-    QList<QStringList> texts;
-    texts.reserve(_rows.size());
-    for (const Row &row : _rows) {
-        QStringList line;
-        line.reserve(_columns.size());
-        for (const WorkspaceColumn &column : _columns)
-            line << (_cellText ? _cellText(row, column) : row.firstPresent(column.keys));
-        texts << line;
-    }
-    QList<Qt::Alignment> alignments;
-    for (const WorkspaceColumn &column : _columns)
-        alignments << _alignment(column);
-    _model->reset(std::move(texts), std::move(alignments),
-                  _action ? std::optional<QString>(_action->label) : std::nullopt, _action && _action->enabled);
+    _model->textsChanged();
+}
+
+void WorkspaceTable::_resetModel()
+{
+    _model->reset(_rows, _columns, _cellText, _action ? std::optional<QString>(_action->label) : std::nullopt,
+                  _action && _action->enabled);
     _applyColumnWidths();
     _fitSize();
 }
@@ -425,8 +438,7 @@ void WorkspaceTable::_retranslate()
     }
     _updateCount();
     // Cell texts may be translated or formatted in the interface language.
-    if (!_rows.isEmpty())
-        refreshCells();
+    refreshCells();
 }
 
 void WorkspaceTable::_updateCount()

@@ -80,6 +80,7 @@ protected:
 private:
     class Model;
 
+    void _resetModel();
     void _buildHeader();
     void _updateSortMarks();
     void _retranslate();

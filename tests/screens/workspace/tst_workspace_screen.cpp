@@ -29,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -282,6 +283,36 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Delivery.Query").first().elementText("Query"), QStringLiteral("caf"));
         QTRY_VERIFY(_find<WorkspaceTable>("module-table")->isVisible());
         _shot("w3-deliveries");
+    }
+
+    // A keystroke changes the search text and nothing else until the reload:
+    // the lines shown are not rebuilt.
+    void typingKeepsTheLinesShown()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        RowList many;
+        for (int i = 0; i < 2000; ++i)
+            many << Row{{"Documento", QStringLiteral("GR %1").arg(i)}, {"Entidade", "Café"}, {"Estado", "Entregue"}};
+        _backend->setReply("Delivery.Query", FakeBackend::ok(FakeBackend::rows(many)));
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible());
+        QCOMPARE(table->view()->model()->rowCount(), 2000);
+
+        _workspace->controller()->setSearchDelay(std::chrono::hours(1));
+        QSignalSpy reset(table->view()->model(), &QAbstractItemModel::modelReset);
+        auto *search = _find<QLineEdit>("search");
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("e"));
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QTest::keyClicks(search, QStringLiteral("es"));
+        QCoreApplication::processEvents();
+        QCOMPARE(_workspace->controller()->searchText(), QStringLiteral("cafes"));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(table->view()->model()->rowCount(), 2000);
+        QCOMPARE(table->shownText(1999, 0), QStringLiteral("GR 1999"));
     }
 
     void serverErrorShowsAsTheServerSentIt()

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -306,6 +307,50 @@ private Q_SLOTS:
             return column.title + QLatin1Char(':') + row.firstPresent(column.keys);
         });
         QCOMPARE(table.shownText(0, 0), QStringLiteral("Código:A1"));
+    }
+
+    // Cell texts are worked out for the lines on screen only, and the same
+    // rows handed again (as the shell does on every keystroke) rebuild
+    // nothing.
+    void tableAsksOnlyForCellsOnScreen()
+    {
+        int asked = 0;
+        // As the workspace shows it: the page around the table scrolls.
+        QScrollArea page;
+        page.setWidgetResizable(true);
+        auto *owned = new WorkspaceTable(_columns(), [&asked](const Row &row, const WorkspaceColumn &column) {
+            ++asked;
+            return row.firstPresent(column.keys);
+        });
+        WorkspaceTable &table = *owned;
+        page.setWidget(owned);
+        const RowList rows = _numbered(10000);
+        page.resize(1200, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        table.setRows(rows, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(table.view()->model()->rowCount(), 10000);
+        QCOMPARE(table.shownText(9999, 1), QStringLiteral("Nome 10000"));
+        QVERIFY2(asked < 1000, qPrintable(QString::number(asked)));
+
+        QSignalSpy reset(table.view()->model(), &QAbstractItemModel::modelReset);
+        asked = 0;
+        table.setRows(rows, 10000);
+        table.setRows(RowList(rows), 10001);
+        QCoreApplication::processEvents();
+        QCOMPARE(reset.size(), 0);
+        QVERIFY2(asked < 1000, qPrintable(QString::number(asked)));
+        QCOMPARE(table.total(), 10001);
+
+        // Other rows, even as many, are new lines.
+        RowList other = _numbered(10000);
+        table.setRows(other, 10000);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(table.shownText(0, 0), QStringLiteral("C1"));
+        table.setRows({}, 0);
+        QCOMPARE(reset.size(), 2);
+        QCOMPARE(table.view()->model()->rowCount(), 0);
     }
 
     void tappingLines()
