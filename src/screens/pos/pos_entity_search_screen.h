@@ -2,6 +2,8 @@
 
 #include "pos/models/global_data.h"
 #include "pos/models/pos_entity_search_result.h"
+#include "screens/pos/pos_entity_form_card.h"
+#include "screens/pos/pos_entity_form_controller.h"
 #include "services/row.h"
 
 #include <QMetaType>
@@ -11,8 +13,6 @@
 #include <optional>
 
 class BusyIndicator;
-class PosEntityFormCard;
-class PosEntityFormController;
 class PosEntitySearchController;
 class QLabel;
 class QLineEdit;

@@ -1,5 +1,6 @@
 #include "screens/pos/pos_terminal_screens.h"
 
+#include "screens/pos/pos_entity_search_screen.h"
 #include "widgets/unavailable_page.h"
 
 #include <QHash>
@@ -75,9 +76,11 @@ void PosTerminalScreens::setCreatorForTesting(PosTerminal terminal, Creator crea
 
 QList<PosHostMenuEntry> PosHostMenu::entries()
 {
-    // Built-in entries come first, e.g.
-    //   {QStringLiteral("Clientes"), QStringLiteral("person"), [](const GlobalData &d) { return new ...(d); }},
-    QList<PosHostMenuEntry> entries;
+    // Built-in entries come first.
+    QList<PosHostMenuEntry> entries{
+        {QStringLiteral("Clientes"), QStringLiteral("person"),
+         [](const GlobalData &data) -> QWidget * { return new PosEntitySearchScreen(data); }},
+    };
     entries += _added();
     return entries;
 }
