@@ -16,6 +16,8 @@
 #include <QTest>
 #include <memory>
 
+Q_DECLARE_METATYPE(PosTerminal)
+
 namespace {
 
 const QString _families = QStringLiteral("<Familias>"
@@ -501,8 +503,6 @@ private Q_SLOTS:
         QCOMPARE(workspace.ticketSnapshot(), before);
     }
 };
-
-Q_DECLARE_METATYPE(PosTerminal)
 
 QTEST_MAIN(TestClassicWorkspace)
 #include "tst_classic_workspace.moc"
