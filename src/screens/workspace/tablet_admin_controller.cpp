@@ -192,47 +192,47 @@ QCoro::Task<> TabletAdminController::selectType(QString code)
 
 AdminEditForm TabletAdminController::editForm(const Row &row, bool create, bool isSeries) const
 {
-    struct Spec {
+    struct FieldShape {
         QString key;
         QString portuguese;
         QString english;
         int maxLength;
         int lines;
     };
-    QList<Spec> specs;
+    QList<FieldShape> shapes;
     AdminEditForm form;
     if (isSeries && create) {
         form.title = t(QStringLiteral("Criar série"), QStringLiteral("Create series"));
-        specs = {
+        shapes = {
             {QStringLiteral("Serie"), QStringLiteral("Série"), QStringLiteral("Series"), 10, 1},
             {QStringLiteral("Inicio_Serie"), QStringLiteral("Número inicial"), QStringLiteral("First number"), 20, 1},
             {QStringLiteral("Fim_Serie"), QStringLiteral("Número final"), QStringLiteral("Last number"), 20, 1},
             {QStringLiteral("Proximo_Numero"), QStringLiteral("Próximo número"), QStringLiteral("Next number"), 20, 1}};
     } else if (isSeries) {
         form.title = t(QStringLiteral("Alterar série"), QStringLiteral("Edit series"));
-        specs = {{QStringLiteral("Serie"), QStringLiteral("Série"), QStringLiteral("Series"), 10, 1}};
+        shapes = {{QStringLiteral("Serie"), QStringLiteral("Série"), QStringLiteral("Series"), 10, 1}};
     } else {
         form.title = row.value(u"Descricao");
         if (form.title.isEmpty())
             form.title = row.value(u"Tipo_Documento");
-        specs = {
+        shapes = {
             {QStringLiteral("Ordem"), QStringLiteral("Ordem"), QStringLiteral("Order"), 20, 1},
             {QStringLiteral("Observacoes"), QStringLiteral("Observações"), QStringLiteral("Notes"), 2000, 3},
             {QStringLiteral("Texto_E_Mail"), QStringLiteral("Texto do email"), QStringLiteral("Email text"), 2000, 3}};
     }
-    for (const Spec &spec : specs) {
+    for (const FieldShape &shape : shapes) {
         AdminEditField field;
-        field.key = spec.key;
-        field.label = t(spec.portuguese, spec.english);
-        field.maxLength = spec.maxLength;
-        field.lines = spec.lines;
-        field.digits = _digitField(spec.key);
-        field.editable = spec.key != u"Serie" || create;
+        field.key = shape.key;
+        field.label = t(shape.portuguese, shape.english);
+        field.maxLength = shape.maxLength;
+        field.lines = shape.lines;
+        field.digits = _digitField(shape.key);
+        field.editable = shape.key != u"Serie" || create;
         // A field the row lacks: the last number of a new series is the
         // highest, other numbers start at 1 and texts start empty.
-        if (row.contains(spec.key))
-            field.initial = row.value(spec.key);
-        else if (spec.key == u"Fim_Serie")
+        if (row.contains(shape.key))
+            field.initial = row.value(shape.key);
+        else if (shape.key == u"Fim_Serie")
             field.initial = QStringLiteral("999999");
         else if (field.digits)
             field.initial = QStringLiteral("1");

@@ -428,17 +428,17 @@ AdminEditDialog::AdminEditDialog(const AdminEditForm &form, const TabletAdminCon
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *inner = new QWidget;
     auto *layout = new QVBoxLayout(inner);
-    for (const AdminEditField &spec : form.fields) {
-        auto *caption = _plain(spec.label, inner);
+    for (const AdminEditField &entry : form.fields) {
+        auto *caption = _plain(entry.label, inner);
         caption->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::captionText)));
         layout->addWidget(caption);
-        const Qt::InputMethodHints hints = spec.digits ? Qt::ImhDigitsOnly : Qt::ImhNone;
+        const Qt::InputMethodHints hints = entry.digits ? Qt::ImhDigitsOnly : Qt::ImhNone;
         QWidget *field = nullptr;
-        if (spec.lines > 1) {
-            auto *text = new QPlainTextEdit(spec.initial.left(spec.maxLength), inner);
-            text->setFixedHeight(text->fontMetrics().lineSpacing() * spec.lines + 16);
-            text->setReadOnly(!spec.editable);
-            const int maxLength = spec.maxLength;
+        if (entry.lines > 1) {
+            auto *text = new QPlainTextEdit(entry.initial.left(entry.maxLength), inner);
+            text->setFixedHeight(text->fontMetrics().lineSpacing() * entry.lines + 16);
+            text->setReadOnly(!entry.editable);
+            const int maxLength = entry.maxLength;
             connect(text, &QPlainTextEdit::textChanged, text, [text, maxLength] {
                 const QString all = text->toPlainText();
                 if (all.size() > maxLength)
@@ -446,17 +446,17 @@ AdminEditDialog::AdminEditDialog(const AdminEditForm &form, const TabletAdminCon
             });
             field = text;
         } else {
-            auto *line = new QLineEdit(spec.initial, inner);
-            line->setMaxLength(spec.maxLength);
-            line->setReadOnly(!spec.editable);
+            auto *line = new QLineEdit(entry.initial, inner);
+            line->setMaxLength(entry.maxLength);
+            line->setReadOnly(!entry.editable);
             field = line;
         }
-        field->setObjectName(QStringLiteral("admin-field-") + spec.key);
+        field->setObjectName(QStringLiteral("admin-field-") + entry.key);
         field->setInputMethodHints(hints);
-        field->setEnabled(spec.editable);
+        field->setEnabled(entry.editable);
         layout->addWidget(field);
-        _keys.append(spec.key);
-        _fields.insert(spec.key, field);
+        _keys.append(entry.key);
+        _fields.insert(entry.key, field);
     }
     _active->setObjectName(QStringLiteral("admin-field-Activo"));
     _active->setText(controller->t(QStringLiteral("Ativo"), QStringLiteral("Active")));
