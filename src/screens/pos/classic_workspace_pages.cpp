@@ -32,6 +32,31 @@ QCoro::Task<std::optional<CopyDocumentRequest>> ClassicWorkspacePages::copyDocum
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWorkspacePages::pay(ClassicPaymentInput)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ClassicWorkspacePages::previewReceipt(PosInvoice, GlobalData)
+{
+    co_return;
+}
+
+QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspacePages::chooseCustomer(GlobalData)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> ClassicWorkspacePages::editTaxId(QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ClassicWorkspacePages::reviewEntry(EntryReview)
+{
+    co_return;
+}
+
 QCoro::Task<std::optional<QString>> ClassicWorkspacePages::choose(QString, QList<Option>)
 {
     co_return std::nullopt;

@@ -1,9 +1,15 @@
 #pragma once
 
 #include "pos/models/app_config.h"
+#include "pos/models/classic_brand.h"
+#include "pos/models/classic_ticket_panel.h"
 #include "pos/models/global_data.h"
+#include "pos/models/pos_entity_search_result.h"
+#include "pos/models/pos_invoice.h"
 #include "pos/models/produto_pos.h"
+#include "pos/services/classic_payment_request.h"
 #include "pos/services/copy_document_types.h"
+#include "screens/pos/classic_payment_controller.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -39,6 +45,28 @@ public:
     // (which throws when they cannot be read).
     using TypesLoader = std::function<QCoro::Task<CopyDocumentTypes>()>;
     virtual QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(TypesLoader loadTypes);
+
+    // The payment step of a close: the request, or none when the user left.
+    virtual QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input);
+    // The receipt preview of a closed document (print, PDF, e-mail);
+    // completes when it is closed.
+    virtual QCoro::Task<> previewReceipt(PosInvoice invoice, GlobalData session);
+    // The customer search: the customer picked, or none.
+    virtual QCoro::Task<std::optional<PosEntitySearchResult>> chooseCustomer(GlobalData session);
+    // The tax-number dialog starting with the current number: the trimmed
+    // number saved (possibly empty), or none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> editTaxId(QString current);
+
+    // What the review page of a committed entry shows.
+    struct EntryReview {
+        QString position; // table or card number
+        QString userName;
+        bool commandCard = false;
+        QList<ClassicTicketLine> lines;
+        ClassicBrand brand = ClassicBrand::kovra;
+    };
+    // The review page of a committed entry; completes when it is closed.
+    virtual QCoro::Task<> reviewEntry(EntryReview review);
 
     struct Option {
         QString id;
