@@ -382,7 +382,7 @@ QCoro::Task<> ClassicWorkspace::action(QString label, QPointer<ClassicKeypad> ke
     } else if (label == u"Elim. tudo") {
         co_await _deleteAll();
     } else if (label == u"Entidades") {
-        co_await _pendingFeature(label);
+        co_await _selectEntity();
     } else if (label == u"Histórico") {
         co_await pages->showHistory(_session);
     } else if (label == u"Relatórios") {
@@ -606,9 +606,8 @@ QCoro::Task<> ClassicWorkspace::_close(QString position, bool quick)
     if (!self || !drained)
         co_return;
     if (entryOnly()) {
-        // Finishing an entry comes with the entry-only terminals' work.
         if (!quick)
-            co_await _pendingFeature(QStringLiteral("Fechar"));
+            co_await _finishEntry();
         co_return;
     }
     const bool read = co_await run([this] { return readTicket(); });

@@ -143,6 +143,9 @@ public:
     // The table selector (restaurante, restaurante2): the chosen table
     // becomes current and its ticket is read.
     QCoro::Task<> choosePosition();
+    // The customer box of the sales screen: the tax-number dialog (not on
+    // entry-only terminals).
+    QCoro::Task<> editVat();
 
     // ---- Operations other flows use ------------------------------------
     // Runs one guarded operation: nothing when busy (false); else busy is
@@ -223,6 +226,19 @@ private:
     void _fail(std::exception_ptr error);
     // A refused tap: the reason in the status line (and as a notice).
     void _refuse(const QString &source, bool withNotice);
+
+    // Ticket customer and tax number (classic_workspace_customer.cpp).
+    QCoro::Task<> _selectEntity();
+    QCoro::Task<> _applyCustomerVat(QString taxId, std::optional<PosEntitySearchResult> customer);
+    QCoro::Task<> _saveVat();
+    QCoro::Task<std::optional<PosEntitySearchResult>> _findEntityByVat(QString taxId);
+    QCoro::Task<PosEntitySearchResult> _loadEntityEmail(PosEntitySearchResult customer);
+    // Throws unless the ticket read last carries this entity and tax number.
+    void _requireSelectedTicketIdentity(const QString &entity, const QString &vat) const;
+
+    // Entry-only terminals (classic_workspace_entry.cpp).
+    QCoro::Task<> _finishEntry();
+    QCoro::Task<QList<ClassicTicketLine>> _commitTemporaryEntry();
 
     // Ticket read (classic_workspace_ticket.cpp).
     QCoro::Task<> _readTemporary();
