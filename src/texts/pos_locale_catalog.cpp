@@ -81,7 +81,6 @@ struct CatalogData {
             definition.code = row.code;
             definition.speechTag = row.speechTag;
             definition.locale = row.locale();
-            definition.ownName = _ownName(row.code, definition.locale);
             definition.rightToLeft = row.rightToLeft;
             definition.aliases = _aliases(row.code);
             byCode.insert(PosLocaleCatalog::normalizeLocaleCode(row.code), options.size());
@@ -103,6 +102,15 @@ const QStringList &_bareWithTwin()
 }
 
 } // namespace
+
+QString PosLocaleDefinition::ownName() const
+{
+    static QHash<QString, QString> made;
+    const auto found = made.constFind(code);
+    if (found != made.constEnd())
+        return *found;
+    return *made.insert(code, _ownName(code, locale));
+}
 
 QString PosLocale::tag() const
 {

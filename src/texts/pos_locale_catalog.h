@@ -37,11 +37,14 @@ class PosLocaleDefinition {
 public:
     QString code;
     QString speechTag;
-    QString ownName;
     PosLocale locale;
     bool rightToLeft = false;
     QStringList aliases;
 
+    // The language's name for itself, with the region in that language.
+    // Made on first use: the locale data behind it is slow to read, and
+    // start-up needs none of it.
+    QString ownName() const;
     // "pt_PT", "zh_Hans", "nb_NO", "en".
     QString localeKey() const;
     // Whether a normalized code names this language through its speech tag,

@@ -418,5 +418,5 @@ QString PosText::localeLabel(const PosLocaleDefinition &definition) const
     const auto name = _firstFound(
         [&] { return PosTranslationAssets::languageName(translationCode(), definition.code); },
         [&] { return labels == _tables().localeLabels.constEnd() ? std::nullopt : _row(&*labels, legacyCode); });
-    return name && !name->trimmed().isEmpty() ? *name : definition.ownName;
+    return name && !name->trimmed().isEmpty() ? *name : definition.ownName();
 }

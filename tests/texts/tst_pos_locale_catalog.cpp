@@ -78,7 +78,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, code);
         QFETCH(QString, name);
-        QCOMPARE(PosLocaleCatalog::resolve(code).ownName, name);
+        QCOMPARE(PosLocaleCatalog::resolve(code).ownName(), name);
     }
 
     void resolveCodes_data()

@@ -334,7 +334,7 @@ private Q_SLOTS:
                                                            << "es-419"
                                                            << "Spanish (Latin America)";
         QTest::newRow("Arabic has no table name") << "pt"
-                                                  << "ar" << PosLocaleCatalog::resolve("ar").ownName;
+                                                  << "ar" << PosLocaleCatalog::resolve("ar").ownName();
         QTest::newRow("bare code has no legacy name") << "pt"
                                                       << "eu"
                                                       << "Euskara";

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -72,7 +73,12 @@ protected:
 
 QPixmap _roundLogo(int size)
 {
-    const QPixmap source(AppBrand::logo());
+    // Decoded once: the screen's first layouts ask for two sizes.
+    QPixmap source;
+    if (!QPixmapCache::find(AppBrand::logo(), &source)) {
+        source.load(AppBrand::logo());
+        QPixmapCache::insert(AppBrand::logo(), source);
+    }
     QPixmap out(size, size);
     out.fill(Qt::transparent);
     QPainter painter(&out);
