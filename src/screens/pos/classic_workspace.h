@@ -189,6 +189,12 @@ public:
     static QString noReferenceText();
     static QString noTableText();
     static QString wholeQuantityText();
+    // The ticket's customer and the entry commit (Portuguese sources): the
+    // customer named by a tax number no customer has, and the failures.
+    static QString genericCustomerName();
+    static QString entityUnconfirmedText();
+    static QString taxIdUnconfirmedText();
+    static QString entryNotCommittedText();
 
 Q_SIGNALS:
     // Any state the sales screen shows has changed.
@@ -229,7 +235,8 @@ private:
 
     // Ticket customer and tax number (classic_workspace_customer.cpp).
     QCoro::Task<> _selectEntity();
-    QCoro::Task<> _applyCustomerVat(QString taxId, std::optional<PosEntitySearchResult> customer);
+    // False when the tax number was refused (nothing stored).
+    QCoro::Task<bool> _applyCustomerVat(QString taxId, std::optional<PosEntitySearchResult> customer);
     QCoro::Task<> _saveVat();
     QCoro::Task<std::optional<PosEntitySearchResult>> _findEntityByVat(QString taxId);
     QCoro::Task<PosEntitySearchResult> _loadEntityEmail(PosEntitySearchResult customer);
@@ -239,6 +246,7 @@ private:
     // Entry-only terminals (classic_workspace_entry.cpp).
     QCoro::Task<> _finishEntry();
     QCoro::Task<QList<ClassicTicketLine>> _commitTemporaryEntry();
+    QCoro::Task<> _commitAndReview();
 
     // Ticket read (classic_workspace_ticket.cpp).
     QCoro::Task<> _readTemporary();
