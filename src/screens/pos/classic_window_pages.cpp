@@ -1,6 +1,8 @@
 #include "screens/pos/classic_window_pages.h"
 
+#include "screens/pos/classic_entry_review_screen.h"
 #include "screens/pos/classic_payment_screen.h"
+#include "screens/pos/classic_tax_id_dialog.h"
 #include "screens/pos/pos_entity_search_screen.h"
 #include "screens/pos/pos_invoice_preview_screen.h"
 #include "widgets/dialogs.h"
@@ -55,12 +57,22 @@ QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWindowPages::chooseCust
 
 QCoro::Task<std::optional<QString>> ClassicWindowPages::editTaxId(QString current)
 {
-    co_return co_await ClassicWorkspacePages::editTaxId(std::move(current));
+    if (!_stack)
+        co_return std::nullopt;
+    const QPointer<ClassicTaxIdDialog> dialog = new ClassicTaxIdDialog(current, _stack);
+    const int result = co_await openDialog(dialog);
+    if (!dialog)
+        co_return std::nullopt;
+    const QString value = dialog->value();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return value;
 }
 
 QCoro::Task<> ClassicWindowPages::reviewEntry(EntryReview review)
 {
-    co_await ClassicWorkspacePages::reviewEntry(std::move(review));
+    co_await ClassicEntryReviewScreen::open(_stack, std::move(review));
 }
 
 QCoro::Task<std::optional<QString>> ClassicWindowPages::choose(QString title, QList<Option> options)
