@@ -363,6 +363,45 @@ QString DemoPos::insert(const QString &command, const QString &table, const QStr
     return {};
 }
 
+const DemoPos::Ticket *DemoPos::entry(const QString &table) const
+{
+    for (const Ticket &entry : _entries) {
+        if (entry.table == table)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString DemoPos::insertEntry(const QString &command, const QString &table, const QString &reference, qint64 quantity,
+                             const QString &price, const QString &discount)
+{
+    // An entry is built as a ticket is, in a list of its own; it takes no
+    // ticket number.
+    const qint64 nextTicket = _nextTicketNumber;
+    _tickets.swap(_entries);
+    const QString error = insert(command, table, reference, quantity, price, discount);
+    _tickets.swap(_entries);
+    _nextTicketNumber = nextTicket;
+    return error;
+}
+
+QString DemoPos::commitEntry(const QString &table, QList<Line> *committed)
+{
+    const Ticket *pending = entry(table);
+    if (!pending || pending->lines.isEmpty())
+        return QStringLiteral("A mesa %1 não tem entrada por registar.").arg(table);
+    const QList<Line> lines = pending->lines;
+    _entries.removeIf([&](const Ticket &entry) { return entry.table == table; });
+    Ticket &ticket = _openTicketFor(table);
+    for (Line line : lines) {
+        line.number = ticket.nextLine++;
+        ticket.lines.append(line);
+    }
+    if (committed)
+        *committed = lines;
+    return {};
+}
+
 QString DemoPos::copy(const QString &ticket, const QString &table, const QString &type, const QString &series,
                       const QString &number, QString *resultTicket)
 {

@@ -180,6 +180,14 @@ public:
     QString discount(const QString &ticket, qint64 percentScaled, qint64 amountCents);
     QString join(const QString &destination, const QStringList &sources);
     QString setCustomer(const QString &ticket, const QString &entity, const QString &vat);
+    // The temporary entry of a table on entry-only terminals: lines kept
+    // apart from the table's ticket until committed. insertEntry takes the
+    // commands of insert; commitEntry moves the lines into the table's
+    // ticket and gives the lines it moved.
+    const Ticket *entry(const QString &table) const;
+    QString insertEntry(const QString &command, const QString &table, const QString &reference, qint64 quantity,
+                        const QString &price, const QString &discount);
+    QString commitEntry(const QString &table, QList<Line> *committed);
     QString clearPayments(const QString &ticket);
     QString addPayment(const QString &ticket, const Payment &payment);
 
@@ -217,5 +225,6 @@ private:
     RowList _suppliers;
     QHash<QString, RowList> _lookups;
     RowList _orderLines; // lines of open orders, each with its Entity and Address
+    QList<Ticket> _entries; // temporary entries, one per table
     qint64 _nextOrderNumber = 1;
 };

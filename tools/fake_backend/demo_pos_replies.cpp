@@ -405,6 +405,51 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
         return _answer(pos->setCustomer(ticket, fields.value(u"Entity"), fields.value(u"VatNumber")),
                        {{"Talao", ticket}});
     });
+    // The temporary entries of entry-only terminals: every answer echoes
+    // the request and carries the entry's lines (a commit: those it moved).
+    backend.setMobResponder(QStringLiteral("POS.Entry"), [pos](const Request &request) {
+        const auto text = [&request](const char *name) {
+            return request.elementText(QString::fromLatin1(name)).trimmed();
+        };
+        const QString operation = text("Query");
+        const QString table = _table(text("Table"));
+        QString error;
+        QList<Line> lines;
+        if (table.isEmpty()) {
+            error = QStringLiteral("Mesa inválida.");
+        } else if (operation == u"Commit") {
+            error = pos->commitEntry(table, &lines);
+        } else if (operation == u"Insert") {
+            const std::optional<qint64> thousandths = MoneyText::readScaled(text("Quantity"), 3);
+            error = thousandths && *thousandths % 1000 == 0 ? pos->insertEntry(
+                        text("Command"), table, text("Reference"), *thousandths / 1000, text("Price"), text("Discount"))
+                                                            : QStringLiteral("Quantidade inválida.");
+        } else if (operation != u"Read") {
+            error = QStringLiteral("Operação desconhecida: %1").arg(operation);
+        }
+        if (operation != u"Commit") {
+            if (const Ticket *entry = pos->entry(table))
+                lines = entry->lines;
+        }
+        XmlRequestWriter writer;
+        writer.start(u"PosEntry")
+            .element(u"Entry_Contract", u"1")
+            .element(u"Status", error.isEmpty() ? u"OK" : u"ERRO")
+            .element(u"ComId", request.comId)
+            .element(u"Entry_Operation", operation)
+            .element(u"Table", table);
+        if (!error.isEmpty())
+            writer.element(u"Error", error);
+        writer.start(u"Lines");
+        for (const Line &line : std::as_const(lines)) {
+            writer.start(u"Line");
+            for (const auto &[name, value] : _lineRow({}, table, line))
+                writer.element(name, value);
+            writer.end();
+        }
+        writer.end().end();
+        return FakeBackend::ok(FakeBackend::mobResult(writer.content()));
+    });
     backend.setMobResponder(QStringLiteral("POS.Payment.Clear"), [pos, xml](const Request &request) {
         const QString ticket = xml(request).value(u"Talao");
         return _answer(pos->clearPayments(ticket), {{"Talao", ticket}});

@@ -14,6 +14,7 @@
 #include "pos/services/pos_produto_parsers.h"
 #include "pos/services/pos_service.h"
 #include "pos/services/pos_soap_rows.h"
+#include "pos/services/pos_temporary_service.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 
@@ -243,6 +244,47 @@ private Q_SLOTS:
         QCOMPARE(_pos->openTicket("4")->totalCents(), 300);
         QVERIFY(_text(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101")).contains("Valor inválido"));
         QVERIFY(_text(PosService::getDocumentEmailPayload(s, "5001", "")).contains("<Error>"));
+    }
+
+    // Entry-only terminals: lines go to the table's entry, apart from its
+    // ticket, until the commit moves them there; every answer echoes the
+    // request, as the client requires.
+    void temporaryEntriesCommitIntoTheTicket()
+    {
+        const GlobalData &s = *_session;
+        QVERIFY(run(PosTemporaryService::insertTemporary("I", s, "7", "00", 2, "CAF01")).ok());
+        auto inserted = run(PosTemporaryService::insertTemporary("I", s, "7", "00", 1, "B001"));
+        QVERIFY(inserted.ok());
+        QCOMPARE(inserted.value->operation, QStringLiteral("Insert"));
+        QCOMPARE(inserted.value->lines().size(), 2);
+        QVERIFY(run(PosTemporaryService::insertTemporary("E", s, "7", "00", 1, "B001")).ok());
+        QVERIFY(!_pos->openTicket("7"));
+
+        auto read = run(PosTemporaryService::readTemporary(s, "07", "00"));
+        QVERIFY(read.ok());
+        QCOMPARE(read.value->lines().size(), 1);
+        QCOMPARE(read.value->lines().first().Quantidade, QStringLiteral("2"));
+
+        auto committed = run(PosTemporaryService::commitTemporary(s, "7", "00"));
+        QVERIFY(committed.ok());
+        QCOMPARE(committed.value->operation, QStringLiteral("Commit"));
+        QCOMPARE(committed.value->lines().size(), 1);
+        QCOMPARE(committed.value->lines().first().Referencia, QStringLiteral("CAF01"));
+        QVERIFY(_pos->openTicket("7"));
+        QCOMPARE(_pos->openTicket("7")->totalCents(), 160);
+        QCOMPARE(_pos->openTicket("7")->number, QStringLiteral("101"));
+        auto after = run(PosTemporaryService::readTemporary(s, "7", "00"));
+        QVERIFY(after.ok());
+        QVERIFY(after.value->lines().isEmpty());
+
+        // Nothing to commit is refused, so the terminal keeps its lines.
+        auto empty = run(PosTemporaryService::commitTemporary(s, "7", "00"));
+        QVERIFY(!empty.ok());
+        // "Elim. tudo" empties the entry.
+        QVERIFY(run(PosTemporaryService::insertTemporary("I", s, "123", "-1", 1, "CAF01")).ok());
+        auto removed = run(PosTemporaryService::insertTemporary("R", s, "123", "-1", 0, ""));
+        QVERIFY(removed.ok());
+        QVERIFY(removed.value->lines().isEmpty());
     }
 
     void articlesCustomersStockAndOrders()
