@@ -1,7 +1,8 @@
 // The review page of a committed entry in a shown window: opened through
 // the window's pages, it shows the table and the lines and closes on
 // "Nova entrada".
-#include "platform/preference_store.h"
+#include "classic_workspace_fixtures.h"
+
 #include "screens/pos/classic_button.h"
 #include "screens/pos/classic_entry_review_screen.h"
 #include "screens/pos/classic_window_pages.h"
@@ -22,8 +23,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
-        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
-        TaskStarter::setEscapeHandler([](const char *what) { QFAIL(what); });
+        ClassicWorkspaceFixtures::setUpProcess();
     }
 
     void shownAndClosedWithNewEntry_data()
@@ -42,11 +42,8 @@ private Q_SLOTS:
         QFETCH(QString, position);
         QFETCH(ClassicBrand, brand);
         QFETCH(QString, title);
-        PageStack stack;
-        stack.setRoot(new QWidget);
-        stack.resize(970, 600);
-        stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        const std::unique_ptr<PageStack> shown = ClassicWorkspaceFixtures::shownStack();
+        PageStack &stack = *shown;
 
         auto pages = std::make_shared<ClassicWindowPages>(&stack);
         const ClassicWorkspacePages::EntryReview review{

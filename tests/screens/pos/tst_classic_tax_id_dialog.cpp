@@ -1,7 +1,8 @@
 // The tax-number dialog opened through the window's pages: it starts with
 // the current number, focused; Enter or "Guardar" gives the trimmed text,
 // "Cancelar" nothing.
-#include "platform/preference_store.h"
+#include "classic_workspace_fixtures.h"
+
 #include "screens/pos/classic_tax_id_dialog.h"
 #include "screens/pos/classic_window_pages.h"
 #include "support/task_starter.h"
@@ -23,8 +24,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
-        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
-        TaskStarter::setEscapeHandler([](const char *what) { QFAIL(what); });
+        ClassicWorkspaceFixtures::setUpProcess();
     }
 
     void answers_data()
@@ -45,11 +45,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, how);
         QFETCH(std::optional<QString>, answer);
-        PageStack stack;
-        stack.setRoot(new QWidget);
-        stack.resize(970, 600);
-        stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        const std::unique_ptr<PageStack> shown = ClassicWorkspaceFixtures::shownStack();
+        PageStack &stack = *shown;
         auto pages = std::make_shared<ClassicWindowPages>(&stack);
 
         bool done = false;

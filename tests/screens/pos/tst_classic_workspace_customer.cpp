@@ -1,17 +1,11 @@
 // The ticket's customer and tax number on the classic controller, against
 // the fake back end: typed numbers, customers chosen in the search, the
 // write to the ticket and its check.
-#include "fake_backend.h"
+#include "classic_workspace_fixtures.h"
 #include "pos_operation_test.h"
-#include "task_runner.h"
 
-#include "platform/preference_store.h"
 #include "pos/models/classic_keypad.h"
-#include "screens/pos/classic_workspace.h"
 #include "screens/pos/classic_workspace_pages.h"
-#include "support/task_starter.h"
-#include "texts/bv_translations.h"
-#include "texts/pos_translation_assets.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -61,10 +55,7 @@ struct Shop {
     Shop()
     {
         QVERIFY(backend.listenTrusted());
-        backend.setMobReply(QStringLiteral("POS.Config"),
-                            FakeBackend::ok(FakeBackend::mobRows({{{"Tipo_Documento", "FS"}}})));
-        backend.setMobReply(QStringLiteral("POS.XML"), FakeBackend::ok(FakeBackend::mobResult("<Familias/>")));
-        backend.setMobReply(QStringLiteral("POS.Catalog"), FakeBackend::ok(FakeBackend::mobRows({})));
+        ClassicWorkspaceFixtures::scriptStartUp(backend);
         backend.setMobReply(QStringLiteral("POS.Lines"), FakeBackend::ok(FakeBackend::mobRows({})));
         backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &request) {
             if (request.elementText(QStringLiteral("Query")).startsWith(u'-')) {
@@ -129,13 +120,7 @@ class TestClassicWorkspaceCustomer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
-        TaskStarter::setEscapeHandler([](const char *what) { QFAIL(what); });
-        QVERIFY(TestSupport::run(PosTranslationAssets::load()).ok());
-        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
-    }
+    void initTestCase() { ClassicWorkspaceFixtures::setUpProcess(); }
 
     // A typed number names the customer who has it, else a final consumer;
     // an empty one clears the customer. With a ticket open both are written

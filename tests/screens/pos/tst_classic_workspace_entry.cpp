@@ -1,20 +1,13 @@
 // Entry-only terminals of the classic controller against the fake back
 // end: lines go to the table's temporary entry, "Fechar" commits it, shows
 // what was registered and moves on to the next table.
-#include "fake_backend.h"
+#include "classic_workspace_fixtures.h"
 #include "pos_operation_test.h"
-#include "task_runner.h"
 
-#include "platform/preference_store.h"
 #include "pos/models/classic_keypad.h"
-#include "screens/pos/classic_workspace.h"
 #include "screens/pos/classic_workspace_pages.h"
 #include "services/xml_request_writer.h"
-#include "support/task_starter.h"
-#include "texts/bv_translations.h"
-#include "texts/pos_translation_assets.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -60,10 +53,7 @@ struct Shop {
     Shop()
     {
         QVERIFY(backend.listenTrusted());
-        backend.setMobReply(QStringLiteral("POS.Config"),
-                            FakeBackend::ok(FakeBackend::mobRows({{{"Tipo_Documento", "FS"}}})));
-        backend.setMobReply(QStringLiteral("POS.XML"), FakeBackend::ok(FakeBackend::mobResult("<Familias/>")));
-        backend.setMobReply(QStringLiteral("POS.Catalog"), FakeBackend::ok(FakeBackend::mobRows({})));
+        ClassicWorkspaceFixtures::scriptStartUp(backend);
         backend.setMobResponder(QStringLiteral("POS.Entry"), [this](const FakeBackend::Request &request) {
             const QString operation = request.elementText(QStringLiteral("Query"));
             const QString table = request.elementText(QStringLiteral("Table"));
@@ -132,28 +122,13 @@ ClassicArticle _article(const QString &code)
     return {.code = code, .description = code};
 }
 
-bool _settle(ClassicWorkspace &workspace)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (workspace.pendingInsertions() > 0 && clock.elapsed() < 15000)
-        QTest::qWait(20);
-    return workspace.pendingInsertions() == 0;
-}
-
 } // namespace
 
 class TestClassicWorkspaceEntry : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
-        TaskStarter::setEscapeHandler([](const char *what) { QFAIL(what); });
-        QVERIFY(TestSupport::run(PosTranslationAssets::load()).ok());
-        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
-    }
+    void initTestCase() { ClassicWorkspaceFixtures::setUpProcess(); }
 
     // "Fechar" commits the entry, empties the panel, shows the review and
     // then asks for the next table (restaurante2) or waits for the next
@@ -193,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(workspace.insert(_article(QStringLiteral("CAF")), &keypad, {}));
         keypad.press(QStringLiteral("2"));
         QVERIFY(workspace.insert(_article(QStringLiteral("BOL")), &keypad, {}));
-        QVERIFY(_settle(workspace));
+        QVERIFY(ClassicWorkspaceFixtures::waitForQueue(workspace));
         QCOMPARE(workspace.ticketPanel().lines.size(), 2);
         QCOMPARE(workspace.ticketPanel().totalCents, std::optional<qint64>(450));
         QCOMPARE(workspace.ticketPanel().subtotalCents, std::nullopt);
@@ -240,7 +215,7 @@ private Q_SLOTS:
         QVERIFY(TestSupport::run(workspace.start()).ok());
         ClassicKeypad keypad;
         QVERIFY(workspace.insert(_article(QStringLiteral("CAF")), &keypad, QStringLiteral("5")));
-        QVERIFY(_settle(workspace));
+        QVERIFY(ClassicWorkspaceFixtures::waitForQueue(workspace));
         QVERIFY(workspace.insert(_article(QStringLiteral("BOL")), &keypad, {}));
         QCOMPARE(workspace.pendingInsertions(), 1);
         QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), &keypad, {})).ok());
@@ -281,7 +256,7 @@ private Q_SLOTS:
         QVERIFY(TestSupport::run(workspace.choosePosition()).ok());
         ClassicKeypad keypad;
         QVERIFY(workspace.insert(_article(QStringLiteral("CAF")), &keypad, {}));
-        QVERIFY(_settle(workspace));
+        QVERIFY(ClassicWorkspaceFixtures::waitForQueue(workspace));
         const ClassicTicketPanelData before = workspace.ticketPanel();
         QSignalSpy notices(&workspace, &ClassicWorkspace::notice);
 
