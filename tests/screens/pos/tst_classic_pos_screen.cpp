@@ -2,6 +2,8 @@
 // the fake back end: a sale across two category pages, command-card digits,
 // what each terminal kind hides, the article badge, screenshots and a check
 // that no text is clipped.
+#include "demo_catalogue.h"
+#include "demo_pos.h"
 #include "fake_backend.h"
 #include "pos_operation_test.h"
 
@@ -13,11 +15,15 @@
 #include "screens/pos/classic_pos_screen.h"
 #include "screens/pos/classic_ticket_list.h"
 #include "screens/pos/classic_workspace.h"
+#include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/page_stack.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -377,6 +383,63 @@ private Q_SLOTS:
         QCOMPARE(leave->text(), QStringLiteral("Sair"));
         leave->click();
         QVERIFY(QTest::qWaitFor([&left] { return left; }, 5000));
+    }
+
+    // The demo shop of ./scripts/run.sh --demo (a restaurant terminal on
+    // table 0, as its device settings say): its layout, pictures and ticket
+    // reads are what the screen needs to sell.
+    void sellsInTheDemoShop()
+    {
+        QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        DemoPos::install(backend, DemoPos::fromJson(data));
+        const auto catalogue = DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject());
+        installDemoCatalogue(backend, catalogue);
+        GlobalData::Fields fields{.empresa = QStringLiteral("1"),
+                                  .sessao = PosOperationTest::sessionId,
+                                  .codigoLingua = QStringLiteral("PT"),
+                                  .utilizador = QStringLiteral("demo"),
+                                  .caminho = demoImageBase(backend),
+                                  .apiUrl = backend.url().toString()};
+        ClassicPosHost host(PosScreenContext{.data = GlobalData(fields), .terminal = PosTerminal::restaurante});
+        host.resize(1280, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        ClassicWorkspace *ws = host.workspace();
+        QVERIFY(QTest::qWaitFor([ws] { return !ws->busy(); }, 15000));
+        QCOMPARE(ws->status(), std::nullopt);
+        QVERIFY(!ws->categories().isEmpty());
+        QCOMPARE(ws->activeMesa(), QStringLiteral("0"));
+        ClassicArticleGrid *grid = host.screen()->articleGrid();
+        const QString first = grid->cell(0)->caption();
+        const QString second = grid->cell(1)->caption();
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        _click(grid->cell(0));
+        _click(grid->cell(0));
+        _click(grid->cell(1));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->pendingInsertions() == 0 && ws->talao().size() > 0; }, 15000));
+        qint64 expected = 0;
+        for (const ClassicArticle &article : ws->articles().mid(0, 2)) {
+            const DemoArticle *sold = catalogue->article(article.code);
+            QVERIFY(sold);
+            expected += MoneyText::readCentsOr0(sold->price) * (article.code == ws->articles().first().code ? 2 : 1);
+        }
+        QVERIFY(QTest::qWaitFor([ws, expected] { return ws->ticketPanel().totalCents == expected; }, 15000));
+        QVERIFY(!ws->ticketPanel().lines.isEmpty());
+        const auto *total = qobject_cast<QLabel *>(host.screen()->control(QStringLiteral("total")));
+        QCOMPARE(total->text(), MoneyText::formatCents(expected));
+        // The pictures come through the image cache.
+        QVERIFY(QTest::qWaitFor(
+            [grid] {
+                return grid->cell(0)->image() && grid->cell(0)->image()->state() == ClassicArticleImage::State::loaded;
+            },
+            15000));
+        const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_pos_demo.png"))));
     }
 
     // The window at its default size and at 1280 x 800, with a few lines:
