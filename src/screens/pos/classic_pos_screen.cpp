@@ -56,49 +56,20 @@ protected:
     }
 };
 
-const char *_fullLabelKey(ClassicField field)
-{
-    switch (field) {
-    case ClassicField::quantity:
-        return "quantity";
-    case ClassicField::value:
-        return "price";
-    case ClassicField::discount:
-        return "discountPercent";
-    case ClassicField::reference:
-        return "reference";
-    }
-    return "quantity";
-}
+// A keypad field's name (its control keys), short label and full label keys.
+struct FieldTexts {
+    const char *name;
+    const char *shortKey;
+    const char *fullKey;
+};
 
-const char *_shortLabelKey(ClassicField field)
+FieldTexts _texts(ClassicField field)
 {
-    switch (field) {
-    case ClassicField::quantity:
-        return "quantityShort";
-    case ClassicField::value:
-        return "valueShort";
-    case ClassicField::discount:
-        return "discountShort";
-    case ClassicField::reference:
-        return "referenceShort";
-    }
-    return "quantityShort";
-}
-
-QString _fieldName(ClassicField field)
-{
-    switch (field) {
-    case ClassicField::quantity:
-        return QStringLiteral("quantity");
-    case ClassicField::value:
-        return QStringLiteral("value");
-    case ClassicField::discount:
-        return QStringLiteral("discount");
-    case ClassicField::reference:
-        return QStringLiteral("reference");
-    }
-    return {};
+    static constexpr FieldTexts texts[] = {{"quantity", "quantityShort", "quantity"},
+                                           {"value", "valueShort", "price"},
+                                           {"discount", "discountShort", "discountPercent"},
+                                           {"reference", "referenceShort", "reference"}};
+    return texts[static_cast<int>(field)];
 }
 
 // Taps on plain labels (field labels and boxes, the position chooser, the
@@ -387,7 +358,7 @@ void ClassicPosScreen::_buildFields()
                                                         {ClassicField::reference, {375, 44}}};
     for (const auto &[field, at] : fields) {
         QLabel *shortLabel = _label({at.x(), at.y(), 35, 25}, 12, true, Qt::AlignCenter,
-                                    QStringLiteral("field-label-") + _fieldName(field));
+                                    QStringLiteral("field-label-") + QLatin1String(_texts(field).name));
         QLabel *value = nullptr;
         if (field == ClassicField::reference) {
             _reference = new QLineEdit;
@@ -401,7 +372,7 @@ void ClassicPosScreen::_buildFields()
                     [this] { action(QStringLiteral("Inserir referência")); });
         } else {
             value = _label({at.x() + 35, at.y() + 2, 48, 21}, 12, true, Qt::AlignRight,
-                           QStringLiteral("field-") + _fieldName(field));
+                           QStringLiteral("field-") + QLatin1String(_texts(field).name));
         }
         _fieldBoxes.append({field, shortLabel, value});
     }
@@ -517,9 +488,9 @@ void ClassicPosScreen::_refreshFields()
     const PosText t = _workspace->text();
     for (const FieldBox &box : std::as_const(_fieldBoxes)) {
         const bool active = _keypad->activeField() == box.field;
-        box.shortLabel->setText(t.ui(QString::fromLatin1(_shortLabelKey(box.field))));
+        box.shortLabel->setText(t.ui(QString::fromLatin1(_texts(box.field).shortKey)));
         box.shortLabel->setAccessibleName(t.ui(QStringLiteral("select")) + u' '
-                                          + t.ui(QString::fromLatin1(_fullLabelKey(box.field))));
+                                          + t.ui(QString::fromLatin1(_texts(box.field).fullKey)));
         box.shortLabel->setProperty("selected", active);
         if (box.value) {
             box.value->setText(_keypad->value(box.field));
@@ -634,7 +605,7 @@ void ClassicPosScreen::_showBanner(ClassicField field)
     _bannerTimer->stop();
     const PosText t = _workspace ? _workspace->text() : PosText::of();
     _fieldBanner = t.ui(QStringLiteral("keypad")) + QStringLiteral(": ")
-        + t.ui(QString::fromLatin1(_fullLabelKey(field)));
+        + t.ui(QString::fromLatin1(_texts(field).fullKey));
     _banner->setText(*_fieldBanner);
     _banner->show();
     _banner->raise();

@@ -296,6 +296,56 @@ private Q_SLOTS:
         QCOMPARE(screen->position(), QStringLiteral("42"));
     }
 
+    // Field labels and boxes select a field with its banner; "*" and
+    // "KeyPad" move between fields; the reference field and the keypad
+    // follow each other; "Eliminar" lights its key.
+    void fieldsBannerAndKeys()
+    {
+        Shop shop;
+        Window window = _open(shop, PosTerminal::mesaZero);
+        ClassicPosScreen *screen = window.screen();
+        ClassicKeypad *keypad = screen->keypad();
+        const auto label = [screen](const char *key) {
+            return qobject_cast<QLabel *>(screen->control(QString::fromLatin1(key)));
+        };
+        QVERIFY(!label("field-banner")->isVisible());
+        _click(screen->control(QStringLiteral("field-label-value")));
+        QCOMPARE(keypad->activeField(), ClassicField::value);
+        QVERIFY(label("field-banner")->isVisible());
+        QCOMPARE(label("field-banner")->text(), QStringLiteral("KeyPad: Preço"));
+        _click(screen->control(QStringLiteral("key-5")));
+        _click(screen->control(QStringLiteral("key-,")));
+        _click(screen->control(QStringLiteral("key-5")));
+        QCOMPARE(label("field-value")->text(), QStringLiteral("5,5"));
+
+        _click(screen->control(QStringLiteral("field-quantity")));
+        _click(screen->control(QStringLiteral("key-*")));
+        QCOMPARE(keypad->value(ClassicField::quantity), QStringLiteral("1"));
+        QCOMPARE(keypad->activeField(), ClassicField::value);
+        QCOMPARE(screen->fieldBanner().value_or(QString()), QStringLiteral("KeyPad: Preço"));
+        _click(screen->control(QStringLiteral("key-*")));
+        QCOMPARE(keypad->activeField(), ClassicField::quantity);
+
+        keypad->select(ClassicField::reference);
+        _click(screen->control(QStringLiteral("function-KeyPad")));
+        QCOMPARE(keypad->activeField(), ClassicField::quantity);
+        QCOMPARE(label("field-banner")->text(), QStringLiteral("KeyPad: Quantidade"));
+        QVERIFY(QTest::qWaitFor([&] { return !label("field-banner")->isVisible(); }, 5000));
+
+        auto *reference = qobject_cast<QLineEdit *>(screen->control(QStringLiteral("reference-input")));
+        QTest::keyClicks(reference, QStringLiteral("ab1"));
+        QCOMPARE(keypad->value(ClassicField::reference), QStringLiteral("ab1"));
+        keypad->clear();
+        QCOMPARE(reference->text(), QString());
+
+        auto *insert = qobject_cast<ClassicButton *>(screen->control(QStringLiteral("function-Inserir")));
+        auto *remove = qobject_cast<ClassicButton *>(screen->control(QStringLiteral("function-Eliminar")));
+        QVERIFY(insert->selected() && !remove->selected());
+        _click(remove);
+        QVERIFY(QTest::qWaitFor([remove] { return remove->selected(); }, 5000));
+        QVERIFY(!insert->selected());
+    }
+
     void regionsByTerminal_data()
     {
         QTest::addColumn<PosTerminal>("terminal");
