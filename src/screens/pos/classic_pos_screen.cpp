@@ -124,9 +124,8 @@ ClassicPosScreen::ClassicPosScreen(ClassicWorkspace *workspace, QWidget *parent)
     _build();
     setPositionText(_shownInitialPosition);
     connect(_keypad, &ClassicKeypad::changed, this, &ClassicPosScreen::_refreshFields);
+    // Status and busy changes come with changed() too.
     connect(workspace, &ClassicWorkspace::changed, this, &ClassicPosScreen::_refresh);
-    connect(workspace, &ClassicWorkspace::statusChanged, this, &ClassicPosScreen::_refresh);
-    connect(workspace, &ClassicWorkspace::busyChanged, this, &ClassicPosScreen::_refresh);
     connect(workspace, &ClassicWorkspace::ticketPanelChanged, this, &ClassicPosScreen::_refreshPanel);
     _clockTimer->setInterval(1000);
     connect(_clockTimer, &QTimer::timeout, this, &ClassicPosScreen::_tick);
