@@ -1,5 +1,6 @@
 #include "screens/pos/classic_button.h"
 
+#include "screens/pos/classic_canvas.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -9,6 +10,8 @@
 #include <QPixmapCache>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -81,6 +84,19 @@ bool ClassicButton::singleLine() const
     return _label == u"Fechar" || _label == PosText::current().ui(QStringLiteral("close"));
 }
 
+QFont ClassicButton::captionFont() const
+{
+    QFont font(QStringLiteral("Arial"), -1, QFont::Bold);
+    // Sizes are design points of the canvas the button lies on.
+    font.setPixelSize(std::max(1, int(std::lround(_fontSize * ClassicCanvas::scaleOf(this)))));
+    return font;
+}
+
+QRectF ClassicButton::captionArea() const
+{
+    return QRectF(rect()).adjusted(3, 2, -3, -2);
+}
+
 QSize ClassicButton::sizeHint() const
 {
     return {90, 44};
@@ -109,12 +125,10 @@ void ClassicButton::paintEvent(QPaintEvent *)
     if (_content)
         return;
 
-    QFont font(QStringLiteral("Arial"), -1, QFont::Bold);
-    font.setPixelSize(_fontSize);
-    p.setFont(font);
+    p.setFont(captionFont());
     QTextOption option(Qt::AlignCenter);
     option.setWrapMode(singleLine() ? QTextOption::NoWrap : QTextOption::WordWrap);
-    const QRectF area = QRectF(rect()).adjusted(3, 2, -3, -2);
+    const QRectF area = captionArea();
     const QString text = caption();
     p.setPen(QColor(255, 255, 255, 170));
     p.drawText(area.translated(1, 1), text, option);

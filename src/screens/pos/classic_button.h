@@ -32,6 +32,10 @@ public:
     QString caption() const;
     // The close key's caption is kept on one line.
     bool singleLine() const;
+    // Where and how the caption is drawn (bold Arial of fontSize design
+    // points, scaled with the canvas).
+    QFont captionFont() const;
+    QRectF captionArea() const;
 
     QSize sizeHint() const override;
 

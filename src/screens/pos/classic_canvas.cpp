@@ -35,6 +35,21 @@ QRect ClassicCanvas::designRect(QWidget *widget) const
     return _placements.value(widget).rect;
 }
 
+void ClassicCanvas::setBackground(const QString &resource)
+{
+    _background = resource.isEmpty() ? QPixmap() : QPixmap(resource);
+    update();
+}
+
+double ClassicCanvas::scaleOf(const QWidget *widget)
+{
+    for (const QWidget *at = widget; at; at = at->parentWidget()) {
+        if (const auto *canvas = qobject_cast<const ClassicCanvas *>(at))
+            return canvas->scale();
+    }
+    return 1;
+}
+
 void ClassicCanvas::_layout(Placement &placement)
 {
     if (!placement.widget)
@@ -71,6 +86,11 @@ void ClassicCanvas::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), BvLook::Colour::classicPage);
-    painter.fillRect(QRectF(_origin, QSizeF(designWidth * _scale, designHeight * _scale)),
-                     BvLook::Colour::classicCanvas);
+    const QRectF design(_origin, QSizeF(designWidth * _scale, designHeight * _scale));
+    if (_background.isNull()) {
+        painter.fillRect(design, BvLook::Colour::classicCanvas);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(design, _background, QRectF(_background.rect()));
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -29,6 +30,12 @@ public:
     void move(QWidget *widget, QRect designRect);
     QRect designRect(QWidget *widget) const;
     double scale() const { return _scale; }
+    // A picture stretched over the whole design (a Qt resource path); none
+    // leaves the plain canvas colour.
+    void setBackground(const QString &resource);
+    // The scale of the canvas the widget lies on (1 when none): controls that
+    // draw their own text in design points scale it with this.
+    static double scaleOf(const QWidget *widget);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -46,6 +53,7 @@ private:
     void _layoutAll();
 
     QHash<QWidget *, Placement> _placements;
+    QPixmap _background;
     double _scale = 1;
     QPoint _origin;
 };

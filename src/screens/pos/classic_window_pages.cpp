@@ -8,6 +8,12 @@
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+
 ClassicWindowPages::ClassicWindowPages(PageStack *stack) : _stack(stack)
 { }
 
@@ -77,7 +83,37 @@ QCoro::Task<> ClassicWindowPages::reviewEntry(EntryReview review)
 
 QCoro::Task<std::optional<QString>> ClassicWindowPages::choose(QString title, QList<Option> options)
 {
-    co_return co_await ClassicWorkspacePages::choose(std::move(title), std::move(options));
+    if (!_stack)
+        co_return std::nullopt;
+    // A plain dialog of one button per option; closing it chooses nothing.
+    auto *dialog = new QDialog(_stack);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *heading = new QLabel(title, dialog);
+    heading->setTextFormat(Qt::PlainText);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    auto chosen = std::make_shared<std::optional<QString>>();
+    for (const Option &option : options) {
+        auto *button = new QPushButton(option.label, dialog);
+        button->setObjectName(QStringLiteral("choice-") + option.id);
+        button->setMinimumHeight(44);
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, chosen, id = option.id] {
+            *chosen = id;
+            dialog->accept();
+        });
+        layout->addWidget(button);
+    }
+    QPointer<QDialog> guard(dialog);
+    const int result = co_await openDialog(dialog);
+    if (guard)
+        guard->deleteLater();
+    if (result != QDialog::Accepted)
+        co_return std::nullopt;
+    co_return *chosen;
 }
 
 QCoro::Task<bool> ClassicWindowPages::confirm(QString title, QString text, QString confirmLabel, QString cancelLabel)

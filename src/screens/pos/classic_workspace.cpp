@@ -302,7 +302,10 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
     const std::optional<QString> table = co_await pages->chooseTable(choice);
     if (!self || !table)
         co_return;
-    co_await run([this, table = *table] { return _switchTable(table); });
+    // The operation is a named local: g++ 12 destroys a capturing lambda
+    // built inside a co_await expression twice.
+    const std::function<QCoro::Task<>()> operation = [this, table = *table] { return _switchTable(table); };
+    co_await run(operation);
 }
 
 QCoro::Task<> ClassicWorkspace::_switchTable(QString table)
@@ -328,7 +331,8 @@ QCoro::Task<> ClassicWorkspace::submitPosition(QString position)
         _refuse(_closeRunning ? closeRefusalText() : busyRefusalText(), false);
         co_return;
     }
-    co_await run([this, position] { return _takeCard(position); });
+    const std::function<QCoro::Task<>()> operation = [this, position] { return _takeCard(position); };
+    co_await run(operation);
 }
 
 QCoro::Task<> ClassicWorkspace::_takeCard(QString card)
@@ -532,7 +536,8 @@ QCoro::Task<> ClassicWorkspace::_copy()
         [session] { return _loadCopyTypes(session); });
     if (!self || !request)
         co_return;
-    co_await run([this, request = *request] { return _sendCopy(request); });
+    const std::function<QCoro::Task<>()> operation = [this, request = *request] { return _sendCopy(request); };
+    co_await run(operation);
 }
 
 QCoro::Task<CopyDocumentTypes> ClassicWorkspace::_loadCopyTypes(GlobalData session)

@@ -1,5 +1,6 @@
 #include "screens/pos/pos_terminal_screens.h"
 
+#include "screens/pos/classic_pos_host.h"
 #include "screens/pos/pos_entity_search_screen.h"
 #include "widgets/unavailable_page.h"
 
@@ -7,13 +8,19 @@
 
 namespace {
 
-// The screens of the terminal kinds. A kind whose screen is built gets its
-// line here, e.g.
-//   {PosTerminal::balcao, [](const PosScreenContext &c) { return new ClassicWorkspace(...); }},
-// Kinds not listed show the "not available yet" page.
+// The screens of the terminal kinds: the classic touch point of sale for
+// the counter and restaurant kinds. Kinds not listed show the "not available
+// yet" page.
 QHash<PosTerminal, PosTerminalScreens::Creator> _builtIn()
 {
-    return {};
+    const PosTerminalScreens::Creator classic = [](const PosScreenContext &context) -> QWidget * {
+        return new ClassicPosHost(context);
+    };
+    return {{PosTerminal::mesaZero, classic},
+            {PosTerminal::restaurante, classic},
+            {PosTerminal::restaurante2, classic},
+            {PosTerminal::balcao, classic},
+            {PosTerminal::varejo, classic}};
 }
 
 QHash<PosTerminal, PosTerminalScreens::Creator> &_overrides()

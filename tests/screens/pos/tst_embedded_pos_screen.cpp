@@ -8,6 +8,9 @@
 #include "platform/secure_store.h"
 #include "platform/text_to_speech.h"
 #include "pos/services/pos_session_navigation.h"
+#include "screens/pos/classic_pos_host.h"
+#include "screens/pos/classic_pos_screen.h"
+#include "screens/pos/classic_workspace.h"
 #include "screens/pos/embedded_pos_controller.h"
 #include "screens/pos/embedded_pos_screen.h"
 #include "screens/pos/pos_terminal_screens.h"
@@ -21,10 +24,8 @@
 #include "texts/pos_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
-#include "widgets/unavailable_page.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -190,19 +191,19 @@ private Q_SLOTS:
 
     void withoutSettingsTheCounterKindAndTheSessionLanguage()
     {
-        // mesaZero has no screen of its own yet: the "not available yet"
-        // page, whose back button leaves the point of sale only.
+        // mesaZero shows the classic point of sale (its way out is the
+        // terminal exit tested above).
         _showWorkspace();
         QSignalSpy ended(_workspace, &WorkspaceScreen::closeRequested);
         EmbeddedPosScreen *host = _openPos();
         QCOMPARE(host->controller()->terminal(), PosTerminal::mesaZero);
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("pt-PT"));
         QCOMPARE(host->findChild<QLabel *>("posTitle")->text(), QStringLiteral("POS · Loja 1"));
-        auto *unavailable = qobject_cast<UnavailablePage *>(host->terminalScreen());
-        QVERIFY(unavailable);
-        _shot("pos-host-unavailable");
-        Q_EMIT unavailable->back();
-        QTRY_COMPARE(_stack->top(), static_cast<QWidget *>(_workspace));
+        auto *classic = qobject_cast<ClassicPosHost *>(host->terminalScreen());
+        QVERIFY(classic);
+        QCOMPARE(classic->workspace()->terminal(), PosTerminal::mesaZero);
+        QCOMPARE(classic->stack()->root(), static_cast<QWidget *>(classic->screen()));
+        _shot("pos-host-classic");
         QCOMPARE(ended.size(), 0);
     }
 
