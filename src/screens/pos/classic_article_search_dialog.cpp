@@ -11,14 +11,12 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -65,17 +63,15 @@ QToolButton *_iconButton(const QString &icon, const QString &tip, QWidget *paren
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setAutoRaise(true);
-    // A tap must not take the keyboard from the field.
-    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
 } // namespace
 
 ClassicArticleSearchDialog::ClassicArticleSearchDialog(GlobalData session, QString entityCode, QWidget *parent)
-    : QDialog(parent), _controller(new ClassicArticleSearchController(std::move(session), std::move(entityCode), this))
+    : PosScanFieldDialog(parent),
+      _controller(new ClassicArticleSearchController(std::move(session), std::move(entityCode), this))
 {
-    setModal(true);
     setWindowTitle(_ui("searchProduct"));
     auto *layout = new QVBoxLayout(this);
 
@@ -100,8 +96,10 @@ ClassicArticleSearchDialog::ClassicArticleSearchDialog(GlobalData session, QStri
     searchRow->addWidget(_field, 1);
     _scan = _iconButton(QStringLiteral(":/assets/icons/barcode.svg"), _ui("scanBarcode"), content);
     _search = _iconButton(QStringLiteral(":/assets/icons/search.svg"), _ui("search"), content);
-    searchRow->addWidget(_scan);
-    searchRow->addWidget(_search);
+    for (QToolButton *button : {_scan, _search}) {
+        keepOffKeyboard(button);
+        searchRow->addWidget(button);
+    }
     column->addLayout(searchRow);
     column->addSpacing(12);
 
@@ -127,15 +125,11 @@ ClassicArticleSearchDialog::ClassicArticleSearchDialog(GlobalData session, QStri
 
     auto *buttons = new QDialogButtonBox(this);
     _cancel = buttons->addButton(_ui("cancel"), QDialogButtonBox::RejectRole);
-    // Enter belongs to the search field: no button is the default.
-    _cancel->setAutoDefault(false);
-    _cancel->setDefault(false);
-    _cancel->setFocusPolicy(Qt::NoFocus);
+    keepOffKeyboard(_cancel);
     connect(_cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
 
-    // Focus from the start, so that nothing a reader types is lost.
-    _field->setFocus();
+    setScanField(_field);
 
     connect(_field, &QLineEdit::returnPressed, this, &ClassicArticleSearchDialog::_submit);
     connect(_search, &QToolButton::clicked, this,
@@ -197,24 +191,6 @@ void ClassicArticleSearchDialog::_refresh()
         item->setSizeHint(QSize(0, row->sizeHint().height()));
         _list->setItemWidget(item, row);
     }
-}
-
-void ClassicArticleSearchDialog::keyPressEvent(QKeyEvent *event)
-{
-    // Enter has run the search in the field; it never closes the dialog.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void ClassicArticleSearchDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    _field->setFocus();
-    // And again after the first frame, whatever the window system did.
-    QTimer::singleShot(0, _field, [field = _field] { field->setFocus(); });
 }
 
 QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchDialog::choose(QWidget *parent, GlobalData session,

@@ -2,9 +2,9 @@
 
 #include "pos/models/global_data.h"
 #include "pos/models/produto_pos.h"
+#include "screens/pos/pos_scan_field_dialog.h"
 
 #include <QCoroTask>
-#include <QDialog>
 #include <optional>
 
 class ClassicArticleSearchController;
@@ -21,7 +21,7 @@ class QToolButton;
 // The field keeps the keyboard from the moment the dialog opens, so a
 // barcode reader typing as a keyboard loses nothing; its Enter runs the
 // search and never closes the dialog.
-class ClassicArticleSearchDialog : public QDialog {
+class ClassicArticleSearchDialog : public PosScanFieldDialog {
     Q_OBJECT
 public:
     ClassicArticleSearchDialog(GlobalData session, QString entityCode, QWidget *parent = nullptr);
@@ -41,10 +41,6 @@ public:
     QLabel *messageLabel() const { return _message; }
     QListWidget *list() const { return _list; }
     QPushButton *cancelButton() const { return _cancel; }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void _refresh();

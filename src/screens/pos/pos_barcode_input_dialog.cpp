@@ -6,12 +6,10 @@
 #include "widgets/dialogs.h"
 
 #include <QDialogButtonBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -23,9 +21,8 @@ QString _ui(const char *key)
 
 } // namespace
 
-PosBarcodeInputDialog::PosBarcodeInputDialog(QWidget *parent) : QDialog(parent), _field(new QLineEdit(this))
+PosBarcodeInputDialog::PosBarcodeInputDialog(QWidget *parent) : PosScanFieldDialog(parent), _field(new QLineEdit(this))
 {
-    setModal(true);
     setWindowTitle(_ui("scanBarcode"));
     setMinimumWidth(380);
     auto *layout = new QVBoxLayout(this);
@@ -42,19 +39,14 @@ PosBarcodeInputDialog::PosBarcodeInputDialog(QWidget *parent) : QDialog(parent),
     large.setPointSizeF(large.pointSizeF() * 1.3);
     _field->setFont(large);
     layout->addWidget(_field);
-    // Focus from the start, so that nothing a reader types is lost.
-    _field->setFocus();
+    setScanField(_field);
 
     auto *buttons = new QDialogButtonBox(this);
     auto *cancel = buttons->addButton(_ui("cancel"), QDialogButtonBox::RejectRole);
     _use = buttons->addButton(_ui("use"), QDialogButtonBox::AcceptRole);
     _use->setStyleSheet(BvLook::buttonSheet());
-    // Enter belongs to the field; no button takes it.
-    for (QPushButton *button : {cancel, _use}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setFocusPolicy(Qt::NoFocus);
-    }
+    keepOffKeyboard(cancel);
+    keepOffKeyboard(_use);
     _use->setEnabled(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_use, &QPushButton::clicked, this, &QDialog::accept);
@@ -73,24 +65,6 @@ void PosBarcodeInputDialog::accept()
     if (code().isEmpty())
         return;
     QDialog::accept();
-}
-
-void PosBarcodeInputDialog::keyPressEvent(QKeyEvent *event)
-{
-    // The field has answered Enter already; the dialog does nothing more
-    // with it (no default button is pressed).
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void PosBarcodeInputDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    _field->setFocus();
-    QTimer::singleShot(0, _field, [field = _field] { field->setFocus(); });
 }
 
 QCoro::Task<std::optional<QString>> PosBarcodeInputDialog::read(QWidget *parent)

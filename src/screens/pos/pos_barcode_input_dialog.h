@@ -1,7 +1,8 @@
 #pragma once
 
+#include "screens/pos/pos_scan_field_dialog.h"
+
 #include <QCoroTask>
-#include <QDialog>
 #include <QString>
 #include <optional>
 
@@ -12,7 +13,7 @@ class QPushButton;
 // working as a keyboard types into, ending with Enter (a code may be typed
 // by hand too). Enter answers the code; a blank field keeps the dialog
 // open. It stands where a phone opens its camera page.
-class PosBarcodeInputDialog : public QDialog {
+class PosBarcodeInputDialog : public PosScanFieldDialog {
     Q_OBJECT
 public:
     explicit PosBarcodeInputDialog(QWidget *parent = nullptr);
@@ -28,10 +29,6 @@ public:
 
     // Only with a code: Enter on a blank field closes nothing.
     void accept() override;
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QLineEdit *_field;
