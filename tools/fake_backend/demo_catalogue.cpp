@@ -18,6 +18,20 @@ QString _escapeXml(const QString &text)
 
 } // namespace
 
+bool isValidEan13(const QString &code)
+{
+    if (code.size() != 13)
+        return false;
+    int sum = 0;
+    for (qsizetype i = 0; i < 13; ++i) {
+        if (code[i] < u'0' || code[i] > u'9')
+            return false;
+        if (i < 12)
+            sum += (code[i].unicode() - u'0') * (i % 2 == 0 ? 1 : 3);
+    }
+    return (10 - sum % 10) % 10 == code[12].unicode() - u'0';
+}
+
 Row DemoArticle::catalogueRow() const
 {
     return Row{{"Referencia", code},
@@ -29,7 +43,8 @@ Row DemoArticle::catalogueRow() const
                {"Stock", stock.isEmpty() ? QStringLiteral("0") : QStringLiteral("1")},
                {"Servico", "0"},
                {"Existencias", stock},
-               {"Imagem", imagePath}};
+               {"Imagem", imagePath},
+               {"EAN", barcode}};
 }
 
 std::shared_ptr<const DemoCatalogue> DemoCatalogue::fromJson(const QJsonObject &catalogue)
@@ -48,6 +63,7 @@ std::shared_ptr<const DemoCatalogue> DemoCatalogue::fromJson(const QJsonObject &
             DemoArticle demo;
             demo.code = article.value(QStringLiteral("code")).toString();
             demo.description = article.value(QStringLiteral("description")).toString();
+            demo.barcode = article.value(QStringLiteral("barcode")).toString().trimmed();
             demo.price = article.value(QStringLiteral("price")).toString();
             demo.unit = article.value(QStringLiteral("unit")).toString(QStringLiteral("UN"));
             demo.vat = article.value(QStringLiteral("vat")).toString(QStringLiteral("23"));
@@ -60,6 +76,8 @@ std::shared_ptr<const DemoCatalogue> DemoCatalogue::fromJson(const QJsonObject &
             demo.accent = QColor(colors.at(1).toString(QStringLiteral("#ffffff")));
             out->_byCode.insert(demo.code, out->_articles.size());
             out->_byImagePath.insert(demo.imagePath, out->_articles.size());
+            if (!demo.barcode.isEmpty())
+                out->_byBarcode.insert(demo.barcode, out->_articles.size());
             out->_articles.append(std::move(demo));
         }
     }
@@ -70,6 +88,12 @@ const DemoArticle *DemoCatalogue::article(const QString &code) const
 {
     const auto found = _byCode.constFind(code);
     return found == _byCode.constEnd() ? nullptr : &_articles[*found];
+}
+
+const DemoArticle *DemoCatalogue::articleByBarcode(const QString &barcode) const
+{
+    const auto found = _byBarcode.constFind(barcode.trimmed());
+    return found == _byBarcode.constEnd() ? nullptr : &_articles[*found];
 }
 
 const DemoArticle *DemoCatalogue::articleByImagePath(const QString &path) const

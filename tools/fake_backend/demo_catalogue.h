@@ -12,11 +12,16 @@
 
 class FakeBackend;
 
+// Whether the text is an EAN-13 code: thirteen digits whose last is the
+// check digit of the twelve before it.
+bool isValidEan13(const QString &code);
+
 // One article of the demo shop, as the "catalogue" key of the demo data
 // holds it.
 struct DemoArticle {
     QString code; // Referencia and Codigo_Produto
     QString description;
+    QString barcode; // EAN-13, empty when the article has none
     QString price; // Preco_Venda as the server writes it: "1,20"
     QString unit; // Unidade
     QString vat; // Taxa_Iva, percent: "23"
@@ -30,7 +35,7 @@ struct DemoArticle {
 
     // The POS.Catalog row of the article: Referencia, Descricao,
     // Preco_Venda, Unidade, Familia, Taxa_Iva, Stock, Servico, Existencias,
-    // Imagem.
+    // Imagem, EAN.
     Row catalogueRow() const;
 };
 
@@ -47,8 +52,9 @@ struct DemoCategory {
 //     "categories": [
 //       {"code": "1", "description": "Cafetaria", "imagesFromCatalogue": false,
 //        "articles": [
-//          {"code": "CAF01", "description": "Café expresso", "price": "0,80", "unit": "UN",
-//           "vat": "13", "stock": "", "art": "cup", "colors": ["#3b2314", "#ffffff"]}, ...]}, ...]}
+//          {"code": "CAF01", "description": "Café expresso", "barcode": "5607731000108", "price": "0,80",
+//           "unit": "UN", "vat": "13", "stock": "", "art": "cup", "colors": ["#3b2314", "#ffffff"]}, ...]},
+//       ...]}
 //
 // Images are named after the article code in lower case with ".png". A
 // category with "imagesFromCatalogue" leaves its layout's Imagem blank, so
@@ -62,6 +68,8 @@ public:
     const QList<DemoArticle> &articles() const { return _articles; }
     // The article of a code, or nothing.
     const DemoArticle *article(const QString &code) const;
+    // The article of an EAN-13 barcode, or nothing.
+    const DemoArticle *articleByBarcode(const QString &barcode) const;
     const DemoArticle *articleByImagePath(const QString &path) const;
 
     // The Familias document of POS.XML.
@@ -77,6 +85,7 @@ private:
     QList<DemoArticle> _articles;
     QHash<QString, qsizetype> _byCode;
     QHash<QString, qsizetype> _byImagePath;
+    QHash<QString, qsizetype> _byBarcode;
     mutable QHash<QString, QByteArray> _pngs;
 };
 

@@ -198,6 +198,7 @@ QList<DemoPos::Article> DemoPos::articlesFromJson(const QJsonArray &array)
         article.description = _text(object, {"Descricao", "description", "name", "Descricao_Produto"});
         if (article.description.isEmpty())
             article.description = article.reference;
+        article.barcode = _text(object, {"EAN", "barcode", "Codigo_Barras"});
         article.category = _text(object, {"Categoria", "category", "Descricao_Categoria", "Familia"});
         if (const QString unit = _text(object, {"Unidade", "unit"}); !unit.isEmpty())
             article.unit = unit;
@@ -234,6 +235,18 @@ const DemoPos::Article *DemoPos::article(const QString &reference) const
 {
     for (const Article &article : _articles) {
         if (article.reference.compare(reference.trimmed(), Qt::CaseInsensitive) == 0)
+            return &article;
+    }
+    return nullptr;
+}
+
+const DemoPos::Article *DemoPos::articleByCode(const QString &code) const
+{
+    if (const Article *known = article(code))
+        return known;
+    const QString barcode = code.trimmed();
+    for (const Article &article : _articles) {
+        if (!barcode.isEmpty() && article.barcode == barcode)
             return &article;
     }
     return nullptr;
@@ -303,9 +316,12 @@ void DemoPos::_dropIfEmpty(const QString &ticketNumber)
     _tickets.removeIf([&](const Ticket &ticket) { return ticket.number == ticketNumber && ticket.lines.isEmpty(); });
 }
 
-QString DemoPos::insert(const QString &command, const QString &table, const QString &reference, qint64 quantity,
+QString DemoPos::insert(const QString &command, const QString &table, const QString &typed, qint64 quantity,
                         const QString &price, const QString &discount)
 {
+    // A barcode stands for its article's reference.
+    const Article *named = articleByCode(typed);
+    const QString reference = named ? named->reference : typed;
     const QString code = command.trimmed().toUpper();
     if (code == u"R") {
         if (const Ticket *open = openTicket(table)) {
@@ -344,7 +360,7 @@ QString DemoPos::insert(const QString &command, const QString &table, const QStr
         return QStringLiteral("Preço inválido: %1").arg(price);
     if (!percent || *percent < 0 || *percent > 10000)
         return QStringLiteral("Desconto inválido: %1").arg(discount);
-    const Article *known = article(reference);
+    const Article *known = named;
     if (!known && *given == 0)
         return QStringLiteral("Artigo desconhecido: %1").arg(reference.trimmed());
 

@@ -26,7 +26,7 @@ class FakeBackend;
 //   "tables":       the number of tables (12); table 0 is always there
 //   "firstTicket":  the first ticket number (101)
 //   "articles":     [{"Referencia", "Descricao", "Preco_Venda", "Iva", "Categoria", "Unidade", "Existencias",
-//                     "Stock", "Servico", "Lei"}]
+//                     "Stock", "Servico", "Lei", "EAN"}]
 //   "customers", "suppliers": [{"Entidade", "Nome", "Contribuinte", "Email", "Morada1", ...}]; a customer's
 //                     "Moradas" lists its delivery addresses [{"Codigo_Morada", "Morada"}]
 //   "lookups":      {"ReadCountry": [{"Codigo", "Descricao"}], "ReadActivity": ..., "ReadState": ...,
@@ -38,6 +38,7 @@ public:
     struct Article {
         QString reference;
         QString description;
+        QString barcode; // EAN, empty when none
         QString category;
         QString unit = QStringLiteral("Un");
         qint64 priceCents = 0; // VAT included
@@ -162,6 +163,8 @@ public:
 
     // The state, for tests and for the closes.
     const Article *article(const QString &reference) const;
+    // The article of a reference, else of a barcode: what a line may name.
+    const Article *articleByCode(const QString &code) const;
     const QList<Article> &articles() const { return _articles; }
     const Ticket *openTicket(const QString &table) const; // table in canonical form ("7")
     const Ticket *ticket(const QString &number) const;
@@ -171,7 +174,7 @@ public:
     QString documentType() const { return _documentType; }
 
     // The operations behind the replies. Each gives an error text, empty
-    // when it was done.
+    // when it was done. A line's reference may be an article's barcode.
     QString insert(const QString &command, const QString &table, const QString &reference, qint64 quantity,
                    const QString &price, const QString &discount);
     // A copy of a closed document into the table's ticket ("0": a new one).

@@ -5,6 +5,7 @@
 
 #include "services/xml_request_writer.h"
 #include "support/money_text.h"
+#include "support/text_folding.h"
 
 #include <QMap>
 
@@ -214,6 +215,21 @@ bool _matches(const Row &row, const QString &search, std::initializer_list<QStri
     return false;
 }
 
+// An article search as the server makes it: the text inside the
+// reference, the barcode, the description or the category, regardless of
+// case and accents.
+bool _articleMatches(const DemoPos::Article &article, const QString &search)
+{
+    const QString text = foldAccents(search.trimmed());
+    if (text.isEmpty() || text == u"%")
+        return true;
+    for (const QString &field : {article.reference, article.barcode, article.description, article.category}) {
+        if (foldAccents(field).contains(text))
+            return true;
+    }
+    return false;
+}
+
 RowList _articleRows(const DemoPos &pos, const QString &search)
 {
     RowList rows;
@@ -226,8 +242,9 @@ RowList _articleRows(const DemoPos &pos, const QString &search)
                       {"Iva", QString::number(article.vatRate)},
                       {"Stock", article.stockTracked ? QStringLiteral("1") : QStringLiteral("0")},
                       {"Servico", article.service ? QStringLiteral("1") : QStringLiteral("0")},
-                      {"Existencias", _quantity(article.stockThousandths)}};
-        if (_matches(row, search, {u"Referencia", u"Descricao", u"Categoria"}))
+                      {"Existencias", _quantity(article.stockThousandths)},
+                      {"EAN", article.barcode}};
+        if (_articleMatches(article, search))
             rows.append(row);
     }
     return rows;

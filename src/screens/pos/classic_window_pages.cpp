@@ -1,8 +1,10 @@
 #include "screens/pos/classic_window_pages.h"
 
+#include "screens/pos/classic_article_search_dialog.h"
 #include "screens/pos/classic_entry_review_screen.h"
 #include "screens/pos/classic_payment_screen.h"
 #include "screens/pos/classic_tax_id_dialog.h"
+#include "screens/pos/pos_barcode_input_dialog.h"
 #include "screens/pos/pos_entity_search_screen.h"
 #include "screens/pos/pos_invoice_preview_screen.h"
 #include "widgets/dialogs.h"
@@ -24,12 +26,16 @@ QCoro::Task<std::optional<QString>> ClassicWindowPages::chooseTable(TableChoice 
 
 QCoro::Task<std::optional<ProdutoPos>> ClassicWindowPages::searchArticle(GlobalData session, QString customerCode)
 {
-    co_return co_await ClassicWorkspacePages::searchArticle(std::move(session), std::move(customerCode));
+    if (!_stack)
+        co_return std::nullopt;
+    co_return co_await ClassicArticleSearchDialog::choose(_stack, std::move(session), std::move(customerCode));
 }
 
 QCoro::Task<std::optional<QString>> ClassicWindowPages::scanBarcode()
 {
-    co_return co_await ClassicWorkspacePages::scanBarcode();
+    if (!_stack)
+        co_return std::nullopt;
+    co_return co_await PosBarcodeInputDialog::read(_stack);
 }
 
 QCoro::Task<std::optional<CopyDocumentRequest>> ClassicWindowPages::copyDocument(TypesLoader loadTypes)

@@ -440,8 +440,9 @@ QCoro::Task<> ClassicWorkspace::_searchArticle(QPointer<ClassicKeypad> keypad, Q
 {
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const std::optional<ProdutoPos> product = co_await pages->searchArticle(_session,
-                                                                            _entity ? _entity->entityCode : QString());
+    // Worked out before the await: g++ 12 mishandles a conditional inside one.
+    const QString customerCode = _entity ? _entity->entityCode : QString();
+    const std::optional<ProdutoPos> product = co_await pages->searchArticle(_session, customerCode);
     if (!self || !product)
         co_return;
     insert(ClassicArticle{.code = product->Referencia, .description = product->Descricao}, keypad, position);
@@ -455,9 +456,10 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
     if (!self || !scanned || scanned->trimmed().isEmpty())
         co_return;
     QList<ProdutoPos> products;
+    const QString customerCode = _entity ? _entity->entityCode : QString();
     try {
-        const std::optional<QString> reply = co_await PosService::searchProdutos(
-            _session, _entity ? _entity->entityCode : QString(), scanned->trimmed());
+        const std::optional<QString> reply = co_await PosService::searchProdutos(_session, customerCode,
+                                                                                 scanned->trimmed());
         if (!self)
             co_return;
         if (reply)
@@ -474,9 +476,10 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
         co_return;
     }
     const PosText t = text();
-    co_await _notice(t.literal(QStringLiteral("Código de barras")),
-                     products.isEmpty() ? QStringLiteral("Nenhum artigo encontrado para este código de barras.")
-                                        : QStringLiteral("Existe mais do que um artigo para este código de barras."));
+    const QString said = products.isEmpty()
+        ? QStringLiteral("Nenhum artigo encontrado para este código de barras.")
+        : QStringLiteral("Existe mais do que um artigo para este código de barras.");
+    co_await _notice(t.literal(QStringLiteral("Código de barras")), said);
 }
 
 QCoro::Task<> ClassicWorkspace::_deleteAll()

@@ -36,15 +36,38 @@ private Q_SLOTS:
         QVERIFY(_catalogue->categories().size() >= 6);
         QVERIFY(_catalogue->articles().size() >= 60);
         QSet<QString> codes;
+        QSet<QString> barcodes;
         bool someCents = false;
         for (const DemoArticle &article : _catalogue->articles()) {
             QVERIFY2(!codes.contains(article.code), qPrintable(article.code));
             codes.insert(article.code);
+            // Each sells by its own EAN-13 too.
+            QVERIFY2(isValidEan13(article.barcode) && !barcodes.contains(article.barcode), qPrintable(article.code));
+            barcodes.insert(article.barcode);
+            QCOMPARE(_catalogue->articleByBarcode(article.barcode)->code, article.code);
             const std::optional<qint64> cents = MoneyText::readCents(article.price);
             QVERIFY2(cents && *cents > 0, qPrintable(article.code));
             someCents = someCents || *cents % 100 != 0;
         }
         QVERIFY(someCents);
+    }
+
+    void ean13CheckDigit_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("valid") << "4006381333931" << true;
+        QTest::newRow("check digit 0") << "5607731000900" << true;
+        QTest::newRow("wrong check digit") << "4006381333932" << false;
+        QTest::newRow("twelve digits") << "400638133393" << false;
+        QTest::newRow("a letter") << "40063813339X1" << false;
+    }
+
+    void ean13CheckDigit()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, valid);
+        QCOMPARE(isValidEan13(code), valid);
     }
 
     void theClientReadsTheLayoutAndEveryPicture()

@@ -317,6 +317,51 @@ private Q_SLOTS:
         QVERIFY(order.contains("2.60"));
     }
 
+    // Articles are found by reference, barcode or description, whatever the
+    // case and accents.
+    void articleSearch_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("barcode") << "5607731000504" << QStringList{"CAF05"};
+        QTest::newRow("reference, other case") << "caf05" << QStringList{"CAF05"};
+        QTest::newRow("description without accents") << "galao" << QStringList{"CAF05", "B002"};
+        QTest::newRow("description in capitals") << "GALÃO" << QStringList{"CAF05", "B002"};
+        QTest::newRow("accented query, plain text") << "Água com gás" << QStringList{"BEB02"};
+        QTest::newRow("nothing") << "5600000000000" << QStringList{};
+    }
+
+    void articleSearch()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, found);
+        const QList<ProdutoPos> articles = parseProdutosFromXml(
+            _text(PosService::searchProdutos(*_session, "", query)));
+        QStringList references;
+        for (const ProdutoPos &article : articles)
+            references << article.Referencia;
+        QCOMPARE(references, found);
+    }
+
+    // A barcode sent as the reference sells (and takes back) its article.
+    void barcodeInPlaceOfReference()
+    {
+        const GlobalData &s = *_session;
+        QVERIFY(_text(PosService::insertPOS(s, "I", "2", "", 2, "5607731001204", "1.0")).contains("<Status>OK<"));
+        QVERIFY(_text(PosService::insertPOS(s, "I", "2", "", 1, "CAF01", "1.0")).contains("<Status>OK<"));
+        QVERIFY(_text(PosService::insertPOS(s, "E", "2", "", 1, "5607731001204", "1.0")).contains("<Status>OK<"));
+        const DemoPos::Ticket *ticket = _pos->openTicket("2");
+        QVERIFY(ticket);
+        QCOMPARE(ticket->lines.size(), 2);
+        QCOMPARE(ticket->lines[0].reference, QStringLiteral("PAS01"));
+        QCOMPARE(ticket->lines[0].description, QStringLiteral("Pastel de nata"));
+        QCOMPARE(ticket->lines[0].quantityThousandths, 1000);
+        QCOMPARE(ticket->totalCents(), 115 + 80);
+        // A code that is no article's is still refused without a price.
+        QVERIFY(
+            _text(PosService::insertPOS(s, "I", "2", "", 1, "5600000000000", "1.0")).contains("Artigo desconhecido"));
+    }
+
     // The catalogue of the data file gives the articles; the shop's own
     // list adds to it and wins on a shared reference.
     void articlesFromTheCatalogue()
