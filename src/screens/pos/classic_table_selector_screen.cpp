@@ -82,7 +82,7 @@ protected:
 
         painter.setPen(isEnabled() ? BvLook::Colour::classicButtonText : BvLook::Colour::disabledText);
         QFont numberFont = font();
-        numberFont.setPixelSize(19 * 4 / 3);
+        numberFont.setPixelSize(19);
         numberFont.setBold(true);
         painter.setFont(numberFont);
         const QRectF upper(box.left(), box.top() + 6, box.width(), box.height() / 2 - 2);
@@ -91,7 +91,7 @@ protected:
         // The state text, shrunk until it fits.
         QFont textFont = font();
         textFont.setBold(true);
-        int pixels = 12 * 4 / 3;
+        int pixels = 12;
         textFont.setPixelSize(pixels);
         const qreal room = box.width() - 10;
         while (pixels > 8 && QFontMetricsF(textFont).horizontalAdvance(_tile.text) > room)
