@@ -102,6 +102,16 @@ inline const QColor classicKey{0x9c, 0xc3, 0xe8};
 inline const QColor classicButtonText{0x1f, 0x2d, 0x3a};
 inline const QColor classicButtonBorder{0x8a, 0x95, 0xa0};
 inline const QColor classicSelected{0xf0, 0x8c, 0x00};
+// The table selector: the gradients of a free, an occupied and a table of
+// unknown state (top, then bottom), and its green confirm button.
+inline const QColor classicTableFree{0xc9, 0xcb, 0xd6};
+inline const QColor classicTableFreeEnd{0xae, 0xb2, 0xc3};
+inline const QColor classicTableOccupied{0xff, 0xe2, 0xb8};
+inline const QColor classicTableOccupiedEnd{0xd7, 0x9a, 0x52};
+inline const QColor classicTableUnknown{0xf7, 0xf8, 0xfa};
+inline const QColor classicTableUnknownEnd{0xe3, 0xe6, 0xeb};
+inline const QColor classicConfirm{0x2e, 0x7d, 0x32};
+inline const QColor classicConfirmHover{0x25, 0x66, 0x29};
 } // namespace Colour
 
 // Spacing and sizes, in logical pixels.

@@ -354,6 +354,15 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
         }
         return _rows(rows);
     });
+    // The document types a ticket may copy a document from (Lookup.DocumentType
+    // on the back-office road): the types the demo's closes issue.
+    RowList documentTypes;
+    for (const char *type : {"FS", "FT", "FR", "VD", "NC"}) {
+        const QString code = QString::fromLatin1(type);
+        documentTypes.append(
+            Row{{"Tipo_Documento", code}, {"Descricao", _documentLabel(code)}, {"Activo", "1"}, {"Documento", "0"}});
+    }
+    backend.setReply(QStringLiteral("Lookup.DocumentType"), FakeBackend::ok(FakeBackend::rows(documentTypes)));
     backend.setMobResponder(QStringLiteral("POS.Lines"), [pos](const Request &request) {
         const Ticket *open = pos->openTicket(_table(request.elementText(QStringLiteral("Table"))));
         return _rows(open ? _ticketLines(*open) : RowList());

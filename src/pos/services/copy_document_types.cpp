@@ -21,3 +21,45 @@ CopyDocumentTypes copyDocumentTypesFromRows(const RowList &rows)
     }
     return types;
 }
+
+namespace {
+
+// Decimal digits (ASCII) of a value from 1 to 2147483647; leading zeros are
+// allowed.
+bool _documentNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 2147483647)
+            return false;
+    }
+    return value >= 1;
+}
+
+} // namespace
+
+CopyDocumentErrors checkCopyDocument(const CopyDocumentTypes &types, const CopyDocumentForm &form)
+{
+    CopyDocumentErrors errors;
+    const bool offered = form.documentType
+        && std::any_of(types.begin(), types.end(), [&](const auto &type) { return type.first == *form.documentType; });
+    if (!offered)
+        errors.documentType = QStringLiteral("selectDocumentType");
+    if (form.series.trimmed().isEmpty())
+        errors.series = QStringLiteral("enterSeries");
+    if (!_documentNumber(form.number.trimmed()))
+        errors.number = QStringLiteral("enterNumber");
+    return errors;
+}
+
+std::optional<CopyDocumentRequest> copyDocumentRequest(const CopyDocumentTypes &types, const CopyDocumentForm &form)
+{
+    if (checkCopyDocument(types, form).any())
+        return std::nullopt;
+    return CopyDocumentRequest{*form.documentType, form.series.trimmed(), form.number.trimmed()};
+}

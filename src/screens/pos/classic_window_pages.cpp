@@ -3,7 +3,9 @@
 #include "screens/pos/classic_article_search_dialog.h"
 #include "screens/pos/classic_entry_review_screen.h"
 #include "screens/pos/classic_payment_screen.h"
+#include "screens/pos/classic_table_selector_screen.h"
 #include "screens/pos/classic_tax_id_dialog.h"
+#include "screens/pos/copy_document_dialog.h"
 #include "screens/pos/pos_barcode_input_dialog.h"
 #include "screens/pos/pos_entity_search_screen.h"
 #include "screens/pos/pos_invoice_preview_screen.h"
@@ -21,7 +23,10 @@ ClassicWindowPages::ClassicWindowPages(PageStack *stack) : _stack(stack)
 
 QCoro::Task<std::optional<QString>> ClassicWindowPages::chooseTable(TableChoice choice)
 {
-    co_return co_await ClassicWorkspacePages::chooseTable(std::move(choice));
+    if (!_stack)
+        co_return std::nullopt;
+    std::optional<QString> table = co_await ClassicTableSelectorScreen::open(_stack, std::move(choice));
+    co_return table;
 }
 
 QCoro::Task<std::optional<ProdutoPos>> ClassicWindowPages::searchArticle(GlobalData session, QString customerCode)
@@ -40,7 +45,10 @@ QCoro::Task<std::optional<QString>> ClassicWindowPages::scanBarcode()
 
 QCoro::Task<std::optional<CopyDocumentRequest>> ClassicWindowPages::copyDocument(TypesLoader loadTypes)
 {
-    co_return co_await ClassicWorkspacePages::copyDocument(std::move(loadTypes));
+    if (!_stack)
+        co_return std::nullopt;
+    std::optional<CopyDocumentRequest> request = co_await showCopyDocumentDialog(_stack, std::move(loadTypes));
+    co_return request;
 }
 
 QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWindowPages::pay(ClassicPaymentInput input)

@@ -302,10 +302,11 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
     const std::optional<QString> table = co_await pages->chooseTable(choice);
     if (!self || !table)
         co_return;
-    // The operation is a named local: g++ 12 destroys a capturing lambda
-    // built inside a co_await expression twice.
-    const std::function<QCoro::Task<>()> operation = [this, table = *table] { return _switchTable(table); };
-    co_await run(operation);
+    // The operation is a named local: a capturing lambda made inside the
+    // co_await expression is destroyed twice by g++ 12, and the table text
+    // with it.
+    std::function<QCoro::Task<>()> operation = [this, chosen = *table] { return _switchTable(chosen); };
+    co_await run(std::move(operation));
 }
 
 QCoro::Task<> ClassicWorkspace::_switchTable(QString table)
@@ -331,8 +332,9 @@ QCoro::Task<> ClassicWorkspace::submitPosition(QString position)
         _refuse(_closeRunning ? closeRefusalText() : busyRefusalText(), false);
         co_return;
     }
-    const std::function<QCoro::Task<>()> operation = [this, position] { return _takeCard(position); };
-    co_await run(operation);
+    // Named, not made inside the co_await (see choosePosition).
+    std::function<QCoro::Task<>()> operation = [this, position] { return _takeCard(position); };
+    co_await run(std::move(operation));
 }
 
 QCoro::Task<> ClassicWorkspace::_takeCard(QString card)
@@ -535,12 +537,14 @@ QCoro::Task<> ClassicWorkspace::_copy()
     }
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     const GlobalData session = _session;
-    const std::optional<CopyDocumentRequest> request = co_await pages->copyDocument(
-        [session] { return _loadCopyTypes(session); });
+    // Named, not made inside the co_await (see choosePosition).
+    ClassicWorkspacePages::TypesLoader loadTypes = [session] { return _loadCopyTypes(session); };
+    const std::optional<CopyDocumentRequest> request = co_await pages->copyDocument(std::move(loadTypes));
     if (!self || !request)
         co_return;
-    const std::function<QCoro::Task<>()> operation = [this, request = *request] { return _sendCopy(request); };
-    co_await run(operation);
+    // Named, not made inside the co_await (see choosePosition).
+    std::function<QCoro::Task<>()> operation = [this, copy = *request] { return _sendCopy(copy); };
+    co_await run(std::move(operation));
 }
 
 QCoro::Task<CopyDocumentTypes> ClassicWorkspace::_loadCopyTypes(GlobalData session)

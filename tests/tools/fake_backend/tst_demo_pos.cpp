@@ -7,7 +7,11 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/models/pos_pedido_utils.h"
+#include "pos/services/classic_pos_repository.h"
+#include "pos/services/classic_table_statuses.h"
+#include "pos/services/copy_document_types.h"
 #include "pos/services/linha_pos_reader.h"
+#include "pos/services/pos_bv_entity_service.h"
 #include "pos/services/pos_fiscal_data.h"
 #include "pos/services/pos_history_document.h"
 #include "pos/services/pos_iva_parser.h"
@@ -101,6 +105,34 @@ private Q_SLOTS:
         QCOMPARE(tables.size(), 13);
         QCOMPARE(tables.first(), QStringLiteral("0"));
         QCOMPARE(tables.last(), QStringLiteral("12"));
+    }
+
+    // The table selector's readers on the demo's replies: its tables, and the
+    // table with an open ticket occupied with that ticket's total.
+    void tableSelectorReadsTheDemo()
+    {
+        const GlobalData &s = *_session;
+        QVERIFY(_text(PosService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")).contains("<Status>OK<"));
+        const QStringList tables = classicTableNumbers(_text(PosService::getPosTables(s)));
+        QCOMPARE(tables.size(), 12);
+        QCOMPARE(tables.first(), QStringLiteral("1"));
+        const QMap<QString, ClassicTableStatus> statuses = classicOpenTableStatuses(
+            _text(PosService::getMesasAbertas(s)), _pos->documentType());
+        QCOMPARE(statuses.keys(), QStringList{"3"});
+        QCOMPARE(statuses.value("3").totalCents, std::optional<qint64>(160));
+    }
+
+    // The copy-document dialog's types, read as the classic controller reads
+    // them.
+    void documentTypesToCopyFrom()
+    {
+        const std::optional<QString> reply = run(PosBvEntityService::readLookup(QStringLiteral("Lookup.DocumentType"),
+                                                                                *_session))
+                                                 .value.value_or(std::nullopt);
+        ClassicPosRepository::requireNoFault(reply);
+        const CopyDocumentTypes types = copyDocumentTypesFromRows(ClassicPosRepository::rows(*reply));
+        QVERIFY(types.size() >= 2);
+        QCOMPARE(types.first(), (std::pair<QString, QString>("FS", "Fatura simplificada")));
     }
 
     // The articles on the shop's buttons sell at their catalogue price.
