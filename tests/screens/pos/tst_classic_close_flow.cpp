@@ -412,6 +412,11 @@ private Q_SLOTS:
         QTest::newRow("error code") << "code" << t.ui(QStringLiteral("serverCloseNumberingError")) << 0;
         QTest::newRow("still on the table after three reads")
             << "kept" << QStringLiteral("Fecho pendente de confirmação. Consulte o histórico.") << 0;
+        QTest::newRow("payment part refused") << "payment"
+                                              << t.ui(QStringLiteral("addTicketPaymentFailed"),
+                                                      {{QStringLiteral("payment"), QStringLiteral("Dinheiro")},
+                                                       {QStringLiteral("response"), QStringLiteral("Caixa fechada")}})
+                                              << 0;
         QTest::newRow("no fiscal identity after six reads")
             << "unfiscal"
             << QStringLiteral("Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
@@ -438,6 +443,11 @@ private Q_SLOTS:
         } else if (failure == u"kept") {
             // Taken, but the ticket stays on the table.
             answerClose(FakeBackend::ok(FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>"))));
+        } else if (failure == u"payment") {
+            shop.backend.setMobResponder(QStringLiteral("POS.Payment.Add"), [](const auto &) {
+                return FakeBackend::ok(
+                    FakeBackend::mobPlain(QStringLiteral("<Status>ERRO</Status><Error>Caixa fechada</Error>")));
+            });
         } else {
             shop.wrap(QStringLiteral("POS.Get"), [](const auto &request, const auto &demo) {
                 if (request.elementText("Version") == u"2.0")
@@ -463,6 +473,8 @@ private Q_SLOTS:
         for (const auto &request : shop.backend.mobRequests(QStringLiteral("POS.Get")))
             fiscal += request.elementText("Version") == u"2.0";
         QCOMPARE(fiscal, fiscalReads);
+        if (failure == u"payment")
+            QCOMPARE(shop.sent(QStringLiteral("POS.Close")), 0);
         if (failure == u"kept") {
             // The close read, then three confirmation reads of the table.
             int reads = 0;
@@ -529,6 +541,144 @@ private Q_SLOTS:
         QCOMPARE(_writesSent(shop), 0);
         QVERIFY(shop.pos->documents().isEmpty());
         QVERIFY(!workspace.talao().isEmpty());
+    }
+
+    // The customer and tax number are written to the ticket before the
+    // payments; a refused or lost write stops the close.
+    void taxNumberWrittenToTheTicket_data()
+    {
+        QTest::addColumn<QString>("customerCode");
+        QTest::addColumn<QString>("vatReply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tax number of a known customer") << "2"
+                                                        << "demo" << QString();
+        QTest::newRow("tax number without customer") << ""
+                                                     << "demo" << QString();
+        QTest::newRow("refused") << ""
+                                 << "refused" << QStringLiteral("Pos.Vat retornou erro: Contribuinte inválido");
+        QTest::newRow("no reply") << ""
+                                  << "drop" << QStringLiteral("Pos.Vat retornou erro: sem resposta");
+    }
+
+    void taxNumberWrittenToTheTicket()
+    {
+        QFETCH(QString, customerCode);
+        QFETCH(QString, vatReply);
+        QFETCH(QString, message);
+        DemoShop shop;
+        if (vatReply == u"refused") {
+            shop.backend.setMobResponder(QStringLiteral("Pos.Vat"), [](const auto &) {
+                return FakeBackend::ok(
+                    FakeBackend::mobPlain(QStringLiteral("<Status>ERRO</Status><Error>Contribuinte inválido</Error>")));
+            });
+        } else if (vatReply == u"drop") {
+            shop.backend.setMobResponder(QStringLiteral("Pos.Vat"), [](const auto &) { return FakeBackend::drop(); });
+        }
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [customerCode](const ClassicPaymentInput &input) {
+            ClassicPaymentRequest request = _request(input, QStringLiteral("FT"));
+            request.taxId = QStringLiteral("501234560");
+            request.customerCode = customerCode;
+            request.customerName = customerCode.isEmpty() ? QString() : QStringLiteral("Café Avenida, Lda.");
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+
+        const auto vat = shop.backend.mobRequests(QStringLiteral("Pos.Vat"));
+        QCOMPARE(vat.size(), 1);
+        QCOMPARE(vat.front().elementText("VatNumber"), QStringLiteral("501234560"));
+        QCOMPARE(vat.front().elementText("Entity"), customerCode);
+        QCOMPARE(vat.front().elementText("Position"), QStringLiteral("00"));
+        if (!message.isEmpty()) {
+            QCOMPARE(workspace.status(), std::optional<QString>(message));
+            QCOMPARE(shop.sent(QStringLiteral("POS.Payment.Clear")) + shop.sent(QStringLiteral("POS.Close")), 0);
+            return;
+        }
+        QCOMPARE(workspace.status(), std::nullopt);
+        // Written before the payments, and the document carries it.
+        const QStringList actions = _actions(shop.backend);
+        QVERIFY(actions.indexOf(QStringLiteral("Pos.Vat")) < actions.indexOf(QStringLiteral("POS.Payment.Clear")));
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().customer.vat, QStringLiteral("501234560"));
+        QCOMPARE(shop.pos->documents().front().customer.entity, customerCode);
+        QCOMPARE(pages->receipts.size(), 1);
+    }
+
+    // A table view: the company's source type, series "A", payment "CC",
+    // amount "0" and no payments; it holds only when the table shows the
+    // reopened copy afterwards.
+    void tableView_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("copy reopened on the table") << true;
+        QTest::newRow("no copy on the table") << false;
+    }
+
+    void tableView()
+    {
+        QFETCH(bool, reopened);
+        QJsonObject data = _demoData();
+        QJsonObject pos = data.value(QStringLiteral("pos")).toObject();
+        pos.insert(QStringLiteral("documentType"), QStringLiteral("VB"));
+        data.insert(QStringLiteral("pos"), pos);
+        DemoShop shop;
+        shop.pos = DemoPos::fromJson(data);
+        DemoPos::install(shop.backend, shop.pos);
+        const std::shared_ptr<DemoPos> demo = shop.pos;
+        // The server's table view: the document, and a copy of the ticket
+        // open again on the table.
+        QString copied;
+        shop.wrap(QStringLiteral("POS.Close"), [demo, reopened, &copied](const auto &request, const auto &answer) {
+            const DemoPos::Ticket *open = demo->ticket(request.elementText("Query"));
+            const QString reference = open && !open->lines.isEmpty() ? open->lines.front().reference : QString();
+            FakeBackend::Reply reply = answer(request);
+            if (reopened && !reference.isEmpty()) {
+                demo->insert(QStringLiteral("I"), QStringLiteral("0"), reference, 1, QStringLiteral("0"),
+                             QStringLiteral("0"));
+                copied = demo->openTicket(QStringLiteral("0"))->number;
+            }
+            return reply;
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [](const ClassicPaymentInput &input) {
+            ClassicPaymentRequest request = _request(input, QStringLiteral("VM"));
+            request.amount = QStringLiteral("0.00");
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QCOMPARE(workspace.companyDocumentType(), QStringLiteral("VB"));
+        QVERIFY(_sell(workspace));
+        const QString ticket = workspace.talao();
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+
+        const FakeBackend::Request close = shop.backend.mobRequests(QStringLiteral("POS.Close")).front();
+        QCOMPARE(close.elementText("Doc_Type"), QStringLiteral("VB"));
+        QCOMPARE(close.elementText("Serie"), QStringLiteral("A"));
+        QCOMPARE(close.elementText("Payment_Type"), QStringLiteral("CC"));
+        QCOMPARE(close.elementText("Amount"), QStringLiteral("0"));
+        QCOMPARE(shop.sent(QStringLiteral("POS.Payment.Clear")) + shop.sent(QStringLiteral("POS.Payment.Add"))
+                     + shop.sent(QStringLiteral("Pos.Vat")),
+                 0);
+        if (!reopened) {
+            QCOMPARE(workspace.status(),
+                     std::optional<QString>(QStringLiteral("A visualização foi emitida, mas não foi possível confirmar "
+                                                           "a cópia aberta na mesa. Consulte o histórico antes de "
+                                                           "repetir.")));
+            QVERIFY(pages->receipts.isEmpty());
+            return;
+        }
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(pages->receipts.size(), 1);
+        // The reopened copy stays shown on the table.
+        QCOMPARE(workspace.talao(), copied);
+        QVERIFY(workspace.talao() != ticket);
+        QVERIFY(!workspace.linhas().isEmpty());
     }
 
     // A ticket without lines is not offered for payment.
