@@ -521,6 +521,17 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
         return reply;
     });
 
+    // What the payment step reads on the back-office road: the series of a
+    // document type (the shop's one series for every type) and the
+    // warehouses.
+    backend.setResponder(QStringLiteral("Lookup.DocumentSeries"), [pos](const Request &) {
+        return FakeBackend::ok(FakeBackend::rows({Row{{"Serie", pos->_series}}}, QStringLiteral("Table")));
+    });
+    backend.setResponder(QStringLiteral("Lookup.Warehouse"), [](const Request &) {
+        return FakeBackend::ok(
+            FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}}, QStringLiteral("Table")));
+    });
+
     // Customers, suppliers and lookups.
     backend.setMobResponder(QStringLiteral("ReadEntity"), [pos](const Request &request) {
         const QString query = request.elementText(QStringLiteral("Query")).trimmed();

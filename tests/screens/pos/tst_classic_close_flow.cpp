@@ -24,6 +24,7 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -104,6 +105,24 @@ public:
     {
         informed.append(title + QStringLiteral(" | ") + text);
         co_return;
+    }
+};
+
+// The payment step's own controller, answered as a user who takes the
+// offered cash amount and presses "Inserir/Fechar".
+class PaymentStepPages : public ClosePages {
+public:
+    QStringList seriesOffered;
+
+    QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input) override
+    {
+        ClassicPaymentController controller(input);
+        controller.start();
+        for (int wait = 0; wait < 500 && (controller.loadingSeries() || controller.seriesOptions().isEmpty()); ++wait)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        seriesOffered = controller.seriesOptions();
+        std::optional<ClassicPaymentRequest> request = co_await controller.finish();
+        co_return request;
     }
 };
 
@@ -278,6 +297,39 @@ private Q_SLOTS:
         QVERIFY2(file.open(QIODevice::ReadOnly),
                  qPrintable(QStringLiteral("golden file missing: %1 (BREVANT_UPDATE_GOLDENS=1 makes it)").arg(path)));
         QVERIFY2(printer.tickets().front() == file.readAll(), qPrintable(path));
+    }
+
+    // The demo's road as a user takes it: taps on the layout's buttons, the
+    // payment step itself (its series read from the demo, cash for the
+    // whole total), the close, then print and PDF from the preview.
+    void demoRoadWithThePaymentStep()
+    {
+        DemoShop shop;
+        LoopbackPrinter printer;
+        AppConfig settings;
+        settings.printerType = PrinterType::ip;
+        settings.printerIp = printer.address();
+        QVERIFY(TestSupport::run(ConfigService().save(settings)).ok());
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<PaymentStepPages>();
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QCOMPARE(workspace.categories().size(), 6);
+        QVERIFY(_sell(workspace));
+        const qint64 total = workspace.totalCents().value_or(0);
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(pages->seriesOffered, QStringList({"A"}));
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().totalCents(), total);
+        QCOMPARE(pages->receipts.size(), 1);
+        PosInvoicePreviewController preview(pages->receipts.front(), shop.session());
+        QVERIFY(TestSupport::run(preview.printInvoice()).ok());
+        QTRY_COMPARE(printer.tickets().size(), 1);
+        QVERIFY(printer.tickets().front().contains("FATURA SIMPLIFICADA"));
+        QVERIFY(preview.buildPdf().startsWith("%PDF"));
+        QVERIFY(workspace.talao().isEmpty());
     }
 
     // The first POS.PartialClose is lost on the way (the connection drops):
