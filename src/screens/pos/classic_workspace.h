@@ -245,8 +245,10 @@ private:
     static QCoro::Task<ClassicTicketState> _joinTickets(QPointer<ClassicWorkspace> self, QStringList tickets);
     static QCoro::Task<std::optional<PosEntitySearchResult>> _customerByTaxId(QPointer<ClassicWorkspace> self,
                                                                               QString taxId);
-    // The ticket as the payment step now knows it, after a change it made.
-    ClassicTicketState _ticketStateAfter(const QString &ticket, const QString &changedText);
+    // The ticket read again after a change the payment step made: its new
+    // total and lines; throws changedText when it is another ticket now.
+    static QCoro::Task<ClassicTicketState> _ticketStateAfter(QPointer<ClassicWorkspace> self, QString ticket,
+                                                             QString changedText);
     static QCoro::Task<> _prepareTicketPayments(GlobalData session, PosText text, QList<PosInvoicePaymentPart> parts,
                                                 QString ticket);
     static QCoro::Task<> _prepareTicketPayment(GlobalData session, PosText text, QString amount, QString method,

@@ -204,13 +204,15 @@ QCoro::Task<bool> ClassicWorkspace::_closeOnce(QString position, bool quick)
     std::optional<ClassicPaymentRequest> request;
     if (!quick) {
         const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-        request = co_await pages->pay(_paymentInput(position));
+        ClassicPaymentInput input = _paymentInput(position);
+        request = co_await pages->pay(std::move(input));
         if (!self || !request)
             co_return false;
     }
     auto changed = std::make_shared<bool>(false);
-    // Shared, not copied: g++ 12 frees an optional aggregate handed by value
-    // to a coroutine twice.
+    // The operation is made before the co_await: g++ 12 destroys the
+    // captures of a lambda made inside a co_await expression while the
+    // coroutine it started still uses them.
     std::shared_ptr<const ClassicPaymentRequest> shared;
     if (request)
         shared = std::make_shared<const ClassicPaymentRequest>(*request);
@@ -457,13 +459,20 @@ void ClassicWorkspace::_clearTicketAfterClose()
 
 // ---- Operations of the payment step --------------------------------------------
 
-ClassicTicketState ClassicWorkspace::_ticketStateAfter(const QString &ticket, const QString &changedText)
+QCoro::Task<ClassicTicketState> ClassicWorkspace::_ticketStateAfter(QPointer<ClassicWorkspace> self, QString ticket,
+                                                                    QString changedText)
 {
-    if (_talao != ticket || !_total)
+    if (!self)
+        throw ClassicPosException(changedText);
+    co_await self->readTicket();
+    if (!self || self->_talao != ticket || !self->_total)
         throw ClassicPosException(changedText);
     // A change made from the payment step is no change made elsewhere.
-    _paymentTicketSnapshot = ticketSnapshot();
-    return ClassicTicketState{.totalCents = *_total, .lines = _linhas};
+    self->_paymentTicketSnapshot = self->ticketSnapshot();
+    ClassicTicketState state;
+    state.totalCents = *self->_total;
+    state.lines = self->_linhas;
+    co_return state;
 }
 
 QCoro::Task<ClassicTicketState> ClassicWorkspace::_discountTicket(QPointer<ClassicWorkspace> self, qint64 percentScaled,
@@ -479,12 +488,8 @@ QCoro::Task<ClassicTicketState> ClassicWorkspace::_discountTicket(QPointer<Class
     edit.discountCents = amountCents;
     co_await PosService::editTicket(session, QStringLiteral("POS.Discount"), PosService::newComId(session),
                                     self->activeMesa(), ticket, edit);
-    if (!self)
-        throw ClassicPosException(changedText);
-    co_await self->readTicket();
-    if (!self)
-        throw ClassicPosException(changedText);
-    co_return self->_ticketStateAfter(ticket, changedText);
+    ClassicTicketState state = co_await _ticketStateAfter(self, ticket, changedText);
+    co_return state;
 }
 
 QCoro::Task<ClassicTicketState> ClassicWorkspace::_joinTickets(QPointer<ClassicWorkspace> self, QStringList tickets)
@@ -495,12 +500,8 @@ QCoro::Task<ClassicTicketState> ClassicWorkspace::_joinTickets(QPointer<ClassicW
     const QString ticket = self->_talao;
     const GlobalData session = self->_session;
     co_await PosService::joinTables(session, PosService::newComId(session), ticket, tickets);
-    if (!self)
-        throw ClassicPosException(changedText);
-    co_await self->readTicket();
-    if (!self)
-        throw ClassicPosException(changedText);
-    co_return self->_ticketStateAfter(ticket, changedText);
+    ClassicTicketState state = co_await _ticketStateAfter(self, ticket, changedText);
+    co_return state;
 }
 
 QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::_customerByTaxId(QPointer<ClassicWorkspace> self,

@@ -3,6 +3,7 @@
 // `scripts/run.sh --demo` serves): full, quick and partial closes, a ticket
 // changed by another terminal, refused documents and the failures of the
 // close and of the reads after it.
+#include "classic_workspace_test.h"
 #include "demo_catalogue.h"
 #include "demo_pos.h"
 #include "fake_backend.h"
@@ -36,14 +37,6 @@
 
 namespace {
 
-QJsonObject _demoData()
-{
-    QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("demo data not found");
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
 QString _goldenDir()
 {
     return qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tests/screens/pos/golden");
@@ -58,7 +51,7 @@ struct DemoShop {
     DemoShop()
     {
         QVERIFY(backend.listenTrusted());
-        const QJsonObject data = _demoData();
+        const QJsonObject data = ClassicWorkspaceTest::demoData();
         pos = DemoPos::fromJson(data);
         pos->setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(12, 30, 15)); });
         DemoPos::install(backend, pos);
@@ -135,16 +128,6 @@ ClassicPaymentRequest _request(const ClassicPaymentInput &input, const QString &
                                  .amount = MoneyText::formatCentsWithPoint(input.totalCents)};
 }
 
-bool _settle(ClassicWorkspace &workspace)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (workspace.pendingInsertions() > 0 && clock.elapsed() < 15000)
-        QTest::qWait(20);
-    QSignalSpy refreshed(workspace.lineQueue(), &ClassicLineQueue::refreshFinished);
-    return workspace.pendingInsertions() == 0 && refreshed.wait(15000);
-}
-
 // Taps: two of the first article of the layout, one of the second.
 bool _sell(ClassicWorkspace &workspace)
 {
@@ -156,7 +139,7 @@ bool _sell(ClassicWorkspace &workspace)
         return false;
     if (!workspace.insert(workspace.articles().at(1), &keypad, {}))
         return false;
-    return _settle(workspace);
+    return ClassicWorkspaceTest::settle(workspace);
 }
 
 QStringList _actions(const FakeBackend &backend)
@@ -421,35 +404,52 @@ private Q_SLOTS:
         QVERIFY(shop.pos->documents().isEmpty());
     }
 
-    // A discount given on the payment step is no outside change.
-    void discountFromThePaymentStepIsNoChange()
+    // A discount or a table join made from the payment step is no outside
+    // change: the close goes on with the ticket they left.
+    void paymentStepChangesAreNoChange_data()
     {
+        QTest::addColumn<bool>("join");
+        QTest::newRow("discount of 0,50") << false;
+        QTest::newRow("table 3 joined in") << true;
+    }
+
+    void paymentStepChangesAreNoChange()
+    {
+        QFETCH(bool, join);
         DemoShop shop;
         ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
         auto pages = std::make_shared<ClosePages>();
-        std::optional<ClassicTicketState> discounted;
-        pages->answer = [&discounted](const ClassicPaymentInput &input) -> std::optional<ClassicPaymentRequest> {
-            auto outcome = TestSupport::run(input.onDiscount(0, 50));
+        QString otherTicket;
+        std::optional<ClassicTicketState> changed;
+        pages->answer = [&](const ClassicPaymentInput &input) -> std::optional<ClassicPaymentRequest> {
+            auto outcome = join ? TestSupport::run(input.onJoinTables({otherTicket}))
+                                : TestSupport::run(input.onDiscount(0, 50));
             if (!outcome.ok())
                 return std::nullopt;
-            discounted = *outcome.value;
+            changed = *outcome.value;
             ClassicPaymentInput after = input;
-            after.totalCents = discounted->totalCents;
+            after.totalCents = changed->totalCents;
             return _request(after);
         };
         workspace.setPages(pages);
         QVERIFY(TestSupport::run(workspace.start()).ok());
         QVERIFY(_sell(workspace));
+        const QString reference = workspace.articles().at(0).code;
+        QVERIFY(shop.pos->insert(QStringLiteral("I"), QStringLiteral("3"), reference, 1, "0", "0").isEmpty());
+        otherTicket = shop.pos->openTicket(QStringLiteral("3"))->number;
+        const qint64 otherTotal = shop.pos->openTicket(QStringLiteral("3"))->totalCents();
         const qint64 total = workspace.totalCents().value_or(0);
-        QVERIFY(pages->payments.isEmpty());
+        const qint64 expected = join ? total + otherTotal : total - 50;
 
         QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
         QCOMPARE(workspace.status(), std::nullopt);
-        QVERIFY(discounted);
-        QCOMPARE(discounted->totalCents, total - 50);
+        QVERIFY(changed);
+        QCOMPARE(changed->totalCents, expected);
+        QCOMPARE(changed->lines.size(), join ? 3 : 2);
         QCOMPARE(pages->payments.size(), 1);
         QCOMPARE(shop.pos->documents().size(), 1);
-        QCOMPARE(shop.pos->documents().front().totalCents(), total - 50);
+        QCOMPARE(shop.pos->documents().front().totalCents(), expected);
+        QCOMPARE(pages->receipts.size(), 1);
     }
 
     // The close itself, or the reads after it, fail: the text says which,
@@ -673,7 +673,7 @@ private Q_SLOTS:
     void tableView()
     {
         QFETCH(bool, reopened);
-        QJsonObject data = _demoData();
+        QJsonObject data = ClassicWorkspaceTest::demoData();
         QJsonObject pos = data.value(QStringLiteral("pos")).toObject();
         pos.insert(QStringLiteral("documentType"), QStringLiteral("VB"));
         data.insert(QStringLiteral("pos"), pos);
