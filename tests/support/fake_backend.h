@@ -111,6 +111,10 @@ public:
     // Works the reply out from the request, before scripted replies.
     void setResponder(const QString &key, std::function<Reply(const Request &)> responder);
 
+    // The responder installed for a key (empty when none), so that a test
+    // can wrap it: drop its answer, or change the state before it runs.
+    std::function<Reply(const Request &)> responder(const QString &key) const { return _responders.value(key); }
+
     // Point of sale: the same, keyed "Mob/<action>"; an empty action scripts
     // every Mob request that has nothing more precise.
     static QString mobKey(const QString &action);

@@ -306,7 +306,7 @@ DemoPos::Ticket &DemoPos::_openTicketFor(const QString &table)
     Ticket ticket;
     ticket.number = _nextTicket();
     ticket.table = table;
-    ticket.opened = QDateTime::currentDateTime();
+    ticket.opened = now();
     _tickets.append(ticket);
     return _tickets.last();
 }
@@ -591,7 +591,7 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
     const QString key = document.type + u'|' + document.series;
     document.number = QString::number(++_lastNumber[key]);
     document.internalId = QString::number(_nextInternalId++);
-    document.date = QDateTime::currentDateTime();
+    document.date = now();
     document.atcud = QStringLiteral("DEMO%1-%2").arg(document.series, document.number);
     const QByteArray signed_ = (document.date.toString(Qt::ISODate) + u';' + document.type + u' ' + document.series
                                 + u'/' + document.number + u';'

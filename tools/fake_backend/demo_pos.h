@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -150,10 +151,16 @@ public:
     void addArticles(const QList<Article> &articles);
 
     // Answers every point-of-sale operation of tickets, tables, payments,
-    // customers, stock, orders, reports, history and e-mail addresses.
-    // POS.Close and POS.PartialClose are left to whoever installs them:
-    // they turn a ticket into a document with closeTicket.
+    // customers, stock, orders, reports, history and e-mail addresses, and
+    // the closes: POS.Close and POS.PartialClose turn a ticket into a
+    // document with closeTicket, and a request repeated under the same
+    // ComId is answered again without a second document.
     static void install(FakeBackend &backend, std::shared_ptr<DemoPos> pos);
+
+    // The time tickets open and documents are issued at (now, unless a test
+    // fixes it).
+    void setClock(std::function<QDateTime()> clock) { _clock = std::move(clock); }
+    QDateTime now() const { return _clock ? _clock() : QDateTime::currentDateTime(); }
 
     // The hook of the closes: the ticket's lines (or the chosen part of
     // them) become a numbered document; a whole ticket leaves its table. The
@@ -230,4 +237,5 @@ private:
     RowList _orderLines; // lines of open orders, each with its Entity and Address
     QList<Ticket> _entries; // temporary entries, one per table
     qint64 _nextOrderNumber = 1;
+    std::function<QDateTime()> _clock;
 };

@@ -8,6 +8,8 @@
 #include "support/text_folding.h"
 
 #include <QMap>
+#include <QXmlStreamReader>
+#include <memory>
 
 namespace {
 
@@ -308,6 +310,62 @@ Reply _reportReply(const RowList &rows)
                                                  + QLatin1String("</NewDataSet>")));
 }
 
+// The chosen lines of a partial close: line number → quantity in
+// thousandths; none when a line does not read.
+std::optional<QMap<int, qint64>> _partialLines(const QByteArray &body)
+{
+    QMap<int, qint64> lines;
+    QXmlStreamReader reader(body);
+    reader.setNamespaceProcessing(false);
+    QString number;
+    QString quantity;
+    bool inLine = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const QStringView name = reader.name();
+        if (token == QXmlStreamReader::StartElement && name == u"Linha") {
+            inLine = true;
+            number.clear();
+            quantity.clear();
+        } else if (token == QXmlStreamReader::StartElement && inLine && name == u"Numero_Linha") {
+            number = reader.readElementText().trimmed();
+        } else if (token == QXmlStreamReader::StartElement && inLine && name == u"Quantity") {
+            quantity = reader.readElementText().trimmed();
+        } else if (token == QXmlStreamReader::EndElement && name == u"Linha") {
+            inLine = false;
+            bool ok = false;
+            const int line = number.toInt(&ok);
+            const std::optional<qint64> thousandths = MoneyText::readScaled(quantity, 3);
+            if (!ok || !thousandths)
+                return std::nullopt;
+            lines.insert(line, *thousandths);
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return lines;
+}
+
+// The document fields both closes send.
+DemoPos::CloseRequest _closeRequest(const Row &fields, const DemoPos::Ticket *open)
+{
+    DemoPos::CloseRequest request{.documentType = fields.value(u"Doc_Type"),
+                                  .series = fields.value(u"Serie"),
+                                  .paymentType = fields.value(u"Payment_Type"),
+                                  .email = fields.value(u"Email")};
+    // A tax number other than the ticket's names another customer.
+    const QString vat = fields.value(u"Contribuinte").trimmed();
+    if (open && !vat.isEmpty() && vat != open->customer.vat)
+        request.customer = DemoPos::Customer{.vat = vat, .name = fields.value(u"Nome").trimmed()};
+    const QString original = QStringList{fields.value(u"Original_Doc_Type"), fields.value(u"Serial"),
+                                         fields.value(u"Number")}
+                                 .join(u' ')
+                                 .trimmed();
+    request.originalDocument = original;
+    request.reason = fields.value(u"Raison").trimmed();
+    return request;
+}
+
 } // namespace
 
 void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
@@ -318,7 +376,7 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     backend.setMobResponder(QStringLiteral("POS.Config"), [pos](const Request &) {
         Row row{{"Tipo_Documento", pos->_documentType},
                 {"Serie", pos->_series},
-                {"Data_Acesso", _stamp(QDateTime::currentDateTime())},
+                {"Data_Acesso", _stamp(pos->now())},
                 {"Mesas", QString::number(pos->_tableCount)}};
         for (const auto &[name, value] : pos->_company)
             row.insert(name, value);
@@ -488,6 +546,61 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
             ? pos->addPayment(ticket, {fields.value(u"Payment_Type"), fields.value(u"Method"), *cents})
             : QStringLiteral("Valor inválido: %1").arg(fields.value(u"Amount"));
         return _answer(error, {{"Talao", ticket}});
+    });
+
+    // The closes. A request sent again under its ComId (its reply was lost)
+    // is answered as the first time, without a second document.
+    auto answered = std::make_shared<QHash<QString, Reply>>();
+    backend.setMobResponder(QStringLiteral("POS.Close"), [pos, xml, answered](const Request &request) {
+        if (answered->contains(request.comId))
+            return answered->value(request.comId);
+        const Row fields = xml(request);
+        const QString ticket = fields.value(u"Query").trimmed();
+        const CloseResult closed = pos->closeTicket(ticket, _closeRequest(fields, pos->ticket(ticket)));
+        Row echo{{"ComId", request.comId}, {"Talao", ticket}};
+        if (closed.document) {
+            echo.insert(QStringLiteral("Tipo_Documento"), closed.document->type);
+            echo.insert(QStringLiteral("Serie"), closed.document->series);
+            echo.insert(QStringLiteral("Numero_Documento"), closed.document->number);
+        }
+        const Reply reply = _answer(closed.error, echo);
+        if (!request.comId.isEmpty())
+            answered->insert(request.comId, reply);
+        return reply;
+    });
+    backend.setMobResponder(QStringLiteral("POS.PartialClose"), [pos, xml, answered](const Request &request) {
+        if (answered->contains(request.comId))
+            return answered->value(request.comId);
+        const Row fields = xml(request);
+        const QString ticket = fields.value(u"Talao").trimmed();
+        CloseRequest close = _closeRequest(fields, pos->ticket(ticket));
+        const std::optional<QMap<int, qint64>> lines = _partialLines(request.body);
+        CloseResult closed;
+        if (!lines || lines->isEmpty())
+            closed.error = QStringLiteral("Linhas do fecho parcial inválidas.");
+        else {
+            close.partialLines = *lines;
+            closed = pos->closeTicket(ticket, close);
+        }
+        const Reply reply = _answer(closed.error,
+                                    {{"ComId", request.comId},
+                                     {"Talao", ticket},
+                                     {"Talao_Emitido", closed.issuedTicket},
+                                     {"Talao_Restante", closed.remainingTicket}});
+        if (!request.comId.isEmpty())
+            answered->insert(request.comId, reply);
+        return reply;
+    });
+
+    // What the payment step reads on the back-office road: the series of a
+    // document type (the shop's one series for every type) and the
+    // warehouses.
+    backend.setResponder(QStringLiteral("Lookup.DocumentSeries"), [pos](const Request &) {
+        return FakeBackend::ok(FakeBackend::rows({Row{{"Serie", pos->_series}}}, QStringLiteral("Table")));
+    });
+    backend.setResponder(QStringLiteral("Lookup.Warehouse"), [](const Request &) {
+        return FakeBackend::ok(
+            FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}}, QStringLiteral("Table")));
     });
 
     // Customers, suppliers and lookups.

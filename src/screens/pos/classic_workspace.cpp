@@ -2,6 +2,7 @@
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/classic_terminal.h"
+#include "pos/services/classic_close_reply.h"
 #include "pos/services/classic_ticket_reading.h"
 #include "pos/services/pos_bv_entity_service.h"
 #include "pos/services/pos_produto_parsers.h"
@@ -172,7 +173,15 @@ void ClassicWorkspace::_clearRefusal(const QString &text)
 
 void ClassicWorkspace::_fail(std::exception_ptr error)
 {
-    const QString message = text().message(error);
+    QString message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ClassicCloseError &closeError) {
+        // Already the user's text, in the interface language.
+        message = closeError.message();
+    } catch (...) {
+        message = text().message(error);
+    }
     _setStatus(message);
     Q_EMIT notice(message);
 }
@@ -607,31 +616,6 @@ QCoro::Task<> ClassicWorkspace::_others()
         if (_onExit)
             _onExit();
     }
-}
-
-QCoro::Task<> ClassicWorkspace::_close(QString position, bool quick)
-{
-    Q_UNUSED(position);
-    QPointer<ClassicWorkspace> self(this);
-    const CloseScope scope = beginClose();
-    const bool drained = co_await drainForClose();
-    if (!self || !drained)
-        co_return;
-    if (entryOnly()) {
-        if (!quick)
-            co_await _finishEntry();
-        co_return;
-    }
-    const bool read = co_await run([this] { return readTicket(); });
-    if (!self || !read)
-        co_return;
-    const PosText t = text();
-    if (_talao.isEmpty() || _lines.isEmpty() || !_total) {
-        co_await _notice(t.ui(QStringLiteral("document")), t.ui(QStringLiteral("selectTicketWithItems")));
-        co_return;
-    }
-    // The payment step and the close itself take over from here.
-    co_await _pendingFeature(quick ? QStringLiteral("Quick") : QStringLiteral("Fechar"));
 }
 
 QCoro::Task<> ClassicWorkspace::_pendingFeature(QString title)

@@ -24,6 +24,12 @@
 
 class ClassicKeypad;
 class ClassicWorkspacePages;
+struct ClassicPaymentInput;
+struct ClassicPaymentRequest;
+struct ClassicTicketState;
+struct PosFiscalData;
+struct PosIvaSummary;
+struct PosInvoicePaymentPart;
 struct PosTemporaryResult;
 
 // The controller of the classic touch point of sale (terminal kinds
@@ -232,6 +238,32 @@ private:
     void _fail(std::exception_ptr error);
     // A refused tap: the reason in the status line (and as a notice).
     void _refuse(const QString &source, bool withNotice);
+
+    // Close flow (classic_workspace_close.cpp; _close is declared above).
+    // One pass from the ticket read to the receipt: true when the ticket
+    // changed during the payment step and the close must start again.
+    QCoro::Task<bool> _closeOnce(QString position, bool quick);
+    // A quick close has no request.
+    QCoro::Task<> _closeTicket(std::shared_ptr<const ClassicPaymentRequest> request, std::shared_ptr<bool> changed);
+    ClassicPaymentInput _paymentInput(const QString &position);
+    static QCoro::Task<ClassicTicketState> _discountTicket(QPointer<ClassicWorkspace> self, qint64 percentScaled,
+                                                           qint64 amountCents);
+    static QCoro::Task<ClassicTicketState> _joinTickets(QPointer<ClassicWorkspace> self, QStringList tickets);
+    static QCoro::Task<std::optional<PosEntitySearchResult>> _customerByTaxId(QPointer<ClassicWorkspace> self,
+                                                                              QString taxId);
+    // The ticket read again after a change the payment step made: its new
+    // total and lines; throws changedText when it is another ticket now.
+    static QCoro::Task<ClassicTicketState> _ticketStateAfter(QPointer<ClassicWorkspace> self, QString ticket,
+                                                             QString changedText);
+    static QCoro::Task<> _prepareTicketPayments(GlobalData session, PosText text, QList<PosInvoicePaymentPart> parts,
+                                                QString ticket);
+    static QCoro::Task<> _prepareTicketPayment(GlobalData session, PosText text, QString amount, QString method,
+                                               QString ticket);
+    static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData session, QString ticket);
+    static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData session, QString ticket);
+    void _clearTicketAfterClose();
+    // The snapshot the payment step of the running close started from.
+    QString _paymentTicketSnapshot;
 
     // Ticket customer and tax number (classic_workspace_customer.cpp).
     QCoro::Task<> _selectEntity();

@@ -1,5 +1,6 @@
 // The classic controller against the fake back end: start-up, the serial
 // line queue, refused taps, taps during a close and the ticket read.
+#include "classic_workspace_test.h"
 #include "fake_backend.h"
 #include "pos_operation_test.h"
 #include "task_runner.h"
@@ -130,13 +131,7 @@ ClassicArticle _article(const QString &code)
 // Waits until the queue has sent everything and its read-back has ended.
 bool _settle(ClassicWorkspace &workspace)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (workspace.pendingInsertions() > 0 && clock.elapsed() < 15000)
-        QTest::qWait(20);
-    // The read-back comes 450 ms after the last insertion.
-    QSignalSpy refreshed(workspace.lineQueue(), &ClassicLineQueue::refreshFinished);
-    return workspace.pendingInsertions() == 0 && refreshed.wait(15000);
+    return ClassicWorkspaceTest::settle(workspace);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "pos/services/classic_pos_repository.h"
+#include "texts/pos_text.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// A failure of the classic close whose text is already the user's, in the
+// interface language: shown as it is.
+class ClassicCloseError : public ClassicPosException {
+public:
+    using ClassicPosException::ClassicPosException;
+};
+
+// What a reply to a write of the classic close (Pos.Vat, the payment
+// writes, POS.Close) says, read as XML: its SOAP fault, its Status
+// elements and its error elements (Erro, Error, Codigo_Erro, faultstring
+// and their kin), in the reply and in the documents it carries (escaped in
+// MobResult, or in XML_ parts). Data of the reply (a customer's name, a
+// note) is never judged, whatever words it holds.
+class ClassicCloseReply {
+public:
+    static ClassicCloseReply read(const QString &reply);
+
+    // The write was taken: a readable reply with no fault, no refusing
+    // Status and no error, that says OK (a Status or a value "OK") or is a
+    // point-of-sale response at all.
+    bool soapOk() const;
+    static bool soapOk(const std::optional<QString> &reply);
+    // The close reply reports an error: a fault, a refusing Status, an error
+    // element, an error code ("ERRO_...") where the server puts them, or a
+    // reply that is not XML at all.
+    bool hasCloseError() const;
+    // The user text of a close reply that reports an error: the known error
+    // codes by their text, else the server's close error, else that the
+    // close could not be confirmed.
+    QString closeErrorText(const PosText &text) const;
+    // What the server said about the failure (fault string, error text, a
+    // refusing status), for messages; empty when it said nothing.
+    QString detail() const;
+
+    bool readable() const { return _readable; }
+    bool fault() const { return _fault; }
+    const QStringList &statuses() const { return _statuses; }
+    const QStringList &errors() const { return _errors; }
+
+private:
+    bool _refusingStatus() const;
+    bool _hasCode(QStringView code) const;
+
+    bool _readable = false;
+    bool _fault = false;
+    bool _response = false; // a MobResponse element
+    bool _saysOk = false; // some value reads exactly "OK"
+    QStringList _statuses; // trimmed texts of the Status elements
+    QStringList _errors; // trimmed texts of the error elements that hold an error
+};
