@@ -9,6 +9,7 @@
 #include "screens/pos/pos_barcode_input_dialog.h"
 #include "screens/pos/pos_entity_search_screen.h"
 #include "screens/pos/pos_invoice_preview_screen.h"
+#include "texts/pos_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 
@@ -49,6 +50,20 @@ QCoro::Task<std::optional<CopyDocumentRequest>> ClassicWindowPages::copyDocument
         co_return std::nullopt;
     std::optional<CopyDocumentRequest> request = co_await showCopyDocumentDialog(_stack, std::move(loadTypes));
     co_return request;
+}
+
+QCoro::Task<> ClassicWindowPages::showHistory(GlobalData)
+{
+    const PosText text = PosText::current();
+    co_await inform(text.ui(QStringLiteral("history")), text.ui(QStringLiteral("originalButtonPending")),
+                    text.ui(QStringLiteral("ok")));
+}
+
+QCoro::Task<> ClassicWindowPages::showReports(GlobalData)
+{
+    const PosText text = PosText::current();
+    co_await inform(text.ui(QStringLiteral("reports")), text.ui(QStringLiteral("originalButtonPending")),
+                    text.ui(QStringLiteral("ok")));
 }
 
 QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWindowPages::pay(ClassicPaymentInput input)

@@ -19,6 +19,9 @@ public:
     QCoro::Task<std::optional<ProdutoPos>> searchArticle(GlobalData session, QString customerCode) override;
     QCoro::Task<std::optional<QString>> scanBarcode() override;
     QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(TypesLoader loadTypes) override;
+    // The history and report pages are not built yet: they say so.
+    QCoro::Task<> showHistory(GlobalData session) override;
+    QCoro::Task<> showReports(GlobalData session) override;
     QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input) override;
     QCoro::Task<> previewReceipt(PosInvoice invoice, GlobalData session) override;
     QCoro::Task<std::optional<PosEntitySearchResult>> chooseCustomer(GlobalData session) override;
