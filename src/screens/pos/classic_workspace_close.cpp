@@ -260,7 +260,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
     const PosText t = text();
     const GlobalData session = _session;
 
-    // C1, C2: the ticket must still be the one the payment step was for.
+    // The ticket must still be the one the payment step was for.
     co_await readTicket();
     if (!self)
         co_return;
@@ -271,7 +271,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
         co_return;
     }
 
-    // C3, C4: what is issued, and whether it may be.
+    // What is issued, and whether it may be.
     CloseValues values = _values(request.get(), _companyDocumentType, _total, _vat, _entity);
     const QString ticket = _talao;
     const QString table = activeMesa();
@@ -295,7 +295,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
         }
     }
 
-    // C5: what the receipt prints, as the ticket stands now.
+    // What the receipt prints, as the ticket stands now.
     QList<LinhaPos> receiptLines;
     if (values.partial()) {
         for (const PosPartialCloseLine &line : std::as_const(values.partialLines))
@@ -307,7 +307,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
     const qint64 tax = _tax.value_or(0);
     const qint64 total = _total.value_or(0);
 
-    // C6: the customer and tax number on the ticket, checked back.
+    // The customer and tax number on the ticket, checked back.
     const bool chosenEntity = _entity && !_entity->entityCode.trimmed().isEmpty();
     if (!values.tableView() && (!values.taxId.isEmpty() || chosenEntity)) {
         const std::optional<QString> reply = co_await PosService::posVat(
@@ -326,7 +326,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
         _requireSelectedTicketIdentity(values.entity, values.taxId);
     }
 
-    // C7: the payments, replaced on the ticket (a partial close carries
+    // The payments, replaced on the ticket (a partial close carries
     // its own; delivery notes and table views record none).
     QString closeAmount = values.amount;
     if (!values.partial()) {
@@ -345,7 +345,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
         }
     }
 
-    // C8 to C10: the close.
+    // The close.
     QString closedTicket = ticket;
     if (values.partial()) {
         const PosPartialCloseRequest partial = _partialRequest(values, ticket, _paymentTicketSnapshot, table);
@@ -384,7 +384,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
             throw ClassicCloseError(judged.closeErrorText(t));
         }
 
-        // C11: the ticket must have left the table.
+        // The ticket must have left the table.
         bool left = false;
         for (int read = 0; read < _confirmationReads && !left; ++read) {
             co_await QCoro::sleepFor(_confirmationPause);
@@ -403,7 +403,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
                                      "mesa. Consulte o histórico antes de repetir."));
     }
 
-    // C12, C13: the issued document as the server has it.
+    // The issued document as the server has it.
     const PosFiscalData fiscal = co_await _buscarDadosFiscaisAposFecho(session, closedTicket);
     if (!self)
         co_return;
@@ -415,7 +415,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
     if (!self)
         co_return;
 
-    // C14: the receipt.
+    // The receipt.
     QString netText = MoneyText::formatCentsWithPoint(subtotal);
     QString taxText = MoneyText::formatCentsWithPoint(tax);
     QString totalText = MoneyText::formatCentsWithPoint(total);
@@ -430,7 +430,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
     const PosInvoice invoice = PosInvoiceBuilder::fromPedido(
         session, fiscal, _pedido(values, table, closedTicket, {netText, taxText, totalText}, receiptLines, vatRows));
 
-    // C15: the table as it now stands, then the preview.
+    // The table as it now stands, then the preview.
     if (values.partial()) {
         // The pending record goes only once the receipt exists.
         co_await PosCloseAttemptStore::confirm(session, ticket);
