@@ -1,5 +1,6 @@
 #include "platform/curl_mail_sender.h"
 
+#include "platform/curl_library.h"
 #include "platform/tls_trust.h"
 
 #include <QDateTime>
@@ -13,12 +14,16 @@
 #include <QTimer>
 #include <QUuid>
 #include <coroutine>
-#include <curl/curl.h>
-#include <mutex>
 #include <unordered_map>
 #include <utility>
 
 namespace {
+
+// Only called once the sender has opened the library.
+const CurlLibrary &_curl()
+{
+    return *CurlLibrary::open();
+}
 
 // ---- Header texts
 
@@ -177,13 +182,11 @@ class CurlMultiDriver : public std::enable_shared_from_this<CurlMultiDriver> {
 public:
     CurlMultiDriver()
     {
-        static std::once_flag initialised;
-        std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        _multi = curl_multi_init();
-        curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlMultiDriver::_onSocket);
-        curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
-        curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlMultiDriver::_onTimer);
-        curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+        _multi = _curl().multiInit();
+        _curl().multiSetopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlMultiDriver::_onSocket);
+        _curl().multiSetopt(_multi, CURLMOPT_SOCKETDATA, this);
+        _curl().multiSetopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlMultiDriver::_onTimer);
+        _curl().multiSetopt(_multi, CURLMOPT_TIMERDATA, this);
         _timer.setSingleShot(true);
         QObject::connect(&_timer, &QTimer::timeout, &_context, [this] { _act(CURL_SOCKET_TIMEOUT, 0); });
     }
@@ -191,7 +194,7 @@ public:
     ~CurlMultiDriver()
     {
         _timer.stop();
-        curl_multi_cleanup(_multi);
+        _curl().multiCleanup(_multi);
     }
 
     CurlMultiDriver(const CurlMultiDriver &) = delete;
@@ -200,7 +203,7 @@ public:
     bool start(Transfer *transfer)
     {
         transfer->driver = weak_from_this();
-        if (curl_multi_add_handle(_multi, transfer->easy) != CURLM_OK)
+        if (_curl().multiAddHandle(_multi, transfer->easy) != CURLM_OK)
             return false;
         transfer->running = true;
         return true;
@@ -208,7 +211,7 @@ public:
 
     void detach(Transfer *transfer)
     {
-        curl_multi_remove_handle(_multi, transfer->easy);
+        _curl().multiRemoveHandle(_multi, transfer->easy);
         transfer->running = false;
     }
 
@@ -262,15 +265,15 @@ private:
     void _act(curl_socket_t socket, int events)
     {
         int running = 0;
-        curl_multi_socket_action(_multi, socket, events, &running);
+        _curl().multiSocketAction(_multi, socket, events, &running);
         int left = 0;
-        while (CURLMsg *message = curl_multi_info_read(_multi, &left)) {
+        while (CURLMsg *message = _curl().multiInfoRead(_multi, &left)) {
             if (message->msg != CURLMSG_DONE)
                 continue;
             CURL *easy = message->easy_handle;
             const CURLcode result = message->data.result;
             Transfer *transfer = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+            _curl().easyGetinfo(easy, CURLINFO_PRIVATE, &transfer);
             detach(transfer);
             transfer->result = result;
             transfer->done = true;
@@ -300,10 +303,10 @@ Transfer::~Transfer()
             owner->detach(this);
     }
     if (easy)
-        curl_easy_cleanup(easy);
-    curl_mime_free(mime);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(recipients);
+        _curl().easyCleanup(easy);
+    _curl().mimeFree(mime);
+    _curl().slistFreeAll(headers);
+    _curl().slistFreeAll(recipients);
 }
 
 [[noreturn]] void fail(MailSendException::Kind kind, const QString &detail)
@@ -313,9 +316,9 @@ Transfer::~Transfer()
 
 curl_slist *append(curl_slist *list, const QByteArray &line)
 {
-    curl_slist *grown = curl_slist_append(list, line.constData());
+    curl_slist *grown = _curl().slistAppend(list, line.constData());
     if (!grown) {
-        curl_slist_free_all(list);
+        _curl().slistFreeAll(list);
         fail(MailSendException::Kind::Other, QStringLiteral("out of memory"));
     }
     return grown;
@@ -329,7 +332,7 @@ void applyTrust(CURL *easy)
         return;
     QByteArray pem;
     char *defaultFile = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &defaultFile) == CURLE_OK && defaultFile) {
+    if (_curl().easyGetinfo(easy, CURLINFO_CAINFO, &defaultFile) == CURLE_OK && defaultFile) {
         QFile file(QString::fromLocal8Bit(defaultFile));
         if (file.open(QIODevice::ReadOnly))
             pem = file.readAll() + '\n';
@@ -337,38 +340,38 @@ void applyTrust(CURL *easy)
     for (const QSslCertificate &certificate : extra)
         pem += certificate.toPem();
     curl_blob blob{pem.data(), size_t(pem.size()), CURL_BLOB_COPY};
-    curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    _curl().easySetopt(easy, CURLOPT_CAINFO_BLOB, &blob);
 }
 
 void addTextPart(curl_mime *mime, const QString &text, const char *type)
 {
-    curl_mimepart *part = curl_mime_addpart(mime);
+    curl_mimepart *part = _curl().mimeAddpart(mime);
     const QByteArray utf8 = text.toUtf8();
-    curl_mime_data(part, utf8.constData(), size_t(utf8.size()));
-    curl_mime_type(part, type);
-    curl_mime_encoder(part, "quoted-printable");
+    _curl().mimeData(part, utf8.constData(), size_t(utf8.size()));
+    _curl().mimeType(part, type);
+    _curl().mimeEncoder(part, "quoted-printable");
 }
 
 void buildBody(Transfer &transfer, const MailMessage &message)
 {
-    transfer.mime = curl_mime_init(transfer.easy);
+    transfer.mime = _curl().mimeInit(transfer.easy);
     if (message.htmlBody.isEmpty()) {
         addTextPart(transfer.mime, message.plainBody, "text/plain; charset=utf-8");
     } else {
-        curl_mime *alternative = curl_mime_init(transfer.easy);
+        curl_mime *alternative = _curl().mimeInit(transfer.easy);
         addTextPart(alternative, message.plainBody, "text/plain; charset=utf-8");
         addTextPart(alternative, message.htmlBody, "text/html; charset=utf-8");
-        curl_mimepart *part = curl_mime_addpart(transfer.mime);
-        curl_mime_subparts(part, alternative);
-        curl_mime_type(part, "multipart/alternative");
+        curl_mimepart *part = _curl().mimeAddpart(transfer.mime);
+        _curl().mimeSubparts(part, alternative);
+        _curl().mimeType(part, "multipart/alternative");
     }
     for (const MailAttachment &attachment : message.attachments) {
-        curl_mimepart *part = curl_mime_addpart(transfer.mime);
-        curl_mime_data(part, attachment.bytes.constData(), size_t(attachment.bytes.size()));
-        curl_mime_type(part, contentType(attachment.contentType).constData());
-        curl_mime_encoder(part, "base64");
+        curl_mimepart *part = _curl().mimeAddpart(transfer.mime);
+        _curl().mimeData(part, attachment.bytes.constData(), size_t(attachment.bytes.size()));
+        _curl().mimeType(part, contentType(attachment.contentType).constData());
+        _curl().mimeEncoder(part, "base64");
         curl_slist *headers = append(nullptr, dispositionHeader(attachment.fileName));
-        curl_mime_headers(part, headers, 1);
+        _curl().mimeHeaders(part, headers, 1);
     }
 }
 
@@ -391,30 +394,30 @@ std::shared_ptr<Transfer> makeTransfer(const MailServer &server, const MailMessa
         fail(MailSendException::Kind::InvalidMessage, QStringLiteral("unusable recipient address"));
 
     auto transfer = std::make_shared<Transfer>();
-    transfer->easy = curl_easy_init();
+    transfer->easy = _curl().easyInit();
     if (!transfer->easy)
         fail(MailSendException::Kind::Other, QStringLiteral("the mail library could not start"));
     CURL *easy = transfer->easy;
 
     const QByteArray url = QByteArray(server.implicitTls ? "smtps://" : "smtp://") + host + ':'
         + QByteArray::number(server.port);
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    _curl().easySetopt(easy, CURLOPT_URL, url.constData());
+    _curl().easySetopt(easy, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    _curl().easySetopt(easy, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    _curl().easySetopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    _curl().easySetopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     applyTrust(easy);
     if (!server.userName.isEmpty()) {
         QByteArray user = server.userName.toUtf8();
         QByteArray password = server.password.toUtf8();
-        curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+        _curl().easySetopt(easy, CURLOPT_USERNAME, user.constData());
+        _curl().easySetopt(easy, CURLOPT_PASSWORD, password.constData());
         password.fill('\0');
     }
 
-    curl_easy_setopt(easy, CURLOPT_MAIL_FROM, ("<" + from.toLatin1() + ">").constData());
+    _curl().easySetopt(easy, CURLOPT_MAIL_FROM, ("<" + from.toLatin1() + ">").constData());
     transfer->recipients = append(nullptr, "<" + to.toLatin1() + ">");
-    curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, transfer->recipients);
+    _curl().easySetopt(easy, CURLOPT_MAIL_RCPT, transfer->recipients);
 
     const QByteArray name = oneLine(message.fromName).isEmpty() ? QByteArray() : displayName(message.fromName) + ' ';
     transfer->headers = append(transfer->headers,
@@ -425,16 +428,16 @@ std::shared_ptr<Transfer> makeTransfer(const MailServer &server, const MailMessa
     transfer->headers = append(transfer->headers,
                                "Message-ID: <" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + "@"
                                    + domainOf(from) + ">");
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    _curl().easySetopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
 
     buildBody(*transfer, message);
-    curl_easy_setopt(easy, CURLOPT_MIMEPOST, transfer->mime);
+    _curl().easySetopt(easy, CURLOPT_MIMEPOST, transfer->mime);
 
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectLimit.count()));
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(wholeLimit.count()));
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
+    _curl().easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(connectLimit.count()));
+    _curl().easySetopt(easy, CURLOPT_TIMEOUT_MS, long(wholeLimit.count()));
+    _curl().easySetopt(easy, CURLOPT_NOSIGNAL, 1L);
+    _curl().easySetopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    _curl().easySetopt(easy, CURLOPT_PRIVATE, transfer.get());
     return transfer;
 }
 
@@ -477,8 +480,8 @@ MailSendException::Kind kindOf(CURLcode result, long reply)
 
 } // namespace
 
-CurlMailSender::CurlMailSender() : _driver(std::make_shared<CurlMultiDriver>())
-{ }
+// The driver, and with it libcurl, is made on the first sending.
+CurlMailSender::CurlMailSender() = default;
 
 CurlMailSender::~CurlMailSender() = default;
 
@@ -492,6 +495,12 @@ QCoro::Task<> CurlMailSender::send(MailServer server, MailMessage message)
 {
     // Kept until the end, so that the driver outlives this sending even when
     // the sender does not.
+    if (!_driver) {
+        QString why;
+        if (!CurlLibrary::open(&why))
+            fail(MailSendException::Kind::Other, QStringLiteral("the mail library is not available: ") + why);
+        _driver = std::make_shared<CurlMultiDriver>();
+    }
     const std::shared_ptr<CurlMultiDriver> driver = _driver;
     const std::shared_ptr<Transfer> transfer = makeTransfer(server, message, _connectLimit, _wholeLimit);
     if (!driver->start(transfer.get()))
@@ -500,10 +509,10 @@ QCoro::Task<> CurlMailSender::send(MailServer server, MailMessage message)
     if (transfer->result == CURLE_OK)
         co_return;
     long reply = 0;
-    curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &reply);
+    _curl().easyGetinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &reply);
     QString detail = QString::fromUtf8(transfer->error).trimmed();
     if (detail.isEmpty())
-        detail = QString::fromUtf8(curl_easy_strerror(transfer->result));
+        detail = QString::fromUtf8(_curl().easyStrerror(transfer->result));
     if (reply > 0)
         detail += QStringLiteral(" (SMTP %1)").arg(reply);
     fail(kindOf(transfer->result, reply), detail);
