@@ -9,12 +9,14 @@
 
 static const QColor teal("#217185");
 
-void logo(const QString &path)
+// Drawn on a 512 grid and scaled to `side`.
+void logo(const QString &path, int side)
 {
-    QImage img(512, 512, QImage::Format_ARGB32_Premultiplied);
+    QImage img(side, side, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(side / 512.0, side / 512.0);
     QRadialGradient g(QPointF(200, 170), 360);
     g.setColorAt(0, QColor("#2e8ea5"));
     g.setColorAt(1, QColor("#17505f"));
@@ -135,7 +137,12 @@ void frames(const QString &dir)
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    logo(argv[1]);
+    logo(argv[1], 512);
     art(argv[2]);
     frames(argv[3]);
+    // The sign-in screen's two sizes, so that it shows them unscaled.
+    if (argc > 4) {
+        for (int side : {242, 190})
+            logo(QStringLiteral("%1/logo-ombrel-%2.png").arg(QString::fromLocal8Bit(argv[4])).arg(side), side);
+    }
 }

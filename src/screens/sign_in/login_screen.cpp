@@ -20,8 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -70,26 +68,6 @@ protected:
         painter.drawRoundedRect(rect(), BvLook::Radius::signInCard, BvLook::Radius::signInCard);
     }
 };
-
-QPixmap _roundLogo(int size)
-{
-    // Decoded once: the screen's first layouts ask for two sizes.
-    QPixmap source;
-    if (!QPixmapCache::find(AppBrand::logo(), &source)) {
-        source.load(AppBrand::logo());
-        QPixmapCache::insert(AppBrand::logo(), source);
-    }
-    QPixmap out(size, size);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath circle;
-    circle.addEllipse(QRectF(0, 0, size, size));
-    painter.setClipPath(circle);
-    painter.drawPixmap(QRect(0, 0, size, size), source);
-    return out;
-}
 
 } // namespace
 
@@ -310,7 +288,7 @@ void LoginScreen::_arrange()
         _cardLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         _cardLayout->setSpacing(wide ? 64 : 28);
         const int size = wide ? 242 : 190;
-        _logo->setPixmap(_roundLogo(size));
+        _logo->setPixmap(QPixmap(AppBrand::signInLogo(size)));
     }
     const int margin = wide ? 40 : 24;
     _card->setMaximumWidth(qMin(wide ? 1024 : 480, width() - 2 * margin));
