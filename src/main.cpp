@@ -5,6 +5,7 @@
 #include "screens/sign_in/login_controller.h"
 #include "screens/sign_in/login_screen.h"
 #include "support/brevant_config.h"
+#include "texts/bv_translations.h"
 #include "widgets/app_language.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
@@ -44,6 +45,8 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // The catalogues are read while the application and its look are set up.
+    BvTranslations::preload();
     QApplication app(argc, argv);
     BrevantConfig::applyApplicationNames();
     QApplication::setApplicationDisplayName(AppBrand::title());

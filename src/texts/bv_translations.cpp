@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <future>
 
 namespace {
 
@@ -72,17 +73,7 @@ std::optional<MessageTemplate> _templateFrom(const QString &text)
     return out;
 }
 
-} // namespace
-
-QCoro::Task<> BvTranslations::load()
-{
-    const QByteArray catalogues = JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json"));
-    const QByteArray messages = JsonSupport::readFile(QStringLiteral(":/assets/ferv-server-messages.json"));
-    loadFromJson(catalogues, messages);
-    co_return;
-}
-
-void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray &serverMessages)
+TranslationState _parse(const QByteArray &catalogues, const QByteArray &serverMessages)
 {
     const QString cataloguesName = QStringLiteral("bv_translations.json");
     const QJsonDocument cataloguesDocument = JsonSupport::parse(catalogues, cataloguesName);
@@ -135,8 +126,40 @@ void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray
             templates.append(std::move(*made));
     }
 
-    _state().catalogues = std::move(loaded);
-    _state().templates = std::move(templates);
+    return TranslationState{std::move(loaded), std::move(templates)};
+}
+
+TranslationState _readShipped()
+{
+    const QByteArray catalogues = JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json"));
+    const QByteArray messages = JsonSupport::readFile(QStringLiteral(":/assets/ferv-server-messages.json"));
+    return _parse(catalogues, messages);
+}
+
+std::future<TranslationState> &_preloaded()
+{
+    static std::future<TranslationState> preloaded;
+    return preloaded;
+}
+
+} // namespace
+
+void BvTranslations::preload()
+{
+    _preloaded() = std::async(std::launch::async, _readShipped);
+}
+
+QCoro::Task<> BvTranslations::load()
+{
+    std::future<TranslationState> early = std::move(_preloaded());
+    // A preload's failure comes out of get() as it would have from here.
+    _state() = early.valid() ? early.get() : _readShipped();
+    co_return;
+}
+
+void BvTranslations::loadFromJson(const QByteArray &catalogues, const QByteArray &serverMessages)
+{
+    _state() = _parse(catalogues, serverMessages);
 }
 
 void BvTranslations::clear()

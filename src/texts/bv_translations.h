@@ -16,6 +16,9 @@ public:
     // Reads the shipped catalogues. Throws FormatException when a file is
     // missing or not of the expected shape.
     static QCoro::Task<> load();
+    // Starts reading the shipped catalogues on a thread of its own, for the
+    // next load() to take; call once, early in start-up.
+    static void preload();
     // The same from the two files' contents, for load() and for tests.
     static void loadFromJson(const QByteArray &catalogues, const QByteArray &serverMessages);
     static void clear();

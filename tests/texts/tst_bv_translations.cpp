@@ -209,6 +209,20 @@ private Q_SLOTS:
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
     }
 
+    // Start-up reads the catalogues early on a thread of their own; they
+    // count only once load() takes them, and a later load reads again.
+    void preloadedCataloguesAreTakenByLoad()
+    {
+        BvTranslations::clear();
+        BvTranslations::preload();
+        QVERIFY(!BvTranslations::isLoaded());
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QCOMPARE(BvTranslations::translate(QStringLiteral("Gravar"), QStringLiteral("en")), QStringLiteral("Save"));
+        BvTranslations::clear();
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QCOMPARE(BvTranslations::translate(QStringLiteral("Sair"), QStringLiteral("en")), QStringLiteral("Sign out"));
+    }
+
     void posTextData()
     {
         PosTranslationAssets::loadFromJson(
