@@ -45,9 +45,11 @@ private:
 
 int main(int argc, char *argv[])
 {
-    // The catalogues are read while the application and its look are set up.
-    BvTranslations::preload();
     QApplication app(argc, argv);
+    // The catalogues are read while the look is set up. Not before the
+    // application: Qt takes the first thread that makes an object for the
+    // main one.
+    BvTranslations::preload();
     BrevantConfig::applyApplicationNames();
     QApplication::setApplicationDisplayName(AppBrand::title());
     TlsTrust::installFromEnvironment();
