@@ -2,6 +2,7 @@
 #include "models/app_brand.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 class TestAppBrand : public QObject {
@@ -14,6 +15,17 @@ private Q_SLOTS:
         QVERIFY2(readme.open(QIODevice::ReadOnly), qPrintable(readme.fileName()));
         const QString heading = QString::fromUtf8(readme.readLine()).trimmed();
         QCOMPARE(heading, QStringLiteral("# ") + AppBrand::title());
+    }
+
+    // The sign-in screen shows these as they are, so each must be drawn at
+    // its own size.
+    void signInLogosAreDrawnAtTheirSizes()
+    {
+        for (int size : {242, 190}) {
+            const QImage logo(AppBrand::signInLogo(size));
+            QCOMPARE(logo.size(), QSize(size, size));
+            QVERIFY(logo.hasAlphaChannel());
+        }
     }
 };
 
