@@ -2,7 +2,11 @@
 
 #include "platform/platform_slot.h"
 
-#include <QCoroSignal>
+#include <QCoroFuture>
+#include <QFuture>
+#include <QPromise>
+#include <QThread>
+#include <functional>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -10,14 +14,72 @@ namespace {
 const QString _unavailable = QStringLiteral(
     "O cofre de senhas do sistema não está disponível. Desbloqueie-o ou contacte o suporte.");
 
-// Runs a keychain job to its end; the job deletes itself afterwards.
-QCoro::Task<QKeychain::Job *> _run(QKeychain::Job *job)
+// What a finished keychain job said.
+struct _Outcome {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorText;
+    QString text;
+};
+
+// QtKeychain lives on a thread of its own with its own event loop, and only
+// there: the saved sign-in is asked for while the first window is still
+// being built, and on the interface's thread its job (loading the Secret
+// Service's library, then several exchanges over the bus) could only start
+// once that thread was free, holding back the sign-in screen.
+class _KeychainThread {
+public:
+    static _KeychainThread &instance()
+    {
+        static _KeychainThread keychain;
+        return keychain;
+    }
+
+    // Makes the job on the keychain thread, runs it to its end there and
+    // gives what it said.
+    QFuture<_Outcome> run(std::function<QKeychain::Job *()> make)
+    {
+        auto promise = std::make_shared<QPromise<_Outcome>>();
+        QFuture<_Outcome> future = promise->future();
+        QMetaObject::invokeMethod(_context, [promise, make = std::move(make)] {
+            promise->start();
+            QKeychain::Job *job = make();
+            job->setAutoDelete(true);
+            job->setInsecureFallback(false);
+            QObject::connect(job, &QKeychain::Job::finished, job, [promise, job] {
+                _Outcome outcome{job->error(), job->errorString(), QString()};
+                if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+                    outcome.text = read->textData();
+                promise->addResult(outcome);
+                promise->finish();
+            });
+            job->start();
+        });
+        return future;
+    }
+
+    ~_KeychainThread()
+    {
+        _context->deleteLater();
+        _thread.quit();
+        _thread.wait();
+    }
+
+private:
+    _KeychainThread()
+    {
+        _thread.setObjectName(QStringLiteral("keychain"));
+        _context->moveToThread(&_thread);
+        _thread.start();
+    }
+
+    QThread _thread;
+    QObject *_context = new QObject;
+};
+
+QCoro::Task<_Outcome> _run(std::function<QKeychain::Job *()> make)
 {
-    job->setAutoDelete(false);
-    job->setInsecureFallback(false);
-    job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
-    co_return job;
+    QFuture<_Outcome> done = _KeychainThread::instance().run(std::move(make));
+    co_return co_await done;
 }
 
 } // namespace
@@ -41,36 +103,45 @@ KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(s
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    auto *job = new QKeychain::ReadPasswordJob(_service);
-    job->setKey(key);
-    QKeychain::Job *finished = co_await _run(job);
-    std::unique_ptr<QKeychain::Job> done(finished);
-    if (done->error() == QKeychain::EntryNotFound)
+    const QString service = _service;
+    std::function<QKeychain::Job *()> make = [service, key] {
+        auto *job = new QKeychain::ReadPasswordJob(service);
+        job->setKey(key);
+        return job;
+    };
+    const _Outcome done = co_await _run(std::move(make));
+    if (done.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
-    if (done->error() != QKeychain::NoError)
-        throw SecureStoreException(_unavailable, done->errorString());
-    co_return static_cast<QKeychain::ReadPasswordJob *>(done.get())->textData();
+    if (done.error != QKeychain::NoError)
+        throw SecureStoreException(_unavailable, done.errorText);
+    co_return done.text;
 }
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
-    auto *job = new QKeychain::WritePasswordJob(_service);
-    job->setKey(key);
-    job->setTextData(value);
-    QKeychain::Job *finished = co_await _run(job);
-    std::unique_ptr<QKeychain::Job> done(finished);
-    if (done->error() != QKeychain::NoError)
-        throw SecureStoreException(_unavailable, done->errorString());
+    const QString service = _service;
+    std::function<QKeychain::Job *()> make = [service, key, value] {
+        auto *job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setTextData(value);
+        return job;
+    };
+    const _Outcome done = co_await _run(std::move(make));
+    if (done.error != QKeychain::NoError)
+        throw SecureStoreException(_unavailable, done.errorText);
 }
 
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
-    auto *job = new QKeychain::DeletePasswordJob(_service);
-    job->setKey(key);
-    QKeychain::Job *finished = co_await _run(job);
-    std::unique_ptr<QKeychain::Job> done(finished);
-    if (done->error() != QKeychain::NoError && done->error() != QKeychain::EntryNotFound)
-        throw SecureStoreException(_unavailable, done->errorString());
+    const QString service = _service;
+    std::function<QKeychain::Job *()> make = [service, key] {
+        auto *job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        return job;
+    };
+    const _Outcome done = co_await _run(std::move(make));
+    if (done.error != QKeychain::NoError && done.error != QKeychain::EntryNotFound)
+        throw SecureStoreException(_unavailable, done.errorText);
 }
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)

@@ -36,7 +36,8 @@ public:
     static void setInstance(std::shared_ptr<SecureStore> store);
 };
 
-// The desktop's Secret Service, through QtKeychain.
+// The desktop's Secret Service, through QtKeychain on a thread of its own;
+// callers are resumed on their own thread.
 class KeychainSecureStore : public SecureStore {
 public:
     explicit KeychainSecureStore(QString service = QStringLiteral("Brevant"));

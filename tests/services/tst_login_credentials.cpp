@@ -151,7 +151,9 @@ private Q_SLOTS:
     }
 
     // The real store: QtKeychain over a Secret Service that this test starts
-    // on a private session bus.
+    // on a private session bus. The store is driven from a process of its
+    // own that ends before the bus does: the keychain's thread keeps the bus
+    // connection served, and GLib ends a process whose session bus goes away.
     void realSecretService()
     {
         if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()
@@ -177,22 +179,43 @@ private Q_SLOTS:
         // Ready once the Secret Service owns its name on the bus.
         QTRY_VERIFY_WITH_TIMEOUT(_secretServiceOnBus(), 15000);
 
-        SecureStore::setInstance(std::make_shared<KeychainSecureStore>(QStringLiteral("BrevantTest")));
-        const QString address2 = QStringLiteral("https://real.example/service.asmx");
-        const auto saved = run(LoginCredentials::save(address2, QStringLiteral("ana"), QStringLiteral(" pw ")));
-        if (const auto error = saved.errorAs<SecureStoreException>())
-            qWarning() << "secure store:" << error->detail();
-        QVERIFY2(saved.ok(), "the Secret Service did not take the sign-in");
-        const auto loaded = run(LoginCredentials::load(address2));
-        QVERIFY(loaded.ok());
-        QCOMPARE(loaded.value->value().password, QStringLiteral(" pw "));
-        QVERIFY(run(SecureStore::instance()->remove(LoginCredentials::key(address2))).ok());
-        QVERIFY(!run(LoginCredentials::load(address2)).value->has_value());
+        QProcess child;
+        QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+        childEnvironment.insert("BREVANT_SECRET_SERVICE_CHILD", "1");
+        child.setProcessEnvironment(childEnvironment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"secretServiceRoundTrip"});
+        const bool ended = child.waitForFinished(60000);
+        const QByteArray said = child.readAll();
+        QVERIFY2(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, said.constData());
+        QVERIFY2(said.contains("PASS   : TestLoginCredentials::secretServiceRoundTrip()"), said.constData());
 
         keyring.kill();
         keyring.waitForFinished();
         bus.kill();
         bus.waitForFinished();
+    }
+
+    // The child of realSecretService: a sign-in saved, read back and removed.
+    void secretServiceRoundTrip()
+    {
+        if (!qEnvironmentVariableIsSet("BREVANT_SECRET_SERVICE_CHILD"))
+            QSKIP("run by realSecretService in a process of its own");
+        SecureStore::setInstance(std::make_shared<KeychainSecureStore>(QStringLiteral("BrevantTest")));
+        const QString address = QStringLiteral("https://real.example/service.asmx");
+        const auto saved = run(LoginCredentials::save(address, QStringLiteral("ana"), QStringLiteral(" pw ")));
+        if (const auto error = saved.errorAs<SecureStoreException>())
+            qWarning() << "secure store:" << error->detail();
+        QVERIFY2(saved.ok(), "the Secret Service did not take the sign-in");
+        const auto loaded = run(LoginCredentials::load(address));
+        QVERIFY(loaded.ok());
+        QCOMPARE(loaded.value->value().password, QStringLiteral(" pw "));
+        QVERIFY(run(SecureStore::instance()->remove(LoginCredentials::key(address))).ok());
+        QVERIFY(!run(LoginCredentials::load(address)).value->has_value());
+        // A key that was never written reads as nothing.
+        const auto missing = run(SecureStore::instance()->read(QStringLiteral("never-written")));
+        QVERIFY(missing.ok());
+        QVERIFY(!missing.value->has_value());
     }
 };
 
