@@ -7,6 +7,7 @@
 #include <QPromise>
 #include <QThread>
 #include <functional>
+#include <type_traits>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -82,6 +83,20 @@ QCoro::Task<_Outcome> _run(std::function<QKeychain::Job *()> make)
     co_return co_await done;
 }
 
+// A job of the given kind for the key (and the text, for a write).
+template<typename Kind>
+QCoro::Task<_Outcome> _runJob(const QString &service, const QString &key, const QString &text = {})
+{
+    std::function<QKeychain::Job *()> make = [service, key, text] {
+        auto *job = new Kind(service);
+        job->setKey(key);
+        if constexpr (std::is_same_v<Kind, QKeychain::WritePasswordJob>)
+            job->setTextData(text);
+        return job;
+    };
+    return _run(std::move(make));
+}
+
 } // namespace
 
 SecureStoreException::SecureStoreException(const QString &message, const QString &detail)
@@ -103,13 +118,7 @@ KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(s
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    const QString service = _service;
-    std::function<QKeychain::Job *()> make = [service, key] {
-        auto *job = new QKeychain::ReadPasswordJob(service);
-        job->setKey(key);
-        return job;
-    };
-    const _Outcome done = co_await _run(std::move(make));
+    const _Outcome done = co_await _runJob<QKeychain::ReadPasswordJob>(_service, key);
     if (done.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (done.error != QKeychain::NoError)
@@ -119,27 +128,14 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
-    const QString service = _service;
-    std::function<QKeychain::Job *()> make = [service, key, value] {
-        auto *job = new QKeychain::WritePasswordJob(service);
-        job->setKey(key);
-        job->setTextData(value);
-        return job;
-    };
-    const _Outcome done = co_await _run(std::move(make));
+    const _Outcome done = co_await _runJob<QKeychain::WritePasswordJob>(_service, key, value);
     if (done.error != QKeychain::NoError)
         throw SecureStoreException(_unavailable, done.errorText);
 }
 
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
-    const QString service = _service;
-    std::function<QKeychain::Job *()> make = [service, key] {
-        auto *job = new QKeychain::DeletePasswordJob(service);
-        job->setKey(key);
-        return job;
-    };
-    const _Outcome done = co_await _run(std::move(make));
+    const _Outcome done = co_await _runJob<QKeychain::DeletePasswordJob>(_service, key);
     if (done.error != QKeychain::NoError && done.error != QKeychain::EntryNotFound)
         throw SecureStoreException(_unavailable, done.errorText);
 }
