@@ -1,11 +1,6 @@
 #include "pos/services/classic_close_reply.h"
 
 #include "pos/services/pos_soap_rows.h"
-#include "services/reply_document.h"
-#include "support/xml_parse_exception.h"
-
-#include <QXmlStreamReader>
-#include <vector>
 
 namespace {
 
@@ -38,85 +33,32 @@ struct Scan {
     QStringList errors;
 };
 
-// Reads one XML text and the documents it carries; false when the text
-// itself is not XML.
-bool _scan(const QString &text, int depth, Scan &scan)
+// Reads the reply and the documents it carries; false when the reply itself
+// is not XML. A carried document that does not read is the server's text,
+// not ours to judge.
+bool _scan(const QString &reply, Scan &scan)
 {
-    if (depth > PosSoapXml::maxDepth)
-        return true;
-    if (PosSoapXml::isEscaped(text)) {
-        try {
-            return _scan(PosSoapXml::unescape(text), depth + 1, scan);
-        } catch (const XmlParseException &) {
-            return false;
-        }
-    }
-    struct Frame {
-        bool hasChildren = false;
-        QString text;
+    PosSoapXml::Walker walker;
+    walker.start = [&scan](QStringView name) {
+        if (name.compare(u"Fault", Qt::CaseInsensitive) == 0)
+            scan.fault = true;
+        else if (name.compare(u"MobResponse", Qt::CaseInsensitive) == 0)
+            scan.response = true;
     };
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    std::vector<Frame> frames;
-    QString xmlParts;
-    bool hasXmlParts = false;
-    QStringList carried;
-    bool anyElement = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            anyElement = true;
-            if (!frames.empty() && !frames.back().hasChildren) {
-                frames.back().hasChildren = true;
-                frames.back().text.clear();
-            }
-            const QStringView name = ReplyDocument::localName(reader.qualifiedName());
-            if (name.compare(u"Fault", Qt::CaseInsensitive) == 0)
-                scan.fault = true;
-            else if (name.compare(u"MobResponse", Qt::CaseInsensitive) == 0)
-                scan.response = true;
-            frames.emplace_back();
-            break;
+    walker.carries = [](QStringView name, const QString &value) {
+        return PosSoapXml::carriesXml(name, value) || PosSoapXml::isEscaped(value);
+    };
+    walker.leaf = [&scan](QStringView name, const QString &value, bool plain) {
+        if (plain && name.compare(u"Status", Qt::CaseInsensitive) == 0) {
+            scan.statuses.append(value);
+        } else if (plain && _isErrorElement(name)) {
+            if (!_saysNoError(value) || name.startsWith(u"fault", Qt::CaseInsensitive))
+                scan.errors.append(value);
         }
-        case QXmlStreamReader::Characters:
-            if (!frames.empty() && !frames.back().hasChildren)
-                frames.back().text += reader.text();
-            break;
-        case QXmlStreamReader::EndElement: {
-            const Frame frame = std::move(frames.back());
-            frames.pop_back();
-            if (frame.hasChildren)
-                break;
-            const QStringView name = ReplyDocument::localName(reader.qualifiedName());
-            const QString value = frame.text.trimmed();
-            if (PosSoapXml::isXmlPart(name)) {
-                hasXmlParts = true;
-                xmlParts += frame.text;
-            } else if (PosSoapXml::carriesXml(name, value) || PosSoapXml::isEscaped(value)) {
-                carried.append(value);
-            } else if (name.compare(u"Status", Qt::CaseInsensitive) == 0) {
-                scan.statuses.append(value);
-            } else if (_isErrorElement(name)) {
-                if (!_saysNoError(value) || name.startsWith(u"fault", Qt::CaseInsensitive))
-                    scan.errors.append(value);
-            }
-            if (value.compare(u"ok", Qt::CaseInsensitive) == 0)
-                scan.saysOk = true;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (reader.hasError() || !anyElement)
-        return false;
-    if (hasXmlParts && !xmlParts.trimmed().isEmpty())
-        carried.prepend(xmlParts);
-    // A carried document that does not read is the server's text, not ours
-    // to judge.
-    for (const QString &document : std::as_const(carried))
-        _scan(document, depth + 1, scan);
-    return true;
+        if (value.compare(u"ok", Qt::CaseInsensitive) == 0)
+            scan.saysOk = true;
+    };
+    return PosSoapXml::walk(reply, walker) != PosSoapXml::WalkEnd::notXml;
 }
 
 } // namespace
@@ -125,7 +67,7 @@ ClassicCloseReply ClassicCloseReply::read(const QString &reply)
 {
     ClassicCloseReply result;
     Scan scan;
-    result._readable = !reply.trimmed().isEmpty() && _scan(reply, 0, scan);
+    result._readable = !reply.trimmed().isEmpty() && _scan(reply, scan);
     result._fault = scan.fault;
     result._response = scan.response;
     result._saysOk = scan.saysOk;

@@ -2,12 +2,8 @@
 
 #include "pos/services/pos_soap_rows.h"
 #include "services/brevant_error_text.h"
-#include "services/reply_document.h"
-#include "support/xml_parse_exception.h"
 
-#include <QXmlStreamReader>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -36,77 +32,40 @@ bool _isErrorElement(QStringView localName)
     return false;
 }
 
-// Whether an error element of this XML text, or of a document it carries,
-// holds an expiry phrase; none when the text is not XML.
-std::optional<bool> _errorsExpire(const QString &text, int depth)
+// Whether an error element of the reply, or of a document it carries, holds
+// an expiry phrase; none when the reply is not XML.
+std::optional<bool> _errorsExpire(const QString &reply)
 {
-    if (depth > PosSoapXml::maxDepth)
-        return false;
-    if (PosSoapXml::isEscaped(text)) {
-        try {
-            return _errorsExpire(PosSoapXml::unescape(text), depth + 1);
-        } catch (const XmlParseException &) {
-            return std::nullopt;
-        }
-    }
-
-    struct Frame {
-        bool hasChildren = false;
-        QString text;
-    };
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    std::vector<Frame> frames;
     int errorDepth = 0; // open elements inside and including the outermost error element
     QString errorText;
-    QString xmlParts;
-    bool hasXmlParts = false;
-    QStringList embedded;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (!frames.empty())
-                frames.back().hasChildren = true;
-            if (errorDepth > 0 || _isErrorElement(ReplyDocument::localName(reader.qualifiedName())))
-                ++errorDepth;
-            frames.emplace_back();
-            break;
-        case QXmlStreamReader::Characters:
-            if (errorDepth > 0)
-                errorText += reader.text();
-            if (!frames.empty() && !frames.back().hasChildren)
-                frames.back().text += reader.text();
-            break;
-        case QXmlStreamReader::EndElement: {
-            Frame frame = std::move(frames.back());
-            frames.pop_back();
-            if (errorDepth > 0 && --errorDepth == 0) {
-                if (_hasPhrase(PosError::_normalize(errorText)))
-                    return true;
-                errorText.clear();
-            }
-            if (frame.hasChildren)
-                break;
-            const QStringView local = ReplyDocument::localName(reader.qualifiedName());
-            if (PosSoapXml::isXmlPart(local)) {
-                hasXmlParts = true;
-                xmlParts += frame.text;
-            } else if (PosSoapXml::carriesXml(local, frame.text)) {
-                embedded.append(frame.text.trimmed());
-            }
-            break;
+    PosSoapXml::Walker walker;
+    walker.document = [&] {
+        errorDepth = 0;
+        errorText.clear();
+    };
+    walker.start = [&](QStringView name) {
+        if (errorDepth > 0 || _isErrorElement(name))
+            ++errorDepth;
+    };
+    walker.text = [&](QStringView text) {
+        if (errorDepth > 0)
+            errorText += text;
+    };
+    walker.end = [&](QStringView) {
+        if (errorDepth > 0 && --errorDepth == 0) {
+            if (_hasPhrase(PosError::_normalize(errorText)))
+                return true;
+            errorText.clear();
         }
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
+        return false;
+    };
+    switch (PosSoapXml::walk(reply, walker)) {
+    case PosSoapXml::WalkEnd::stopped:
+        return true;
+    case PosSoapXml::WalkEnd::notXml:
         return std::nullopt;
-    if (hasXmlParts)
-        embedded.prepend(xmlParts);
-    for (const QString &document : std::as_const(embedded)) {
-        if (_errorsExpire(document, depth + 1).value_or(false))
-            return true;
+    case PosSoapXml::WalkEnd::read:
+        break;
     }
     return false;
 }
@@ -167,7 +126,7 @@ bool responseHasExpiredSession(const QString &response)
     // Most replies hold no phrase anywhere; only those are read as XML.
     if (!_hasPhrase(_normalize(response)))
         return false;
-    return _errorsExpire(response, 0).value_or(true);
+    return _errorsExpire(response).value_or(true);
 }
 
 QString sessionMessage()

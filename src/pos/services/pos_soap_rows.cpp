@@ -235,4 +235,74 @@ bool carriesXml(QStringView localName, QStringView text)
     return trimmed.startsWith(u'<') || trimmed.startsWith(u"&lt;");
 }
 
+WalkEnd walk(const QString &text, const Walker &walker, int depth)
+{
+    if (depth > maxDepth)
+        return WalkEnd::read;
+    if (isEscaped(text)) {
+        try {
+            return walk(unescape(text), walker, depth + 1);
+        } catch (const XmlParseException &) {
+            return WalkEnd::notXml;
+        }
+    }
+    struct Frame {
+        bool hasChildren = false;
+        QString text;
+    };
+    walker.document();
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    std::vector<Frame> frames;
+    QString xmlParts;
+    QStringList carried;
+    bool anyElement = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            anyElement = true;
+            if (!frames.empty())
+                frames.back().hasChildren = true;
+            walker.start(ReplyDocument::localName(reader.qualifiedName()));
+            frames.emplace_back();
+            break;
+        case QXmlStreamReader::Characters:
+            walker.text(reader.text());
+            if (!frames.empty() && !frames.back().hasChildren)
+                frames.back().text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            const QStringView name = ReplyDocument::localName(reader.qualifiedName());
+            if (walker.end(name))
+                return WalkEnd::stopped;
+            const Frame frame = std::move(frames.back());
+            frames.pop_back();
+            if (frame.hasChildren)
+                break;
+            const QString value = frame.text.trimmed();
+            bool plain = false;
+            if (isXmlPart(name))
+                xmlParts += frame.text;
+            else if (walker.carries(name, value))
+                carried.append(value);
+            else
+                plain = true;
+            walker.leaf(name, value, plain);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (reader.hasError() || !anyElement)
+        return WalkEnd::notXml;
+    if (!xmlParts.trimmed().isEmpty())
+        carried.prepend(xmlParts);
+    for (const QString &document : std::as_const(carried)) {
+        if (walk(document, walker, depth + 1) == WalkEnd::stopped)
+            return WalkEnd::stopped;
+    }
+    return WalkEnd::read;
+}
+
 } // namespace PosSoapXml
