@@ -297,10 +297,8 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
 {
     if (!offersTableSelector())
         co_return;
-    if (_busy || _closeRunning) {
-        _refuse(_closeRunning ? closeRefusalText() : busyRefusalText(), false);
+    if (_refusedWhileBusy())
         co_return;
-    }
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     ClassicWorkspacePages::TableChoice choice{.session = _session,
@@ -337,10 +335,8 @@ QCoro::Task<> ClassicWorkspace::submitPosition(QString position)
 {
     if (mesaZero())
         co_return;
-    if (_busy || _closeRunning) {
-        _refuse(_closeRunning ? closeRefusalText() : busyRefusalText(), false);
+    if (_refusedWhileBusy())
         co_return;
-    }
     // Named, not made inside the co_await (see choosePosition).
     std::function<QCoro::Task<>()> operation = [this, position] { return _takeCard(position); };
     co_await run(std::move(operation));
@@ -437,6 +433,14 @@ void ClassicWorkspace::_refuse(const QString &source, bool withNotice)
     _setStatus(message);
     if (withNotice)
         Q_EMIT notice(message);
+}
+
+bool ClassicWorkspace::_refusedWhileBusy()
+{
+    if (!_busy && !_closeRunning)
+        return false;
+    _refuse(_closeRunning ? closeRefusalText() : busyRefusalText(), false);
+    return true;
 }
 
 void ClassicWorkspace::_insertReference(QPointer<ClassicKeypad> keypad, const QString &position)

@@ -238,6 +238,8 @@ private:
     void _fail(std::exception_ptr error);
     // A refused tap: the reason in the status line (and as a notice).
     void _refuse(const QString &source, bool withNotice);
+    // Refuses, saying why, while a task or a close runs; true when it did.
+    bool _refusedWhileBusy();
 
     // Close flow (classic_workspace_close.cpp; _close is declared above).
     // One pass from the ticket read to the receipt: true when the ticket

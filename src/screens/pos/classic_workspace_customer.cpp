@@ -89,10 +89,8 @@ QCoro::Task<> ClassicWorkspace::editVat()
 {
     if (entryOnly())
         co_return;
-    if (_busy || _closeRunning) {
-        _refuse(_closeRunning ? closeRefusalText() : busyRefusalText(), false);
+    if (_refusedWhileBusy())
         co_return;
-    }
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     const std::optional<QString> typed = co_await pages->editTaxId(_vat);
