@@ -75,9 +75,12 @@ QWidget *CatalogFormDialog::_input(const QString &key, const QString &label, con
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *caption = new QHBoxLayout;
-    caption->addWidget(_label(label));
+    QLabel *name = _label(label);
+    name->setWordWrap(false);
+    caption->addWidget(name);
     if (!note.isEmpty()) {
         QLabel *noteLabel = _label(note);
+        noteLabel->setWordWrap(false);
         noteLabel->setStyleSheet(QStringLiteral("color: %1").arg(_css(BvLook::Colour::mutedText)));
         caption->addWidget(noteLabel);
     }
