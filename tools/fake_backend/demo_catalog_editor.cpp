@@ -51,6 +51,16 @@ QString _money(int cents)
     return QStringLiteral("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QChar(u'0'));
 }
 
+// A valid EAN-13 of the demo's own range.
+QString _ean(int serial)
+{
+    const QString body = QStringLiteral("560999%1").arg(serial, 6, 10, QChar(u'0'));
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += body.at(i).digitValue() * (i % 2 ? 3 : 1);
+    return body + QString::number((10 - sum % 10) % 10);
+}
+
 struct Category {
     QString code;
     QString description;
@@ -106,7 +116,7 @@ void _seed(State &state)
                                    {"Descricao", category.names[n] + u' ' + category.variants[v]},
                                    {"Categoria", category.code},
                                    {"Unidade", "UN"},
-                                   {"EAN", QStringLiteral("56077310%1").arg(serial, 5, 10, QChar(u'0'))},
+                                   {"EAN", _ean(serial)},
                                    {"Preco_Venda", _money(price)},
                                    {"Activo", serial % 23 == 0 ? "0" : "1"},
                                    {"Servico", service ? "1" : "0"},
