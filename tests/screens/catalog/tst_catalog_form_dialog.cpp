@@ -3,6 +3,7 @@
 // on the list; and a category created from its module.
 #include "demo_catalog_editor.h"
 #include "fake_backend.h"
+#include "task_runner.h"
 
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_form_dialog.h"
@@ -13,9 +14,12 @@
 #include "screens/workspace/workspace_table.h"
 #include "services/brevant_service.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/page_stack.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -132,6 +136,58 @@ private Q_SLOTS:
         QCOMPARE(saves.at(0).elementText("Stock_Maximo"), QStringLiteral("95,5"));
         QCOMPARE(saves.at(1).elementText("Section"), QStringLiteral("Base"));
         _shot("c4-back-on-list");
+    }
+
+    // A Complemento that cannot be saved is read-only but for its flags and
+    // the colour's text; a failed lookup disables its own list only.
+    void readOnlyComplementoAndFailedLookup()
+    {
+        _backend->setResponder("Lookup.CostCenter", [](const FakeBackend::Request &) {
+            return FakeBackend::status(500, FakeBackend::fault("Sem acesso"));
+        });
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        CatalogFormController::Callbacks callbacks{
+            [service](QString action, QString filter) {
+                return service->query(_session, std::move(action), 0, std::move(filter));
+            },
+            [service](QString action, QString query, Row fields) {
+                BrevantExecuteOptions options;
+                options.query = std::move(query);
+                options.fields = std::move(fields);
+                return service->execute(_session, std::move(action), std::move(options));
+            },
+            [](Row) -> QCoro::Task<Row> { co_return Row{}; },
+            {},
+        };
+        const Row record{{"Referencia", "BEB001"}, {"Descricao", "Água"},      {"Ordem", "150"},
+                         {"Data", "B-1"},          {"Data_Extenso", "X-1"},    {"Extenso_Codigo", "E1"},
+                         {"Activo_Extenso", "0"},  {"Centro_Custo", "LOJA"}};
+        CatalogFormDialog dialog(new CatalogFormController(record, false, "PT", std::move(callbacks)));
+        dialog.resize(1200, 800);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY(dialog.controller()->lookupsLoaded());
+        QCOMPARE(dialog.orderChoice()->currentIndex(), 0);
+        QCOMPARE(dialog.field("Referencia")->isReadOnly(), true);
+        QVERIFY(!dialog.list("Centro_Custo")->isEnabled());
+        QVERIFY(dialog.findChild<QLabel *>("list-error-Centro_Custo")->isVisible());
+        QVERIFY(dialog.list("Categoria_Financeira")->isEnabled());
+        QVERIFY(dialog.list("Categoria")->isEnabled());
+
+        QTest::mouseClick(dialog.tabButton(CatalogFormController::complemento), Qt::LeftButton);
+        QTRY_COMPARE(dialog.controller()->currentTab(), int(CatalogFormController::complemento));
+        QVERIFY(dialog.field("Stock_Maximo")->isReadOnly());
+        QVERIFY(!dialog.list("Tipo_Produto")->isEnabled());
+        QVERIFY(!dialog.swatch()->isEnabled());
+        QVERIFY(!dialog.field("Cor")->isReadOnly());
+        QVERIFY(dialog.check("Mono")->isEnabled());
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(dialog.findChild<QLabel *>("form-error")->text(), QStringLiteral("GRAVAR: Ficha → Complemento"));
+
+        // A service article has no Complemento.
+        QTest::mouseClick(dialog.tabButton(CatalogFormController::ficha), Qt::LeftButton);
+        dialog.check("Servico")->click();
+        QVERIFY(!dialog.tabButton(CatalogFormController::complemento)->isVisible());
     }
 
     void categoryCreated()
