@@ -9,6 +9,7 @@
 #include "services/brevant_exception.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 
@@ -39,7 +40,7 @@ CatalogFilterCard::CatalogFilterCard(WorkspaceController &workspace, WorkspaceCa
     _categories->setMinimumWidth(240);
     _categories->setOnChanged(
         [this](const QVariant &value) { _catalog.chooseCategory(value.isNull() ? QString() : value.toString()); });
-    _spinner = new QLabel(QStringLiteral("…"));
+    _spinner = new BusyIndicator(BvLook::Colour::seedDeep);
     _reload = new QToolButton;
     _reload->setObjectName(QStringLiteral("catalog-categories-reload"));
     _reload->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));

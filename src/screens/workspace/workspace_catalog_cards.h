@@ -26,7 +26,7 @@ private:
     WorkspaceController &_workspace;
     WorkspaceCatalog &_catalog;
     BvValueList *_categories;
-    QLabel *_spinner;
+    QWidget *_spinner;
     QToolButton *_reload;
     QPushButton *_search;
     QPushButton *_new;
