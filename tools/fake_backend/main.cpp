@@ -17,6 +17,7 @@
 // (see demo_entities.h). The customers of "Entity.Initial.Read" are kept in memory
 // too, so they can be searched and changed (see demo_pos_customers.h). --data
 // may be given more than once.
+#include "demo_catalog_editor.h"
 #include "demo_catalogue.h"
 #include "demo_entities.h"
 #include "demo_pos.h"
@@ -162,6 +163,8 @@ int main(int argc, char *argv[])
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }
+    // The back-office catalog and its categories, kept in memory.
+    installDemoCatalogEditor(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));

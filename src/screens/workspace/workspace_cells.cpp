@@ -2,10 +2,12 @@
 
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_filters.h"
+#include "services/catalog_result_sort.h"
+#include "services/catalog_validation.h"
+#include "services/record_flag.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 
-#include <QCollator>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -13,30 +15,6 @@
 namespace {
 
 const QString _noDescription = QStringLiteral("Sem descrição");
-
-// A number typed in Portuguese or English form; empty text is 0.
-std::optional<double> _typedNumber(const QString &text)
-{
-    static const QRegularExpression shape(QStringLiteral("^[+-]?\\d+(\\.\\d+)?$"));
-    QString plain;
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            plain.append(c);
-    }
-    if (plain.isEmpty())
-        return 0.0;
-    if (plain.contains(u',')) {
-        plain.remove(u'.');
-        plain.replace(u',', u'.');
-    }
-    if (!shape.match(plain).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 std::optional<double> _pointNumber(const QString &text)
 {
@@ -55,9 +33,11 @@ bool _isYes(const QString &text, std::initializer_list<QStringView> yes)
     return std::any_of(yes.begin(), yes.end(), [&normal](QStringView word) { return normal == word; });
 }
 
+// Articles and categories are active unless they say otherwise, in the list
+// as in their editors.
 QString _activeText(const QString &text)
 {
-    return FervText::tr(_isYes(text, {u"1", u"true", u"sim"}) ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    return FervText::tr(readRecordFlag(text, true) ? QStringLiteral("Sim") : QStringLiteral("Não"));
 }
 
 bool _isActiveColumn(const WorkspaceColumn &column)
@@ -87,7 +67,7 @@ QString _currentAccountCell(const Row &row, const QString &text, const Workspace
         return type + u' ' + (series.isEmpty() ? QString() : series + u'/') + number;
     }
     if (column.numeric) {
-        const auto number = _typedNumber(text);
+        const auto number = catalogNumber(text);
         const bool movement = column.keys.contains(u"Valor_Debito") || column.keys.contains(u"Valor_Credito");
         if (number && *number == 0 && movement)
             return {};
@@ -179,38 +159,8 @@ RowList WorkspaceCells::displayRows() const
     if (column == all.end())
         return rows;
 
-    // Values that do not read (numbers) or are empty (texts) go last in
-    // either direction; ties keep the server's order.
-    struct Keyed {
-        QString text;
-        std::optional<double> number;
-        qsizetype index;
-    };
-    QList<Keyed> keyed;
-    keyed.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString text = tableValue(rows[i], *column);
-        keyed.append({text, column->numeric ? _pointNumber(text) : std::nullopt, i});
-    }
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    const bool numeric = column->numeric;
-    const bool ascending = _sortAscending;
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-        const bool aMissing = numeric ? !a.number : a.text.isEmpty();
-        const bool bMissing = numeric ? !b.number : b.text.isEmpty();
-        if (aMissing || bMissing)
-            return !aMissing && bMissing;
-        const int order = numeric ? (*a.number < *b.number ? -1 : (*b.number < *a.number ? 1 : 0))
-                                  : collator.compare(a.text, b.text);
-        return ascending ? order < 0 : order > 0;
-    });
-    RowList sorted;
-    sorted.reserve(keyed.size());
-    for (const Keyed &k : keyed)
-        sorted.append(rows[k.index]);
-    return sorted;
+    return sortCatalogResults(rows, _sortAscending, column->numeric,
+                              [this, &column](const Row &row) { return tableValue(row, *column); });
 }
 
 QString WorkspaceCells::detailsTitle(const Row &row)

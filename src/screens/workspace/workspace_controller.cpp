@@ -201,6 +201,13 @@ WorkspaceController::PaneContent WorkspaceController::paneContent() const
 
 // ---- loading ---------------------------------------------------------------
 
+void WorkspaceController::showError(QString text)
+{
+    _loading = false;
+    _error = std::move(text);
+    Q_EMIT changed();
+}
+
 void WorkspaceController::_clearList(std::optional<QString> error)
 {
     _loading = false;

@@ -89,6 +89,9 @@ public:
     int catalogOpenRequest() const { return _catalogOpenRequest; }
     int nextCatalogOpenRequest();
 
+    // Shows a user text in place of the module's body, until the next load.
+    void showError(QString text);
+
     // Loads the current module's list. Never throws: failures end in error().
     QCoro::Task<> load(bool more = false, bool refreshEntities = false);
     void selectModule(int index);

@@ -8,6 +8,8 @@
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/tablet_admin_screen.h"
+#include "screens/workspace/workspace_catalog.h"
+#include "screens/workspace/workspace_catalog_cards.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_modules.h"
@@ -335,6 +337,11 @@ QWidget *WorkspaceScreen::_buildBody()
     filter->addWidget(_searchLabel);
     filter->addLayout(searchRow);
     filter->addWidget(_searchHint);
+    _catalog = new WorkspaceCatalog(*_controller, this);
+    _catalogCard = new CatalogFilterCard(*_controller, *_catalog);
+    _categoryCard = new CategoryFilterCard(*_catalog);
+    filter->addWidget(_catalogCard);
+    filter->addWidget(_categoryCard);
 
     _progress = new QProgressBar;
     _progress->setRange(0, 0);
@@ -581,11 +588,15 @@ void WorkspaceScreen::_details(const Row &row)
 {
     const WorkspaceModule &module = _controller->module();
     switch (module.record) {
+    case WorkspaceRecord::catalog:
+        TaskStarter::start(this, _catalog->openCatalog(row));
+        return;
+    case WorkspaceRecord::category:
+        TaskStarter::start(this, _catalog->openCategory(row, false));
+        return;
     case WorkspaceRecord::document:
     case WorkspaceRecord::entity:
-    case WorkspaceRecord::catalog:
-    case WorkspaceRecord::category:
-        // Their record editors come with the documents, entities and catalog work.
+        // Their record editors come with the documents and entities work.
         _pushUnavailable(module.title);
         return;
     case WorkspaceRecord::readOnly: {
@@ -663,6 +674,30 @@ bool WorkspaceScreen::_showEntityEditor(const WorkspaceModule &module)
     _entityEditor->deleteLater();
     _entityEditor = nullptr;
     return false;
+}
+
+// Shows the open article's or category's editor in place of the list, a
+// fresh one for every open; lets it go once its record is closed. True while
+// it is shown.
+bool WorkspaceScreen::_showRecordEditor(const WorkspaceModule &module)
+{
+    const bool editable = module.record == WorkspaceRecord::catalog || module.record == WorkspaceRecord::category;
+    const OpenRecord *open = editable ? _controller->records().at(module.record) : nullptr;
+    if (_recordEditor && (!open || _recordEditorOpen != _catalog->openCount())) {
+        // Closed from inside its own handlers: let them finish first.
+        _content->removeWidget(_recordEditor);
+        _recordEditor->deleteLater();
+        _recordEditor = nullptr;
+    }
+    if (!open)
+        return false;
+    if (!_recordEditor) {
+        _recordEditor = makeCatalogRecordEditor(module.record, *open, *_controller, *_catalog);
+        _recordEditorOpen = _catalog->openCount();
+        _content->addWidget(_recordEditor);
+    }
+    _content->setCurrentWidget(_recordEditor);
+    return true;
 }
 
 void WorkspaceScreen::_onSessionEnded()
@@ -774,6 +809,8 @@ void WorkspaceScreen::_refreshBody()
         }
         _table->setColumns(_controller->columns());
         _table->setSort(std::nullopt);
+        if (module.panel == WorkspacePanel::catalog)
+            TaskStarter::start(this, _catalog->prepareCatalog());
     }
     if (_ownBody) {
         _body->setCurrentWidget(_ownBody);
@@ -791,12 +828,18 @@ void WorkspaceScreen::_refreshBody()
     _searchButton->setVisible(entitySearch);
     _searchButton->setEnabled(!_controller->loading());
     _searchHint->setVisible(entitySearch && _controller->entityListIncomplete());
+    // The categories list always asks for every category: no search.
+    const bool categories = module.panel == WorkspacePanel::categories;
+    _searchLabel->setVisible(!categories);
+    _search->setVisible(!categories);
+    _catalogCard->setVisible(module.panel == WorkspacePanel::catalog);
+    _categoryCard->setVisible(categories);
     _searchHint->setText(
         BrevantErrorText::localize(QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."),
                                    QStringLiteral("ENTITY_SEARCH_SERVER")));
     _progress->setVisible(_controller->loading());
 
-    if (_showEntityEditor(module))
+    if (_showEntityEditor(module) || _showRecordEditor(module))
         return;
     const WorkspaceController::PaneContent content = _controller->paneContent();
     switch (content.kind) {

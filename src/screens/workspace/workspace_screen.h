@@ -16,6 +16,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QBoxLayout;
+class WorkspaceCatalog;
 class WorkspaceController;
 class WorkspaceDashboard;
 class WorkspaceTable;
@@ -43,6 +44,9 @@ public:
     EntityListController *entityList() const { return _entityList; }
     // The customer and supplier editor while one is open.
     EntityEditorView *entityEditor() const { return _entityEditor; }
+    WorkspaceCatalog *catalog() const { return _catalog; }
+    // The article or category editor while one is open.
+    QWidget *recordEditor() const { return _recordEditor; }
     bool drawerOpen() const;
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
@@ -81,6 +85,7 @@ private:
     void _details(const Row &row);
     void _openEntity(const Row &record, bool isNew);
     bool _showEntityEditor(const WorkspaceModule &module);
+    bool _showRecordEditor(const WorkspaceModule &module);
     void _onSessionEnded();
 
     WorkspaceController *_controller;
@@ -131,4 +136,10 @@ private:
     WorkspaceDashboard *_dashboard = nullptr;
     QWidget *_ownBody = nullptr;
     int _shownModule = -1;
+    // The catalog and categories modules: their cards and the open editor.
+    WorkspaceCatalog *_catalog = nullptr;
+    QWidget *_catalogCard = nullptr;
+    QWidget *_categoryCard = nullptr;
+    QWidget *_recordEditor = nullptr;
+    int _recordEditorOpen = -1;
 };

@@ -1,0 +1,81 @@
+#pragma once
+
+// The workspace's calls over a real client, as the catalog editors get them,
+// against the fake back end.
+#include "fake_backend.h"
+
+#include "services/brevant_service.h"
+#include "services/catalog_save.h"
+
+#include <QTest>
+#include <memory>
+
+namespace CatalogFixture {
+
+inline const BrevantSession session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
+                                    QStringLiteral("Loja"), QStringLiteral("ana")};
+
+inline FakeBackend::Reply rowsReply(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+// The fields a request carried after Action, Version, Query and Page.
+inline Row sentFields(const FakeBackend::Request &request)
+{
+    Row fields = request.children(QStringLiteral("xml"));
+    for (const char16_t *name : {u"Action", u"Version", u"Query", u"Page"})
+        fields.remove(name);
+    return fields;
+}
+
+inline QCoro::Task<RowList> lookup(std::shared_ptr<BrevantService> service, QString action, QString filter)
+{
+    return service->query(session, std::move(action), 0, std::move(filter));
+}
+
+inline QCoro::Task<RowList> execute(std::shared_ptr<BrevantService> service, QString action, QString query, Row fields)
+{
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = std::move(query);
+    return service->execute(session, std::move(action), std::move(options));
+}
+
+// The workspace's save of one section.
+inline QCoro::Task<Row> saveSection(std::shared_ptr<BrevantService> service, Row values)
+{
+    CatalogSaveRequest request = catalogSaveRequest(values);
+    const QString reference = request.reference;
+    return saveBvCatalog(std::move(request), [service, reference](Row fields) -> QCoro::Task<RowList> {
+        BrevantExecuteOptions options;
+        options.query = reference;
+        options.fields = std::move(fields);
+        options.includeEmptyFields = true;
+        return service->execute(session, QStringLiteral("Catalog.Save"), std::move(options));
+    });
+}
+
+// Answers Catalog.Save as the back end does: the reference and section
+// echoed, with new stamps.
+inline FakeBackend::Reply confirmSave(const FakeBackend::Request &request, const QString &baseStamp = "B-2",
+                                      const QString &extendedStamp = "X-2")
+{
+    return rowsReply({Row{{"Saved", "1"},
+                          {"Referencia", request.elementText("Referencia")},
+                          {"Section", request.elementText("Section")},
+                          {"Data", baseStamp},
+                          {"Data_Extenso", extendedStamp}}});
+}
+
+// An existing article with both sections, as the list opens it.
+inline Row existingArticle()
+{
+    return Row{{"Referencia", "CAF001"},   {"Descricao", "Café expresso"}, {"Categoria", "BEB"},
+               {"Preco_Venda", "0,80"},    {"Activo", "1"},                {"Servico", "0"},
+               {"Stock_Minimo", "0"},      {"Ponto_Encomenda", "0"},       {"Stock_Maximo", "0"},
+               {"Pais_Fabricacao", "PT"},  {"Data", "B-1"},                {"Data_Extenso", "X-1"},
+               {"Extenso_Codigo", "E1"},   {"Activo_Extenso", "1"}};
+}
+
+} // namespace CatalogFixture

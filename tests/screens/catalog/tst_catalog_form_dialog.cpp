@@ -1,0 +1,217 @@
+// The catalog road in a real window, against the demo shop's catalog: the
+// list, an article opened, its Complemento and then its Ficha saved, back
+// on the list; and a category created from its module.
+#include "demo_catalog_editor.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/catalog/catalog_form_controller.h"
+#include "screens/catalog/catalog_form_dialog.h"
+#include "screens/catalog/category_form.h"
+#include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_modules.h"
+#include "screens/workspace/workspace_screen.h"
+#include "screens/workspace/workspace_table.h"
+#include "services/brevant_service.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/page_stack.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QToolButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using Modules = WorkspaceModules::Index;
+
+namespace {
+
+const BrevantSession _session{QStringLiteral("11111111-2222-3333-4444-555555555555"), QStringLiteral("1"),
+                              QStringLiteral("Café Central"), QStringLiteral("demo")};
+
+void _type(QLineEdit *field, const QString &text)
+{
+    QVERIFY(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+class TestCatalogFormDialog : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    PageStack *_stack = nullptr;
+    WorkspaceScreen *_workspace = nullptr;
+
+    WorkspaceTable *_table() const { return _stack->findChild<WorkspaceTable *>(QStringLiteral("module-table")); }
+
+    void _shot(const QString &name)
+    {
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            _stack->window()->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        installDemoCatalogEditor(*_backend);
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        _stack = new PageStack;
+        _workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Café Central")); });
+        _stack->setRoot(_workspace);
+        _stack->resize(1400, 900);
+        _stack->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_stack));
+    }
+
+    void cleanup()
+    {
+        delete _stack;
+        delete _backend;
+    }
+
+    void articleSavedInBothSections()
+    {
+        _workspace->select(Modules::catalog);
+        QTRY_COMPARE(_table()->rows().size(), 20);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _shot("c1-catalog-list");
+        const Row first = _table()->rows().first();
+        const QString reference = first.value(u"Referencia");
+        QTableView *view = _table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 1)).center());
+
+        QTRY_VERIFY(qobject_cast<CatalogFormDialog *>(_workspace->recordEditor()));
+        auto *editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
+        QTRY_VERIFY(editor->controller()->lookupsLoaded());
+        QTRY_VERIFY(editor->isVisible());
+        QCOMPARE(editor->field("Referencia")->text(), reference);
+        QVERIFY(editor->field("Referencia")->isReadOnly());
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::complemento), Qt::LeftButton);
+        QTRY_COMPARE(editor->controller()->currentTab(), int(CatalogFormController::complemento));
+        QVERIFY(editor->field("Stock_Maximo")->isVisible());
+        _type(editor->field("Stock_Maximo"), "95,5");
+        // A third decimal is refused as it is typed.
+        _type(editor->field("Desconto_Maximo"), "12,345");
+        QCOMPARE(editor->field("Desconto_Maximo")->text(), QStringLiteral("12,34"));
+        _shot("c2-complemento");
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(editor->controller()->savedSection(), std::optional<QString>("Extended"));
+        QTRY_VERIFY(!editor->controller()->saving());
+        QCOMPARE(editor->findChild<QLabel *>("saved-section")->text(), QStringLiteral("Complemento ✓"));
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::ficha), Qt::LeftButton);
+        QTRY_COMPARE(editor->controller()->currentTab(), int(CatalogFormController::ficha));
+        _type(editor->field("Preco_Venda"), "-1");
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(editor->findChild<QLabel *>("error-Preco_Venda")->isVisible());
+        QCOMPARE(editor->findChild<QLabel *>("form-error")->text(),
+                 QStringLiteral("O preço de venda deve estar entre 0 e 999999,99."));
+        _shot("c3-ficha-error");
+        _type(editor->field("Preco_Venda"), "9,75");
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+
+        // Back on the list, which shows the new price.
+        QTRY_VERIFY(!_workspace->recordEditor());
+        QTRY_VERIFY(_table()->isVisible());
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        QCOMPARE(_table()->rows().first().value(u"Preco_Venda"), QStringLiteral("9,75"));
+        const auto saves = _backend->requestsFor("Catalog.Save");
+        QCOMPARE(saves.size(), 2);
+        QCOMPARE(saves.at(0).elementText("Section"), QStringLiteral("Extended"));
+        QCOMPARE(saves.at(0).elementText("Stock_Maximo"), QStringLiteral("95,5"));
+        QCOMPARE(saves.at(1).elementText("Section"), QStringLiteral("Base"));
+        _shot("c4-back-on-list");
+    }
+
+    // A Complemento that cannot be saved is read-only but for its flags and
+    // the colour's text; a failed lookup disables its own list only.
+    void readOnlyComplementoAndFailedLookup()
+    {
+        _backend->setResponder("Lookup.CostCenter", [](const FakeBackend::Request &) {
+            return FakeBackend::status(500, FakeBackend::fault("Sem acesso"));
+        });
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        CatalogFormController::Callbacks callbacks{
+            [service](QString action, QString filter) {
+                return service->query(_session, std::move(action), 0, std::move(filter));
+            },
+            [service](QString action, QString query, Row fields) {
+                BrevantExecuteOptions options;
+                options.query = std::move(query);
+                options.fields = std::move(fields);
+                return service->execute(_session, std::move(action), std::move(options));
+            },
+            [](Row) -> QCoro::Task<Row> { co_return Row{}; },
+            {},
+        };
+        const Row record{{"Referencia", "BEB001"}, {"Descricao", "Água"},      {"Ordem", "150"},
+                         {"Data", "B-1"},          {"Data_Extenso", "X-1"},    {"Extenso_Codigo", "E1"},
+                         {"Activo_Extenso", "0"},  {"Centro_Custo", "LOJA"}};
+        CatalogFormDialog dialog(new CatalogFormController(record, false, "PT", std::move(callbacks)));
+        dialog.resize(1200, 800);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY(dialog.controller()->lookupsLoaded());
+        QCOMPARE(dialog.orderChoice()->currentIndex(), 0);
+        QCOMPARE(dialog.field("Referencia")->isReadOnly(), true);
+        QVERIFY(!dialog.list("Centro_Custo")->isEnabled());
+        QVERIFY(dialog.findChild<QLabel *>("list-error-Centro_Custo")->isVisible());
+        QVERIFY(dialog.list("Categoria_Financeira")->isEnabled());
+        QVERIFY(dialog.list("Categoria")->isEnabled());
+
+        QTest::mouseClick(dialog.tabButton(CatalogFormController::complemento), Qt::LeftButton);
+        QTRY_COMPARE(dialog.controller()->currentTab(), int(CatalogFormController::complemento));
+        QVERIFY(dialog.field("Stock_Maximo")->isReadOnly());
+        QVERIFY(!dialog.list("Tipo_Produto")->isEnabled());
+        QVERIFY(!dialog.swatch()->isEnabled());
+        QVERIFY(!dialog.field("Cor")->isReadOnly());
+        QVERIFY(dialog.check("Mono")->isEnabled());
+        QTest::mouseClick(dialog.saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(dialog.findChild<QLabel *>("form-error")->text(), QStringLiteral("GRAVAR: Ficha → Complemento"));
+
+        // A service article has no Complemento.
+        QTest::mouseClick(dialog.tabButton(CatalogFormController::ficha), Qt::LeftButton);
+        dialog.check("Servico")->click();
+        QVERIFY(!dialog.tabButton(CatalogFormController::complemento)->isVisible());
+    }
+
+    void categoryCreated()
+    {
+        _workspace->select(Modules::categories);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        const qsizetype before = _table()->rows().size();
+        QVERIFY(before > 0);
+        auto *add = _stack->findChild<QPushButton *>(QStringLiteral("category-new"));
+        QTRY_VERIFY(add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<BvCategoryForm *>(_workspace->recordEditor()));
+        auto *form = qobject_cast<BvCategoryForm *>(_workspace->recordEditor());
+        QTRY_VERIFY(form->saveButton()->isEnabled());
+        QCOMPARE(form->saveButton()->text(), QStringLiteral("CRIAR"));
+        QVERIFY(form->activeBox()->isChecked());
+        _type(form->field("Categoria"), "GEL");
+        _type(form->field("Descricao"), "Gelados");
+        _shot("c5-new-category");
+        QTest::mouseClick(form->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(!_workspace->recordEditor());
+        QTRY_COMPARE(_table()->rows().size(), before + 1);
+    }
+};
+
+QTEST_MAIN(TestCatalogFormDialog)
+#include "tst_catalog_form_dialog.moc"

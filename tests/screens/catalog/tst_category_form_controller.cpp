@@ -1,0 +1,173 @@
+// The category editor's data side against the fake back end: its starting
+// values, option lists, checks and the confirmed save.
+#include "catalog_fixture.h"
+#include "task_runner.h"
+
+#include "screens/catalog/category_form_controller.h"
+#include "services/category_save.h"
+
+#include <QTest>
+
+using namespace CatalogFixture;
+
+namespace {
+
+const QString unconfirmed = QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir.");
+
+} // namespace
+
+class TestCategoryFormController : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+
+    std::unique_ptr<CategoryFormController> _open(const Row &record, bool isNew)
+    {
+        auto service = _service;
+        CategoryFormController::Callbacks callbacks{
+            [service](QString action, QString query) {
+                return execute(service, std::move(action), std::move(query), Row{});
+            },
+            [service, isNew](Row values) {
+                return saveBvCategory(std::move(values), isNew, [service](QString action, Row fields) {
+                    BrevantExecuteOptions options;
+                    options.query = fields.value(u"Categoria", QString(""));
+                    options.fields = std::move(fields);
+                    options.includeEmptyFields = true;
+                    return service->execute(session, std::move(action), std::move(options));
+                });
+            },
+            {},
+        };
+        auto form = std::make_unique<CategoryFormController>(record, isNew, std::move(callbacks));
+        if (!QTest::qWaitFor([&form] { return !form->loading(); }, 10000))
+            qWarning("the option lists did not load");
+        return form;
+    }
+
+    void _answerOptions()
+    {
+        _backend->setReply("Lookup.Vat", rowsReply({Row{{"Codigo_Iva_Empresa", "NOR"}, {"IVA", "23%"}},
+                                                    Row{{"Codigo", "RED"}, {"Descricao", "6%"}},
+                                                    Row{{"Codigo", "NOR"}, {"Descricao", "outra"}},
+                                                    Row{{"Codigo", "SEM"}}}));
+        _backend->setReply("Category.Query", rowsReply({Row{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}},
+                                                        Row{{"Categoria", "PAD"}, {"Descricao", "Padaria"}}}));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        _backend->setDefaultReply(rowsReply({}));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+    }
+    void cleanup()
+    {
+        _service.reset();
+        delete _backend;
+    }
+
+    // A new category: editable code, active, not on the point of sale,
+    // order 0; it is created with every field, empty ones included.
+    void newCategory()
+    {
+        _backend->setReply("Category.Create", rowsReply({Row{{"Categoria", "SOB"}, {"Saved", "1"}}}));
+        auto form = _open(Row{{"Activo", "1"}, {"POS", "0"}}, true);
+        QVERIFY(form->isNew() && form->active() && !form->pos());
+        QCOMPARE(form->orderChoice(), 0);
+        QCOMPARE(_backend->requests().size(), 4);
+        QCOMPARE(_backend->requests().at(1).elementText("Query"), QStringLiteral("Entrada"));
+        form->setText("Categoria", "SOB");
+        form->setText("Descricao", " Sobremesas ");
+        TestSupport::run(form->save());
+        QCOMPARE(form->error(), std::nullopt);
+        const auto sent = _backend->requestsFor("Category.Create");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sentFields(sent.first()), (Row{{"Categoria", "SOB"},
+                                                {"Descricao", "Sobremesas"},
+                                                {"Observacoes", ""},
+                                                {"Ordem", "0"},
+                                                {"Codigo_Iva_Empresa", ""},
+                                                {"Dado_Tributario_Entrada", ""},
+                                                {"Dado_Tributario_Saida", ""},
+                                                {"Categoria_Relacionada", ""},
+                                                {"Activo", "1"},
+                                                {"POS", "0"},
+                                                {"Data", ""},
+                                                {"Ordem_Relatorio", "0"},
+                                                {"Ordem_Precario", "0"}}));
+    }
+
+    // An existing category keeps its stamp, its order text and its flags as
+    // the one flag reader reads them; "0" in an option list is none.
+    void existingCategory()
+    {
+        _answerOptions();
+        _backend->setReply("Category.Update", rowsReply({Row{{"Categoria", "BEB"}, {"Saved", "1"}}}));
+        auto form = _open(Row{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}, {"Activo", "False"}, {"POS", "TRUE"},
+                              {"Ordem", "150"}, {"Codigo_Iva_Empresa", "0"}, {"Data", "2024-05-01 10:00"},
+                              {"Ordem_Relatorio", "4"}},
+                          false);
+        QVERIFY(!form->active());
+        QVERIFY(form->pos());
+        QCOMPARE(form->orderChoice(), 99);
+        QCOMPARE(form->chosenCode("Codigo_Iva_Empresa"), QString());
+        // Each code once, under its first label; a row without a label is
+        // left out; the category is never its own related category.
+        QCOMPARE(form->options("Codigo_Iva_Empresa"), (QList<LookupEntry>{{"NOR", "23%"}, {"RED", "6%"}}));
+        QCOMPARE(form->options("Categoria_Relacionada"), (QList<LookupEntry>{{"PAD", "Padaria"}}));
+        TestSupport::run(form->save());
+        QCOMPARE(form->error(), std::nullopt);
+        const Row sent = sentFields(_backend->requestsFor("Category.Update").first());
+        QCOMPARE(sent.value(u"Ordem"), QStringLiteral("150"));
+        QCOMPARE(sent.value(u"Codigo_Iva_Empresa"), QString(""));
+        QCOMPARE(sent.value(u"Activo"), QStringLiteral("0"));
+        QCOMPARE(sent.value(u"POS"), QStringLiteral("1"));
+        QCOMPARE(sent.value(u"Data"), QStringLiteral("2024-05-01 10:00"));
+        QCOMPARE(sent.value(u"Ordem_Relatorio"), QStringLiteral("4"));
+    }
+
+    // Blank required fields and a held code no option offers are refused
+    // under their fields, with nothing sent.
+    void checks()
+    {
+        _answerOptions();
+        auto form = _open(Row{{"Categoria", "BEB"}, {"Codigo_Iva_Empresa", "ISE"}}, false);
+        TestSupport::run(form->save());
+        QCOMPARE(form->fieldError("Descricao"), std::optional<QString>("Obrigatório"));
+        QCOMPARE(form->fieldError("Codigo_Iva_Empresa"), std::optional<QString>("Escolha uma opção válida."));
+        QCOMPARE(form->fieldError("Categoria"), std::nullopt);
+        QVERIFY(_backend->requestsFor("Category.Update").isEmpty());
+    }
+
+    // An unconfirmed save keeps the editor with the values as typed and bars
+    // saving until a new load clears the error; a failed load keeps the
+    // lists of the last good one.
+    void failures()
+    {
+        _answerOptions();
+        _backend->setReply("Category.Update", rowsReply({Row{{"Categoria", "OUTRA"}, {"Saved", "1"}}}));
+        auto form = _open(Row{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}}, false);
+        form->setText("Observacoes", "Frias e quentes");
+        TestSupport::run(form->save());
+        QCOMPARE(form->error(), std::optional<QString>(unconfirmed));
+        QCOMPARE(form->text("Observacoes"), QStringLiteral("Frias e quentes"));
+        QVERIFY(!form->canSave());
+        TestSupport::run(form->save());
+        QCOMPARE(_backend->requestsFor("Category.Update").size(), 1);
+
+        _backend->setReply("Lookup.TaxData", FakeBackend::status(500, FakeBackend::fault("Indisponível")));
+        TestSupport::run(form->load());
+        QVERIFY(form->error().has_value());
+        QCOMPARE(form->options("Categoria_Relacionada"), (QList<LookupEntry>{{"PAD", "Padaria"}}));
+        _backend->setReply("Lookup.TaxData", rowsReply({}));
+        TestSupport::run(form->load());
+        QVERIFY(form->canSave());
+    }
+};
+
+QTEST_MAIN(TestCategoryFormController)
+#include "tst_category_form_controller.moc"

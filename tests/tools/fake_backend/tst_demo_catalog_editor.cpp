@@ -1,0 +1,147 @@
+// The demo shop's back-office catalog, read and written by the real client:
+// the list narrowed as the workspace asks, both sections of an article with
+// their stamps, and saves that a stale stamp cannot pass.
+#include "demo_catalog_editor.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/catalog_save.h"
+
+#include <QTest>
+
+using TestSupport::run;
+
+namespace {
+
+const BrevantSession session{QStringLiteral("11111111-2222-3333-4444-555555555555"), QStringLiteral("1"),
+                             QStringLiteral("Café Central"), QStringLiteral("demo")};
+
+} // namespace
+
+class TestDemoCatalogEditor : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+
+    RowList _execute(const QString &action, const QString &query, const Row &fields)
+    {
+        BrevantExecuteOptions options;
+        options.query = query;
+        options.fields = fields;
+        const auto outcome = run(_service->execute(session, action, options));
+        if (!outcome.ok())
+            qWarning("%s failed", qPrintable(action));
+        return outcome.value.value_or(RowList{});
+    }
+
+    TestSupport::Outcome<Row> _save(Row values)
+    {
+        CatalogSaveRequest request = catalogSaveRequest(values);
+        auto service = _service;
+        const QString reference = request.reference;
+        return run(saveBvCatalog(std::move(request), [service, reference](Row fields) {
+            BrevantExecuteOptions options;
+            options.query = reference;
+            options.fields = std::move(fields);
+            options.includeEmptyFields = true;
+            return service->execute(session, QStringLiteral("Catalog.Save"), std::move(options));
+        }));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        installDemoCatalogEditor(*_backend);
+        _service = BrevantService::create({.api = _backend->url().toString()});
+    }
+    void cleanup()
+    {
+        _service.reset();
+        delete _backend;
+    }
+
+    void listNarrowed_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("total");
+        QTest::newRow("everything") << "" << "" << 20 << 200;
+        QTest::newRow("one category") << "" << "PAD" << 20 << 25;
+        QTest::newRow("search without accents") << "agua" << "" << 10 << 10;
+        QTest::newRow("search and category") << "nata" << "PAS" << 5 << 5;
+        QTest::newRow("nothing found") << "nata" << "BEB" << 0 << 0;
+    }
+    void listNarrowed()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, category);
+        QFETCH(int, shown);
+        QFETCH(int, total);
+        const RowList rows = _execute("Catalog.Query", search, Row{{"Categoria", category}, {"Limite", "20"}});
+        QCOMPARE(rows.size(), shown);
+        if (shown > 0)
+            QCOMPARE(rows.first().value(u"Total").toInt(), total);
+        for (const Row &row : rows)
+            QVERIFY(category.isEmpty() || row.value(u"Categoria") == category);
+        QCOMPARE(_execute("Category.Query", "", {}).size(), 8);
+    }
+
+    // Both sections arrive with their stamps; a save with the stamp read
+    // passes and moves it on, the same stamp again is refused.
+    void sectionsAndStamps()
+    {
+        const RowList read = _execute("Catalog.Read", "PAS001", Row{{"Referencia", "PAS001"}});
+        QCOMPARE(read.size(), 1);
+        const Row article = read.first();
+        QVERIFY(!article.value(u"Data").isEmpty());
+        QVERIFY(!article.value(u"Data_Extenso").isEmpty());
+        QVERIFY(!article.value(u"Extenso_Codigo").isEmpty());
+        QCOMPARE(article.value(u"Activo_Extenso"), QStringLiteral("1"));
+        QCOMPARE(article.value(u"Stock_Maximo"), QStringLiteral("80,000"));
+
+        const Row extended{{"Stock_Maximo", "90"},
+                           {"Referencia", "PAS001"},
+                           {"Section", "Extended"},
+                           {"Create", "0"},
+                           {"Data", article.value(u"Data")},
+                           {"Data_Extenso", article.value(u"Data_Extenso")},
+                           {"Extenso_Codigo", article.value(u"Extenso_Codigo")},
+                           {"Extenso", "1"}};
+        const auto saved = _save(extended);
+        QVERIFY(saved.ok());
+        QVERIFY(saved.value->value(u"Data_Extenso") != article.value(u"Data_Extenso"));
+        QCOMPARE(_execute("Catalog.Read", "PAS001", Row{{"Referencia", "PAS001"}}).first().value(u"Stock_Maximo"),
+                 QStringLiteral("90"));
+        const auto stale = _save(extended).errorAs<BrevantException>();
+        QVERIFY(stale);
+        QVERIFY(stale->fromServer());
+    }
+
+    // A new article is created through its Base section and read back with
+    // an Extended record of its own.
+    void createdArticle()
+    {
+        const auto created = _save(Row{{"Descricao", "Tosta mista"},
+                                       {"Categoria", "SAL"},
+                                       {"Referencia", "TOS01"},
+                                       {"Section", "Base"},
+                                       {"Create", "1"},
+                                       {"Data", ""},
+                                       {"Data_Extenso", ""},
+                                       {"Extenso", "1"}});
+        QVERIFY(created.ok());
+        const Row read = _execute("Catalog.Read", "TOS01", Row{{"Referencia", "TOS01"}}).first();
+        QCOMPARE(read.value(u"Data"), created.value->value(u"Data"));
+        QVERIFY(!read.value(u"Extenso_Codigo").isEmpty());
+        QCOMPARE(read.value(u"Descricao"), QStringLiteral("Tosta mista"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDemoCatalogEditor)
+#include "tst_demo_catalog_editor.moc"
