@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the program and starts it. With --demo it first starts the fake
-# back end over HTTPS on 127.0.0.1, with sample data, and the virtual receipt
-# printer, and starts the program with device settings of its own that name
-# that server and that printer.
+# back end over HTTPS on 127.0.0.1, with sample data, the virtual receipt
+# printer and a local SMTP server, and starts the program with device
+# settings of its own that name that server and that printer; the fake back
+# end names the SMTP server for document e-mails.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -58,6 +59,7 @@ if [ "$demo" = 1 ]; then
   # The program trusts the demonstration authority through its one
   # mechanism for extra authorities; certificates are still checked.
   export BREVANT_EXTRA_CA_FILE="$home/tls/ca.pem"
+  echo "run: demo certificate authority in $BREVANT_EXTRA_CA_FILE (while the demo runs)"
   # Receipts print on the virtual printer: each ticket as text and PNG here.
   printed="${BREVANT_DEMO_PRINTS:-$build/printed-receipts}"
   "$build/tools/virtual_printer/virtual_printer" --port "${BREVANT_DEMO_PRINTER_PORT:-47301}" --paper 80 \
@@ -66,8 +68,22 @@ if [ "$demo" = 1 ]; then
   cleanup+=("kill $printer 2>/dev/null || true")
   wait_for_address "$home/printer" "$printer" "the virtual printer (port busy?)"
   echo "run: virtual printer at $(head -n 1 "$home/printer"), tickets in $printed"
-  "$build/tools/fake_backend/fake_backend" --port "$port" --data "$root/tools/fake_backend/demo_data.json" \
-    --data "$root/tools/fake_backend/demo_entities.json" \
+  # E-mail: a local SMTP server with STARTTLS, under the demo authority's
+  # certificate and a login made now; each message lands here as .eml.
+  sent_mail="${BREVANT_DEMO_MAIL:-$build/sent-mail}"
+  mkdir -p "$sent_mail"
+  smtp_password="$(head -c 18 /dev/urandom | base64)"
+  SMTP_SERVER_PASSWORD="$smtp_password" /usr/bin/python3 "$root/tests/support/smtp_server.py" --out "$sent_mail" \
+    --tls starttls --cert "$home/tls/server.pem" --key "$home/tls/server.key" --user demo \
+    --port "${BREVANT_DEMO_SMTP_PORT:-47302}" --eml-only --until-killed >"$home/smtp" </dev/null &
+  smtp=$!
+  cleanup+=("kill $smtp 2>/dev/null || true")
+  wait_for_address "$home/smtp" "$smtp" "the SMTP server (python3-aiosmtpd installed? port busy?)"
+  smtp_address="127.0.0.1:$(sed -n 's/^PORT //p' "$home/smtp")"
+  echo "run: SMTP server at $smtp_address, e-mails in $sent_mail"
+  FAKE_BACKEND_SMTP_PASSWORD="$smtp_password" \
+    "$build/tools/fake_backend/fake_backend" --port "$port" --data "$root/tools/fake_backend/demo_data.json" \
+    --data "$root/tools/fake_backend/demo_entities.json" --smtp "$smtp_address" --smtp-user demo \
     --tls-cert "$home/tls/server.pem" --tls-key "$home/tls/server.key" --write-device-settings \
     --printer "$(head -n 1 "$home/printer")" --printer-paper 80 >"$home/url" &
   backend=$!
@@ -76,10 +92,13 @@ if [ "$demo" = 1 ]; then
   echo "run: fake back end at $(head -n 1 "$home/url") (sign in as demo / demo, or press Teste)"
 fi
 
-# Saved sign-ins live in the desktop's Secret Service. Where none answers
-# (a bare session, a remote shell), the program runs on a private session
-# bus with a keyring of its own: a throwaway one for the demonstration, else
-# the user's keyring, unlocked with the password typed here.
+# Saved sign-ins live in the desktop's Secret Service. The demonstration
+# always runs on a private session bus with a throwaway keyring of its own,
+# so it never asks the desktop for a keyring password. Otherwise, where no
+# Secret Service answers (a bare session, a remote shell), the program runs
+# on a private bus with the user's keyring, unlocked with the password typed
+# here; with no terminal to type it, the keyring stays locked and the program
+# signs in without remembering (it gives up on a silent keyring in seconds).
 secret_service_ready() {
   [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] &&
     dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets \
@@ -87,17 +106,21 @@ secret_service_ready() {
 }
 
 program="$build/src/brevant"
-if secret_service_ready; then
+if [ "$demo" = 0 ] && secret_service_ready; then
   "$program"
   exit $?
 fi
 keyring_password=""
+unlock=--unlock
 if [ "$demo" = 1 ]; then
   keyring_password="$(head -c 24 /dev/urandom | base64)"
 elif [ -t 0 ]; then
   echo "run: no Secret Service is running; starting a private one for the saved sign-ins."
   read -rsp "Keyring password: " keyring_password
   echo
+else
+  echo "run: no Secret Service and no terminal to unlock one: sign-ins will not be remembered."
+  unlock=""
 fi
 printf '%s' "$keyring_password" | dbus-run-session -- sh -c \
-  'gnome-keyring-daemon --unlock --components=secrets >/dev/null; exec "$@" </dev/null' _ "$program"
+  'gnome-keyring-daemon $0 --components=secrets >/dev/null; exec "$@" </dev/null' "$unlock" "$program"

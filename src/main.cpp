@@ -9,6 +9,7 @@
 #include "widgets/app_language.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
+#include "widgets/wheel_guard.h"
 #include "widgets/widget_file_chooser.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     TlsTrust::installFromEnvironment();
     BvLook::applyTheme(&app);
     AppLanguage::install(&app);
+    WheelGuard::install(&app);
     FileChooser::setInstance(std::make_shared<WidgetFileChooser>());
 
     FervApp window(new FervAppController);

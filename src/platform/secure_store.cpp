@@ -1,14 +1,16 @@
 #include "platform/secure_store.h"
 
 #include "platform/platform_slot.h"
+#include "support/task_starter.h"
 
 #include <QCoroFuture>
 #include <QFuture>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 #include <functional>
-#include <type_traits>
 #include <qt6keychain/keychain.h>
+#include <type_traits>
 
 namespace {
 
@@ -97,6 +99,63 @@ QCoro::Task<_Outcome> _runJob(const QString &service, const QString &key, const 
     return _run(std::move(make));
 }
 
+// How a store request ended, or that it did not end in time.
+struct _Settled {
+    std::optional<QString> value;
+    std::exception_ptr error;
+    bool timedOut = false;
+};
+
+using _SettledPromise = std::shared_ptr<QPromise<_Settled>>;
+
+void _settle(const _SettledPromise &promise, _Settled settled)
+{
+    if (promise->future().isFinished())
+        return; // the other side of the race came first
+    promise->addResult(std::move(settled));
+    promise->finish();
+}
+
+QCoro::Task<> _forward(_SettledPromise promise, QCoro::Task<std::optional<QString>> task)
+{
+    _Settled settled;
+    try {
+        settled.value = co_await std::move(task);
+    } catch (...) {
+        settled.error = std::current_exception();
+    }
+    _settle(promise, std::move(settled));
+}
+
+QCoro::Task<std::optional<QString>> _noValue(QCoro::Task<> task)
+{
+    co_await std::move(task);
+    co_return std::nullopt;
+}
+
+// The task's outcome, or SecureStoreException once the limit has passed.
+QCoro::Task<std::optional<QString>> _withinLimit(QCoro::Task<std::optional<QString>> task,
+                                                 std::chrono::milliseconds limit)
+{
+    auto promise = std::make_shared<QPromise<_Settled>>();
+    promise->start();
+    QFuture<_Settled> done = promise->future();
+    QTimer::singleShot(limit, [promise] { _settle(promise, _Settled{std::nullopt, nullptr, true}); });
+    TaskStarter::start(nullptr, _forward(promise, std::move(task)));
+    const _Settled settled = co_await done;
+    if (settled.timedOut)
+        throw SecureStoreException(_unavailable, QStringLiteral("no answer in time"));
+    if (settled.error)
+        std::rethrow_exception(settled.error);
+    co_return settled.value;
+}
+
+// The desktop's keychain, never waited on for ever.
+class _DesktopSecureStore : public TimeLimitedSecureStore {
+public:
+    _DesktopSecureStore() : TimeLimitedSecureStore(std::make_shared<KeychainSecureStore>()) { }
+};
+
 } // namespace
 
 SecureStoreException::SecureStoreException(const QString &message, const QString &detail)
@@ -105,12 +164,12 @@ SecureStoreException::SecureStoreException(const QString &message, const QString
 
 std::shared_ptr<SecureStore> SecureStore::instance()
 {
-    return PlatformSlot<SecureStore, KeychainSecureStore>::get();
+    return PlatformSlot<SecureStore, _DesktopSecureStore>::get();
 }
 
 void SecureStore::setInstance(std::shared_ptr<SecureStore> store)
 {
-    PlatformSlot<SecureStore, KeychainSecureStore>::set(std::move(store));
+    PlatformSlot<SecureStore, _DesktopSecureStore>::set(std::move(store));
 }
 
 KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(service))
@@ -138,6 +197,25 @@ QCoro::Task<> KeychainSecureStore::remove(QString key)
     const _Outcome done = co_await _runJob<QKeychain::DeletePasswordJob>(_service, key);
     if (done.error != QKeychain::NoError && done.error != QKeychain::EntryNotFound)
         throw SecureStoreException(_unavailable, done.errorText);
+}
+
+TimeLimitedSecureStore::TimeLimitedSecureStore(std::shared_ptr<SecureStore> inner, std::chrono::milliseconds limit)
+    : _inner(std::move(inner)), _limit(limit)
+{ }
+
+QCoro::Task<std::optional<QString>> TimeLimitedSecureStore::read(QString key)
+{
+    return _withinLimit(_inner->read(std::move(key)), _limit);
+}
+
+QCoro::Task<> TimeLimitedSecureStore::write(QString key, QString value)
+{
+    co_await _withinLimit(_noValue(_inner->write(std::move(key), std::move(value))), _limit);
+}
+
+QCoro::Task<> TimeLimitedSecureStore::remove(QString key)
+{
+    co_await _withinLimit(_noValue(_inner->remove(std::move(key))), _limit);
 }
 
 QCoro::Task<std::optional<QString>> MemorySecureStore::read(QString key)

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -47,6 +48,23 @@ public:
 
 private:
     QString _service;
+};
+
+// Gives up on a store that does not answer in time, such as a keyring
+// waiting for a password nobody types: the caller gets SecureStoreException
+// and goes on. The request left behind may still end; its answer is dropped.
+class TimeLimitedSecureStore : public SecureStore {
+public:
+    static constexpr std::chrono::milliseconds defaultLimit{15000};
+
+    TimeLimitedSecureStore(std::shared_ptr<SecureStore> inner, std::chrono::milliseconds limit = defaultLimit);
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+
+private:
+    std::shared_ptr<SecureStore> _inner;
+    std::chrono::milliseconds _limit;
 };
 
 // Secrets in memory, for tests; can be told to fail.

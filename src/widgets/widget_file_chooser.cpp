@@ -4,10 +4,20 @@
 #include "widgets/dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
 
 namespace {
+
+// Where a file is saved unless the user goes elsewhere: the documents folder,
+// else home (never the program's working folder).
+QString _saveFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QDir(documents).exists() ? documents : QDir::homePath();
+}
 
 QCoro::Task<std::optional<QString>> _choose(QFileDialog::AcceptMode mode, QString suggestedName, QStringList filters)
 {
@@ -18,6 +28,8 @@ QCoro::Task<std::optional<QString>> _choose(QFileDialog::AcceptMode mode, QStrin
                                                                         : QStringLiteral("Guardar ficheiro")));
     if (!filters.isEmpty())
         dialog->setNameFilters(filters);
+    if (mode == QFileDialog::AcceptSave)
+        dialog->setDirectory(_saveFolder());
     if (!suggestedName.isEmpty())
         dialog->selectFile(suggestedName);
     const int code = co_await openDialog(dialog);

@@ -1,9 +1,12 @@
-"""A local SMTP server for tests, on aiosmtpd.
+"""A local SMTP server for tests and the demo, on aiosmtpd.
 
-Listens on 127.0.0.1 at a free port and prints "PORT <n>" once it accepts
-connections. Each accepted message is kept in --out as <n>.eml (the bytes as
-received) and <n>.json (the envelope, and the message as Python's e-mail
-reader sees it: decoded headers, bodies and attachments).
+Listens on 127.0.0.1 at a free port (or --port) and prints "PORT <n>" once it
+accepts connections. Each accepted message is kept in --out as <n>.eml (the
+bytes as received) and, unless --eml-only, <n>.json (the envelope, and the
+message as Python's e-mail reader sees it: decoded headers, bodies and
+attachments); numbers already in --out are skipped. It ends when its
+standard input ends, or with --until-killed only when stopped. The password
+comes from --password or the SMTP_SERVER_PASSWORD environment variable.
 """
 
 import argparse
@@ -29,7 +32,10 @@ def parse_arguments():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--user")
-    parser.add_argument("--password")
+    parser.add_argument("--password", default=os.environ.get("SMTP_SERVER_PASSWORD"))
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--eml-only", action="store_true")
+    parser.add_argument("--until-killed", action="store_true")
     parser.add_argument("--drop-at-data", action="store_true",
                         help="close the connection once the message has come, without answering")
     parser.add_argument("--reject-recipient", action="store_true")
@@ -82,13 +88,17 @@ class Keeper:
             return "421 closing"
         self.count += 1
         base = os.path.join(self.arguments.out, "%03d" % self.count)
+        while os.path.exists(base + ".eml"):
+            self.count += 1
+            base = os.path.join(self.arguments.out, "%03d" % self.count)
         with open(base + ".eml.part", "wb") as file:
             file.write(envelope.original_content)
-        summary = describe(envelope.original_content)
-        summary["mailFrom"] = envelope.mail_from
-        summary["recipients"] = envelope.rcpt_tos
-        with open(base + ".json", "w", encoding="utf-8") as file:
-            json.dump(summary, file)
+        if not self.arguments.eml_only:
+            summary = describe(envelope.original_content)
+            summary["mailFrom"] = envelope.mail_from
+            summary["recipients"] = envelope.rcpt_tos
+            with open(base + ".json", "w", encoding="utf-8") as file:
+                json.dump(summary, file)
         os.rename(base + ".eml.part", base + ".eml")
         return "250 Message accepted"
 
@@ -125,7 +135,7 @@ def main():
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     server = loop.run_until_complete(loop.create_server(
-        factory, host="127.0.0.1", port=0,
+        factory, host="127.0.0.1", port=arguments.port,
         ssl=context if arguments.tls == "implicit" else None))
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
 
@@ -134,7 +144,8 @@ def main():
     def on_input():
         if not os.read(sys.stdin.fileno(), 4096):
             loop.stop()
-    loop.add_reader(sys.stdin.fileno(), on_input)
+    if not arguments.until_killed:
+        loop.add_reader(sys.stdin.fileno(), on_input)
     try:
         loop.run_forever()
     finally:

@@ -200,7 +200,11 @@ void installDemoEntities(FakeBackend &backend, const QJsonObject &config)
     }
     for (const Kind &kind : _kinds())
         _installKind(backend, state, kind);
+    // Only where no customer store answers: one installed before keeps what
+    // the editor sends, and an echo over it would lose every change.
     for (const QString &action : QStringList{"Entity.Create", "Entity.Update"}) {
+        if (backend.responder(action))
+            continue;
         backend.setResponder(action, [](const FakeBackend::Request &request) {
             const Row ficha = request.children(QStringLiteral("EntidadeFicha"));
             return _reply({Row{{"Entidade", ficha.value(u"Entidade", QStringLiteral("C9001"))}, {"Saved", "1"}}});

@@ -157,6 +157,18 @@ public:
     // ComId is answered again without a second document.
     static void install(FakeBackend &backend, std::shared_ptr<DemoPos> pos);
 
+    // The SMTP server a document e-mail goes through (the demo's local one);
+    // without it, sending says e-mail is not set up on this server.
+    struct MailServer {
+        QString host;
+        int port = 587;
+        QString user;
+        QString password;
+        QString from;
+        bool implicitTls = false;
+    };
+    std::optional<MailServer> mailServer;
+
     // The time tickets open and documents are issued at (now, unless a test
     // fixes it).
     void setClock(std::function<QDateTime()> clock) { _clock = std::move(clock); }

@@ -9,6 +9,7 @@
 
 #include <QMap>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <memory>
 
 namespace {
@@ -39,6 +40,42 @@ QString _table(const QString &text)
     bool ok = false;
     const int number = trimmed.toInt(&ok);
     return ok && number >= 0 && number <= 999999 ? QString::number(number) : QString();
+}
+
+QString _cents(qint64 cents)
+{
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(qAbs(cents) / 100)
+        .arg(qAbs(cents) % 100, 2, 10, QLatin1Char('0'));
+}
+
+// The document as the official XML a document e-mail carries.
+QString _documentXml(const DemoPos::Document &document)
+{
+    QString xml;
+    QXmlStreamWriter writer(&xml);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("Documento"));
+    writer.writeTextElement(QStringLiteral("Tipo"), document.type);
+    writer.writeTextElement(QStringLiteral("Serie"), document.series);
+    writer.writeTextElement(QStringLiteral("Numero"), document.number);
+    writer.writeTextElement(QStringLiteral("Data"), document.date.toString(Qt::ISODate));
+    writer.writeTextElement(QStringLiteral("ATCUD"), document.atcud);
+    writer.writeTextElement(QStringLiteral("Contribuinte"), document.customer.vat);
+    writer.writeStartElement(QStringLiteral("Linhas"));
+    for (const DemoPos::Line &line : document.lines) {
+        writer.writeStartElement(QStringLiteral("Linha"));
+        writer.writeTextElement(QStringLiteral("Referencia"), line.reference);
+        writer.writeTextElement(QStringLiteral("Descricao"), line.description);
+        writer.writeTextElement(QStringLiteral("Total"), _cents(line.totalCents()));
+        writer.writeEndElement();
+    }
+    writer.writeEndElement();
+    writer.writeTextElement(QStringLiteral("Total"), _cents(document.totalCents()));
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return xml;
 }
 
 Reply _rows(const RowList &rows)
@@ -710,9 +747,27 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
             rows.append(Row{{"Contribuinte", vat}, {"Email", email}});
         return _rows(rows);
     });
-    backend.setMobResponder(QStringLiteral("ReadDocumentEmailPayload"), [](const Request &) {
-        // Sending needs an SMTP server and its credentials, which the demo
-        // does not have.
-        return _answer(QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor."));
+    backend.setMobResponder(QStringLiteral("ReadDocumentEmailPayload"), [pos](const Request &request) {
+        if (!pos->mailServer)
+            return _answer(QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor."));
+        const QString id = request.elementText(QStringLiteral("Query")).trimmed();
+        for (const Document &document : std::as_const(pos->_documents)) {
+            if (document.internalId != id)
+                continue;
+            const MailServer &mail = *pos->mailServer;
+            return _rows({Row{{"SmtpHost", mail.host},
+                              {"SmtpPort", QString::number(mail.port)},
+                              {"SmtpUser", mail.user},
+                              {"SmtpPassword", mail.password},
+                              {"FromEmail", mail.from},
+                              {"SmtpSecure", mail.implicitTls ? QStringLiteral("1") : QStringLiteral("0")},
+                              {"SmtpSecurity", mail.implicitTls ? QStringLiteral("SSL") : QStringLiteral("TLS")},
+                              {"DocumentXml", _documentXml(document)},
+                              {"DocumentType", document.type},
+                              {"DocumentSeries", document.series},
+                              {"DocumentNumber", document.number},
+                              {"CompanyName", pos->_company.value(u"Empresa_Nome")}}});
+        }
+        return _answer(QStringLiteral("O documento não existe."));
     });
 }

@@ -108,7 +108,19 @@ int main(int argc, char *argv[])
     const QCommandLineOption printerPaper(QStringLiteral("printer-paper"),
                                           QStringLiteral("The printer's paper width in mm: 80 or 58."),
                                           QStringLiteral("mm"), QStringLiteral("80"));
+    const QCommandLineOption smtp(
+        QStringLiteral("smtp"),
+        QStringLiteral("Document e-mails go through the SMTP server at host:port (STARTTLS), with --smtp-user, "
+                       "--smtp-from and the password in FAKE_BACKEND_SMTP_PASSWORD."),
+        QStringLiteral("address"));
+    const QCommandLineOption smtpUser(QStringLiteral("smtp-user"), QStringLiteral("The SMTP login."),
+                                      QStringLiteral("name"), QStringLiteral("demo"));
+    const QCommandLineOption smtpFrom(QStringLiteral("smtp-from"), QStringLiteral("The sender's address."),
+                                      QStringLiteral("address"), QStringLiteral("loja@demo.example"));
     parser.addOption(port);
+    parser.addOption(smtp);
+    parser.addOption(smtpUser);
+    parser.addOption(smtpFrom);
     parser.addOption(data);
     parser.addOption(certificate);
     parser.addOption(key);
@@ -156,8 +168,18 @@ int main(int argc, char *argv[])
             backend.answerCheckVat(registered);
         }
 
-        if (document.object().contains(QStringLiteral("pos")))
-            DemoPos::install(backend, DemoPos::fromJson(document.object()));
+        if (document.object().contains(QStringLiteral("pos"))) {
+            std::shared_ptr<DemoPos> pos = DemoPos::fromJson(document.object());
+            if (parser.isSet(smtp)) {
+                const QString address = parser.value(smtp);
+                const qsizetype colon = address.lastIndexOf(u':');
+                pos->mailServer = DemoPos::MailServer{
+                    address.left(colon),    address.mid(colon + 1).toInt(),
+                    parser.value(smtpUser), qEnvironmentVariable("FAKE_BACKEND_SMTP_PASSWORD"),
+                    parser.value(smtpFrom), false};
+            }
+            DemoPos::install(backend, pos);
+        }
         if (document.object().contains(QStringLiteral("entities")))
             installDemoEntities(backend, document.object().value(QStringLiteral("entities")).toObject());
         if (document.object().contains(QStringLiteral("default")))

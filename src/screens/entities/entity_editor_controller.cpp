@@ -418,6 +418,17 @@ QStringList EntityEditorController::blankRequiredFields() const
     return blank;
 }
 
+QString EntityEditorController::_requiredLabel(const QString &key)
+{
+    // The labels the Ficha shows for the required fields.
+    static const QHash<QString, QString> labels{{"Nome", "Nome"},
+                                                {"Morada1", "Morada"},
+                                                {"Localidade", "Localidade"},
+                                                {"Codigo_Postal", "Código Postal"},
+                                                {"Descricao_Postal", "Descrição postal"}};
+    return FervText::tr(labels.value(key, key));
+}
+
 std::optional<QString> EntityEditorController::fieldError(const QString &key) const
 {
     if (!_validationShown || !requiredKeys().contains(key) || !field(key).trimmed().isEmpty())
@@ -430,10 +441,15 @@ QCoro::Task<bool> EntityEditorController::save()
     if (_saving)
         co_return false;
     _validationShown = _tabIndex == EntitySubRecords::ficha;
-    if (!blankRequiredFields().isEmpty()) {
+    if (const QStringList blank = blankRequiredFields(); !blank.isEmpty()) {
+        // The field's own mark may be out of sight: the reason goes on top
+        // too, and the view moves to the first such field.
+        _saveError = _requiredLabel(blank.first()) + QStringLiteral(": ") + FervText::tr(QStringLiteral("Obrigatório"));
         Q_EMIT changed();
+        Q_EMIT showField(blank.first());
         co_return false;
     }
+    _saveError.reset();
     QPointer<EntityEditorController> self = this;
     const Save save = _callbacks.save;
     const Row values = valuesToSend();
@@ -449,6 +465,7 @@ QCoro::Task<bool> EntityEditorController::save()
     if (!self)
         co_return !failure;
     _saving = false;
+    _saveError = failure;
     Q_EMIT changed();
     if (failure)
         Q_EMIT notice(*failure);

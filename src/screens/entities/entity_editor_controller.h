@@ -101,9 +101,13 @@ public:
     // "Obrigatório" under a required field left blank, after a save was
     // refused for it.
     std::optional<QString> fieldError(const QString &key) const;
-    // Validates and saves; true once the record is saved. A failure shows
-    // as a notice and keeps everything typed.
+    // Validates and saves; true once the record is saved. A refusal keeps
+    // everything typed and gives its reason in saveError(); a blank
+    // required field also asks the view to show that field.
     QCoro::Task<bool> save();
+    // Why the last save was refused ("Descrição postal: Obrigatório", or
+    // the server's message); none after a save that went through.
+    const std::optional<QString> &saveError() const { return _saveError; }
     // "Voltar": back to the list, unless a save runs.
     void close();
 
@@ -151,12 +155,15 @@ public:
 Q_SIGNALS:
     void changed();
     void notice(const QString &text);
+    // A save stopped at this field: the view scrolls to it and focuses it.
+    void showField(const QString &key);
     // The value lists that open the editor are in, states and municipalities
     // included.
     void lookupsLoaded();
 
 private:
     void _setTabError(std::optional<QString> text);
+    static QString _requiredLabel(const QString &key);
     QCoro::Task<bool> _present(EntityTabDialogSetup setup);
 
     Row _record;
@@ -178,6 +185,7 @@ private:
     int _tabIndex = 0;
     bool _tabLoading = false;
     std::optional<QString> _tabError;
+    std::optional<QString> _saveError;
     QHash<int, RowList> _tabRows;
     DialogPresenter _presenter;
     QPointer<QWidget> _dialogParent;

@@ -93,6 +93,15 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     heading->addWidget(_mode);
     column->addLayout(heading);
 
+    // Why a save was refused, above everything it may be about.
+    _saveError = new QLabel;
+    _saveError->setObjectName(QStringLiteral("entity-editor-save-error"));
+    _saveError->setTextFormat(Qt::PlainText);
+    _saveError->setWordWrap(true);
+    _saveError->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(BvLook::Colour::fieldError.name()));
+    _saveError->hide();
+    column->addWidget(_saveError);
+
     auto *strip = new QHBoxLayout;
     strip->setSpacing(4);
     for (int tab = 0; tab < EntitySubRecords::tabCount; ++tab) {
@@ -141,6 +150,12 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);
     column->addWidget(scroll, 1);
+    connect(_controller, &EntityEditorController::showField, this, [this, scroll](const QString &key) {
+        if (QWidget *field = _ficha->field(key)) {
+            scroll->ensureWidgetVisible(field);
+            field->setFocus(Qt::OtherFocusReason);
+        }
+    });
 
     auto *buttons = new QHBoxLayout;
     _back = bvButton(
@@ -194,6 +209,8 @@ void EntityEditorView::_refresh()
         _mapAddress->setText(address.isEmpty() ? FervText::tr(QStringLiteral("Morada não preenchida")) : address);
         _map->setAddress(address);
     }
+    _saveError->setText(_controller->saveError().value_or(QString()));
+    _saveError->setVisible(_controller->saveError().has_value());
     _back->setEnabled(!saving);
     _save->setEnabled(!saving);
     _save->setText(saving ? FervText::tr(QStringLiteral("A guardar…"))

@@ -38,6 +38,7 @@ private:
     EntityEditorController *_controller;
     QLabel *_title = nullptr;
     QLabel *_mode = nullptr;
+    QLabel *_saveError = nullptr;
     QList<QPushButton *> _tabs;
     EntityFichaPanel *_ficha = nullptr;
     EntitySubRecordPanel *_subRecords = nullptr;

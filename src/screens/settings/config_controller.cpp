@@ -1,5 +1,6 @@
 #include "screens/settings/config_controller.h"
 
+#include "platform/bluetooth_printer_link.h"
 #include "platform/preference_store.h"
 #include "pos/services/configuration_pin_service.h"
 #include "pos/services/shared_functions.h"
@@ -72,6 +73,15 @@ PosText ConfigController::text() const
     return PosText::fromCode(_voice->languageCode());
 }
 
+bool ConfigController::_hasBluetoothAdapter()
+{
+    try {
+        return BluetoothPrinterFacility::instance()->hasAdapter();
+    } catch (const std::exception &) {
+        return false; // no Bluetooth at all in this build
+    }
+}
+
 TestCountry ConfigController::deviceTestCountry()
 {
     return resolveTestCountry(_regionOf(PosLocaleController::deviceLanguageTag()));
@@ -97,6 +107,8 @@ QCoro::Task<> ConfigController::load()
         _testCountry = deviceTestCountry();
         _entries = {ApiConfiguration{_defaultId, _defaultDescription, BrevantConfig::defaultServer(), true}};
         _selectApi(_defaultId, false);
+        // A desktop without Bluetooth prints on the network.
+        _printerType = _hasBluetoothAdapter() ? PrinterType::bluetooth : PrinterType::ip;
     } else {
         _entries = stored->normalizedApiConfigurations();
         _selectApi(stored->activeApi().id, false);

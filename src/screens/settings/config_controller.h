@@ -125,6 +125,7 @@ Q_SIGNALS:
     void closeRequested();
 
 private:
+    static bool _hasBluetoothAdapter();
     template<typename T> void _set(T &field, const T &value)
     {
         field = value;

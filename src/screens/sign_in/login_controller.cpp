@@ -1,12 +1,12 @@
 #include "screens/sign_in/login_controller.h"
 
-#include "support/brevant_config.h"
-#include "texts/pos_locale_controller.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
-#include "texts/ferv_text.h"
 #include "services/login_credentials.h"
+#include "support/brevant_config.h"
+#include "texts/ferv_text.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QPointer>
 
@@ -14,6 +14,9 @@ namespace {
 
 const QString _readFailed = QStringLiteral("Não foi possível ler a configuração.");
 const QString _saveFailed = QStringLiteral("Não foi possível guardar a configuração.");
+const QString _notRemembered = QStringLiteral(
+    "O cofre de senhas do sistema não respondeu: o início de sessão não fica memorizado.");
+const QString _serverTried = QStringLiteral("Servidor: %1");
 
 std::optional<QString> _inputMessage(const QString &text)
 {
@@ -29,18 +32,32 @@ LoginController::LoginController(std::shared_ptr<BrevantService> client, OpenCom
 
 QString LoginController::errorText() const
 {
-    return _error ? BrevantErrorText::localize(*_error) : QString();
+    if (!_error)
+        return QString();
+    const QString text = BrevantErrorText::localize(*_error);
+    return _errorServer.isEmpty() ? text : text + u'\n' + FervText::tr(_serverTried).arg(_errorServer);
 }
 
 void LoginController::_setError(const std::optional<QString> &text)
 {
     _error = text;
+    _errorServer.clear();
     Q_EMIT changed();
 }
 
 QCoro::Task<> LoginController::_restoreCredentials(QString address)
 {
-    const std::optional<SavedLogin> saved = co_await LoginCredentials::load(address);
+    // A keyring that refuses or does not answer leaves the inputs empty:
+    // signing in still works, it is just not remembered.
+    std::optional<SavedLogin> saved;
+    bool unread = false;
+    try {
+        saved = co_await LoginCredentials::load(address);
+    } catch (...) {
+        unread = true;
+    }
+    if (unread)
+        _setError(_notRemembered);
     _user = saved ? saved->user : QString();
     _password = saved ? saved->password : QString();
     Q_EMIT credentialsChanged();
@@ -57,6 +74,10 @@ QCoro::Task<> LoginController::loadConfiguration()
         if (!self)
             co_return;
         _client->setApi(connections.active().uri().toString());
+        // The message about a server that could not be reached goes once
+        // another server is set.
+        if (!_errorServer.isEmpty() && _errorServer != connections.active().uri().toString())
+            _setError(std::nullopt);
         _connections = connections;
         _loaded = true;
         Q_EMIT changed();
@@ -79,6 +100,8 @@ QCoro::Task<> LoginController::chooseConnection(QString id)
         if (!self)
             co_return;
         _client->setApi(chosen.active().uri().toString());
+        if (!_errorServer.isEmpty() && _errorServer != chosen.active().uri().toString())
+            _setError(std::nullopt);
         _connections = chosen;
         Q_EMIT changed();
     } catch (...) {
@@ -127,14 +150,19 @@ QCoro::Task<> LoginController::login(bool demo)
             } catch (...) {
                 saved = false;
             }
-            if (!saved)
-                throw BrevantException(_saveFailed, BrevantException::serviceError);
+            if (self && !saved)
+                _setError(_notRemembered);
             if (self)
                 co_await _openCompanies(client->fork(), sessions);
         }
     } catch (const BrevantException &error) {
-        if (self)
+        if (self) {
             _error = BrevantErrorText::forDisplay(error);
+            // Which server could not be reached, so a wrong address shows.
+            const bool unreached = error.hasCode(BrevantException::connection)
+                || error.hasCode(BrevantException::timeout);
+            _errorServer = unreached ? client->api() : QString();
+        }
     } catch (...) {
     }
     client->setApi(address);

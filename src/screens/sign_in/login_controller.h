@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/connection_config.h"
 #include "services/brevant_session.h"
+#include "services/connection_config.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -60,6 +60,7 @@ private:
     bool _loaded = false;
     bool _busy = false;
     std::optional<QString> _error;
+    QString _errorServer; // the address a connection error is about
     std::optional<QString> _userError;
     std::optional<QString> _passwordError;
     QString _user;

@@ -245,6 +245,8 @@ private Q_SLOTS:
         QVERIFY(!editor->fieldError("Nome"));
         QCOMPARE(editor->blankRequiredFields(),
                  (QStringList{"Morada1", "Localidade", "Codigo_Postal", "Descricao_Postal"}));
+        // The reason, for the top of the editor, names the first of them.
+        QCOMPARE(_text(editor->saveError()), QStringLiteral("Morada: Obrigatório"));
 
         // Away from the Ficha its checks are not on display: the service's
         // own check answers.
@@ -271,6 +273,7 @@ private Q_SLOTS:
         QVERIFY(saved.ok() && !*saved.value);
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.last().first().toString(), QStringLiteral("NIF já existe noutra entidade."));
+        QCOMPARE(_text(editor->saveError()), QStringLiteral("NIF já existe noutra entidade."));
         QCOMPARE(editor->field("Contribuinte"), QStringLiteral("509876543"));
         QVERIFY(!editor->saving());
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTest>
 
@@ -92,6 +93,42 @@ private Q_SLOTS:
         QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
         // Only Brazilian records show the state registrations.
         QVERIFY(!view->ficha()->fieldBox("IE")->isVisible());
+    }
+
+    // With the field out of sight, a refused save says why on top and goes
+    // to the field; the server's refusal shows there too.
+    void refusedSaveSaysWhyOnTopAndGoesToTheField()
+    {
+        Row record = _entity;
+        record.insert("Descricao_Postal", "");
+        auto view = _editorWindow(record);
+        view->resize(1280, 480);
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        auto *banner = view->findChild<QLabel *>("entity-editor-save-error");
+        auto *scroll = view->findChild<QScrollArea *>("entity-editor-scroll");
+        QVERIFY(banner && scroll);
+        QVERIFY(!banner->isVisible());
+        QWidget *postal = view->ficha()->field("Descricao_Postal");
+        const auto inSight = [&] {
+            return scroll->viewport()->rect().contains(
+                QRect(postal->mapTo(scroll->viewport(), QPoint(0, 0)), postal->size()));
+        };
+        QVERIFY(!inSight()); // below the fold, as on a laptop screen
+
+        QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->text(), QStringLiteral("Descrição postal: Obrigatório"));
+        QTRY_VERIFY(postal->hasFocus());
+        QVERIFY(inSight());
+        QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
+
+        _backend->setReply("Entity.Update",
+                           rowsReply({Row{{"Erro", "1"}, {"Erro_Texto", "NIF já existe noutra entidade."}}}));
+        view->controller()->setField("Descricao_Postal", "Lisboa");
+        QTest::mouseClick(view->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(banner->text(), QStringLiteral("NIF já existe noutra entidade."));
+        QVERIFY(banner->isVisible());
     }
 
     void subRecordThroughItsDialog()

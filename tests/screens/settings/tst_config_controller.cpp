@@ -3,6 +3,7 @@
 // PIN lock.
 #include "task_runner.h"
 
+#include "platform/bluetooth_printer_link.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "platform/text_to_speech.h"
@@ -142,6 +143,34 @@ private Q_SLOTS:
         QVERIFY(!page->canDelete());
         QCOMPARE(int(page->testCountry()), country);
         QCOMPARE(page->apiPreview(), "https://" + BrevantConfig::defaultServer() + "/service.asmx");
+    }
+
+    void firstStartPrinterFollowsTheAdapter_data()
+    {
+        QTest::addColumn<bool>("adapter");
+        QTest::addColumn<int>("printer");
+        QTest::newRow("Bluetooth adapter") << true << int(PrinterType::bluetooth);
+        QTest::newRow("no adapter: network") << false << int(PrinterType::ip);
+    }
+
+    void firstStartPrinterFollowsTheAdapter()
+    {
+        QFETCH(bool, adapter);
+        QFETCH(int, printer);
+        auto bluetooth = std::make_shared<MemoryBluetoothPrinterFacility>();
+        bluetooth->adapter = adapter;
+        BluetoothPrinterFacility::setInstance(bluetooth);
+        ConfigController *page = _load();
+        BluetoothPrinterFacility::setInstance(nullptr);
+        QCOMPARE(int(page->printerType()), printer);
+        // A stored choice stays whatever the adapter.
+        AppConfig record = _fullRecord();
+        record.printerType = PrinterType::bluetooth;
+        _store(record);
+        BluetoothPrinterFacility::setInstance(bluetooth);
+        page = _load();
+        BluetoothPrinterFacility::setInstance(nullptr);
+        QCOMPARE(page->printerType(), PrinterType::bluetooth);
     }
 
     void addingPicksTheNextFreeId_data()

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslKey>
+#include <QTcpServer>
 #include <QTest>
 
 using TestSupport::run;
@@ -133,16 +134,66 @@ private Q_SLOTS:
         QCOMPARE(again->password(), QStringLiteral(" pw "));
     }
 
-    void failedCredentialSaveKeepsTheCompaniesClosed()
+    // A keyring that refuses (or, past its time limit, does not answer)
+    // costs the remembering, never the sign-in.
+    void failedCredentialSaveStillSignsIn()
     {
         auto controller = _loaded();
         controller->setUser("ana");
         controller->setPassword("pw");
         _secrets->unavailable = true;
         run(controller->login());
-        QVERIFY(_opened.isEmpty());
-        QCOMPARE(controller->errorText(), QStringLiteral("Não foi possível guardar a configuração."));
+        QCOMPARE(_opened.size(), 1);
+        QCOMPARE(controller->errorText(),
+                 QStringLiteral("O cofre de senhas do sistema não respondeu: o início de sessão não fica memorizado."));
         QVERIFY(!controller->busy());
+        QVERIFY(controller->canSignIn());
+    }
+
+    void unreadableKeyringStillAllowsSignIn()
+    {
+        _secrets->unavailable = true;
+        auto controller = _loaded();
+        QVERIFY(controller->canSignIn());
+        QCOMPARE(controller->user(), QString());
+        QCOMPARE(controller->errorText(),
+                 QStringLiteral("O cofre de senhas do sistema não respondeu: o início de sessão não fica memorizado."));
+        controller->setUser("ana");
+        controller->setPassword("pw");
+        run(controller->login());
+        QCOMPARE(_opened.size(), 1);
+        QVERIFY(!controller->busy());
+    }
+
+    void unreachableServerIsNamedUntilTheServerChanges()
+    {
+        // A port nothing listens on.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString gone = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        _settings({gone, _server()});
+        auto controller = _loaded();
+        controller->setUser("ana");
+        controller->setPassword("pw");
+        run(controller->login());
+        QVERIFY(_opened.isEmpty());
+        QCOMPARE(controller->errorText(),
+                 QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet.\n"
+                                "Servidor: https://%1/service.asmx")
+                     .arg(gone));
+
+        // Read again with the same server ("Configuração" closed unchanged): kept.
+        run(controller->loadConfiguration());
+        QVERIFY(!controller->errorText().isEmpty());
+        // Another server set in "Configuração": the message goes.
+        _settings({gone, _server()}, QStringLiteral("api_2"));
+        run(controller->loadConfiguration());
+        QCOMPARE(controller->errorText(), QString());
+        controller->setUser("ana");
+        controller->setPassword("pw");
+        run(controller->login());
+        QCOMPARE(_opened.size(), 1);
     }
 
     void refusedSignInShowsTheMessage()
@@ -228,7 +279,7 @@ private Q_SLOTS:
 
     void unreadableConfigurationKeepsSignInDisabled()
     {
-        _secrets->unavailable = true;
+        _preferences->failReads = true;
         auto controller = _loaded();
         QVERIFY(!controller->loaded());
         QVERIFY(!controller->canSignIn());

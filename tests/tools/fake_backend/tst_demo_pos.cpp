@@ -2,8 +2,10 @@
 // operations and readers, as the touch point of sale will.
 #include "demo_pos.h"
 #include "fake_backend.h"
+#include "smtp_server.h"
 #include "task_runner.h"
 
+#include "platform/tls_trust.h"
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/models/pos_pedido_utils.h"
@@ -12,6 +14,7 @@
 #include "pos/services/copy_document_types.h"
 #include "pos/services/linha_pos_reader.h"
 #include "pos/services/pos_bv_entity_service.h"
+#include "pos/services/pos_email_delivery_service.h"
 #include "pos/services/pos_fiscal_data.h"
 #include "pos/services/pos_history_document.h"
 #include "pos/services/pos_iva_parser.h"
@@ -23,6 +26,7 @@
 #include "support/money_text.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -276,6 +280,39 @@ private Q_SLOTS:
         QCOMPARE(_pos->openTicket("4")->totalCents(), 300);
         QVERIFY(_text(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101")).contains("Valor inválido"));
         QVERIFY(_text(PosService::getDocumentEmailPayload(s, "5001", "")).contains("<Error>"));
+    }
+
+    // With a mail server named (the demo's local one), a closed document's
+    // e-mail settings name it and the message reaches it.
+    void documentEmailGoesThroughTheNamedServer()
+    {
+        SmtpServer smtp;
+        QVERIFY2(smtp.start(), qPrintable(smtp.error()));
+        QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
+        const GlobalData &s = *_session;
+        QVERIFY(_text(PosService::insertPOS(s, "I", "3", "", 2, "B001", "1.0")).contains("<Status>OK<"));
+        const DemoPos::CloseResult closed = _pos->closeTicket(_pos->openTicket("3")->number, {});
+        QVERIFY2(closed.error.isEmpty(), qPrintable(closed.error));
+        const QString id = _pos->documents().last().internalId;
+        QVERIFY(_text(PosService::getDocumentEmailPayload(s, id, "")).contains("<Error>")); // none named yet
+
+        _pos->mailServer = DemoPos::MailServer{
+            "127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password, "loja@demo.example", false};
+        const PosDocumentEmailPayload payload = PosDocumentEmailPayload::fromSoapResponse(
+            _text(PosService::getDocumentEmailPayload(s, id, "")));
+        QCOMPARE(payload.smtpHost, QStringLiteral("127.0.0.1"));
+        QCOMPARE(payload.smtpPort, int(smtp.port()));
+        QVERIFY(!PosEmailDeliveryService::mailServer(payload).implicitTls);
+        QCOMPARE(_values(payload.documentXml, u"Total"), (QStringList{"1.60", "1.60"}));
+        QCOMPARE(payload.documentNumber, _pos->documents().last().number);
+        QVERIFY(_text(PosService::getDocumentEmailPayload(s, "999999", "")).contains("O documento não existe."));
+
+        const auto sent = run(
+            PosEmailDeliveryService::sendDocument(payload, "%PDF-1.4 demo", "FS-A-1.pdf", "cliente@example.com"));
+        QVERIFY(sent.ok());
+        QCOMPARE(smtp.messages().size(), 1);
+        QCOMPARE(smtp.messages().first().parsed.value("recipients").toArray().first().toString(),
+                 QStringLiteral("cliente@example.com"));
     }
 
     // Entry-only terminals: lines go to the table's entry, apart from its
