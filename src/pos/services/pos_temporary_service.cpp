@@ -2,7 +2,7 @@
 
 #include "pos/models/global_data.h"
 #include "pos/services/pos_service.h"
-#include "pos/services/pos_soap_rows.h"
+#include "pos/services/pos_reply_reader.h"
 #include "pos/services/shared_functions.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
@@ -33,8 +33,8 @@ void _inspect(const QString &text, int depth, const PosTemporaryService::ReplyCo
 {
     if (depth > _deepestReply)
         throw FormatException(contract.tooDeepMessage);
-    if (PosSoapXml::isEscaped(text)) {
-        _inspect(PosSoapXml::unescape(text), depth + 1, contract, found);
+    if (PosReplyReader::isEscaped(text)) {
+        _inspect(PosReplyReader::unescape(text), depth + 1, contract, found);
         return;
     }
     QString error;

@@ -91,8 +91,8 @@ public:
     // runs again. `cleared`: fields of an update emptied on the card.
     QCoro::Task<> save(Row fields, QStringList cleared);
 
-    // No reply, or one holding "<fault", "<soap:fault", "exception" or
-    // "too many arguments" in any case.
+    // No reply, or one that answers nothing (the reply judge's faulted():
+    // not XML, a fault, or an exception message in place of the result).
     static bool isSoapFault(const std::optional<QString> &reply);
     // The rows of a reply: every Empresa or Table element with a child
     // element (values trimmed; with `entity`, only rows with an entity
