@@ -101,7 +101,7 @@ void PosEntitySearchController::clearSearch()
 {
     _searchTimer->stop();
     _searchText.clear();
-    ++_searchRequest; // a search still running is no longer wanted
+    _searches.invalidate(); // a search still running is no longer wanted
     _busy = false;
     _rows.clear();
     _searched = false;
@@ -112,7 +112,7 @@ void PosEntitySearchController::clearSearch()
 QCoro::Task<> PosEntitySearchController::load()
 {
     const QString query = _searchText.trimmed();
-    const int request = ++_searchRequest;
+    const LatestRequest::Ticket request = _searches.next();
     if (query.size() < 2) {
         _busy = false;
         _rows.clear();
@@ -135,7 +135,7 @@ QCoro::Task<> PosEntitySearchController::load()
     } catch (...) {
         // The transport's session end and replies that are not XML alike.
     }
-    if (!self || request != _searchRequest)
+    if (!self || !_searches.isCurrent(request))
         co_return;
     if (found)
         _rows = std::move(*found);
@@ -190,7 +190,7 @@ PosEntitySearchResult PosEntitySearchController::use(const Row &row)
 QCoro::Task<> PosEntitySearchController::edit(Row row)
 {
     const QString code = row.firstPresent(_codeKeys(), QStringLiteral(""));
-    const int request = ++_editRequest;
+    const LatestRequest::Ticket request = _recordReads.next();
     _busy = true;
     Q_EMIT changed();
 
@@ -207,7 +207,7 @@ QCoro::Task<> PosEntitySearchController::edit(Row row)
     } catch (...) {
         // The list stays; nothing to tell.
     }
-    if (!self || request != _editRequest)
+    if (!self || !_recordReads.isCurrent(request))
         co_return;
     _busy = false;
     if (record)
@@ -218,14 +218,14 @@ QCoro::Task<> PosEntitySearchController::edit(Row row)
 
 void PosEntitySearchController::newRecord()
 {
-    ++_editRequest; // a read still running must not replace the new customer
+    _recordReads.invalidate(); // a read still running must not replace the new customer
     _busy = false;
     _setRecord(newRecordTemplate(_session), true);
 }
 
 void PosEntitySearchController::closeRecord()
 {
-    ++_editRequest;
+    _recordReads.invalidate();
     _setRecord(std::nullopt, false);
 }
 
