@@ -262,7 +262,7 @@ private:
                                                 QString ticket);
     static QCoro::Task<> _prepareTicketPayment(GlobalData session, PosText text, QString amount, QString method,
                                                QString ticket);
-    static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData session, QString ticket);
+    static QCoro::Task<PosFiscalData> _readFiscalDataAfterClose(GlobalData session, QString ticket);
     static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData session, QString ticket);
     void _clearTicketAfterClose();
     // The snapshot the payment step of the running close started from.
