@@ -200,6 +200,8 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
         return _failed(reader, carried);
     if (fault && _reading.fault)
         _reading.fault(text);
+    if (_reading.parsed)
+        _reading.parsed(text);
 
     const auto rowCounts = [anyPreferred](const Slot &slot) { return !anyPreferred || slot.preferred; };
     if (_reading.carried == Carried::whenNoRows && anyRow) {

@@ -99,6 +99,9 @@ struct Reading {
     // Called with a document that holds a Fault element, once it has read;
     // may throw.
     std::function<void(const QString &document)> fault;
+    // Called with each document once it has read (and passed the fault
+    // check), before the documents it carries; may throw.
+    std::function<void(const QString &document)> parsed;
 
     // What a walk sees, for readers that take the reply event by event.
     // The start of each document read; true ends the whole reading there.
