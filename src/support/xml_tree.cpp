@@ -1,6 +1,7 @@
 #include "support/xml_tree.h"
 
 #include "support/xml_parse_exception.h"
+#include "support/xml_reading.h"
 
 #include <QXmlStreamReader>
 
@@ -28,7 +29,7 @@ std::optional<XmlElement> _read(QXmlStreamReader &reader)
     // which only grows at its end while the element is open.
     QList<XmlElement *> open;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        switch (XmlReading::next(reader)) {
         case QXmlStreamReader::StartElement: {
             if (open.size() >= maxDepth) {
                 reader.raiseError(tooDeepMessage());

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "pos/services/classic_pos_repository.h"
+#include "pos/services/pos_reply_judge.h"
+#include "pos/services/pos_reply_judge.h"
 #include "texts/pos_text.h"
 
 #include <QString>
@@ -15,11 +17,8 @@ public:
 };
 
 // What a reply to a write of the classic close (Pos.Vat, the payment
-// writes, POS.Close) says, read as XML: its SOAP fault, its Status
-// elements and its error elements (Erro, Error, Codigo_Erro, faultstring
-// and their kin), in the reply and in the documents it carries (escaped in
-// MobResult, or in XML_ parts). Data of the reply (a customer's name, a
-// note) is never judged, whatever words it holds.
+// writes, POS.Close) says: the judge's verdict (pos_reply_judge.h), and the
+// close's own rule for what confirms a write.
 class ClassicCloseReply {
 public:
     static ClassicCloseReply read(const QString &reply);
@@ -30,8 +29,8 @@ public:
     bool soapOk() const;
     static bool soapOk(const std::optional<QString> &reply);
     // The close reply reports an error: a fault, a refusing Status, an error
-    // element, an error code ("ERRO_...") where the server puts them, or a
-    // reply that is not XML at all.
+    // element, an error code ("ERRO_...") where the server puts them, an
+    // exception in place of the result, or a reply that is not XML at all.
     bool hasCloseError() const;
     // The user text of a close reply that reports an error: the known error
     // codes by their text, else the server's close error, else that the
@@ -41,19 +40,13 @@ public:
     // refusing status), for messages; empty when it said nothing.
     QString detail() const;
 
-    bool readable() const { return _readable; }
-    bool fault() const { return _fault; }
-    const QStringList &statuses() const { return _statuses; }
-    const QStringList &errors() const { return _errors; }
+    bool readable() const { return _verdict.readable(); }
+    bool fault() const { return _verdict.fault(); }
+    const QStringList &statuses() const { return _verdict.statuses(); }
+    const QStringList &errors() const { return _verdict.errors(); }
 
 private:
-    bool _refusingStatus() const;
     bool _hasCode(QStringView code) const;
 
-    bool _readable = false;
-    bool _fault = false;
-    bool _response = false; // a MobResponse element
-    bool _saysOk = false; // some value reads exactly "OK"
-    QStringList _statuses; // trimmed texts of the Status elements
-    QStringList _errors; // trimmed texts of the error elements that hold an error
+    PosReplyVerdict _verdict;
 };

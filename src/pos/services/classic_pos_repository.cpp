@@ -1,10 +1,12 @@
 #include "pos/services/classic_pos_repository.h"
 
 #include "pos/services/pos_service.h"
-#include "pos/services/pos_soap_rows.h"
+#include "pos/services/pos_reply_judge.h"
+#include "pos/services/pos_reply_reader.h"
 #include "services/reply_document.h"
 #include "support/money_text.h"
 #include "support/xml_parse_exception.h"
+#include "support/xml_reading.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -18,16 +20,11 @@ namespace {
 Q_LOGGING_CATEGORY(_catalogueLog, "brevant.pos.catalogue")
 
 constexpr int _layoutDeepest = 6; // a layout is read at depths 0 to 6
-constexpr int _rowsDepthLimit = 6; // rows are read at depths 0 to 5
+constexpr int _rowsDeepest = 5; // rows are read at depths 0 to 5
 
 QStringView _local(QStringView qualifiedName)
 {
     return ReplyDocument::localName(qualifiedName);
-}
-
-bool _startsLikeXml(QStringView trimmed)
-{
-    return trimmed.startsWith(u'<') || trimmed.startsWith(u"&lt;");
 }
 
 // The value of the attribute with this local name, or none.
@@ -42,236 +39,84 @@ std::optional<QString> _attribute(const QXmlStreamAttributes &attributes, QStrin
 
 // ---- layout -----------------------------------------------------------------
 
-// What one pass over a text of the layout reply finds.
-struct LayoutScan {
-    bool fault = false;
-    bool found = false;
-    QList<ClassicLayoutFamily> families;
-    bool hasXmlParts = false;
-    QString xmlParts; // the texts of the XML_ leaves, joined
-    QStringList carried; // trimmed texts of the other leaves that look like XML, in order
-};
-
-void _scanLayout(const QString &text, LayoutScan &scan)
+// The families of the first Familias element, in the reply or a document it
+// carries; none when there is none. Throws as ClassicPosRepository::parseLayout.
+std::optional<QList<ClassicLayoutFamily>> _readLayout(const QString &reply)
 {
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    struct Frame {
-        bool hasChildren = false;
-        QString text; // while a leaf
-    };
-    std::vector<Frame> frames;
+    std::optional<QList<ClassicLayoutFamily>> result;
+    qsizetype depth = 0; // open elements of the document being read
     qsizetype familiasDepth = -1; // while inside the first Familias
     bool inFamily = false; // a Codigo_Familia child of it is open
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            if (!frames.empty() && !frames.back().hasChildren) {
-                frames.back().hasChildren = true;
-                frames.back().text = QString();
-            }
-            const QStringView name = _local(reader.qualifiedName());
-            const qsizetype depth = qsizetype(frames.size());
-            if (name == u"Fault")
-                scan.fault = true;
-            if (!scan.found && name == u"Familias") {
-                scan.found = true;
-                familiasDepth = depth;
-            } else if (familiasDepth >= 0 && depth == familiasDepth + 1 && name == u"Codigo_Familia") {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                ClassicLayoutFamily family;
-                family.code = _attribute(attributes, u"Codigo");
-                family.description = _attribute(attributes, u"Descricao").value_or(QString());
-                scan.families.append(std::move(family));
-                inFamily = true;
-            } else if (inFamily && depth == familiasDepth + 2 && name == u"Produto") {
-                const QXmlStreamAttributes attributes = reader.attributes();
-                scan.families.last().products.append({_attribute(attributes, u"Codigo_Produto").value_or(QString()),
-                                                      _attribute(attributes, u"Descricao_Produto").value_or(QString()),
-                                                      _attribute(attributes, u"Imagem").value_or(QString())});
-            }
-            frames.emplace_back();
-            break;
+    PosReplyReader::Reading reading;
+    reading.deepest = _layoutDeepest;
+    reading.document = [&] {
+        depth = 0;
+        return result.has_value(); // the first Familias found ends the reading
+    };
+    reading.start = [&](QStringView name, const QXmlStreamAttributes &attributes) {
+        if (!result && name == u"Familias") {
+            result.emplace();
+            familiasDepth = depth;
+        } else if (familiasDepth >= 0 && depth == familiasDepth + 1 && name == u"Codigo_Familia") {
+            ClassicLayoutFamily family;
+            family.code = _attribute(attributes, u"Codigo");
+            family.description = _attribute(attributes, u"Descricao").value_or(QString());
+            result->append(std::move(family));
+            inFamily = true;
+        } else if (inFamily && depth == familiasDepth + 2 && name == u"Produto") {
+            result->last().products.append({_attribute(attributes, u"Codigo_Produto").value_or(QString()),
+                                            _attribute(attributes, u"Descricao_Produto").value_or(QString()),
+                                            _attribute(attributes, u"Imagem").value_or(QString())});
         }
-        case QXmlStreamReader::Characters:
-            // Leaf texts matter only while no families are found.
-            if (!scan.found && !frames.empty() && !frames.back().hasChildren)
-                frames.back().text += reader.text();
-            break;
-        case QXmlStreamReader::EndElement: {
-            Frame frame = std::move(frames.back());
-            frames.pop_back();
-            const qsizetype depth = qsizetype(frames.size());
-            if (depth == familiasDepth + 1)
-                inFamily = false;
-            else if (depth == familiasDepth)
-                familiasDepth = -1;
-            if (scan.found || frame.hasChildren)
-                break;
-            const QStringView name = _local(reader.qualifiedName());
-            if (PosSoapXml::isXmlPart(name)) {
-                scan.hasXmlParts = true;
-                scan.xmlParts += frame.text;
-            } else {
-                QString trimmed = frame.text.trimmed();
-                if (_startsLikeXml(trimmed))
-                    scan.carried.append(std::move(trimmed));
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
-        throw XmlParseException(reader);
-}
-
-void _readLayout(const QString &text, int depth, std::optional<QList<ClassicLayoutFamily>> &result)
-{
-    if (depth > _layoutDeepest || result)
-        return;
-    if (PosSoapXml::isEscaped(text)) {
-        _readLayout(PosSoapXml::unescape(text), depth + 1, result);
-        return;
-    }
-    LayoutScan scan;
-    _scanLayout(text, scan);
-    if (scan.fault)
-        throw ClassicPosException(ClassicPosRepository::layoutFaultMessage());
-    if (scan.found) {
-        result = std::move(scan.families);
-        return;
-    }
-    // A blank carried document holds nothing.
-    if (scan.hasXmlParts && !scan.xmlParts.trimmed().isEmpty())
-        _readLayout(scan.xmlParts, depth + 1, result);
-    for (const QString &carried : std::as_const(scan.carried))
-        _readLayout(carried, depth + 1, result);
+        ++depth;
+    };
+    reading.end = [&](QStringView) {
+        --depth;
+        if (depth == familiasDepth + 1)
+            inFamily = false;
+        else if (depth == familiasDepth)
+            familiasDepth = -1;
+        return false;
+    };
+    // Leaf texts matter only while no families are found.
+    reading.carries = [&result](QStringView, const QString &trimmed) {
+        return !result && PosReplyReader::startsLikeXml(trimmed);
+    };
+    reading.fault = [](const QString &) { throw ClassicPosException(ClassicPosRepository::layoutFaultMessage()); };
+    PosReplyReader::read(reply, reading);
+    return result;
 }
 
 // ---- rows -------------------------------------------------------------------
 
-// What an element gives, in document order: a row, or a carried document to
-// read where it stands. A row's place is kept from its start, so that it
-// comes before the rows carried inside it.
-struct RowSlot {
-    enum class Kind { Pending, Nothing, Row, Carried };
-    Kind kind = Kind::Pending;
-    Row row;
-    QString carried;
-};
-
-struct RowFrame {
-    bool hasChildren = false;
-    bool isRowElement = false; // Table or Empresa
-    bool wholeText = false; // its whole text is a row value, or part of one
-    bool hasLeafChild = false;
-    bool hasXmlPartChild = false;
-    std::size_t slot = 0;
-    QString text;
-    Row row;
-};
-
-void _readRows(const QString &text, int depth, RowList &out)
+// Each Table or Empresa element with a leaf child and no XML_ part gives one
+// row of its children's whole texts, trimmed.
+std::optional<Row> _tableRow(const PosReplyReader::Element &element)
 {
-    if (depth >= _rowsDepthLimit)
-        return;
-    if (PosSoapXml::isEscaped(text)) {
-        _readRows(PosSoapXml::unescape(text), depth + 1, out);
-        return;
+    if (element.name != u"Table" && element.name != u"Empresa")
+        return std::nullopt;
+    bool hasLeaf = false;
+    for (const PosReplyReader::Field &field : element.fields) {
+        if (PosReplyReader::isXmlPart(field.name))
+            return std::nullopt;
+        hasLeaf = hasLeaf || field.leaf;
     }
+    if (!hasLeaf)
+        return std::nullopt;
+    return PosReplyReader::trimmedRow(element);
+}
 
-    QXmlStreamReader reader(text);
-    reader.setNamespaceProcessing(false);
-    std::vector<RowFrame> frames;
-    std::vector<RowSlot> pending;
-    QString xmlParts;
-    bool hasXmlParts = false;
-    bool fault = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const QStringView name = _local(reader.qualifiedName());
-            if (name == u"Fault")
-                fault = true;
-            RowFrame frame;
-            if (!frames.empty()) {
-                RowFrame &parent = frames.back();
-                if (!parent.hasChildren && !parent.wholeText)
-                    parent.text = QString(); // not a leaf after all
-                parent.hasChildren = true;
-                frame.wholeText = parent.isRowElement || parent.wholeText;
-            }
-            if (name == u"Table" || name == u"Empresa") {
-                frame.isRowElement = true;
-                frame.slot = pending.size();
-                pending.emplace_back();
-            }
-            frames.push_back(std::move(frame));
-            break;
-        }
-        case QXmlStreamReader::Characters: {
-            if (frames.empty())
-                break;
-            RowFrame &frame = frames.back();
-            if (!frame.hasChildren || frame.wholeText)
-                frame.text += reader.text();
-            break;
-        }
-        case QXmlStreamReader::EndElement: {
-            RowFrame frame = std::move(frames.back());
-            frames.pop_back();
-            const QStringView name = _local(reader.qualifiedName());
-            const bool xmlPart = PosSoapXml::isXmlPart(name);
-            if (!frame.hasChildren) {
-                if (xmlPart) {
-                    hasXmlParts = true;
-                    xmlParts += frame.text;
-                } else {
-                    const QString trimmed = frame.text.trimmed();
-                    if (_startsLikeXml(trimmed))
-                        pending.push_back({RowSlot::Kind::Carried, {}, trimmed});
-                }
-            }
-            if (frame.isRowElement) {
-                RowSlot &slot = pending[frame.slot];
-                if (frame.hasLeafChild && !frame.hasXmlPartChild) {
-                    slot.kind = RowSlot::Kind::Row;
-                    slot.row = std::move(frame.row);
-                } else {
-                    slot.kind = RowSlot::Kind::Nothing;
-                }
-            }
-            if (!frames.empty()) {
-                RowFrame &parent = frames.back();
-                if (parent.isRowElement) {
-                    parent.row.insert(name.toString(), frame.text.trimmed());
-                    parent.hasLeafChild = parent.hasLeafChild || !frame.hasChildren;
-                    parent.hasXmlPartChild = parent.hasXmlPartChild || xmlPart;
-                }
-                if (parent.wholeText)
-                    parent.text += frame.text;
-            }
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
-        throw XmlParseException(reader);
-    if (fault)
-        throw ClassicPosException(ClassicPosRepository::rowsFaultMessage());
-    // A blank carried document holds no rows.
-    if (hasXmlParts && !xmlParts.trimmed().isEmpty())
-        _readRows(xmlParts, depth + 1, out);
-    for (RowSlot &slot : pending) {
-        if (slot.kind == RowSlot::Kind::Row)
-            out.append(std::move(slot.row));
-        else if (slot.kind == RowSlot::Kind::Carried)
-            _readRows(slot.carried, depth + 1, out);
-    }
+const PosReplyReader::Reading &_rowsReading()
+{
+    static const PosReplyReader::Reading reading = [] {
+        PosReplyReader::Reading r;
+        r.row = _tableRow;
+        r.carries = [](QStringView, const QString &trimmed) { return PosReplyReader::startsLikeXml(trimmed); };
+        r.deepest = _rowsDeepest;
+        r.fault = [](const QString &) { throw ClassicPosException(ClassicPosRepository::rowsFaultMessage()); };
+        return r;
+    }();
+    return reading;
 }
 
 // ---- tickets ----------------------------------------------------------------
@@ -477,8 +322,7 @@ std::optional<QUrl> ClassicPosRepository::_imageUri(const QString &path, const I
 
 QList<ClassicLayoutFamily> ClassicPosRepository::parseLayout(const QString &reply)
 {
-    std::optional<QList<ClassicLayoutFamily>> result;
-    _readLayout(reply, 0, result);
+    std::optional<QList<ClassicLayoutFamily>> result = _readLayout(reply);
     if (!result)
         throw ClassicPosException(noFamiliesMessage());
     return *std::move(result);
@@ -486,9 +330,7 @@ QList<ClassicLayoutFamily> ClassicPosRepository::parseLayout(const QString &repl
 
 RowList ClassicPosRepository::rows(const QString &reply)
 {
-    RowList out;
-    _readRows(reply, 0, out);
-    return out;
+    return PosReplyReader::read(reply, _rowsReading()).rows;
 }
 
 std::optional<Row> ClassicPosRepository::openTicket(const RowList &rows, const QString &table,
@@ -548,54 +390,13 @@ void ClassicPosRepository::requireNoFault(const std::optional<QString> &reply)
 {
     if (!reply || reply->trimmed().isEmpty())
         throw ClassicPosException(unconfirmedMessage());
-    QXmlStreamReader reader(*reply);
-    reader.setNamespaceProcessing(false);
-    int depth = 0;
-    bool envelope = false;
-    bool body = false;
-    bool fault = false;
-    bool refused = false;
-    int statusDepth = 0; // the depth of the Status element being read, 0 when none
-    QString status;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            ++depth;
-            const QStringView name = _local(reader.qualifiedName());
-            if (depth == 1)
-                envelope = name == u"Envelope";
-            else if (depth == 2 && envelope && name == u"Body")
-                body = true;
-            if (name == u"Fault")
-                fault = true;
-            if (name == u"Status" && statusDepth == 0) {
-                statusDepth = depth;
-                status.clear();
-            }
-            break;
-        }
-        case QXmlStreamReader::Characters:
-            if (statusDepth > 0)
-                status += reader.text();
-            break;
-        case QXmlStreamReader::EndElement:
-            if (depth == statusDepth) {
-                const QString value = status.trimmed().toUpper();
-                refused = refused || value == u"ERROR" || value == u"ERRO" || value == u"FAIL";
-                statusDepth = 0;
-            }
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
+    const PosReplyVerdict verdict = PosReplyJudge::judge(*reply);
     // An HTML error page or a cut-off body confirms nothing.
-    if (reader.hasError() || !envelope || !body)
+    if (!verdict.readable() || !verdict.envelope())
         throw ClassicPosException(unreadableConfirmationMessage());
-    if (fault)
+    if (verdict.fault())
         throw ClassicPosException(writeFaultMessage());
-    if (refused)
+    if (verdict.failed())
         throw ClassicPosException(writeRefusedMessage());
 }
 

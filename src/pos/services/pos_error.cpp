@@ -1,6 +1,6 @@
 #include "pos/services/pos_error.h"
 
-#include "pos/services/pos_soap_rows.h"
+#include "pos/services/pos_reply_reader.h"
 #include "services/brevant_error_text.h"
 
 #include <optional>
@@ -38,12 +38,14 @@ std::optional<bool> _errorsExpire(const QString &reply)
 {
     int errorDepth = 0; // open elements inside and including the outermost error element
     QString errorText;
-    PosSoapXml::Walker walker;
+    PosReplyReader::Reading walker;
+    walker.failure = PosReplyReader::Failure::reported;
     walker.document = [&] {
         errorDepth = 0;
         errorText.clear();
+        return false;
     };
-    walker.start = [&](QStringView name) {
+    walker.start = [&](QStringView name, const QXmlStreamAttributes &) {
         if (errorDepth > 0 || _isErrorElement(name))
             ++errorDepth;
     };
@@ -59,12 +61,12 @@ std::optional<bool> _errorsExpire(const QString &reply)
         }
         return false;
     };
-    switch (PosSoapXml::walk(reply, walker)) {
-    case PosSoapXml::WalkEnd::stopped:
+    switch (PosReplyReader::read(reply, walker).end) {
+    case PosReplyReader::End::stopped:
         return true;
-    case PosSoapXml::WalkEnd::notXml:
+    case PosReplyReader::End::notXml:
         return std::nullopt;
-    case PosSoapXml::WalkEnd::read:
+    case PosReplyReader::End::read:
         break;
     }
     return false;

@@ -24,7 +24,7 @@ namespace PosError {
 // "sessao terminada", "sessao invalida", "session invalid"), compared after
 // _normalize, inside a SOAP fault, a fault string or code, or an error
 // element (Erro, Error, Codigo_Erro, Erro_Texto and their kin) of the reply
-// or of the XML documents it carries, read as readPosSoapRows reads them.
+// or of the XML documents it carries, read by the one reply reader.
 // Reply data (an article, a customer note) never counts. A reply that is
 // not XML at all is the server's own message and is searched whole.
 bool responseHasExpiredSession(const QString &response);

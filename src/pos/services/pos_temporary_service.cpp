@@ -2,7 +2,7 @@
 
 #include "pos/models/global_data.h"
 #include "pos/services/pos_service.h"
-#include "pos/services/pos_soap_rows.h"
+#include "pos/services/pos_reply_reader.h"
 #include "pos/services/shared_functions.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
@@ -26,49 +26,6 @@ QCoro::Task<std::optional<QString>> _post(GlobalData session, QString request)
     std::optional<QString> reply = co_await SharedFunctions::soapPost(PosServiceEnvelope::soapAction(), request,
                                                                       PosService::_apiOverride(session));
     co_return reply;
-}
-
-void _inspect(const QString &text, int depth, const PosTemporaryService::ReplyContract &contract,
-              QList<XmlElement> &found)
-{
-    if (depth > _deepestReply)
-        throw FormatException(contract.tooDeepMessage);
-    if (PosSoapXml::isEscaped(text)) {
-        _inspect(PosSoapXml::unescape(text), depth + 1, contract, found);
-        return;
-    }
-    QString error;
-    const std::optional<XmlElement> root = XmlTree::parse(text, &error);
-    if (!root)
-        throw FormatException(error);
-
-    QList<const XmlElement *> elements;
-    XmlTree::walk(*root, [&elements](const XmlElement &element) { elements.append(&element); });
-    for (const XmlElement *element : std::as_const(elements)) {
-        if (element->name == u"Fault")
-            throw FormatException(contract.faultMessage);
-    }
-    QString parts;
-    bool hasParts = false;
-    QStringList carried;
-    for (const XmlElement *element : std::as_const(elements)) {
-        if (element->name == contract.element)
-            found.append(*element);
-        if (!element->children.isEmpty())
-            continue;
-        if (element->name.startsWith(u"XML_")) {
-            parts += element->text;
-            hasParts = true;
-            continue;
-        }
-        const QString trimmed = element->text.trimmed();
-        if (trimmed.startsWith(u'<') || trimmed.startsWith(u"&lt;"))
-            carried.append(trimmed);
-    }
-    if (hasParts)
-        _inspect(parts, depth + 1, contract, found);
-    for (const QString &document : std::as_const(carried))
-        _inspect(document, depth + 1, contract, found);
 }
 
 QCoro::Task<PosTemporaryResult> _request(GlobalData session, QString operation, QString table, QString position,
@@ -192,7 +149,20 @@ QCoro::Task<QString> PosTemporaryService::sendWithSingleRetry(GlobalData session
 QList<XmlElement> PosTemporaryService::collect(const QString &reply, const ReplyContract &contract)
 {
     QList<XmlElement> found;
-    _inspect(reply, 0, contract, found);
+    PosReplyReader::Reading reading;
+    reading.carries = [](QStringView, const QString &trimmed) { return PosReplyReader::startsLikeXml(trimmed); };
+    reading.deepest = _deepestReply;
+    reading.tooDeep = [&contract] { throw FormatException(contract.tooDeepMessage); };
+    reading.deepestNesting = XmlTree::maxDepth;
+    reading.fault = [&contract](const QString &) { throw FormatException(contract.faultMessage); };
+    reading.parsed = [&](const QString &document) {
+        const XmlElement root = XmlTree::parseOrThrow(document);
+        XmlTree::walk(root, [&](const XmlElement &element) {
+            if (element.name == contract.element)
+                found.append(element);
+        });
+    };
+    PosReplyReader::read(reply, reading);
     return found;
 }
 

@@ -59,7 +59,7 @@ QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QStr
     query = query.trimmed();
     // Every search, a blank one too, outdates the one before: an answer
     // must never fill the list under a field that asks for something else.
-    const int request = ++_requestNumber;
+    const LatestRequest::Ticket request = _searches.next();
     if (query.isEmpty()) {
         _busy = false;
         _results.clear();
@@ -81,7 +81,7 @@ QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QStr
         // too and stays open.
         failure = PosText::of().message(std::current_exception());
     }
-    if (!self || request != _requestNumber)
+    if (!self || !_searches.isCurrent(request))
         co_return std::nullopt;
 
     std::optional<ProdutoPos> exact;

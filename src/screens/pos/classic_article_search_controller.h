@@ -2,6 +2,7 @@
 
 #include "pos/models/global_data.h"
 #include "pos/models/produto_pos.h"
+#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -36,7 +37,7 @@ public:
     const std::optional<QString> &message() const { return _message; }
     // Searches started; a search's outcome applies only while it is the
     // newest.
-    int requestNumber() const { return _requestNumber; }
+    int requestNumber() const { return int(_searches.latest()); }
 
     // Searches the trimmed query. A blank one sends nothing and asks for a
     // code (dropping a search still running). Completes when the search has
@@ -67,5 +68,5 @@ private:
     QList<ProdutoPos> _results;
     bool _busy = false;
     std::optional<QString> _message;
-    int _requestNumber = 0;
+    LatestRequest _searches;
 };

@@ -81,7 +81,7 @@ void ClassicArticleImage::setSource(const QString &scope, const ClassicArticle &
     }
     _key = key;
     _picture = QPixmap();
-    const int load = ++_loads;
+    const LatestRequest::Ticket load = _loads.next();
     if (!article.image) {
         _loaded(load, {}, true);
         return;
@@ -96,7 +96,7 @@ void ClassicArticleImage::setSource(const QString &scope, const ClassicArticle &
 
 void ClassicArticleImage::_loaded(int load, const QByteArray &bytes, bool failed)
 {
-    if (load != _loads)
+    if (!_loads.isCurrent(load))
         return;
     QPixmap picture;
     if (!failed && picture.loadFromData(bytes)) {

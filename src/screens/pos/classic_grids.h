@@ -2,6 +2,7 @@
 
 #include "pos/services/classic_pos_repository.h"
 #include "screens/pos/classic_button.h"
+#include "support/latest_request.h"
 
 #include <QList>
 #include <QPixmap>
@@ -46,7 +47,7 @@ private:
     QString _description;
     State _state = State::loading;
     QPixmap _picture;
-    int _loads = 0; // a load overtaken by a newer one is dropped
+    LatestRequest _loads; // a load overtaken by a newer one is dropped
 };
 
 // One cell of the article grid: a sprite button that counts its taps in an

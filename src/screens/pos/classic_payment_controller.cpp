@@ -286,7 +286,7 @@ void ClassicPaymentController::setWarehouse(const QString &code)
 
 void ClassicPaymentController::_loadSeries()
 {
-    const quint64 id = ++_seriesRequest;
+    const LatestRequest::Ticket id = _seriesReads.next();
     _loadingSeries = true;
     TaskStarter::start(this, _readSeries(id, _type));
 }
@@ -300,7 +300,7 @@ QCoro::Task<> ClassicPaymentController::_readSeries(quint64 id, QString type)
     } catch (const std::exception &) {
         // An ended session is handled by the transport; here it is a failed read.
     }
-    if (!self || _seriesRequest != id)
+    if (!self || !_seriesReads.isCurrent(id))
         co_return;
     if (!rows) {
         _loadingSeries = false;
@@ -405,11 +405,11 @@ QCoro::Task<bool> ClassicPaymentController::validateCustomerVat()
 
     QPointer<ClassicPaymentController> self(this);
     const Completion<bool> done;
-    const quint64 id = ++_checkSequence;
+    const LatestRequest::Ticket id = _checks.next();
     _runningCheck = done;
     const bool answer = co_await _check(typed);
     done.complete(answer);
-    if (self && _checkSequence == id)
+    if (self && _checks.isCurrent(id))
         _runningCheck.reset();
     co_return answer;
 }

@@ -7,6 +7,7 @@
 #include "pos/services/classic_payment_request.h"
 #include "pos/services/pos_partial_close_line.h"
 #include "services/row.h"
+#include "support/latest_request.h"
 #include "widgets/completion.h"
 
 #include <QCoroTask>
@@ -224,7 +225,7 @@ private:
     std::optional<PosEntitySearchResult> _customer;
     QString _lastValidatedTaxId;
     std::optional<Completion<bool>> _runningCheck;
-    quint64 _checkSequence = 0;
+    LatestRequest _checks;
     bool _validating = false;
     QString _taxId;
     QString _name;
@@ -233,7 +234,7 @@ private:
     QString _series = QStringLiteral("A");
     QStringList _seriesOptions;
     bool _loadingSeries = false;
-    quint64 _seriesRequest = 0;
+    LatestRequest _seriesReads;
     QString _originalType;
     QString _originalSeries;
     QString _originalNumber;

@@ -9,6 +9,7 @@
 #include "pos/services/classic_line_queue.h"
 #include "pos/services/classic_pos_repository.h"
 #include "pos/services/copy_document_types.h"
+#include "support/latest_request.h"
 #include "texts/pos_text.h"
 
 #include <QCoroTask>
@@ -261,7 +262,7 @@ private:
                                                 QString ticket);
     static QCoro::Task<> _prepareTicketPayment(GlobalData session, PosText text, QString amount, QString method,
                                                QString ticket);
-    static QCoro::Task<PosFiscalData> _buscarDadosFiscaisAposFecho(GlobalData session, QString ticket);
+    static QCoro::Task<PosFiscalData> _readFiscalDataAfterClose(GlobalData session, QString ticket);
     static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData session, QString ticket);
     void _clearTicketAfterClose();
     // The snapshot the payment step of the running close started from.
@@ -337,5 +338,5 @@ private:
     std::optional<QDateTime> _accessDate;
     int _numeroMesas = 10;
     // Ticket reads started: a read that a later one overtook is dropped.
-    int _ticketReads = 0;
+    LatestRequest _ticketReads;
 };

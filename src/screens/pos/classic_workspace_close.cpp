@@ -404,7 +404,7 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
     }
 
     // The issued document as the server has it.
-    const PosFiscalData fiscal = co_await _buscarDadosFiscaisAposFecho(session, closedTicket);
+    const PosFiscalData fiscal = co_await _readFiscalDataAfterClose(session, closedTicket);
     if (!self)
         co_return;
     if (!fiscal.hasFiscalIdentity())
@@ -549,7 +549,7 @@ QCoro::Task<> ClassicWorkspace::_prepareTicketPayment(GlobalData session, PosTex
 
 // ---- Reads after the close ------------------------------------------------------
 
-QCoro::Task<PosFiscalData> ClassicWorkspace::_buscarDadosFiscaisAposFecho(GlobalData session, QString ticket)
+QCoro::Task<PosFiscalData> ClassicWorkspace::_readFiscalDataAfterClose(GlobalData session, QString ticket)
 {
     PosFiscalData remembered;
     for (int read = 0; read < _fiscalReads; ++read) {

@@ -6,6 +6,7 @@
 #include "pos/models/classic_terminal.h"
 #include "pos/services/entity_search_rows.h"
 #include "pos/services/pos_bv_entity_service.h"
+#include "pos/services/pos_reply_judge.h"
 #include "pos/services/pos_service.h"
 #include "screens/pos/classic_workspace_pages.h"
 #include "services/entity_tax_id_service.h"
@@ -57,8 +58,7 @@ std::optional<PosEntitySearchResult> _customerWithTaxId(const QString &reply, co
 // The first e-mail of the rows of an entity record reply; empty when none.
 QString _recordEmail(const QString &reply)
 {
-    const QString lower = reply.toLower();
-    if (lower.contains(u"<fault") || lower.contains(u"exception"))
+    if (PosReplyJudge::judge(reply).faulted())
         return {};
     for (const Row &row : entitySearchRows(reply)) {
         const QString email = row.firstNonBlank(_emailKeys());

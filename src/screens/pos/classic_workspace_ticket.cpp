@@ -20,7 +20,7 @@ QCoro::Task<> ClassicWorkspace::readTicket()
         co_return;
     }
     QPointer<ClassicWorkspace> self(this);
-    const int read = ++_ticketReads;
+    const LatestRequest::Ticket read = _ticketReads.next();
     const GlobalData session = _session;
     const PosText t = text();
 
@@ -65,7 +65,7 @@ QCoro::Task<> ClassicWorkspace::readTicket()
     QList<ClassicTicketLine> panel = classicTicketLines(sorted);
 
     // A later read, or another table, has taken over meanwhile.
-    if (read != _ticketReads || table != activeMesa())
+    if (!_ticketReads.isCurrent(read) || table != activeMesa())
         co_return;
     if (!_talao.isEmpty() && _talao != lines.ticket) {
         _entity.reset();
@@ -88,10 +88,10 @@ QCoro::Task<> ClassicWorkspace::_readTemporary()
 {
     QPointer<ClassicWorkspace> self(this);
     const QString table = activeMesa();
-    const int read = ++_ticketReads;
+    const LatestRequest::Ticket read = _ticketReads.next();
     const PosTemporaryResult result = co_await PosTemporaryService::readTemporary(
         _session, table, ClassicTerminal::positionFlag(_terminal));
-    if (!self || read != _ticketReads)
+    if (!self || !_ticketReads.isCurrent(read))
         co_return;
     _applyTemporaryResult(result, table);
 }

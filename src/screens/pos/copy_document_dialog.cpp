@@ -139,7 +139,7 @@ void CopyDocumentDialog::retry()
 QCoro::Task<> CopyDocumentDialog::_load()
 {
     QPointer<CopyDocumentDialog> self(this);
-    const int load = ++_loads;
+    const LatestRequest::Ticket load = _loads.next();
     _setState(State::loading);
     const TypesLoader loader = _loadTypes;
     std::optional<CopyDocumentTypes> types;
@@ -151,7 +151,7 @@ QCoro::Task<> CopyDocumentDialog::_load()
     } catch (...) {
         // Any failure of the loader: no reply, a fault, an unreadable reply.
     }
-    if (!self || load != _loads)
+    if (!self || !_loads.isCurrent(load))
         co_return;
     if (!types) {
         // The list shown before stays as it was.

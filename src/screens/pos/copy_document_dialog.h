@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/services/copy_document_types.h"
+#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -62,7 +63,7 @@ private:
     CopyDocumentTypes _types;
     std::optional<CopyDocumentRequest> _request;
     CopyDocumentErrors _errors;
-    int _loads = 0;
+    LatestRequest _loads;
 
     QLabel *_typeLabel = nullptr;
     QComboBox *_type = nullptr;

@@ -50,7 +50,7 @@ void EmbeddedPosController::usePosLanguage(const std::optional<AppConfig> &confi
 
 QCoro::Task<> EmbeddedPosController::load()
 {
-    const quint64 generation = ++_loadGeneration;
+    const LatestRequest::Ticket generation = _loads.next();
     QPointer<EmbeddedPosController> self = this;
     _phase = Phase::loading;
     Q_EMIT changed();
@@ -64,7 +64,7 @@ QCoro::Task<> EmbeddedPosController::load()
     }
     // A closed host or a newer read: this outcome no longer counts, and the
     // language must not change behind the workspace's back.
-    if (!self || generation != _loadGeneration)
+    if (!self || !_loads.isCurrent(generation))
         co_return;
     if (failed) {
         _phase = Phase::failed;

@@ -4,6 +4,7 @@
 #include "pos/models/global_data.h"
 #include "pos/services/pos_session_navigation.h"
 #include "services/brevant_session.h"
+#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -52,6 +53,6 @@ private:
     GlobalData _data;
     Phase _phase = Phase::loading;
     std::optional<AppConfig> _config;
-    quint64 _loadGeneration = 0;
+    LatestRequest _loads;
     PosSessionNavigation::ReactionId _handler = 0;
 };

@@ -307,7 +307,7 @@ void PosEntityFormController::setField(const QString &key, const QString &text)
 
 void PosEntityFormController::_dropTaxCheck()
 {
-    ++_taxIdRequest;
+    _taxIdChecks.invalidate();
     _taxIdChecking = false;
     _taxIdError.reset();
 }
@@ -515,7 +515,7 @@ QCoro::Task<> PosEntityFormController::checkTaxId()
         co_return;
     const QString country = field(QStringLiteral("Pais")).trimmed();
     const QString number = field(QStringLiteral("Contribuinte")).trimmed();
-    const int check = ++_taxIdRequest;
+    const LatestRequest::Ticket check = _taxIdChecks.next();
     if (number.isEmpty()) {
         _taxIdChecking = false;
         _taxIdError.reset();
@@ -534,7 +534,7 @@ QCoro::Task<> PosEntityFormController::checkTaxId()
 
     QPointer<PosEntityFormController> self(this);
     const EntityTaxIdResult result = co_await _taxIdChecker.validate(country, number);
-    if (!self || check != _taxIdRequest || field(QStringLiteral("Pais")).trimmed() != country
+    if (!self || !_taxIdChecks.isCurrent(check) || field(QStringLiteral("Pais")).trimmed() != country
         || field(QStringLiteral("Contribuinte")).trimmed() != number)
         co_return; // a newer check, or the number or country changed
 

@@ -2,6 +2,7 @@
 
 #include "services/entity_tax_id_service.h"
 #include "services/row.h"
+#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -100,7 +101,7 @@ public:
     // Tax number.
     bool taxIdChecking() const { return _taxIdChecking; }
     const std::optional<QString> &taxIdError() const { return _taxIdError; }
-    int taxIdRequest() const { return _taxIdRequest; }
+    int taxIdRequest() const { return int(_taxIdChecks.latest()); }
     QCoro::Task<> checkTaxId();
     // The help line under the tax number: the name, for an existing
     // Portuguese customer that had none.
@@ -193,7 +194,7 @@ private:
     bool _postalSplitting = false;
     EntityTaxIdService _taxIdChecker;
     bool _taxIdChecking = false;
-    int _taxIdRequest = 0;
+    LatestRequest _taxIdChecks;
     std::optional<QString> _taxIdError;
     std::optional<QString> _tabError;
     QHash<int, RowList> _tabRows;

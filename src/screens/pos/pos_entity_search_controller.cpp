@@ -1,6 +1,8 @@
 #include "screens/pos/pos_entity_search_controller.h"
 
 #include "pos/services/pos_bv_entity_service.h"
+#include "pos/services/pos_reply_judge.h"
+#include "pos/services/pos_reply_reader.h"
 #include "pos/services/pos_service.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
@@ -25,39 +27,27 @@ const QStringList &_codeKeys()
     return keys;
 }
 
-RowList _rowsAt(const XmlElement &root, int depth, bool entity)
+// Each Empresa or Table element with children gives a row of their whole
+// texts, trimmed; for entities only rows with a code count.
+PosReplyReader::Reading _mapsReading(bool entity)
 {
-    RowList rows;
-    XmlTree::walk(root, [&rows](const XmlElement &element) {
-        if ((element.name == u"Empresa" || element.name == u"Table") && !element.children.isEmpty()) {
-            Row row;
-            for (const XmlElement &child : element.children)
-                row.insert(child.name, child.text.trimmed());
-            rows.append(std::move(row));
-        }
-    });
-    if (entity) {
-        RowList coded;
-        for (const Row &row : std::as_const(rows)) {
-            if (!row.firstPresent(_codeKeys()).isEmpty())
-                coded.append(row);
-        }
-        rows = std::move(coded);
-    }
-    if (!rows.isEmpty() || depth >= _deepestCarried)
-        return rows;
-
-    RowList carried;
-    XmlTree::walk(root, [&](const XmlElement &element) {
-        if (!carried.isEmpty() || !element.children.isEmpty())
-            return;
-        const QString text = element.text.trimmed();
-        if (!text.startsWith(u'<'))
-            return;
-        if (const auto document = XmlTree::parse(text))
-            carried = _rowsAt(*document, depth + 1, entity);
-    });
-    return carried;
+    PosReplyReader::Reading reading;
+    reading.row = [entity](const PosReplyReader::Element &element) -> std::optional<Row> {
+        if ((element.name != u"Empresa" && element.name != u"Table") || element.fields.empty())
+            return std::nullopt;
+        Row row = PosReplyReader::trimmedRow(element);
+        if (entity && row.firstPresent(_codeKeys()).isEmpty())
+            return std::nullopt;
+        return row;
+    };
+    reading.carries = [](QStringView, const QString &trimmed) { return trimmed.startsWith(u'<'); };
+    reading.carried = PosReplyReader::Carried::whenNoRows;
+    reading.escaped = false;
+    reading.xmlParts = false;
+    reading.deepest = _deepestCarried;
+    reading.deepestNesting = XmlTree::maxDepth;
+    reading.failure = PosReplyReader::Failure::replyThrows;
+    return reading;
 }
 
 // A reply that is there, not blank and not a fault.
@@ -111,7 +101,7 @@ void PosEntitySearchController::clearSearch()
 {
     _searchTimer->stop();
     _searchText.clear();
-    ++_searchRequest; // a search still running is no longer wanted
+    _searches.invalidate(); // a search still running is no longer wanted
     _busy = false;
     _rows.clear();
     _searched = false;
@@ -122,7 +112,7 @@ void PosEntitySearchController::clearSearch()
 QCoro::Task<> PosEntitySearchController::load()
 {
     const QString query = _searchText.trimmed();
-    const int request = ++_searchRequest;
+    const LatestRequest::Ticket request = _searches.next();
     if (query.size() < 2) {
         _busy = false;
         _rows.clear();
@@ -145,7 +135,7 @@ QCoro::Task<> PosEntitySearchController::load()
     } catch (...) {
         // The transport's session end and replies that are not XML alike.
     }
-    if (!self || request != _searchRequest)
+    if (!self || !_searches.isCurrent(request))
         co_return;
     if (found)
         _rows = std::move(*found);
@@ -200,7 +190,7 @@ PosEntitySearchResult PosEntitySearchController::use(const Row &row)
 QCoro::Task<> PosEntitySearchController::edit(Row row)
 {
     const QString code = row.firstPresent(_codeKeys(), QStringLiteral(""));
-    const int request = ++_editRequest;
+    const LatestRequest::Ticket request = _recordReads.next();
     _busy = true;
     Q_EMIT changed();
 
@@ -217,7 +207,7 @@ QCoro::Task<> PosEntitySearchController::edit(Row row)
     } catch (...) {
         // The list stays; nothing to tell.
     }
-    if (!self || request != _editRequest)
+    if (!self || !_recordReads.isCurrent(request))
         co_return;
     _busy = false;
     if (record)
@@ -228,14 +218,14 @@ QCoro::Task<> PosEntitySearchController::edit(Row row)
 
 void PosEntitySearchController::newRecord()
 {
-    ++_editRequest; // a read still running must not replace the new customer
+    _recordReads.invalidate(); // a read still running must not replace the new customer
     _busy = false;
     _setRecord(newRecordTemplate(_session), true);
 }
 
 void PosEntitySearchController::closeRecord()
 {
-    ++_editRequest;
+    _recordReads.invalidate();
     _setRecord(std::nullopt, false);
 }
 
@@ -316,12 +306,10 @@ bool PosEntitySearchController::isSoapFault(const std::optional<QString> &reply)
 {
     if (!reply)
         return true;
-    const QString text = reply->toLower();
-    return text.contains(u"<fault") || text.contains(u"<soap:fault") || text.contains(u"exception")
-        || text.contains(u"too many arguments");
+    return PosReplyJudge::judge(*reply).faulted();
 }
 
 RowList PosEntitySearchController::maps(const QString &reply, bool entity)
 {
-    return _rowsAt(XmlTree::parseOrThrow(reply), 0, entity);
+    return PosReplyReader::read(reply, _mapsReading(entity)).rows;
 }

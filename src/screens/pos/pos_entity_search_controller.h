@@ -3,6 +3,7 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_entity_search_result.h"
 #include "services/row.h"
+#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -59,7 +60,7 @@ public:
     const std::optional<QString> &error() const { return _error; }
     const RowList &rows() const { return _rows; }
     // The newest search; a reply applies only while it is still this one.
-    int searchRequest() const { return _searchRequest; }
+    int searchRequest() const { return int(_searches.latest()); }
 
     // The customer a row stands for, as the search hands it back; also
     // emits chosen().
@@ -91,8 +92,8 @@ public:
     // runs again. `cleared`: fields of an update emptied on the card.
     QCoro::Task<> save(Row fields, QStringList cleared);
 
-    // No reply, or one holding "<fault", "<soap:fault", "exception" or
-    // "too many arguments" in any case.
+    // No reply, or one that answers nothing (the reply judge's faulted():
+    // not XML, a fault, or an exception message in place of the result).
     static bool isSoapFault(const std::optional<QString> &reply);
     // The rows of a reply: every Empresa or Table element with a child
     // element (values trimmed; with `entity`, only rows with an entity
@@ -119,8 +120,8 @@ private:
     bool _searched = false;
     std::optional<QString> _error;
     RowList _rows;
-    int _searchRequest = 0;
-    int _editRequest = 0;
+    LatestRequest _searches;
+    LatestRequest _recordReads;
     bool _editingNew = false;
     std::optional<Row> _openRecord;
     int _recordGeneration = 0;
