@@ -28,6 +28,7 @@ struct WorkspaceShortcut;
 class EntityEditorView;
 class EntityListController;
 class EntityListView;
+class FinanceDocumentPrinter;
 
 class WorkspaceScreen : public QWidget {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
     // The customer and supplier editor while one is open.
     EntityEditorView *entityEditor() const { return _entityEditor; }
     bool drawerOpen() const;
+    // The one document print of the workspace, for the finance lists.
+    FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
     void select(int index, bool fromDrawer = false);
@@ -72,6 +75,7 @@ private:
     void _refreshBody();
     void _showPaneBody(const WorkspaceModule &module);
     QWidget *_makeOwnBody(const WorkspaceModule &module);
+    QWidget *_makeFiscalView();
     void _arrange();
     int _dashboardWidth() const;
     void _closePage();
@@ -130,5 +134,6 @@ private:
     EntityEditorView *_entityEditor = nullptr;
     WorkspaceDashboard *_dashboard = nullptr;
     QWidget *_ownBody = nullptr;
+    FinanceDocumentPrinter *_financePrinter = nullptr;
     int _shownModule = -1;
 };
