@@ -21,6 +21,7 @@
 #include "demo_entities.h"
 #include "demo_pos.h"
 #include "demo_pos_customers.h"
+#include "demo_reports.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
 
@@ -157,6 +158,9 @@ int main(int argc, char *argv[])
 
         if (document.object().contains(QStringLiteral("pos")))
             DemoPos::install(backend, DemoPos::fromJson(document.object()));
+        // The e-invoice submissions and the report pages.
+        if (replies.contains(QStringLiteral("Entity.Read")))
+            installDemoReports(backend, _rows(replies.value(QStringLiteral("Entity.Read")).toObject()));
         if (document.object().contains(QStringLiteral("entities")))
             installDemoEntities(backend, document.object().value(QStringLiteral("entities")).toObject());
         if (document.object().contains(QStringLiteral("default")))
