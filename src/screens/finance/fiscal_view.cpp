@@ -115,8 +115,10 @@ void FiscalView::_build()
     _print->setObjectName(QStringLiteral("printSelection"));
     _email = new QPushButton(this);
     _email->setObjectName(QStringLiteral("emailSelection"));
-    for (QPushButton *button : {_search, _print, _email})
+    for (QPushButton *button : {_search, _print, _email}) {
         button->setStyleSheet(BvLook::buttonSheet(button != _search));
+        button->setMinimumSize(110, 36);
+    }
     connect(_search, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->search()); });
     connect(_print, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->printSelection()); });
     connect(_email, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->emailSelection()); });

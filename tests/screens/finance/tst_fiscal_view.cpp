@@ -116,6 +116,8 @@ private Q_SLOTS:
         QVERIFY(!grid->cellWidget(2, 1)->isEnabled());
         QVERIFY(grid->cellWidget(0, 1)->isEnabled());
         QVERIFY(!_view->findChild<QPushButton *>("printSelection")->isEnabled());
+        if (qEnvironmentVariableIsSet("BREVANT_GRAB_VIEW"))
+            _host->grab().save(qEnvironmentVariable("BREVANT_GRAB_VIEW"));
     }
 
     void aLinesPrintButtonShowsItsReport()
