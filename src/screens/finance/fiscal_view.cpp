@@ -252,5 +252,11 @@ void FiscalView::_fillGrid()
         }
         if (QWidget *printButton = _grid->cellWidget(line, print))
             printButton->setEnabled(usable);
+        // A ticked line shows as selected.
+        const QBrush shade = _controller->isTicked(row) ? QBrush(BvLook::Colour::chipChecked) : QBrush();
+        for (int column = number; column < columnCount; ++column) {
+            if (QTableWidgetItem *item = _grid->item(line, column))
+                item->setBackground(shade);
+        }
     }
 }
