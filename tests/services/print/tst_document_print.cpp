@@ -193,17 +193,19 @@ private Q_SLOTS:
         const QString notPdf = QStringLiteral("O servidor não devolveu um PDF válido.");
         QTest::newRow("html page")
             << FakeBackend::Reply{.body = "<html>Sessão expirada</html>", .contentType = "text/html"}
-            << BrevantException::serviceError << notPdf << 20000;
+            << BrevantException::serviceError << notPdf << 15000;
         QTest::newRow("404 with a pdf body")
             << FakeBackend::status(404, TestSupport::sampleReportPdf({QStringLiteral("x")}))
-            << BrevantException::serviceError << notPdf << 20000;
-        QTest::newRow("3 bytes") << FakeBackend::ok("%PD") << BrevantException::serviceError << notPdf << 20000;
-        QTest::newRow("past 64 MiB") << FakeBackend::ok("%PDF" + QByteArray(DocumentPrint::pdfByteLimit, ' '))
-                                     << BrevantException::serviceError << notPdf << 20000;
+            << BrevantException::serviceError << notPdf << 15000;
+        QTest::newRow("3 bytes") << FakeBackend::ok("%PD") << BrevantException::serviceError << notPdf << 15000;
+        // Announced past the cap, and sent slowly: refused from its length.
+        QTest::newRow("past 64 MiB")
+            << FakeBackend::trickle("%PDF" + QByteArray(DocumentPrint::pdfByteLimit, ' '), 65536, 50)
+            << BrevantException::serviceError << notPdf << 15000;
         QTest::newRow("slower than the limit") << FakeBackend::never() << BrevantException::timeout
                                                << QStringLiteral("O servidor de impressão não respondeu a tempo.") << 400;
         QTest::newRow("connection dropped") << FakeBackend::drop() << BrevantException::connection
-                                            << QStringLiteral("Não foi possível contactar o servidor de impressão.") << 20000;
+                                            << QStringLiteral("Não foi possível contactar o servidor de impressão.") << 15000;
     }
 
     void aReplyThatIsNoPdfFails()
