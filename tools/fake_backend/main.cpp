@@ -22,6 +22,7 @@
 #include "demo_entities.h"
 #include "demo_pos.h"
 #include "demo_pos_customers.h"
+#include "demo_reports.h"
 #include "demo_sign_in.h"
 #include "fake_backend.h"
 
@@ -180,6 +181,9 @@ int main(int argc, char *argv[])
             }
             DemoPos::install(backend, pos);
         }
+        // The e-invoice submissions and the report pages.
+        if (replies.contains(QStringLiteral("Entity.Read")))
+            installDemoReports(backend, _rows(replies.value(QStringLiteral("Entity.Read")).toObject()));
         if (document.object().contains(QStringLiteral("entities")))
             installDemoEntities(backend, document.object().value(QStringLiteral("entities")).toObject());
         if (document.object().contains(QStringLiteral("default")))

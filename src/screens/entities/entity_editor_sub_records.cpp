@@ -3,10 +3,10 @@
 #include "screens/entities/entity_editor_controller.h"
 
 #include "platform/file_chooser.h"
-#include "platform/url_opener.h"
 #include "screens/entities/entity_sub_records.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
+#include "services/print/document_print.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
@@ -313,8 +313,12 @@ void EntityEditorController::openFile(const Row &row)
         _setTabError(FervText::tr(QStringLiteral("O servidor não devolveu uma ligação HTTPS válida para o ficheiro.")));
         return;
     }
-    if (!UrlOpener::instance()->open(*url))
-        _setTabError(FervText::tr(QStringLiteral("Não foi possível abrir o navegador para a impressão.")));
+    // One rule for every address handed to the browser.
+    try {
+        openPrintUri(*url);
+    } catch (const std::exception &error) {
+        _setTabError(BrevantErrorText::forDisplay(error));
+    }
 }
 
 QCoro::Task<> EntityEditorController::deleteFile(Row row)

@@ -3,6 +3,9 @@
 #include "models/app_brand.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
+#include "screens/finance/finance_document_printer.h"
+#include "screens/finance/fiscal_view.h"
+#include "screens/finance/fiscal_view_controller.h"
 
 #include "screens/pos/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
@@ -25,6 +28,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/details_dialog.h"
 #include "widgets/dialogs.h"
+#include "widgets/document_preview/document_print_open.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
@@ -156,6 +160,9 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     connect(_controller, &WorkspaceController::sessionEnded, this, &WorkspaceScreen::_onSessionEnded);
     connect(_controller, &WorkspaceController::closed, this, &WorkspaceScreen::_closePage);
     connect(_controller, &WorkspaceController::notice, this, [this](const QString &text) { Toast::show(this, text); });
+    _financePrinter = new FinanceDocumentPrinter(_controller->service(), _controller->session(), this, this);
+    connect(_financePrinter, &FinanceDocumentPrinter::notice, this,
+            [this](const QString &text) { Toast::show(this, text); });
     FervText::build(this, [this] { _retranslate(); });
     _arrange();
     // Every copy loads its first module: the supplier-document copy starts on
@@ -891,9 +898,58 @@ void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
     }
 }
 
+namespace {
+
+// The e-invoice view's print query, through the workspace while it lives.
+PrintQuery _fiscalQuery(QPointer<WorkspaceController> workspace)
+{
+    return [workspace](QString action, QString key) -> QCoro::Task<RowList> {
+        if (!workspace)
+            throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+        return workspace->editors().queryFiscalPrint(std::move(action), std::move(key));
+    };
+}
+
+QCoro::Task<> _previewFiscalRow(QPointer<WorkspaceController> workspace, QPointer<QWidget> context, Row row)
+{
+    if (!workspace)
+        co_return;
+    const Row printRow = co_await workspace->editors().fiscalPreviewRow(std::move(row));
+    if (!workspace || !context)
+        co_return;
+    co_await openFiscalPrint(context, printRow, _fiscalQuery(workspace));
+}
+
+QCoro::Task<> _printFiscalSelection(QPointer<WorkspaceController> workspace, QPointer<QWidget> context, Row row)
+{
+    if (!workspace || !context)
+        co_return;
+    co_await openFiscalPrint(context, std::move(row), _fiscalQuery(workspace));
+}
+
+} // namespace
+
+QWidget *WorkspaceScreen::_makeFiscalView()
+{
+    const QPointer<WorkspaceController> workspace = _controller;
+    const QPointer<QWidget> context = this;
+    auto *controller = new FiscalViewController(
+        _controller->service(), _controller->session(),
+        [workspace, context](Row row) { return _previewFiscalRow(workspace, context, std::move(row)); },
+        [workspace, context](Row row) { return _printFiscalSelection(workspace, context, std::move(row)); });
+    auto *view = new FiscalView(controller);
+    connect(_controller, &WorkspaceController::viewReloadRequested, view, [controller](int module) {
+        if (module == WorkspaceModules::fiscalModuleIndex())
+            TaskStarter::start(controller, controller->search());
+    });
+    return view;
+}
+
 // A body of its own, filling the whole body.
 QWidget *WorkspaceScreen::_makeOwnBody(const WorkspaceModule &module)
 {
+    if (module.body == WorkspaceBody::fiscal)
+        return _makeFiscalView();
     switch (module.body) {
     case WorkspaceBody::currentAccount:
     case WorkspaceBody::documentSearch:

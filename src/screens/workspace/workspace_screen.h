@@ -29,6 +29,7 @@ struct WorkspaceShortcut;
 class EntityEditorView;
 class EntityListController;
 class EntityListView;
+class FinanceDocumentPrinter;
 
 class WorkspaceScreen : public QWidget {
     Q_OBJECT
@@ -48,6 +49,8 @@ public:
     // The article or category editor while one is open.
     QWidget *recordEditor() const { return _recordEditor; }
     bool drawerOpen() const;
+    // The one document print of the workspace, for the finance lists.
+    FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
     void select(int index, bool fromDrawer = false);
@@ -76,6 +79,7 @@ private:
     void _refreshBody();
     void _showPaneBody(const WorkspaceModule &module);
     QWidget *_makeOwnBody(const WorkspaceModule &module);
+    QWidget *_makeFiscalView();
     void _arrange();
     int _dashboardWidth() const;
     void _closePage();
@@ -135,6 +139,7 @@ private:
     EntityEditorView *_entityEditor = nullptr;
     WorkspaceDashboard *_dashboard = nullptr;
     QWidget *_ownBody = nullptr;
+    FinanceDocumentPrinter *_financePrinter = nullptr;
     int _shownModule = -1;
     // The catalog and categories modules: their cards and the open editor.
     WorkspaceCatalog *_catalog = nullptr;

@@ -6,6 +6,8 @@
 
 #include "screens/entities/entity_editor_view.h"
 #include "screens/entities/entity_ficha_panel.h"
+#include "screens/finance/fiscal_view.h"
+#include "screens/finance/fiscal_view_controller.h"
 
 #include "screens/pos/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
@@ -432,6 +434,20 @@ private Q_SLOTS:
         const qsizetype sent = _backend->requestsFor(key).size();
         QTest::mouseClick(retry, Qt::LeftButton);
         QTRY_COMPARE(_backend->requestsFor(key).size(), sent + 1);
+    }
+
+    // "EFactura" shows the e-invoice view, and reloading the module searches.
+    void eInvoicesShowTheirView()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(WorkspaceModules::fiscalModuleIndex());
+        FiscalView *view = nullptr;
+        QTRY_VERIFY((view = _workspace->findChild<FiscalView *>()) && view->isVisible());
+        QTRY_VERIFY(!view->controller()->busy());
+        QCOMPARE(_backend->requestsFor("Fiscal.Entity.Query").size(), 1);
+        const qsizetype searches = _backend->requestsFor("Fiscal.Query").size();
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        QTRY_COMPARE(_backend->requestsFor("Fiscal.Query").size(), searches + 1);
     }
 
     void sessionEndReturnsToSignIn()

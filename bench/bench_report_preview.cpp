@@ -1,0 +1,153 @@
+// A 40-page report of about 3 MB from the local report server, shown in the
+// preview until its first page is drawn, against a bare Qt PDF load and
+// first-page render of the same bytes already in memory. Goal: within 2x.
+// The two are run in pairs, one after the other, and the ratio of each pair
+// is kept, so that load on the machine touches both sides alike; min,
+// median and max of the ratios are printed.
+#include "server_thread.h"
+
+#include "services/print/document_print.h"
+#include "widgets/document_preview/document_pdf_view.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <functional>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int pages = 40;
+const QSize firstPageSize(794, 1123); // A4 at 96 dpi
+
+bool _waitFor(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// Each page carries text and a noisy picture, which does not compress, so
+// the file reaches the size of a real scanned-in report.
+QByteArray _report()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    QRandomGenerator random(37);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.drawText(QPointF(50, 60), QStringLiteral("Extrato de conta corrente, página %1").arg(page + 1));
+        QImage noise(270, 235, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y) {
+            auto *line = reinterpret_cast<quint32 *>(noise.scanLine(y));
+            for (int x = 0; x < noise.width(); ++x)
+                line[x] = random.generate();
+        }
+        painter.drawImage(QRectF(50, 80, 450, 390), noise);
+    }
+    painter.end();
+    return bytes;
+}
+
+QUrl _reportUrl(const QUrl &server)
+{
+    return documentPrintUri(Row{{"Servidor", QStringLiteral("127.0.0.1:%1/rel/doc.aspx").arg(server.port())},
+                                {"Relatorio", "CC"},
+                                {"Empresa", "1"},
+                                {"Documento", "42"},
+                                {"Tipo_Documento", "FT"},
+                                {"Pais", "PT"},
+                                {"Sessao", "S-1"}});
+}
+
+// The preview: download, load, first page drawn.
+double _preview(const QUrl &url)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DocumentPdfView view(url);
+    view.resize(900, 1000);
+    view.show();
+    if (!_waitFor([&view] { return view.state() == DocumentPdfView::State::shown
+                                              || view.state() == DocumentPdfView::State::failed; },
+                         60000)
+        || view.state() != DocumentPdfView::State::shown)
+        qFatal("the report was not shown");
+    const QImage first = view.document()->render(0, firstPageSize);
+    benchmark::DoNotOptimize(first.constBits());
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The same bytes already in memory, straight into Qt PDF.
+double _bare(const QByteArray &bytes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (!_waitFor([&document] { return document.status() == QPdfDocument::Status::Ready
+                                                  || document.status() == QPdfDocument::Status::Error; },
+                         60000)
+        || document.pageCount() != pages)
+        qFatal("the report did not load");
+    const QImage first = document.render(0, firstPageSize);
+    benchmark::DoNotOptimize(first.constBits());
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QByteArray bytes = _report();
+    BenchServerThread server(bytes, BenchServerThread::Transport::TrustedHttps);
+    const QUrl url = _reportUrl(server.url());
+    std::printf("report: %d pages, %.2f MB\n", pages, double(bytes.size()) / (1024.0 * 1024.0));
+
+    // Warm both roads once (TLS session, fonts, the PDF library).
+    _preview(url);
+    _bare(bytes);
+    std::vector<double> ratios;
+    std::vector<double> previews;
+    std::vector<double> bares;
+    for (int pair = 0; pair < 15; ++pair) {
+        const double preview = _preview(url);
+        const double bare = _bare(bytes);
+        previews.push_back(preview);
+        bares.push_back(bare);
+        ratios.push_back(preview / bare);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::sort(previews.begin(), previews.end());
+    std::sort(bares.begin(), bares.end());
+    std::printf("preview (download, load, first page): median %.1f ms\n", previews[previews.size() / 2]);
+    std::printf("bare Qt PDF load and first page:      median %.1f ms\n", bares[bares.size() / 2]);
+    const double median = ratios[ratios.size() / 2];
+    std::printf("paired ratio preview / bare: min %.2fx, median %.2fx, max %.2fx (target: within 2.0x) %s\n",
+                ratios.front(), median, ratios.back(), median <= 2.0 ? "ok" : "OVER");
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "screens/finance/fiscal_view.h"
+
+#include "screens/finance/fiscal_view_controller.h"
+#include "services/finance/fiscal_rows.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/dialogs.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDate>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { tick, print, number, name, state, registered, sent, error, mail, nfe, columnCount };
+
+QLabel *_errorLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    return label;
+}
+
+QCoro::Task<> _chooseDate(QPointer<QLineEdit> field, QWidget *parent)
+{
+    QDialog dialog(parent);
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *calendar = new QCalendarWidget(&dialog);
+    calendar->setDateRange(QDate(1900, 1, 1), QDate(2200, 1, 1));
+    const QDate current = QDate::fromString(field ? field->text().trimmed() : QString(), QStringLiteral("yyyy-MM-dd"));
+    calendar->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+    layout->addWidget(calendar);
+    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
+    QObject::connect(calendar, &QCalendarWidget::clicked, &dialog, &QDialog::accept);
+    const int result = co_await openDialog(&dialog);
+    if (result == QDialog::Accepted && field) {
+        field->setText(calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
+        Q_EMIT field->textEdited(field->text());
+    }
+}
+
+} // namespace
+
+FiscalView::FiscalView(FiscalViewController *controller, QWidget *parent) : QWidget(parent), _controller(controller)
+{
+    _controller->setParent(this);
+    setObjectName(QStringLiteral("fiscalView"));
+    _build();
+    connect(_controller, &FiscalViewController::changed, this, &FiscalView::_refresh);
+    FervText::build(this, [this] { _retranslate(); });
+}
+
+void FiscalView::_build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setSpacing(8);
+
+    auto *filters = new QGridLayout;
+    filters->setHorizontalSpacing(12);
+    _entity = new BvValueList({}, {}, this);
+    _entity->setObjectName(QStringLiteral("entity"));
+    _entity->setMinimumWidth(260);
+    _entity->setInitialValue(QStringLiteral("0"));
+    _entity->setOnChanged([this](const QVariant &value) { _controller->setEntityCode(value.toString()); });
+    filters->addWidget(_entity, 1, 0);
+
+    const auto dateInput = [this, filters](int column, QLabel *&label, QLineEdit *&field, QToolButton *&calendar,
+                                           QLabel *&fieldError, const QString &name) {
+        label = new QLabel(this);
+        field = new QLineEdit(this);
+        field->setObjectName(name);
+        field->setPlaceholderText(QStringLiteral("aaaa-mm-dd"));
+        field->setMaximumWidth(140);
+        calendar = new QToolButton(this);
+        calendar->setObjectName(name + QStringLiteral("Calendar"));
+        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        QLineEdit *const input = field;
+        connect(calendar, &QToolButton::clicked, this, [this, input] { _pickDate(input); });
+        fieldError = _errorLabel(this);
+        auto *box = new QHBoxLayout;
+        box->setSpacing(4);
+        box->addWidget(field);
+        box->addWidget(calendar);
+        filters->addWidget(label, 0, column);
+        filters->addLayout(box, 1, column);
+        filters->addWidget(fieldError, 2, column);
+    };
+    dateInput(1, _startLabel, _start, _startCalendar, _startError, QStringLiteral("start"));
+    dateInput(2, _endLabel, _end, _endCalendar, _endError, QStringLiteral("end"));
+    _start->setText(_controller->startText());
+    _end->setText(_controller->endText());
+    connect(_start, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setStartText(text); });
+    connect(_end, &QLineEdit::textEdited, this, [this](const QString &text) { _controller->setEndText(text); });
+
+    _search = new QPushButton(this);
+    _search->setObjectName(QStringLiteral("search"));
+    _print = new QPushButton(this);
+    _print->setObjectName(QStringLiteral("printSelection"));
+    _email = new QPushButton(this);
+    _email->setObjectName(QStringLiteral("emailSelection"));
+    for (QPushButton *button : {_search, _print, _email}) {
+        button->setStyleSheet(BvLook::buttonSheet(button != _search));
+        button->setMinimumSize(110, 36);
+    }
+    connect(_search, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->search()); });
+    connect(_print, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->printSelection()); });
+    connect(_email, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->emailSelection()); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(_search);
+    buttons->addWidget(_print);
+    buttons->addWidget(_email);
+    filters->addLayout(buttons, 1, 3);
+    filters->setColumnStretch(4, 1);
+    outer->addLayout(filters);
+
+    _progress = new QProgressBar(this);
+    _progress->setRange(0, 0);
+    _progress->setMaximumHeight(4);
+    _progress->setTextVisible(false);
+    outer->addWidget(_progress);
+    _error = _errorLabel(this);
+    _error->setObjectName(QStringLiteral("error"));
+    _error->setWordWrap(true);
+    outer->addWidget(_error);
+
+    _grid = new QTableWidget(0, columnCount, this);
+    _grid->setObjectName(QStringLiteral("grid"));
+    _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _grid->setSelectionMode(QAbstractItemView::NoSelection);
+    _grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _grid->verticalHeader()->setVisible(false);
+    _grid->setWordWrap(false);
+    _grid->setTextElideMode(Qt::ElideRight);
+    _grid->horizontalHeader()->setStretchLastSection(true);
+    outer->addWidget(_grid, 1);
+}
+
+void FiscalView::_pickDate(QLineEdit *field)
+{
+    TaskStarter::start(this, _chooseDate(QPointer<QLineEdit>(field), this));
+}
+
+void FiscalView::_retranslate()
+{
+    const auto text = [this](const char *portuguese) { return _controller->text(QString::fromUtf8(portuguese)); };
+    _entity->setDecoration({text("Entidade"), {}, {}});
+    _startLabel->setText(text("Início"));
+    _endLabel->setText(text("Fim"));
+    _search->setText(text("Pesquisar"));
+    _print->setText(text("Imprimir"));
+    _email->setText(text("Email"));
+    _grid->setHorizontalHeaderLabels({QString(), text("Imprimir"), text("Documento"), text("Nome"), text("Estado"),
+                                      text("Data Registo"), text("Data Envio"), text("Erro"), QString(), QString()});
+    _gridGeneration = ~quint64(0); // cells with texts are made again
+    _refresh();
+}
+
+void FiscalView::_refresh()
+{
+    QList<BvValueListEntry> entries{{QStringLiteral("0"), _controller->text(QStringLiteral("Todos"))}};
+    for (const Row &option : _controller->entityOptions())
+        entries.append({option.value(u"Entidade").trimmed(), option.value(u"Nome", QString())});
+    if (entries.size() != _entity->entries().size())
+        _entity->setEntries(entries);
+
+    const bool busy = _controller->busy();
+    for (QWidget *control : std::initializer_list<QWidget *>{_entity, _start, _end, _startCalendar, _endCalendar,
+                                                              _search})
+        control->setEnabled(!busy);
+    _print->setEnabled(_controller->canActOnSelection());
+    _email->setEnabled(_controller->canActOnSelection());
+    if (_start->text() != _controller->startText())
+        _start->setText(_controller->startText());
+    if (_end->text() != _controller->endText())
+        _end->setText(_controller->endText());
+    _startError->setText(_controller->startError().value_or(QString()));
+    _startError->setVisible(_controller->startError().has_value());
+    _endError->setText(_controller->endError().value_or(QString()));
+    _endError->setVisible(_controller->endError().has_value());
+    _progress->setVisible(busy);
+    _error->setText(_controller->error() ? FervText::tr(*_controller->error()) : QString());
+    _error->setVisible(_controller->error().has_value());
+    _fillGrid();
+}
+
+void FiscalView::_fillGrid()
+{
+    const RowList &rows = _controller->rows();
+    if (_gridGeneration != _controller->generation() || _gridRows != rows.size()) {
+        _gridGeneration = _controller->generation();
+        _gridRows = rows.size();
+        _grid->clearContents();
+        _grid->setRowCount(int(rows.size()));
+        for (int line = 0; line < rows.size(); ++line) {
+            const Row &row = rows[line];
+            auto *tickBox = new QCheckBox(_grid);
+            tickBox->setObjectName(QStringLiteral("tick"));
+            connect(tickBox, &QCheckBox::toggled, this,
+                    [this, row](bool ticked) { _controller->setTicked(row, ticked); });
+            _grid->setCellWidget(line, tick, tickBox);
+            auto *printButton = new QToolButton(_grid);
+            printButton->setObjectName(QStringLiteral("printRow"));
+            printButton->setAutoRaise(true);
+            printButton->setIcon(QIcon(QStringLiteral(":/assets/classic/document-pdf.png")));
+            printButton->setToolTip(_controller->text(QStringLiteral("Imprimir")));
+            connect(printButton, &QToolButton::clicked, this,
+                    [this, row] { TaskStarter::start(this, _controller->preview(row)); });
+            _grid->setCellWidget(line, print, printButton);
+            const auto cell = [this, line](int column, const QString &text, const QString &tip) {
+                auto *item = new QTableWidgetItem(text);
+                item->setToolTip(BvLook::plainToolTip(tip));
+                _grid->setItem(line, column, item);
+            };
+            const QList<std::pair<int, QString>> plain{{number, QStringLiteral("Numero_Documento")},
+                                                       {name, QStringLiteral("Nome")},
+                                                       {state, QStringLiteral("Descricao")},
+                                                       {registered, QStringLiteral("Data_Registo")},
+                                                       {sent, QStringLiteral("Data_Envio")}};
+            for (const auto &[column, key] : plain)
+                cell(column, row.value(key, QString()), row.value(key, QString()));
+            cell(error, _controller->text(fiscalErrorFlag(row) ? QStringLiteral("Sim") : QStringLiteral("Não")),
+                 row.value(u"Erro_", QString()));
+            cell(mail, fiscalMailMark(row) ? QStringLiteral("✉") : QString(), QString());
+            cell(nfe, row.value(u"Nfe", QString()), row.value(u"Nfe", QString()));
+        }
+        _grid->resizeColumnsToContents();
+    }
+    for (int line = 0; line < rows.size(); ++line) {
+        const Row &row = rows[line];
+        const bool usable = _controller->canOpenRow(row);
+        if (auto *tickBox = qobject_cast<QCheckBox *>(_grid->cellWidget(line, tick))) {
+            const QSignalBlocker blocker(tickBox);
+            tickBox->setChecked(_controller->isTicked(row));
+            tickBox->setEnabled(usable);
+        }
+        if (QWidget *printButton = _grid->cellWidget(line, print))
+            printButton->setEnabled(usable);
+        // A ticked line shows as selected.
+        const QBrush shade = _controller->isTicked(row) ? QBrush(BvLook::Colour::chipChecked) : QBrush();
+        for (int column = number; column < columnCount; ++column) {
+            if (QTableWidgetItem *item = _grid->item(line, column))
+                item->setBackground(shade);
+        }
+    }
+}

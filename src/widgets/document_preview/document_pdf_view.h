@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QUrl>
+#include <QWidget>
+
+class BusyIndicator;
+class QBuffer;
+class QLabel;
+class QPdfDocument;
+class QPdfView;
+class QStackedWidget;
+
+// A report's PDF inside the preview: downloaded once, when first shown, and
+// handed to Qt PDF from the one buffer that holds its bytes. No print,
+// share or page-format controls. A failed download shows one fixed text
+// (never the reason, which could quote the address); nothing is retried.
+class DocumentPdfView : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { waiting, loading, shown, failed };
+
+    explicit DocumentPdfView(QUrl url, QWidget *parent = nullptr);
+    ~DocumentPdfView() override;
+
+    State state() const { return _state; }
+    QPdfDocument *document() const { return _document; }
+    QPdfView *pdfView() const { return _view; }
+    QString messageText() const;
+
+Q_SIGNALS:
+    void stateChanged(DocumentPdfView::State state);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QCoro::Task<> _load();
+    void _setState(State state);
+    void _retranslate();
+
+    QUrl _url;
+    State _state = State::waiting;
+    QBuffer *_buffer;
+    QPdfDocument *_document;
+    QPdfView *_view;
+    QLabel *_message;
+    BusyIndicator *_busy;
+    QStackedWidget *_pages;
+};

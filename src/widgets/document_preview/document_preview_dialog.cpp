@@ -1,0 +1,227 @@
+#include "widgets/document_preview/document_preview_dialog.h"
+
+#include "services/brevant_error_text.h"
+#include "services/print/document_email_recipients.h"
+#include "services/print/document_print.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "texts/pos_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/dialogs.h"
+#include "widgets/document_preview/document_pdf_view.h"
+#include "widgets/flow_layout.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+DocumentPreviewDialog::DocumentPreviewDialog(QUrl reportUrl, RecipientLoader loader, QWidget *parent)
+    : QDialog(parent), _url(std::move(reportUrl)), _loader(std::move(loader))
+{
+    setModal(true);
+    setObjectName(QStringLiteral("documentPreviewDialog"));
+    _build();
+    FervText::build(this, [this] { _retranslate(); });
+    _refresh();
+    if (_loader)
+        TaskStarter::start(this, loadRecipients());
+}
+
+DocumentPreviewDialog::~DocumentPreviewDialog() = default;
+
+void DocumentPreviewDialog::_build()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(0);
+
+    _title = new QLabel(this);
+    _title->setFont(BvLook::scaled(font(), 20.0 / qMax(1, font().pointSize()), true));
+    layout->addWidget(_title);
+    layout->addSpacing(12);
+
+    _pdf = new DocumentPdfView(_url, this);
+    _pdf->setMinimumHeight(240);
+    layout->addWidget(_pdf, 1);
+
+    _browser = new QPushButton(this);
+    _browser->setObjectName(QStringLiteral("openInBrowser"));
+    _browser->setFlat(true);
+    _browser->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
+    connect(_browser, &QPushButton::clicked, this, [this] { TaskStarter::start(this, openInBrowser()); });
+    layout->addWidget(_browser, 0, Qt::AlignLeft);
+
+    _statusLine = new QLabel(this);
+    _statusLine->setObjectName(QStringLiteral("previewStatus"));
+    _statusLine->setTextFormat(Qt::PlainText);
+    _statusLine->setWordWrap(true);
+    layout->addWidget(_statusLine);
+    layout->addSpacing(12);
+
+    auto *row = new QWidget(this);
+    auto *flow = new FlowLayout(row, 12, 12);
+    auto *recipientBlock = new QWidget(row);
+    auto *recipientLayout = new QVBoxLayout(recipientBlock);
+    recipientLayout->setContentsMargins(0, 0, 0, 0);
+    _recipientLabel = new QLabel(recipientBlock);
+    _recipientBox = new QComboBox(recipientBlock);
+    _recipientBox->setObjectName(QStringLiteral("recipient"));
+    _recipientBox->setMinimumWidth(240);
+    connect(_recipientBox, &QComboBox::activated, this,
+            [this](int index) { chooseRecipient(_recipientBox->itemText(index)); });
+    recipientLayout->addWidget(_recipientLabel);
+    recipientLayout->addWidget(_recipientBox);
+    flow->addWidget(recipientBlock);
+    _send = new QPushButton(row);
+    _send->setObjectName(QStringLiteral("sendEmail"));
+    _send->setIcon(style()->standardIcon(QStyle::SP_DialogYesButton));
+    _send->setEnabled(false);
+    flow->addWidget(_send);
+    _close = new QPushButton(row);
+    _close->setObjectName(QStringLiteral("close"));
+    connect(_close, &QPushButton::clicked, this, &QDialog::reject);
+    flow->addWidget(_close);
+    layout->addWidget(row);
+
+    _progress = new QProgressBar(this);
+    _progress->setRange(0, 0);
+    _progress->setMaximumHeight(4);
+    _progress->setTextVisible(false);
+    layout->addWidget(_progress);
+
+    auto *errorRow = new QWidget(this);
+    auto *errorLayout = new QHBoxLayout(errorRow);
+    errorLayout->setContentsMargins(0, 0, 0, 0);
+    _errorLine = new QLabel(errorRow);
+    _errorLine->setObjectName(QStringLiteral("recipientsError"));
+    _errorLine->setTextFormat(Qt::PlainText);
+    _errorLine->setWordWrap(true);
+    _errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    _retry = new QPushButton(errorRow);
+    _retry->setObjectName(QStringLiteral("retryRecipients"));
+    connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(this, loadRecipients()); });
+    errorLayout->addWidget(_errorLine, 1);
+    errorLayout->addWidget(_retry);
+    layout->addWidget(errorRow);
+    _errorLine->parentWidget()->setObjectName(QStringLiteral("recipientsErrorRow"));
+
+    _note = new QLabel(this);
+    _note->setWordWrap(true);
+    layout->addWidget(_note);
+
+    // At most 1500 wide and the screen's height less 48.
+    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    setMaximumWidth(1500);
+    resize(qMin(1500, available.width() - 32), qMax(320, available.height() - 48));
+}
+
+void DocumentPreviewDialog::_retranslate()
+{
+    setWindowTitle(FervText::tr(QStringLiteral("Impressão / visualização")));
+    _title->setText(FervText::tr(QStringLiteral("Impressão / visualização")));
+    _browser->setText(FervText::tr(QStringLiteral("PDF não aparece? Abrir no navegador")));
+    _recipientLabel->setText(PosText::of().ui(QStringLiteral("recipientEmail")));
+    _send->setText(FervText::tr(QStringLiteral("Enviar e-mail")));
+    _close->setText(FervText::tr(QStringLiteral("Fechar")));
+    _retry->setText(PosText::of().ui(QStringLiteral("retry")));
+    _note->setText(FervText::tr(QStringLiteral("Envio de e-mail ainda não disponível nesta ligação.")));
+    _refresh();
+}
+
+void DocumentPreviewDialog::_refresh()
+{
+    _statusLine->setVisible(_status.has_value());
+    _statusLine->setText(_status.value_or(QString()));
+    _statusLine->setStyleSheet(QStringLiteral("color: %1;").arg(
+        BvLook::css(_statusIsError ? BvLook::Colour::fieldError : BvLook::seed)));
+
+    const QSignalBlocker blocker(_recipientBox);
+    _recipientBox->clear();
+    _recipientBox->addItems(_recipients);
+    _recipientBox->setCurrentIndex(_chosen ? int(_recipients.indexOf(*_chosen)) : -1);
+    _recipientBox->setEnabled(!_loading);
+    _progress->setVisible(_loading);
+    _errorLine->parentWidget()->setVisible(_recipientsError.has_value());
+    _errorLine->setText(_recipientsError.value_or(QString()));
+    Q_EMIT changed();
+}
+
+void DocumentPreviewDialog::_setStatus(std::optional<QString> text, bool isError)
+{
+    _status = std::move(text);
+    _statusIsError = isError;
+    _refresh();
+}
+
+void DocumentPreviewDialog::chooseRecipient(const QString &address)
+{
+    if (!_recipients.contains(address))
+        return;
+    _chosen = address;
+    _setStatus(std::nullopt, false);
+}
+
+QCoro::Task<> DocumentPreviewDialog::openInBrowser()
+{
+    QPointer<DocumentPreviewDialog> self = this;
+    // The address carries the signed-in session: the browser, its history
+    // and anything it syncs would hold it. Only on the user's word.
+    const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
+    const bool agreed = co_await dialogs->confirm(
+        this, FervText::tr(QStringLiteral("Abrir no navegador")),
+        FervText::tr(QStringLiteral("O endereço do relatório inclui a sua sessão iniciada. O navegador vai "
+                                    "recebê-la e pode guardá-la no histórico. Abrir mesmo assim?")),
+        FervText::tr(QStringLiteral("Abrir no navegador")), FervText::tr(QStringLiteral("Cancelar")));
+    if (!self || !agreed)
+        co_return;
+    try {
+        openPrintUri(_url);
+        _setStatus(std::nullopt, false);
+    } catch (const std::exception &error) {
+        _setStatus(BrevantErrorText::forDisplay(error), true);
+    }
+}
+
+QCoro::Task<> DocumentPreviewDialog::loadRecipients()
+{
+    if (!_loader || _loading)
+        co_return;
+    QPointer<DocumentPreviewDialog> self = this;
+    _loading = true;
+    _recipientsError.reset();
+    _chosen.reset();
+    _refresh();
+    const RecipientLoader loader = _loader;
+    try {
+        const QStringList found = co_await loader();
+        if (self)
+            _recipients = documentEmailRecipients(found);
+    } catch (...) {
+        if (self) {
+            _recipients.clear();
+            _recipientsError = BrevantErrorText::forDisplay(std::current_exception());
+        }
+    }
+    if (!self)
+        co_return;
+    _loading = false;
+    _refresh();
+}
+
+QCoro::Task<> showDocumentPreview(QWidget *context, QUrl reportUrl,
+                                  DocumentPreviewDialog::RecipientLoader loadRecipients)
+{
+    QPointer<DocumentPreviewDialog> dialog =
+        new DocumentPreviewDialog(std::move(reportUrl), std::move(loadRecipients), context);
+    co_await openDialog(dialog);
+    if (dialog)
+        dialog->deleteLater();
+}

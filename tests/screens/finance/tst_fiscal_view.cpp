@@ -1,0 +1,160 @@
+// The e-invoice view on screen: the grid's cells and enabling, and the road
+// from a line's print button and from "Imprimir" to the report in the
+// preview, against the fake back end as report server.
+#include "fake_backend.h"
+#include "sample_report_pdf.h"
+
+#include "screens/finance/fiscal_view.h"
+#include "screens/finance/fiscal_view_controller.h"
+#include "services/brevant_service.h"
+#include "widgets/document_preview/document_pdf_view.h"
+#include "widgets/document_preview/document_preview_dialog.h"
+#include "widgets/document_preview/document_print_open.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+DocumentPreviewDialog *_openPreview()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *dialog = qobject_cast<DocumentPreviewDialog *>(widget); dialog && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+QCoro::Task<RowList> _noRows(QString, QString)
+{
+    co_return RowList{};
+}
+
+QCoro::Task<> _open(QPointer<QWidget> context, Row row)
+{
+    co_await openFiscalPrint(context, std::move(row), _noRows);
+}
+
+} // namespace
+
+class TestFiscalView : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    QWidget *_host = nullptr;
+    FiscalView *_view = nullptr;
+
+    Row _printRow() const
+    {
+        return Row{{"Servidor", QStringLiteral("127.0.0.1:%1").arg(_backend->port())},
+                   {"Sessao", "S-1"}, {"Empresa", "1"}, {"Utilizador", "ana"}, {"Pais", "PT"},
+                   {"Codigo_Lingua", "PT"}, {"Relatorio", "EFAT"}};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _backend->setReply("Fiscal.Entity.Query", FakeBackend::ok(FakeBackend::rows({})));
+        _backend->setReply("Fiscal.Query",
+                           FakeBackend::ok(FakeBackend::rows(
+                               {Row{{"Documento", "12"}, {"Numero_Documento", "FT A/12"}, {"Erro", " True "},
+                                    {"Erro_", "NIF inválido"}, {"Email", "1"}, {"Nfe", ""}},
+                                Row{{"Documento", "13"}, {"Numero_Documento", "FT A/13"}, {"Erro", ""}, {"_Erro_", "1"}, {"Nfe", "AT-13"}},
+                                Row{{"Documento", " "}, {"Numero_Documento", "FT A/14"}, {"Nfe", ""}}})));
+        _backend->setReply("Fiscal.Print.Prepare", FakeBackend::ok(FakeBackend::rows({_printRow()})));
+        _backend->setGetReply(QStringLiteral("/login.aspx"),
+                              FakeBackend::ok(TestSupport::sampleReportPdf({"FT A/12", "FT A/13"})));
+        _host = new QWidget;
+        _host->resize(1200, 700);
+        QPointer<QWidget> context = _host;
+        const Row printRow = _printRow();
+        auto *controller = new FiscalViewController(
+            _service, BrevantSession{.sessao = "S-1", .empresa = "1"},
+            [context, printRow](Row row) {
+                Row single = printRow;
+                single.insert("Documento", row.value(u"Documento"));
+                return _open(context, single);
+            },
+            [context](Row row) { return _open(context, std::move(row)); });
+        _view = new FiscalView(controller, _host);
+        _view->resize(1200, 700);
+        _host->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), 15000);
+        _view->findChild<QPushButton *>("search")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->rows().size() == 3 || controller->error(), 15000);
+        QVERIFY2(!controller->error(), qPrintable(controller->error().value_or(QString())));
+        QCOMPARE(_view->grid()->rowCount(), 3);
+    }
+
+    void cleanup()
+    {
+        delete _host;
+        _service.reset();
+        delete _backend;
+    }
+
+    void cellsAndEnabling()
+    {
+        QTableWidget *grid = _view->grid();
+        QCOMPARE(grid->item(0, 7)->text(), QStringLiteral("Sim"));
+        QVERIFY(grid->item(0, 7)->toolTip().contains(u"NIF inválido"));
+        QCOMPARE(grid->item(1, 7)->text(), QStringLiteral("Sim"));
+        QCOMPARE(grid->item(2, 7)->text(), QStringLiteral("Não"));
+        QVERIFY(!grid->item(0, 8)->text().isEmpty());
+        QVERIFY(grid->item(1, 8)->text().isEmpty());
+        // A line without a document can be neither ticked nor printed.
+        QVERIFY(!grid->cellWidget(2, 0)->isEnabled());
+        QVERIFY(!grid->cellWidget(2, 1)->isEnabled());
+        QVERIFY(grid->cellWidget(0, 1)->isEnabled());
+        QVERIFY(!_view->findChild<QPushButton *>("printSelection")->isEnabled());
+        if (qEnvironmentVariableIsSet("BREVANT_GRAB_VIEW"))
+            _host->grab().save(qEnvironmentVariable("BREVANT_GRAB_VIEW"));
+    }
+
+    void aLinesPrintButtonShowsItsReport()
+    {
+        qobject_cast<QToolButton *>(_view->grid()->cellWidget(1, 1))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), 15000);
+        DocumentPdfView *pdf = _openPreview()->pdfView();
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, 15000);
+        const QByteArray path = _backend->getRequests("/login.aspx").first().path;
+        QVERIFY(path.contains("m=fiscal-document&d=13&"));
+        _openPreview()->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!_view->controller()->busy(), 15000);
+    }
+
+    void tickedLinesPrintAsOneReport()
+    {
+        QTableWidget *grid = _view->grid();
+        qobject_cast<QCheckBox *>(grid->cellWidget(1, 0))->click();
+        qobject_cast<QCheckBox *>(grid->cellWidget(0, 0))->click();
+        auto *print = _view->findChild<QPushButton *>("printSelection");
+        QVERIFY(print->isEnabled());
+        print->click();
+        QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), 15000);
+        QCOMPARE(_backend->requestsFor("Fiscal.Print.Prepare").first().elementText("Documentos"),
+                 QStringLiteral("13,12"));
+        DocumentPdfView *pdf = _openPreview()->pdfView();
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, 15000);
+        QCOMPARE(pdf->document()->pageCount(), 2);
+        if (qEnvironmentVariableIsSet("BREVANT_GRAB"))
+            _openPreview()->grab().save(qEnvironmentVariable("BREVANT_GRAB"));
+        // The view is busy until the preview closes.
+        QVERIFY(!print->isEnabled());
+        _openPreview()->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(print->isEnabled(), 15000);
+        QCOMPARE(_backend->getRequests("/login.aspx").size(), 1);
+    }
+};
+
+QTEST_MAIN(TestFiscalView)
+#include "tst_fiscal_view.moc"

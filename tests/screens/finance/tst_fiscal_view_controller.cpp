@@ -1,0 +1,247 @@
+// The e-invoice view's flows against the fake back end: entity options,
+// the date check, a search overtaken by a change, print and e-mail of the
+// ticked submissions, and the failure texts.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/finance/fiscal_view_controller.h"
+#include "services/brevant_service.h"
+#include "support/task_starter.h"
+
+#include <QDate>
+#include <QTest>
+
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+
+using TestSupport::run;
+
+namespace {
+
+QCoro::Task<> _record(QList<Row> *opened, Row row)
+{
+    opened->append(row);
+    co_return;
+}
+
+QCoro::Task<> _fail(QString text)
+{
+    throw std::runtime_error(text.toStdString());
+    co_return;
+}
+
+RowList _submissions()
+{
+    return {Row{{"Documento", "12"}, {"Numero_Documento", "FT A/12"}, {"Nome", "Café Central"}},
+            Row{{"Documento", " 10 "}, {"Numero_Documento", "FT A/10"}, {"Nome", "Padaria Lusa"}},
+            Row{{"Documento", ""}, {"Numero_Documento", "FT A/11"}, {"Nome", "Sem documento"}}};
+}
+
+} // namespace
+
+class TestFiscalViewController : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    QList<Row> _previewed;
+    QList<Row> _printed;
+    std::optional<QString> _previewFailure;
+
+    FiscalViewController *_controller()
+    {
+        auto *controller = new FiscalViewController(
+            _service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "PT"},
+            [this](Row row) { return _previewFailure ? _fail(*_previewFailure) : _record(&_previewed, row); },
+            [this](Row row) { return _record(&_printed, row); }, this);
+        // The entity list is read on opening.
+        if (!QTest::qWaitFor([controller] { return !controller->busy(); }, 10000))
+            qFatal("the entity list was not read");
+        return controller;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _backend->setReply("Fiscal.Entity.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "0"}, {"Nome", "Todos"}},
+                                                              Row{{"Entidade", "C1"}, {"Nome", "Café"}},
+                                                              Row{{"Entidade", " "}, {"Nome", "Vazio"}},
+                                                              Row{{"Entidade", "C2"}, {"Nome", "Padaria"}},
+                                                              Row{{"Entidade", "C1"}, {"Nome", "Café Central"}}})));
+        _backend->setReply("Fiscal.Query", FakeBackend::ok(FakeBackend::rows(_submissions())));
+        _previewed.clear();
+        _printed.clear();
+        _previewFailure.reset();
+    }
+
+    void cleanup()
+    {
+        _service.reset();
+        delete _backend;
+    }
+
+    void openingAndFirstSearch()
+    {
+        FiscalViewController *controller = _controller();
+        const QDate today = QDate::currentDate();
+        QCOMPARE(controller->endText(), today.toString("yyyy-MM-dd"));
+        QCOMPARE(controller->startText(), QDateTime::currentDateTime().addSecs(-86400).date().toString("yyyy-MM-dd"));
+        QVERIFY(controller->rows().isEmpty());
+        QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 0);
+        // "0", blank and repeated codes: one option per code, first place, last data.
+        QCOMPARE(controller->entityOptions().size(), 2);
+        QCOMPARE(controller->entityOptions()[0].value(u"Nome"), QStringLiteral("Café Central"));
+        QCOMPARE(controller->entityOptions()[1].value(u"Entidade"), QStringLiteral("C2"));
+
+        run(controller->search());
+        const auto sent = _backend->requestsFor("Fiscal.Query");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().elementText("Entidade"), QStringLiteral("0"));
+        QCOMPARE(sent.first().elementText("Inicio"), controller->startText());
+        QCOMPARE(sent.first().elementText("Fim"), controller->endText());
+        QCOMPARE(controller->rows().size(), 3);
+        QVERIFY(!controller->canOpenRow(controller->rows()[2]));
+    }
+
+    void datesThatDoNotReadSendNothing_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("startWrong");
+        QTest::addColumn<bool>("endWrong");
+        QTest::newRow("start after end") << "2024-05-02" << "2024-05-01" << true << true;
+        QTest::newRow("not a date") << "2024-02-30" << "2024-05-01" << true << false;
+        QTest::newRow("empty end") << "2024-05-01" << " " << false << true;
+    }
+
+    void datesThatDoNotReadSendNothing()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(bool, startWrong);
+        QFETCH(bool, endWrong);
+        FiscalViewController *controller = _controller();
+        controller->setStartText(start);
+        controller->setEndText(end);
+        run(controller->search());
+        QCOMPARE(controller->startError().has_value(), startWrong);
+        QCOMPARE(controller->endError().has_value(), endWrong);
+        QCOMPARE(controller->startError().value_or(controller->endError().value_or(QString())),
+                 QStringLiteral("Data inválida."));
+        QVERIFY(_backend->requestsFor("Fiscal.Query").isEmpty());
+    }
+
+    void aSearchOvertakenByADateChangeIsDropped()
+    {
+        FiscalViewController *controller = _controller();
+        FakeBackend::Reply slow = FakeBackend::ok(FakeBackend::rows(_submissions()));
+        slow.delayMs = 300;
+        _backend->setReply("Fiscal.Query", slow);
+        bool done = false;
+        TaskStarter::start(controller, controller->search(), [&done] { done = true; });
+        QVERIFY(controller->busy());
+        controller->setStartText(QStringLiteral("2024-01-01"));
+        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QVERIFY(controller->rows().isEmpty());
+        QVERIFY(!controller->error());
+        QVERIFY(!controller->busy());
+    }
+
+    void typingClearsTheResultsAndTheSelection()
+    {
+        FiscalViewController *controller = _controller();
+        run(controller->search());
+        controller->setTicked(controller->rows()[0], true);
+        controller->setEndText(controller->endText() + QStringLiteral(" "));
+        QVERIFY(controller->rows().isEmpty());
+        QVERIFY(controller->selection().isEmpty());
+    }
+
+    void printSendsTheTickedDocumentsInTickOrder()
+    {
+        _backend->setReply("Fiscal.Print.Prepare",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Servidor", "relatorios.loja.pt"}, {"Relatorio", "EF"}}})));
+        FiscalViewController *controller = _controller();
+        run(controller->search());
+        const RowList rows = controller->rows();
+        controller->setTicked(rows[1], true);
+        controller->setTicked(rows[0], true);
+        controller->setTicked(rows[2], true); // no document: cannot be ticked
+        QCOMPARE(controller->selection(), (QStringList{"10", "12"}));
+        run(controller->printSelection());
+        QCOMPARE(_backend->requestsFor("Fiscal.Print.Prepare").first().elementText("Documentos"),
+                 QStringLiteral("10,12"));
+        QCOMPARE(_printed.size(), 1);
+        QCOMPARE(_printed.first().value(u"Documentos"), QStringLiteral("10,12"));
+        QCOMPARE(_printed.first().value(u"Relatorio"), QStringLiteral("EF"));
+        QVERIFY(!controller->error());
+    }
+
+    void emailSearchesAgain()
+    {
+        _backend->setReply("Fiscal.Email.Select", FakeBackend::ok(FakeBackend::rows({Row{{"Enviados", "1"}}})));
+        FiscalViewController *controller = _controller();
+        run(controller->search());
+        controller->setTicked(controller->rows()[0], true);
+        run(controller->emailSelection());
+        QCOMPARE(_backend->requestsFor("Fiscal.Email.Select").first().elementText("Documentos"), QStringLiteral("12"));
+        QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 2);
+        QVERIFY(controller->selection().isEmpty());
+        QCOMPARE(controller->rows().size(), 3);
+        QVERIFY(_printed.isEmpty());
+    }
+
+    void failureTexts_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("incomplete fiscal set-up")
+            << "Fiscal.Print.Prepare" << FakeBackend::status(500, FakeBackend::fault(" OFFICIAL_UNAVAILABLE "))
+            << "A configuração fiscal deste servidor está incompleta.";
+        QTest::newRow("no rows") << "Fiscal.Email.Select" << FakeBackend::ok(FakeBackend::rows({}))
+                                 << "O servidor não respondeu.";
+    }
+
+    void failureTexts()
+    {
+        QFETCH(QString, action);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, text);
+        _backend->setReply(action, reply);
+        FiscalViewController *controller = _controller();
+        run(controller->search());
+        controller->setTicked(controller->rows()[0], true);
+        run(action == u"Fiscal.Print.Prepare" ? controller->printSelection() : controller->emailSelection());
+        QCOMPARE(controller->error().value_or(QString()), text);
+        // The results and the selection stay; no search after a failed e-mail.
+        QCOMPARE(controller->selection(), QStringList{QStringLiteral("12")});
+        QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 1);
+    }
+
+    void aFailedPreviewShowsItsText()
+    {
+        _previewFailure = QStringLiteral("Servidor de impressão HTTPS inválido.");
+        FiscalViewController *controller = _controller();
+        run(controller->search());
+        run(controller->preview(controller->rows()[2])); // no document: nothing
+        QVERIFY(!controller->error());
+        run(controller->preview(controller->rows()[0]));
+        QCOMPARE(controller->error().value_or(QString()), QStringLiteral("Servidor de impressão HTTPS inválido."));
+        QVERIFY(!controller->busy());
+    }
+
+    void spanishHeadingsFromTheViewsOwnTable()
+    {
+        auto *controller = new FiscalViewController(_service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "ES"},
+                                                    [](Row) { return _fail({}); }, [](Row) { return _fail({}); }, this);
+        QCOMPARE(controller->text(QStringLiteral("Data Envio")), QStringLiteral("Fecha de envío"));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), 15000);
+    }
+};
+
+QTEST_MAIN(TestFiscalViewController)
+#include "tst_fiscal_view_controller.moc"
