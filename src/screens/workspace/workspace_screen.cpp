@@ -3,6 +3,7 @@
 #include "models/app_brand.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
+#include "screens/kanban/kanban_screen.h"
 
 #include "screens/pos/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
@@ -101,6 +102,22 @@ QCoro::Task<> _showUnavailable(QPointer<QWidget> from, QString title)
         if (shown)
             stack->pop(shown);
     });
+    co_await stack->push(page);
+}
+
+// The kanban boards, until the user leaves them.
+QCoro::Task<> _showKanban(QPointer<QWidget> from, std::shared_ptr<BrevantService> service, BrevantSession session)
+{
+    PageStack *stack = from ? PageStack::of(from) : nullptr;
+    if (!stack)
+        co_return;
+    auto *page = new KanbanScreen(std::move(service), std::move(session));
+    QPointer<KanbanScreen> shown = page;
+    QObject::connect(page, &KanbanScreen::back, stack, [stack, shown] {
+        if (shown)
+            stack->pop(shown);
+    });
+    page->start();
     co_await stack->push(page);
 }
 
@@ -528,6 +545,8 @@ void WorkspaceScreen::_openShortcut(const WorkspaceShortcut &shortcut)
 {
     if (shortcut.module)
         select(*shortcut.module);
+    else if (shortcut.title == u"Kanban")
+        TaskStarter::start(this, _showKanban(this, _controller->service(), _controller->session()));
     else
         _pushUnavailable(shortcut.title);
 }
