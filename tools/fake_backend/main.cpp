@@ -19,6 +19,7 @@
 // may be given more than once.
 #include "demo_catalogue.h"
 #include "demo_entities.h"
+#include "demo_kanban.h"
 #include "demo_pos.h"
 #include "demo_pos_customers.h"
 #include "demo_sign_in.h"
@@ -159,6 +160,7 @@ int main(int argc, char *argv[])
             DemoPos::install(backend, DemoPos::fromJson(document.object()));
         if (document.object().contains(QStringLiteral("entities")))
             installDemoEntities(backend, document.object().value(QStringLiteral("entities")).toObject());
+        installDemoKanban(backend);
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }
