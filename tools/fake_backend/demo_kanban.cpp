@@ -114,7 +114,7 @@ Kanban _seed()
         {"20", "Em análise", "teal", 10, {"10", "30", "50"}},
         {"30", "Em curso", "#FF9800", 8, {"20", "40"}},
         {"40", "Para entrega", "purple", 8, {"30", "50"}},
-        {"50", "<b>Concluído</b>", "green", 0, {}},
+        {"50", "<b>Concluído</b>", "green", 40, {}},
     };
     const QStringList titles{
         "Montra de Natal", "Inventário do armazém", "Encomenda Papelaria Central", "Reparação da balança",

@@ -365,10 +365,12 @@ QWidget *KanbanCardDialog::_fieldWidget(const KanbanField &field)
 
     if (type == u"lov") {
         editorBox->addWidget(_select({}, text, KanbanFieldChoices::lovOptions(field, text), setValue,
-                                     !locked && !state->saving(), 200, box));
+                                     !locked && !state->saving(), 200, box),
+                             0, Qt::AlignLeft);
     } else if (type == u"color") {
         editorBox->addWidget(_select({}, KanbanFieldChoices::colorValue(text), KanbanFieldChoices::colorOptions(text),
-                                     setValue, !locked && !state->saving(), 200, box));
+                                     setValue, !locked && !state->saving(), 200, box),
+                             0, Qt::AlignLeft);
     } else if (type == u"date") {
         auto *row = new QHBoxLayout;
         auto *edit = new QLineEdit(text, box);
@@ -592,8 +594,9 @@ QWidget *KanbanCardDialog::_notesTab()
                                  for (const bool like : {true, false}) {
                                      const QString mark = row.value(like ? u"Like" : u"Dislike", QString()).toLower();
                                      auto *button = new QToolButton(box);
-                                     button->setText(like ? QStringLiteral("👍") : QStringLiteral("👎"));
-                                     button->setToolTip(FervText::tr(like ? QStringLiteral("Gosto") : QStringLiteral("Não gosto")));
+                                     const QString caption = FervText::tr(like ? QStringLiteral("Gosto") : QStringLiteral("Não gosto"));
+                                     button->setText(caption);
+                                     button->setToolTip(caption);
                                      button->setObjectName(like ? QStringLiteral("kanban-note-like") : QStringLiteral("kanban-note-dislike"));
                                      button->setEnabled(!_controller->saving());
                                      button->setCheckable(true);
