@@ -160,10 +160,10 @@ int main(int argc, char *argv[])
             DemoPos::install(backend, DemoPos::fromJson(document.object()));
         if (document.object().contains(QStringLiteral("entities")))
             installDemoEntities(backend, document.object().value(QStringLiteral("entities")).toObject());
-        installDemoKanban(backend);
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }
+    installDemoKanban(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));
