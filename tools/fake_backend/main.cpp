@@ -20,6 +20,7 @@
 #include "demo_catalog_editor.h"
 #include "demo_catalogue.h"
 #include "demo_entities.h"
+#include "demo_kanban.h"
 #include "demo_pos.h"
 #include "demo_pos_customers.h"
 #include "demo_reports.h"
@@ -191,6 +192,7 @@ int main(int argc, char *argv[])
     }
     // The back-office catalog and its categories, kept in memory.
     installDemoCatalogEditor(backend);
+    installDemoKanban(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));

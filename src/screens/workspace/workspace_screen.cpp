@@ -6,6 +6,7 @@
 #include "screens/finance/finance_document_printer.h"
 #include "screens/finance/fiscal_view.h"
 #include "screens/finance/fiscal_view_controller.h"
+#include "screens/kanban/kanban_screen.h"
 
 #include "screens/pos/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
@@ -107,6 +108,22 @@ QCoro::Task<> _showUnavailable(QPointer<QWidget> from, QString title)
         if (shown)
             stack->pop(shown);
     });
+    co_await stack->push(page);
+}
+
+// The kanban boards, until the user leaves them.
+QCoro::Task<> _showKanban(QPointer<QWidget> from, std::shared_ptr<BrevantService> service, BrevantSession session)
+{
+    PageStack *stack = from ? PageStack::of(from) : nullptr;
+    if (!stack)
+        co_return;
+    auto *page = new KanbanScreen(std::move(service), std::move(session));
+    QPointer<KanbanScreen> shown = page;
+    QObject::connect(page, &KanbanScreen::back, stack, [stack, shown] {
+        if (shown)
+            stack->pop(shown);
+    });
+    page->start();
     co_await stack->push(page);
 }
 
@@ -542,6 +559,8 @@ void WorkspaceScreen::_openShortcut(const WorkspaceShortcut &shortcut)
 {
     if (shortcut.module)
         select(*shortcut.module);
+    else if (shortcut.title == u"Kanban")
+        TaskStarter::start(this, _showKanban(this, _controller->service(), _controller->session()));
     else
         _pushUnavailable(shortcut.title);
 }

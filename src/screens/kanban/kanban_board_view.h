@@ -1,0 +1,102 @@
+#pragma once
+
+#include "services/kanban/kanban_records.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
+
+class KanbanScreenController;
+class QHBoxLayout;
+class QLabel;
+
+class KanbanColumnWidget;
+
+// One card on the board. A press held for 500 ms picks it up; it then
+// follows the pointer until released over a column.
+class KanbanTileWidget : public QFrame {
+    Q_OBJECT
+public:
+    KanbanTileWidget(KanbanCard card, KanbanBoard board, KanbanScreenController *controller, QWidget *parent = nullptr);
+
+    const KanbanCard &card() const { return _card; }
+
+    static constexpr int holdMs = 500;
+
+Q_SIGNALS:
+    void dragStarted(KanbanTileWidget *tile, QPoint grabOffset);
+    void dragMoved(QPoint globalPosition);
+    void dragEnded(QPoint globalPosition);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void _startDrag();
+
+    KanbanCard _card;
+    KanbanScreenController *_controller;
+    QTimer _hold;
+    QPoint _pressAt;
+    bool _pressed = false;
+    bool _dragging = false;
+};
+
+// One column: its colour bar, title with counts, view buttons and tiles.
+class KanbanColumnWidget : public QFrame {
+    Q_OBJECT
+public:
+    KanbanColumnWidget(KanbanBoard board, KanbanScreenController *controller, int available, QWidget *parent = nullptr);
+
+    const KanbanBoard &board() const { return _board; }
+    void setHighlighted(bool highlighted);
+    bool highlighted() const { return _highlighted; }
+    QList<KanbanTileWidget *> tiles() const { return _tiles; }
+
+protected:
+    // Painted here rather than by a style sheet: a highlight while dragging
+    // must not restyle every tile of the column.
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    KanbanBoard _board;
+    bool _highlighted = false;
+    QList<KanbanTileWidget *> _tiles;
+};
+
+// The row of columns under the bars. Rebuilt from the controller whenever
+// it changes, except while a card is being dragged.
+class KanbanBoardView : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit KanbanBoardView(KanbanScreenController *controller, QWidget *parent = nullptr);
+
+    void rebuild();
+    // Rebuilds once control is back in the event loop: a change may come
+    // from a button or tile that the rebuild deletes.
+    void scheduleRebuild() { _rebuildTimer.start(); }
+    QList<KanbanColumnWidget *> columns() const { return _columns; }
+    KanbanColumnWidget *column(const QString &boardId) const;
+    KanbanTileWidget *tile(const QString &cardId) const;
+    // The card being dragged and its picture; none when no drag runs.
+    KanbanTileWidget *dragged() const { return _dragged; }
+    QLabel *ghost() const { return _ghost; }
+
+private:
+    void _dragStarted(KanbanTileWidget *tile, QPoint grabOffset);
+    void _dragMoved(QPoint globalPosition);
+    void _dragEnded(QPoint globalPosition);
+    KanbanColumnWidget *_columnAt(QPoint globalPosition) const;
+
+    KanbanScreenController *_controller;
+    QWidget *_row = nullptr;
+    QList<KanbanColumnWidget *> _columns;
+    QPointer<KanbanTileWidget> _dragged;
+    QLabel *_ghost = nullptr;
+    QPoint _grabOffset;
+    QPointer<KanbanColumnWidget> _hovered;
+    bool _rebuildPending = false;
+    QTimer _rebuildTimer;
+};

@@ -1,0 +1,716 @@
+#include "screens/kanban/kanban_card_dialog.h"
+
+#include "screens/kanban/kanban_card_dialog_controller.h"
+#include "screens/kanban/kanban_permissions_dialog.h"
+#include "services/brevant_error_text.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/dialogs.h"
+#include "widgets/entity_google_map.h"
+#include "widgets/kanban_card_colors.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+QLabel *_plain(const QString &text, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QList<BvValueListEntry> _entries(const QList<KanbanOption> &options)
+{
+    // A repeated code keeps its first place and takes the later caption.
+    QList<BvValueListEntry> entries;
+    for (const KanbanOption &option : options) {
+        const QString label = option.label.isEmpty() ? FervText::tr(QStringLiteral("Sem descrição")) : option.label;
+        auto existing = std::find_if(entries.begin(), entries.end(),
+                                     [&option](const BvValueListEntry &entry) { return entry.value.toString() == option.code; });
+        if (existing != entries.end())
+            existing->label = label;
+        else
+            entries.append({option.code, label});
+    }
+    return entries;
+}
+
+BvValueList *_select(const QString &caption, const QString &current, const QList<KanbanOption> &options,
+                     std::function<void(const QString &)> chosen, bool enabled, int width, QWidget *parent)
+{
+    const QList<BvValueListEntry> entries = _entries(options);
+    auto *list = new BvValueList({caption.isEmpty() ? QString() : FervText::tr(caption), {}, {}}, entries, parent);
+    list->setFixedWidth(width);
+    const bool known = std::any_of(entries.cbegin(), entries.cend(),
+                                   [&current](const BvValueListEntry &entry) { return entry.value.toString() == current; });
+    list->setInitialValue(known ? QVariant(current) : QVariant());
+    list->setOnChanged([chosen](const QVariant &value) { chosen(value.toString()); });
+    list->setEnabled(enabled);
+    return list;
+}
+
+QLineEdit *_input(const QString &caption, QString *text, bool readOnly, QWidget *parent, int width = 0)
+{
+    auto *edit = new QLineEdit(*text, parent);
+    edit->setPlaceholderText(FervText::tr(caption));
+    edit->setToolTip(FervText::tr(caption));
+    edit->setReadOnly(readOnly);
+    if (width > 0)
+        edit->setFixedWidth(width);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [text](const QString &typed) { *text = typed; });
+    return edit;
+}
+
+QPlainTextEdit *_area(const QString &caption, QString *text, bool readOnly, int lines, QWidget *parent)
+{
+    auto *edit = new QPlainTextEdit(*text, parent);
+    edit->setPlaceholderText(FervText::tr(caption));
+    edit->setReadOnly(readOnly);
+    edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 14);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit, text] { *text = edit->toPlainText(); });
+    return edit;
+}
+
+QToolButton *_iconButton(const QString &icon, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)));
+    button->setToolTip(FervText::tr(tip));
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, RowList lookupRows, QWidget *parent)
+    : QDialog(parent), _controller(new KanbanCardDialogController(api, std::move(card), std::move(lookupRows), this))
+{
+    setObjectName(QStringLiteral("kanban-card-dialog"));
+    setModal(true);
+    _controller->setDialogParent(this);
+    resize(760, parent && parent->window() ? std::max(400, parent->window()->height() - 28) : 700);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *header = new QWidget(this);
+    header->setFixedHeight(86);
+    header->setObjectName(QStringLiteral("kanban-card-header"));
+    auto *headerRow = new QHBoxLayout(header);
+    _user = _plain(api.session().utilizador, header);
+    QFont bold = _user->font();
+    bold.setBold(true);
+    _user->setFont(bold);
+    headerRow->addWidget(_user, 1);
+    _cancel = new QPushButton(header);
+    _cancel->setObjectName(QStringLiteral("kanban-card-cancel"));
+    connect(_cancel, &QPushButton::clicked, this, &KanbanCardDialog::reject);
+    _save = new QPushButton(header);
+    _save->setObjectName(QStringLiteral("kanban-card-save"));
+    connect(_save, &QPushButton::clicked, this, &KanbanCardDialog::save);
+    const QString dark = QStringLiteral("QPushButton { background: #263238; color: white; padding: 6px 12px; "
+                                        "border-radius: 4px; font-size: 11px; } QPushButton:disabled { background: #90A4AE; }");
+    _cancel->setStyleSheet(dark);
+    _save->setStyleSheet(dark);
+    headerRow->addWidget(_cancel);
+    headerRow->addWidget(_save);
+    _close = _iconButton(QStringLiteral("close"), QStringLiteral("Fechar"), header);
+    connect(_close, &QToolButton::clicked, this, &KanbanCardDialog::reject);
+    headerRow->addWidget(_close, 0, Qt::AlignTop);
+    layout->addWidget(header);
+
+    _saving = new QProgressBar(this);
+    _saving->setRange(0, 0);
+    _saving->setFixedHeight(4);
+    _saving->setTextVisible(false);
+    layout->addWidget(_saving);
+    _error = _plain(QString(), this);
+    _error->setObjectName(QStringLiteral("kanban-card-error"));
+    _error->setWordWrap(true);
+    _error->setStyleSheet(QStringLiteral("color: #B00020;"));
+    layout->addWidget(_error);
+
+    _tabs = new QTabWidget(this);
+    _tabs->setUsesScrollButtons(true);
+    for (int tab = 0; tab < KanbanCardDialogController::tabCount; ++tab) {
+        auto *page = new QWidget(_tabs);
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        _pages.append(page);
+        _tabs->addTab(page, QString());
+    }
+    layout->addWidget(_tabs, 1);
+    connect(_tabs, &QTabWidget::currentChanged, this, [this](int tab) { _start(_controller->selectTab(tab)); });
+
+    _refreshTimer.setSingleShot(true);
+    _refreshTimer.setInterval(0);
+    connect(&_refreshTimer, &QTimer::timeout, this, &KanbanCardDialog::_refresh);
+    connect(_controller, &KanbanCardDialogController::stateChanged, this, &KanbanCardDialog::_scheduleRefresh);
+    FervText::build(this, [this] {
+        static const char *const captions[] = {"Data", "Users", "Notas", "Ficheiros", "Histórico", "Maps", "Link"};
+        for (int tab = 0; tab < KanbanCardDialogController::tabCount; ++tab)
+            _tabs->setTabText(tab, FervText::tr(QString::fromUtf8(captions[tab])));
+        _cancel->setText(FervText::tr(QStringLiteral("CANCELAR")));
+        _save->setText(FervText::tr(QStringLiteral("GRAVAR")));
+        _scheduleRefresh();
+    });
+    _start(_controller->load(KanbanCardDialogController::data));
+    _refresh();
+}
+
+KanbanCardDialog::~KanbanCardDialog() = default;
+
+void KanbanCardDialog::_start(QCoro::Task<> &&task)
+{
+    TaskStarter::start(_controller, std::move(task));
+}
+
+void KanbanCardDialog::reject()
+{
+    if (_controller->saving())
+        return;
+    done(_controller->changed() ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void KanbanCardDialog::refreshNow()
+{
+    _refreshTimer.stop();
+    _refresh();
+}
+
+void KanbanCardDialog::save()
+{
+    _fieldErrors.clear();
+    for (const KanbanField &field : _controller->fields()) {
+        if (!field.writable())
+            continue;
+        const QString type = field.type();
+        if (type == u"lov" || type == u"color" || type == u"date" || type == u"progress")
+            continue;
+        if (const auto message = KanbanCardDialogController::fieldError(field, _controller->value(field.id())))
+            _fieldErrors.insert(field.id(), *message);
+    }
+    if (!_fieldErrors.isEmpty()) {
+        _scheduleRefresh();
+        return;
+    }
+    _start(_controller->save());
+}
+
+void KanbanCardDialog::_refresh()
+{
+    const KanbanCardDialogController &state = *_controller;
+    _cancel->setEnabled(!state.saving());
+    _save->setEnabled(state.canSaveFromHeader());
+    _saving->setVisible(state.saving());
+    _error->setVisible(state.errorText().has_value());
+    _error->setText(state.errorText() ? BrevantErrorText::localize(*state.errorText()) : QString());
+    const int tab = _tabs->currentIndex();
+    QWidget *page = _pages.value(tab);
+    if (!page)
+        return;
+    QLayout *pageLayout = page->layout();
+    while (QLayoutItem *item = pageLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    pageLayout->addWidget(_body(tab));
+}
+
+QWidget *KanbanCardDialog::_body(int tab)
+{
+    const KanbanCardDialogController &state = *_controller;
+    if (state.tabLoading(tab)) {
+        auto *busy = new QProgressBar;
+        busy->setRange(0, 0);
+        busy->setMaximumWidth(200);
+        auto *holder = new QWidget;
+        auto *holderLayout = new QVBoxLayout(holder);
+        holderLayout->addWidget(busy, 0, Qt::AlignCenter);
+        return holder;
+    }
+    if (const auto error = state.tabError(tab)) {
+        auto *holder = new QWidget;
+        auto *holderLayout = new QVBoxLayout(holder);
+        auto *message = _plain(BrevantErrorText::localize(*error), holder);
+        message->setWordWrap(true);
+        message->setObjectName(QStringLiteral("kanban-tab-error"));
+        auto *retry = new QPushButton(FervText::tr(QStringLiteral("Tentar novamente")), holder);
+        retry->setObjectName(QStringLiteral("kanban-tab-retry"));
+        connect(retry, &QPushButton::clicked, this, [this, tab] { _start(_controller->load(tab, true)); });
+        holderLayout->addStretch();
+        holderLayout->addWidget(message, 0, Qt::AlignCenter);
+        holderLayout->addWidget(retry, 0, Qt::AlignCenter);
+        holderLayout->addStretch();
+        return holder;
+    }
+    QWidget *content = nullptr;
+    switch (tab) {
+    case KanbanCardDialogController::data:
+        content = _dataTab();
+        break;
+    case KanbanCardDialogController::users:
+        content = _usersTab();
+        break;
+    case KanbanCardDialogController::notes:
+        content = _notesTab();
+        break;
+    case KanbanCardDialogController::files:
+        content = _filesTab();
+        break;
+    case KanbanCardDialogController::history:
+        content = _table(tab, {{"Utilizador", "Utilizador"}, {"Descricao", "O que fez"}, {"Data", "Data"}});
+        break;
+    case KanbanCardDialogController::maps:
+        content = _mapsTab();
+        break;
+    default:
+        content = _linksTab();
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    if (tab != KanbanCardDialogController::data)
+        content->setContentsMargins(18, 18, 18, 18);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget *KanbanCardDialog::_dataTab()
+{
+    const KanbanCardDialogController &state = *_controller;
+    auto *tab = new QWidget;
+    auto *layout = new QVBoxLayout(tab);
+    auto *band = new QLabel(tab);
+    band->setFixedHeight(60);
+    band->setStyleSheet(QStringLiteral("background: #E0F2F1;"));
+    band->setPixmap(QIcon(QStringLiteral(":/assets/icons/person.svg")).pixmap(32, 32));
+    band->setAlignment(Qt::AlignCenter);
+    layout->addWidget(band);
+    if (!state.anyEditable()) {
+        auto *none = _plain(FervText::tr(QStringLiteral("Não há campos disponíveis para este cartão/estado.")), tab);
+        none->setObjectName(QStringLiteral("kanban-no-fields"));
+        layout->addWidget(none);
+    }
+    for (const KanbanField &field : state.fields()) {
+        if (!field.object())
+            layout->addWidget(_fieldWidget(field));
+    }
+    if (!state.fields().isEmpty()) {
+        if (!state.hasProgressField()) {
+            auto *wait = new QCheckBox(FervText::tr(QStringLiteral("Wait")) + QStringLiteral(" — ")
+                                           + FervText::tr(QStringLiteral("Em espera")),
+                                       tab);
+            wait->setObjectName(QStringLiteral("kanban-card-wait"));
+            wait->setChecked(state.waiting());
+            wait->setEnabled(!state.saving());
+            connect(wait, &QCheckBox::toggled, this, [this](bool on) { _start(_controller->setWaiting(on)); });
+            layout->addWidget(wait);
+        }
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        auto *cancel = new QPushButton(FervText::tr(QStringLiteral("CANCELAR")), tab);
+        connect(cancel, &QPushButton::clicked, this, &KanbanCardDialog::reject);
+        auto *save = new QPushButton(FervText::tr(QStringLiteral("GRAVAR")), tab);
+        save->setObjectName(QStringLiteral("kanban-data-save"));
+        save->setEnabled(state.canSave());
+        connect(save, &QPushButton::clicked, this, &KanbanCardDialog::save);
+        buttons->addWidget(cancel);
+        buttons->addWidget(save);
+        layout->addLayout(buttons);
+    }
+    layout->addStretch();
+    return tab;
+}
+
+QWidget *KanbanCardDialog::_fieldWidget(const KanbanField &field)
+{
+    KanbanCardDialogController *state = _controller;
+    const bool locked = state->locked(field);
+    const QString bind = field.id();
+    const QString type = field.type();
+    auto *box = new QWidget;
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 8);
+    auto *caption = _plain(FervText::format(QStringLiteral("{p0}:"), {FervText::tr(field.label())}), box);
+    QFont semibold = caption->font();
+    semibold.setWeight(QFont::DemiBold);
+    caption->setFont(semibold);
+    caption->setFixedWidth(116);
+    caption->setWordWrap(true);
+    layout->addWidget(caption, 0, Qt::AlignTop);
+    auto *editorBox = new QVBoxLayout;
+    layout->addLayout(editorBox, 1);
+    const QString text = state->value(bind);
+    auto setValue = [state, bind](const QString &value) { state->setValue(bind, value); };
+
+    if (type == u"lov") {
+        editorBox->addWidget(_select({}, text, KanbanFieldChoices::lovOptions(field, text), setValue,
+                                     !locked && !state->saving(), 200, box),
+                             0, Qt::AlignLeft);
+    } else if (type == u"color") {
+        editorBox->addWidget(_select({}, KanbanFieldChoices::colorValue(text), KanbanFieldChoices::colorOptions(text),
+                                     setValue, !locked && !state->saving(), 200, box),
+                             0, Qt::AlignLeft);
+    } else if (type == u"date") {
+        auto *row = new QHBoxLayout;
+        auto *edit = new QLineEdit(text, box);
+        edit->setFixedWidth(180);
+        edit->setReadOnly(locked || state->saving());
+        connect(edit, &QLineEdit::textEdited, box, setValue);
+        auto *calendar = _iconButton(QStringLiteral("calendar"),
+                                     locked ? QStringLiteral("Data só de leitura") : QStringLiteral("Escolher data"), box);
+        calendar->setEnabled(!locked && !state->saving());
+        connect(calendar, &QToolButton::clicked, edit, [edit, setValue] {
+            auto *dialog = new QDialog(edit->window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            auto *dialogLayout = new QVBoxLayout(dialog);
+            auto *picker = new QCalendarWidget(dialog);
+            picker->setMinimumDate(QDate(1900, 1, 1));
+            picker->setMaximumDate(QDate(2200, 1, 1));
+            const QDate current = QDate::fromString(edit->text().trimmed(), Qt::ISODate);
+            picker->setSelectedDate(current.isValid() ? current : QDate::currentDate());
+            dialogLayout->addWidget(picker);
+            auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+            connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+            connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+            dialogLayout->addWidget(buttons);
+            QPointer<QLineEdit> target(edit);
+            connect(dialog, &QDialog::accepted, dialog, [target, picker, setValue] {
+                const QString picked = picker->selectedDate().toString(QStringLiteral("yyyy-MM-dd"));
+                setValue(picked);
+                if (target)
+                    target->setText(picked);
+            });
+            dialog->open();
+        });
+        row->addWidget(edit);
+        row->addWidget(calendar);
+        row->addStretch();
+        editorBox->addLayout(row);
+    } else if (type == u"progress") {
+        auto *row = new QHBoxLayout;
+        auto *slider = new QSlider(Qt::Horizontal, box);
+        slider->setRange(0, 100);
+        bool ok = false;
+        const double read = text.toDouble(&ok);
+        const int value = ok && !std::isnan(read) ? int(std::lround(std::clamp(read, 0.0, 100.0))) : 0;
+        slider->setValue(value);
+        slider->setEnabled(!locked && !state->saving());
+        auto *percent = _plain(QString::number(value) + u'%', box);
+        connect(slider, &QSlider::valueChanged, box, [setValue, percent](int moved) {
+            setValue(QString::number(moved));
+            percent->setText(QString::number(moved) + u'%');
+        });
+        auto *wait = new QCheckBox(FervText::tr(QStringLiteral("Wait")), box);
+        wait->setObjectName(QStringLiteral("kanban-card-wait"));
+        wait->setChecked(state->waiting());
+        wait->setEnabled(!state->saving());
+        connect(wait, &QCheckBox::toggled, this, [this](bool on) { _start(_controller->setWaiting(on)); });
+        row->addWidget(slider, 1);
+        row->addWidget(percent);
+        row->addWidget(wait);
+        editorBox->addLayout(row);
+    } else {
+        const bool readOnly = locked || state->saving();
+        QWidget *editor = nullptr;
+        if (type == u"textarea") {
+            auto *area = new QPlainTextEdit(text, box);
+            area->setReadOnly(readOnly);
+            area->setMinimumHeight(area->fontMetrics().lineSpacing() * 3 + 14);
+            area->setMaximumHeight(area->fontMetrics().lineSpacing() * 6 + 14);
+            connect(area, &QPlainTextEdit::textChanged, box, [area, setValue] { setValue(area->toPlainText()); });
+            editor = area;
+        } else {
+            auto *edit = new QLineEdit(text, box);
+            edit->setReadOnly(readOnly);
+            if (type == u"password")
+                edit->setEchoMode(QLineEdit::Password);
+            if (field.numeric())
+                edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+            connect(edit, &QLineEdit::textEdited, box, setValue);
+            editor = edit;
+        }
+        editor->setObjectName(QStringLiteral("kanban-field-") + bind);
+        if (locked)
+            editor->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
+        editorBox->addWidget(editor);
+        if (_fieldErrors.contains(bind)) {
+            auto *message = _plain(_fieldErrors.value(bind), box);
+            message->setObjectName(QStringLiteral("kanban-field-error-") + bind);
+            message->setStyleSheet(QStringLiteral("color: #B00020;"));
+            editorBox->addWidget(message);
+        }
+    }
+    return box;
+}
+
+QWidget *KanbanCardDialog::_userSelect(const QString &caption, const QString &current,
+                                       std::function<void(const QString &)> chosen)
+{
+    QList<KanbanOption> options;
+    for (const Row &row : _controller->userRows())
+        options.append({row.value(u"Code", QString()), row.value(u"Label", QString())});
+    return _select(caption, current, options, std::move(chosen), !_controller->saving(), 225, nullptr);
+}
+
+QWidget *KanbanCardDialog::_table(int tab, const QList<std::pair<QString, QString>> &columns,
+                                  std::function<void(const Row &)> onTap, RowAction rowActions)
+{
+    const RowList *rows = _controller->tabRows(tab);
+    if (!rows || rows->isEmpty()) {
+        auto *none = _plain(FervText::tr(QStringLiteral("Sem registos para apresentar.")));
+        none->setObjectName(QStringLiteral("kanban-table-empty"));
+        return none;
+    }
+    auto *table = new QTableWidget(int(rows->size()), int(columns.size()) + (rowActions ? 1 : 0));
+    table->setObjectName(QStringLiteral("kanban-table"));
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setMinimumSectionSize(48);
+    table->horizontalHeader()->setStretchLastSection(true);
+    QStringList headers;
+    for (const auto &column : columns)
+        headers.append(FervText::tr(column.second));
+    if (rowActions)
+        headers.append(QString());
+    table->setHorizontalHeaderLabels(headers);
+    for (int r = 0; r < rows->size(); ++r) {
+        const Row &row = rows->at(r);
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString text = kanbanText(row.value(columns.at(c).first, QString()));
+            auto *item = new QTableWidgetItem(text);
+            item->setToolTip(text);
+            table->setItem(r, c, item);
+        }
+        if (rowActions)
+            table->setCellWidget(r, int(columns.size()), rowActions(row));
+    }
+    for (int c = 0; c < columns.size(); ++c) {
+        table->resizeColumnToContents(c);
+        table->setColumnWidth(c, std::min(240, std::max(80, table->columnWidth(c) + 18)));
+    }
+    if (onTap) {
+        const RowList copy = *rows;
+        connect(table, &QTableWidget::cellClicked, table, [copy, onTap](int r, int) { onTap(copy.at(r)); });
+    }
+    table->setMinimumHeight(220);
+    return table;
+}
+
+QWidget *KanbanCardDialog::_usersTab()
+{
+    KanbanCardDialogController *state = _controller;
+    auto *tab = new QWidget;
+    auto *layout = new QVBoxLayout(tab);
+    auto *row = new QHBoxLayout;
+    row->addWidget(_userSelect(QStringLiteral("Utilizador"), state->selectedUser, [this](const QString &code) {
+        _controller->selectedUser = code;
+        _scheduleRefresh();
+    }));
+    auto *coOwner = new QCheckBox(FervText::tr(QStringLiteral("Coproprietário?")), tab);
+    coOwner->setChecked(state->coOwner);
+    coOwner->setEnabled(!state->saving());
+    connect(coOwner, &QCheckBox::toggled, this, [state](bool on) { state->coOwner = on; });
+    row->addWidget(coOwner);
+    auto *add = new QPushButton(FervText::tr(QStringLiteral("Adicionar")), tab);
+    add->setObjectName(QStringLiteral("kanban-user-add"));
+    add->setEnabled(!state->saving() && !state->selectedUser.isEmpty());
+    connect(add, &QPushButton::clicked, this, [this] { _start(_controller->addUser()); });
+    row->addWidget(add);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addWidget(_table(
+        KanbanCardDialogController::users,
+        {{"UserID", "Utilizador"}, {"Data_Criacao", "Data de criação"}, {"Views", "Visualizações"}},
+        [this](const Row &user) {
+            const QString id = user.value(u"UserID", QString());
+            if (id == u"All" || id.trimmed().isEmpty() || _controller->saving())
+                return;
+            _openPermissions(id);
+        },
+        [this](const Row &user) -> QWidget * {
+            if (user.value(u"UserID") == u"All")
+                return new QWidget;
+            auto *remove = _iconButton(QStringLiteral("trash"), QStringLiteral("Remover utilizador"), nullptr);
+            remove->setEnabled(!_controller->saving());
+            connect(remove, &QToolButton::clicked, this, [this, user] { _start(_controller->deleteUser(user)); });
+            return remove;
+        }));
+    layout->addStretch();
+    return tab;
+}
+
+void KanbanCardDialog::_openPermissions(const QString &userId)
+{
+    auto *dialog = new KanbanPermissionsDialog(_controller->api(), _controller->card().id(), userId, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+QWidget *KanbanCardDialog::_notesTab()
+{
+    KanbanCardDialogController *state = _controller;
+    auto *tab = new QWidget;
+    auto *layout = new QVBoxLayout(tab);
+    layout->addWidget(_userSelect(QStringLiteral("Destinatário"), state->recipient, [this](const QString &code) {
+        _controller->recipient = code;
+        _scheduleRefresh();
+    }));
+    auto *note = _area(QStringLiteral("Nota"), &state->noteText, state->saving(), 3, tab);
+    note->setObjectName(QStringLiteral("kanban-note-text"));
+    layout->addWidget(note);
+    auto *add = new QPushButton(FervText::tr(QStringLiteral("Adicionar nota")), tab);
+    add->setObjectName(QStringLiteral("kanban-note-add"));
+    add->setEnabled(!state->saving());
+    connect(add, &QPushButton::clicked, this, [this] { _start(_controller->addNote()); });
+    layout->addWidget(add, 0, Qt::AlignLeft);
+    layout->addWidget(_table(KanbanCardDialogController::notes,
+                             {{"From", "De"}, {"To", "Para"}, {"Message", "Assunto"}, {"Data", "Data"}}, {},
+                             [this](const Row &row) -> QWidget * {
+                                 auto *box = new QWidget;
+                                 auto *buttons = new QHBoxLayout(box);
+                                 buttons->setContentsMargins(0, 0, 0, 0);
+                                 for (const bool like : {true, false}) {
+                                     const QString mark = row.value(like ? u"Like" : u"Dislike", QString()).toLower();
+                                     auto *button = new QToolButton(box);
+                                     const QString caption = FervText::tr(like ? QStringLiteral("Gosto") : QStringLiteral("Não gosto"));
+                                     button->setText(caption);
+                                     button->setToolTip(caption);
+                                     button->setObjectName(like ? QStringLiteral("kanban-note-like") : QStringLiteral("kanban-note-dislike"));
+                                     button->setEnabled(!_controller->saving());
+                                     button->setCheckable(true);
+                                     button->setChecked(mark == u"1" || mark == u"true");
+                                     if (button->isChecked())
+                                         button->setStyleSheet(QStringLiteral("background: #009688; color: white;"));
+                                     connect(button, &QToolButton::clicked, this,
+                                             [this, row, like] { _start(_controller->react(row, like)); });
+                                     buttons->addWidget(button);
+                                 }
+                                 return box;
+                             }));
+    layout->addStretch();
+    return tab;
+}
+
+QWidget *KanbanCardDialog::_filesTab()
+{
+    KanbanCardDialogController *state = _controller;
+    auto *tab = new QWidget;
+    auto *layout = new QVBoxLayout(tab);
+    auto *choose = new QPushButton(QIcon(QStringLiteral(":/assets/icons/attach.svg")),
+                                   state->pickedFile() ? state->pickedFile()->name
+                                                       : FervText::tr(QStringLiteral("Escolher ficheiro")),
+                                   tab);
+    choose->setObjectName(QStringLiteral("kanban-file-choose"));
+    choose->setEnabled(!state->saving());
+    connect(choose, &QPushButton::clicked, this, [this] { _start(_controller->chooseFile()); });
+    layout->addWidget(choose, 0, Qt::AlignLeft);
+    layout->addWidget(_input(QStringLiteral("Descrição"), &state->fileDescription, state->saving(), tab, 300));
+    auto *add = new QPushButton(FervText::tr(QStringLiteral("Adicionar")), tab);
+    add->setObjectName(QStringLiteral("kanban-file-add"));
+    add->setEnabled(!state->saving() && state->pickedFile().has_value());
+    connect(add, &QPushButton::clicked, this, [this] { _start(_controller->addFile()); });
+    layout->addWidget(add, 0, Qt::AlignLeft);
+    layout->addWidget(_table(KanbanCardDialogController::files,
+                             {{"Nome_Ficheiro", "Ficheiro"}, {"Nome", "Descrição"}, {"Data", "Data"}}, {},
+                             [this](const Row &row) -> QWidget * {
+                                 auto *box = new QWidget;
+                                 auto *buttons = new QHBoxLayout(box);
+                                 buttons->setContentsMargins(0, 0, 0, 0);
+                                 auto *open = _iconButton(QStringLiteral("open"), QStringLiteral("Abrir ficheiro"), box);
+                                 connect(open, &QToolButton::clicked, this,
+                                         [this, row] { _controller->openUrl(row.value(u"HL", QString())); });
+                                 auto *remove = _iconButton(QStringLiteral("trash"), QStringLiteral("Eliminar ficheiro"), box);
+                                 remove->setEnabled(!_controller->saving());
+                                 connect(remove, &QToolButton::clicked, this,
+                                         [this, row] { _start(_controller->deleteFile(row)); });
+                                 buttons->addWidget(open);
+                                 buttons->addWidget(remove);
+                                 return box;
+                             }));
+    layout->addStretch();
+    return tab;
+}
+
+QWidget *KanbanCardDialog::_mapsTab()
+{
+    KanbanCardDialogController *state = _controller;
+    auto *tab = new QWidget;
+    auto *layout = new QVBoxLayout(tab);
+    auto *address = _input(QStringLiteral("Morada"), &state->address, state->saving(), tab);
+    address->setObjectName(QStringLiteral("kanban-map-address"));
+    layout->addWidget(address);
+    auto *row = new QHBoxLayout;
+    row->addWidget(_input(QStringLiteral("Latitude"), &state->latitude, state->saving(), tab, 180));
+    row->addWidget(_input(QStringLiteral("Longitude"), &state->longitude, state->saving(), tab, 180));
+    auto *save = new QPushButton(FervText::tr(QStringLiteral("Guardar")), tab);
+    save->setEnabled(!state->saving());
+    connect(save, &QPushButton::clicked, this, [this] { _start(_controller->saveMap()); });
+    auto *show = new QPushButton(FervText::tr(QStringLiteral("Ver no mapa")), tab);
+    connect(show, &QPushButton::clicked, this, [this] { _controller->showMap(); });
+    row->addWidget(save);
+    row->addWidget(show);
+    row->addStretch();
+    layout->addLayout(row);
+    auto *map = new EntityGoogleMap(state->mapAddress, tab);
+    map->setFixedHeight(320);
+    layout->addWidget(map);
+    layout->addStretch();
+    return tab;
+}
+
+QWidget *KanbanCardDialog::_linksTab()
+{
+    KanbanCardDialogController *state = _controller;
+    auto *tab = new QWidget;
+    auto *layout = new QVBoxLayout(tab);
+    auto *url = _input(QStringLiteral("URL"), &state->linkUrl, state->saving(), tab);
+    url->setObjectName(QStringLiteral("kanban-link-url"));
+    layout->addWidget(url);
+    layout->addWidget(_input(QStringLiteral("Observação"), &state->linkNote, state->saving(), tab));
+    auto *add = new QPushButton(FervText::tr(QStringLiteral("Adicionar")), tab);
+    add->setObjectName(QStringLiteral("kanban-link-add"));
+    add->setEnabled(!state->saving());
+    connect(add, &QPushButton::clicked, this, [this] { _start(_controller->addLink()); });
+    layout->addWidget(add, 0, Qt::AlignLeft);
+    layout->addWidget(_table(KanbanCardDialogController::links,
+                             {{"URL", "Link"}, {"Observacao", "Observação"}, {"Data", "Data"}}, {},
+                             [this](const Row &row) -> QWidget * {
+                                 auto *box = new QWidget;
+                                 auto *buttons = new QHBoxLayout(box);
+                                 buttons->setContentsMargins(0, 0, 0, 0);
+                                 auto *open = _iconButton(QStringLiteral("open"), QStringLiteral("Abrir link"), box);
+                                 connect(open, &QToolButton::clicked, this,
+                                         [this, row] { _controller->openUrl(row.value(u"URL", QString())); });
+                                 auto *remove = _iconButton(QStringLiteral("trash"), QStringLiteral("Eliminar link"), box);
+                                 remove->setEnabled(!_controller->saving());
+                                 connect(remove, &QToolButton::clicked, this,
+                                         [this, row] { _start(_controller->deleteLink(row)); });
+                                 buttons->addWidget(open);
+                                 buttons->addWidget(remove);
+                                 return box;
+                             }));
+    layout->addStretch();
+    return tab;
+}

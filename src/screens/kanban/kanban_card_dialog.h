@@ -1,0 +1,68 @@
+#pragma once
+
+#include "services/kanban/kanban_service.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QTimer>
+#include <functional>
+
+class KanbanCardDialogController;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+// The dialog of one card: a header with save and cancel, and seven tabs
+// (data, users, notes, files, history, map, links), each read when first
+// shown. Closes with Accepted when some write was confirmed.
+class KanbanCardDialog : public QDialog {
+    Q_OBJECT
+public:
+    KanbanCardDialog(KanbanService api, KanbanCard card, RowList lookupRows, QWidget *parent = nullptr);
+    ~KanbanCardDialog() override;
+
+    KanbanCardDialogController *controller() const { return _controller; }
+    QTabWidget *tabs() const { return _tabs; }
+    QPushButton *headerSave() const { return _save; }
+    QLabel *errorLabel() const { return _error; }
+    // The check messages under the Data tab's fields, by bind.
+    const QHash<QString, QString> &fieldErrors() const { return _fieldErrors; }
+    // Runs the form checks and, when they pass, the save.
+    void save();
+    // Rebuilds the shown tab now rather than on the next turn of the loop.
+    void refreshNow();
+
+    void reject() override;
+
+private:
+    void _scheduleRefresh() { _refreshTimer.start(); }
+    void _refresh();
+    QWidget *_body(int tab);
+    QWidget *_dataTab();
+    QWidget *_fieldWidget(const KanbanField &field);
+    QWidget *_usersTab();
+    QWidget *_notesTab();
+    QWidget *_filesTab();
+    QWidget *_mapsTab();
+    QWidget *_linksTab();
+    using RowAction = std::function<QWidget *(const Row &)>;
+    QWidget *_table(int tab, const QList<std::pair<QString, QString>> &columns,
+                    std::function<void(const Row &)> onTap = {}, RowAction rowActions = {});
+    QWidget *_userSelect(const QString &caption, const QString &current, std::function<void(const QString &)> chosen);
+    void _start(QCoro::Task<> &&task);
+    void _openPermissions(const QString &userId);
+
+    KanbanCardDialogController *_controller;
+    QTabWidget *_tabs;
+    QLabel *_user;
+    QPushButton *_cancel;
+    QPushButton *_save;
+    QToolButton *_close;
+    QProgressBar *_saving;
+    QLabel *_error;
+    QList<QWidget *> _pages;
+    QHash<QString, QString> _fieldErrors;
+    QTimer _refreshTimer;
+};

@@ -1,0 +1,214 @@
+#include "screens/kanban/kanban_permissions_controller.h"
+
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+
+#include <QPointer>
+
+namespace {
+
+bool _yes(const QString &value)
+{
+    const QString lower = value.toLower();
+    return lower == u"1" || lower == u"true";
+}
+
+} // namespace
+
+const QList<KanbanPermission> &KanbanPermission::all()
+{
+    static const QList<KanbanPermission> list{
+        {"Requerimento", "Change", "Change", "Alterar"},
+        {"Requerimento", "State.Change", "Move", "Mover"},
+        {"Requerimento", "History.View", "History_View", "Histórico"},
+        {"User", "User.View", "User_View", "Ver"},
+        {"User", "User.Insert", "User_Insert", "Inserir"},
+        {"User", "User.Delete", "User_Delete", "Eliminar"},
+        {"Permissão", "Permisson.View", "Permission_View", "Ver"},
+        {"Permissão", "Permisson.Change", "Permission_Change", "Alterar"},
+        {"Mapas", "Maps.View", "Maps_View", "Ver"},
+        {"Mapas", "Maps.Change", "Maps_Change", "Alterar"},
+        {"Arquivo", "File.View", "File_View", "Ver"},
+        {"Arquivo", "File.Insert", "File_Insert", "Criar"},
+        {"Arquivo", "File.Delete", "File_Delete", "Eliminar"},
+        {"Agenda", "Agenda.Insert", "Agenda_Insert", "Criar"},
+        {"Agenda", "Agenda.Delete", "Agenda_Delete", "Eliminar"},
+        {"Nota", "Note.View", "Note_View", "Ver"},
+        {"Nota", "Note.Insert", "Note_Insert", "Criar"},
+        {"Nota", "Note.Delete", "Note_Delete", "Eliminar"},
+        {"Link", "Link.View", "Link_View", "Ver"},
+        {"Link", "Link.Insert", "Link_Insert", "Criar"},
+        {"Link", "Link.Delete", "Link_Delete", "Eliminar"},
+    };
+    return list;
+}
+
+KanbanPermissionsController::KanbanPermissionsController(KanbanService api, QString cardId, QString userId,
+                                                         QObject *parent)
+    : QObject(parent), _api(std::move(api)), _cardId(std::move(cardId)), _userId(std::move(userId))
+{ }
+
+bool KanbanPermissionsController::isOn(const QString &column) const
+{
+    return _row && _yes(_row->value(column, QString()));
+}
+
+Row KanbanPermissionsController::snapshot(const RowList &rows, bool confirmation, const Row &echoes,
+                                          const QString &cardId, const QString &userId)
+{
+    static const QStringList clear{"0", "1", "true", "false"};
+    const BrevantException refused(KanbanService::unconfirmedText(), BrevantException::serviceError, false);
+    if (confirmation && rows.size() != 1)
+        throw refused;
+    for (const Row &row : rows) {
+        bool qualifies = true;
+        for (const KanbanPermission &permission : KanbanPermission::all()) {
+            const QString value = row.value(permission.column);
+            if (value.isNull() || !clear.contains(value.toLower())) {
+                qualifies = false;
+                break;
+            }
+        }
+        for (const auto &[field, expected] : echoes) {
+            if (row.value(field, QString()).toLower() != expected.toLower())
+                qualifies = false;
+        }
+        if (!qualifies)
+            continue;
+        if (!confirmation)
+            return row;
+        if (_yes(row.value(u"Confirmado", QString()))
+            && row.value(u"IDRequest", QString()).toLower() == cardId.toLower()
+            && row.value(u"User", QString()).toLower() == userId.toLower())
+            return row;
+    }
+    throw refused;
+}
+
+QList<KanbanOption> KanbanPermissionsController::stateOptions(const RowList &rows)
+{
+    QList<KanbanOption> options;
+    for (const Row &row : rows) {
+        QString code = row.value(u"State");
+        if (code.isNull())
+            code = row.value(u"Code", QString());
+        if (code.isEmpty())
+            continue;
+        QString label = row.value(u"Label");
+        if (label.isNull())
+            label = row.value(u"Name");
+        if (label.isNull())
+            label = QStringLiteral("Sem descrição");
+        auto existing = std::find_if(options.begin(), options.end(),
+                                     [&code](const KanbanOption &option) { return option.code == code; });
+        if (existing != options.end())
+            existing->label = label;
+        else
+            options.append({code, label});
+    }
+    return options;
+}
+
+QCoro::Task<> KanbanPermissionsController::load()
+{
+    QPointer<KanbanPermissionsController> self(this);
+    _busy = true;
+    _errorText.reset();
+    Q_EMIT changed();
+    try {
+        const KanbanService api = _api;
+        const Row fields{{QStringLiteral("User"), _userId}};
+        const RowList rows = co_await api.call(QStringLiteral("Permissions"), fields, _cardId);
+        if (self)
+            _row = snapshot(rows, false, {}, _cardId, _userId);
+    } catch (...) {
+        if (self)
+            _errorText = BrevantErrorText::forDisplay(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> KanbanPermissionsController::write(QString operation, Row values)
+{
+    if (_busy)
+        co_return;
+    QPointer<KanbanPermissionsController> self(this);
+    _busy = true;
+    _errorText.reset();
+    Q_EMIT changed();
+    Row fields{{QStringLiteral("User"), _userId}};
+    Row echoes;
+    for (const auto &[key, value] : values) {
+        fields.insert(key, value);
+        if (key == u"Permission" || key == u"Value" || key == u"State")
+            echoes.insert(key, value);
+    }
+    try {
+        const KanbanService api = _api;
+        const RowList rows = co_await api.write(std::move(operation), _cardId, fields);
+        if (self)
+            _row = snapshot(rows, true, echoes, _cardId, _userId);
+    } catch (...) {
+        if (self)
+            _errorText = BrevantErrorText::forDisplay(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> KanbanPermissionsController::setPermission(QString id, bool on)
+{
+    const Row values{{QStringLiteral("Permission"), id}, {QStringLiteral("Value"), on ? QStringLiteral("1") : QStringLiteral("0")}};
+    return write(QStringLiteral("Permissions.Update"), values);
+}
+
+QCoro::Task<> KanbanPermissionsController::setAll(bool on)
+{
+    return setPermission(QStringLiteral("todos"), on);
+}
+
+QCoro::Task<> KanbanPermissionsController::viewOnly()
+{
+    return setPermission(QStringLiteral("ver"), true);
+}
+
+QCoro::Task<> KanbanPermissionsController::stateAction(bool copy)
+{
+    if (_busy)
+        co_return;
+    QPointer<KanbanPermissionsController> self(this);
+    _busy = true;
+    _errorText.reset();
+    Q_EMIT changed();
+    RowList states;
+    try {
+        const KanbanService api = _api;
+        const Row fields{{QStringLiteral("User"), _userId},
+                         {QStringLiteral("Mode"), copy ? QStringLiteral("Copy") : QStringLiteral("Save")}};
+        RowList rows = co_await api.call(QStringLiteral("Permissions.States"), fields, _cardId);
+        states = std::move(rows);
+    } catch (...) {
+        if (!self)
+            co_return;
+        _busy = false;
+        _errorText = BrevantErrorText::forDisplay(std::current_exception());
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    Q_EMIT changed();
+    if (!_chooser)
+        co_return;
+    const StateChooser chooser = _chooser;
+    const std::optional<Row> chosen = co_await chooser(states, copy);
+    if (!chosen || !self)
+        co_return;
+    co_await write(copy ? QStringLiteral("Permissions.State.Copy") : QStringLiteral("Permissions.State.Save"), *chosen);
+}

@@ -1,0 +1,205 @@
+#include "screens/kanban/kanban_permissions_dialog.h"
+
+#include "screens/kanban/kanban_permissions_controller.h"
+#include "support/task_starter.h"
+#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/dialogs.h"
+#include "widgets/flow_layout.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+QCoro::Task<std::optional<Row>> _chooseState(QPointer<QWidget> parent, RowList rows, bool copy)
+{
+    if (!parent)
+        co_return std::nullopt;
+    auto *dialog = new PermissionStateDialog(std::move(rows), copy, parent);
+    QPointer<PermissionStateDialog> shown(dialog);
+    co_await openDialog(dialog);
+    if (!shown)
+        co_return std::nullopt;
+    const std::optional<Row> chosen = shown->result();
+    shown->deleteLater();
+    co_return chosen;
+}
+
+} // namespace
+
+KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString cardId, QString userId, QWidget *parent)
+    : QDialog(parent), _controller(new KanbanPermissionsController(std::move(api), std::move(cardId), userId, this))
+{
+    setObjectName(QStringLiteral("kanban-permissions"));
+    setModal(true);
+    setWindowTitle(bvTr(QStringLiteral("Permissões Kanban")) + QStringLiteral(" · ") + userId);
+    QPointer<QWidget> self(this);
+    _controller->setStateChooser(
+        [self](RowList rows, bool copy) { return _chooseState(self, std::move(rows), copy); });
+    const int screenHeight = screen() ? screen()->availableGeometry().height() : 800;
+    resize(1000, std::clamp(int(screenHeight * 0.65), 180, 580) + 120);
+
+    auto *layout = new QVBoxLayout(this);
+    auto *intro = new QLabel(bvTr(QStringLiteral("Selecione as permissões desejadas")), this);
+    intro->setTextFormat(Qt::PlainText);
+    layout->addWidget(intro);
+    _busy = new QProgressBar(this);
+    _busy->setRange(0, 0);
+    _busy->setFixedHeight(4);
+    _busy->setTextVisible(false);
+    layout->addWidget(_busy);
+    _error = new QLabel(this);
+    _error->setTextFormat(Qt::PlainText);
+    _error->setWordWrap(true);
+    _error->setStyleSheet(QStringLiteral("color: #B00020;"));
+    layout->addWidget(_error);
+    _retry = new QPushButton(bvTr(QStringLiteral("Tentar novamente")), this);
+    _retry->setFlat(true);
+    connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->load()); });
+    layout->addWidget(_retry, 0, Qt::AlignLeft);
+
+    auto *area = new QScrollArea(this);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    auto *groups = new QWidget;
+    auto *flow = new FlowLayout(groups, 12, 12);
+    QGroupBox *box = nullptr;
+    QVBoxLayout *boxLayout = nullptr;
+    QString group;
+    for (const KanbanPermission &permission : KanbanPermission::all()) {
+        if (!box || permission.group != group) {
+            group = permission.group;
+            box = new QGroupBox(BvTranslations::translate(group), groups);
+            box->setMinimumWidth(300);
+            boxLayout = new QVBoxLayout(box);
+            flow->addWidget(box);
+        }
+        auto *toggle = new QCheckBox(BvTranslations::translate(permission.label), box);
+        toggle->setObjectName(QStringLiteral("kanban-permission-") + permission.id);
+        const QString id = permission.id;
+        connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) {
+            TaskStarter::start(_controller, _controller->setPermission(id, on));
+            _refresh(); // springs back until the reply confirms
+        });
+        _switches.insert(id, toggle);
+        boxLayout->addWidget(toggle);
+    }
+    area->setWidget(groups);
+    layout->addWidget(area, 1);
+
+    auto *actions = new QHBoxLayout;
+    _close = new QPushButton(bvTr(QStringLiteral("Fechar")), this);
+    connect(_close, &QPushButton::clicked, this, &KanbanPermissionsDialog::reject);
+    actions->addWidget(_close);
+    actions->addStretch();
+    const std::pair<const char *, std::function<QCoro::Task<>()>> bulk[] = {
+        {"Todos", [this] { return _controller->setAll(true); }},
+        {"Nenhum", [this] { return _controller->setAll(false); }},
+        {"Só Ver", [this] { return _controller->viewOnly(); }},
+        {"Guardar", [this] { return _controller->stateAction(false); }},
+        {"Copiar", [this] { return _controller->stateAction(true); }},
+    };
+    for (const auto &[caption, action] : bulk) {
+        auto *button = new QPushButton(bvTr(QString::fromUtf8(caption)), this);
+        button->setObjectName(QStringLiteral("kanban-permissions-") + QString::fromUtf8(caption));
+        connect(button, &QPushButton::clicked, this, [this, action] { TaskStarter::start(_controller, action()); });
+        _actions.append(button);
+        actions->addWidget(button);
+    }
+    layout->addLayout(actions);
+
+    connect(_controller, &KanbanPermissionsController::changed, this, &KanbanPermissionsDialog::_refresh);
+    TaskStarter::start(_controller, _controller->load());
+    _refresh();
+}
+
+void KanbanPermissionsDialog::reject()
+{
+    if (_controller->busy())
+        return;
+    QDialog::reject();
+}
+
+void KanbanPermissionsDialog::_refresh()
+{
+    const KanbanPermissionsController &state = *_controller;
+    _busy->setVisible(state.busy());
+    _error->setVisible(state.errorText().has_value());
+    _error->setText(state.errorText().value_or(QString()));
+    _retry->setVisible(!state.row() && !state.busy());
+    for (const KanbanPermission &permission : KanbanPermission::all()) {
+        QCheckBox *toggle = _switches.value(permission.id);
+        toggle->setChecked(state.isOn(permission.column));
+        toggle->setEnabled(state.canAct());
+    }
+    for (QPushButton *button : _actions)
+        button->setEnabled(state.canAct());
+    _close->setEnabled(!state.busy());
+}
+
+PermissionStateDialog::PermissionStateDialog(RowList rows, bool copy, QWidget *parent) : QDialog(parent), _copy(copy)
+{
+    setWindowTitle(bvTr(copy ? QStringLiteral("Copiar") : QStringLiteral("Guardar")));
+    setFixedWidth(420);
+    auto *layout = new QVBoxLayout(this);
+    QList<BvValueListEntry> entries;
+    for (const KanbanOption &option : KanbanPermissionsController::stateOptions(rows))
+        entries.append({option.code, BvTranslations::translate(option.label)});
+    if (entries.isEmpty()) {
+        auto *none = new QLabel(bvTr(QStringLiteral("Sem dados.")), this);
+        layout->addWidget(none);
+    }
+    _state = new BvValueList({bvTr(QStringLiteral("Estado")), {}, {}}, entries, this);
+    _state->setObjectName(QStringLiteral("kanban-permission-state"));
+    _state->setSearchable(false);
+    _state->setOnChanged([this](const QVariant &value) {
+        _code = value.toString();
+        _done->setEnabled(true);
+    });
+    _state->setEnabled(!entries.isEmpty());
+    layout->addWidget(_state);
+    if (!copy) {
+        _observation = new QPlainTextEdit(this);
+        _observation->setObjectName(QStringLiteral("kanban-permission-observation"));
+        _observation->setPlaceholderText(bvTr(QStringLiteral("Observações")));
+        _observation->setFixedHeight(_observation->fontMetrics().lineSpacing() * 3 + 14);
+        connect(_observation, &QPlainTextEdit::textChanged, this, [this] {
+            const QString text = _observation->toPlainText();
+            if (text.size() > 200) {
+                _observation->setPlainText(text.left(200));
+                _observation->moveCursor(QTextCursor::End);
+            }
+        });
+        layout->addWidget(_observation);
+    }
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton(bvTr(QStringLiteral("Cancelar")), this);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    _done = new QPushButton(bvTr(copy ? QStringLiteral("Fazer") : QStringLiteral("Salvar")), this);
+    _done->setEnabled(false);
+    connect(_done, &QPushButton::clicked, this, [this] {
+        if (!_code)
+            return;
+        Row chosen{{QStringLiteral("State"), *_code}};
+        if (!_copy)
+            chosen.insert(QStringLiteral("Observation"), _observation->toPlainText());
+        _result = chosen;
+        accept();
+    });
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(_done);
+    layout->addLayout(buttons);
+}

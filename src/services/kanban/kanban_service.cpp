@@ -1,0 +1,161 @@
+#include "services/kanban/kanban_service.h"
+
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/kanban/kanban_literal.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+namespace {
+
+QString _escaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += u"&amp;";
+            break;
+        case u'<':
+            out += u"&lt;";
+            break;
+        case u'>':
+            out += u"&gt;";
+            break;
+        case u'"':
+            out += u"&quot;";
+            break;
+        case u'\'':
+            out += u"&apos;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+KanbanService::KanbanService(std::shared_ptr<BrevantService> client, BrevantSession session)
+    : _client(std::move(client)), _session(std::move(session))
+{ }
+
+QString KanbanService::unconfirmedText()
+{
+    return QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
+}
+
+QCoro::Task<RowList> KanbanService::call(QString operation, Row fields, QString id) const
+{
+    // Copied before the first suspension: the service may go meanwhile.
+    const std::shared_ptr<BrevantService> client = _client;
+    const BrevantSession session = _session;
+    BrevantExecuteOptions options{.fields = std::move(fields), .includeEmptyFields = true, .query = std::move(id)};
+    RowList rows = co_await client->execute(session, QStringLiteral("Kanban.") + operation, std::move(options));
+    co_return rows;
+}
+
+bool KanbanService::confirmed(const RowList &rows)
+{
+    for (const Row &row : rows) {
+        const QString value = row.value(u"Confirmado");
+        if (value == u"1" || value == u"true")
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<RowList> KanbanService::write(QString operation, QString id, Row fields) const
+{
+    RowList rows = co_await call(std::move(operation), std::move(fields), std::move(id));
+    if (!confirmed(rows))
+        throw BrevantException(unconfirmedText(), BrevantException::serviceError, false);
+    co_return rows;
+}
+
+QCoro::Task<QList<KanbanBoard>> KanbanService::boards(Row filter) const
+{
+    const RowList rows = co_await call(QStringLiteral("Query"), std::move(filter));
+    co_return readBoards(rows);
+}
+
+QList<KanbanBoard> KanbanService::readBoards(const RowList &rows)
+{
+    QStringList payloads;
+    for (const Row &row : rows) {
+        const QString payload = row.value(u"Payload");
+        if (!payload.trimmed().isEmpty())
+            payloads.append(payload);
+    }
+    QString joined = payloads.join(u',');
+    if (joined.trimmed().isEmpty())
+        return {};
+    if (!joined.trimmed().startsWith(u'['))
+        joined = u'[' + joined + u']';
+    const QVariant parsed = KanbanLiteral::parse(joined);
+    if (parsed.typeId() != QMetaType::QVariantList)
+        throw FormatException(QStringLiteral("Resposta do quadro Kanban inválida."));
+    QList<KanbanBoard> boards;
+    for (const QVariant &element : parsed.toList()) {
+        if (element.typeId() == QMetaType::QVariantMap)
+            boards.append(KanbanBoard{element.toMap()});
+    }
+    return boards;
+}
+
+QCoro::Task<QList<KanbanField>> KanbanService::fields(QString cardId) const
+{
+    const RowList rows = co_await call(QStringLiteral("Read"), {}, std::move(cardId));
+    co_return readFields(rows);
+}
+
+QList<KanbanField> KanbanService::readFields(const RowList &rows)
+{
+    QList<KanbanField> fields;
+    for (const Row &row : rows) {
+        const QString payload = row.value(u"Payload");
+        if (payload.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(payload.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            throw FormatException(QStringLiteral("Dados Kanban inválidos"));
+        KanbanField field{document.object().toVariantMap(), row.value(u"Stamp", QString())};
+        const QString caption = row.value(u"Descricao").trimmed();
+        if (!caption.isEmpty())
+            field.data.insert(QStringLiteral("label"), row.value(u"Descricao"));
+        fields.append(std::move(field));
+    }
+    return fields;
+}
+
+QString KanbanService::changedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values)
+{
+    QString document = QStringLiteral("<fields>");
+    for (const KanbanField &field : fields) {
+        if (!field.writable())
+            continue;
+        const QString bind = field.id();
+        const auto edited = values.constFind(bind);
+        if (edited == values.cend() || *edited == field.value())
+            continue;
+        document += QStringLiteral("<field id=\"") + _escaped(bind) + QStringLiteral("\" stamp=\"")
+            + _escaped(field.stamp) + QStringLiteral("\">") + _escaped(*edited) + QStringLiteral("</field>");
+    }
+    return document + QStringLiteral("</fields>");
+}
+
+QString KanbanService::newId()
+{
+    quint8 bytes[16];
+    for (quint8 &byte : bytes)
+        byte = quint8(QRandomGenerator::system()->bounded(256));
+    bytes[6] = (bytes[6] & 0x0F) | 0x40;
+    bytes[8] = (bytes[8] & 0x3F) | 0x80;
+    QString hex = QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes), 16).toHex());
+    return hex.left(8) + u'-' + hex.mid(8, 4) + u'-' + hex.mid(12, 4) + u'-' + hex.mid(16, 4) + u'-' + hex.mid(20);
+}

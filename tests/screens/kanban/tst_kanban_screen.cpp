@@ -1,0 +1,143 @@
+// The board on a real window: a card held for half a second and dragged to
+// a column its own lists is moved there by the server and shows there after
+// the reload; a column it does not list is never highlighted and takes
+// nothing.
+#include "kanban_fixture.h"
+#include "screens/kanban/kanban_board_view.h"
+#include "screens/kanban/kanban_screen.h"
+#include "screens/kanban/kanban_screen_controller.h"
+#include "services/brevant_service.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace KanbanFixture;
+
+namespace {
+
+// What the server holds: which column each card is in.
+struct Board {
+    QHash<QString, QString> columnOf{{"a", "1"}, {"b", "1"}, {"d", "2"}};
+
+    QString payload() const
+    {
+        QStringList columns;
+        const QList<std::pair<QString, QString>> rules{{"1", "'2'"}, {"2", "'1','3'"}, {"3", ""}};
+        for (const auto &[id, dragTo] : rules) {
+            QStringList cards;
+            for (const QString &cardId : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")}) {
+                if (columnOf.value(cardId) == id)
+                    cards.append(card(cardId, cardId.toUpper()));
+            }
+            columns.append(board(id, cards, dragTo));
+        }
+        return u'[' + columns.join(u',') + u']';
+    }
+};
+
+void _mouse(QWidget *target, QEvent::Type type, QPoint global, Qt::MouseButtons buttons)
+{
+    const QPoint local = target->mapFromGlobal(global);
+    QMouseEvent event(type, local, global, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(target, &event);
+}
+
+QPoint _centre(QWidget *widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+} // namespace
+
+class TestKanbanScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    Board _board;
+    KanbanScreen *_screen = nullptr;
+
+    KanbanBoardView *_view() const { return _screen->board(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        _board = Board();
+        serveLookup(*_backend);
+        _backend->setResponder("Kanban.Query", [this](const FakeBackend::Request &) { return payload(_board.payload()); });
+        _backend->setResponder("Kanban.Move", [this](const FakeBackend::Request &request) {
+            _board.columnOf.insert(request.elementText("Query"), request.children("xml").value(u"State"));
+            return confirmed();
+        });
+        _screen = new KanbanScreen(BrevantService::create({.api = _backend->url().toString()}), session);
+        _screen->resize(1500, 900);
+        _screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_screen));
+        _screen->start();
+        QTRY_VERIFY(_view()->tile("a"));
+        QTRY_VERIFY(!_screen->controller()->loading());
+    }
+    void cleanup()
+    {
+        delete _screen;
+        delete _backend;
+    }
+
+    void dragToAnAllowedColumn()
+    {
+        KanbanTileWidget *tile = _view()->tile("a");
+        QVERIFY(tile);
+        const QPoint start = _centre(tile);
+        QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTRY_VERIFY(_view()->dragged());
+        QVERIFY(_view()->ghost() && _view()->ghost()->isVisible());
+
+        // Over a column its own does not list: no highlight.
+        KanbanColumnWidget *refused = _view()->column("3");
+        _mouse(tile, QEvent::MouseMove, _centre(refused), Qt::LeftButton);
+        QVERIFY(!refused->highlighted());
+        KanbanColumnWidget *allowed = _view()->column("2");
+        _mouse(tile, QEvent::MouseMove, start + QPoint(20, 0), Qt::LeftButton);
+        _mouse(tile, QEvent::MouseMove, _centre(allowed), Qt::LeftButton);
+        QVERIFY(allowed->highlighted());
+        _mouse(tile, QEvent::MouseButtonRelease, _centre(allowed), Qt::NoButton);
+        QVERIFY(!_view()->dragged());
+
+        QTRY_COMPARE(_backend->requestsFor("Kanban.Move").size(), 1);
+        QTRY_VERIFY(_view()->column("2") && _view()->tile("a")
+                    && _view()->tile("a")->parentWidget() == _view()->column("2"));
+        QCOMPARE(_backend->requestsFor("Kanban.Move").first().children("xml").value(u"State"), QStringLiteral("2"));
+    }
+
+    void dropOnARefusedColumnSendsNothing()
+    {
+        KanbanTileWidget *tile = _view()->tile("a");
+        QTest::mousePress(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTRY_VERIFY(_view()->dragged());
+        KanbanColumnWidget *refused = _view()->column("3");
+        _mouse(tile, QEvent::MouseMove, _centre(refused), Qt::LeftButton);
+        _mouse(tile, QEvent::MouseButtonRelease, _centre(refused), Qt::NoButton);
+        QTest::qWait(200);
+        QVERIFY(_backend->requestsFor("Kanban.Move").isEmpty());
+        QCOMPARE(_view()->tile("a")->parentWidget(), _view()->column("1"));
+    }
+
+    void shortPressIsATap()
+    {
+        QList<QString> opened;
+        _screen->controller()->setCardOpener([&opened](KanbanCard card) {
+            opened.append(card.id());
+            return []() -> QCoro::Task<> { co_return; }();
+        });
+        KanbanTileWidget *tile = _view()->tile("b");
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTRY_COMPARE(opened, QList<QString>({"b"}));
+        QVERIFY(!_view()->dragged());
+    }
+};
+
+QTEST_MAIN(TestKanbanScreen)
+#include "tst_kanban_screen.moc"
