@@ -123,7 +123,8 @@ QCoro::Task<bool> _until(QNetworkReply *reply, std::function<bool()> condition, 
         const auto left = limit - std::chrono::milliseconds(clock.elapsed());
         if (left <= std::chrono::milliseconds(0))
             co_return false;
-        co_await ReplySignal(reply, left);
+        ReplySignal signal(reply, left);
+        co_await signal;
     }
     co_return true;
 }
@@ -355,21 +356,24 @@ QCoro::Task<BvAiResponse> BvAiService::ask(BrevantSession session, QString promp
                                            StatusCallback onStatus, QString program)
 {
     Payload sent = payload(session, prompt, model, false, module, program);
-    BvAiResponse response = co_await _send(std::move(sent), true, std::move(onStatus));
+    QCoro::Task<BvAiResponse> sending = _send(std::move(sent), true, std::move(onStatus));
+    BvAiResponse response = co_await std::move(sending);
     co_return response;
 }
 
 QCoro::Task<QStringList> BvAiService::topQuestions(BrevantSession session, QString model)
 {
     Payload sent = payload(session, QStringLiteral("command select_top_perguntas"), model, true);
-    const BvAiResponse response = co_await _send(std::move(sent), false, {});
+    QCoro::Task<BvAiResponse> sending = _send(std::move(sent), false, StatusCallback());
+    const BvAiResponse response = co_await std::move(sending);
     co_return parseTopQuestions(response.text);
 }
 
 QCoro::Task<> BvAiService::clearHistory(BrevantSession session, QString model, QString module, QString program)
 {
     Payload sent = payload(session, QStringLiteral("command clear history"), model, false, module, program);
-    co_await _send(std::move(sent), false, {});
+    QCoro::Task<BvAiResponse> sending = _send(std::move(sent), false, StatusCallback());
+    co_await std::move(sending);
 }
 
 QCoro::Task<BvAiResponse> BvAiService::_send(Payload payload, bool stream, StatusCallback onStatus)
@@ -386,12 +390,13 @@ QCoro::Task<BvAiResponse> BvAiService::_send(Payload payload, bool stream, Statu
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QNetworkReply *reply = manager->post(request, payloadJson(payload));
     const ReplyGuard guard{reply};
-    const bool headed = co_await _until(
-        reply,
-        [reply] {
-            return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-        },
-        limits.head);
+    const std::function<bool()> headArrived = [reply] {
+        return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    };
+    const std::function<bool()> finished = [reply] { return reply->isFinished(); };
+    const std::function<bool()> lineOrEnd = [reply] { return reply->canReadLine() || reply->isFinished(); };
+    QCoro::Task<bool> heading = _until(reply, headArrived, limits.head);
+    const bool headed = co_await std::move(heading);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!headed)
         throw BvAiTransportException(BvAiTransportException::Kind::Timeout);
@@ -404,7 +409,8 @@ QCoro::Task<BvAiResponse> BvAiService::_send(Payload payload, bool stream, Statu
     const bool streamed = contentType.contains(u"ndjson") || contentType.contains(u"json-seq")
         || contentType.contains(u"event-stream") || contentType.contains(u"text/plain");
     if (!streamed) {
-        const bool whole = co_await _until(reply, [reply] { return reply->isFinished(); }, limits.body);
+        QCoro::Task<bool> reading = _until(reply, finished, limits.body);
+        const bool whole = co_await std::move(reading);
         if (!whole)
             throw BvAiTransportException(BvAiTransportException::Kind::Timeout);
         if (reply->error() != QNetworkReply::NoError)
@@ -455,9 +461,8 @@ QCoro::Task<BvAiResponse> BvAiService::_send(Payload payload, bool stream, Statu
             break;
         }
         const auto left = limits.lineGap - std::chrono::milliseconds(sinceLine.elapsed());
-        const bool woke = co_await _until(
-            reply, [reply] { return reply->canReadLine() || reply->isFinished(); },
-            std::max(left, std::chrono::milliseconds(0)));
+        QCoro::Task<bool> waiting = _until(reply, lineOrEnd, std::max(left, std::chrono::milliseconds(0)));
+        const bool woke = co_await std::move(waiting);
         if (!woke)
             throw BvAiTransportException(BvAiTransportException::Kind::Timeout);
     }
