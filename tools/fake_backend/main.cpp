@@ -17,6 +17,8 @@
 // (see demo_entities.h). The customers of "Entity.Initial.Read" are kept in memory
 // too, so they can be searched and changed (see demo_pos_customers.h). --data
 // may be given more than once.
+#include "demo_agenda.h"
+#include "demo_assistant.h"
 #include "demo_catalogue.h"
 #include "demo_entities.h"
 #include "demo_pos.h"
@@ -162,6 +164,9 @@ int main(int argc, char *argv[])
         if (document.object().contains(QStringLiteral("default")))
             backend.setDefaultReply(_reply(document.object().value(QStringLiteral("default")).toObject()));
     }
+    // The assistant and the agenda, with data of their own.
+    installDemoAssistant(backend);
+    installDemoAgenda(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));
