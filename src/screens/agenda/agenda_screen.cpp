@@ -445,10 +445,13 @@ QWidget *AgendaScreen::_dayCell(QDate day, bool month)
     cell->setProperty("day", day);
     cell->setFrameShape(QFrame::StyledPanel);
     cell->setMinimumHeight(month ? 95 : 180);
+    // Seven equal columns whatever the names: chips shrink and cut their text.
+    cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(cell);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(2);
     auto *date = _plain(QLocale().toString(day, QLocale::ShortFormat), cell);
+    date->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont bold = date->font();
     bold.setBold(true);
     date->setFont(bold);
@@ -464,6 +467,7 @@ QWidget *AgendaScreen::_dayCell(QDate day, bool month)
         const Row &booking = bookings[i];
         auto *chip = new QPushButton(cell);
         chip->setObjectName(QStringLiteral("agendaChip"));
+        chip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         QColor tint = AgendaController::eventColor(booking);
         tint.setAlphaF(0.15);
         chip->setStyleSheet(QStringLiteral("QPushButton { background: rgba(%1,%2,%3,%4); border: none; border-radius: 4px;"

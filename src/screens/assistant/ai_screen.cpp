@@ -315,8 +315,11 @@ void AiScreen::_rebuildCards()
         delete item;
     }
     const auto &messages = _controller->messages();
-    for (qsizetype i = 0; i < messages.size(); ++i)
-        _cardList->insertWidget(int(i), _card(i));
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        QWidget *card = _card(i);
+        _cardList->insertWidget(int(i), card);
+        card->show();
+    }
 }
 
 QWidget *AiScreen::_card(qsizetype index)
@@ -413,8 +416,7 @@ QWidget *AiScreen::_card(qsizetype index)
             for (const bool like : {true, false}) {
                 auto *rate = new QToolButton(card);
                 rate->setObjectName(like ? QStringLiteral("aiLike") : QStringLiteral("aiDislike"));
-                rate->setText(like ? QStringLiteral("👍") : QStringLiteral("👎"));
-                rate->setToolTip(FervText::tr(like ? QStringLiteral("Gostei") : QStringLiteral("Não gostei")));
+                rate->setText(FervText::tr(like ? QStringLiteral("Gostei") : QStringLiteral("Não gostei")));
                 rate->setCheckable(true);
                 rate->setChecked(message.rating == (like ? AiMessage::Rating::Like : AiMessage::Rating::Dislike));
                 rate->setAutoRaise(!rate->isChecked());
