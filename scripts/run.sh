@@ -24,6 +24,8 @@ if [ "$demo" = 1 ]; then
   build="$root/build-demo"
   # The EU VAT check too: the fake back end answers it from its register.
   options+=(-DBREVANT_DEFAULT_SERVER="127.0.0.1:$port" -DBREVANT_VIES_HOST="127.0.0.1:$port")
+  # The assistant and its answer ratings too.
+  options+=(-DBREVANT_AI_HOST="127.0.0.1:$port" -DBREVANT_AI_FEEDBACK_HOST="127.0.0.1:$port")
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
 cmake --build "$build" --target brevant fake_backend virtual_printer

@@ -75,6 +75,44 @@ QString receiptCertificateNumber()
     return QStringLiteral(BREVANT_RECEIPT_CERTIFICATE_NUMBER);
 }
 
+QString aiHost()
+{
+    return QStringLiteral(BREVANT_AI_HOST);
+}
+
+QString aiFeedbackHost()
+{
+    return QStringLiteral(BREVANT_AI_FEEDBACK_HOST);
+}
+
+QList<std::pair<QString, QString>> aiThemes()
+{
+    static const QList<std::pair<QString, QString>> themes{
+        {QStringLiteral("Geral"), QStringLiteral("Geral")},
+        {QStringLiteral("Administrador"), QStringLiteral("Administrador")},
+        {QStringLiteral("Administrativo"), QStringLiteral("Administrativo")},
+        {QStringLiteral("Clientes"), QStringLiteral("Clientes")},
+        {QStringLiteral("Fornecedores"), QStringLiteral("Fornecedores")},
+        {QStringLiteral("Vendas"), QStringLiteral("Vendas")},
+        {QStringLiteral("Compras"), QStringLiteral("Compras")},
+        {QStringLiteral("Stocks"), QStringLiteral("Stocks")},
+        {QStringLiteral("Artigos"), QStringLiteral("Artigos")},
+        {QStringLiteral("Tesouraria"), QStringLiteral("Tesouraria")},
+        {QStringLiteral("Contabilidade"), QStringLiteral("Contabilidade")},
+        {QStringLiteral("RecursosHumanos"), QStringLiteral("Recursos humanos")},
+        {QStringLiteral("POS"), QStringLiteral("Ponto de venda")},
+        {QStringLiteral("Reparacoes"), QStringLiteral("Reparações")},
+        {QStringLiteral("Agenda"), QStringLiteral("Agenda")},
+        {QStringLiteral("Kanban"), QStringLiteral("Kanban")},
+        {QStringLiteral("Encomendas"), QStringLiteral("Encomendas")},
+        {QStringLiteral("LojaOnline"), QStringLiteral("Loja online")},
+        {QStringLiteral("Marketplaces"), QStringLiteral("Marketplaces")},
+        {QStringLiteral("Entregas"), QStringLiteral("Entregas ao domicílio")},
+        {QStringLiteral("Fiscalidade"), QStringLiteral("Fiscalidade")},
+    };
+    return themes;
+}
+
 QString receiptBrandLine()
 {
     return QStringLiteral(BREVANT_RECEIPT_BRAND_LINE);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <utility>
 
 // Deployment settings fixed when the program is built.
 namespace BrevantConfig {
@@ -33,6 +35,14 @@ QString demoPassword();
 // software ("Certificado n.º 0000/AT") and the maker's brand line.
 QString receiptCertificateNumber();
 QString receiptBrandLine();
+
+// The AI assistant: the host (and port) of its JSON endpoint and the host of
+// the service that records answer ratings; both are reached over HTTPS.
+QString aiHost();
+QString aiFeedbackHost();
+// The assistant's themes, key and label, in the order the menu offers them.
+// The general theme "Geral" is one of them.
+QList<std::pair<QString, QString>> aiThemes();
 
 // Names the application and its organization, which also places its
 // preference store; the program and its tools share them.

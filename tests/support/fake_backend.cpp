@@ -6,6 +6,7 @@
 #include "support/brevant_config.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -70,6 +71,11 @@ QByteArray FakeBackend::Request::header(const QByteArray &name) const
             return value;
     }
     return {};
+}
+
+QJsonObject FakeBackend::Request::json() const
+{
+    return QJsonDocument::fromJson(body).object();
 }
 
 QString FakeBackend::Request::elementText(const QString &localName) const
@@ -212,6 +218,22 @@ QList<FakeBackend::Request> FakeBackend::mobRequests(const QString &action) cons
     return out;
 }
 
+QString FakeBackend::postKey(const QString &path)
+{
+    return path.isEmpty() ? QStringLiteral("POST") : QStringLiteral("POST ") + path;
+}
+
+QList<FakeBackend::Request> FakeBackend::postRequests(const QString &path) const
+{
+    QList<Request> out;
+    for (const Request &request : _requests) {
+        if (request.method == "POST" && request.bodyElement.isEmpty()
+            && (path.isEmpty() || request.key == postKey(path)))
+            out.append(request);
+    }
+    return out;
+}
+
 QString FakeBackend::getKey(const QString &path)
 {
     return path.isEmpty() ? QStringLiteral("GET") : QStringLiteral("GET ") + path;
@@ -304,6 +326,9 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     if (request.method == "GET") {
         const QString path = QString::fromUtf8(request.path);
         keys << getKey(path.left(path.indexOf(u'?'))) << getKey({});
+    } else if (request.bodyElement.isEmpty() && request.method == "POST") {
+        const QString path = QString::fromUtf8(request.path);
+        keys << postKey(path.left(path.indexOf(u'?'))) << postKey({}) << QString();
     } else if (request.bodyElement == u"Mob") {
         keys << mobKey(request.action) << mobKey({});
     } else {
@@ -365,6 +390,18 @@ void FakeBackend::_trickle(QTcpSocket *socket, const Reply &reply)
     timer->start(reply.trickleIntervalMs);
 }
 
+void FakeBackend::_sendChunks(QTcpSocket *socket, const Reply &reply, qsizetype next)
+{
+    if (next >= reply.chunks.size()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(reply.chunks[next].first, socket, [socket, reply, next] {
+        socket->write(reply.chunks[next].second);
+        _sendChunks(socket, reply, next + 1);
+    });
+}
+
 void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + _reason(reply.status) + "\r\n";
@@ -373,6 +410,11 @@ void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     else
         out += "Connection: close\r\n\r\n";
+    if (!reply.chunks.isEmpty()) {
+        socket->write(out);
+        _sendChunks(socket, reply, 0);
+        return;
+    }
     if (reply.trickleBytes > 0 && !reply.body.isEmpty()) {
         socket->write(out);
         _trickle(socket, reply);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QQueue>
@@ -67,6 +68,10 @@ public:
         int trickleIntervalMs = 0;
         // Without a Content-Length the body ends when the connection closes.
         bool lengthHeader = true;
+        // Timed pieces: after the headers, each piece goes out its delay
+        // (ms) after the one before; the body is then ended by closing the
+        // connection. The body above is not used.
+        QList<std::pair<int, QByteArray>> chunks;
     };
 
     struct Request {
@@ -82,6 +87,8 @@ public:
         QString comId; // the ComId attribute of the request's xml element
 
         QByteArray header(const QByteArray &name) const;
+        // The body as a JSON object (empty when it is none).
+        QJsonObject json() const;
         // Text of the first element with this local name, or a null text.
         QString elementText(const QString &localName) const;
         // The direct children of the first element with this local name.
@@ -133,6 +140,18 @@ public:
     {
         setResponder(getKey(path), std::move(responder));
     }
+    // JSON (or any other non-SOAP) posts: keyed "POST <path>"; an empty path
+    // scripts every such post that has nothing more precise.
+    static QString postKey(const QString &path);
+    void setPostReply(const QString &path, Reply reply) { setReply(postKey(path), std::move(reply)); }
+    void enqueuePost(const QString &path, Reply reply) { enqueue(postKey(path), std::move(reply)); }
+    void setPostResponder(const QString &path, std::function<Reply(const Request &)> responder)
+    {
+        setResponder(postKey(path), std::move(responder));
+    }
+    // The non-SOAP posts received for this path (every one when empty).
+    QList<Request> postRequests(const QString &path = {}) const;
+
     // The GET requests received for this path (every one when empty).
     QList<Request> getRequests(const QString &path = {}) const;
 
@@ -158,6 +177,18 @@ public:
     static Reply trickle(QByteArray body, int bytes, int intervalMs)
     {
         return Reply{.body = std::move(body), .trickleBytes = bytes, .trickleIntervalMs = intervalMs};
+    }
+    // A streamed reply: each piece its delay (ms) after the one before, then
+    // the connection closes. Pieces are sent as given (add the line ends).
+    static Reply chunked(QList<std::pair<int, QByteArray>> chunks,
+                         QByteArray contentType = QByteArrayLiteral("application/x-ndjson"))
+    {
+        return Reply{.contentType = std::move(contentType), .lengthHeader = false, .chunks = std::move(chunks)};
+    }
+    // A whole JSON reply.
+    static Reply json(QByteArray body, int status = 200)
+    {
+        return Reply{.status = status, .body = std::move(body), .contentType = QByteArrayLiteral("application/json")};
     }
 
     // Point-of-sale reply bodies: a MobResponse whose MobResult holds the
@@ -196,6 +227,7 @@ private:
     void _answer(QTcpSocket *socket, Request request);
     static void _write(QTcpSocket *socket, const Reply &reply);
     static void _trickle(QTcpSocket *socket, const Reply &reply);
+    static void _sendChunks(QTcpSocket *socket, const Reply &reply, qsizetype next);
 
     QTcpServer *_server = nullptr;
     bool _tls = false;

@@ -1,6 +1,8 @@
 #include "screens/workspace/workspace_screen.h"
 
 #include "models/app_brand.h"
+#include "screens/agenda/agenda_screen.h"
+#include "screens/assistant/ai_screen.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
 #include "screens/finance/finance_document_printer.h"
@@ -250,7 +252,10 @@ QWidget *WorkspaceScreen::_buildHeader()
     for (QPushButton *button : {_pos, _ai})
         button->setFlat(true);
     connect(_pos, &QPushButton::clicked, this, [this] { select(Modules::pos); });
-    connect(_ai, &QPushButton::clicked, this, [this] { _pushUnavailable(QStringLiteral("IA")); });
+    connect(_ai, &QPushButton::clicked, this, [this] {
+        if (PageStack *stack = PageStack::of(this))
+            TaskStarter::start(this, stack->push(new AiScreen(_controller->session(), _controller->service()->api())));
+    });
 
     auto *strip = new QScrollArea;
     strip->setFrameShape(QFrame::NoFrame);
@@ -557,12 +562,16 @@ void WorkspaceScreen::_pushUnavailable(const QString &title)
 
 void WorkspaceScreen::_openShortcut(const WorkspaceShortcut &shortcut)
 {
-    if (shortcut.module)
+    if (shortcut.module) {
         select(*shortcut.module);
-    else if (shortcut.title == u"Kanban")
+    } else if (shortcut.title == u"Kanban") {
         TaskStarter::start(this, _showKanban(this, _controller->service(), _controller->session()));
-    else
+    } else if (shortcut.title == u"Agenda") {
+        if (PageStack *stack = PageStack::of(this))
+            TaskStarter::start(this, stack->push(new AgendaScreen(_controller->service(), _controller->session())));
+    } else {
         _pushUnavailable(shortcut.title);
+    }
 }
 
 void WorkspaceScreen::_openPage(int module)

@@ -1,0 +1,187 @@
+#include "screens/agenda/agenda_editor_controller.h"
+
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "texts/ferv_text.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace {
+
+const QStringList _textFields{"date", "name", "phone", "mobile", "email", "card", "keyId", "notes"};
+
+} // namespace
+
+AgendaEditorController::AgendaEditorController(std::shared_ptr<BrevantService> service, BrevantSession session,
+                                               RowList lookups, std::optional<Row> booking, QDateTime slot,
+                                               QObject *parent)
+    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _lookups(std::move(lookups)),
+      _booking(std::move(booking))
+{
+    const Row row = _booking.value_or(Row());
+    const auto read = [&row](QStringView name) { return row.value(name, QString()); };
+    _values.insert(QStringLiteral("date"),
+                   _booking ? read(u"Data_Agenda") : slot.date().toString(QStringLiteral("yyyy-MM-dd")));
+    _values.insert(QStringLiteral("name"), read(u"Nome"));
+    _values.insert(QStringLiteral("phone"), read(u"Telefone"));
+    _values.insert(QStringLiteral("mobile"), read(u"Telemovel"));
+    _values.insert(QStringLiteral("email"), read(u"eMail"));
+    _values.insert(QStringLiteral("card"), read(u"Cartao_Cliente"));
+    _values.insert(QStringLiteral("keyId"), read(u"Chave"));
+    _values.insert(QStringLiteral("notes"), read(u"Observacoes"));
+    QString time;
+    if (_booking)
+        time = normalTime(read(u"Hora_Agenda"));
+    else
+        time = slot.time().hour() != 0 ? slot.time().toString(QStringLiteral("HH:mm")) : QStringLiteral("08:00");
+    _values.insert(QStringLiteral("time"), time);
+    _values.insert(QStringLiteral("attendant"), code(read(u"Atendente"), firstCode(_lookups, QStringLiteral("Atendente"))));
+    _values.insert(QStringLiteral("position"), code(read(u"Posicao"), firstCode(_lookups, QStringLiteral("Posicao"))));
+    _values.insert(QStringLiteral("state"), _booking ? read(u"Estado") : QStringLiteral("M"));
+}
+
+QString AgendaEditorController::number() const
+{
+    return _booking ? _booking->value(u"Agenda", QString()) : QStringLiteral("0");
+}
+
+int AgendaEditorController::maxLength(const QString &field)
+{
+    static const QHash<QString, int> limits{{"name", 50},  {"phone", 50}, {"mobile", 50},
+                                            {"email", 100}, {"card", 25}, {"keyId", 25}, {"notes", 2000}};
+    return limits.value(field, -1);
+}
+
+void AgendaEditorController::setValue(const QString &field, const QString &text)
+{
+    const int limit = maxLength(field);
+    _values.insert(field, limit >= 0 ? text.left(limit) : text);
+}
+
+QStringList AgendaEditorController::times() const
+{
+    QStringList out;
+    for (int half = 0; half < 48; ++half)
+        out.append(QStringLiteral("%1:%2").arg(half / 2, 2, 10, QLatin1Char('0')).arg(half % 2 ? 30 : 0, 2, 10,
+                                                                                      QLatin1Char('0')));
+    const QString current = value(QStringLiteral("time"));
+    if (!out.contains(current)) {
+        out.append(current);
+        std::sort(out.begin(), out.end());
+    }
+    return out;
+}
+
+QList<AgendaEditorController::Choice> AgendaEditorController::choices(const QString &kind,
+                                                                      const QString &current) const
+{
+    QList<Choice> out;
+    for (const Row &row : _lookups) {
+        if (row.value(u"Kind") != kind)
+            continue;
+        const QString rowCode = code(row.value(u"Code", QString()), QString());
+        if (std::any_of(out.cbegin(), out.cend(), [&rowCode](const Choice &c) { return c.first == rowCode; }))
+            continue;
+        out.append({rowCode, row.value(u"Description", QString())});
+    }
+    if (!std::any_of(out.cbegin(), out.cend(), [&current](const Choice &c) { return c.first == current; }))
+        out.prepend({current, current});
+    return out;
+}
+
+QString AgendaEditorController::code(const QString &text, const QString &fallback)
+{
+    bool ok = false;
+    const qlonglong number = text.trimmed().toLongLong(&ok);
+    if (ok)
+        return QString::number(number);
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+QString AgendaEditorController::firstCode(const RowList &lookups, const QString &kind)
+{
+    QStringList codes;
+    for (const Row &row : lookups) {
+        if (row.value(u"Kind") == kind)
+            codes.append(code(row.value(u"Code", QString()), QString()));
+    }
+    if (codes.isEmpty() || codes.contains(QStringLiteral("0")))
+        return QStringLiteral("0");
+    return codes.first().isEmpty() ? QStringLiteral("0") : codes.first();
+}
+
+QString AgendaEditorController::normalTime(const QString &text)
+{
+    // A date and time as well ("1899-12-30T09:00:00"): its time part.
+    static const QRegularExpression time(
+        QStringLiteral("^(?:\\d{4}-\\d{2}-\\d{2}[T ])?(\\d{1,2}):(\\d{2})(?::\\d{2}(?:\\.\\d+)?)?$"));
+    const QRegularExpressionMatch match = time.match(text.trimmed());
+    if (!match.hasMatch())
+        return QStringLiteral("08:00");
+    const int hour = match.captured(1).toInt(), minute = match.captured(2).toInt();
+    if (hour > 23 || minute > 59)
+        return QStringLiteral("08:00");
+    return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+Row AgendaEditorController::_saveFields() const
+{
+    Row fields{{"Data_Agenda", value("date")},   {"Hora_Agenda", value("time")},
+               {"Atendente", value("attendant")}, {"Posicao", value("position")},
+               {"Nome", value("name")},           {"Telefone", value("phone")},
+               {"Telemovel", value("mobile")},    {"eMail", value("email")},
+               {"Cartao_Cliente", value("card")}, {"Chave", value("keyId")},
+               {"Estado", value("state")},        {"Observacoes", value("notes")}};
+    if (_booking)
+        fields.insert(QStringLiteral("Data"), _booking->value(u"Data", QString()));
+    return fields;
+}
+
+QCoro::Task<bool> AgendaEditorController::save()
+{
+    if (_saving)
+        co_return false;
+    if (value(QStringLiteral("name")).trimmed().isEmpty()
+        || !QDate::fromString(value(QStringLiteral("date")), Qt::ISODate).isValid()) {
+        _error = FervText::tr(QStringLiteral("Indique o nome e uma data válida."));
+        Q_EMIT changed();
+        co_return false;
+    }
+    QPointer<AgendaEditorController> self(this);
+    _saving = true;
+    _error.reset();
+    Q_EMIT changed();
+
+    const Row fields = _saveFields();
+    const QString action = _booking ? QStringLiteral("Agenda.Update") : QStringLiteral("Agenda.Create");
+    const QString query = _booking ? _booking->value(u"Agenda", QString()) : QString();
+    const std::shared_ptr<BrevantService> service = _service;
+    std::exception_ptr failure;
+    try {
+        BrevantExecuteOptions options;
+        options.fields = fields;
+        options.includeEmptyFields = true;
+        options.query = query;
+        QCoro::Task<RowList> writing = service->execute(_session, action, options);
+        const RowList rows = co_await std::move(writing);
+        if (rows.isEmpty() || rows.first().value(u"Confirmado") != u"1")
+            throw BrevantException(
+                QStringLiteral("A marcação não foi confirmada. Consulte a Agenda antes de repetir."),
+                BrevantException::serviceError);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (!failure)
+        co_return true; // the dialog closes; saving stays on until then
+    _saving = false;
+    _error = BrevantErrorText::forDisplay(failure) + FervText::tr(QStringLiteral(" Consulte a Agenda antes de repetir a gravação."));
+    Q_EMIT changed();
+    co_return false;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+
+class QPainter;
+class QTableWidget;
+class QToolButton;
+
+// A data cell as a number: numbers as they are; texts trimmed, the
+// Portuguese grouped form (1.234,56) without its points, commas as decimal
+// points; anything unreadable is 0.
+double chartNumber(const QJsonValue &cell);
+
+// Draws one answer chart: lines, bars, or a pie, doughnut or polar area of
+// the first series. Numbers are converted once, when it is made.
+class ChartPainter {
+public:
+    ChartPainter(QString type, QStringList labels, QList<QList<double>> values);
+
+    const QString &type() const { return _type; }
+    const QStringList &labels() const { return *_labels; }
+    const QList<QList<double>> &values() const { return *_values; }
+
+    // The value range of the cartesian scale: low is at most 0, high at least 1.
+    struct Scale {
+        double low = 0;
+        double high = 1;
+    };
+    Scale scale() const;
+
+    void paint(QPainter &painter, const QSizeF &size) const;
+    // False only for the same type over the very same data.
+    bool shouldRepaint(const ChartPainter &previous) const;
+
+    // Series (or slice) i takes colour i modulo 10.
+    static QColor colour(qsizetype index);
+
+private:
+    void _paintCartesian(QPainter &painter, const QSizeF &size) const;
+    void _paintCircular(QPainter &painter, const QSizeF &size) const;
+    static void _label(QPainter &painter, const QString &text, QPointF topCentre, double width);
+
+    QString _type;
+    std::shared_ptr<const QStringList> _labels;
+    std::shared_ptr<const QList<QList<double>>> _values;
+};
+
+// The chart an assistant answer describes, with its legend and a collapsible
+// "Dados" table of the raw cells. Without data or series it takes no space.
+class BvAiChart : public QWidget {
+    Q_OBJECT
+public:
+    explicit BvAiChart(const QJsonObject &spec, QWidget *parent = nullptr);
+
+    bool isEmpty() const { return !_painter; }
+    const ChartPainter *chartPainter() const { return _painter.get(); }
+    QStringList seriesNames() const { return _names; }
+    QTableWidget *table() const { return _table; }
+    QToolButton *dataToggle() const { return _toggle; }
+
+private:
+    void _retranslate();
+
+    std::unique_ptr<ChartPainter> _painter;
+    QStringList _names;
+    QTableWidget *_table = nullptr;
+    QToolButton *_toggle = nullptr;
+};

@@ -1,0 +1,75 @@
+#include "widgets/safe_text_browser.h"
+
+#include "platform/url_opener.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/dialogs.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+QCoro::Task<> _confirmAndOpen(QPointer<QWidget> parent, QUrl url)
+{
+    QStringList values;
+    values.append(url.toDisplayString());
+    const QString question = FervText::format(QStringLiteral("Abrir este endereço no navegador?\n{p0}"), values);
+    const QString title = FervText::tr(QStringLiteral("Abrir ligação"));
+    const QString open = FervText::tr(QStringLiteral("Abrir"));
+    const QString cancel = FervText::tr(QStringLiteral("Cancelar"));
+    const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
+    QCoro::Task<bool> asking = dialogs->confirm(parent, title, question, open, cancel);
+    const bool confirmed = co_await std::move(asking);
+    if (confirmed && parent)
+        UrlOpener::instance()->open(url);
+}
+
+} // namespace
+
+SafeTextBrowser::SafeTextBrowser(QWidget *parent) : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
+                            | Qt::LinksAccessibleByKeyboard);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QTextBrowser::anchorClicked, this, &SafeTextBrowser::follow);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { _fitHeight(); });
+}
+
+void SafeTextBrowser::setAnswer(const QString &html)
+{
+    static const QRegularExpression blocks(QStringLiteral("<(script|style)\\b[^>]*>.*?(</\\1\\s*>|$)"),
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
+    QString cleaned = html;
+    cleaned.remove(blocks);
+    setHtml(cleaned);
+}
+
+QVariant SafeTextBrowser::loadResource(int type, const QUrl &name)
+{
+    Q_UNUSED(type);
+    Q_EMIT resourceRefused(name);
+    return {};
+}
+
+void SafeTextBrowser::follow(const QUrl &url)
+{
+    if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty())
+        return;
+    TaskStarter::start(this, _confirmAndOpen(this, url));
+}
+
+void SafeTextBrowser::_fitHeight()
+{
+    const int height = int(document()->size().height()) + 4;
+    setFixedHeight(std::max(height, 24));
+}

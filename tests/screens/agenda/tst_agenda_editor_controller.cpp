@@ -1,0 +1,244 @@
+// The booking editor's values and save against the fake back end: defaults
+// from the slot and the booking, codes and choices, times, length limits,
+// and what counts as a confirmed save.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/agenda/agenda_editor_controller.h"
+#include "services/brevant_service.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+Q_DECLARE_METATYPE(Row)
+
+namespace {
+
+BrevantSession _session()
+{
+    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
+            QStringLiteral("PT")};
+}
+
+const RowList _lookups{Row{{"Kind", "Atendente"}, {"Code", "003"}, {"Description", "Marta"}},
+                       Row{{"Kind", "Atendente"}, {"Code", "3"}, {"Description", "Repetida"}},
+                       Row{{"Kind", "Atendente"}, {"Code", "5"}, {"Description", "Rui"}},
+                       Row{{"Kind", "Posicao"}, {"Code", "0"}, {"Description", "Nenhuma"}},
+                       Row{{"Kind", "Posicao"}, {"Code", "2"}, {"Description", "Oficina"}}};
+
+const Row _stored{{"Agenda", "41"},      {"Data_Agenda", "2025-03-12"}, {"Hora_Agenda", "09:15:00"},
+                  {"Nome", "Maria"},     {"Atendente", "003"},          {"Posicao", "8"},
+                  {"Estado", "C"},       {"Data", "2025-03-01"},        {"Observacoes", "Traz o carregador"}};
+
+} // namespace
+
+class TestAgendaEditorController : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+
+    std::unique_ptr<AgendaEditorController> _make(std::optional<Row> booking, QDateTime slot = {},
+                                                  RowList lookups = _lookups)
+    {
+        return std::make_unique<AgendaEditorController>(_service, _session(), lookups, booking, slot);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        _service = BrevantService::create({.api = _backend->url().toString()});
+    }
+
+    void cleanup()
+    {
+        _service.reset();
+        delete _backend;
+    }
+
+    void newBookingDefaults_data()
+    {
+        QTest::addColumn<QTime>("slot");
+        QTest::addColumn<QString>("time");
+        QTest::newRow("14:00 row") << QTime(14, 0) << "14:00";
+        QTest::newRow("midnight row or Nova marcação") << QTime(0, 0) << "08:00";
+        QTest::newRow("half past midnight") << QTime(0, 30) << "08:00";
+    }
+
+    void newBookingDefaults()
+    {
+        QFETCH(QTime, slot);
+        QFETCH(QString, time);
+        auto editor = _make(std::nullopt, QDateTime(QDate(2025, 3, 12), slot));
+        QVERIFY(editor->isNew());
+        QCOMPARE(editor->number(), "0");
+        QCOMPARE(editor->value("date"), "2025-03-12");
+        QCOMPARE(editor->value("time"), time);
+        QCOMPARE(editor->value("state"), "M");
+        QCOMPARE(editor->value("attendant"), "3"); // no attendant "0": the first code, read as 3
+        QCOMPARE(editor->value("position"), "0"); // "0" is among the rows
+        QCOMPARE(editor->times().size(), 48);
+    }
+
+    void firstCode_data()
+    {
+        QTest::addColumn<RowList>("rows");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("no rows") << RowList{} << "0";
+        QTest::newRow("first, as a number") << RowList{Row{{"Kind", "Atendente"}, {"Code", " 007 "}}} << "7";
+        QTest::newRow("a zero among them")
+            << RowList{Row{{"Kind", "Atendente"}, {"Code", "4"}}, Row{{"Kind", "Atendente"}, {"Code", "00"}}} << "0";
+        QTest::newRow("other kinds only") << RowList{Row{{"Kind", "Estado"}, {"Code", "M"}}} << "0";
+        QTest::newRow("text code") << RowList{Row{{"Kind", "Atendente"}, {"Code", " AB "}}} << "AB";
+    }
+
+    void firstCode()
+    {
+        QFETCH(RowList, rows);
+        QFETCH(QString, code);
+        QCOMPARE(AgendaEditorController::firstCode(rows, "Atendente"), code);
+    }
+
+    void storedBooking()
+    {
+        auto editor = _make(_stored);
+        QVERIFY(!editor->isNew());
+        QCOMPARE(editor->number(), "41");
+        QCOMPARE(editor->value("time"), "09:15");
+        QCOMPARE(editor->value("attendant"), "3");
+        QCOMPARE(editor->value("state"), "C");
+        const QStringList times = editor->times();
+        QCOMPARE(times.size(), 49);
+        QCOMPARE(times.indexOf("09:15"), times.indexOf("09:00") + 1);
+
+        // One entry per code, the first winning; a stored code not among them first.
+        const auto attendants = editor->choices("Atendente", editor->value("attendant"));
+        QCOMPARE(attendants, (QList<AgendaEditorController::Choice>{{"3", "Marta"}, {"5", "Rui"}}));
+        const auto positions = editor->choices("Posicao", editor->value("position"));
+        QCOMPARE(positions.first(), (AgendaEditorController::Choice{"8", "8"}));
+        QCOMPARE(positions.size(), 3);
+    }
+
+    void storedTimes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one-digit hour") << "9:00" << "09:00";
+        QTest::newRow("seconds") << "09:15:00" << "09:15";
+        QTest::newRow("date and time") << "1899-12-30T14:30:00" << "14:30";
+        QTest::newRow("unreadable") << "depois" << "08:00";
+        QTest::newRow("out of range") << "25:00" << "08:00";
+        QTest::newRow("empty") << "" << "08:00";
+    }
+
+    void storedTimes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(AgendaEditorController::normalTime(stored), shown);
+    }
+
+    void codes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("003") << "003" << "3";
+        QTest::newRow("blanks around") << " 12 " << "12";
+        QTest::newRow("text") << " A1 " << "A1";
+        QTest::newRow("blank") << "   " << "fallback";
+    }
+
+    void codes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QCOMPARE(AgendaEditorController::code(text, "fallback"), code);
+    }
+
+    void lengthLimits()
+    {
+        auto editor = _make(std::nullopt, QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
+        editor->setValue("name", QString(60, u'n'));
+        editor->setValue("card", QString(30, u'c'));
+        editor->setValue("notes", QString(2100, u'o'));
+        QCOMPARE(editor->value("name").size(), 50);
+        QCOMPARE(editor->value("card").size(), 25);
+        QCOMPARE(editor->value("notes").size(), 2000);
+    }
+
+    void refusedWithoutNameOrDate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("blank name") << "   " << "2025-03-12";
+        QTest::newRow("bad date") << "Maria" << "12/03/2025";
+    }
+
+    void refusedWithoutNameOrDate()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, date);
+        auto editor = _make(std::nullopt, QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
+        editor->setValue("name", name);
+        editor->setValue("date", date);
+        QCOMPARE(*TestSupport::run(editor->save()).value, false);
+        QCOMPARE(editor->error().value_or(QString()), "Indique o nome e uma data válida.");
+        QVERIFY(_backend->requests().isEmpty());
+        QCOMPARE(editor->value("name"), name);
+    }
+
+    void confirmedUpdateSendsEveryField()
+    {
+        _backend->setReply("Agenda.Update", FakeBackend::ok(FakeBackend::rows({Row{{"Confirmado", "1"}}})));
+        auto editor = _make(_stored);
+        editor->setValue("phone", "  912 000 000 ");
+        QCOMPARE(*TestSupport::run(editor->save()).value, true);
+        QVERIFY(editor->saving()); // on until the dialog closes
+        const auto sent = _backend->requestsFor("Agenda.Update");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().elementText("Query"), "41");
+        const QList<Row::Entry> all = sent.first().children("xml").entries();
+        QStringList names;
+        for (qsizetype i = 4; i < all.size(); ++i) // after Action, Version, Query, Page
+            names.append(all[i].first);
+        QCOMPARE(names, (QStringList{"Data_Agenda", "Hora_Agenda", "Atendente", "Posicao", "Nome", "Telefone",
+                                     "Telemovel", "eMail", "Cartao_Cliente", "Chave", "Estado", "Observacoes",
+                                     "Data"}));
+        const Row fields = sent.first().children("xml");
+        QCOMPARE(fields.value(u"Telefone"), "912 000 000");
+        QCOMPARE(fields.value(u"eMail"), ""); // empty fields go too
+        QCOMPARE(fields.value(u"Data"), "2025-03-01");
+        QCOMPARE(fields.value(u"Posicao"), "8");
+    }
+
+    void unconfirmedSaveKeepsTheValues_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("error");
+        const QString advice = " Consulte a Agenda antes de repetir a gravação.";
+        QTest::newRow("not confirmed")
+            << FakeBackend::ok(FakeBackend::rows({Row{{"Confirmado", "0"}}}))
+            << "A marcação não foi confirmada. Consulte a Agenda antes de repetir." + advice;
+        QTest::newRow("no rows") << FakeBackend::ok(FakeBackend::rows({}))
+                                 << "A marcação não foi confirmada. Consulte a Agenda antes de repetir." + advice;
+    }
+
+    void unconfirmedSaveKeepsTheValues()
+    {
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, error);
+        _backend->setReply("Agenda.Create", reply);
+        auto editor = _make(std::nullopt, QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
+        editor->setValue("name", "Maria");
+        QCOMPARE(*TestSupport::run(editor->save()).value, false);
+        QVERIFY(!editor->saving());
+        QCOMPARE(editor->error().value_or(QString()), error);
+        QCOMPARE(editor->value("name"), "Maria");
+        QVERIFY(!_backend->requestsFor("Agenda.Create").first().children("xml").contains(u"Data"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAgendaEditorController)
+#include "tst_agenda_editor_controller.moc"

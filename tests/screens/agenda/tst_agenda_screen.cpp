@@ -1,0 +1,152 @@
+// The agenda page against the fake back end: what each view lays out for a
+// day with several bookings, the empty list, the hour rows, and a new
+// booking saved through the editor dialog, which reloads the bookings.
+#include "fake_backend.h"
+
+#include "screens/agenda/agenda_editor_controller.h"
+#include "screens/agenda/agenda_screen.h"
+#include "services/brevant_service.h"
+#include "support/task_starter.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+BrevantSession _session()
+{
+    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
+            QStringLiteral("PT")};
+}
+
+FakeBackend::Reply _rows(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+const RowList _bookings{
+    Row{{"Agenda", "1"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}, {"Cor", "#FF0000"}},
+    Row{{"Agenda", "2"}, {"Nome", "João"}, {"Inicio", "2025-03-12 09:00:00"}},
+    Row{{"Agenda", "3"}, {"Nome", "Ana"}, {"Inicio", "2025-03-12 14:00:00"}},
+    Row{{"Agenda", "4"}, {"Nome", "Sem data"}, {"Inicio", ""}},
+};
+
+QWidget *_cell(QWidget *body, QDate day)
+{
+    for (QWidget *cell : body->findChildren<QWidget *>("agendaDay")) {
+        if (cell->property("day").toDate() == day)
+            return cell;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestAgendaScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    AgendaScreen *_screen = nullptr;
+
+    void _view(AgendaView view)
+    {
+        const qsizetype before = _backend->requestsFor("Agenda.Query").size();
+        TaskStarter::start(_screen, _screen->controller()->changeView(view));
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), before + 1);
+        QTRY_VERIFY(!_screen->controller()->loading());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listen());
+        _backend->setReply("Agenda.Lookup", _rows({}));
+        _backend->setReply("Agenda.Query", _rows(_bookings));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _screen = new AgendaScreen(new AgendaController(_service, _session(), QDate(2025, 3, 12)));
+        _screen->resize(1200, 800);
+        _screen->show();
+        _screen->start();
+        QTRY_VERIFY(!_screen->controller()->loading());
+    }
+
+    void cleanup()
+    {
+        delete _screen;
+        _service.reset();
+        delete _backend;
+    }
+
+    void monthShowsTwoChipsAndTheRest()
+    {
+        _view(AgendaView::month);
+        QWidget *cell = _cell(_screen->body(), QDate(2025, 3, 12));
+        QVERIFY(cell);
+        QCOMPARE(cell->findChildren<QPushButton *>("agendaChip").size(), 2);
+        QCOMPARE(cell->findChild<QLabel *>("agendaMore")->text(), "+1");
+        QCOMPARE(_screen->body()->findChildren<QWidget *>("agendaDay").size(), 42);
+        QVERIFY(_cell(_screen->body(), QDate(2025, 2, 24))); // the Monday before 1 March
+    }
+
+    void weekShowsAllThree()
+    {
+        _view(AgendaView::week);
+        QWidget *cell = _cell(_screen->body(), QDate(2025, 3, 12));
+        QCOMPARE(cell->findChildren<QPushButton *>("agendaChip").size(), 3);
+        QVERIFY(!cell->findChild<QLabel *>("agendaMore"));
+        QCOMPARE(_screen->body()->findChildren<QWidget *>("agendaDay").size(), 7);
+    }
+
+    void dayRowsAndList()
+    {
+        // Day view (the start): 09:45 lies in the 09:00 row.
+        QWidget *nine = _screen->body()->findChild<QWidget *>("agendaHour9");
+        QCOMPARE(nine->findChildren<QWidget *>("agendaTile").size(), 2);
+        QCOMPARE(_screen->body()->findChild<QWidget *>("agendaHour14")->findChildren<QWidget *>("agendaTile").size(), 1);
+
+        // The list holds the booking without a date too.
+        _view(AgendaView::agenda);
+        QCOMPARE(_screen->body()->findChildren<QWidget *>("agendaTile").size(), 4);
+        _backend->setReply("Agenda.Query", _rows({}));
+        _view(AgendaView::agenda);
+        QCOMPARE(_screen->body()->findChild<QLabel *>("agendaEmpty")->text(), "Sem eventos neste período.");
+    }
+
+    void invalidPeriodKeepsWhatWasTyped()
+    {
+        const qsizetype before = _backend->requestsFor("Agenda.Query").size();
+        _screen->fromField()->setText("2025-03-20");
+        emit _screen->fromField()->textEdited("2025-03-20");
+        _screen->searchButton()->click();
+        QTRY_COMPARE(_screen->errorLabel()->text(), "Indique um intervalo de datas válido.");
+        QCOMPARE(_backend->requestsFor("Agenda.Query").size(), before);
+        QCOMPARE(_screen->fromField()->text(), "2025-03-20");
+    }
+
+    void newBookingIsSavedAndReloads()
+    {
+        _backend->setReply("Agenda.Create", _rows({Row{{"Confirmado", "1"}}}));
+        const qsizetype before = _backend->requestsFor("Agenda.Query").size();
+        _screen->newButton()->click();
+        AgendaEditorDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _screen->findChild<AgendaEditorDialog *>()));
+        QCOMPARE(dialog->windowTitle(), "Nova marcação");
+        QCOMPARE(dialog->timeBox()->currentText(), "08:00");
+        dialog->field("name")->setText("Carlos Mendes");
+        dialog->saveButton()->click();
+        QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), before + 1);
+        const Row sent = _backend->requestsFor("Agenda.Create").first().children("xml");
+        QCOMPARE(sent.value(u"Nome"), "Carlos Mendes");
+        QCOMPARE(sent.value(u"Data_Agenda"), "2025-03-12");
+        QCOMPARE(sent.value(u"Hora_Agenda"), "08:00");
+    }
+};
+
+QTEST_MAIN(TestAgendaScreen)
+#include "tst_agenda_screen.moc"

@@ -1,0 +1,134 @@
+// The assistant page against the fake back end: the menus by level, the
+// previous-questions menu, how answers and questions are shown (HTML whole,
+// plain text split at the sources), and the title bar after a clear.
+#include "fake_backend.h"
+
+#include "screens/assistant/ai_controller.h"
+#include "screens/assistant/ai_screen.h"
+#include "support/task_starter.h"
+#include "widgets/bv_ai_chart.h"
+#include "widgets/safe_text_browser.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+BrevantSession _session(const QString &level)
+{
+    BrevantSession session{QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"),
+                           QStringLiteral("ana"), QStringLiteral("PT")};
+    session.raw = Row{{"Nivel", level}};
+    return session;
+}
+
+QByteArray _line(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
+class TestAiScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    AiScreen *_screen = nullptr;
+
+    void _open(const QString &level)
+    {
+        auto *controller = new AiController(_session(level));
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(_backend->port());
+        controller->setHosts(host, host);
+        _screen = new AiScreen(controller);
+        _screen->resize(1100, 800);
+        _screen->show();
+        _screen->start();
+        QTRY_COMPARE(_backend->requests().size(), 1);
+    }
+
+    void _ask(const QString &question, const QJsonObject &answer)
+    {
+        _backend->setPostReply("/", FakeBackend::chunked({{0, _line(answer)}}));
+        const int before = _screen->controller()->messages().size();
+        _screen->input()->setPlainText(question);
+        _screen->sendButton()->click();
+        QTRY_COMPARE(_screen->controller()->messages().size(), before + 2);
+        QTRY_VERIFY(!_screen->controller()->busy());
+    }
+
+    QStringList _texts(const QString &name) const
+    {
+        QStringList out;
+        for (QLabel *label : _screen->conversation()->findChildren<QLabel *>(name))
+            out.append(label->text());
+        return out;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setPostReply("/", FakeBackend::json("", 503)); // the previous questions fail
+    }
+
+    void cleanup()
+    {
+        delete _screen;
+        _screen = nullptr;
+        delete _backend;
+    }
+
+    void menusAtLevelTwo()
+    {
+        _open("2");
+        QTRY_COMPARE(_screen->previousBox()->itemText(0), "Não foi possível carregar as perguntas anteriores.");
+        QVERIFY(!_screen->previousBox()->isEnabled());
+        QVERIFY(!_screen->themeBox()->isEnabled());
+        QVERIFY(!_screen->programBox()->isEnabled());
+        QVERIFY(_screen->modelBox()->isEnabled());
+        QCOMPARE(_screen->themeBox()->currentText(), "Geral");
+        QStringList themes;
+        for (int i = 0; i < _screen->themeBox()->count(); ++i)
+            themes.append(_screen->themeBox()->itemText(i));
+        QCOMPARE(themes, (QStringList{"Administrativo", "Clientes", "Geral"}));
+    }
+
+    void answersAreShownByKind()
+    {
+        _open("0");
+        QVERIFY(_screen->themeBox()->isEnabled());
+        _ask("Quais as fontes: todas?", {{"resposta", "<p>Resultado</p><p>Fontes: vendas</p>"}});
+        // The question stops at its marker; the HTML answer is shown whole.
+        QCOMPARE(_texts("aiText"), (QStringList{"Olá, seja bem-vindo! Como posso ajudar você?", "Quais as"}));
+        QCOMPARE(_screen->conversation()->findChildren<SafeTextBrowser *>("aiHtml").size(), 1);
+        QVERIFY(!_screen->conversation()->findChild<QToolButton *>("aiSources"));
+
+        _ask("Vendas?", {{"resposta", "Vendeu 3.\nFontes: documentos 2025"},
+                         {"sql", "select 3"},
+                         {"chart_spec", QJsonObject{{"type", "bar"},
+                                                    {"data", QJsonArray{QJsonObject{{"m", "Jan"}, {"v", 3}}}},
+                                                    {"series", QJsonArray{QJsonObject{{"field", "v"}}}}}}});
+        QCOMPARE(_texts("aiText").last(), "Vendeu 3.");
+        QVERIFY(_screen->conversation()->findChild<QToolButton *>("aiSources"));
+        QVERIFY(_screen->conversation()->findChild<QToolButton *>("aiSql"));
+        QCOMPARE(_screen->conversation()->findChildren<BvAiChart *>().size(), 1);
+        QVERIFY(_screen->undoButton()->isEnabled());
+
+        _backend->setPostReply("/", FakeBackend::json(R"({"resposta":"ok"})"));
+        _screen->clearButton()->click();
+        QTRY_COMPARE(_screen->controller()->messages().size(), 1);
+        QTRY_VERIFY(!_screen->undoButton()->isEnabled());
+        QTRY_COMPARE(_texts("aiText").size(), 1);
+    }
+};
+
+QTEST_MAIN(TestAiScreen)
+#include "tst_ai_screen.moc"
