@@ -38,7 +38,12 @@ CatalogLineList::CatalogLineList(QStringList columns, QList<int> pageSizes, Text
     _search->setObjectName(QStringLiteral("line-list-search"));
     _search->setMaximumWidth(340);
     _search->setClearButtonEnabled(true);
-    layout->addWidget(_search);
+    _searchLabel = new QLabel;
+    auto *searchRow = new QHBoxLayout;
+    searchRow->addWidget(_searchLabel);
+    searchRow->addWidget(_search);
+    searchRow->addStretch();
+    layout->addLayout(searchRow);
     _error = new QLabel;
     _error->setObjectName(QStringLiteral("line-list-error"));
     _error->setTextFormat(Qt::PlainText);
@@ -99,7 +104,7 @@ void CatalogLineList::_retranslate()
 {
     _blank->setText(FervText::tr(_texts.blank));
     _search->setPlaceholderText(FervText::tr(QStringLiteral("Digite o texto a pesquisar")));
-    _search->setToolTip(FervText::tr(QStringLiteral("Pesquisar")));
+    _searchLabel->setText(FervText::tr(QStringLiteral("Pesquisar")));
     _error->setText(_errorSource.isEmpty() ? QString() : FervText::tr(_errorSource));
     QStringList titles;
     for (const QString &column : _columns)

@@ -73,6 +73,7 @@ private:
     QString _errorSource;
     QStackedWidget *_stack = nullptr;
     QLabel *_blank = nullptr;
+    QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
     QLabel *_error = nullptr;
     QProgressBar *_progress = nullptr;

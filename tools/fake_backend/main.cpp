@@ -18,6 +18,7 @@
 // too, so they can be searched and changed (see demo_pos_customers.h). --data
 // may be given more than once.
 #include "demo_catalog_editor.h"
+#include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
 #include "demo_entities.h"
 #include "demo_pos.h"
@@ -165,6 +166,7 @@ int main(int argc, char *argv[])
     }
     // The back-office catalog and its categories, kept in memory.
     installDemoCatalogEditor(backend);
+    installDemoCatalogPrices(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));
