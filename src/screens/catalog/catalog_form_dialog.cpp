@@ -1,6 +1,8 @@
 #include "screens/catalog/catalog_form_dialog.h"
 
 #include "screens/catalog/catalog_form_controller.h"
+#include "screens/catalog/catalog_language_controller.h"
+#include "screens/catalog/catalog_language_panel.h"
 #include "screens/catalog/catalog_prices_controller.h"
 #include "screens/catalog/catalog_prices_panel.h"
 #include "screens/catalog/price_editor.h"
@@ -258,6 +260,16 @@ QWidget *CatalogFormDialog::_pricesPage()
     return _prices;
 }
 
+QWidget *CatalogFormDialog::_languagePage()
+{
+    auto *controller = new CatalogLanguageController(_controller->callbacks().execute, [this](RowList options) {
+        return showLanguageEditor(this, std::move(options));
+    });
+    QPointer<CatalogFormController> form = _controller;
+    _languages = new CatalogLanguagePanel(controller, [form] { return form ? form->panelReference() : QString(); });
+    return _languages;
+}
+
 QWidget *CatalogFormDialog::_laterPage()
 {
     auto *page = new QWidget;
@@ -340,6 +352,8 @@ void CatalogFormDialog::_build()
     for (int tab = Form::prices; tab < Form::tabCount; ++tab) {
         if (tab == Form::prices)
             _pages->addWidget(_pricesPage());
+        else if (tab == Form::language)
+            _pages->addWidget(_languagePage());
         else
             _pages->addWidget(tab == Form::commissions ? _commissionsPage() : _laterPage());
     }
@@ -428,6 +442,8 @@ void CatalogFormDialog::_refresh()
     _pages->setCurrentIndex(current);
     if (_prices && _prices->isVisible())
         _prices->follow();
+    if (_languages && _languages->isVisible())
+        _languages->follow();
 
     for (auto it = _fields.cbegin(); it != _fields.cend(); ++it) {
         const QString &key = it.key();

@@ -7,6 +7,7 @@
 
 class BvValueList;
 class CatalogFormController;
+class CatalogLanguagePanel;
 class CatalogPricesPanel;
 class QCheckBox;
 class QComboBox;
@@ -21,8 +22,8 @@ class QToolButton;
 // The article editor: a row of tabs, the current tab's content, the saved
 // mark, the error line, VOLTAR and SALVAR. Ficha and Complemento hold the
 // article's two sections in four panels each (two columns when there is
-// room); Preços holds the prices panel, and the other detail panels' tabs
-// say they are still to come. Everything it shows comes from its
+// room); Preços and Língua hold their panels, and the other detail panels'
+// tabs say they are still to come. Everything it shows comes from its
 // controller, which it owns.
 class CatalogFormDialog : public QWidget {
     Q_OBJECT
@@ -40,6 +41,7 @@ public:
     QComboBox *orderChoice() const { return _order; }
     QToolButton *swatch() const { return _swatch; }
     CatalogPricesPanel *pricesPanel() const { return _prices; }
+    CatalogLanguagePanel *languagePanel() const { return _languages; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,6 +57,7 @@ private:
     QWidget *_commissionsPage();
     QWidget *_laterPage();
     QWidget *_pricesPage();
+    QWidget *_languagePage();
     QWidget *_input(const QString &key, const QString &label, const QString &note = {});
     QWidget *_notes(const QString &key, const QString &label);
     QWidget *_lookup(const QString &key, const QString &label, bool searchable = true);
@@ -85,4 +88,5 @@ private:
     QPushButton *_save = nullptr;
     int _columns = 0;
     CatalogPricesPanel *_prices = nullptr;
+    CatalogLanguagePanel *_languages = nullptr;
 };
