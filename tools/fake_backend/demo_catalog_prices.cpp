@@ -13,6 +13,7 @@ using Reply = FakeBackend::Reply;
 
 struct Prices {
     QHash<QString, RowList> lines; // by reference
+    QHash<QString, RowList> translations; // by reference
     int stamp = 0;
 };
 
@@ -114,6 +115,55 @@ Reply _write(Prices &prices, const Request &request, const QString &operation)
     return _reply({Row{{"Saved", "1"}}});
 }
 
+const RowList &_languages()
+{
+    static const RowList options{
+        Row{{"Codigo_Lingua", "EN"}, {"Descricao", "Inglês"}},   Row{{"Codigo_Lingua", "ES"}, {"Descricao", "Espanhol"}},
+        Row{{"Codigo_Lingua", "FR"}, {"Descricao", "Francês"}},  Row{{"Codigo_Lingua", "DE"}, {"Descricao", "Alemão"}},
+        Row{{"Codigo_Lingua", "IT"}, {"Descricao", "Italiano"}}, Row{{"Codigo_Lingua", "CA"}, {"Descricao", "Catalão"}},
+        Row{{"Codigo_Lingua", "GL"}, {"Descricao", "Galego"}},   Row{{"Codigo_Lingua", "EU"}, {"Descricao", "Basco"}},
+    };
+    return options;
+}
+
+// Three translations of the article's reference to start with.
+RowList &_translationsOf(Prices &prices, const QString &reference)
+{
+    auto it = prices.translations.find(reference);
+    if (it != prices.translations.end())
+        return it.value();
+    RowList rows;
+    const QList<std::pair<QString, QString>> start{{"EN", "Article"}, {"ES", "Artículo"}, {"FR", "Article"}};
+    for (const auto &[code, word] : start)
+        rows << Row{{"Descricao", word + u' ' + reference}, {"Codigo_Lingua", code}, {"Entidade", "%"},
+                    {"Activo", "1"}, {"Data", _stamp(prices)}};
+    return prices.translations[reference] = rows;
+}
+
+Reply _languageWrite(Prices &prices, const Request &request, bool create)
+{
+    const QString reference = _field(request, "Referencia");
+    const QString code = _field(request, "Codigo_Lingua_");
+    if (reference.isEmpty() || code.isEmpty())
+        return _error(QStringLiteral("Referência ou língua em falta."));
+    RowList &rows = _translationsOf(prices, reference);
+    if (create) {
+        for (const Row &row : rows)
+            if (row.value(u"Codigo_Lingua") == code)
+                return _error(QStringLiteral("Já existe uma tradução nesta língua."));
+        rows << Row{{"Descricao", _field(request, "Descricao")}, {"Codigo_Lingua", code}, {"Entidade", "%"},
+                    {"Activo", "1"}, {"Data", _stamp(prices)}};
+        return _reply({Row{{"Saved", "1"}}});
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).value(u"Codigo_Lingua") == code && rows.at(i).value(u"Entidade") == _field(request, "Entidade")) {
+            rows.removeAt(i);
+            return _reply({Row{{"Saved", "1"}}});
+        }
+    }
+    return _error(QStringLiteral("A tradução já não existe."));
+}
+
 } // namespace
 
 void installDemoCatalogPrices(FakeBackend &backend)
@@ -127,4 +177,14 @@ void installDemoCatalogPrices(FakeBackend &backend)
         backend.setResponder(QStringLiteral("Catalog.Price.") + operation, [prices, operation](const Request &request) {
             return _write(*prices, request, operation);
         });
+    backend.setResponder(QStringLiteral("Catalog.Language.Query"), [prices](const Request &request) {
+        const QString reference = _field(request, "Referencia");
+        return _reply(reference.isEmpty() ? RowList{} : _translationsOf(*prices, reference));
+    });
+    backend.setResponder(QStringLiteral("Catalog.Language.Options"),
+                         [](const Request &) { return _reply(_languages()); });
+    backend.setResponder(QStringLiteral("Catalog.Language.Create"),
+                         [prices](const Request &request) { return _languageWrite(*prices, request, true); });
+    backend.setResponder(QStringLiteral("Catalog.Language.Delete"),
+                         [prices](const Request &request) { return _languageWrite(*prices, request, false); });
 }

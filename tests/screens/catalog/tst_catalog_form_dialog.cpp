@@ -8,6 +8,8 @@
 
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_form_dialog.h"
+#include "screens/catalog/catalog_language_controller.h"
+#include "screens/catalog/catalog_language_panel.h"
 #include "screens/catalog/catalog_prices_controller.h"
 #include "screens/catalog/catalog_prices_panel.h"
 #include "screens/catalog/price_editor.h"
@@ -243,6 +245,55 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor->pricesPanel()->controller()->busy());
         QCOMPARE(editor->pricesPanel()->controller()->error(), QString());
         QCOMPARE(dialogs->asked().size(), 1);
+        Dialogs::setInstance(nullptr);
+    }
+
+    void translationAddedAndDeleted()
+    {
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        _workspace->select(Modules::catalog);
+        QTRY_COMPARE(_table()->rows().size(), 20);
+        QTableView *view = _table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 1)).center());
+        QTRY_VERIFY(qobject_cast<CatalogFormDialog *>(_workspace->recordEditor()));
+        auto *editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
+        QTRY_VERIFY(editor->isVisible());
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::language), Qt::LeftButton);
+        CatalogLanguageController *languages = editor->languagePanel()->controller();
+        CatalogLineList *list = editor->languagePanel()->list();
+        QTRY_COMPARE(list->table()->rowCount(), 3);
+        QTRY_VERIFY(list->addButton()->isEnabled());
+        QCOMPARE(languages->options().size(), 8);
+
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(editor->findChild<LanguageEditor *>());
+        auto *languageEditor = editor->findChild<LanguageEditor *>();
+        QTRY_VERIFY(languageEditor->isVisible());
+        // Nothing chosen and a blank description: both messages, the dialog stays.
+        languageEditor->description()->setText(QStringLiteral("   "));
+        languageEditor->save();
+        QVERIFY(languageEditor->isVisible());
+        QCOMPARE(languageEditor->languageError()->text(), QStringLiteral("Escolha a língua."));
+        QCOMPARE(languageEditor->descriptionError()->text(), QStringLiteral("Indique a descrição."));
+        languageEditor->chooseLanguage(QStringLiteral("DE"));
+        _type(languageEditor->description(), "Kaffee");
+        languageEditor->save();
+        QTRY_COMPARE(languages->rows().size(), 4);
+        QTRY_VERIFY(!languages->busy());
+        QCOMPARE(languages->error(), QString());
+        _shot("c41-languages");
+
+        QCOMPARE(list->table()->item(3, 1)->text(), QStringLiteral("Alemão"));
+        auto *remove = list->table()->cellWidget(3, 5)->findChild<QPushButton *>(QStringLiteral("language-delete"));
+        QVERIFY(remove);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_COMPARE(languages->rows().size(), 3);
+        QTRY_VERIFY(!languages->busy());
+        QCOMPARE(languages->error(), QString());
+        QCOMPARE(dialogs->asked().first().text, QStringLiteral("Eliminar a tradução em Alemão?"));
         Dialogs::setInstance(nullptr);
     }
 

@@ -92,6 +92,23 @@ private Q_SLOTS:
                     .ok());
         QCOMPARE(_lines().size(), 5);
     }
+
+    void translations()
+    {
+        QCOMPARE(_execute("Catalog.Language.Options", Row{}).value.value_or(RowList{}).size(), 8);
+        const auto read = [this] {
+            return _execute("Catalog.Language.Query", Row{{"Referencia", "PAS001"}}).value.value_or(RowList{});
+        };
+        QCOMPARE(read().size(), 3);
+        const Row german{{"Referencia", "PAS001"}, {"Codigo_Lingua_", "DE"}, {"Descricao", "Gebäck"}};
+        QVERIFY(_execute("Catalog.Language.Create", german).ok());
+        QVERIFY(!_execute("Catalog.Language.Create", german).ok());
+        QCOMPARE(read().size(), 4);
+        QVERIFY(_execute("Catalog.Language.Delete",
+                         Row{{"Referencia", "PAS001"}, {"Codigo_Lingua_", "DE"}, {"Entidade", "%"}})
+                    .ok());
+        QCOMPARE(read().size(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDemoCatalogPrices)
