@@ -18,8 +18,7 @@
 // too, so they can be searched and changed (see demo_pos_customers.h). --data
 // may be given more than once.
 #include "demo_catalog_editor.h"
-#include "demo_agenda.h"
-#include "demo_assistant.h"
+#include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
 #include "demo_entities.h"
 #include "demo_kanban.h"
@@ -194,6 +193,7 @@ int main(int argc, char *argv[])
     }
     // The back-office catalog and its categories, kept in memory.
     installDemoCatalogEditor(backend);
+    installDemoCatalogPrices(backend);
     installDemoKanban(backend);
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);

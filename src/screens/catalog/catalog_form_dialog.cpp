@@ -1,6 +1,11 @@
 #include "screens/catalog/catalog_form_dialog.h"
 
 #include "screens/catalog/catalog_form_controller.h"
+#include "screens/catalog/catalog_language_controller.h"
+#include "screens/catalog/catalog_language_panel.h"
+#include "screens/catalog/catalog_prices_controller.h"
+#include "screens/catalog/catalog_prices_panel.h"
+#include "screens/catalog/price_editor.h"
 #include "services/catalog_validation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -244,6 +249,27 @@ QWidget *CatalogFormDialog::_commissionsPage()
     return page;
 }
 
+QWidget *CatalogFormDialog::_pricesPage()
+{
+    const Form::Execute execute = _controller->callbacks().execute;
+    auto *controller = new CatalogPricesController(execute, [this](std::optional<Row> line, RowList rows) {
+        return showPriceEditor(this, std::move(line), std::move(rows));
+    });
+    QPointer<CatalogFormController> form = _controller;
+    _prices = new CatalogPricesPanel(controller, [form] { return form ? form->panelReference() : QString(); });
+    return _prices;
+}
+
+QWidget *CatalogFormDialog::_languagePage()
+{
+    auto *controller = new CatalogLanguageController(_controller->callbacks().execute, [this](RowList options) {
+        return showLanguageEditor(this, std::move(options));
+    });
+    QPointer<CatalogFormController> form = _controller;
+    _languages = new CatalogLanguagePanel(controller, [form] { return form ? form->panelReference() : QString(); });
+    return _languages;
+}
+
 QWidget *CatalogFormDialog::_laterPage()
 {
     auto *page = new QWidget;
@@ -323,8 +349,14 @@ void CatalogFormDialog::_build()
         {_lookup("Pais_Fabricacao", "País de Fabricação"), _input("Fabricante", "Fabricante"),
          _input("Distribuidor", "Distribuidor"), _input("Prateleira", "Prateleira"), _input("CEST", "CEST")},
     }));
-    for (int tab = Form::prices; tab < Form::tabCount; ++tab)
-        _pages->addWidget(tab == Form::commissions ? _commissionsPage() : _laterPage());
+    for (int tab = Form::prices; tab < Form::tabCount; ++tab) {
+        if (tab == Form::prices)
+            _pages->addWidget(_pricesPage());
+        else if (tab == Form::language)
+            _pages->addWidget(_languagePage());
+        else
+            _pages->addWidget(tab == Form::commissions ? _commissionsPage() : _laterPage());
+    }
 
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
         const QString key = it.key();
@@ -408,6 +440,10 @@ void CatalogFormDialog::_refresh()
                                              : QString());
     }
     _pages->setCurrentIndex(current);
+    if (_prices && _prices->isVisible())
+        _prices->follow();
+    if (_languages && _languages->isVisible())
+        _languages->follow();
 
     for (auto it = _fields.cbegin(); it != _fields.cend(); ++it) {
         const QString &key = it.key();

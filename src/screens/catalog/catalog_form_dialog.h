@@ -7,6 +7,8 @@
 
 class BvValueList;
 class CatalogFormController;
+class CatalogLanguagePanel;
+class CatalogPricesPanel;
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
@@ -20,8 +22,9 @@ class QToolButton;
 // The article editor: a row of tabs, the current tab's content, the saved
 // mark, the error line, VOLTAR and SALVAR. Ficha and Complemento hold the
 // article's two sections in four panels each (two columns when there is
-// room); the detail panels' tabs say they are still to come. Everything it
-// shows comes from its controller, which it owns.
+// room); Preços and Língua hold their panels, and the other detail panels'
+// tabs say they are still to come. Everything it shows comes from its
+// controller, which it owns.
 class CatalogFormDialog : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +40,8 @@ public:
     QPushButton *backButton() const { return _back; }
     QComboBox *orderChoice() const { return _order; }
     QToolButton *swatch() const { return _swatch; }
+    CatalogPricesPanel *pricesPanel() const { return _prices; }
+    CatalogLanguagePanel *languagePanel() const { return _languages; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -51,6 +56,8 @@ private:
     QWidget *_sectionPage(const QList<QList<QWidget *>> &panels);
     QWidget *_commissionsPage();
     QWidget *_laterPage();
+    QWidget *_pricesPage();
+    QWidget *_languagePage();
     QWidget *_input(const QString &key, const QString &label, const QString &note = {});
     QWidget *_notes(const QString &key, const QString &label);
     QWidget *_lookup(const QString &key, const QString &label, bool searchable = true);
@@ -80,4 +87,6 @@ private:
     QPushButton *_back = nullptr;
     QPushButton *_save = nullptr;
     int _columns = 0;
+    CatalogPricesPanel *_prices = nullptr;
+    CatalogLanguagePanel *_languages = nullptr;
 };

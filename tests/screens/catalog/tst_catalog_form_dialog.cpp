@@ -2,11 +2,17 @@
 // list, an article opened, its Complemento and then its Ficha saved, back
 // on the list; and a category created from its module.
 #include "demo_catalog_editor.h"
+#include "demo_catalog_prices.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_form_dialog.h"
+#include "screens/catalog/catalog_language_controller.h"
+#include "screens/catalog/catalog_language_panel.h"
+#include "screens/catalog/catalog_prices_controller.h"
+#include "screens/catalog/catalog_prices_panel.h"
+#include "screens/catalog/price_editor.h"
 #include "screens/catalog/category_form.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_modules.h"
@@ -15,6 +21,8 @@
 #include "services/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/catalog_line_list.h"
+#include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 
 #include <QCheckBox>
@@ -24,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 using Modules = WorkspaceModules::Index;
@@ -67,6 +76,7 @@ private Q_SLOTS:
         QVERIFY(_backend->listen());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         installDemoCatalogEditor(*_backend);
+        installDemoCatalogPrices(*_backend);
         auto service = BrevantService::create({.api = _backend->url().toString()});
         _stack = new PageStack;
         _workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Café Central")); });
@@ -188,6 +198,103 @@ private Q_SLOTS:
         QTest::mouseClick(dialog.tabButton(CatalogFormController::ficha), Qt::LeftButton);
         dialog.check("Servico")->click();
         QVERIFY(!dialog.tabButton(CatalogFormController::complemento)->isVisible());
+    }
+
+    void priceAddedAndDeleted()
+    {
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        _workspace->select(Modules::catalog);
+        QTRY_COMPARE(_table()->rows().size(), 20);
+        QTableView *view = _table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 1)).center());
+        QTRY_VERIFY(qobject_cast<CatalogFormDialog *>(_workspace->recordEditor()));
+        auto *editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
+        QTRY_VERIFY(editor->isVisible());
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::prices), Qt::LeftButton);
+        CatalogLineList *list = editor->pricesPanel()->list();
+        QTRY_COMPARE(list->table()->rowCount(), 6);
+        QTRY_VERIFY(list->addButton()->isEnabled());
+        _shot("c41-prices");
+
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(editor->findChild<PriceEditor *>());
+        auto *priceEditor = editor->findChild<PriceEditor *>();
+        QTRY_VERIFY(priceEditor->isVisible());
+        // The first band starts at 1 already: refused, and what was typed stays.
+        _type(priceEditor->field("Preco_Venda"), "0,99");
+        QTest::mouseClick(priceEditor->saveButton(), Qt::LeftButton);
+        QCOMPARE(priceEditor->errorLabel()->text(), QStringLiteral("Já existe um preço deste tipo com o mesmo início."));
+        QVERIFY(priceEditor->isVisible());
+        QCOMPARE(priceEditor->field("Preco_Venda")->text(), QStringLiteral("0,99"));
+        _type(priceEditor->field("Inicio"), "1000");
+        _type(priceEditor->field("Fim"), "5000");
+        QTest::mouseClick(priceEditor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(editor->pricesPanel()->controller()->rows().size(), 7);
+        QTRY_VERIFY(!editor->pricesPanel()->controller()->busy());
+        QCOMPARE(editor->pricesPanel()->controller()->error(), QString());
+        QCOMPARE(list->table()->rowCount(), 7);
+        QCOMPARE(list->table()->item(6, 4)->text(), QStringLiteral("0,99"));
+
+        auto *remove = list->table()->cellWidget(6, 9)->findChild<QPushButton *>(QStringLiteral("price-delete"));
+        QVERIFY(remove);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_COMPARE(editor->pricesPanel()->controller()->rows().size(), 6);
+        QTRY_VERIFY(!editor->pricesPanel()->controller()->busy());
+        QCOMPARE(editor->pricesPanel()->controller()->error(), QString());
+        QCOMPARE(dialogs->asked().size(), 1);
+        Dialogs::setInstance(nullptr);
+    }
+
+    void translationAddedAndDeleted()
+    {
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        _workspace->select(Modules::catalog);
+        QTRY_COMPARE(_table()->rows().size(), 20);
+        QTableView *view = _table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 1)).center());
+        QTRY_VERIFY(qobject_cast<CatalogFormDialog *>(_workspace->recordEditor()));
+        auto *editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
+        QTRY_VERIFY(editor->isVisible());
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::language), Qt::LeftButton);
+        CatalogLanguageController *languages = editor->languagePanel()->controller();
+        CatalogLineList *list = editor->languagePanel()->list();
+        QTRY_COMPARE(list->table()->rowCount(), 3);
+        QTRY_VERIFY(list->addButton()->isEnabled());
+        QCOMPARE(languages->options().size(), 8);
+
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(editor->findChild<LanguageEditor *>());
+        auto *languageEditor = editor->findChild<LanguageEditor *>();
+        QTRY_VERIFY(languageEditor->isVisible());
+        // Nothing chosen and a blank description: both messages, the dialog stays.
+        languageEditor->description()->setText(QStringLiteral("   "));
+        languageEditor->save();
+        QVERIFY(languageEditor->isVisible());
+        QCOMPARE(languageEditor->languageError()->text(), QStringLiteral("Escolha a língua."));
+        QCOMPARE(languageEditor->descriptionError()->text(), QStringLiteral("Indique a descrição."));
+        languageEditor->chooseLanguage(QStringLiteral("DE"));
+        _type(languageEditor->description(), "Kaffee");
+        languageEditor->save();
+        QTRY_COMPARE(languages->rows().size(), 4);
+        QTRY_VERIFY(!languages->busy());
+        QCOMPARE(languages->error(), QString());
+        _shot("c41-languages");
+
+        QCOMPARE(list->table()->item(3, 1)->text(), QStringLiteral("Alemão"));
+        auto *remove = list->table()->cellWidget(3, 5)->findChild<QPushButton *>(QStringLiteral("language-delete"));
+        QVERIFY(remove);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QTRY_COMPARE(languages->rows().size(), 3);
+        QTRY_VERIFY(!languages->busy());
+        QCOMPARE(languages->error(), QString());
+        QCOMPARE(dialogs->asked().first().text, QStringLiteral("Eliminar a tradução em Alemão?"));
+        Dialogs::setInstance(nullptr);
     }
 
     void categoryCreated()

@@ -1,0 +1,167 @@
+#include "screens/catalog/catalog_language_panel.h"
+
+#include "screens/catalog/catalog_language_controller.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/catalog_line_list.h"
+#include "widgets/dialogs.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+CatalogLanguagePanel::CatalogLanguagePanel(CatalogLanguageController *controller, std::function<QString()> reference,
+                                           QWidget *parent)
+    : QWidget(parent)
+    , _controller(controller)
+    , _reference(std::move(reference))
+{
+    _controller->setParent(this);
+    _controller->setDialogParent(this);
+    auto *layout = new QVBoxLayout(this);
+    _list = new CatalogLineList(CatalogLanguageController::columns(), {10, 25, 50, 0},
+                                {QStringLiteral("Grave primeiro a ficha do artigo."),
+                                 QStringLiteral("Nenhuma tradução encontrada")});
+    _list->setObjectName(QStringLiteral("catalog-languages"));
+    layout->addWidget(_list);
+    connect(_list, &CatalogLineList::searchChanged, _controller, &CatalogLanguageController::setSearch);
+    connect(_list, &CatalogLineList::pageSizeChosen, _controller, &CatalogLanguageController::setPageSize);
+    connect(_list, &CatalogLineList::previousPage, _controller, &CatalogLanguageController::previousPage);
+    connect(_list, &CatalogLineList::nextPage, _controller, &CatalogLanguageController::nextPage);
+    connect(_list, &CatalogLineList::addRequested, this,
+            [this] { TaskStarter::start(_controller, _controller->create()); });
+    connect(_controller, &CatalogLanguageController::changed, this, &CatalogLanguagePanel::_refresh);
+    FervText::observe(this, [this] { _refresh(); });
+    _refresh();
+}
+
+void CatalogLanguagePanel::follow()
+{
+    if (_reference)
+        _controller->setReference(_reference());
+}
+
+void CatalogLanguagePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    follow();
+}
+
+void CatalogLanguagePanel::_refresh()
+{
+    const CatalogLinePages pages = _controller->pages();
+    CatalogLineList::View view;
+    view.blank = _controller->reference().isEmpty();
+    view.busy = _controller->busy();
+    view.error = _controller->error();
+    view.canAdd = !_controller->options().isEmpty();
+    const RowList shown = _controller->pageRows();
+    for (const Row &row : shown)
+        view.cells << _controller->cells(row);
+    view.page = pages.shown;
+    view.previous = pages.hasPrevious();
+    view.next = pages.hasNext();
+    _list->show(view, [this, shown](int row) {
+        const Row translation = shown.at(row);
+        auto *remove = new QPushButton(QStringLiteral("✕"));
+        remove->setObjectName(QStringLiteral("language-delete"));
+        remove->setToolTip(FervText::tr(QStringLiteral("Eliminar")));
+        connect(
+            remove, &QPushButton::clicked, _controller,
+            [this, translation] { TaskStarter::start(_controller, _controller->remove(translation)); },
+            Qt::QueuedConnection);
+        return QList<QPushButton *>{remove};
+    });
+}
+
+namespace {
+
+QLabel *_errorLabel()
+{
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::Colour::formError.name()));
+    label->hide();
+    return label;
+}
+
+} // namespace
+
+LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(FervText::tr(QStringLiteral("Nova língua")));
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    resize(qBound(240, (screen ? screen->availableGeometry().width() : 600) - 80, 800), 260);
+    auto *outer = new QVBoxLayout(this);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    QList<BvValueListEntry> entries;
+    for (const Row &option : options)
+        entries << BvValueListEntry{option.value(u"Codigo_Lingua"), option.value(u"Descricao")};
+    _language = new BvValueList({FervText::tr(QStringLiteral("Língua"))}, entries);
+    _language->setSearchable(true);
+    _language->setOnChanged([this](const QVariant &value) { _code = value.toString(); });
+    layout->addWidget(_language);
+    _languageError = _errorLabel();
+    layout->addWidget(_languageError);
+    layout->addWidget(new QLabel(FervText::tr(QStringLiteral("Descrição"))));
+    _description = new QLineEdit;
+    _description->setObjectName(QStringLiteral("language-description"));
+    _description->setMaxLength(100);
+    layout->addWidget(_description);
+    _descriptionError = _errorLabel();
+    layout->addWidget(_descriptionError);
+    layout->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    auto *buttons = new QDialogButtonBox;
+    QPushButton *cancel = buttons->addButton(FervText::tr(QStringLiteral("Cancelar")), QDialogButtonBox::RejectRole);
+    QPushButton *save = buttons->addButton(FervText::tr(QStringLiteral("Gravar")), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("language-save"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, &LanguageEditor::save);
+    outer->addWidget(buttons);
+}
+
+void LanguageEditor::chooseLanguage(const QString &code)
+{
+    _language->setInitialValue(code);
+    _code = code;
+}
+
+void LanguageEditor::save()
+{
+    const QString text = _description->text().trimmed();
+    _languageError->setText(_code.isEmpty() ? FervText::tr(QStringLiteral("Escolha a língua.")) : QString());
+    _languageError->setVisible(_code.isEmpty());
+    _descriptionError->setText(text.isEmpty() ? FervText::tr(QStringLiteral("Indique a descrição.")) : QString());
+    _descriptionError->setVisible(text.isEmpty());
+    if (_code.isEmpty() || text.isEmpty())
+        return;
+    _result = Row{{"Codigo_Lingua_", _code}, {"Descricao", text}};
+    accept();
+}
+
+QCoro::Task<std::optional<Row>> showLanguageEditor(QWidget *parent, RowList options)
+{
+    QPointer<LanguageEditor> dialog = new LanguageEditor(std::move(options), parent);
+    const int code = co_await openDialog(dialog);
+    std::optional<Row> result;
+    if (dialog) {
+        if (code == QDialog::Accepted)
+            result = dialog->result();
+        dialog->deleteLater();
+    }
+    co_return result;
+}

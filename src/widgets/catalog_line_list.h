@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+// The frame the article's line-editing panels share: a search box, the
+// error line, a progress bar while busy, the table with the row buttons in
+// its last column, the empty-list text and the footer with the page sizes,
+// "Anterior", the page number, "Próximo" and "NOVO". It only shows what its
+// panel hands it and forwards the user's choices. Texts are Portuguese
+// sources, shown translated.
+class CatalogLineList : public QWidget {
+    Q_OBJECT
+public:
+    struct Texts {
+        QString blank; // shown alone while there is no reference
+        QString empty; // no row passes the filter
+    };
+    // `pageSizes`: 0 stands for "Todos".
+    CatalogLineList(QStringList columns, QList<int> pageSizes, Texts texts, QWidget *parent = nullptr);
+
+    // What one refresh shows. `error` is a Portuguese source or empty.
+    struct View {
+        bool blank = false;
+        bool busy = false;
+        QString error;
+        QList<QStringList> cells; // the rows of the page shown
+        int page = 0;             // from 0
+        bool previous = false;
+        bool next = false;
+        bool canAdd = true;
+    };
+    // Builds the row buttons of a shown row (its position on the page).
+    using RowButtons = std::function<QList<QPushButton *>(int row)>;
+    void show(const View &view, const RowButtons &buttons);
+
+    QLineEdit *search() const { return _search; }
+    QLabel *error() const { return _error; }
+    QProgressBar *progress() const { return _progress; }
+    QTableWidget *table() const { return _table; }
+    QLabel *emptyText() const { return _empty; }
+    QLabel *blankText() const { return _blank; }
+    QComboBox *pageSizes() const { return _sizes; }
+    QLabel *pageNumber() const { return _page; }
+    QPushButton *previousButton() const { return _previous; }
+    QPushButton *nextButton() const { return _next; }
+    QPushButton *addButton() const { return _add; }
+
+Q_SIGNALS:
+    void searchChanged(const QString &text);
+    // 0 for all rows.
+    void pageSizeChosen(int size);
+    void previousPage();
+    void nextPage();
+    void addRequested();
+
+private:
+    void _retranslate();
+
+    QStringList _columns;
+    Texts _texts;
+    QString _errorSource;
+    QStackedWidget *_stack = nullptr;
+    QLabel *_blank = nullptr;
+    QLabel *_searchLabel = nullptr;
+    QLineEdit *_search = nullptr;
+    QLabel *_error = nullptr;
+    QProgressBar *_progress = nullptr;
+    QTableWidget *_table = nullptr;
+    QLabel *_empty = nullptr;
+    QLabel *_sizesLabel = nullptr;
+    QComboBox *_sizes = nullptr;
+    QPushButton *_previous = nullptr;
+    QLabel *_page = nullptr;
+    QPushButton *_next = nullptr;
+    QPushButton *_add = nullptr;
+};
