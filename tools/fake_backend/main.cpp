@@ -17,6 +17,8 @@
 // (see demo_entities.h). The customers of "Entity.Initial.Read" are kept in memory
 // too, so they can be searched and changed (see demo_pos_customers.h). --data
 // may be given more than once.
+#include "demo_agenda.h"
+#include "demo_assistant.h"
 #include "demo_catalog_editor.h"
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
