@@ -67,6 +67,12 @@ public:
         int trickleIntervalMs = 0;
         // Without a Content-Length the body ends when the connection closes.
         bool lengthHeader = true;
+        // Cut off: only this many bytes of the body go out, then the
+        // connection closes, whatever the headers announced (-1: all).
+        qsizetype cutAfter = -1;
+        // Flood: a chunked body of this many filler bytes, written as fast
+        // as the client takes it, in place of `body`.
+        qint64 floodBytes = 0;
     };
 
     struct Request {
@@ -159,6 +165,11 @@ public:
     {
         return Reply{.body = std::move(body), .trickleBytes = bytes, .trickleIntervalMs = intervalMs};
     }
+    // A 200 whose chunked body of `bytes` never ends in time: it tells how
+    // far a client reads before it stops.
+    static Reply flood(qint64 bytes) { return Reply{.floodBytes = bytes}; }
+    // Body bytes of every flood reply handed to the network so far.
+    qint64 floodSent() const { return _floodSent; }
 
     // Point-of-sale reply bodies: a MobResponse whose MobResult holds the
     // given XML text escaped, as the server sends its data sets.
@@ -196,6 +207,7 @@ private:
     void _answer(QTcpSocket *socket, Request request);
     static void _write(QTcpSocket *socket, const Reply &reply);
     static void _trickle(QTcpSocket *socket, const Reply &reply);
+    void _flood(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *_server = nullptr;
     bool _tls = false;
@@ -205,4 +217,5 @@ private:
     Reply _defaultReply;
     QList<Request> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
+    qint64 _floodSent = 0;
 };
