@@ -10,6 +10,7 @@
 // --serve), so neither its memory nor its work is counted here.
 #include "fake_backend.h"
 
+#include "platform/tls_trust.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_screen.h"
@@ -74,13 +75,14 @@ int _serve()
         rows.append(_document(i));
     rows.first().insert(QStringLiteral("Total"), QString::number(_rowCount));
     FakeBackend backend;
-    if (!backend.listen())
+    if (!backend.listenTrusted())
         return 1;
     backend.setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
     backend.setReply(QStringLiteral("Document.Query"), FakeBackend::ok(FakeBackend::rows(rows)));
     rows.clear();
     QObject::connect(&backend, &FakeBackend::requestReceived, &backend, [&backend] { backend.clearRequests(); });
-    std::printf("%d\n", int(backend.url().port()));
+    // The client speaks https only: it is told which authority to trust.
+    std::printf("%d %s\n", int(backend.url().port()), qPrintable(FakeBackend::trustedAuthority()));
     std::fflush(stdout);
     const pid_t parent = getppid();
     QTimer watch;
@@ -226,8 +228,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the fake back end did not start\n");
         return 1;
     }
-    const int port = server.readLine().trimmed().toInt();
-    _workspace = std::make_unique<Workspace>(QUrl(QStringLiteral("http://127.0.0.1:%1/service.asmx").arg(port)));
+    const QByteArray started = server.readLine().trimmed();
+    const qsizetype space = started.indexOf(' ');
+    const int port = started.left(space).toInt();
+    if (space < 0 || !TlsTrust::addCertificateAuthorities(QString::fromLocal8Bit(started.mid(space + 1)))) {
+        std::fprintf(stderr, "the fake back end's authority cannot be trusted\n");
+        return 1;
+    }
+    _workspace = std::make_unique<Workspace>(QUrl(QStringLiteral("https://127.0.0.1:%1/service.asmx").arg(port)));
 
     benchmark::RegisterBenchmark("Memory/100000Rows", Memory)->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Keystroke/100000Rows", Keystroke)

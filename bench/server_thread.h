@@ -16,8 +16,10 @@ class BenchServerThread {
 public:
     enum class Transport { Http, TrustedHttps };
 
-    // Counts only the requests of `countedAction` when one is given.
-    explicit BenchServerThread(QByteArray reply, Transport transport = Transport::Http, QString countedAction = {})
+    // Counts only the requests of `countedAction` when one is given. The
+    // clients send nothing over plain http: Http only shows a refusal.
+    explicit BenchServerThread(QByteArray reply, Transport transport = Transport::TrustedHttps,
+                               QString countedAction = {})
     {
         _thread.start();
         _context.moveToThread(&_thread);

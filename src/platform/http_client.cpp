@@ -1,5 +1,7 @@
 #include "platform/http_client.h"
 
+#include "platform/https_only.h"
+
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -86,7 +88,7 @@ void HttpClient::close()
 
 bool HttpClient::_canSend(const QUrl &url) const
 {
-    return !_closed && url.isValid() && !url.scheme().isEmpty();
+    return !_closed && HttpsOnly::allows(url);
 }
 
 QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QList<Header> headers,
@@ -135,17 +137,32 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     // the client allows (or a download's own allowance), from its announced
     // length or from what has arrived.
     const qint64 cap = maxBytes >= 0 ? std::min(maxBytes, _replyLimit) : _replyLimit;
+    // The network thread reads ahead only this far: without a bound it
+    // queues whatever the server sends, far past the cap, before the checks
+    // below run.
+    reply->setReadBufferSize(readAhead);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, tooLarge, cap](qint64 received, qint64 total) {
-                         if (!*tooLarge && (received > cap || total > cap)) {
+                     [reply, tooLarge, cap](qint64, qint64 total) {
+                         if (!*tooLarge && total > cap) {
                              *tooLarge = true;
                              reply->abort();
                          }
                      });
     // The body is taken as it arrives, so that the reply's own buffer never
-    // holds a second copy of it.
+    // holds a second copy of it, and counted as it comes: progress signals
+    // are spaced out in time, and a fast stream passes the cap between two.
     auto received = std::make_shared<QByteArray>();
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received] { received->append(reply->readAll()); });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received, tooLarge, cap] {
+        if (*tooLarge)
+            return;
+        const QByteArray piece = reply->read(cap + 1 - received->size());
+        received->append(piece);
+        if (received->size() > cap) {
+            *tooLarge = true;
+            received->clear();
+            reply->abort();
+        }
+    });
     // Why a certificate was refused goes to the log; the user sees one text.
     auto untrusted = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::sslErrors, reply,
@@ -175,9 +192,15 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
         response.failure = Response::Failure::UntrustedCertificate;
     } else if (transportFailed || !status.isValid()) {
         response.failure = Response::Failure::Connection;
+        // The answer had begun when the connection failed.
+        response.status = status.toInt();
     } else {
         response.status = status.toInt();
-        received->append(reply->readAll());
+        received->append(reply->read(cap + 1 - received->size()));
+        if (received->size() > cap) {
+            reply->deleteLater();
+            co_return Response{.failure = Response::Failure::TooLarge};
+        }
         response.body = std::move(*received);
         response.contentType = reply->rawHeader(QByteArrayLiteral("Content-Type"));
     }

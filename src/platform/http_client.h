@@ -15,8 +15,9 @@ class QNetworkReply;
 // The HTTP client that back-end clients share. A post runs under a time
 // limit that covers the whole exchange and a size limit checked while the
 // reply streams in, and tells a time-out, an untrusted certificate and a
-// reply too large apart from every other failure. Closing it ends every exchange
-// in flight.
+// reply too large apart from every other failure. Only https addresses are
+// served (HttpsOnly); any other fails at once as a Connection failure, with
+// nothing sent. Closing it ends every exchange in flight.
 class HttpClient {
 public:
     using Header = std::pair<QByteArray, QByteArray>;
@@ -25,7 +26,9 @@ public:
         // TooLarge: the body grew past the size allowed; it was cut off.
         enum class Failure { None, Timeout, Connection, UntrustedCertificate, TooLarge };
         Failure failure = Failure::None;
-        int status = 0; // the HTTP status when an answer came
+        // The HTTP status when an answer came; with Connection, the status
+        // of an answer that broke off after its headers (else 0).
+        int status = 0;
         QByteArray body;
         QByteArray contentType; // the answer's Content-Type header, as sent
     };
@@ -46,6 +49,8 @@ public:
 
     // Well above the largest real reply.
     static constexpr qint64 defaultReplyLimit = 64 * 1024 * 1024;
+    // How far the network thread reads ahead of the body taken so far.
+    static constexpr qint64 readAhead = 1024 * 1024;
     qint64 replyLimit() const { return _replyLimit; }
     void setReplyLimit(qint64 bytes) { _replyLimit = bytes; }
 

@@ -25,6 +25,8 @@ public:
     static inline const QString serviceError = QStringLiteral("SERVICE_ERROR");
     static inline const QString timeout = QStringLiteral("TIMEOUT");
     static inline const QString connection = QStringLiteral("CONNECTION");
+    // The server answered, but its reply could not be read.
+    static inline const QString unreadableReply = QStringLiteral("UNREADABLE_REPLY");
     static inline const QString loginInvalid = QStringLiteral("LOGIN_INVALID");
     static inline const QString companyUnconfirmed = QStringLiteral("COMPANY_UNCONFIRMED");
     static inline const QString sessionInvalid = QStringLiteral("SESSION_INVALID");

@@ -1,6 +1,7 @@
 #include "services/brevant_service.h"
 
 #include "platform/http_client.h"
+#include "platform/https_only.h"
 #include "services/brevant_exception.h"
 #include "services/login_credentials.h"
 #include "services/reply_document.h"
@@ -140,10 +141,13 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
 QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequestWriter body,
                                                  std::chrono::milliseconds timeout)
 {
+    if (!HttpsOnly::allows(QUrl(_api)))
+        throw _refused(HttpsOnly::refusal());
     const QString serviceNamespace = BrevantConfig::serviceNamespace();
     const QByteArray envelope = XmlRequestWriter::soapEnvelope(bodyElement, serviceNamespace, body);
     if (envelope.isEmpty())
-        throw _refused();
+        throw _refused(body.refusedField().isEmpty() ? _invalidRequest
+                                                     : XmlRequestWriter::uncarriableMessage(body.refusedField()));
 
     const QList<HttpClient::Header> headers{
         {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
@@ -159,8 +163,12 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
     const BrevantException lost(
         QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet."),
         BrevantException::connection);
+    // The server was reached and began to answer, but what came cannot be
+    // read: not a connection fault, and not the user's to mend.
+    const BrevantException unreadable(QStringLiteral("Não foi possível ler a resposta do servidor. Tente novamente."),
+                                      BrevantException::unreadableReply);
     if (response.failure == Failure::Connection)
-        throw lost;
+        throw response.status != 0 ? unreadable : lost;
     if (response.failure == Failure::UntrustedCertificate)
         throw BrevantException(QStringLiteral("O certificado do servidor não é de confiança."),
                                BrevantException::connection);
@@ -170,7 +178,7 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
 
     std::optional<ReplyDocument> document = ReplyDocument::parse(response.body);
     if (!document && response.status == 200)
-        throw lost;
+        throw unreadable;
     if (document && document->hasFault())
         throw _faultError(document->faultString());
     if (response.status != 200) {

@@ -1,6 +1,7 @@
 // Sign-in, the company list and company switches.
 #include "services/brevant_service.h"
 
+#include "platform/https_only.h"
 #include "services/brevant_exception.h"
 #include "services/reply_document.h"
 #include "services/xml_request_writer.h"
@@ -25,13 +26,11 @@ QString _nonBlank(const Row &row, QStringView name, const QString &fallback)
     return value.trimmed().isEmpty() ? fallback : value;
 }
 
-// The password travels in these requests: never over plain http.
+// The password travels in these requests: refused before anything else.
 void _requireHttps(const QString &api)
 {
-    if (QUrl(api).scheme().compare(u"https", Qt::CaseInsensitive) != 0) {
-        throw BrevantException(QStringLiteral("A ligação ao servidor não é segura. Use um endereço https."),
-                               BrevantException::invalidRequest);
-    }
+    if (!HttpsOnly::allows(QUrl(api)))
+        throw BrevantException(HttpsOnly::refusal(), BrevantException::invalidRequest);
 }
 
 BrevantException _unconfirmedCompany()
@@ -172,7 +171,8 @@ QCoro::Task<BrevantSession> BrevantService::selectCompany(BrevantSession current
         co_return confirmed;
     } catch (const BrevantException &error) {
         const bool undo = switched || error.hasCode(BrevantException::timeout)
-            || error.hasCode(BrevantException::connection) || error.hasCode(BrevantException::companyUnconfirmed);
+            || error.hasCode(BrevantException::connection) || error.hasCode(BrevantException::unreadableReply)
+            || error.hasCode(BrevantException::companyUnconfirmed);
         if (!undo)
             throw;
         failure = error;

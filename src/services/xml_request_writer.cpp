@@ -43,10 +43,13 @@ QString XmlRequestWriter::escape(QStringView text)
             continue;
         }
         // One control character or lone surrogate would make the whole
-        // request ill-formed: characters XML cannot carry are left out.
+        // request ill-formed.
         if (c.isSurrogate() || !_isXmlChar(c.unicode()))
             continue;
         switch (c.unicode()) {
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
         case '&':
             out += QLatin1String("&amp;");
             break;
@@ -67,6 +70,36 @@ QString XmlRequestWriter::escape(QStringView text)
         }
     }
     return out;
+}
+
+qsizetype XmlRequestWriter::firstUncarriable(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate() || !_isXmlChar(c.unicode()))
+            return i;
+    }
+    return -1;
+}
+
+QString XmlRequestWriter::uncarriableMessage(QStringView field)
+{
+    return QStringLiteral("O campo {field} contém caracteres que não podem ser enviados. Apague-os e tente novamente.")
+        .replace(QLatin1String("{field}"), field.toString());
+}
+
+bool XmlRequestWriter::_carries(QStringView text, QStringView field)
+{
+    if (firstUncarriable(text) < 0)
+        return true;
+    if (_refusedField.isEmpty())
+        _refusedField = field.toString();
+    _valid = false;
+    return false;
 }
 
 bool XmlRequestWriter::isValidName(QStringView name)
@@ -114,6 +147,8 @@ XmlRequestWriter &XmlRequestWriter::start(QStringView name, std::initializer_lis
             _valid = false;
             continue;
         }
+        if (!_carries(value, name))
+            continue;
         _out += u' ';
         _out += key;
         _out += QLatin1String("=\"");
@@ -139,6 +174,8 @@ XmlRequestWriter &XmlRequestWriter::end()
 
 XmlRequestWriter &XmlRequestWriter::text(QStringView text)
 {
+    if (!_carries(text, _open.isEmpty() ? QStringView() : QStringView(_open.last())))
+        return *this;
     _out += escape(text);
     return *this;
 }

@@ -13,10 +13,18 @@ class XmlRequestWriter {
 public:
     using Attribute = std::pair<QStringView, QStringView>;
 
-    // "&" first, then "<", ">", the double quote and the apostrophe.
-    // Characters XML 1.0 cannot carry (control characters but tab, line
-    // feed and carriage return; U+FFFE, U+FFFF; lone surrogates) are left out.
+    // "&" first, then "<", ">", the double quote and the apostrophe; a
+    // carriage return as "&#13;", which a reader would otherwise turn into a
+    // line feed. Characters XML 1.0 cannot carry are left out here, so the
+    // output is always well formed: the writer refuses such a text before it
+    // comes to this.
     static QString escape(QStringView text);
+    // The position of the first character XML 1.0 cannot carry (control
+    // characters but tab, line feed and carriage return; U+FFFE, U+FFFF;
+    // lone surrogates), or -1 when there is none.
+    static qsizetype firstUncarriable(QStringView text);
+    // The text shown when a field holds such a character, naming the field.
+    static QString uncarriableMessage(QStringView field);
     // A name that can stand as an XML element name without a prefix under
     // the XML 1.0 name rules: a letter or "_", then letters, digits, marks,
     // ".", "-" or "_" ("ª", "º" and "µ" are no name characters there).
@@ -28,8 +36,12 @@ public:
     // <name>escaped text</name>; an empty text gives an empty element.
     XmlRequestWriter &element(QStringView name, QStringView text);
 
-    // False once any name was refused or tags were left open.
+    // False once any name or text was refused or tags were left open. A text
+    // XML cannot carry is refused, never sent as another value.
     bool isValid() const { return _valid && _open.isEmpty(); }
+    // The element whose text was refused first (for an attribute, the
+    // element it stands on); empty when none was.
+    const QString &refusedField() const { return _refusedField; }
     const QString &content() const { return _out; }
 
     // How a SOAP envelope starts: with or without the XML declaration, and
@@ -52,4 +64,7 @@ private:
     QString _out;
     QList<QString> _open;
     bool _valid = true;
+    QString _refusedField;
+
+    bool _carries(QStringView text, QStringView field);
 };

@@ -1,11 +1,12 @@
-// The shared HTTP client: its time limit, a cancel, and posts that are
-// never sent twice.
+// The shared HTTP client: its time limit, a cancel, posts that are never
+// sent twice, https only, and the size cap on a reply that never ends.
 #include "fake_backend.h"
 #include "task_runner.h"
 
 #include "platform/http_client.h"
 
 #include <QTest>
+#include <QThread>
 
 using namespace std::chrono_literals;
 using TestSupport::run;
@@ -28,7 +29,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
     }
 
     void cleanup() { delete _backend; }
@@ -83,6 +84,61 @@ private Q_SLOTS:
         QCOMPARE(fits.value->status, 200);
         QCOMPARE(fits.value->body.size(), 4096);
         QCOMPARE(_backend->getRequests(QStringLiteral("/fits")).size(), 1);
+    }
+
+    // Plain http is refused before anything is sent, never upgraded.
+    void onlyHttpsIsServed()
+    {
+        FakeBackend plain;
+        QVERIFY(plain.listen());
+        HttpClient client;
+        QCOMPARE(run(client.post(plain.url(), "<a/>", {}, 5s)).value->failure, Failure::Connection);
+        QCOMPARE(run(client.get(plain.url(), {}, 5s)).value->failure, Failure::Connection);
+        QCOMPARE(run(client.get(QUrl(QStringLiteral("ftp://127.0.0.1/a.png")), {}, 5s)).value->failure,
+                 Failure::Connection);
+        QTest::qWait(50);
+        QVERIFY(plain.requests().isEmpty());
+    }
+
+    // A reply without a length that keeps coming is read no further than
+    // the cap: what the server could hand over is bounded by the cap, not by
+    // how fast it sends. The server runs on a thread of its own, so that it
+    // sends as fast as the network takes it.
+    void aFloodIsReadNoFurtherThanTheCap()
+    {
+        constexpr qint64 cap = 4 * 1024 * 1024;
+        QThread thread;
+        thread.start();
+        QObject context;
+        context.moveToThread(&thread);
+        FakeBackend *server = nullptr;
+        QMetaObject::invokeMethod(
+            &context,
+            [&server] {
+                server = new FakeBackend;
+                if (!server->listenTrusted())
+                    qFatal("no server");
+                server->setDefaultReply(FakeBackend::flood(qint64(1) << 30));
+            },
+            Qt::BlockingQueuedConnection);
+
+        HttpClient client;
+        client.setReplyLimit(cap);
+        const auto outcome = run(client.post(server->url(), "<a/>", {}, 60s), 60000);
+        qint64 sent = 0;
+        QMetaObject::invokeMethod(
+            &context,
+            [&server, &sent] {
+                sent = server->floodSent();
+                delete server;
+            },
+            Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->failure, Failure::TooLarge);
+        QVERIFY2(sent < cap + 24 * 1024 * 1024, qPrintable(QString::number(sent)));
     }
 };
 

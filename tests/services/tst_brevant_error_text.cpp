@@ -69,6 +69,13 @@ private Q_SLOTS:
         QTest::newRow("plain http") << "A ligação ao servidor não é segura. Use um endereço https."
                                     << "INVALID_REQUEST"
                                     << "The connection to the server is not secure. Use an https address.";
+        QTest::newRow("unreadable reply") << "Não foi possível ler a resposta do servidor. Tente novamente."
+                                          << "UNREADABLE_REPLY"
+                                          << "Could not read the server's reply. Try again.";
+        QTest::newRow("uncarriable field")
+            << "O campo Nota contém caracteres que não podem ser enviados. Apague-os e tente novamente."
+            << "INVALID_REQUEST"
+            << "The field Nota contains characters that cannot be sent. Delete them and try again.";
     }
 
     void clientTextsOfTheShippedCatalogue()

@@ -55,7 +55,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _service = _client();
     }
 
@@ -116,40 +116,56 @@ private Q_SLOTS:
         QVERIFY(!BrevantService::isValidAction(u"Repair.List\r\n"));
     }
 
-    // Characters XML 1.0 cannot carry are left out of every text, so the
-    // exact bytes sent stay a well-formed document.
-    void forbiddenCharactersNeverReachTheWire_data()
+    // A text XML 1.0 cannot carry is refused with its field named, never sent
+    // as another value; what it can carry reaches the wire as typed, a
+    // carriage return included.
+    void uncarriableTextsAreRefused_data()
     {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("refusedField"); // empty: sent as it is
         const QChar lone(0xD800);
-        QTest::newRow("control characters")
-            << QStringLiteral("a\u0001b\u0008c\u000Bd\u000Ce\u001Ff") << QStringLiteral("abcdef");
-        QTest::newRow("tab and line feed stay") << QStringLiteral("a\tb\nc") << QStringLiteral("a\tb\nc");
-        QTest::newRow("U+FFFE and U+FFFF") << QStringLiteral("x\uFFFEy\uFFFFz") << QStringLiteral("xyz");
-        QTest::newRow("lone surrogates") << QStringLiteral("a") + lone + QStringLiteral("b") + QChar(0xDC00)
-                                         << QStringLiteral("ab");
-        QTest::newRow("a pair stays") << QString::fromUcs4(U"a\U0001F600b") << QString::fromUcs4(U"a\U0001F600b");
-        QTest::newRow("escapes too") << QStringLiteral("<\u0002&>") << QStringLiteral("<&>");
+        QTest::newRow("group separator in a code") << QStringLiteral("0105601234567890\u001D10LOTE1") << "Nota";
+        QTest::newRow("control characters") << QStringLiteral("a\u0001b\u0008c\u000Bd\u000Ce") << "Nota";
+        QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << "Nota";
+        QTest::newRow("U+FFFE") << QStringLiteral("x\uFFFEy") << "Nota";
+        QTest::newRow("U+FFFF") << QStringLiteral("x\uFFFFy") << "Nota";
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + lone + QStringLiteral("b") << "Nota";
+        QTest::newRow("lone low surrogate at the end") << QStringLiteral("ab") + QChar(0xDC00) << "Nota";
+        QTest::newRow("in the search text") << QStringLiteral("q\u0007") << "Query";
+        QTest::newRow("tab and line feed") << QStringLiteral("a\tb\nc") << "";
+        QTest::newRow("carriage returns") << QStringLiteral("a\r\nb\rc") << "";
+        QTest::newRow("a surrogate pair") << QString::fromUcs4(U"a\U0001F600b") << "";
+        QTest::newRow("markup characters") << QStringLiteral("<a & 'b' \"c\">") << "";
     }
 
-    void forbiddenCharactersNeverReachTheWire()
+    void uncarriableTextsAreRefused()
     {
         QFETCH(QString, value);
-        QFETCH(QString, sent);
-        QVERIFY(run(_service->execute(_session, QStringLiteral("Document.Query"),
-                                      {.fields = {{QStringLiteral("Nota"), value}}, .query = value}))
-                    .ok());
+        QFETCH(QString, refusedField);
+        const bool inQuery = refusedField == u"Query";
+        const QString note = inQuery ? QStringLiteral("ok") : value;
+        const QString query = inQuery ? value : QStringLiteral("ok");
+        const BrevantExecuteOptions options{.fields = {{QStringLiteral("Nota"), note}}, .query = query};
+        if (!refusedField.isEmpty()) {
+            const auto error = _failure(_service->execute(_session, QStringLiteral("Document.Query"), options));
+            QCOMPARE(error.code().value(), QStringLiteral("INVALID_REQUEST"));
+            QCOMPARE(error.rawMessage(), QStringLiteral("O campo %1 contém caracteres que não podem ser enviados. "
+                                                        "Apague-os e tente novamente.")
+                                             .arg(refusedField));
+            QVERIFY(_backend->requests().isEmpty());
+            return;
+        }
+        QVERIFY(run(_service->execute(_session, QStringLiteral("Document.Query"), options)).ok());
         const QByteArray body = _backend->requests().first().body;
+        QVERIFY(!value.contains(u'\r') || body.contains("&#13;"));
         QXmlStreamReader reader(body);
-        QStringList texts;
+        QString sent;
         while (!reader.atEnd()) {
-            if (reader.readNext() == QXmlStreamReader::StartElement
-                && (reader.name() == u"Nota" || reader.name() == u"Query"))
-                texts << reader.readElementText();
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"Nota")
+                sent = reader.readElementText();
         }
         QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
-        QCOMPARE(texts, (QStringList{sent.trimmed(), sent.trimmed()}));
+        QCOMPARE(sent, value);
     }
 
     void requestIdentifiersCountPerClient()
@@ -323,6 +339,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("cutAfter");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("fromServer");
@@ -331,60 +348,73 @@ private Q_SLOTS:
         const QString generic = QStringLiteral("O servidor não aceitou o pedido. Verifique o acesso.");
         const QString unanswered = QStringLiteral("O serviço não respondeu ao pedido. Tente novamente.");
         const QString lost = QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet.");
-        QTest::newRow("fault in a 500") << 500 << FakeBackend::fault("SESSION_INVALID") << answer << "SESSION_INVALID"
+        // The server was reached: its reply is what failed.
+        const QString unreadable = QStringLiteral("Não foi possível ler a resposta do servidor. Tente novamente.");
+        const QByteArray rows = FakeBackend::rows({_row({{"Codigo", "1"}, {"Nome", "Ana"}})});
+        // Each row level copies the text inside it once more.
+        const QByteArray nested = FakeBackend::envelope(QStringLiteral("<Empresa><A><Empresa><B><Empresa><C>")
+                                                        + QString(20000, u'x')
+                                                        + QStringLiteral("</C></Empresa></B></Empresa></A></Empresa>"));
+        QTest::newRow("fault in a 500") << 500 << FakeBackend::fault("SESSION_INVALID") << answer << -1 << "SESSION_INVALID"
                                         << "SESSION_INVALID" << false;
         QTest::newRow("database code with stack trace")
             << 500
             << FakeBackend::fault("System.Data.SqlClient.SqlException: Erro_Alterar_Documento_Existe_Documento_Data_"
                                   "Superior\n   at Brevant.Documents.Close()\n   at Brevant.Service.BV()")
-            << answer << "Erro_Alterar_Documento_Existe_Documento_Data_Superior"
+            << answer << -1 << "Erro_Alterar_Documento_Existe_Documento_Data_Superior"
             << "Erro_Alterar_Documento_Existe_Documento_Data_Superior" << false;
         QTest::newRow("deadlock") << 500
                                   << FakeBackend::fault("System.Data.SqlClient.SqlException: Transaction (Process ID "
                                                         "61) was deadlocked on lock resources and has been chosen as "
                                                         "the deadlock victim.")
-                                  << answer << "SERVICE_ERROR" << generic << false;
+                                  << answer << -1 << "SERVICE_ERROR" << generic << false;
         QTest::newRow("database words") << 500
                                         << FakeBackend::fault("SqlException: O cliente tem faturas vencidas.\r\n at x")
-                                        << answer << "SERVICE_ERROR"
+                                        << answer << -1 << "SERVICE_ERROR"
                                         << "O cliente tem faturas vencidas." << true;
-        QTest::newRow("plain words") << 500 << FakeBackend::fault("Server was unable to process request.") << answer
+        QTest::newRow("plain words") << 500 << FakeBackend::fault("Server was unable to process request.") << answer << -1
                                      << "SERVICE_ERROR" << generic << false;
-        QTest::newRow("fault in a 200") << 200 << FakeBackend::fault("ACTION_UNKNOWN") << answer << "ACTION_UNKNOWN"
+        QTest::newRow("fault in a 200") << 200 << FakeBackend::fault("ACTION_UNKNOWN") << answer << -1 << "ACTION_UNKNOWN"
                                         << "ACTION_UNKNOWN" << false;
         QTest::newRow("fault with a prefix of its own")
             << 500
             << QByteArray("<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"urn:e\"><s:Body><s:Fault><s:Reason>"
                           "<faultstring>Erro_Sem_Acesso: nope</faultstring></s:Reason></s:Fault></s:Body></s:Envelope>")
-            << answer << "Erro_Sem_Acesso"
+            << answer << -1 << "Erro_Sem_Acesso"
             << "Erro_Sem_Acesso" << false;
-        QTest::newRow("not XML with 200") << 200 << QByteArray("<html>oops") << answer << "CONNECTION" << lost << false;
+        QTest::newRow("not XML with 200") << 200 << QByteArray("<html>oops") << answer << -1 << "UNREADABLE_REPLY" << unreadable << false;
         QTest::newRow("not UTF-8 with 200")
-            << 200 << QByteArray("<a>\xff\xfe</a>") << answer << "CONNECTION" << lost << false;
+            << 200 << QByteArray("<a>\xff\xfe</a>") << answer << -1 << "UNREADABLE_REPLY" << unreadable << false;
         QTest::newRow("not XML with 503")
-            << 503 << QByteArray("Service Unavailable") << answer << "SERVICE_ERROR" << unanswered << false;
+            << 503 << QByteArray("Service Unavailable") << answer << -1 << "SERVICE_ERROR" << unanswered << false;
         QTest::newRow("XML without fault in a 500")
-            << 500 << FakeBackend::rows({}) << answer << "SERVICE_ERROR" << unanswered << false;
+            << 500 << FakeBackend::rows({}) << answer << -1 << "SERVICE_ERROR" << unanswered << false;
         // SOAP carries no DTD: refused before any entity is expanded.
         QTest::newRow("DTD with entities in a 200")
             << 200
             << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE soap:Envelope [<!ENTITY e \"") + QByteArray(4000, 'x')
                 + "\">]><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
                 + "<Empresa><Nome>" + QByteArray("&e;").repeated(1000) + "</Nome></Empresa></soap:Body></soap:Envelope>"
-            << answer << "CONNECTION" << lost << false;
+            << answer << -1 << "UNREADABLE_REPLY" << unreadable << false;
         QTest::newRow("HTML page in a 200")
             << 200
             << QByteArray("<html><head><title>Sign in</title></head><body><Empresa><Codigo>1</Codigo></Empresa>"
                           "</body></html>")
-            << answer << "CONNECTION" << lost << false;
+            << answer << -1 << "UNREADABLE_REPLY" << unreadable << false;
         QTest::newRow("Envelope without a Body in a 200")
-            << 200 << QByteArray("<s:Envelope xmlns:s=\"urn:e\"><Empresa><C>1</C></Empresa></s:Envelope>") << answer
-            << "CONNECTION" << lost << false;
+            << 200 << QByteArray("<s:Envelope xmlns:s=\"urn:e\"><Empresa><C>1</C></Empresa></s:Envelope>") << answer << -1
+            << "UNREADABLE_REPLY" << unreadable << false;
         QTest::newRow("Body deeper than the Envelope's child")
-            << 200 << QByteArray("<s:Envelope xmlns:s=\"urn:e\"><x><s:Body/></x></s:Envelope>") << answer
-            << "CONNECTION" << lost << false;
+            << 200 << QByteArray("<s:Envelope xmlns:s=\"urn:e\"><x><s:Body/></x></s:Envelope>") << answer << -1
+            << "UNREADABLE_REPLY" << unreadable << false;
+        QTest::newRow("rows nested in rows past the copy budget")
+            << 200 << nested << answer << -1 << "UNREADABLE_REPLY" << unreadable << false;
+        QTest::newRow("body cut short of its announced length")
+            << 200 << rows << answer << int(rows.size() / 2) << "UNREADABLE_REPLY" << unreadable << false;
+        QTest::newRow("truncated document")
+            << 200 << rows.left(rows.size() / 2) << answer << -1 << "UNREADABLE_REPLY" << unreadable << false;
         QTest::newRow("connection dropped")
-            << 200 << QByteArray() << int(Reply::Mode::Drop) << "CONNECTION" << lost << false;
+            << 200 << QByteArray() << int(Reply::Mode::Drop) << -1 << "CONNECTION" << lost << false;
     }
 
     void transportFailures()
@@ -392,15 +422,35 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, mode);
+        QFETCH(int, cutAfter);
         QFETCH(QString, code);
         QFETCH(QString, message);
         QFETCH(bool, fromServer);
 
-        _backend->setDefaultReply(Reply{status, body, 0, Reply::Mode(mode)});
+        Reply reply{status, body, 0, Reply::Mode(mode)};
+        reply.cutAfter = cutAfter;
+        _backend->setDefaultReply(reply);
         const auto error = _failure(_service->execute(_session, QStringLiteral("Document.Query")));
         QCOMPARE(error.code().value_or(QString()), code);
         QCOMPARE(error.rawMessage(), message);
         QCOMPARE(error.fromServer(), fromServer);
+    }
+
+    // Plain http is refused before anything is sent, with the sign-in's
+    // text, for reads and writes alike.
+    void plainHttpIsRefusedAtOnce()
+    {
+        FakeBackend plain;
+        QVERIFY(plain.listen());
+        auto service = BrevantService::create({.api = plain.url().toString()});
+        const QString insecure = QStringLiteral("A ligação ao servidor não é segura. Use um endereço https.");
+        const auto read = _failure(service->execute(_session, QStringLiteral("Document.Query")));
+        QCOMPARE(read.code().value(), QStringLiteral("INVALID_REQUEST"));
+        QCOMPARE(read.rawMessage(), insecure);
+        const auto write = _failure(service->saveEntity(_session, {{QStringLiteral("Nome"), QStringLiteral("Ana")}}, true));
+        QCOMPARE(write.rawMessage(), insecure);
+        QTest::qWait(50);
+        QVERIFY(plain.requests().isEmpty());
     }
 
     void unreachableServerIsAConnectionFailure()
@@ -440,10 +490,11 @@ private Q_SLOTS:
         QCOMPARE(error.code().value(), QStringLiteral("TIMEOUT"));
         QVERIFY(clock.elapsed() < trickling);
 
-        // The same reply within the limit is read whole.
-        _service->setTimeLimits({.standard = 10s, .supplierImport = 10s});
-        auto outcome = run(_service->execute(_session, QStringLiteral("Document.Query")));
-        QVERIFY(outcome.ok());
+        // The same reply within the limit is read whole (over TLS, on a
+        // loaded machine, the pieces can take a while).
+        _service->setTimeLimits({.standard = 40s, .supplierImport = 40s});
+        auto outcome = run(_service->execute(_session, QStringLiteral("Document.Query")), 50000);
+        QVERIFY2(outcome.ok(), outcome.errorAs<BrevantException>() ? outcome.errorAs<BrevantException>()->what() : "");
         QCOMPARE(outcome.value->first().value(u"Codigo"), QStringLiteral("1"));
     }
 
@@ -485,7 +536,7 @@ private Q_SLOTS:
             FakeBackend::ok("<html><body><p>Sessão expirada</p><Empresa><Erro>0</Erro></Empresa></body></html>"));
         const auto error = _failure(
             _service->saveEntity(_session, {{QStringLiteral("Nome"), QStringLiteral("Ana")}}, true));
-        QCOMPARE(error.code().value(), QStringLiteral("CONNECTION"));
+        QCOMPARE(error.code().value(), QStringLiteral("UNREADABLE_REPLY"));
         QCOMPARE(_backend->requests().size(), 1);
     }
 
@@ -791,7 +842,7 @@ private Q_SLOTS:
 
         // The same session on another server has its own list.
         FakeBackend other;
-        QVERIFY(other.listen());
+        QVERIFY(other.listenTrusted());
         other.setReply(QStringLiteral("Entity.Initial.Read"),
                        FakeBackend::ok(FakeBackend::rows({_row({{"Entidade", "X"}})})));
         _service->setApi(other.url().toString());

@@ -11,6 +11,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -263,6 +264,8 @@ void FakeBackend::_onConnection()
 {
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
+        // Trickled pieces go out as written, not held back to be merged.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             _buffers.remove(socket);
@@ -367,11 +370,42 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     case Reply::Mode::Answer:
         break;
     }
+    if (reply.floodBytes > 0) {
+        _flood(socket, reply);
+        return;
+    }
     if (reply.delayMs > 0) {
         QTimer::singleShot(reply.delayMs, socket, [socket, reply] { _write(socket, reply); });
         return;
     }
     _write(socket, reply);
+}
+
+void FakeBackend::_flood(QTcpSocket *socket, const Reply &reply)
+{
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
+    // Pieces go out only as the socket drains, so what was sent tells how
+    // much the client took (plus what the kernel holds between the two).
+    constexpr qint64 piece = 64 * 1024;
+    constexpr qint64 queued = 256 * 1024;
+    const QByteArray chunk = QByteArray::number(piece, 16) + "\r\n" + QByteArray(piece, 'x') + "\r\n";
+    auto left = std::make_shared<qint64>(reply.floodBytes);
+    // Over TLS, what waits is the encrypted copy.
+    auto *secure = qobject_cast<QSslSocket *>(socket);
+    auto waiting = [socket, secure] { return socket->bytesToWrite() + (secure ? secure->encryptedBytesToWrite() : 0); };
+    auto pump = [this, socket, chunk, left, waiting] {
+        while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && waiting() < queued) {
+            socket->write(chunk);
+            *left -= piece;
+            _floodSent += piece;
+            if (*left <= 0)
+                socket->write("0\r\n\r\n");
+        }
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, pump);
+    if (secure)
+        connect(secure, &QSslSocket::encryptedBytesWritten, socket, pump);
+    pump();
 }
 
 void FakeBackend::_trickle(QTcpSocket *socket, const Reply &reply)
@@ -420,9 +454,9 @@ void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
         _trickle(socket, reply);
         return;
     }
-    out += reply.body;
+    out += reply.cutAfter < 0 ? reply.body : reply.body.left(reply.cutAfter);
     socket->write(out);
-    if (!reply.lengthHeader)
+    if (!reply.lengthHeader || reply.cutAfter >= 0)
         socket->disconnectFromHost();
 }
 

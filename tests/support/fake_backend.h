@@ -72,6 +72,12 @@ public:
         // (ms) after the one before; the body is then ended by closing the
         // connection. The body above is not used.
         QList<std::pair<int, QByteArray>> chunks;
+        // Cut off: only this many bytes of the body go out, then the
+        // connection closes, whatever the headers announced (-1: all).
+        qsizetype cutAfter = -1;
+        // Flood: a chunked body of this many filler bytes, written as fast
+        // as the client takes it, in place of `body`.
+        qint64 floodBytes = 0;
     };
 
     struct Request {
@@ -190,6 +196,11 @@ public:
     {
         return Reply{.status = status, .body = std::move(body), .contentType = QByteArrayLiteral("application/json")};
     }
+    // A 200 whose chunked body of `bytes` never ends in time: it tells how
+    // far a client reads before it stops.
+    static Reply flood(qint64 bytes) { return Reply{.floodBytes = bytes}; }
+    // Body bytes of every flood reply handed to the network so far.
+    qint64 floodSent() const { return _floodSent; }
 
     // Point-of-sale reply bodies: a MobResponse whose MobResult holds the
     // given XML text escaped, as the server sends its data sets.
@@ -228,6 +239,7 @@ private:
     static void _write(QTcpSocket *socket, const Reply &reply);
     static void _trickle(QTcpSocket *socket, const Reply &reply);
     static void _sendChunks(QTcpSocket *socket, const Reply &reply, qsizetype next);
+    void _flood(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *_server = nullptr;
     bool _tls = false;
@@ -237,4 +249,5 @@ private:
     Reply _defaultReply;
     QList<Request> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
+    qint64 _floodSent = 0;
 };

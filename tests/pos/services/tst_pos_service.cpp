@@ -200,7 +200,8 @@ private Q_SLOTS:
 
     // Free text of every kind reaches the server as text: the bytes the
     // back end received are well-formed XML, and each value reads back as
-    // it was given, less the control character XML cannot carry.
+    // it was given. A text with a character XML cannot carry is refused,
+    // never sent as another value.
     void freeTextStaysText_data()
     {
         QTest::addColumn<FreeTextOperation>("operation");
@@ -264,7 +265,9 @@ private Q_SLOTS:
         QFETCH(QString, element);
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        const QString text = QStringLiteral("a & b < c ]]> d \x01 e \" f ' g &amp; <x/>");
+        const QString text = QStringLiteral("a & b < c ]]> d  e \" f ' g &amp; <x/>");
+        QVERIFY(run(operation(_session(_guid, backend.url().toString()), text + QChar(0x1D))).ok());
+        QVERIFY(backend.requests().isEmpty());
         QVERIFY(run(operation(_session(_guid, backend.url().toString()), text)).ok());
 
         QCOMPARE(backend.requests().size(), 1);
@@ -274,7 +277,7 @@ private Q_SLOTS:
             reader.readNext();
         QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
         const QString received = element == u"@ComId" ? request.comId : request.elementText(element);
-        QCOMPARE(received, QStringLiteral("a & b < c ]]> d  e \" f ' g &amp; <x/>"));
+        QCOMPARE(received, text);
     }
 };
 

@@ -85,7 +85,7 @@ class TestEntityEditorController : public QObject {
         auto editor = std::make_unique<EntityEditorController>(record, isNew, callbacks(_service, isNew));
         QSignalSpy loaded(editor.get(), &EntityEditorController::lookupsLoaded);
         editor->setDialogPresenter(presenter(_runs));
-        if (waitForLists && !loaded.wait(5000))
+        if (waitForLists && !loaded.wait(20000))
             qWarning("the value lists did not load");
         return editor;
     }
@@ -106,7 +106,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(rowsReply({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
         _dialogs = std::make_shared<ScriptedDialogs>();

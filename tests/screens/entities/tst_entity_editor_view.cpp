@@ -65,7 +65,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(rowsReply({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
         Dialogs::setInstance(std::make_shared<ScriptedDialogs>());

@@ -113,7 +113,7 @@ private Q_SLOTS:
         auto speech = std::make_shared<MemoryTextToSpeech::State>();
         TextToSpeech::setFactory([speech] { return std::make_unique<MemoryTextToSpeech>(speech); });
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         PosTerminalScreens::setCreatorForTesting(PosTerminal::balcao, [this](const PosScreenContext &context) {
             _exit = context.exit;

@@ -64,7 +64,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(_rows({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
         _context = {4, 1};

@@ -112,7 +112,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         _service = BrevantService::create({.api = _backend->url().toString()});
         _controller = new EntityListController(_service, _session);

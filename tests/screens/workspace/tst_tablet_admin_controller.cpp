@@ -62,7 +62,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(_rows({}));
         _backend->setReply("Admin/Types.Query", _rows(_types));
         _service = BrevantService::create({.api = _backend->url().toString()});

@@ -84,7 +84,7 @@ private Q_SLOTS:
         _dialogs = std::make_shared<ScriptedDialogs>();
         Dialogs::setInstance(_dialogs);
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(_rows({}));
         _backend->setReply("Admin/Types.Query",
                            _rows({Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}, {"Activo", "1"}},

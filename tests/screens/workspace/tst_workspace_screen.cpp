@@ -80,7 +80,7 @@ private Q_SLOTS:
         _dialogs = std::make_shared<ScriptedDialogs>();
         Dialogs::setInstance(_dialogs);
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setReply("Home.Read", FakeBackend::ok(FakeBackend::rows(_dashboardRows())));
         _backend->setReply(
             "Category.Query",
