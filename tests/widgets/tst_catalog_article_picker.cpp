@@ -42,7 +42,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setReply("Catalog.Query", _rows({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
     }

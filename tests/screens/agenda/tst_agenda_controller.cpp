@@ -51,7 +51,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setReply("Agenda.Lookup", _rows(_lookups));
         _backend->setReply("Agenda.Query", _rows({}));
         _service = BrevantService::create({.api = _backend->url().toString()});

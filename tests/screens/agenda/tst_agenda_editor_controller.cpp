@@ -48,7 +48,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _service = BrevantService::create({.api = _backend->url().toString()});
     }
 

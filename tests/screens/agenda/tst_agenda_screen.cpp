@@ -65,7 +65,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setReply("Agenda.Lookup", _rows({}));
         _backend->setReply("Agenda.Query", _rows(_bookings));
         _service = BrevantService::create({.api = _backend->url().toString()});

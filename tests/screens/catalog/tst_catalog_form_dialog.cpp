@@ -73,7 +73,7 @@ private Q_SLOTS:
     {
         PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         installDemoCatalogEditor(*_backend);
         installDemoCatalogPrices(*_backend);

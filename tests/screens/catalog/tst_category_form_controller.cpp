@@ -60,7 +60,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(rowsReply({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
     }

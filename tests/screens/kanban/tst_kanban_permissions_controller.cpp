@@ -64,7 +64,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         const KanbanService api(BrevantService::create({.api = _backend->url().toString()}), session);
         _permissions_ = new KanbanPermissionsController(api, "c-7", "rui", this);
     }

@@ -64,7 +64,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _board = Board();
         serveLookup(*_backend);
         _backend->setResponder("Kanban.Query", [this](const FakeBackend::Request &) { return payload(_board.payload()); });

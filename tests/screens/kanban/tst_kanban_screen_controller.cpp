@@ -64,7 +64,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _screen = new KanbanScreenController(BrevantService::create({.api = _backend->url().toString()}), session);
     }
     void cleanup()

@@ -38,7 +38,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         _api = KanbanService(BrevantService::create({.api = _backend->url().toString()}), _session);
     }
     void cleanup()

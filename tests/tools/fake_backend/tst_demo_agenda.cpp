@@ -19,7 +19,7 @@ private Q_SLOTS:
     void weekAndNewBooking()
     {
         FakeBackend backend;
-        QVERIFY(backend.listen());
+        QVERIFY(backend.listenTrusted());
         const QDate today(2025, 3, 12); // a Wednesday
         installDemoAgenda(backend, today);
         auto service = BrevantService::create({.api = backend.url().toString()});

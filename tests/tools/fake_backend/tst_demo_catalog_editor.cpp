@@ -55,7 +55,7 @@ private Q_SLOTS:
     void init()
     {
         _backend = new FakeBackend(this);
-        QVERIFY(_backend->listen());
+        QVERIFY(_backend->listenTrusted());
         installDemoCatalogEditor(*_backend);
         _service = BrevantService::create({.api = _backend->url().toString()});
     }

@@ -22,7 +22,7 @@ private Q_SLOTS:
     void editorChangesAreKept()
     {
         FakeBackend backend;
-        QVERIFY(backend.listen());
+        QVERIFY(backend.listenTrusted());
         // The order of the demo's data files: customers, then the editor's.
         installDemoCustomers(backend,
                              {Row{{"Entidade", "C0001"},
