@@ -49,7 +49,7 @@ struct Board {
 
     Board()
     {
-        backend.listen();
+        backend.listenTrusted();
         backend.setReply("Kanban.Lookup", FakeBackend::ok(FakeBackend::rows({{{"Kind", "Template"}, {"Code", "T1"}}})));
         backend.setReply("Kanban.Query", FakeBackend::ok(FakeBackend::rows({{{"Payload", _board()}}})));
         const BrevantSession session{"s", "1", "Loja", "ana"};
