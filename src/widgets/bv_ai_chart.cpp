@@ -239,15 +239,15 @@ void ChartPainter::_paintCircular(QPainter &painter, const QSizeF &size) const
     painter.restore();
 }
 
-BvAiChart::BvAiChart(const QJsonObject &spec, QWidget *parent) : QWidget(parent)
+BvAiChart::BvAiChart(const QJsonObject &definition, QWidget *parent) : QWidget(parent)
 {
     QList<QJsonObject> rows;
-    for (const QJsonValue &row : spec.value(u"data").toArray()) {
+    for (const QJsonValue &row : definition.value(u"data").toArray()) {
         if (row.isObject())
             rows.append(row.toObject());
     }
     QList<Series> series;
-    for (const QJsonValue &entry : spec.value(u"series").toArray()) {
+    for (const QJsonValue &entry : definition.value(u"series").toArray()) {
         if (!entry.isObject())
             continue;
         const QJsonObject object = entry.toObject();
@@ -267,8 +267,8 @@ BvAiChart::BvAiChart(const QJsonObject &spec, QWidget *parent) : QWidget(parent)
         hide();
         return;
     }
-    const QString xField = spec.contains(u"x_field") ? _cellText(spec.value(u"x_field"))
-                                                     : _cellText(spec.value(u"xField"));
+    const QString xField = definition.contains(u"x_field") ? _cellText(definition.value(u"x_field"))
+                                                     : _cellText(definition.value(u"xField"));
     QStringList labels;
     for (const QJsonObject &row : rows)
         labels.append(_cellText(row.value(xField)));
@@ -281,7 +281,7 @@ BvAiChart::BvAiChart(const QJsonObject &spec, QWidget *parent) : QWidget(parent)
         values.append(numbers);
         _names.append(one.name);
     }
-    const QString type = spec.contains(u"type") ? _cellText(spec.value(u"type")) : QStringLiteral("line");
+    const QString type = definition.contains(u"type") ? _cellText(definition.value(u"type")) : QStringLiteral("line");
     _painter = std::make_unique<ChartPainter>(type, labels, values);
 
     layout->addWidget(new ChartCanvas(_painter.get(), this));

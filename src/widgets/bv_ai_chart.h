@@ -57,7 +57,7 @@ private:
 class BvAiChart : public QWidget {
     Q_OBJECT
 public:
-    explicit BvAiChart(const QJsonObject &spec, QWidget *parent = nullptr);
+    explicit BvAiChart(const QJsonObject &definition, QWidget *parent = nullptr);
 
     bool isEmpty() const { return !_painter; }
     const ChartPainter *chartPainter() const { return _painter.get(); }

@@ -17,12 +17,12 @@ QJsonObject _spec(const QString &type, const QJsonArray &values, const QJsonArra
     QJsonArray data;
     for (qsizetype i = 0; i < values.size(); ++i)
         data.append(QJsonObject{{"mes", QStringLiteral("M%1").arg(i)}, {"v", values[i]}});
-    QJsonObject spec{{"data", data},
+    QJsonObject definition{{"data", data},
                      {"x_field", "mes"},
                      {"series", series.isEmpty() ? QJsonArray{QJsonObject{{"field", "v"}, {"name", "Vendas"}}} : series}};
     if (!type.isNull())
-        spec.insert("type", type);
-    return spec;
+        definition.insert("type", type);
+    return definition;
 }
 
 QImage _paint(const ChartPainter &painter, QSize size = QSize(400, 280))
@@ -147,7 +147,7 @@ private Q_SLOTS:
 
     void nothingToShow_data()
     {
-        QTest::addColumn<QJsonObject>("spec");
+        QTest::addColumn<QJsonObject>("definition");
         QTest::newRow("empty data") << QJsonObject{{"data", QJsonArray{}}, {"series", QJsonArray{QJsonObject{{"field", "v"}}}}};
         QTest::newRow("no series") << QJsonObject{{"data", QJsonArray{QJsonObject{{"v", 1}}}}};
         QTest::newRow("data not a list") << QJsonObject{{"data", "x"}, {"series", QJsonArray{QJsonObject{{"field", "v"}}}}};
@@ -156,8 +156,8 @@ private Q_SLOTS:
 
     void nothingToShow()
     {
-        QFETCH(QJsonObject, spec);
-        const BvAiChart chart(spec);
+        QFETCH(QJsonObject, definition);
+        const BvAiChart chart(definition);
         QVERIFY(chart.isEmpty());
         QCOMPARE(chart.height(), 0);
     }

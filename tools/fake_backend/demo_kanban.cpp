@@ -207,18 +207,18 @@ QJsonObject _cardJson(const Card &card)
     };
 }
 
-QString _fieldPayload(const FieldSpec &spec, const Card &card)
+QString _fieldPayload(const FieldSpec &entry, const Card &card)
 {
-    QJsonObject field{{"bind", spec.bind}, {"label", spec.label}, {"type", spec.type}};
-    if (!spec.object)
-        field.insert("value", card.values.value(spec.bind));
-    if (spec.readOnly)
+    QJsonObject field{{"bind", entry.bind}, {"label", entry.label}, {"type", entry.type}};
+    if (!entry.object)
+        field.insert("value", card.values.value(entry.bind));
+    if (entry.readOnly)
         field.insert("ReadOnly", "1");
-    if (spec.required)
+    if (entry.required)
         field.insert("required", "true");
-    if (spec.object)
+    if (entry.object)
         field.insert("object", "true");
-    if (QString::fromLatin1(spec.type) == u"lov")
+    if (QString::fromLatin1(entry.type) == u"lov")
         field.insert("options", QJsonArray{QJsonObject{{"value", "High"}, {"Name", "Alta"}},
                                            QJsonObject{{"value", "Medium"}, {"Name", "Média"}},
                                            QJsonObject{{"value", "Low"}, {"Name", "Baixa"}}});
@@ -316,9 +316,9 @@ void installDemoKanban(FakeBackend &backend)
         Card *card = _card(k, request.elementText("Query"));
         RowList rows;
         if (card) {
-            for (const FieldSpec &spec : _fieldSpecs())
-                rows.append(Row{{"Payload", _fieldPayload(spec, *card)}, {"Descricao", ""},
-                                {"Stamp", QString::number(card->stamps.value(spec.bind))}});
+            for (const FieldSpec &entry : _fieldSpecs())
+                rows.append(Row{{"Payload", _fieldPayload(entry, *card)}, {"Descricao", ""},
+                                {"Stamp", QString::number(card->stamps.value(entry.bind))}});
         }
         return _reply(rows);
     });

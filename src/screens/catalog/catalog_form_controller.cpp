@@ -102,8 +102,8 @@ const QStringList &CatalogFormController::flagKeys()
 {
     static const QStringList keys = [] {
         QStringList list;
-        for (const FlagSpec &spec : _flagSpecs())
-            list << spec.key;
+        for (const FlagSpec &entry : _flagSpecs())
+            list << entry.key;
         return list;
     }();
     return keys;
@@ -150,12 +150,12 @@ std::optional<CatalogFormController::NumericSpec> CatalogFormController::numeric
 
 bool CatalogFormController::acceptsNumberEdit(const QString &key, const QString &text)
 {
-    const auto spec = numericSpec(key);
-    if (!spec || text.isEmpty() || text == u"-")
+    const auto entry = numericSpec(key);
+    if (!entry || text.isEmpty() || text == u"-")
         return true;
-    const QString pattern = spec->scale > 0
-        ? QStringLiteral("^-?\\d{0,%1}([.,]\\d{0,%2})?$").arg(spec->precision - spec->scale).arg(spec->scale)
-        : QStringLiteral("^-?\\d{0,%1}$").arg(spec->precision);
+    const QString pattern = entry->scale > 0
+        ? QStringLiteral("^-?\\d{0,%1}([.,]\\d{0,%2})?$").arg(entry->precision - entry->scale).arg(entry->scale)
+        : QStringLiteral("^-?\\d{0,%1}$").arg(entry->precision);
     return QRegularExpression(pattern).match(text).hasMatch();
 }
 
@@ -218,8 +218,8 @@ CatalogFormController::CatalogFormController(Row record, bool isNew, QString def
         _texts.insert(key, startValue(_record, key));
     if (_texts.value(QStringLiteral("Ordem")).trimmed().isEmpty())
         _texts.insert(QStringLiteral("Ordem"), QStringLiteral("0"));
-    for (const FlagSpec &spec : _flagSpecs())
-        _flags.insert(spec.key, readRecordFlag(_record.value(spec.key), spec.whenBlank));
+    for (const FlagSpec &entry : _flagSpecs())
+        _flags.insert(entry.key, readRecordFlag(_record.value(entry.key), entry.whenBlank));
     _original = values();
     // After the saved copy: a country filled in here is a change to save.
     if (_texts.value(QStringLiteral("Pais_Fabricacao")).isEmpty()) {
@@ -527,13 +527,13 @@ QCoro::Task<> CatalogFormController::_loadLookups()
     const Lookup lookup = _callbacks.lookup;
     QHash<QString, RowList> replies;
     QHash<QString, QString> errors;
-    for (const LookupSpec &spec : _lookupSpecs()) {
+    for (const LookupSpec &entry : _lookupSpecs()) {
         try {
-            const RowList rows = co_await lookup(spec.action, spec.filter);
-            replies.insert(spec.key, rows);
+            const RowList rows = co_await lookup(entry.action, entry.filter);
+            replies.insert(entry.key, rows);
         } catch (...) {
-            if (spec.showsFailure)
-                errors.insert(spec.key, BrevantErrorText::forDisplay(std::current_exception()));
+            if (entry.showsFailure)
+                errors.insert(entry.key, BrevantErrorText::forDisplay(std::current_exception()));
         }
         if (!self)
             co_return;
@@ -550,8 +550,8 @@ QCoro::Task<> CatalogFormController::_loadLookups()
     }
     if (!self)
         co_return;
-    for (const LookupSpec &spec : _lookupSpecs())
-        _lookups.insert(spec.key, LookupValues::parse(replies.value(spec.key), spec.codeKeys, spec.descriptionKeys));
+    for (const LookupSpec &entry : _lookupSpecs())
+        _lookups.insert(entry.key, LookupValues::parse(replies.value(entry.key), entry.codeKeys, entry.descriptionKeys));
     _lookupErrors = errors;
     _lookupsLoaded = true;
     Q_EMIT changed();
