@@ -6,6 +6,7 @@
 #include "support/text_folding.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
+#include "widgets/bv_look.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -42,7 +43,7 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
     _error->setObjectName(QStringLiteral("row-search-error"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #b00020;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     _error->hide();
     layout->addWidget(_error);
 
