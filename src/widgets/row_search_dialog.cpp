@@ -92,7 +92,7 @@ QCoro::Task<> RowSearchDialog::_search(QString text)
     if (!_request.search)
         co_return;
     QPointer<RowSearchDialog> self = this;
-    const int id = ++_searchId;
+    const LatestRequest::Ticket id = _searchId.next();
     const auto search = _request.search;
     std::optional<QString> failure;
     RowList rows;
@@ -104,7 +104,7 @@ QCoro::Task<> RowSearchDialog::_search(QString text)
         failure = BrevantErrorText::localize(QStringLiteral("O serviço não respondeu ao pedido. Tente novamente."),
                                              BrevantException::connection);
     }
-    if (!self || id != _searchId)
+    if (!self || !_searchId.isCurrent(id))
         co_return;
     _error->setText(failure.value_or(QString()));
     _error->setVisible(failure.has_value());

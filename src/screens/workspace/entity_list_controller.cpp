@@ -46,7 +46,7 @@ void EntityListController::setFilter(EntityResultFilter filter)
     if (filter == _filter)
         return;
     _filter = filter;
-    ++_openRequest;
+    _openRequest.invalidate();
     _invalidate();
     Q_EMIT changed();
 }
@@ -103,16 +103,16 @@ EntityListController::Context EntityListController::_context() const
     return _contextProbe ? _contextProbe() : Context{};
 }
 
-bool EntityListController::_isCurrent(int request, const Context &context) const
+bool EntityListController::_isCurrent(LatestRequest::Ticket request, const Context &context) const
 {
-    return request == _openRequest && context == _context();
+    return _openRequest.isCurrent(request) && context == _context();
 }
 
 QCoro::Task<> EntityListController::openEntity(Row row)
 {
     QPointer<EntityListController> self = this;
     const QString code = EntityDisplayValues::code(row);
-    const int request = ++_openRequest;
+    const LatestRequest::Ticket request = _openRequest.next();
     const Context context = _context();
     const std::shared_ptr<BrevantService> service = _service;
     const BrevantSession session = _session;
