@@ -272,6 +272,7 @@ struct EntityResultIndex::Keys {
     }
 };
 
+EntityResultIndex::EntityResultIndex() = default;
 EntityResultIndex::EntityResultIndex(RowList rows) : _rows(std::move(rows)) { }
 EntityResultIndex::~EntityResultIndex() = default;
 EntityResultIndex::EntityResultIndex(EntityResultIndex &&) noexcept = default;

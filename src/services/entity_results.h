@@ -44,7 +44,7 @@ RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortK
 // sortEntityResults.
 class EntityResultIndex {
 public:
-    EntityResultIndex() = default;
+    EntityResultIndex();
     explicit EntityResultIndex(RowList rows);
     ~EntityResultIndex();
     EntityResultIndex(EntityResultIndex &&) noexcept;

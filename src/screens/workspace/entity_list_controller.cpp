@@ -22,6 +22,8 @@ void EntityListController::setRows(RowList rows, int total)
         return;
     _rows = std::move(rows);
     _total = total;
+    // The keys of the new set are built as the list needs them, once.
+    _index = EntityResultIndex(_rows);
     _invalidate();
     Q_EMIT changed();
 }
@@ -83,12 +85,9 @@ QString EntityListController::sortValue(const Row &row, const QString &key)
 const RowList &EntityListController::displayRows() const
 {
     if (!_display) {
-        RowList rows = filterEntitySearchResults(_rows, _filter);
-        if (_sortKey) {
-            const QString key = *_sortKey;
-            rows = sortEntityResults(rows, _sortAscending, [&key](const Row &row) { return sortValue(row, key); });
-        }
-        _display = std::move(rows);
+        const QString column = _sortKey.value_or(QString());
+        _display = _index.display(_filter, column, _sortAscending,
+                                  [&column](const Row &row) { return sortValue(row, column); });
     }
     return *_display;
 }

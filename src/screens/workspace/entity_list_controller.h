@@ -101,5 +101,6 @@ private:
     std::optional<QString> _sortKey;
     bool _sortAscending = true;
     LatestRequest _openRequest;
+    mutable EntityResultIndex _index;
     mutable std::optional<RowList> _display;
 };
