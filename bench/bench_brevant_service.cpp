@@ -17,6 +17,7 @@
 #include "paired.h"
 #include "task_runner.h"
 
+#include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/reply_document.h"
 #include "services/xml_request_writer.h"
@@ -209,8 +210,14 @@ std::function<void()> _execute(std::shared_ptr<BrevantService> service, int rows
 {
     return [service, rows] {
         auto outcome = TestSupport::run(service->execute(_session, _listAction(rows)));
-        if (!outcome.ok() || outcome.value->size() != rows)
-            std::fprintf(stderr, "execute of %d rows failed\n", rows);
+        if (!outcome.ok() || outcome.value->size() != rows) {
+            if (!Paired::failed()) {
+                const auto error = outcome.errorAs<BrevantException>();
+                std::fprintf(stderr, "execute of %d rows failed: %s\n", rows,
+                             error ? error->what() : "no rows");
+            }
+            Paired::failed() = true;
+        }
     };
 }
 
@@ -235,8 +242,10 @@ std::function<void()> _barePostAndRead(std::shared_ptr<QNetworkAccessManager> ma
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
         const QByteArray bytes = reply->readAll();
-        if (bytes.isEmpty())
+        if (bytes.isEmpty()) {
             std::fprintf(stderr, "bare post failed\n");
+            Paired::failed() = true;
+        }
         _bareReaderPass(bytes);
         reply->deleteLater();
     };

@@ -190,7 +190,7 @@ void _loadVerdict()
         "LoadLayout over HTTPS vs bare posts and passes",
         [repository] {
             if (!TestSupport::run(repository->loadLayout()).ok() || repository->allArticles().size() != _articles)
-                std::fprintf(stderr, "load failed\n");
+                Paired::failed() = true;
         },
         [manager, url, sent, &replies] {
             for (const FakeBackend::Request &request : sent) {

@@ -57,11 +57,22 @@ inline double timeCalls(const std::function<void()> &side, int calls, Clock cloc
 }
 
 // Calls per sample so that the slower side takes about `sampleSeconds`;
-// each side runs once first, warming caches and lazy set-up.
+// each side runs once untimed first, warming caches and lazy set-up.
 inline int callsPerSample(const std::function<void()> &a, const std::function<void()> &b, double sampleSeconds)
 {
+    a();
+    if (b)
+        b();
     const double once = std::max(timeCalls(a, 1), b ? timeCalls(b, 1) : 0.0);
     return std::max(1, int(sampleSeconds / std::max(once, 1e-9)));
+}
+
+// Set by a side whose call failed: its verdict then says FAILED, whatever
+// the figures.
+inline bool &failed()
+{
+    static bool flag = false;
+    return flag;
 }
 
 // The one-minute load average, printed beside each verdict: a figure taken
@@ -80,6 +91,7 @@ inline Spread ratio(const char *name, const std::function<void()> &a, const std:
                     int pairs = defaultPairs, double sampleSeconds = 0.02)
 {
     pairs = std::max(pairs, 15);
+    failed() = false;
     const int calls = callsPerSample(a, b, sampleSeconds);
     std::vector<double> ratios;
     ratios.reserve(std::size_t(pairs));
@@ -91,7 +103,8 @@ inline Spread ratio(const char *name, const std::function<void()> &a, const std:
     const Spread s = spread(ratios);
     std::printf("PAIRED %-44s %2d pairs x %4d calls: min %.2fx median %.2fx max %.2fx (goal: within %.2fx) %s"
                 "  [load %s]\n",
-                name, pairs, calls, s.min, s.median, s.max, goal, s.median <= goal ? "ok" : "OVER",
+                name, pairs, calls, s.min, s.median, s.max, goal,
+                failed() ? "FAILED" : s.median <= goal ? "ok" : "OVER",
                 qPrintable(load()));
     std::fflush(stdout);
     return s;
@@ -104,6 +117,7 @@ inline Spread perCall(const char *name, const std::function<void()> &side, doubl
                       Clock clock = Clock::wall, int samples = defaultPairs, double sampleSeconds = 0.02)
 {
     samples = std::max(samples, 15);
+    failed() = false;
     const int calls = callsPerSample(side, {}, sampleSeconds);
     std::vector<double> seconds;
     seconds.reserve(std::size_t(samples));
@@ -117,7 +131,7 @@ inline Spread perCall(const char *name, const std::function<void()> &side, doubl
                 "(goal: under %.3f %s) %s  [load %s]\n",
                 name, samples, calls, s.min * unit, unitName, s.median * unit, unitName, s.max * unit, unitName,
                 clock == Clock::cpu ? "CPU" : "wall", goalSeconds * unit, unitName,
-                s.median <= goalSeconds ? "ok" : "OVER", qPrintable(load()));
+                failed() ? "FAILED" : s.median <= goalSeconds ? "ok" : "OVER", qPrintable(load()));
     std::fflush(stdout);
     return s;
 }
