@@ -175,7 +175,7 @@ const std::vector<int> &_listSizes()
 
 QString _listAction(int rows)
 {
-    return QStringLiteral("Rows.%1").arg(rows);
+    return QStringLiteral("Rows.List%1").arg(rows); // each part of an action starts with a letter
 }
 
 // The server side: the lists over HTTPS with the certificate in `folder`,
