@@ -1,20 +1,23 @@
 // Reading reply rows and running a request, each against the bare Qt work
-// it stands on, measured side by side in one run:
+// it stands on, measured pair by pair (A B A B, median of the pairs'
+// ratios, min and max beside it):
 // - rows: ReplyDocument::parse and the rows against a bare QXmlStreamReader
-//   pass over the same bytes (goal: within 1.5x), for a long list and for
-//   the hostile shapes a reply may take (a very wide row, rows nested in
-//   rows, thousands of result sets, a DTD with entities), which must stay
-//   linear in the reply;
+//   pass over the same bytes (goal: within 1.5x), for lists of 50 to 100,000
+//   rows and for the hostile shapes a reply may take (very wide rows, rows
+//   nested in rows, thousands of result sets, a DTD with entities); the cost
+//   per byte must stay flat from 1,000 to 100,000 rows and from 20,000 to
+//   80,000 children;
 // - a request: BrevantService::execute against a bare post plus a bare
-//   reader pass over the same reply (goal: within 1.1x). The fake back end
-//   answers from its own thread, so its work is charged to neither side.
-// Each benchmark is repeated; the ratios printed at the end compare the
-// least time of the repetitions, the one least disturbed by other work.
+//   reader pass over the same reply (goal: within 1.1x), over HTTPS to the
+//   fake back end in a process of its own (this program again, with
+//   --serve), so its work is charged to neither side.
+// The Google Benchmark runs before the verdicts give each side's own
+// figures; --paired-only skips them.
 #include "fake_backend.h"
-#include "ratio_reporter.h"
-#include "server_thread.h"
+#include "paired.h"
 #include "task_runner.h"
 
+#include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/reply_document.h"
 #include "services/xml_request_writer.h"
@@ -22,16 +25,23 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTimer>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
-
-constexpr int _repetitions = 15;
 
 Row _customer(int i)
 {
@@ -58,11 +68,11 @@ QByteArray _customers(int count)
     return FakeBackend::rows(rows);
 }
 
-// One row with 80,000 distinct children.
-QByteArray _wideRow()
+// One row with `children` distinct children.
+QByteArray _wideRow(int children)
 {
     QString xml = QStringLiteral("<Empresa>");
-    for (int i = 0; i < 80000; ++i)
+    for (int i = 0; i < children; ++i)
         xml += QStringLiteral("<Campo%1>v</Campo%1>").arg(i);
     return FakeBackend::envelope(xml + QStringLiteral("</Empresa>"));
 }
@@ -131,10 +141,7 @@ void _registerReading(const std::string &name, std::function<const QByteArray &(
                                          read(reply);
                                      state.SetBytesProcessed(state.iterations() * reply.size());
                                  })
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(_repetitions)
-        ->ComputeStatistics("min", RatioReporter::minimum)
-        ->ReportAggregatesOnly(true);
+        ->Unit(benchmark::kMillisecond);
 }
 
 void _registerReplyShape(const std::string &name, std::function<QByteArray()> make, bool barePass)
@@ -157,51 +164,141 @@ const QByteArray &_pageReply()
     return reply;
 }
 
-BenchServerThread *_serverThread = nullptr; // made in main, ended before the application
-
-BenchServerThread &_server()
-{
-    return *_serverThread;
-}
-
 const BrevantSession _session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1")};
 
-void BM_Execute(benchmark::State &state)
+// The list sizes a request brings, each under an action of its own.
+const std::vector<int> &_listSizes()
 {
-    auto service = BrevantService::create({.api = _server().url().toString()});
-    for (auto _ : state) {
-        auto outcome = TestSupport::run(service->execute(_session, QStringLiteral("Document.Query")));
-        if (!outcome.ok() || outcome.value->size() != 50)
-            state.SkipWithError("execute failed");
-    }
+    static const std::vector<int> sizes{50, 1000, 10000, 100000};
+    return sizes;
+}
+
+QString _listAction(int rows)
+{
+    return QStringLiteral("Rows.List%1").arg(rows); // each part of an action starts with a letter
+}
+
+// The server side: the lists over HTTPS with the certificate in `folder`,
+// until its parent goes away.
+int _serve(const QString &folder)
+{
+    FakeBackend backend;
+    QFile keyFile(folder + QStringLiteral("/server.key"));
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(folder + QStringLiteral("/server.pem"));
+    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly)
+        || !backend.listenTls(chain.first(), QSslKey(keyFile.readAll(), QSsl::Rsa)))
+        return 1;
+    for (const int rows : _listSizes())
+        backend.setReply(_listAction(rows), FakeBackend::ok(rows == 50 ? _pageReply() : _customers(rows)));
+    QObject::connect(&backend, &FakeBackend::requestReceived, &backend, [&backend] { backend.clearRequests(); });
+    std::printf("%d\n", int(backend.port()));
+    std::fflush(stdout);
+    const pid_t parent = getppid();
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [parent] {
+        if (getppid() != parent)
+            QCoreApplication::quit();
+    });
+    watch.start(500);
+    return QCoreApplication::exec();
+}
+
+QUrl _serverUrl; // set in main
+
+// One request through the client.
+std::function<void()> _execute(std::shared_ptr<BrevantService> service, int rows)
+{
+    return [service, rows] {
+        auto outcome = TestSupport::run(service->execute(_session, _listAction(rows)));
+        if (!outcome.ok() || outcome.value->size() != rows) {
+            if (!Paired::failed()) {
+                const auto error = outcome.errorAs<BrevantException>();
+                std::fprintf(stderr, "execute of %d rows failed: %s\n", rows,
+                             error ? error->what() : "no rows");
+            }
+            Paired::failed() = true;
+        }
+    };
 }
 
 // The floor a request cannot go under: the same envelope posted, the whole
 // reply read, and one reader pass over it.
-void BM_BarePostAndRead(benchmark::State &state)
+std::function<void()> _barePostAndRead(std::shared_ptr<QNetworkAccessManager> manager, int rows)
 {
-    QNetworkAccessManager manager;
     XmlRequestWriter body;
     body.element(u"Session", _session.sessao).start(u"job").start(u"xml", {{u"xmlns", u""}, {u"ComId", u"1-1"}});
-    body.element(u"Action", u"Document.Query")
+    body.element(u"Action", _listAction(rows))
         .element(u"Version", u"1.0")
         .element(u"Query", u"")
         .element(u"Page", u"0");
     body.end().end();
     const QByteArray envelope = XmlRequestWriter::soapEnvelope(u"BV", BrevantConfig::serviceNamespace(), body);
-    QNetworkRequest request(_server().url());
+    QNetworkRequest request(_serverUrl);
     request.setRawHeader("Content-Type", "text/xml; charset=utf-8");
     request.setRawHeader("SOAPAction", (BrevantConfig::serviceNamespace() + QStringLiteral("BV")).toUtf8());
-    for (auto _ : state) {
-        QNetworkReply *reply = manager.post(request, envelope);
+    return [manager, request, envelope] {
+        QNetworkReply *reply = manager->post(request, envelope);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
         const QByteArray bytes = reply->readAll();
-        if (bytes.size() != _pageReply().size())
-            state.SkipWithError("bare post failed");
+        if (bytes.isEmpty()) {
+            std::fprintf(stderr, "bare post failed\n");
+            Paired::failed() = true;
+        }
         _bareReaderPass(bytes);
         reply->deleteLater();
+    };
+}
+
+void BM_Execute(benchmark::State &state)
+{
+    const std::function<void()> request = _execute(BrevantService::create({.api = _serverUrl.toString()}), 50);
+    for (auto _ : state)
+        request();
+}
+
+void BM_BarePostAndRead(benchmark::State &state)
+{
+    const std::function<void()> request = _barePostAndRead(std::make_shared<QNetworkAccessManager>(), 50);
+    for (auto _ : state)
+        request();
+}
+
+// The paired verdicts.
+void _verdicts(const std::vector<std::pair<std::string, QByteArray>> &shapes)
+{
+    for (const auto &[name, bytes] : shapes) {
+        const QByteArray reply = bytes;
+        Paired::ratio(("Rows/" + name + " vs bare pass").c_str(), [reply] { _rows(reply); },
+                      [reply] { _bareReaderPass(reply); }, 1.5);
+    }
+    // Flat cost per byte: the larger reply once against the smaller one as
+    // many times as makes the same bytes; the bare pass shows what the
+    // reader itself does across the sizes.
+    const auto perByte = [](const char *name, const QByteArray &large, const QByteArray &small) {
+        const int times = std::max(1, int(large.size() / small.size()));
+        const double scale = double(small.size()) * times / double(large.size());
+        const auto repeat = [small, times](void (*read)(const QByteArray &)) {
+            return [small, times, read] {
+                for (int i = 0; i < times; ++i)
+                    read(small);
+            };
+        };
+        // The scale evens out the bytes the repeated side reads.
+        std::printf("(per byte: %s, the small side reads %.3f of the large side's bytes)\n", name, scale);
+        Paired::ratio((std::string("PerByte/") + name).c_str(), [large] { _rows(large); }, repeat(_rows), 1.3);
+        Paired::ratio((std::string("PerByte/bare ") + name).c_str(), [large] { _bareReaderPass(large); },
+                      repeat(_bareReaderPass), 1.3);
+    };
+    perByte("list 100000 rows vs 1000", _customers(100000), _customers(1000));
+    perByte("wide row 80000 children vs 20000", _wideRow(80000), _wideRow(20000));
+
+    const auto manager = std::make_shared<QNetworkAccessManager>();
+    const auto service = BrevantService::create({.api = _serverUrl.toString()});
+    for (const int rows : _listSizes()) {
+        Paired::ratio(QStringLiteral("Execute/%1 rows vs bare post+read, HTTPS").arg(rows).toUtf8().constData(),
+                      _execute(service, rows), _barePostAndRead(manager, rows), 1.1);
     }
 }
 
@@ -209,38 +306,59 @@ void BM_BarePostAndRead(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    BenchServerThread server(_pageReply());
-    _serverThread = &server;
-
-    _registerReplyShape(
-        "page_50_rows", [] { return _pageReply(); }, true);
-    _registerReplyShape(
-        "list_20000_rows", [] { return _customers(20000); }, true);
-    _registerReplyShape("wide_row_80000_children", _wideRow, true);
-    _registerReplyShape("nested_rows_12000", _nestedRows, true);
-    _registerReplyShape("result_sets_16000", _manySets, true);
-    // A bare reader expands the entities itself, for many seconds: only the
-    // client's refusal is timed.
-    _registerReplyShape("dtd_entities", _entityExpansion, false);
-    using Request = std::pair<const char *, void (*)(benchmark::State &)>;
-    for (const auto &[name, request] :
-         {Request{"BarePostAndRead", BM_BarePostAndRead}, Request{"Execute", BM_Execute}}) {
-        benchmark::RegisterBenchmark(name, request)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(1.0)
-            ->Repetitions(_repetitions)
-            ->ComputeStatistics("min", RatioReporter::minimum)
-            ->ReportAggregatesOnly(true);
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--serve") == 0) {
+            QCoreApplication app(argc, argv);
+            return _serve(QString::fromLocal8Bit(argv[i + 1]));
+        }
     }
+    QCoreApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
+    benchmark::Initialize(&argc, argv);
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const std::string shape :
-         {"page_50_rows", "list_20000_rows", "wide_row_80000_children", "nested_rows_12000", "result_sets_16000"})
-        reporter.printRatio(("Rows/" + shape).c_str(), ("BareReaderPass/" + shape).c_str(), 1.5);
-    reporter.printRatio("Execute", "BarePostAndRead", 1.1);
+    // The server trusts this process's test authority; its certificate
+    // lies beside it.
+    const QString authority = FakeBackend::trustedAuthority();
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--serve"), QFileInfo(authority).absolutePath()});
+    if (authority.isEmpty() || !server.waitForReadyRead(300000)) {
+        std::fprintf(stderr, "the fake back end did not start\n");
+        return 1;
+    }
+    _serverUrl = QUrl(QStringLiteral("https://127.0.0.1:%1/service.asmx").arg(server.readLine().trimmed().toInt()));
+
+    const std::vector<std::pair<std::string, QByteArray>> shapes{
+        {"page_50_rows", _pageReply()},
+        {"list_1000_rows", _customers(1000)},
+        {"list_10000_rows", _customers(10000)},
+        {"list_100000_rows", _customers(100000)},
+        {"wide_row_20000_children", _wideRow(20000)},
+        {"wide_row_80000_children", _wideRow(80000)},
+        {"nested_rows_12000", _nestedRows()},
+        {"result_sets_16000", _manySets()},
+    };
+    if (options.detailed) {
+        for (const auto &[name, bytes] : shapes) {
+            const QByteArray reply = bytes;
+            _registerReplyShape(
+                name, [reply] { return reply; }, true);
+        }
+        // A bare reader expands the entities itself, for many seconds: only
+        // the client's refusal is timed.
+        _registerReplyShape("dtd_entities", _entityExpansion, false);
+        using Request = std::pair<const char *, void (*)(benchmark::State &)>;
+        for (const auto &[name, request] :
+             {Request{"BarePostAndRead", BM_BarePostAndRead}, Request{"Execute", BM_Execute}}) {
+            benchmark::RegisterBenchmark(name, request)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+        }
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    if (options.paired)
+        _verdicts(shapes);
     benchmark::Shutdown();
+    server.kill();
+    server.waitForFinished();
     return 0;
 }

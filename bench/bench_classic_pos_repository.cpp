@@ -11,18 +11,31 @@
 // in it, and for the layout a pass over the joined document. BM_LoadLayout
 // adds the two requests over loopback HTTPS. BM_ResidentAfterLoad reports
 // the process's resident memory once the layout is loaded.
+//
+// The verdicts pair reading with the bare passes, and loading with its
+// floor: the same two requests posted bare on a live connection to the
+// fake back end on a thread of its own, then the bare passes (A B A B,
+// median of the pairs' ratios; goal: within 2x for both); --paired-only
+// skips the Google Benchmark runs before them.
 #include "bare_xml.h"
 #include "fake_backend.h"
-#include "ratio_reporter.h"
+#include "paired.h"
+#include "server_thread.h"
 #include "task_runner.h"
 
 #include "pos/models/global_data.h"
 #include "pos/services/classic_pos_repository.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -91,26 +104,31 @@ GlobalData _session(const QString &apiUrl = {})
                        .apiUrl = apiUrl});
 }
 
+// The least any reader does with both replies.
+void _bareLayout(const Replies &replies)
+{
+    // Layout: result, data set (joining the cells), document.
+    QXmlStreamReader cells(BareXml::mobResult(replies.layout));
+    cells.setNamespaceProcessing(false);
+    QString document;
+    while (!cells.atEnd()) {
+        if (cells.readNext() == QXmlStreamReader::Characters)
+            document += cells.text();
+    }
+    QXmlStreamReader layout(document);
+    layout.setNamespaceProcessing(false);
+    benchmark::DoNotOptimize(BareXml::walk(layout));
+    // Catalogue: result, data set.
+    QXmlStreamReader catalogue(BareXml::mobResult(replies.catalogue));
+    catalogue.setNamespaceProcessing(false);
+    benchmark::DoNotOptimize(BareXml::walk(catalogue));
+}
+
 void BM_BareLayout(benchmark::State &state)
 {
     const Replies &replies = _replies();
-    for (auto _ : state) {
-        // Layout: result, data set (joining the cells), document.
-        QXmlStreamReader cells(BareXml::mobResult(replies.layout));
-        cells.setNamespaceProcessing(false);
-        QString document;
-        while (!cells.atEnd()) {
-            if (cells.readNext() == QXmlStreamReader::Characters)
-                document += cells.text();
-        }
-        QXmlStreamReader layout(document);
-        layout.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(BareXml::walk(layout));
-        // Catalogue: result, data set.
-        QXmlStreamReader catalogue(BareXml::mobResult(replies.catalogue));
-        catalogue.setNamespaceProcessing(false);
-        benchmark::DoNotOptimize(BareXml::walk(catalogue));
-    }
+    for (auto _ : state)
+        _bareLayout(replies);
     state.SetBytesProcessed(state.iterations() * (replies.layout.size() + replies.catalogue.size()) * 2);
 }
 
@@ -142,6 +160,56 @@ void BM_LoadLayout(benchmark::State &state)
         if (!TestSupport::run(repository.loadLayout()).ok() || repository.allArticles().size() != _articles)
             state.SkipWithError("load failed");
     }
+}
+
+// Loading against its floor. The requests the repository sends are taken
+// from one load against a recording server, then posted as they were.
+void _loadVerdict()
+{
+    const Replies &replies = _replies();
+    const auto configure = [&replies](FakeBackend &backend) {
+        backend.setMobReply(QStringLiteral("POS.XML"), FakeBackend::ok(replies.layout.toUtf8()));
+        backend.setMobReply(QStringLiteral("POS.Catalog"), FakeBackend::ok(replies.catalogue.toUtf8()));
+    };
+    QList<FakeBackend::Request> sent;
+    {
+        FakeBackend recorder;
+        if (!recorder.listenTrusted())
+            return;
+        configure(recorder);
+        ClassicPosRepository repository(_session(recorder.url().toString()));
+        if (!TestSupport::run(repository.loadLayout()).ok())
+            return;
+        sent = recorder.requests();
+    }
+    BenchServerThread server({}, BenchServerThread::Transport::TrustedHttps, {}, configure);
+    auto repository = std::make_shared<ClassicPosRepository>(_session(server.url().toString()));
+    auto manager = std::make_shared<QNetworkAccessManager>();
+    const QUrl url = server.url();
+    Paired::ratio(
+        "LoadLayout over HTTPS vs bare posts and passes",
+        [repository] {
+            if (!TestSupport::run(repository->loadLayout()).ok() || repository->allArticles().size() != _articles)
+                Paired::failed() = true;
+        },
+        [manager, url, sent, &replies] {
+            for (const FakeBackend::Request &request : sent) {
+                QNetworkRequest bare(url);
+                for (const auto &[name, value] : request.headers) {
+                    if (name.compare("content-type", Qt::CaseInsensitive) == 0
+                        || name.compare("soapaction", Qt::CaseInsensitive) == 0)
+                        bare.setRawHeader(name, value);
+                }
+                QNetworkReply *reply = manager->post(bare, request.body);
+                QEventLoop loop;
+                QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+                loop.exec();
+                benchmark::DoNotOptimize(reply->readAll().size());
+                reply->deleteLater();
+            }
+            _bareLayout(replies);
+        },
+        2.0);
 }
 
 // Bytes the allocator has handed out and not had back.
@@ -184,11 +252,8 @@ void BM_ResidentAfterLoad(benchmark::State &state)
     }
 }
 
-#define LAYOUT_BENCHMARK(name)                                                                                         \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ComputeStatistics("min", RatioReporter::minimum)
-
-LAYOUT_BENCHMARK(BM_BareLayout);
-LAYOUT_BENCHMARK(BM_ReadLayout);
+BENCHMARK(BM_BareLayout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLayout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLayout)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ResidentAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -196,5 +261,20 @@ BENCHMARK(BM_ResidentAfterLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
-    return runBenchmarks(argc, argv, {{"BM_ReadLayout", "BM_BareLayout", 3.0}});
+    QCoreApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (options.detailed)
+        benchmark::RunSpecifiedBenchmarks();
+    if (options.paired) {
+        const Replies &replies = _replies();
+        auto repository = std::make_shared<ClassicPosRepository>(_session());
+        Paired::ratio(
+            "ReadLayout vs bare passes",
+            [repository, &replies] { repository->applyLayout(replies.layout, replies.catalogue); },
+            [&replies] { _bareLayout(replies); }, 2.0);
+        _loadVerdict();
+    }
+    benchmark::Shutdown();
+    return 0;
 }

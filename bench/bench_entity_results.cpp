@@ -1,16 +1,21 @@
-// Filtering and sorting the customers and suppliers list, as each keystroke
-// of the search does: 100,000 rows through the list controller's display
-// order, against the 16 ms of one frame at 60 Hz, and the 50 rows of a
-// session's initial list for scale. Prints the ratios.
+// Filtering and sorting the customers and suppliers list: 100,000 rows
+// through the list controller's display order, against the 16 ms of one
+// frame at 60 Hz, and the 50 rows of a session's initial list for scale.
+// A keystroke brings a new result set (its keys are built, then used); a
+// chip or a column header on the same set reuses the keys built. The
+// verdicts time each over at least 15 samples and print min / median /
+// max; --paired-only skips the Google Benchmark runs before them.
+#include "paired.h"
+
 #include "screens/workspace/entity_list_controller.h"
 #include "services/entity_results.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -103,39 +108,66 @@ void BM_FilterAndSortByName50(benchmark::State &state)
     _keystroke(state, EntityResultFilter::open, "name", 50);
 }
 
-BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FilterAndSortByName)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByAddress)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SortByName)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FilterAndSortByName)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_SortByAddress)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FilterAndSortByName50)->Unit(benchmark::kMicrosecond);
 
-class FrameReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.aggregate_name.empty() || run.aggregate_name == "mean")
-                seconds[run.run_name.function_name] = run.GetAdjustedRealTime()
-                    / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
+// The verdicts: each case timed per keystroke or per click.
+void _verdicts()
+{
+    struct Case {
+        const char *name;
+        EntityResultFilter filter;
+        const char *column;
+        qsizetype count;
+    };
+    for (const Case &c : {Case{"Keystroke/filter only", EntityResultFilter::open, nullptr, _rowCount},
+                          Case{"Keystroke/sort by name", EntityResultFilter::all, "name", _rowCount},
+                          Case{"Keystroke/filter and sort by name", EntityResultFilter::open, "name", _rowCount},
+                          Case{"Keystroke/sort by address", EntityResultFilter::all, "address", _rowCount},
+                          Case{"Keystroke/filter and sort, 50 rows", EntityResultFilter::open, "name", 50}}) {
+        const RowList rows = _rows().first(c.count);
+        auto controller = std::make_shared<EntityListController>(nullptr, BrevantSession{});
+        controller->setFilter(c.filter);
+        if (c.column)
+            controller->sortBy(QString::fromLatin1(c.column));
+        Paired::perCall(c.name, [controller, rows] {
+            controller->setRows({}, 0);
+            controller->setRows(rows, int(rows.size()));
+            benchmark::DoNotOptimize(controller->displayRows().size());
+        }, _frameSeconds);
     }
-};
+    // The same set: the sorted column's header flips the direction, a chip
+    // filters again.
+    auto controller = std::make_shared<EntityListController>(nullptr, BrevantSession{});
+    controller->setRows(_rows(), int(_rows().size()));
+    controller->sortBy(QStringLiteral("address"));
+    benchmark::DoNotOptimize(controller->displayRows().size());
+    Paired::perCall("Same set/flip the address order", [controller] {
+        controller->sortBy(QStringLiteral("address"));
+        benchmark::DoNotOptimize(controller->displayRows().size());
+    }, _frameSeconds);
+    bool open = false;
+    Paired::perCall("Same set/switch the chip, sorted by address", [controller, &open] {
+        open = !open;
+        controller->setFilter(open ? EntityResultFilter::open : EntityResultFilter::all);
+        benchmark::DoNotOptimize(controller->displayRows().size());
+    }, _frameSeconds);
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);
-    FrameReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto &[name, seconds] : reporter.seconds) {
-        const double ratio = seconds / _frameSeconds;
-        std::printf("%-26s %9.3f ms = %.3f frames of 16 ms %s\n", name.c_str(), seconds * 1000.0, ratio,
-                    ratio <= 1.0 ? "within a frame" : "OVER a frame");
-    }
+    if (options.detailed)
+        benchmark::RunSpecifiedBenchmarks();
+    if (options.paired)
+        _verdicts();
     benchmark::Shutdown();
     return 0;
 }

@@ -8,7 +8,13 @@
 //   is held back, so only the keystroke itself is timed.
 // The fake back end runs in a process of its own (this program again, with
 // --serve), so neither its memory nor its work is counted here.
+//
+// The verdicts: memory after each of several loads of the list, and 41
+// single keystrokes (typed and erased in turn), each printed as min /
+// median / max against its goal; --paired-only skips the Google Benchmark
+// runs before them.
 #include "fake_backend.h"
+#include "paired.h"
 
 #include "platform/tls_trust.h"
 #include "screens/workspace/workspace_controller.h"
@@ -31,6 +37,7 @@
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -124,6 +131,8 @@ class Workspace {
 public:
     explicit Workspace(QUrl url)
     {
+        // Peak and resident size are read per load: the first load below
+        // is one of them.
         PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
         auto service = BrevantService::create({.api = url.toString()});
         screen = std::make_unique<WorkspaceScreen>(service, _session,
@@ -134,13 +143,22 @@ public:
         screen->show();
         _until([this] { return !screen->controller()->loading(); });
         residentBefore = _statusMb("VmRSS:");
+        loaded = load();
+        search = screen->findChild<QLineEdit *>(QStringLiteral("search"));
+    }
+
+    // The documents module entered again, up to every row shown.
+    bool load()
+    {
+        screen->select(WorkspaceModules::Index::home);
+        _until([this] { return !screen->controller()->loading(); });
         screen->select(WorkspaceModules::Index::documents);
-        loaded = _until([this] {
+        const bool shown = _until([this] {
             auto *table = screen->findChild<WorkspaceTable *>(QStringLiteral("module-table"));
             return !screen->controller()->loading() && table && table->isVisible() && table->rows().size() == _rowCount;
         });
         QCoreApplication::processEvents();
-        search = screen->findChild<QLineEdit *>(QStringLiteral("search"));
+        return shown;
     }
 
     std::unique_ptr<WorkspaceScreen> screen;
@@ -206,6 +224,43 @@ void Keystroke(benchmark::State &state)
     state.counters["worst_ms"] = worstMs;
 }
 
+// Memory after each of five loads, then single keystrokes.
+void _verdicts()
+{
+    if (!_workspace->loaded || !_workspace->search) {
+        std::printf("VERDICT the list did not load\n");
+        return;
+    }
+    std::vector<double> resident;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0 && !_workspace->load())
+            break;
+        resident.push_back(_statusMb("VmRSS:"));
+    }
+    const Paired::Spread memory = Paired::spread(resident);
+    const double peak = _statusMb("VmHWM:");
+    std::printf("MEMORY  %zu loads of 100,000 rows: resident min %.1f MB median %.1f MB max %.1f MB, peak %.1f MB "
+                "(%.1f MB before the first; goal: under 150 MB, peak included) %s  [load %s]\n",
+                resident.size(), memory.min, memory.median, memory.max, peak, _workspace->residentBefore,
+                peak < 150 && memory.max < 150 ? "ok" : "OVER", qPrintable(Paired::load()));
+
+    QLineEdit *search = _workspace->search;
+    search->setFocus();
+    bool type = true;
+    Paired::perCall(
+        "Keystroke/100000 rows shown, up to its frame",
+        [search, &type] {
+            if (type)
+                _press(search, Qt::Key_A, QStringLiteral("a"));
+            else
+                _press(search, Qt::Key_Backspace, QString());
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            type = !type;
+        },
+        _frameMs / 1000, Paired::Clock::wall, 41, 0.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,6 +274,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);
 
     QProcess server;
@@ -244,11 +300,13 @@ int main(int argc, char **argv)
         ->Repetitions(5)
         ->ComputeStatistics("max", [](const std::vector<double> &v) { return *std::max_element(v.begin(), v.end()); })
         ->Unit(benchmark::kMillisecond);
-    benchmark::RunSpecifiedBenchmarks();
+    if (options.detailed)
+        benchmark::RunSpecifiedBenchmarks();
+    if (options.paired)
+        _verdicts();
     benchmark::Shutdown();
     _workspace.reset();
     server.kill();
     server.waitForFinished();
-    (void)_frameMs;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 
 // The fake back end in a thread of its own, answering every request with
 // one reply, so that its work is charged to neither side of a benchmark.
@@ -16,22 +17,25 @@ class BenchServerThread {
 public:
     enum class Transport { Http, TrustedHttps };
 
-    // Counts only the requests of `countedAction` when one is given. The
-    // clients send nothing over plain http: Http only shows a refusal.
+    // Counts only the requests of `countedAction` when one is given;
+    // `configure`, when given, sets further replies on the server's thread.
+    // The clients send nothing over plain http: Http only shows a refusal.
     explicit BenchServerThread(QByteArray reply, Transport transport = Transport::TrustedHttps,
-                               QString countedAction = {})
+                               QString countedAction = {}, std::function<void(FakeBackend &)> configure = {})
     {
         _thread.start();
         _context.moveToThread(&_thread);
         QMetaObject::invokeMethod(
             &_context,
-            [this, reply, transport, countedAction] {
+            [this, reply, transport, countedAction, configure] {
                 _backend = new FakeBackend;
                 if (transport == Transport::TrustedHttps)
                     _backend->listenTrusted();
                 else
                     _backend->listen();
                 _backend->setDefaultReply(FakeBackend::ok(reply));
+                if (configure)
+                    configure(*_backend);
                 QObject::connect(_backend, &FakeBackend::requestReceived, _backend, [this, countedAction] {
                     const bool counted = countedAction.isEmpty()
                         || _backend->requests().constLast().action == countedAction;

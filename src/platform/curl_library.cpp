@@ -4,7 +4,7 @@
 
 namespace {
 
-struct _Opened {
+struct OpenedLibrary {
     CurlLibrary functions;
     QString failure;
 };
@@ -18,9 +18,9 @@ bool _resolve(QLibrary &library, const char *name, Function &slot, QString &fail
     return slot != nullptr;
 }
 
-_Opened _openOnce()
+OpenedLibrary _openOnce()
 {
-    _Opened opened;
+    OpenedLibrary opened;
     // Never unloaded: curl keeps global state for the whole process.
     static QLibrary library(QStringLiteral("curl"), 4);
     library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
@@ -64,7 +64,7 @@ _Opened _openOnce()
 
 const CurlLibrary *CurlLibrary::open(QString *why)
 {
-    static const _Opened opened = _openOnce();
+    static const OpenedLibrary opened = _openOnce();
     if (!opened.failure.isEmpty()) {
         if (why)
             *why = opened.failure;

@@ -18,7 +18,7 @@ const QString _unavailable = QStringLiteral(
     "O cofre de senhas do sistema não está disponível. Desbloqueie-o ou contacte o suporte.");
 
 // What a finished keychain job said.
-struct _Outcome {
+struct KeychainOutcome {
     QKeychain::Error error = QKeychain::NoError;
     QString errorText;
     QString text;
@@ -29,27 +29,27 @@ struct _Outcome {
 // being built, and on the interface's thread its job (loading the Secret
 // Service's library, then several exchanges over the bus) could only start
 // once that thread was free, holding back the sign-in screen.
-class _KeychainThread {
+class KeychainThread {
 public:
-    static _KeychainThread &instance()
+    static KeychainThread &instance()
     {
-        static _KeychainThread keychain;
+        static KeychainThread keychain;
         return keychain;
     }
 
     // Makes the job on the keychain thread, runs it to its end there and
     // gives what it said.
-    QFuture<_Outcome> run(std::function<QKeychain::Job *()> make)
+    QFuture<KeychainOutcome> run(std::function<QKeychain::Job *()> make)
     {
-        auto promise = std::make_shared<QPromise<_Outcome>>();
-        QFuture<_Outcome> future = promise->future();
+        auto promise = std::make_shared<QPromise<KeychainOutcome>>();
+        QFuture<KeychainOutcome> future = promise->future();
         QMetaObject::invokeMethod(_context, [promise, make = std::move(make)] {
             promise->start();
             QKeychain::Job *job = make();
             job->setAutoDelete(true);
             job->setInsecureFallback(false);
             QObject::connect(job, &QKeychain::Job::finished, job, [promise, job] {
-                _Outcome outcome{job->error(), job->errorString(), QString()};
+                KeychainOutcome outcome{job->error(), job->errorString(), QString()};
                 if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
                     outcome.text = read->textData();
                 promise->addResult(outcome);
@@ -60,7 +60,7 @@ public:
         return future;
     }
 
-    ~_KeychainThread()
+    ~KeychainThread()
     {
         _context->deleteLater();
         _thread.quit();
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    _KeychainThread()
+    KeychainThread()
     {
         _thread.setObjectName(QStringLiteral("keychain"));
         _context->moveToThread(&_thread);
@@ -79,15 +79,15 @@ private:
     QObject *_context = new QObject;
 };
 
-QCoro::Task<_Outcome> _run(std::function<QKeychain::Job *()> make)
+QCoro::Task<KeychainOutcome> _run(std::function<QKeychain::Job *()> make)
 {
-    QFuture<_Outcome> done = _KeychainThread::instance().run(std::move(make));
+    QFuture<KeychainOutcome> done = KeychainThread::instance().run(std::move(make));
     co_return co_await done;
 }
 
 // A job of the given kind for the key (and the text, for a write).
 template<typename Kind>
-QCoro::Task<_Outcome> _runJob(const QString &service, const QString &key, const QString &text = {})
+QCoro::Task<KeychainOutcome> _runJob(const QString &service, const QString &key, const QString &text = {})
 {
     std::function<QKeychain::Job *()> make = [service, key, text] {
         auto *job = new Kind(service);
@@ -177,7 +177,7 @@ KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(s
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    const _Outcome done = co_await _runJob<QKeychain::ReadPasswordJob>(_service, key);
+    const KeychainOutcome done = co_await _runJob<QKeychain::ReadPasswordJob>(_service, key);
     if (done.error == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (done.error != QKeychain::NoError)
@@ -187,14 +187,14 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
-    const _Outcome done = co_await _runJob<QKeychain::WritePasswordJob>(_service, key, value);
+    const KeychainOutcome done = co_await _runJob<QKeychain::WritePasswordJob>(_service, key, value);
     if (done.error != QKeychain::NoError)
         throw SecureStoreException(_unavailable, done.errorText);
 }
 
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
-    const _Outcome done = co_await _runJob<QKeychain::DeletePasswordJob>(_service, key);
+    const KeychainOutcome done = co_await _runJob<QKeychain::DeletePasswordJob>(_service, key);
     if (done.error != QKeychain::NoError && done.error != QKeychain::EntryNotFound)
         throw SecureStoreException(_unavailable, done.errorText);
 }

@@ -207,61 +207,132 @@ RowList filterEntitySearchResults(const RowList &rows, EntityResultFilter filter
     return kept;
 }
 
-RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortKey &key)
-{
-    // Each key is worked out, folded and encoded once, not in every
-    // comparison; the encoded keys share one buffer.
+// The encoded keys of one column for every row of a set, in one buffer.
+struct EntityResultIndex::Keys {
     struct Keyed {
         KeyPrefix prefix;
         qsizetype offset;
         qsizetype length;
         qsizetype index;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(rows.size());
-    std::vector<char16_t> keys;
-    keys.reserve(std::size_t(rows.size()) * 32); // grows, copying, only for long keys
-    FoldBuffer folded;
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        _foldInto(key(rows[i]), folded);
-        const qsizetype offset = qsizetype(keys.size());
-        _appendNaturalKey(QStringView(folded.constData(), folded.size()), keys);
-        const qsizetype length = qsizetype(keys.size()) - offset;
-        keyed.push_back({KeyPrefix(QStringView(keys.data() + offset, length)), offset, length, i});
+    std::vector<Keyed> keyed; // by row number
+    std::vector<char16_t> text;
+
+    Keys(const RowList &rows, const EntitySortKey &key)
+    {
+        keyed.reserve(std::size_t(rows.size()));
+        text.reserve(std::size_t(rows.size()) * 32); // grows, copying, only for long keys
+        FoldBuffer folded;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            _foldInto(key(rows[i]), folded);
+            const qsizetype offset = qsizetype(text.size());
+            _appendNaturalKey(QStringView(folded.constData(), folded.size()), text);
+            const qsizetype length = qsizetype(text.size()) - offset;
+            keyed.push_back({KeyPrefix(QStringView(text.data() + offset, length)), offset, length, i});
+        }
     }
 
-    // A full order (ties by input position), so any sort gives one result.
-    const char16_t *text = keys.data();
-    const auto natural = [text](const Keyed &a, const Keyed &b) {
-        for (std::size_t w = 0; w < a.prefix.words.size(); ++w) {
-            if (a.prefix.words[w] != b.prefix.words[w])
-                return a.prefix.words[w] < b.prefix.words[w] ? -1 : 1;
-        }
-        // Equal first sixteen code units: the rest decides.
-        const qsizetype skip = std::min<qsizetype>({a.length, b.length, 16});
-        const std::u16string_view restA(text + a.offset + skip, std::size_t(a.length - skip));
-        const std::u16string_view restB(text + b.offset + skip, std::size_t(b.length - skip));
-        const int order = restA.compare(restB);
-        return order < 0 ? -1 : order > 0 ? 1 : 0;
-    };
-    std::sort(keyed.begin(), keyed.end(), [ascending, &natural](const Keyed &a, const Keyed &b) {
-        const bool aEmpty = a.length == 0;
-        const bool bEmpty = b.length == 0;
-        if (aEmpty != bEmpty)
-            return bEmpty;
-        int order = natural(a, b);
-        if (!ascending)
-            order = -order;
-        if (order != 0)
-            return order < 0;
-        return a.index < b.index;
-    });
+    // `numbers` in natural order of their keys; empty keys last in both
+    // directions, ties by row number, so any sort gives one result.
+    void sort(std::vector<qsizetype> &numbers, bool ascending) const
+    {
+        // The keys of the rows shown, side by side, so the sort reads no
+        // row and jumps nowhere.
+        std::vector<Keyed> shown;
+        shown.reserve(numbers.size());
+        for (const qsizetype number : numbers)
+            shown.push_back(keyed[std::size_t(number)]);
+        const char16_t *all = text.data();
+        const auto natural = [all](const Keyed &a, const Keyed &b) {
+            for (std::size_t w = 0; w < a.prefix.words.size(); ++w) {
+                if (a.prefix.words[w] != b.prefix.words[w])
+                    return a.prefix.words[w] < b.prefix.words[w] ? -1 : 1;
+            }
+            // Equal first sixteen code units: the rest decides.
+            const qsizetype skip = std::min<qsizetype>({a.length, b.length, 16});
+            const std::u16string_view restA(all + a.offset + skip, std::size_t(a.length - skip));
+            const std::u16string_view restB(all + b.offset + skip, std::size_t(b.length - skip));
+            const int order = restA.compare(restB);
+            return order < 0 ? -1 : order > 0 ? 1 : 0;
+        };
+        std::sort(shown.begin(), shown.end(), [ascending, &natural](const Keyed &a, const Keyed &b) {
+            const bool aEmpty = a.length == 0;
+            const bool bEmpty = b.length == 0;
+            if (aEmpty != bEmpty)
+                return bEmpty;
+            int order = natural(a, b);
+            if (!ascending)
+                order = -order;
+            if (order != 0)
+                return order < 0;
+            return a.index < b.index;
+        });
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            numbers[i] = shown[i].index;
+    }
+};
 
-    RowList sorted;
-    sorted.reserve(rows.size());
-    for (const Keyed &k : keyed)
-        sorted.append(rows[k.index]);
-    return sorted;
+EntityResultIndex::EntityResultIndex() = default;
+EntityResultIndex::EntityResultIndex(RowList rows) : _rows(std::move(rows)) { }
+EntityResultIndex::~EntityResultIndex() = default;
+EntityResultIndex::EntityResultIndex(EntityResultIndex &&) noexcept = default;
+EntityResultIndex &EntityResultIndex::operator=(EntityResultIndex &&) noexcept = default;
+
+std::vector<qsizetype> EntityResultIndex::_kept(EntityResultFilter filter)
+{
+    std::vector<qsizetype> numbers;
+    numbers.reserve(std::size_t(_rows.size()));
+    if (filter == EntityResultFilter::all) {
+        for (qsizetype i = 0; i < _rows.size(); ++i)
+            numbers.push_back(i);
+        return numbers;
+    }
+    const auto bit = quint8(1u << int(filter));
+    if (!(_marked & bit)) {
+        _marks.resize(std::size_t(_rows.size()));
+        const QString column = EntityResultFilters::column(filter);
+        for (qsizetype i = 0; i < _rows.size(); ++i) {
+            if (_rows[i].value(column).trimmed() == u"1")
+                _marks[std::size_t(i)] |= bit;
+        }
+        _marked |= bit;
+    }
+    for (qsizetype i = 0; i < _rows.size(); ++i) {
+        if (_marks[std::size_t(i)] & bit)
+            numbers.push_back(i);
+    }
+    return numbers;
+}
+
+const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const EntitySortKey &key)
+{
+    for (const auto &[name, keys] : _columns) {
+        if (name == column)
+            return *keys;
+    }
+    _columns.emplace_back(column, std::make_unique<Keys>(_rows, key));
+    return *_columns.back().second;
+}
+
+RowList EntityResultIndex::display(EntityResultFilter filter, const QString &column, bool ascending,
+                                   const EntitySortKey &key)
+{
+    if (column.isEmpty() && filter == EntityResultFilter::all)
+        return _rows;
+    std::vector<qsizetype> numbers = _kept(filter);
+    if (!column.isEmpty())
+        _keys(column, key).sort(numbers, ascending);
+    RowList shown;
+    shown.reserve(qsizetype(numbers.size()));
+    for (const qsizetype number : numbers)
+        shown.append(_rows[number]);
+    return shown;
+}
+
+RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortKey &key)
+{
+    EntityResultIndex index(rows);
+    return index.display(EntityResultFilter::all, QStringLiteral("key"), ascending, key);
 }
 
 namespace EntityResultOrder {

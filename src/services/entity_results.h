@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringView>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 // The filter chips of the entity list, in chip order. A row passes a filter
 // other than `all` when the filter's column holds "1".
@@ -32,6 +35,39 @@ using EntitySortKey = std::function<QString(const Row &)>;
 // their keys ("Item 1" < "item 2" < "Item 10"). Empty keys go last in both
 // directions; equal keys keep their input order in both directions.
 RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortKey &key);
+
+// One result set with the keys the list filters and sorts it by, each built
+// once for the set and kept: the rows' filter marks (per filter, on first
+// use) and each sort column's encoded keys (per column, on first use).
+// Filtering and sorting then move row numbers only; the rows are copied out
+// once, in display order. Same order as filterEntitySearchResults and
+// sortEntityResults.
+class EntityResultIndex {
+public:
+    EntityResultIndex();
+    explicit EntityResultIndex(RowList rows);
+    ~EntityResultIndex();
+    EntityResultIndex(EntityResultIndex &&) noexcept;
+    EntityResultIndex &operator=(EntityResultIndex &&) noexcept;
+
+    const RowList &rows() const { return _rows; }
+
+    // The rows the filter keeps, filtered, then sorted by `column` (whose
+    // keys `key` gives) when one is named. Without a column and with `all`,
+    // the set itself (shared, not copied).
+    RowList display(EntityResultFilter filter, const QString &column, bool ascending, const EntitySortKey &key);
+
+private:
+    struct Keys;
+    std::vector<qsizetype> _kept(EntityResultFilter filter);
+    const Keys &_keys(const QString &column, const EntitySortKey &key);
+
+    RowList _rows;
+    // One bit per filter in each row's mark, and which filters are known.
+    std::vector<quint8> _marks;
+    quint8 _marked = 0;
+    std::vector<std::pair<QString, std::unique_ptr<Keys>>> _columns;
+};
 
 // The pieces of the order, for the catalogue's text columns and for tests.
 namespace EntityResultOrder {

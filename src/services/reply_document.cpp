@@ -5,6 +5,7 @@
 #include <QXmlStreamReader>
 #include <QtDebug>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,12 +14,14 @@ namespace {
 // filter accepts and that has child elements becomes a row of that name,
 // in the order the elements start. Rows may nest.
 //
-// Linear in the document: a child's value is the range of one buffer of
+// Linear in the document, at a flat cost per byte however wide a row or
+// however many result sets: a child's value is the range of one buffer of
 // character data, copied once into its row when the child ends; a row that
 // repeats the names of the row before (nearly every row) shares them, and
-// one that does not looks its names up by hash. Only rows nested inside rows
-// copy text again per level, so that copying has a budget, and a document
-// past it is refused.
+// one that does not lists its names and finds repeats once, when it ends,
+// with an index built at its full size. Only rows nested inside rows copy
+// text again per level, so that copying has a budget, and a document past
+// it is refused.
 class RowCollector {
 public:
     // Rows of the one name given, or of every result set ("Empresa",
@@ -32,13 +35,12 @@ public:
         if (_name.isEmpty() ? !ReplyDocument::isResultSetName(name) : name != _name)
             return;
         const qsizetype set = _setOf(name);
-        Set &target = _sets[set];
+        Set &target = _sets[std::size_t(set)];
         OpenRow &row = _open.emplace_back(target.lastDone);
         row.depth = depth;
         row.set = set;
         row.slot = target.rows.size();
         target.rows.append(Row());
-        target.kept.append(false);
     }
 
     void text(QStringView text)
@@ -52,20 +54,13 @@ public:
     {
         if (!_open.empty() && _open.back().depth == depth) {
             OpenRow &row = _open.back();
-            Row done;
-            if (row.aligned) {
-                done = row.built.take();
+            Row done = row.built.take();
+            Set &target = _sets[std::size_t(row.set)];
+            if (done.isEmpty()) {
+                ++target.dropped;
             } else {
-                done.reserve(row.entries.size());
-                for (const Row::Entry &entry : std::as_const(row.entries))
-                    done.append(entry.first, entry.second);
-                done.squeeze();
-            }
-            if (!done.isEmpty()) {
-                Set &target = _sets[row.set];
                 target.lastDone = done;
                 target.rows[row.slot] = std::move(done);
-                target.kept[row.slot] = true;
             }
             _open.pop_back();
         }
@@ -80,25 +75,36 @@ public:
     // they made rows.
     const QStringList &names() const { return _names; }
 
-    // The rows gathered, by name; elements without children are dropped.
-    QHash<QString, RowList> take()
+    // The rows gathered, one list per name in the order of names();
+    // elements without children are dropped.
+    QList<RowList> takeRows()
     {
-        QHash<QString, RowList> out;
-        out.reserve(_names.size());
-        for (qsizetype i = 0; i < _names.size(); ++i) {
-            Set &set = _sets[i];
-            if (!set.kept.contains(false)) {
-                out.insert(_names[i], std::move(set.rows));
+        QList<RowList> out;
+        out.reserve(qsizetype(_sets.size()));
+        for (Set &set : _sets) {
+            if (set.dropped == 0) {
+                out.append(std::move(set.rows));
                 continue;
             }
             RowList rows;
-            for (qsizetype j = 0; j < set.rows.size(); ++j) {
-                if (set.kept[j])
-                    rows.append(std::move(set.rows[j]));
+            rows.reserve(set.rows.size() - set.dropped);
+            for (Row &row : set.rows) {
+                if (!row.isEmpty())
+                    rows.append(std::move(row));
             }
-            out.insert(_names[i], std::move(rows));
+            out.append(std::move(rows));
         }
         return out;
+    }
+
+    // Where each name's rows are in takeRows().
+    QHash<QString, qsizetype> takeIndex() { return std::move(_index); }
+
+    // The rows of the one name asked for.
+    RowList takeRows(QStringView name)
+    {
+        const auto set = _index.constFind(name.toString());
+        return set == _index.constEnd() ? RowList() : takeRows().value(*set);
     }
 
 private:
@@ -108,22 +114,18 @@ private:
         int depth = 0;
         qsizetype set = 0;
         qsizetype slot = 0;
-        // While every name so far followed the row before's, in place, the
-        // row is built on that row's names; they are distinct, so it has
-        // no repeat.
-        bool aligned = true;
+        // Built on the names of the row before while they follow them.
         RowBuilder built;
-        // Once it left that shape: entries found by name.
-        QList<Row::Entry> entries;
-        QHash<QString, qsizetype> keys;
-        // The open child.
+        // The open child: its name when it left that shape, and where its
+        // text begins in the buffer.
         bool inChild = false;
-        qsizetype at = 0; // its entry, once not aligned
-        qsizetype valueStart = 0; // where its text begins in the buffer
+        bool following = false;
+        QString childName;
+        qsizetype valueStart = 0;
     };
     struct Set {
-        RowList rows;
-        QList<bool> kept; // a slot stays only if its element had children
+        RowList rows; // a slot stays empty when its element had no children
+        qsizetype dropped = 0;
         Row lastDone;
     };
 
@@ -132,12 +134,12 @@ private:
         // Rows of one name nearly always follow each other.
         if (_last >= 0 && _names[_last] == name)
             return _last;
-        const QString key = name.toString();
+        QString key = name.toString();
         auto set = _index.constFind(key);
         if (set == _index.constEnd()) {
-            set = _index.insert(key, _sets.size());
-            _names.append(key);
-            _sets.append(Set());
+            set = _index.insert(key, qsizetype(_sets.size()));
+            _names.append(std::move(key));
+            _sets.emplace_back();
         }
         _last = *set;
         return _last;
@@ -145,25 +147,9 @@ private:
 
     void _startChild(OpenRow &row, QStringView name)
     {
-        if (!row.aligned || !row.built.follows(name)) {
-            if (row.aligned) {
-                row.aligned = false;
-                const Row sofar = row.built.take();
-                row.entries = sofar.entries();
-                for (qsizetype i = 0; i < row.entries.size(); ++i)
-                    row.keys.insert(row.entries[i].first, i);
-            }
-            // A repeated child keeps its first place and takes the later value.
-            QString key = name.toString();
-            const auto known = row.keys.constFind(key);
-            if (known != row.keys.constEnd()) {
-                row.at = *known;
-            } else {
-                row.at = row.entries.size();
-                row.keys.insert(key, row.at);
-                row.entries.append({std::move(key), QString()});
-            }
-        }
+        row.following = row.built.follows(name);
+        if (!row.following)
+            row.childName = name.toString();
         row.inChild = true;
         // Children open inside each other (rows nested in rows) share the
         // buffer: each value is the range from its start to its end.
@@ -174,10 +160,10 @@ private:
     void _endChild(OpenRow &row)
     {
         const QStringView text = QStringView(_characters).mid(row.valueStart);
-        if (row.aligned)
+        if (row.following)
             row.built.appendFollowing(text);
         else
-            row.entries[row.at].second = text.isEmpty() ? QString(QLatin1String("")) : text.toString();
+            row.built.appendNamed(std::exchange(row.childName, QString()), text);
         _copied += text.size();
         row.inChild = false;
         if (--_openChildren == 0)
@@ -190,7 +176,7 @@ private:
     QStringList _names;
     QHash<QString, qsizetype> _index;
     qsizetype _last = -1;
-    QList<Set> _sets;
+    std::vector<Set> _sets;
     std::vector<OpenRow> _open; // innermost last
     QString _characters; // text since the outermost open child began
     int _openChildren = 0;
@@ -343,14 +329,17 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
         return std::nullopt;
     document._faultString = document._faultString.trimmed();
     document._resultSetNames = collector.names();
-    document._resultSets = collector.take();
+    document._resultSets = collector.takeRows();
+    document._resultSetIndex = collector.takeIndex();
     return document;
 }
 
 RowList ReplyDocument::rows(QStringView name) const
 {
-    if (isResultSetName(name))
-        return _resultSets.value(name.toString());
+    if (isResultSetName(name)) {
+        const auto set = _resultSetIndex.constFind(name.toString());
+        return set == _resultSetIndex.constEnd() ? RowList() : _resultSets[*set];
+    }
 
     RowCollector collector(name, _copyBudget(_body));
     const std::unique_ptr<Reader> source = _reader();
@@ -375,5 +364,5 @@ RowList ReplyDocument::rows(QStringView name) const
             break;
         }
     }
-    return collector.take().value(name.toString());
+    return collector.takeRows(name);
 }

@@ -51,5 +51,6 @@ private:
     bool _hasFault = false;
     QString _faultString;
     QStringList _resultSetNames;
-    QHash<QString, RowList> _resultSets;
+    QList<RowList> _resultSets; // in the order of _resultSetNames
+    QHash<QString, qsizetype> _resultSetIndex;
 };

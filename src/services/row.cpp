@@ -37,7 +37,7 @@ public:
             if (!index.contains(name)) // a repeated name keeps its first place
                 index.insert(name, list.size() - 1);
         } else if (list.size() >= hashedFrom)
-            _reindex();
+            reindex();
     }
 
     void removeAt(qsizetype at)
@@ -46,7 +46,7 @@ public:
         list.removeAt(at);
         index.clear();
         if (list.size() >= hashedFrom)
-            _reindex();
+            reindex();
     }
 
     QStringList list;
@@ -54,8 +54,8 @@ public:
     // This table with one more name, as the last row that added one made it.
     QExplicitlySharedDataPointer<NameTable> extended;
 
-private:
-    void _reindex()
+    // Each name's first place; reserved once, so it never grows.
+    void reindex()
     {
         index.clear();
         index.reserve(list.size());
@@ -275,7 +275,19 @@ RowBuilder::RowBuilder(const Row &shape) : _shape(shape)
 bool RowBuilder::follows(QStringView name) const
 {
     const qsizetype at = _row.size();
-    return at < _shape.size() && _shape._name(at) == name;
+    return !_ownNames && at < _shape.size() && _shape._name(at) == name;
+}
+
+void RowBuilder::appendNamed(const QString &name, QStringView value)
+{
+    if (!_ownNames) {
+        _ownNames = true;
+        _names.reserve(_row.size() + 16);
+        for (qsizetype i = 0; i < _row.size(); ++i)
+            _names.append(_shape._name(i));
+    }
+    _names.append(name);
+    _row._appendValue(value);
 }
 
 void RowBuilder::appendFollowing(QStringView value)
@@ -287,6 +299,44 @@ Row RowBuilder::take()
 {
     if (_row.isEmpty())
         return std::move(_row);
+    if (_ownNames) {
+        // One table for the names, its index built once at its full size;
+        // a name seen twice shows as an index smaller than the list.
+        QExplicitlySharedDataPointer<Row::NameTable> table(new Row::NameTable);
+        table->list = std::move(_names);
+        _ownNames = false;
+        const qsizetype count = table->list.size();
+        bool repeats = false;
+        if (count >= Row::NameTable::hashedFrom) {
+            table->reindex();
+            repeats = table->index.size() != count;
+        } else {
+            for (qsizetype i = 1; i < count && !repeats; ++i)
+                repeats = table->list.indexOf(table->list[i]) < i;
+        }
+        if (!repeats) {
+            _row._names = table;
+            _row.squeeze();
+            return std::move(_row);
+        }
+        // Rare: each name at its first place with its last value.
+        QHash<QString, qsizetype> last;
+        last.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            last.insert(table->list[i], i);
+        Row row;
+        row.reserve(last.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto at = last.find(table->list[i]);
+            if (at == last.end())
+                continue; // placed already
+            row.append(table->list[i], _row._view(*at));
+            last.erase(at);
+        }
+        row.squeeze();
+        _row = Row();
+        return row;
+    }
     if (_row.size() == _shape.size()) {
         _row._names = _shape._names;
     } else {

@@ -131,14 +131,20 @@ public:
     explicit RowBuilder(const Row &shape = Row());
 
     qsizetype size() const { return _row.size(); }
-    // Whether the shape's next name is `name`.
+    // Whether the shape's next name is `name`; never once a name left it.
     bool follows(QStringView name) const;
     // A value for the shape's next name; only once follows() said so.
     void appendFollowing(QStringView value);
+    // A value under a name of its own, which leaves the shape for good. A
+    // name given again keeps its first place and takes the later value;
+    // repeats are found once, when the row is taken.
+    void appendNamed(const QString &name, QStringView value);
     // The row so far.
     Row take();
 
 private:
     Row _shape;
     Row _row;
+    bool _ownNames = false;
+    QStringList _names; // once the row left the shape
 };

@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -19,6 +19,8 @@
 #include <QStyleOption>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,139 @@ protected:
         button->animateClick();
         return true;
     }
+};
+
+// The soft shadow under a paper card. A graphics effect would draw the
+// card into an image and blur it again on every repaint of anything inside
+// it, each keystroke in a list included; this blurs one small rounded corner once and stretches it, nine-slice, under
+// the card. It lives beside the card in the card's parent, just below it,
+// and follows its place, size and visibility.
+class PaperShadow : public QWidget {
+public:
+    static constexpr int blur = 10; // how far the shadow spreads
+    static constexpr int drop = 3; // how far it falls below the card
+
+    explicit PaperShadow(QWidget *paper) : _paper(paper)
+    {
+        setObjectName(QStringLiteral("bvPaperShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        paper->installEventFilter(this);
+        // Until the card has a parent the shadow has none either; it goes
+        // with the card.
+        connect(paper, &QObject::destroyed, this, [this] {
+            _paper = nullptr;
+            deleteLater();
+        });
+        hide();
+    }
+
+    // The blurred corner piece: a rounded square of the card's radius,
+    // opaque, blurred by three box passes (close to a Gaussian), in the
+    // shadow colour.
+    static const QPixmap &piece()
+    {
+        static const QPixmap pixmap = [] {
+            const int side = 2 * (blur + BvLook::Radius::paper) + 1;
+            QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
+            shape.fill(Qt::transparent);
+            {
+                QPainter p(&shape);
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::black);
+                p.drawRoundedRect(QRectF(blur, blur, side - 2 * blur, side - 2 * blur), BvLook::Radius::paper,
+                                  BvLook::Radius::paper);
+            }
+            std::vector<float> cover(std::size_t(side) * side);
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x)
+                    cover[std::size_t(y) * side + x] = float(qAlpha(shape.pixel(x, y))) / 255.0f;
+            }
+            _boxBlur(cover, side, blur / 3);
+            QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+            const QColor colour = BvLook::Colour::paperShadow;
+            for (int y = 0; y < side; ++y) {
+                for (int x = 0; x < side; ++x) {
+                    const float alpha = cover[std::size_t(y) * side + x] * float(colour.alphaF());
+                    out.setPixelColor(x, y, QColor::fromRgbF(colour.redF(), colour.greenF(), colour.blueF(), alpha));
+                }
+            }
+            return QPixmap::fromImage(out);
+        }();
+        return pixmap;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!_paper)
+            return false;
+        switch (event->type()) {
+        case QEvent::ParentChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ZOrderChange:
+            _follow();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const int corner = blur + BvLook::Radius::paper;
+        qDrawBorderPixmap(&p, rect(), QMargins(corner, corner, corner, corner), piece());
+    }
+
+private:
+    // Three passes of a box of `radius` across, then down.
+    static void _boxBlur(std::vector<float> &cover, int side, int radius)
+    {
+        std::vector<float> line(static_cast<std::size_t>(side));
+        const float boxWidth = float(2 * radius + 1);
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int horizontal = 0; horizontal < 2; ++horizontal) {
+                for (int a = 0; a < side; ++a) {
+                    const auto at = [&](int b) -> float & {
+                        return horizontal ? cover[std::size_t(a) * side + b] : cover[std::size_t(b) * side + a];
+                    };
+                    for (int b = 0; b < side; ++b) {
+                        float sum = 0;
+                        for (int k = -radius; k <= radius; ++k) {
+                            const int c = b + k;
+                            if (c >= 0 && c < side)
+                                sum += at(c);
+                        }
+                        line[std::size_t(b)] = sum / boxWidth;
+                    }
+                    for (int b = 0; b < side; ++b)
+                        at(b) = line[std::size_t(b)];
+                }
+            }
+        }
+    }
+
+    void _follow()
+    {
+        QWidget *parent = _paper->parentWidget();
+        if (parentWidget() != parent)
+            setParent(parent);
+        if (!parent || _paper->isHidden()) {
+            hide();
+            return;
+        }
+        setGeometry(_paper->geometry().adjusted(-blur, -blur + drop, blur, blur + drop));
+        stackUnder(_paper);
+        show();
+    }
+
+    QWidget *_paper;
 };
 
 } // namespace
@@ -185,11 +320,7 @@ QWidget *bvPaper(QWidget *content)
     paper->setStyleSheet(QStringLiteral("#bvPaper { background: %1; border: 1px solid %2; border-radius: %3px; }")
                              .arg(css(Colour::base), css(Colour::paperBorder))
                              .arg(Radius::paper));
-    auto *shadow = new QGraphicsDropShadowEffect(paper);
-    shadow->setOffset(0, 3);
-    shadow->setBlurRadius(10);
-    shadow->setColor(Colour::paperShadow);
-    paper->setGraphicsEffect(shadow);
+    new PaperShadow(paper);
     auto *layout = new QVBoxLayout(paper);
     layout->setContentsMargins(Space::paper, Space::paper, Space::paper, Space::paper);
     if (content)

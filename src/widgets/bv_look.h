@@ -91,6 +91,9 @@ inline const QColor toastAction{0x8a, 0xb4, 0xf8};
 inline const QColor focusMark{0xf5, 0x9e, 0x0b};
 // The band behind the title on the start-up picture.
 inline const QColor splashBand{0xf9, 0xfa, 0xfd};
+// The sky of the start-up picture below the seed colour (middle, then bottom).
+inline const QColor splashSky{0x6f, 0xb0, 0xc0};
+inline const QColor splashSkyEnd{0xf4, 0xf8, 0xfb};
 // The classic point-of-sale pages: the dark page around the fixed canvas,
 // the canvas, its grey-blue texts, grey and blue buttons and the frame of
 // a selected button.
@@ -112,6 +115,37 @@ inline const QColor classicTableUnknown{0xf7, 0xf8, 0xfa};
 inline const QColor classicTableUnknownEnd{0xe3, 0xe6, 0xeb};
 inline const QColor classicConfirm{0x2e, 0x7d, 0x32};
 inline const QColor classicConfirmHover{0x25, 0x66, 0x29};
+// The sales screen: the selected ticket line and a line's details, the rules
+// between its blocks, the frame of the keypad field being typed, the notice
+// banner over the canvas.
+inline const QColor classicLineSelected{0xd6, 0xe2, 0xee};
+inline const QColor classicSeparator{0x9a, 0xa6, 0xb3};
+inline const QColor classicRule{0xb6, 0xc0, 0xca};
+inline const QColor classicFieldActive{0x6d, 0x7f, 0x93};
+inline const QColor classicBanner{0x28, 0x30, 0x3a, 220};
+// A button without a picture: its raised face (top, then bottom), darker
+// while selected, and its caption with a light emboss.
+inline const QColor classicFace{0xf2, 0xf3, 0xf6};
+inline const QColor classicFaceEnd{0xc9, 0xcb, 0xd6};
+inline const QColor classicFaceSelected{0xb8, 0xbc, 0xc8};
+inline const QColor classicFaceSelectedEnd{0x9a, 0x9f, 0xae};
+inline const QColor classicCaption{0x33, 0x36, 0x3d};
+inline const QColor classicCaptionEmboss{0xff, 0xff, 0xff, 170};
+// The stand-in picture of an article (crossed when it failed to load) and
+// the "+N" pill with its shadow.
+inline const QColor classicPicture{0x5f, 0x6b, 0x78};
+inline const QColor classicPictureFailed{0xb3, 0x26, 0x1e};
+inline const QColor classicBadge{0xff, 0x8a, 0x00, 234};
+inline const QColor classicBadgeShadow{0x00, 0x00, 0x00, 50};
+// The brand header: its ground (top, then bottom) and the brand's blue.
+inline const QColor classicHeader{0xf1, 0xf4, 0xf8};
+inline const QColor classicHeaderEnd{0xd5, 0xdd, 0xe7};
+inline const QColor classicBrand{0x19, 0x76, 0xa3};
+// The colour a user has until one is chosen (saved with the user).
+inline const QColor userDefault{0x22, 0x8b, 0x62};
+// The footer of the point-of-sale pages: its grey text on a light veil.
+inline const QColor footerText{0x75, 0x75, 0x75};
+inline const QColor footerVeil{0xff, 0xff, 0xff, 200};
 } // namespace Colour
 
 // Spacing and sizes, in logical pixels.

@@ -6,6 +6,7 @@
 #include "support/text_folding.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
+#include "widgets/bv_look.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -42,7 +43,7 @@ RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
     _error->setObjectName(QStringLiteral("row-search-error"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #b00020;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     _error->hide();
     layout->addWidget(_error);
 
@@ -91,7 +92,7 @@ QCoro::Task<> RowSearchDialog::_search(QString text)
     if (!_request.search)
         co_return;
     QPointer<RowSearchDialog> self = this;
-    const int id = ++_searchId;
+    const LatestRequest::Ticket id = _searchId.next();
     const auto search = _request.search;
     std::optional<QString> failure;
     RowList rows;
@@ -103,7 +104,7 @@ QCoro::Task<> RowSearchDialog::_search(QString text)
         failure = BrevantErrorText::localize(QStringLiteral("O serviço não respondeu ao pedido. Tente novamente."),
                                              BrevantException::connection);
     }
-    if (!self || id != _searchId)
+    if (!self || !_searchId.isCurrent(id))
         co_return;
     _error->setText(failure.value_or(QString()));
     _error->setVisible(failure.has_value());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/row.h"
+#include "support/latest_request.h"
 #include "widgets/bv_column.h"
 
 #include <QCoroTask>
@@ -63,7 +64,7 @@ private:
     QTableWidget *_table;
     QLabel *_error;
     QTimer *_timer;
-    int _searchId = 0;
+    LatestRequest _searchId;
     RowList _shown;
     std::optional<Row> _chosen;
 };

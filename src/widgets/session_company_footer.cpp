@@ -17,7 +17,7 @@ SessionCompanyFooter::SessionCompanyFooter(GlobalData session, QColor textColour
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(
         QStringLiteral("#sessionCompanyBox { background: %1; border: 1px solid %2; border-radius: %3px; }")
-            .arg(BvLook::css(QColor(255, 255, 255, 200)), BvLook::css(BvLook::Colour::cardBorder))
+            .arg(BvLook::css(BvLook::Colour::footerVeil), BvLook::css(BvLook::Colour::cardBorder))
             .arg(BvLook::Radius::card));
     auto *inner = new QHBoxLayout(box);
     inner->setContentsMargins(10, 4, 10, 4);

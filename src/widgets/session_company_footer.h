@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/models/global_data.h"
+#include "widgets/bv_look.h"
 
 #include <QColor>
 #include <QMargins>
@@ -14,7 +15,7 @@ class SessionCompanyFooter : public QWidget {
     Q_OBJECT
 public:
     // Both point-of-sale pages pass a medium grey and 12 across, 7 up and down.
-    explicit SessionCompanyFooter(GlobalData session, QColor textColour = QColor(0x75, 0x75, 0x75),
+    explicit SessionCompanyFooter(GlobalData session, QColor textColour = BvLook::Colour::footerText,
                                   QMargins spacing = QMargins(12, 7, 12, 7), QWidget *parent = nullptr);
 
     // "Empresa 1  •  ana  •  Nível 2"; parts without a value are left out.

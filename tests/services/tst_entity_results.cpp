@@ -185,6 +185,49 @@ private Q_SLOTS:
                                             EntityResultFilter::overdue}));
         QCOMPARE(EntityResultFilters::label(EntityResultFilter::debt), QStringLiteral("Dívida"));
     }
+    // One set seen through several chips and columns: each view matches
+    // filtering then sorting the rows afresh (ties by input order, empty
+    // keys last, either way), and each column's keys are made once.
+    void indexBuildsKeysOnceAndKeepsTheOrder()
+    {
+        const QStringList names{"a7", "B", "", "a007", "ana  maria", "Ana Maria", "b", "  "};
+        RowList rows = _named(names);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            rows[i].insert(QStringLiteral("Documento_Aberto"), i % 3 == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+            rows[i].insert(QStringLiteral("Codigo"), QString::number(10 - i % 4));
+        }
+        int made = 0;
+        const auto byColumn = [&made](const QString &column) {
+            return EntitySortKey([&made, column](const Row &row) {
+                ++made;
+                return row.value(column == u"name" ? u"Nome" : u"Codigo");
+            });
+        };
+        EntityResultIndex index(rows);
+        QCOMPARE(index.display(EntityResultFilter::all, {}, true, {}).constData(), rows.constData());
+        struct View {
+            EntityResultFilter filter;
+            QString column;
+            bool ascending;
+        };
+        const QList<View> views{{EntityResultFilter::all, "name", true},   {EntityResultFilter::open, "name", true},
+                                {EntityResultFilter::open, "name", false}, {EntityResultFilter::all, "code", false},
+                                {EntityResultFilter::open, "code", true},  {EntityResultFilter::open, {}, true},
+                                {EntityResultFilter::all, "name", false}};
+        for (const View &view : views) {
+            const RowList kept = filterEntitySearchResults(rows, view.filter);
+            const int before = made;
+            const QStringList expected =
+                _order(view.column.isEmpty() ? kept : sortEntityResults(kept, view.ascending, byColumn(view.column)));
+            made = before;
+            const QStringList shown = _order(index.display(view.filter, view.column, view.ascending,
+                                                           byColumn(view.column)));
+            QVERIFY2(shown == expected,
+                     qPrintable(view.column + QStringLiteral(": ") + shown.join(u',') + QStringLiteral(" != ")
+                                + expected.join(u',')));
+        }
+        QCOMPARE(made, 2 * rows.size());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEntityResults)

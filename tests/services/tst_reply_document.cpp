@@ -39,6 +39,18 @@ private Q_SLOTS:
         QTest::newRow("shared values stay apart")
             << "<Empresa><A>1</A><B>1</B></Empresa><Empresa><A>1</A><B>2</B></Empresa>"
             << QStringList{"A=1,B=1", "A=1,B=2"};
+        // Past the width at which a row's names are found by hash.
+        QString wide = QStringLiteral("<Empresa>");
+        QStringList first;
+        QStringList second;
+        for (int i = 0; i < 30; ++i) {
+            wide += QStringLiteral("<C%1>%1</C%1>").arg(i);
+            first << QStringLiteral("C%1=%2").arg(i).arg(i == 3 ? QStringLiteral("again") : QString::number(i));
+            second << QStringLiteral("C%1=%1").arg(i);
+        }
+        QTest::newRow("repeat in a wide row")
+            << wide + QStringLiteral("<C3>again</C3></Empresa>") + wide + QStringLiteral("</Empresa>")
+            << QStringList{first.join(u','), second.join(u',')};
     }
 
     void repeatedChildrenKeepTheirFirstPlace()
@@ -47,7 +59,13 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         const auto document = ReplyDocument::parse(_envelope(xml));
         QVERIFY(document);
-        QCOMPARE(TestSupport::rowTexts(document->rows(u"Empresa"), u','), rows);
+        const RowList read = document->rows(u"Empresa");
+        QCOMPARE(TestSupport::rowTexts(read, u','), rows);
+        // Each name is found at its one place.
+        for (const Row &row : read) {
+            for (const auto &[name, value] : row)
+                QCOMPARE(row.value(name), value);
+        }
     }
 
     // Only a SOAP Envelope with a Body, and no DTD, is a reply.

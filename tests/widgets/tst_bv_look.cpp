@@ -3,13 +3,17 @@
 #include "widgets/bv_look.h"
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -101,6 +105,50 @@ private Q_SLOTS:
         QTest::keyClick(button, Qt::Key_Return);
         QTest::qWait(150);
         QCOMPARE(clicked.count(), 2);
+    }
+    // The card's shadow is drawn by a sibling just below it, never by a
+    // graphics effect (which blurs again on every repaint inside the card),
+    // and it goes where the card goes.
+    void paperShadowFollowsTheCard()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(30, 30, 30, 30);
+        QWidget *paper = bvPaper(new QLabel(QStringLiteral("Clientes")));
+        layout->addWidget(paper);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!paper->graphicsEffect());
+
+        auto *shadow = window.findChild<QWidget *>(QStringLiteral("bvPaperShadow"));
+        QVERIFY(shadow);
+        QCOMPARE(shadow->parentWidget(), &window);
+        const auto expected = [paper] { return paper->geometry().adjusted(-10, -7, 10, 13); };
+        QTRY_COMPARE(shadow->geometry(), expected());
+        QVERIFY(shadow->isVisible());
+        // Drawn below the card, not over it.
+        const QList<QObject *> &order = window.children();
+        QVERIFY(order.indexOf(shadow) < order.indexOf(paper));
+
+        // Darker than the window just under the card, faded out at the edge.
+        const QImage image = window.grab().toImage();
+        const int x = paper->geometry().center().x();
+        const QColor ground = image.pixelColor(x, 3);
+        const QColor under = image.pixelColor(x, paper->geometry().bottom() + 3);
+        QVERIFY2(under.lightness() < ground.lightness(), "no shadow under the card");
+        QCOMPARE(image.pixelColor(x, shadow->geometry().bottom() + 2), ground);
+
+        window.resize(500, 360);
+        QTRY_COMPARE(shadow->geometry(), expected());
+        paper->hide();
+        QVERIFY(!shadow->isVisible());
+        paper->show();
+        QVERIFY(shadow->isVisible());
+
+        const QPointer<QWidget> watched(shadow);
+        delete paper;
+        QTRY_VERIFY(!watched);
     }
 };
 

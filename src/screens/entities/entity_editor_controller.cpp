@@ -307,7 +307,7 @@ QCoro::Task<> EntityEditorController::loadStates()
         co_return;
     QPointer<EntityEditorController> self = this;
     const Lookup lookup = _callbacks.lookup;
-    const int request = ++_statesRequest;
+    const LatestRequest::Ticket request = _statesRequest.next();
     RowList rows;
     try {
         if (lookup)
@@ -316,7 +316,7 @@ QCoro::Task<> EntityEditorController::loadStates()
         rows.clear();
     }
     // A reply for a country the user has left is ignored.
-    if (!self || request != _statesRequest || field(QStringLiteral("Pais")).trimmed() != country)
+    if (!self || !_statesRequest.isCurrent(request) || field(QStringLiteral("Pais")).trimmed() != country)
         co_return;
     _lists.insert(List::states,
                   LookupValues::withCurrent(
@@ -333,7 +333,7 @@ QCoro::Task<> EntityEditorController::loadCities()
         co_return;
     QPointer<EntityEditorController> self = this;
     const Lookup lookup = _callbacks.lookup;
-    const int request = ++_citiesRequest;
+    const LatestRequest::Ticket request = _citiesRequest.next();
     RowList rows;
     try {
         if (lookup)
@@ -341,7 +341,7 @@ QCoro::Task<> EntityEditorController::loadCities()
     } catch (...) {
         rows.clear();
     }
-    if (!self || request != _citiesRequest || field(QStringLiteral("Pais")).trimmed() != country
+    if (!self || !_citiesRequest.isCurrent(request) || field(QStringLiteral("Pais")).trimmed() != country
         || field(QStringLiteral("Estado")).trimmed() != state)
         co_return;
     _lists.insert(List::cities,
@@ -363,13 +363,13 @@ void EntityEditorController::chooseLookup(const QString &key, const QString &cod
         _fields.insert(QStringLiteral("Municipio"), QString(""));
         _lists.remove(List::states);
         _lists.remove(List::cities);
-        ++_statesRequest;
-        ++_citiesRequest;
+        _statesRequest.invalidate();
+        _citiesRequest.invalidate();
         TaskStarter::start(this, loadStates());
     } else if (key == u"Estado") {
         _fields.insert(QStringLiteral("Municipio"), QString(""));
         _lists.remove(List::cities);
-        ++_citiesRequest;
+        _citiesRequest.invalidate();
         TaskStarter::start(this, loadCities());
     }
     Q_EMIT changed();

@@ -4,6 +4,7 @@
 #include "services/entity_files.h"
 #include "services/lookup_values.h"
 #include "services/row.h"
+#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -179,8 +180,8 @@ private:
 
     bool _lookupsLoading = false;
     QMap<List, QList<LookupEntry>> _lists;
-    int _statesRequest = 0;
-    int _citiesRequest = 0;
+    LatestRequest _statesRequest;
+    LatestRequest _citiesRequest;
 
     int _tabIndex = 0;
     bool _tabLoading = false;
@@ -195,7 +196,7 @@ private:
     bool _uploading = false;
 
     std::optional<Row> _selectedContact;
-    int _contactSelection = 0;
+    LatestRequest _contactSelection;
     RowList _contactMethods;
     bool _contactMethodsLoading = false;
 };

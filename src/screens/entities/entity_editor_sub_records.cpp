@@ -241,7 +241,7 @@ QCoro::Task<> EntityEditorController::openTabDialog(int tab, Row row)
     if (!self || tab != contacts)
         co_return;
     _selectedContact.reset();
-    ++_contactSelection;
+    _contactSelection.invalidate();
     _contactMethods.clear();
     _contactMethodsLoading = false;
     Q_EMIT changed();
@@ -361,7 +361,7 @@ QCoro::Task<> EntityEditorController::selectContact(Row contact)
 {
     QPointer<EntityEditorController> self = this;
     const Lookup lookup = _callbacks.lookup;
-    const int selection = ++_contactSelection;
+    const LatestRequest::Ticket selection = _contactSelection.next();
     _selectedContact = contact;
     _contactMethods.clear();
     _contactMethodsLoading = true;
@@ -370,7 +370,7 @@ QCoro::Task<> EntityEditorController::selectContact(Row contact)
     try {
         const RowList rows = co_await lookup(QStringLiteral("Entity.ContactMethod.Query"), query);
         // The methods of a contact that is no longer selected are dropped.
-        if (self && selection == _contactSelection)
+        if (self && _contactSelection.isCurrent(selection))
             _contactMethods = rows;
     } catch (...) {
         if (self)
@@ -378,7 +378,7 @@ QCoro::Task<> EntityEditorController::selectContact(Row contact)
     }
     if (!self)
         co_return;
-    if (selection == _contactSelection)
+    if (_contactSelection.isCurrent(selection))
         _contactMethodsLoading = false;
     Q_EMIT changed();
 }

@@ -33,9 +33,11 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         setObjectName(QStringLiteral("entity-tab-%1").arg(tab));
         setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 6px; background: transparent;"
-                                     " color: #1b2427; padding: 0 4px; }"
-                                     "QPushButton:checked { background: #217185; color: white; }"
-                                     "QPushButton:disabled { color: #9ea8ad; }"));
+                                     " color: %1; padding: 0 4px; }"
+                                     "QPushButton:checked { background: %2; color: %3; }"
+                                     "QPushButton:disabled { color: %4; }")
+                          .arg(BvLook::css(BvLook::Colour::text), BvLook::css(BvLook::seed),
+                               BvLook::css(BvLook::Colour::onDark), BvLook::css(BvLook::Colour::disabledText)));
         FervText::build(this, [this] {
             _caption = FervText::tr(EntitySubRecords::caption(_tab));
             _elide();
@@ -85,7 +87,7 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
     large.setPointSizeF(large.pointSizeF() * 1.35);
     large.setBold(true);
     _title->setFont(large);
-    _title->setStyleSheet(QStringLiteral("color: #1f4e79;"));
+    _title->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::title)));
     heading->addWidget(_title);
     heading->addStretch();
     _mode = new QLabel;
@@ -127,7 +129,8 @@ EntityEditorView::EntityEditorView(EntityEditorController *controller, QWidget *
 
     _mapPanel = new QFrame;
     _mapPanel->setObjectName(QStringLiteral("entityMapPanel"));
-    _mapPanel->setStyleSheet(QStringLiteral("#entityMapPanel { border: 1px solid #dfe7ec; border-radius: 8px; }"));
+    _mapPanel->setStyleSheet(QStringLiteral("#entityMapPanel { border: 1px solid %1; border-radius: 8px; }")
+                                 .arg(BvLook::css(BvLook::Colour::cardBorder)));
     auto *mapLayout = new QVBoxLayout(_mapPanel);
     auto *mapTitle = new QLabel;
     mapTitle->setFont(_title->font());

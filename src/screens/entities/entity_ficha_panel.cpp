@@ -34,8 +34,9 @@ public:
     FieldPanel()
     {
         setObjectName(QStringLiteral("entityFichaPanel"));
-        setStyleSheet(QStringLiteral("#entityFichaPanel { background: white; border: 1px solid #dfe7ec;"
-                                     " border-radius: 7px; }"));
+        setStyleSheet(QStringLiteral("#entityFichaPanel { background: %1; border: 1px solid %2;"
+                                     " border-radius: 7px; }")
+                          .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder)));
         _flow = new FlowLayout(this, 12, 10);
         _flow->setContentsMargins(14, 14, 14, 14);
         // The fields follow the box's width, never the other way round.
@@ -118,7 +119,7 @@ QLabel *_captionLabel(const QString &text)
 {
     auto *label = new QLabel;
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: #616161;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
     FervText::build(label, [label, text] { label->setText(FervText::tr(text)); });
     return label;
 }
@@ -291,7 +292,7 @@ QWidget *EntityFichaPanel::_text(const QString &key, const QString &label, int w
     }
     auto *message = new QLabel;
     message->setTextFormat(Qt::PlainText);
-    message->setStyleSheet(QStringLiteral("color: #b00020;"));
+    message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     message->hide();
     column->addWidget(message);
     _messages.insert(key, message);

@@ -43,8 +43,9 @@ QTableWidget *_newTable(const QString &name)
     QHeaderView *header = table->horizontalHeader();
     header->setMinimumSectionSize(_columnMinimum);
     header->setDefaultAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    header->setStyleSheet(QStringLiteral("QHeaderView::section { background: #e3eef2; color: #1d3640;"
-                                         " font-weight: bold; border: none; padding: 6px; }"));
+    header->setStyleSheet(QStringLiteral("QHeaderView::section { background: %1; color: %2;"
+                                         " font-weight: bold; border: none; padding: 6px; }")
+                              .arg(BvLook::css(BvLook::Colour::tableHeader), BvLook::css(BvLook::Colour::tableHeaderText)));
     return table;
 }
 
@@ -65,7 +66,7 @@ QLabel *_redLabel(const QString &name)
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #c62828;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::formError)));
     return label;
 }
 
@@ -88,7 +89,7 @@ EntitySubRecordPanel::EntitySubRecordPanel(EntityEditorController *controller, Q
     _new->setIcon(QIcon(QStringLiteral(":/assets/icons/plus.svg")));
     header->addWidget(_new);
     header->addStretch();
-    _busy = new BusyIndicator(QColor(0x21, 0x71, 0x85), 18);
+    _busy = new BusyIndicator(BvLook::seed, 18);
     header->addWidget(_busy);
     layout->addWidget(_header);
 

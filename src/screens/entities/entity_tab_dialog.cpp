@@ -28,7 +28,7 @@ QLabel *_caption(const QString &text)
 {
     auto *label = new QLabel(FervText::tr(text));
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: #616161;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
     return label;
 }
 
@@ -105,7 +105,7 @@ void EntityTabDialog::_build()
     _error->setObjectName(QStringLiteral("entity-tab-error"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #b00020;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     column->addWidget(_error);
 
     _note = new QLabel(
@@ -222,7 +222,7 @@ QWidget *EntityTabDialog::_editorFor(const QString &key)
         row->addWidget(search);
         column->addLayout(row);
         auto *hint = new QLabel(FervText::tr(QStringLiteral("Pesquisa após 3 caracteres")));
-        hint->setStyleSheet(QStringLiteral("color: #616161;"));
+        hint->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
         column->addWidget(hint);
         _editors.insert(key, edit);
         _editorButtons.insert(key, search);

@@ -1,14 +1,9 @@
 #include "screens/pos/classic_brand_header.h"
 
 #include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
 
 #include <QPainter>
-
-namespace {
-
-const QColor _brandBlue(0x19, 0x76, 0xa3);
-
-} // namespace
 
 ClassicBrandHeader::ClassicBrandHeader(ClassicBrand brand, QWidget *parent) : QWidget(parent), _brand(brand)
 {
@@ -38,8 +33,8 @@ void ClassicBrandHeader::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient ground(0, 0, 0, height());
-    ground.setColorAt(0, QColor(0xf1, 0xf4, 0xf8));
-    ground.setColorAt(1, QColor(0xd5, 0xdd, 0xe7));
+    ground.setColorAt(0, BvLook::Colour::classicHeader);
+    ground.setColorAt(1, BvLook::Colour::classicHeaderEnd);
     p.fillRect(rect(), ground);
 
     const qreal middle = height() / 2.0;
@@ -57,7 +52,7 @@ void ClassicBrandHeader::paintEvent(QPaintEvent *)
     // tallowen: the initial in a blue disc, then the name.
     const QRectF disc(14, middle - 21, 42, 42);
     p.setPen(Qt::NoPen);
-    p.setBrush(_brandBlue);
+    p.setBrush(BvLook::Colour::classicBrand);
     p.drawEllipse(disc);
     QFont initial(QStringLiteral("Arial"), -1, QFont::Bold);
     initial.setPixelSize(31);
@@ -68,7 +63,7 @@ void ClassicBrandHeader::paintEvent(QPaintEvent *)
     name.setPixelSize(27);
     name.setLetterSpacing(QFont::AbsoluteSpacing, -0.8);
     p.setFont(name);
-    p.setPen(_brandBlue);
+    p.setPen(BvLook::Colour::classicBrand);
     p.drawText(QRectF(disc.right() + 9, 0, width() - disc.right() - 9, height()), Qt::AlignVCenter | Qt::AlignLeft,
                FervText::tr(QStringLiteral("Tallowen")));
 }

@@ -3,6 +3,7 @@
 #include "screens/pos/classic_canvas.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
+#include "widgets/bv_look.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -118,8 +119,8 @@ void ClassicButton::paintEvent(QPaintEvent *)
     } else {
         // No picture: a plain raised face, darker when selected.
         QLinearGradient face(0, 0, 0, h);
-        face.setColorAt(0, _selected ? QColor(0xb8, 0xbc, 0xc8) : QColor(0xf2, 0xf3, 0xf6));
-        face.setColorAt(1, _selected ? QColor(0x9a, 0x9f, 0xae) : QColor(0xc9, 0xcb, 0xd6));
+        face.setColorAt(0, _selected ? BvLook::Colour::classicFaceSelected : BvLook::Colour::classicFace);
+        face.setColorAt(1, _selected ? BvLook::Colour::classicFaceSelectedEnd : BvLook::Colour::classicFaceEnd);
         p.fillRect(rect(), face);
     }
     if (_content)
@@ -130,9 +131,9 @@ void ClassicButton::paintEvent(QPaintEvent *)
     option.setWrapMode(singleLine() ? QTextOption::NoWrap : QTextOption::WordWrap);
     const QRectF area = captionArea();
     const QString text = caption();
-    p.setPen(QColor(255, 255, 255, 170));
+    p.setPen(BvLook::Colour::classicCaptionEmboss);
     p.drawText(area.translated(1, 1), text, option);
-    p.setPen(QColor(0x33, 0x36, 0x3d));
+    p.setPen(BvLook::Colour::classicCaption);
     p.drawText(area, text, option);
 }
 

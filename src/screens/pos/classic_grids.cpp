@@ -4,6 +4,7 @@
 #include "pos/services/product_image_cache.h"
 #include "screens/pos/classic_canvas.h"
 #include "support/task_starter.h"
+#include "widgets/bv_look.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -41,7 +42,7 @@ void _drawPictureIcon(QPainter &p, const QRectF &area, bool crossed)
     const QRectF frame(area.center().x() - side / 2, area.center().y() - side * 0.4, side, side * 0.8);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(QColor(0x5f, 0x6b, 0x78), std::max(1.0, side / 16));
+    QPen pen(BvLook::Colour::classicPicture, std::max(1.0, side / 16));
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(frame, side / 10, side / 10);
@@ -54,7 +55,7 @@ void _drawPictureIcon(QPainter &p, const QRectF &area, bool crossed)
     p.drawPath(hill);
     p.drawEllipse(QPointF(frame.right() - side * 0.27, frame.top() + side * 0.22), side * 0.08, side * 0.08);
     if (crossed) {
-        pen.setColor(QColor(0xb3, 0x26, 0x1e));
+        pen.setColor(BvLook::Colour::classicPictureFailed);
         p.setPen(pen);
         p.drawLine(frame.topLeft() + QPointF(-side * 0.05, -side * 0.05),
                    frame.bottomRight() + QPointF(side * 0.05, side * 0.05));
@@ -135,7 +136,7 @@ void ClassicArticleImage::paintEvent(QPaintEvent *)
     }
     p.save();
     p.setClipRect(textArea);
-    p.setPen(QColor(0x33, 0x36, 0x3d));
+    p.setPen(BvLook::Colour::classicCaption);
     p.drawText(textArea, _description, option);
     p.restore();
 }
@@ -172,9 +173,9 @@ protected:
         const QRectF pill = QRectF(rect()).adjusted(1, 1, -2, -3);
         // The soft shadow under the pill.
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 50));
+        p.setBrush(BvLook::Colour::classicBadgeShadow);
         p.drawRoundedRect(pill.translated(1, 2), pill.height() / 2, pill.height() / 2);
-        p.setBrush(QColor(0xff, 0x8a, 0x00, int(0.92 * 255)));
+        p.setBrush(BvLook::Colour::classicBadge);
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
         p.setFont(badgeFont());
         p.setPen(Qt::white);

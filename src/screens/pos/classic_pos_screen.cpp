@@ -276,7 +276,7 @@ void ClassicPosScreen::_build()
     }
     _waitingTime = _label({14, 166, 250, 18}, 12, false, Qt::AlignLeft, QStringLiteral("waiting-time"));
     auto *separator = new QFrame;
-    separator->setStyleSheet(QStringLiteral("background: #9aa6b3;"));
+    separator->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::classicSeparator)));
     _canvas->place(separator, {14, 194, 250, 1});
 
     _buildPanel();
@@ -330,7 +330,7 @@ void ClassicPosScreen::_build()
 
     // Drawn last: above every control.
     _banner = _label({300, 74, 160, 20}, 11, true, Qt::AlignCenter, QStringLiteral("field-banner"));
-    _banner->setStyleSheet(QStringLiteral("color: white; background: rgba(40, 48, 58, 220); border-radius: 6px;"));
+    _banner->setStyleSheet(QStringLiteral("color: white; background: %1; border-radius: 6px;").arg(BvLook::css(BvLook::Colour::classicBanner)));
     _banner->setAttribute(Qt::WA_TransparentForMouseEvents);
     _banner->setAccessibleDescription(QStringLiteral("live"));
     _banner->hide();
@@ -383,7 +383,7 @@ void ClassicPosScreen::_buildPanel()
     _total = _label({139, 207, 125, 28}, 22, false, Qt::AlignRight, QStringLiteral("total"));
     for (const int top : {241, 282}) {
         auto *line = new QFrame;
-        line->setStyleSheet(QStringLiteral("background: #b6c0ca;"));
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::classicRule)));
         _canvas->place(line, {14, top, 250, 1});
     }
     _headDescription = _label({14, 253, 143, 25}, 12, true);
@@ -496,7 +496,7 @@ void ClassicPosScreen::_refreshFields()
             box.value->setStyleSheet(
                 QStringLiteral("color: %1; background: white; border-radius: 5px; border: 1px "
                                "solid %2; padding: 0 3px;")
-                    .arg(_slate(), active ? QStringLiteral("#6d7f93") : QStringLiteral("transparent")));
+                    .arg(_slate(), active ? BvLook::css(BvLook::Colour::classicFieldActive) : QStringLiteral("transparent")));
         }
     }
     // The controller may have cleared the keypad: the field follows it.

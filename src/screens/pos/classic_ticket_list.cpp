@@ -2,6 +2,7 @@
 
 #include "screens/pos/classic_canvas.h"
 #include "support/money_text.h"
+#include "widgets/bv_look.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -37,12 +38,12 @@ protected:
         const double s = ClassicCanvas::scaleOf(_list);
         const QFont main = _font(12, s);
         const QFont detail = _font(10, s);
-        const QColor text(0x4a, 0x5a, 0x6e);
+        const QColor text = BvLook::Colour::classicText;
         for (int row = 0; row < _list->_lines.size(); ++row) {
             const ClassicTicketLine &line = _list->_lines[row];
             const QRect r = _list->rowRect(row);
             if (_list->_selected == row + 1)
-                p.fillRect(r, QColor(0xd6, 0xe2, 0xee));
+                p.fillRect(r, BvLook::Colour::classicLineSelected);
             const QRectF inner = QRectF(r).adjusted(0, 2 * s, 0, -2 * s);
             const double rightWidth = (quantityWidth + amountWidth) * s;
             const QRectF description(inner.left() + 2 * s, inner.top(), inner.width() - rightWidth - 4 * s,
@@ -60,7 +61,7 @@ protected:
             p.drawText(amount, Qt::AlignRight | Qt::AlignVCenter, MoneyText::formatCents(line.totalCents));
             if (!line.details.trimmed().isEmpty()) {
                 p.setFont(detail);
-                p.setPen(QColor(0x8a, 0x95, 0xa0));
+                p.setPen(BvLook::Colour::classicButtonBorder);
                 const QFontMetricsF small(detail);
                 double top = description.bottom();
                 for (const QString &note : line.details.split(u'\n')) {

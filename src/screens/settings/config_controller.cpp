@@ -306,7 +306,7 @@ QCoro::Task<> ConfigController::listPrinters()
 {
     if (!_printerLister)
         co_return;
-    const int request = ++_printerRequest;
+    const LatestRequest::Ticket request = _printerRequest.next();
     _loadingPrinters = true;
     Q_EMIT changed();
     QPointer<ConfigController> self = this;
@@ -316,7 +316,7 @@ QCoro::Task<> ConfigController::listPrinters()
         printers = co_await lister();
     } catch (...) {
     }
-    if (!self || request != _printerRequest)
+    if (!self || !_printerRequest.isCurrent(request))
         co_return;
     _printerListFailed = !printers;
     if (printers)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/models/app_config.h"
+#include "support/latest_request.h"
 #include "texts/pos_text.h"
 
 #include <QCoroTask>
@@ -158,7 +159,7 @@ private:
     std::optional<QString> _chosenPrinterName;
     bool _loadingPrinters = false;
     bool _printerListFailed = false;
-    int _printerRequest = 0;
+    LatestRequest _printerRequest;
     PosTerminal _terminal = PosTerminal::restaurante;
     bool _showUpdates = true;
     bool _biometricAllowed = true;

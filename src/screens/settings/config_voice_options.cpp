@@ -165,7 +165,7 @@ QCoro::Task<> ConfigVoiceOptions::loadVoices(bool clearSelection)
         _voiceLocale.reset();
     }
     // A language chosen meanwhile asks again; only the newest list counts.
-    const int request = ++_voiceRequest;
+    const LatestRequest::Ticket request = _voiceRequest.next();
     _loadingVoices = true;
     Q_EMIT changed();
 
@@ -179,7 +179,7 @@ QCoro::Task<> ConfigVoiceOptions::loadVoices(bool clearSelection)
     } catch (...) {
         // An engine that cannot list keeps the list as it was.
     }
-    if (!self || request != _voiceRequest)
+    if (!self || !_voiceRequest.isCurrent(request))
         co_return;
     if (offered) {
         QList<SpeechVoice> exact;

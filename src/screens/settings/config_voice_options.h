@@ -2,6 +2,7 @@
 
 #include "platform/text_to_speech.h"
 #include "pos/models/app_config.h"
+#include "support/latest_request.h"
 
 #include <QList>
 #include <QObject>
@@ -87,5 +88,5 @@ private:
     QList<SpeechVoice> _voices;
     bool _loadingVoices = false;
     bool _previewing = false;
-    int _voiceRequest = 0;
+    LatestRequest _voiceRequest;
 };

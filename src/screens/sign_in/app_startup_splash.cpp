@@ -20,9 +20,9 @@ constexpr std::chrono::milliseconds _artDelay(250);
 void _paintSky(QPainter &painter, const QRect &area)
 {
     QLinearGradient sky(area.topLeft(), area.bottomLeft());
-    sky.setColorAt(0, QColor(0x21, 0x71, 0x85));
-    sky.setColorAt(0.55, QColor(0x6f, 0xb0, 0xc0));
-    sky.setColorAt(1, QColor(0xf4, 0xf8, 0xfb));
+    sky.setColorAt(0, BvLook::seed);
+    sky.setColorAt(0.55, BvLook::Colour::splashSky);
+    sky.setColorAt(1, BvLook::Colour::splashSkyEnd);
     painter.fillRect(area, sky);
 }
 

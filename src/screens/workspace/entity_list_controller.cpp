@@ -22,6 +22,8 @@ void EntityListController::setRows(RowList rows, int total)
         return;
     _rows = std::move(rows);
     _total = total;
+    // The keys of the new set are built as the list needs them, once.
+    _index = EntityResultIndex(_rows);
     _invalidate();
     Q_EMIT changed();
 }
@@ -46,7 +48,7 @@ void EntityListController::setFilter(EntityResultFilter filter)
     if (filter == _filter)
         return;
     _filter = filter;
-    ++_openRequest;
+    _openRequest.invalidate();
     _invalidate();
     Q_EMIT changed();
 }
@@ -83,12 +85,9 @@ QString EntityListController::sortValue(const Row &row, const QString &key)
 const RowList &EntityListController::displayRows() const
 {
     if (!_display) {
-        RowList rows = filterEntitySearchResults(_rows, _filter);
-        if (_sortKey) {
-            const QString key = *_sortKey;
-            rows = sortEntityResults(rows, _sortAscending, [&key](const Row &row) { return sortValue(row, key); });
-        }
-        _display = std::move(rows);
+        const QString column = _sortKey.value_or(QString());
+        _display = _index.display(_filter, column, _sortAscending,
+                                  [&column](const Row &row) { return sortValue(row, column); });
     }
     return *_display;
 }
@@ -103,16 +102,16 @@ EntityListController::Context EntityListController::_context() const
     return _contextProbe ? _contextProbe() : Context{};
 }
 
-bool EntityListController::_isCurrent(int request, const Context &context) const
+bool EntityListController::_isCurrent(LatestRequest::Ticket request, const Context &context) const
 {
-    return request == _openRequest && context == _context();
+    return _openRequest.isCurrent(request) && context == _context();
 }
 
 QCoro::Task<> EntityListController::openEntity(Row row)
 {
     QPointer<EntityListController> self = this;
     const QString code = EntityDisplayValues::code(row);
-    const int request = ++_openRequest;
+    const LatestRequest::Ticket request = _openRequest.next();
     const Context context = _context();
     const std::shared_ptr<BrevantService> service = _service;
     const BrevantSession session = _session;

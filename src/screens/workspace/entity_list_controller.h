@@ -3,6 +3,7 @@
 #include "services/brevant_session.h"
 #include "services/entity_results.h"
 #include "services/row.h"
+#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -68,7 +69,7 @@ public:
     // Filtered, then sorted when a column is chosen.
     const RowList &displayRows() const;
 
-    int openRequest() const { return _openRequest; }
+    int openRequest() const { return int(_openRequest.latest()); }
     // Reads the row's entity ("Entity.Read") and asks for its editor. A
     // failure shows as a notice while the open is current; an open that is
     // overtaken ends silently. Never throws.
@@ -86,7 +87,7 @@ Q_SIGNALS:
 
 private:
     Context _context() const;
-    bool _isCurrent(int request, const Context &context) const;
+    bool _isCurrent(LatestRequest::Ticket request, const Context &context) const;
     void _invalidate();
 
     std::shared_ptr<BrevantService> _service;
@@ -99,6 +100,7 @@ private:
     EntityResultFilter _filter = EntityResultFilter::all;
     std::optional<QString> _sortKey;
     bool _sortAscending = true;
-    int _openRequest = 0;
+    LatestRequest _openRequest;
+    mutable EntityResultIndex _index;
     mutable std::optional<RowList> _display;
 };

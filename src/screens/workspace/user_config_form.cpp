@@ -42,7 +42,7 @@ UserConfigForm::UserConfigForm(Row settings, RowList languages, const TabletAdmi
     _language = _settings.value(u"Codigo_Lingua", QString());
     _colourValue = _settings.value(u"Color", QString());
     if (_colourValue.isEmpty())
-        _colourValue = QStringLiteral("#228B62");
+        _colourValue = BvLook::Colour::userDefault.name(QColor::HexRgb).toUpper(); // kept as "#RRGGBB"
     _build();
     _refresh();
 }

@@ -84,7 +84,7 @@ void WorkspaceController::setSearchDelay(std::chrono::milliseconds delay)
 
 void WorkspaceController::_delayedLoad()
 {
-    ++_loadGeneration;
+    _loadGeneration.invalidate();
     _searchTimer->stop();
     // A short entity search is answered from the session's list, at once.
     if (module().request == WorkspaceRequest::entitySearch && !hasMinimumEntitySearch(_searchText))
@@ -113,7 +113,7 @@ Row WorkspaceController::moduleFields() const
 
 int WorkspaceController::nextCatalogOpenRequest()
 {
-    return ++_catalogOpenRequest;
+    return int(_catalogOpenRequest.next());
 }
 
 // ---- module choice and sign-out --------------------------------------------
@@ -138,11 +138,11 @@ void WorkspaceController::selectModule(int index)
     // A reply still on its way belongs to the module that asked for it, and
     // so does a read for the read-only card.
     _filters->moveModule(module(), chosen);
-    ++_loadGeneration;
-    ++_readOnlyRequest;
+    _loadGeneration.invalidate();
+    _readOnlyRequest.invalidate();
     _moduleIndex = index;
     _records->clear();
-    ++_catalogOpenRequest;
+    _catalogOpenRequest.invalidate();
     Q_EMIT changed();
 
     if (chosen.request == WorkspaceRequest::byView) {
@@ -167,8 +167,8 @@ void WorkspaceController::selectModule(int index)
 void WorkspaceController::logout()
 {
     _service->clearEntitySessionLists();
-    ++_loadGeneration;
-    ++_readOnlyRequest;
+    _loadGeneration.invalidate();
+    _readOnlyRequest.invalidate();
     _searchTimer->stop();
     Q_EMIT closed();
 }
@@ -230,7 +230,7 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
     const QPointer<WorkspaceController> self(this);
     const std::shared_ptr<BrevantService> service = _service;
     const BrevantSession session = _session;
-    const int generation = ++_loadGeneration;
+    const LatestRequest::Ticket generation = _loadGeneration.next();
     const int requestedPage = more ? _page + 1 : 0;
     _loading = true;
     _error.reset();
@@ -246,7 +246,7 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
             if (_searchText.trimmed() == u"%")
                 throw BrevantException(_invalidFilter, BrevantException::invalidRequest);
             const EntitySearchResult result = co_await service->searchEntities(session, refreshEntities, _searchText);
-            if (!self || generation != _loadGeneration)
+            if (!self || !_loadGeneration.isCurrent(generation))
                 co_return;
             _entityListIncomplete = result.mayBeIncomplete;
             _rows = result.rows;
@@ -282,7 +282,7 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
             RowList reply = co_await service->query(session, current.action, requestedPage, options.query);
             raw = std::move(reply);
         }
-        if (!self || generation != _loadGeneration)
+        if (!self || !_loadGeneration.isCurrent(generation))
             co_return;
 
         // Read first: the reply's rows then go on to the list, not copied.
@@ -312,7 +312,7 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && self && generation == _loadGeneration)
+    if (failure && self && _loadGeneration.isCurrent(generation))
         _applyFailure(failure, current, requestedPage);
 }
 
@@ -356,7 +356,7 @@ QCoro::Task<> WorkspaceController::openReadOnly(Row row)
 {
     const QPointer<WorkspaceController> self(this);
     const std::shared_ptr<BrevantService> service = _service;
-    const int request = ++_readOnlyRequest;
+    const LatestRequest::Ticket request = _readOnlyRequest.next();
     const WorkspaceModule &current = module();
     const QString key = row.firstPresent({u"Documento", u"Numero", u"Codigo", u"Pedido", u"Recibo"});
     Row record = row;
@@ -372,7 +372,7 @@ QCoro::Task<> WorkspaceController::openReadOnly(Row row)
             failure = std::current_exception();
         }
     }
-    if (!self || request != _readOnlyRequest)
+    if (!self || !_readOnlyRequest.isCurrent(request))
         co_return;
     if (failure) {
         // Started from a tap: nobody awaits it, so the error ends here.

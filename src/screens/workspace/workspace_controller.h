@@ -7,6 +7,7 @@
 #include "screens/workspace/workspace_records.h"
 #include "services/brevant_session.h"
 #include "services/row.h"
+#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -56,7 +57,7 @@ public:
     int moduleIndex() const { return _moduleIndex; }
     const WorkspaceModule &module() const { return WorkspaceModules::module(_moduleIndex); }
     const QList<WorkspaceColumn> &columns() const { return WorkspaceModules::columns(_moduleIndex); }
-    int loadGeneration() const { return _loadGeneration; }
+    int loadGeneration() const { return int(_loadGeneration.latest()); }
     bool loading() const { return _loading; }
     // A user text, shown as it is.
     const std::optional<QString> &error() const { return _error; }
@@ -86,7 +87,7 @@ public:
 
     // Advanced on every module change, so that an article read still running
     // is dropped.
-    int catalogOpenRequest() const { return _catalogOpenRequest; }
+    int catalogOpenRequest() const { return int(_catalogOpenRequest.latest()); }
     int nextCatalogOpenRequest();
 
     // Shows a user text in place of the module's body, until the next load.
@@ -129,16 +130,16 @@ private:
     WorkspaceEditors _editors;
 
     int _moduleIndex = 0;
-    int _loadGeneration = 0;
+    LatestRequest _loadGeneration;
     bool _loading = true;
     std::optional<QString> _error;
     RowList _rows;
     int _total = 0;
     int _page = 0;
     QString _searchText;
-    int _catalogOpenRequest = 0;
+    LatestRequest _catalogOpenRequest;
     // Advanced by every read-only open, module change and sign-out: only the
     // latest open, in the module it started in, shows its card.
-    int _readOnlyRequest = 0;
+    LatestRequest _readOnlyRequest;
     bool _entityListIncomplete = false;
 };

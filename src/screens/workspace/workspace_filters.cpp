@@ -90,7 +90,7 @@ WorkspaceFilters::WorkspaceFilters(QObject *parent) : QObject(parent)
 void WorkspaceFilters::beginDocumentSearch(Row fields)
 {
     _documentSearchRun = true;
-    ++_documentSearchId;
+    _documentSearchId.invalidate();
     _documentSearchFields = std::move(fields);
     Q_EMIT changed();
 }
@@ -107,7 +107,7 @@ void WorkspaceFilters::moveModule(const WorkspaceModule &from, const WorkspaceMo
     // left.
     if (from.panel != WorkspacePanel::documentSearch && to.panel != WorkspacePanel::documentSearch)
         return;
-    ++_documentSearchId;
+    _documentSearchId.invalidate();
     _documentSearchFields.reset();
     _documentSearchRun = false;
 }

@@ -3,6 +3,7 @@
 #include "screens/workspace/workspace_cells.h"
 #include "screens/workspace/workspace_modules.h"
 #include "services/row.h"
+#include "support/latest_request.h"
 
 #include <QList>
 #include <QObject>
@@ -71,7 +72,7 @@ public:
 
     // Document search: the criteria of the last search made in its module.
     bool documentSearchRun() const { return _documentSearchRun; }
-    int documentSearchId() const { return _documentSearchId; }
+    int documentSearchId() const { return int(_documentSearchId.latest()); }
     const std::optional<Row> &documentSearchFields() const { return _documentSearchFields; }
     // Marks the search run, advances its id and freezes the criteria.
     void beginDocumentSearch(Row fields);
@@ -124,7 +125,7 @@ private:
     QList<LookupValue> _catalogCategories;
 
     bool _documentSearchRun = false;
-    int _documentSearchId = 0;
+    LatestRequest _documentSearchId;
     std::optional<Row> _documentSearchFields;
     std::optional<Row> _accountSearchFields;
 };
