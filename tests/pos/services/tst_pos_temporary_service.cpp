@@ -82,11 +82,17 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"User"), QStringLiteral("ana"));
         QCOMPARE(fields.value(u"RequestId"), sent.comId);
 
-        // A reference with markup and a control character: escaped, the
-        // character left out, the request still XML.
+        // A reference with a character XML cannot carry is refused, not
+        // sent as another value.
         _backend.clearRequests();
-        const auto insert = run(PosTemporaryService::insertTemporary(
+        const auto refused = run(PosTemporaryService::insertTemporary(
             "I", _session(), "7", "-1", 3, QStringLiteral(" A&B<\x01> "), QStringLiteral("1.5")));
+        QVERIFY(!refused.ok());
+        QVERIFY(_backend.mobRequests().isEmpty());
+
+        // A reference with markup: escaped, the request still XML.
+        const auto insert = run(PosTemporaryService::insertTemporary(
+            "I", _session(), "7", "-1", 3, QStringLiteral(" A&B<> "), QStringLiteral("1.5")));
         QVERIFY(insert.ok());
         const FakeBackend::Request inserted = _backend.mobRequests().value(0);
         QVERIFY(XmlTree::parse(QString::fromUtf8(inserted.body)).has_value());
