@@ -17,6 +17,13 @@
 #include <cmath>
 
 namespace {
+// Narrower than this, a category label shows next to nothing of its text.
+constexpr double _minimumLabelWidth = 40;
+// A point's dot is 6 px across.
+constexpr double _minimumDotSpacing = 8;
+} // namespace
+
+namespace {
 
 constexpr int chartHeight = 280;
 
@@ -156,8 +163,11 @@ void ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
     }
     const qsizetype count = _labels->size();
     const double slot = plotWidth / double(count);
-    for (qsizetype j = 0; j < count; ++j)
-        _label(painter, _labels->at(j), QPointF(left + (j + 0.5) * slot, bottom + 6), slot - 4);
+    // Where slots are narrower than a readable label, only every step-th
+    // category is named, in the room of the slots it stands for.
+    const qsizetype step = std::max<qsizetype>(1, qsizetype(std::ceil(_minimumLabelWidth / slot)));
+    for (qsizetype j = 0; j < count; j += step)
+        _label(painter, _labels->at(j), QPointF(left + (j + 0.5) * slot, bottom + 6), slot * double(step) - 4);
 
     const bool bars = _type.toLower() == u"bar";
     const qsizetype seriesCount = _values->size();
@@ -187,6 +197,9 @@ void ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colour, 2));
         painter.drawPath(path);
+        // Dots closer than their own size would only blot the line.
+        if (slot < _minimumDotSpacing)
+            continue;
         painter.setPen(Qt::NoPen);
         painter.setBrush(colour);
         for (qsizetype j = 0; j < rows; ++j)
