@@ -42,9 +42,9 @@ inline double now(Clock clock)
 {
     if (clock == Clock::wall)
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    timespec spec{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spec);
-    return double(spec.tv_sec) + double(spec.tv_nsec) / 1e9;
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Seconds of `calls` calls of `side`.
