@@ -159,7 +159,8 @@ void ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
         const double value = range.low + i * span / 4;
         painter.setPen(QPen(gridColour, 0));
         painter.drawLine(QPointF(left, y(value)), QPointF(right, y(value)));
-        _label(painter, QString::number(value, 'f', 1), QPointF(25, y(value) - 7), 42);
+        // Decimals only where the steps are small: "12410.8" is cut in the margin.
+        _label(painter, QString::number(value, 'f', span >= 10 ? 0 : 1), QPointF(25, y(value) - 7), 42);
     }
     const qsizetype count = _labels->size();
     const double slot = plotWidth / double(count);
