@@ -4,15 +4,96 @@
 #include "platform/wakeup.h"
 #include "support/format_exception.h"
 
+#include <QNetworkProxy>
+#include <QSocketNotifier>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/sockios.h>
 #include <optional>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+constexpr std::chrono::milliseconds _ackPoll{10};
 
 QString _invalidAddress()
 {
     return QStringLiteral("Endereço da impressora inválido. Use IP ou IP:porta.");
+}
+
+QString _cutShort()
+{
+    return QStringLiteral("A impressora fechou a ligação antes de receber o talão todo.");
+}
+
+// A socket descriptor of our own, closed when the print ends.
+struct Descriptor {
+    explicit Descriptor(int value) : value(value) { }
+    ~Descriptor()
+    {
+        if (value >= 0)
+            ::close(value);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    const int value;
+};
+
+// Bytes the printer has not acknowledged yet, those still in our kernel
+// included.
+int _unacknowledged(int descriptor)
+{
+    int waiting = 0;
+    if (::ioctl(descriptor, SIOCOUTQ, &waiting) != 0)
+        return 0; // nothing to go by: the bytes have left us
+    return waiting;
+}
+
+// Hands the kernel as much of the rest of the ticket as it takes now;
+// false, with the message in ending, when the connection failed.
+bool _send(int descriptor, const QByteArray &bytes, qsizetype &sent, std::optional<QString> &ending)
+{
+    while (sent < bytes.size()) {
+        const ssize_t put = ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent),
+                                   MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put > 0) {
+            sent += put;
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        ending = errno == EPIPE || errno == ECONNRESET ? _cutShort() : qt_error_string(errno);
+        return false;
+    }
+    return true;
+}
+
+// Whether the printer has ended the connection; ending holds the message
+// when it reset it rather than closed it. Bytes it sends back (a status) are
+// read and dropped.
+bool _peerEnded(int descriptor, std::optional<QString> &ending)
+{
+    char chunk[512];
+    for (;;) {
+        const ssize_t got = ::recv(descriptor, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got > 0)
+            continue;
+        if (got == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return false;
+        ending = errno == ECONNRESET ? _cutShort() : qt_error_string(errno);
+        return true;
+    }
 }
 
 } // namespace
@@ -32,10 +113,10 @@ QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes, Limits
 {
     const Endpoint endpoint = parseAddress(address);
     QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy); // a printer on the local network, reached directly
     Wakeup wakeup;
     std::optional<QString> failure;
     QObject::connect(&socket, &QAbstractSocket::stateChanged, &wakeup, &Wakeup::poke);
-    QObject::connect(&socket, &QAbstractSocket::bytesWritten, &wakeup, &Wakeup::poke);
     QObject::connect(&socket, &QAbstractSocket::errorOccurred, &wakeup, [&failure, &socket, &wakeup] {
         if (!failure)
             failure = socket.errorString();
@@ -52,34 +133,57 @@ QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes, Limits
         throw PrinterException(QStringLiteral("A impressora não respondeu a tempo."));
     }
 
-    socket.write(bytes);
-    const bool flushed = co_await wakeup.until(
-        [&] { return failure || socket.state() != QAbstractSocket::ConnectedState || socket.bytesToWrite() == 0; },
-        limits.flush);
-    if (!failure && socket.bytesToWrite() > 0 && socket.state() != QAbstractSocket::ConnectedState)
-        failure = socket.errorString();
-    if (failure) {
-        socket.abort();
-        throw PrinterException(*failure);
-    }
-    if (!flushed) {
-        socket.abort();
-        throw PrinterException(QStringLiteral("A impressora não recebeu o talão a tempo."));
-    }
+    // From here on the connection is ours alone: Qt would hand bytes to the
+    // kernel and call that written, and would take a reset for an orderly
+    // close.
+    const Descriptor link(fcntl(int(socket.socketDescriptor()), F_DUPFD_CLOEXEC, 0));
+    socket.abort(); // our duplicate keeps the connection open
+    if (link.value < 0)
+        throw PrinterException(qt_error_string(errno));
+    QSocketNotifier readable(link.value, QSocketNotifier::Read);
+    QSocketNotifier writable(link.value, QSocketNotifier::Write);
+    QTimer ticks; // nothing signals an acknowledgement: look as time passes
+    QObject::connect(&readable, &QSocketNotifier::activated, &wakeup, &Wakeup::poke);
+    QObject::connect(&writable, &QSocketNotifier::activated, &wakeup, &Wakeup::poke);
+    QObject::connect(&ticks, &QTimer::timeout, &wakeup, &Wakeup::poke);
+    ticks.start(_ackPoll);
 
-    // The printer may close its side first once it has the ticket; that is
-    // not a failure. Anything else while closing is.
-    std::optional<QString> beforeClose = failure;
-    socket.disconnectFromHost();
-    const bool closed = co_await wakeup.until([&] { return socket.state() == QAbstractSocket::UnconnectedState; },
-                                              limits.close);
-    const bool closedByPeer = socket.error() == QAbstractSocket::RemoteHostClosedError;
-    if (failure && failure != beforeClose && !closedByPeer) {
-        socket.abort();
-        throw PrinterException(*failure);
+    // Flushed means every byte acknowledged by the printer, not merely
+    // taken by our kernel, which holds megabytes a stalled printer never
+    // reads.
+    qsizetype sent = 0;
+    std::optional<QString> ending;
+    bool ended = false;
+    const bool flushed = co_await wakeup.until(
+        [&] {
+            if (!_send(link.value, bytes, sent, ending) || _peerEnded(link.value, ending)) {
+                ended = true;
+                return true;
+            }
+            writable.setEnabled(sent < bytes.size());
+            return sent == bytes.size() && _unacknowledged(link.value) == 0;
+        },
+        limits.flush);
+    if (ending)
+        throw PrinterException(*ending);
+    // A printer may close first once it has read the whole ticket.
+    const bool delivered = sent == bytes.size() && _unacknowledged(link.value) == 0;
+    if (ended) {
+        if (!delivered)
+            throw PrinterException(_cutShort());
+        co_return;
     }
-    if (!closed) {
-        socket.abort();
+    if (!flushed)
+        throw PrinterException(QStringLiteral("A impressora não recebeu o talão a tempo."));
+
+    // A printer that has read the whole ticket closes its side once ours is
+    // closed; one that resets instead dropped what it had not read.
+    writable.setEnabled(false);
+    ticks.stop();
+    ::shutdown(link.value, SHUT_WR);
+    const bool closed = co_await wakeup.until([&] { return _peerEnded(link.value, ending); }, limits.close);
+    if (!closed)
         throw PrinterException(QStringLiteral("A impressora não fechou a ligação a tempo."));
-    }
+    if (ending)
+        throw PrinterException(*ending);
 }

@@ -6,10 +6,11 @@
 #include <chrono>
 
 // A network receipt printer over TCP: connect, send the whole ticket, wait
-// until it has left, close. Each step has its own time limit; a refused,
-// dropped or stalled connection throws PrinterException with the socket's
-// own error or the limit that ran out, and the ticket does not count as
-// printed.
+// until the printer has acknowledged every byte, close our side and wait for
+// the printer to close its own. Each step has its own time limit; a refused,
+// dropped, reset or stalled connection, or a printer that keeps it open,
+// throws PrinterException with the socket's own error or the limit that ran
+// out, and the ticket does not count as printed.
 class PosNetworkPrinter {
 public:
     struct Limits {

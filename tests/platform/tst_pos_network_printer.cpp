@@ -21,6 +21,8 @@ private slots:
     void refusedConnection();
     void droppedConnection();
     void stalledPrinter();
+    void printerThatStopsReading_data();
+    void printerThatStopsReading();
 };
 
 void TestPosNetworkPrinter::addresses_data()
@@ -110,6 +112,43 @@ void TestPosNetworkPrinter::stalledPrinter()
     const auto error = TestSupport::failure<PrinterException>(
         PosNetworkPrinter::write(printer.address(), ticket, {8000ms, 300ms, 300ms}));
     QCOMPARE(error.message(), "A impressora não recebeu o talão a tempo.");
+}
+
+// A ticket counts as printed only once the printer has taken every byte and
+// closed its side: one that stops reading, resets part-way or keeps the
+// connection open fails with a message, whatever its kernel buffers held.
+void TestPosNetworkPrinter::printerThatStopsReading_data()
+{
+    QTest::addColumn<LoopbackPrinter::Mode>("mode");
+    QTest::addColumn<qsizetype>("resetAfter");
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QString>("message");
+    const QString notTaken = QStringLiteral("A impressora não recebeu o talão a tempo.");
+    const QString cutShort = QStringLiteral("A impressora fechou a ligação antes de receber o talão todo.");
+    const QString notClosed = QStringLiteral("A impressora não fechou a ligação a tempo.");
+    using Mode = LoopbackPrinter::Mode;
+    QTest::newRow("never reads 2 MB") << Mode::neverRead << qsizetype(0) << qsizetype(2 << 20) << notTaken;
+    QTest::newRow("never reads 2 KB") << Mode::neverRead << qsizetype(0) << qsizetype(2048) << notClosed;
+    QTest::newRow("reads 20 KB of 2 MB, resets")
+        << Mode::resetAfterFirstBytes << qsizetype(20 * 1024) << qsizetype(2 << 20) << cutShort;
+    QTest::newRow("reads 1 KB of 4 KB, resets")
+        << Mode::resetAfterFirstBytes << qsizetype(1024) << qsizetype(4096) << cutShort;
+    QTest::newRow("reads all, never closes") << Mode::neverClose << qsizetype(0) << qsizetype(4096) << notClosed;
+}
+
+void TestPosNetworkPrinter::printerThatStopsReading()
+{
+    QFETCH(LoopbackPrinter::Mode, mode);
+    QFETCH(qsizetype, resetAfter);
+    QFETCH(qsizetype, size);
+    QFETCH(QString, message);
+    LoopbackPrinter printer(mode, resetAfter);
+    const auto outcome = TestSupport::run(
+        PosNetworkPrinter::write(printer.address(), QByteArray(size, 'x'), {8000ms, 1500ms, 1500ms}));
+    QVERIFY(outcome.finished);
+    const auto error = outcome.errorAs<PrinterException>();
+    QVERIFY2(error, "counted as printed");
+    QCOMPARE(error->message(), message);
 }
 
 QTEST_GUILESS_MAIN(TestPosNetworkPrinter)
