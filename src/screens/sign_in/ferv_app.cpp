@@ -1,11 +1,15 @@
 #include "screens/sign_in/ferv_app.h"
 
 #include "models/app_brand.h"
+#include "pos/services/pos_error.h"
 #include "screens/sign_in/app_startup_failure.h"
 #include "screens/sign_in/app_startup_splash.h"
 #include "screens/sign_in/ferv_app_controller.h"
 #include "screens/sign_in/login_screen.h"
+#include "services/brevant_error_text.h"
 #include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 
 #include <QCoroTask>
@@ -24,6 +28,25 @@ FervApp::FervApp(FervAppController *controller, QWidget *parent)
     connect(_controller, &FervAppController::stageChanged, this, &FervApp::_showStage);
     _showStage();
     TaskStarter::start(this, _controller->start());
+    _navigator = PosSessionNavigation::setNavigator([self = QPointer<FervApp>(this)] { return _returnToSignIn(self); });
+}
+
+FervApp::~FervApp()
+{
+    PosSessionNavigation::clearNavigator(_navigator);
+}
+
+QCoro::Task<> FervApp::_returnToSignIn(QPointer<FervApp> self)
+{
+    if (!self)
+        co_return;
+    co_await Dialogs::instance()->inform(self, BrevantErrorText::sessionTitle(), PosError::sessionMessage(),
+                                         FervText::tr(QStringLiteral("OK")));
+    if (!self || self->_controller->stage() != FervAppController::Stage::ready)
+        co_return;
+    // Every page goes, and the sign-in starts afresh.
+    self->_pages->popAbove(self->_pages->root());
+    self->_showStage();
 }
 
 QRect FervApp::firstGeometry(const QRect &available, const QMargins &frame)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "pos/services/pos_session_navigation.h"
+
+#include <QCoroTask>
 #include <QMargins>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -8,11 +12,14 @@ class FervAppController;
 class PageStack;
 
 // The root view: the splash while the program starts, the failure screen
-// with its retry, then the sign-in screen, on the window's page stack.
+// with its retry, then the sign-in screen, on the window's page stack. When
+// a point-of-sale session expires outside the point-of-sale host it warns
+// and goes back to a fresh sign-in screen.
 class FervApp : public QWidget {
     Q_OBJECT
 public:
     explicit FervApp(FervAppController *controller, QWidget *parent = nullptr);
+    ~FervApp() override;
 
     FervAppController *controller() const { return _controller; }
 
@@ -27,7 +34,9 @@ public:
 
 private:
     void _showStage();
+    static QCoro::Task<> _returnToSignIn(QPointer<FervApp> self);
 
     FervAppController *_controller;
     PageStack *_pages;
+    PosSessionNavigation::ReactionId _navigator = 0;
 };

@@ -1,9 +1,18 @@
 // The root window: its first size fits the screen's available area, frame
-// included, so the footer and "Sair" are never cut off.
+// included, so the footer and "Sair" are never cut off; an expired
+// point-of-sale session outside the host warns and goes back to sign-in.
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "pos/services/pos_error.h"
+#include "pos/services/pos_session_navigation.h"
 #include "screens/sign_in/ferv_app.h"
 #include "screens/sign_in/ferv_app_controller.h"
+#include "screens/sign_in/login_screen.h"
+#include "services/brevant_error_text.h"
+#include "support/task_starter.h"
+#include "task_runner.h"
+#include "widgets/dialogs.h"
+#include "widgets/page_stack.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -50,6 +59,34 @@ private Q_SLOTS:
         QVERIFY(available.width() < 1280 || available.height() < 800); // the test screen is small
         QVERIFY2(available.contains(app.frameGeometry()), "the window reaches past the screen");
         QVERIFY(available.contains(app.geometry()));
+    }
+
+    void expiredSessionReturnsToSignIn()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        const QList<ScriptedDialogs::Question> warning{{BrevantErrorText::sessionTitle(), PosError::sessionMessage()}};
+        {
+            FervApp app(new FervAppController);
+            QTRY_COMPARE(app.controller()->stage(), FervAppController::Stage::ready);
+            QWidget *const firstSignIn = app.pages()->root();
+            QVERIFY(qobject_cast<LoginScreen *>(firstSignIn));
+            TaskStarter::start(&app, app.pages()->push(new QWidget)); // a company or workspace page
+            QCOMPARE(app.pages()->depth(), 2);
+
+            QVERIFY(TestSupport::run(PosSessionNavigation::warnAndReturnToLogin()).ok());
+            QCOMPARE(dialogs->asked(), warning);
+            QCOMPARE(app.pages()->depth(), 1);
+            QVERIFY(qobject_cast<LoginScreen *>(app.pages()->root()));
+            QVERIFY(app.pages()->root() != firstSignIn);
+        }
+        // Gone with its window: nothing left to warn on.
+        dialogs->clear();
+        QVERIFY(TestSupport::run(PosSessionNavigation::warnAndReturnToLogin()).ok());
+        QVERIFY(dialogs->asked().isEmpty());
+        Dialogs::setInstance(nullptr);
     }
 };
 
