@@ -122,18 +122,22 @@ void TestPosNetworkPrinter::printerThatStopsReading_data()
     QTest::addColumn<LoopbackPrinter::Mode>("mode");
     QTest::addColumn<qsizetype>("resetAfter");
     QTest::addColumn<qsizetype>("size");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("messages"); // any of them
     const QString notTaken = QStringLiteral("A impressora não recebeu o talão a tempo.");
     const QString cutShort = QStringLiteral("A impressora fechou a ligação antes de receber o talão todo.");
     const QString notClosed = QStringLiteral("A impressora não fechou a ligação a tempo.");
     using Mode = LoopbackPrinter::Mode;
-    QTest::newRow("never reads 2 MB") << Mode::neverRead << qsizetype(0) << qsizetype(2 << 20) << notTaken;
-    QTest::newRow("never reads 2 KB") << Mode::neverRead << qsizetype(0) << qsizetype(2048) << notClosed;
+    // Whether 2 MB fit in the printer's kernel buffer depends on the
+    // machine's settings; either way it is not printed.
+    QTest::newRow("never reads 2 MB") << Mode::neverRead << qsizetype(0) << qsizetype(2 << 20)
+                                      << QStringList{notTaken, notClosed};
+    QTest::newRow("never reads 2 KB") << Mode::neverRead << qsizetype(0) << qsizetype(2048) << QStringList{notClosed};
     QTest::newRow("reads 20 KB of 2 MB, resets")
-        << Mode::resetAfterFirstBytes << qsizetype(20 * 1024) << qsizetype(2 << 20) << cutShort;
+        << Mode::resetAfterFirstBytes << qsizetype(20 * 1024) << qsizetype(2 << 20) << QStringList{cutShort};
     QTest::newRow("reads 1 KB of 4 KB, resets")
-        << Mode::resetAfterFirstBytes << qsizetype(1024) << qsizetype(4096) << cutShort;
-    QTest::newRow("reads all, never closes") << Mode::neverClose << qsizetype(0) << qsizetype(4096) << notClosed;
+        << Mode::resetAfterFirstBytes << qsizetype(1024) << qsizetype(4096) << QStringList{cutShort};
+    QTest::newRow("reads all, never closes")
+        << Mode::neverClose << qsizetype(0) << qsizetype(4096) << QStringList{notClosed};
 }
 
 void TestPosNetworkPrinter::printerThatStopsReading()
@@ -141,14 +145,14 @@ void TestPosNetworkPrinter::printerThatStopsReading()
     QFETCH(LoopbackPrinter::Mode, mode);
     QFETCH(qsizetype, resetAfter);
     QFETCH(qsizetype, size);
-    QFETCH(QString, message);
+    QFETCH(QStringList, messages);
     LoopbackPrinter printer(mode, resetAfter);
     const auto outcome = TestSupport::run(
         PosNetworkPrinter::write(printer.address(), QByteArray(size, 'x'), {8000ms, 1500ms, 1500ms}));
     QVERIFY(outcome.finished);
     const auto error = outcome.errorAs<PrinterException>();
     QVERIFY2(error, "counted as printed");
-    QCOMPARE(error->message(), message);
+    QVERIFY2(messages.contains(error->message()), qPrintable(error->message()));
 }
 
 QTEST_GUILESS_MAIN(TestPosNetworkPrinter)
