@@ -15,6 +15,7 @@
 // figures; --paired-only skips them.
 #include "fake_backend.h"
 #include "paired.h"
+#include "server_process.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -25,12 +26,8 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslKey>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>
@@ -38,7 +35,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -178,29 +174,11 @@ QString _listAction(int rows)
     return QStringLiteral("Rows.List%1").arg(rows); // each part of an action starts with a letter
 }
 
-// The server side: the lists over HTTPS with the certificate in `folder`,
-// until its parent goes away.
-int _serve(const QString &folder)
+// The server side: the lists.
+void _serveLists(FakeBackend &backend)
 {
-    FakeBackend backend;
-    QFile keyFile(folder + QStringLiteral("/server.key"));
-    const QList<QSslCertificate> chain = QSslCertificate::fromPath(folder + QStringLiteral("/server.pem"));
-    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly)
-        || !backend.listenTls(chain.first(), QSslKey(keyFile.readAll(), QSsl::Rsa)))
-        return 1;
     for (const int rows : _listSizes())
         backend.setReply(_listAction(rows), FakeBackend::ok(rows == 50 ? _pageReply() : _customers(rows)));
-    QObject::connect(&backend, &FakeBackend::requestReceived, &backend, [&backend] { backend.clearRequests(); });
-    std::printf("%d\n", int(backend.port()));
-    std::fflush(stdout);
-    const pid_t parent = getppid();
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [parent] {
-        if (getppid() != parent)
-            QCoreApplication::quit();
-    });
-    watch.start(500);
-    return QCoreApplication::exec();
 }
 
 QUrl _serverUrl; // set in main
@@ -306,28 +284,20 @@ void _verdicts(const std::vector<std::pair<std::string, QByteArray>> &shapes)
 
 int main(int argc, char **argv)
 {
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "--serve") == 0) {
-            QCoreApplication app(argc, argv);
-            return _serve(QString::fromLocal8Bit(argv[i + 1]));
-        }
+    if (const std::optional<QString> folder = ServerProcess::serveFolder(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return ServerProcess::serve(*folder, _serveLists);
     }
     QCoreApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);
 
-    // The server trusts this process's test authority; its certificate
-    // lies beside it.
-    const QString authority = FakeBackend::trustedAuthority();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--serve"), QFileInfo(authority).absolutePath()});
-    if (authority.isEmpty() || !server.waitForReadyRead(300000)) {
+    const ServerProcess::Child server;
+    if (server.url().isEmpty()) {
         std::fprintf(stderr, "the fake back end did not start\n");
         return 1;
     }
-    _serverUrl = QUrl(QStringLiteral("https://127.0.0.1:%1/service.asmx").arg(server.readLine().trimmed().toInt()));
+    _serverUrl = server.url();
 
     const std::vector<std::pair<std::string, QByteArray>> shapes{
         {"page_50_rows", _pageReply()},
@@ -358,7 +328,5 @@ int main(int argc, char **argv)
     if (options.paired)
         _verdicts(shapes);
     benchmark::Shutdown();
-    server.kill();
-    server.waitForFinished();
     return 0;
 }

@@ -1,147 +1,130 @@
-// The touch point of sale's line queue against bare insertion requests, the
-// fake back end answering from a thread of its own:
-// - tap latency: from an article tap (ClassicWorkspace::insert) on an idle
-//   queue until its POS.Insert request has reached the server, against a
-//   bare PosService::insertPOS started at the same point (goal: within 1.1x);
-// - burst: thirty taps in one go until the last is answered, per tap,
-//   against thirty bare insertions awaited one after another with the same
-//   reply check (goal: within 1.1x): the queue's own cost per tap.
-// Each benchmark is repeated; the ratios compare the least time of the
-// repetitions.
+// A tap on the touch point of sale against the floor the network sets,
+// the fake back end answering from a process of its own, measured pair by
+// pair (A B A B, median of the pairs' ratios, min and max beside it):
+// - a tap: from an article tap (ClassicWorkspace::insert) on an idle queue
+//   until its POS.Insert is answered and the queue idle again, against a
+//   bare post of the same bytes on a live connection (goal: within 1.5x).
+//   Each tap makes a client of its own and asks the server to close the
+//   connection, so this measures what resuming the TLS session saves;
+// - a burst: thirty taps in one go until the queue is idle, against thirty
+//   bare posts of the same bytes one after another on a live connection
+//   (goal: within 2x).
 #include "fake_backend.h"
-#include "ratio_reporter.h"
-#include "server_thread.h"
+#include "paired.h"
+#include "server_process.h"
 #include "task_runner.h"
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/global_data.h"
-#include "pos/services/classic_pos_repository.h"
-#include "pos/services/pos_service.h"
 #include "screens/pos/classic_workspace.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <benchmark/benchmark.h>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <memory>
 
 namespace {
 
-constexpr int _repetitions = 15;
 constexpr int _burst = 30;
+const QString _sessionId = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
 
-BenchServerThread *_server = nullptr;
-
-GlobalData _session()
+GlobalData _session(const QUrl &server)
 {
     return GlobalData({.empresa = QStringLiteral("1"),
-                       .sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"),
+                       .sessao = _sessionId,
                        .codigoLingua = QStringLiteral("PT"),
-                       .apiUrl = _server->url().toString()});
+                       .apiUrl = server.toString()});
 }
 
 const ClassicArticle _coffee{.code = QStringLiteral("CAF1"), .description = QStringLiteral("Café")};
+
+QByteArray _insertReply()
+{
+    return FakeBackend::mobRows({{{"Status", "OK"}}});
+}
+
+void _serveInserts(FakeBackend &backend)
+{
+    backend.setDefaultReply(FakeBackend::ok(_insertReply()));
+}
 
 void _waitIdle(ClassicWorkspace &workspace)
 {
     TestSupport::run(workspace.lineQueue()->drained());
 }
 
-QCoro::Task<> _bareInsert()
+// The request one tap sends, caught by a back end in this process.
+FakeBackend::Request _tapRequest()
 {
-    const std::optional<QString> reply = co_await PosService::insertPOS(_session(), QStringLiteral("I"),
-                                                                        QStringLiteral("0"), QStringLiteral("00"), 1,
-                                                                        _coffee.code, QStringLiteral("1.0"));
-    ClassicPosRepository::requireNoFault(reply);
-}
-
-void BM_TapToRequest(benchmark::State &state)
-{
-    ClassicWorkspace workspace(_session(), PosTerminal::mesaZero);
+    FakeBackend backend;
+    if (!backend.listenTrusted())
+        return {};
+    backend.setDefaultReply(FakeBackend::ok(_insertReply()));
+    ClassicWorkspace workspace(_session(backend.url()), PosTerminal::mesaZero);
     ClassicKeypad keypad;
-    for (auto _ : state) {
-        const int before = _server->received();
-        QElapsedTimer clock;
-        clock.start();
-        if (!workspace.insert(_coffee, &keypad, {}))
-            state.SkipWithError("tap refused");
-        _server->waitFor(before + 1);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        _waitIdle(workspace);
-    }
+    workspace.insert(_coffee, &keypad, {});
+    _waitIdle(workspace);
+    return backend.requests().value(0);
 }
 
-void BM_BareRequest(benchmark::State &state)
+// One bare post of `request`'s bytes on `manager`'s live connection, the
+// reply read whole.
+void _barePost(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body)
 {
-    for (auto _ : state) {
-        const int before = _server->received();
-        QElapsedTimer clock;
-        clock.start();
-        QCoro::Task<> task = _bareInsert();
-        _server->waitFor(before + 1);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-        TestSupport::run(std::move(task));
-    }
-}
-
-void BM_QueueBurstPerTap(benchmark::State &state)
-{
-    ClassicWorkspace workspace(_session(), PosTerminal::mesaZero);
-    ClassicKeypad keypad;
-    for (auto _ : state) {
-        for (int i = 0; i < _burst; ++i) {
-            if (!workspace.insert(_coffee, &keypad, {}))
-                state.SkipWithError("tap refused");
-        }
-        _waitIdle(workspace);
-    }
-    state.SetItemsProcessed(state.iterations() * _burst);
-}
-
-void BM_BareSequentialPerTap(benchmark::State &state)
-{
-    for (auto _ : state) {
-        for (int i = 0; i < _burst; ++i) {
-            if (!TestSupport::run(_bareInsert()).ok())
-                state.SkipWithError("bare insertion failed");
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * _burst);
+    QNetworkReply *reply = manager.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (reply->readAll().isEmpty())
+        Paired::failed() = true;
+    reply->deleteLater();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (const std::optional<QString> folder = ServerProcess::serveFolder(argc, argv)) {
+        QCoreApplication app(argc, argv);
+        return ServerProcess::serve(*folder, _serveInserts);
+    }
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    BenchServerThread server(FakeBackend::mobRows({{{"Status", "OK"}}}), BenchServerThread::Transport::TrustedHttps,
-                             QStringLiteral("POS.Insert"));
-    _server = &server;
-
-    using Benchmark = std::pair<const char *, void (*)(benchmark::State &)>;
-    for (const auto &[name, run] :
-         {Benchmark{"TapToRequest", BM_TapToRequest}, Benchmark{"BareRequest", BM_BareRequest}}) {
-        benchmark::RegisterBenchmark(name, run)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseManualTime()
-            ->MinTime(0.5)
-            ->Repetitions(_repetitions)
-            ->ComputeStatistics("min", RatioReporter::minimum)
-            ->ReportAggregatesOnly(true);
-    }
-    for (const auto &[name, run] : {Benchmark{"QueueBurstPerTap", BM_QueueBurstPerTap},
-                                    Benchmark{"BareSequentialPerTap", BM_BareSequentialPerTap}}) {
-        benchmark::RegisterBenchmark(name, run)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(0.5)
-            ->Repetitions(_repetitions)
-            ->ComputeStatistics("min", RatioReporter::minimum)
-            ->ReportAggregatesOnly(true);
+    const ServerProcess::Child server;
+    const FakeBackend::Request tap = _tapRequest();
+    if (server.url().isEmpty() || tap.body.isEmpty()) {
+        std::fprintf(stderr, "the fake back end did not start\n");
+        return 1;
     }
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("TapToRequest", "BareRequest", 1.1);
-    reporter.printRatio("QueueBurstPerTap", "BareSequentialPerTap", 1.1);
-    benchmark::Shutdown();
+    QNetworkRequest bare(server.url());
+    bare.setRawHeader("Content-Type", tap.header("Content-Type"));
+    bare.setRawHeader("SOAPAction", tap.header("SOAPAction"));
+    QNetworkAccessManager manager;
+
+    ClassicWorkspace workspace(_session(server.url()), PosTerminal::mesaZero);
+    ClassicKeypad keypad;
+    const auto tapOnce = [&] {
+        if (!workspace.insert(_coffee, &keypad, {}))
+            Paired::failed() = true;
+        _waitIdle(workspace);
+    };
+    Paired::ratio("Tap vs bare post on a live connection", tapOnce,
+                  [&] { _barePost(manager, bare, tap.body); }, 1.5);
+    Paired::ratio(
+        "30 taps vs 30 sequential bare posts",
+        [&] {
+            for (int i = 0; i < _burst; ++i) {
+                if (!workspace.insert(_coffee, &keypad, {}))
+                    Paired::failed() = true;
+            }
+            _waitIdle(workspace);
+        },
+        [&] {
+            for (int i = 0; i < _burst; ++i)
+                _barePost(manager, bare, tap.body);
+        },
+        2.0);
     return 0;
 }

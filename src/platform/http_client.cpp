@@ -6,6 +6,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QHash>
+#include <QMutex>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QTimer>
 #include <QtDebug>
@@ -56,6 +59,50 @@ private:
     bool _started = false;
 };
 
+// TLS sessions kept per server for this process. Each client has its own
+// connection pool (the point of sale makes one per request), so without a
+// shared session every request would pay a full handshake; with it a new
+// connection resumes. Kept in memory only.
+class TlsSessions {
+public:
+    static QString key(const QUrl &url) { return url.host().toLower() + u':' + QString::number(url.port(443)); }
+
+    QByteArray ticket(const QString &server) const
+    {
+        const QMutexLocker lock(&_mutex);
+        return _tickets.value(server);
+    }
+
+    void keep(const QString &server, QByteArray ticket)
+    {
+        const QMutexLocker lock(&_mutex);
+        _tickets.insert(server, std::move(ticket));
+    }
+
+private:
+    mutable QMutex _mutex;
+    QHash<QString, QByteArray> _tickets;
+};
+
+TlsSessions &_tlsSessions()
+{
+    static TlsSessions sessions;
+    return sessions;
+}
+
+// What to ask of a reply: QIODevice::read sizes its result to the request
+// before reading, so asking for the whole allowance would map and unmap
+// megabytes on every piece.
+qint64 _readable(QNetworkReply *reply, qint64 allowed)
+{
+    return std::min(reply->bytesAvailable(), allowed);
+}
+
+bool _secure(const QUrl &url)
+{
+    return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
+}
+
 QNetworkRequest _request(const QUrl &url, const QList<HttpClient::Header> &headers,
                          QNetworkRequest::RedirectPolicy redirects)
 {
@@ -63,6 +110,14 @@ QNetworkRequest _request(const QUrl &url, const QList<HttpClient::Header> &heade
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirects);
+    if (_secure(url)) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+        const QByteArray ticket = _tlsSessions().ticket(TlsSessions::key(url));
+        if (!ticket.isEmpty())
+            tls.setSessionTicket(ticket);
+        request.setSslConfiguration(tls);
+    }
     return request;
 }
 
@@ -84,6 +139,11 @@ void HttpClient::close()
         if (reply)
             reply->abort();
     }
+}
+
+bool HttpClient::keepsTlsSession(const QUrl &url)
+{
+    return !_tlsSessions().ticket(TlsSessions::key(url)).isEmpty();
 }
 
 bool HttpClient::_canSend(const QUrl &url) const
@@ -155,7 +215,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received, tooLarge, cap] {
         if (*tooLarge)
             return;
-        const QByteArray piece = reply->read(cap + 1 - received->size());
+        const QByteArray piece = reply->read(_readable(reply, cap + 1 - received->size()));
         received->append(piece);
         if (received->size() > cap) {
             *tooLarge = true;
@@ -178,6 +238,13 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     co_await qCoro(reply).waitForFinished();
     limitTimer->stop();
     _inFlight.removeAll(reply);
+    if (_secure(reply->url()) && !*untrusted) {
+        // A server that refuses an offered session simply makes a new one,
+        // which replaces the old here.
+        QByteArray ticket = reply->sslConfiguration().sessionTicket();
+        if (!ticket.isEmpty())
+            _tlsSessions().keep(TlsSessions::key(reply->url()), std::move(ticket));
+    }
 
     const auto error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -196,7 +263,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
         response.status = status.toInt();
     } else {
         response.status = status.toInt();
-        received->append(reply->read(cap + 1 - received->size()));
+        received->append(reply->read(_readable(reply, cap + 1 - received->size())));
         if (received->size() > cap) {
             reply->deleteLater();
             co_return Response{.failure = Response::Failure::TooLarge};

@@ -47,6 +47,10 @@ public:
     void close();
     bool isClosed() const { return _closed; }
 
+    // Whether a TLS session with the server of `url` is kept for the next
+    // client to resume.
+    static bool keepsTlsSession(const QUrl &url);
+
     // Well above the largest real reply.
     static constexpr qint64 defaultReplyLimit = 64 * 1024 * 1024;
     // How far the network thread reads ahead of the body taken so far.

@@ -1,5 +1,6 @@
 // The shared HTTP client: its time limit, a cancel, posts that are never
-// sent twice, https only, and the size cap on a reply that never ends.
+// sent twice, https only, the size cap on a reply that never ends, and TLS
+// sessions resumed across clients.
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -68,6 +69,21 @@ private Q_SLOTS:
         QCOMPARE(response.body, QByteArray("<f/>"));
         QCOMPARE(response.contentType, QByteArray("text/xml; charset=iso-8859-1"));
         QCOMPARE(_backend->requests().first().body, QByteArray("<a/>"));
+    }
+
+    // Each point-of-sale request makes a client of its own: the second
+    // resumes the first one's TLS session rather than pay a full handshake.
+    void aNewClientResumesTheTlsSession()
+    {
+        {
+            HttpClient first;
+            QCOMPARE(_post(first).failure, Failure::None);
+        }
+        QVERIFY(HttpClient::keepsTlsSession(_backend->url()));
+        HttpClient second;
+        const HttpClient::Response response = _post(second);
+        QCOMPARE(response.failure, Failure::None);
+        QCOMPARE(_backend->requests().size(), 2);
     }
 
     // A download stops as soon as the body passes its allowance, whether
