@@ -1,5 +1,6 @@
 #include "screens/catalog/catalog_language_panel.h"
 
+#include "screens/catalog/catalog_line_panel.h"
 #include "screens/catalog/catalog_language_controller.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -31,10 +32,7 @@ CatalogLanguagePanel::CatalogLanguagePanel(CatalogLanguageController *controller
                                  QStringLiteral("Nenhuma tradução encontrada")});
     _list->setObjectName(QStringLiteral("catalog-languages"));
     layout->addWidget(_list);
-    connect(_list, &CatalogLineList::searchChanged, _controller, &CatalogLanguageController::setSearch);
-    connect(_list, &CatalogLineList::pageSizeChosen, _controller, &CatalogLanguageController::setPageSize);
-    connect(_list, &CatalogLineList::previousPage, _controller, &CatalogLanguageController::previousPage);
-    connect(_list, &CatalogLineList::nextPage, _controller, &CatalogLanguageController::nextPage);
+    CatalogLinePanel::bind(_list, _controller);
     connect(_list, &CatalogLineList::addRequested, this,
             [this] { TaskStarter::start(_controller, _controller->create()); });
     connect(_controller, &CatalogLanguageController::changed, this, &CatalogLanguagePanel::_refresh);
@@ -56,18 +54,11 @@ void CatalogLanguagePanel::showEvent(QShowEvent *event)
 
 void CatalogLanguagePanel::_refresh()
 {
-    const CatalogLinePages pages = _controller->pages();
-    CatalogLineList::View view;
-    view.blank = _controller->reference().isEmpty();
-    view.busy = _controller->busy();
-    view.error = _controller->error();
+    CatalogLineList::View view = CatalogLinePanel::view(*_controller);
     view.canAdd = !_controller->options().isEmpty();
     const RowList shown = _controller->pageRows();
     for (const Row &row : shown)
         view.cells << _controller->cells(row);
-    view.page = pages.shown;
-    view.previous = pages.hasPrevious();
-    view.next = pages.hasNext();
     _list->show(view, [this, shown](int row) {
         const Row translation = shown.at(row);
         auto *remove = new QPushButton(QStringLiteral("✕"));
