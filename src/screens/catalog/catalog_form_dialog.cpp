@@ -3,6 +3,8 @@
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_language_controller.h"
 #include "screens/catalog/catalog_language_panel.h"
+#include "screens/catalog/catalog_line_editor_dialog.h"
+#include "screens/catalog/catalog_links_panel.h"
 #include "screens/catalog/catalog_prices_controller.h"
 #include "screens/catalog/catalog_prices_panel.h"
 #include "screens/catalog/price_editor.h"
@@ -49,6 +51,11 @@ QWidget *_panel(const QList<QWidget *> &items)
         layout->addWidget(item);
     layout->addStretch();
     return panel;
+}
+
+QCoro::Task<RowList> _noRows()
+{
+    co_return RowList();
 }
 
 } // namespace
@@ -270,6 +277,23 @@ QWidget *CatalogFormDialog::_languagePage()
     return _languages;
 }
 
+CatalogLinksPanel *CatalogFormDialog::_linksPage(int tab)
+{
+    QPointer<CatalogFormController> form = _controller;
+    const CatalogArticlePickerState::Search search = [form](QString text) -> QCoro::Task<RowList> {
+        return form ? form->searchArticles(std::move(text)) : _noRows();
+    };
+    auto editor = [this, search](CatalogLinkKind kind, std::optional<Row> line, QString reference) {
+        // The link editor never offers the article itself; the industrialisation editor does.
+        const std::optional<QString> exclude =
+            kind == CatalogLinkKind::industry ? std::nullopt : std::optional<QString>(reference);
+        return showCatalogLineEditor(this, kind, std::move(line), search, exclude);
+    };
+    const CatalogLinkKind kind = tab == Form::industry ? CatalogLinkKind::industry : CatalogLinkKind::component;
+    auto *controller = new CatalogLinksController(kind, _controller->callbacks().execute, editor);
+    return new CatalogLinksPanel(controller, [form] { return form ? form->panelReference() : QString(); });
+}
+
 QWidget *CatalogFormDialog::_laterPage()
 {
     auto *page = new QWidget;
@@ -354,6 +378,12 @@ void CatalogFormDialog::_build()
             _pages->addWidget(_pricesPage());
         else if (tab == Form::language)
             _pages->addWidget(_languagePage());
+        else if (tab == Form::components)
+            _pages->addWidget(_links = _linksPage(tab));
+        else if (tab == Form::industry)
+            _pages->addWidget(_industry = _linksPage(tab));
+        else if (tab == Form::compatibles)
+            _pages->addWidget(new QWidget); // the components' panel shows this tab
         else
             _pages->addWidget(tab == Form::commissions ? _commissionsPage() : _laterPage());
     }
@@ -439,7 +469,11 @@ void CatalogFormDialog::_refresh()
                                                    .arg(_css(BvLook::Colour::seedDeep))
                                              : QString());
     }
-    _pages->setCurrentIndex(current);
+    _pages->setCurrentIndex(current == Form::compatibles ? int(Form::components) : current);
+    if (current == Form::components || current == Form::compatibles)
+        _links->follow(current == Form::components ? CatalogLinkKind::component : CatalogLinkKind::compatible);
+    if (_industry && _industry->isVisible())
+        _industry->follow();
     if (_prices && _prices->isVisible())
         _prices->follow();
     if (_languages && _languages->isVisible())

@@ -8,6 +8,7 @@
 class BvValueList;
 class CatalogFormController;
 class CatalogLanguagePanel;
+class CatalogLinksPanel;
 class CatalogPricesPanel;
 class QCheckBox;
 class QComboBox;
@@ -22,8 +23,8 @@ class QToolButton;
 // The article editor: a row of tabs, the current tab's content, the saved
 // mark, the error line, VOLTAR and SALVAR. Ficha and Complemento hold the
 // article's two sections in four panels each (two columns when there is
-// room); Preços and Língua hold their panels, and the other detail panels'
-// tabs say they are still to come. Everything it shows comes from its
+// room); Preços, Componentes, Industrialização, Compatíveis and Língua hold
+// their panels, and the stock-movement tab says it is still to come. Everything it shows comes from its
 // controller, which it owns.
 class CatalogFormDialog : public QWidget {
     Q_OBJECT
@@ -42,6 +43,9 @@ public:
     QToolButton *swatch() const { return _swatch; }
     CatalogPricesPanel *pricesPanel() const { return _prices; }
     CatalogLanguagePanel *languagePanel() const { return _languages; }
+    // Serves both "Componentes" and "Compatíveis".
+    CatalogLinksPanel *linksPanel() const { return _links; }
+    CatalogLinksPanel *industryPanel() const { return _industry; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -58,6 +62,7 @@ private:
     QWidget *_laterPage();
     QWidget *_pricesPage();
     QWidget *_languagePage();
+    CatalogLinksPanel *_linksPage(int tab);
     QWidget *_input(const QString &key, const QString &label, const QString &note = {});
     QWidget *_notes(const QString &key, const QString &label);
     QWidget *_lookup(const QString &key, const QString &label, bool searchable = true);
@@ -89,4 +94,6 @@ private:
     int _columns = 0;
     CatalogPricesPanel *_prices = nullptr;
     CatalogLanguagePanel *_languages = nullptr;
+    CatalogLinksPanel *_links = nullptr;
+    CatalogLinksPanel *_industry = nullptr;
 };

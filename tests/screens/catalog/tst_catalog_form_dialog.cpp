@@ -2,6 +2,7 @@
 // list, an article opened, its Complemento and then its Ficha saved, back
 // on the list; and a category created from its module.
 #include "demo_catalog_editor.h"
+#include "demo_catalog_links.h"
 #include "demo_catalog_prices.h"
 #include "fake_backend.h"
 #include "task_runner.h"
@@ -10,6 +11,8 @@
 #include "screens/catalog/catalog_form_dialog.h"
 #include "screens/catalog/catalog_language_controller.h"
 #include "screens/catalog/catalog_language_panel.h"
+#include "screens/catalog/catalog_line_editor_dialog.h"
+#include "screens/catalog/catalog_links_panel.h"
 #include "screens/catalog/catalog_prices_controller.h"
 #include "screens/catalog/catalog_prices_panel.h"
 #include "screens/catalog/price_editor.h"
@@ -21,6 +24,7 @@
 #include "services/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/catalog_article_picker.h"
 #include "widgets/catalog_line_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
@@ -30,6 +34,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -77,6 +82,7 @@ private Q_SLOTS:
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         installDemoCatalogEditor(*_backend);
         installDemoCatalogPrices(*_backend);
+        installDemoCatalogLinks(*_backend);
         auto service = BrevantService::create({.api = _backend->url().toString()});
         _stack = new PageStack;
         _workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Café Central")); });
@@ -245,6 +251,88 @@ private Q_SLOTS:
         QTRY_VERIFY(!editor->pricesPanel()->controller()->busy());
         QCOMPARE(editor->pricesPanel()->controller()->error(), QString());
         QCOMPARE(dialogs->asked().size(), 1);
+        Dialogs::setInstance(nullptr);
+    }
+
+    // A component chosen with the picker; then the same panel on the
+    // compatibles, and an industrialisation line whose bad number keeps the
+    // editor open with what was typed.
+    void componentPickedAndIndustryChanged()
+    {
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        _workspace->select(Modules::catalog);
+        QTRY_COMPARE(_table()->rows().size(), 20);
+        QTableView *view = _table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 1)).center());
+        QTRY_VERIFY(qobject_cast<CatalogFormDialog *>(_workspace->recordEditor()));
+        auto *editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
+        QTRY_VERIFY(editor->isVisible());
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::components), Qt::LeftButton);
+        CatalogLinksController *links = editor->linksPanel()->controller();
+        CatalogLineList *list = editor->linksPanel()->list();
+        QTRY_COMPARE(list->table()->rowCount(), 4);
+        QTRY_VERIFY(list->addButton()->isEnabled());
+        _shot("c41-components");
+
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(editor->findChild<CatalogLineEditorDialog *>());
+        auto *lineEditor = editor->findChild<CatalogLineEditorDialog *>();
+        QTRY_VERIFY(lineEditor->isVisible());
+        // Without an article the editor stays open.
+        QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
+        QVERIFY(lineEditor->isVisible());
+        QTest::mouseClick(lineEditor->articleButton(), Qt::LeftButton);
+        QTRY_VERIFY(lineEditor->findChild<CatalogArticlePicker *>());
+        auto *picker = lineEditor->findChild<CatalogArticlePicker *>();
+        QTRY_VERIFY(picker->isVisible());
+        QTest::keyClicks(picker->searchField(), "Azeite");
+        QTRY_VERIFY(picker->resultList()->count() > 0);
+        QListWidget *results = picker->resultList();
+        const QString picked = results->item(0)->text();
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(results->item(0)).center());
+        QTRY_COMPARE(lineEditor->articleButton()->text(), picked);
+        _type(lineEditor->number(QStringLiteral("Quantidade")), "2,5");
+        QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
+        QTRY_COMPARE(links->rows().size(), 5);
+        QTRY_VERIFY(!links->busy());
+        QCOMPARE(links->error(), QString());
+        QCOMPARE(list->table()->item(4, 1)->text(), picked);
+        QCOMPARE(list->table()->item(4, 2)->text(), QStringLiteral("2,50000"));
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::compatibles), Qt::LeftButton);
+        QTRY_VERIFY(links->kind() == CatalogLinkKind::compatible);
+        QTRY_COMPARE(list->table()->rowCount(), 2);
+        QTRY_VERIFY(!links->busy());
+        QVERIFY(!list->table()->cellWidget(0, 3)->findChild<QPushButton *>(QStringLiteral("link-change")));
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::industry), Qt::LeftButton);
+        CatalogLinksController *industry = editor->industryPanel()->controller();
+        CatalogLineList *lines = editor->industryPanel()->list();
+        QTRY_COMPARE(lines->table()->rowCount(), 3);
+        QTRY_VERIFY(!industry->busy());
+        _shot("c41-industry");
+        auto *change = lines->table()->cellWidget(0, 10)->findChild<QPushButton *>(QStringLiteral("link-change"));
+        QVERIFY(change);
+        QTest::mouseClick(change, Qt::LeftButton);
+        QTRY_VERIFY(editor->findChild<CatalogLineEditorDialog *>());
+        lineEditor = editor->findChild<CatalogLineEditorDialog *>();
+        QTRY_VERIFY(lineEditor->isVisible());
+        QVERIFY(!lineEditor->articleButton()->isEnabled());
+        _type(lineEditor->number(QStringLiteral("Factor")), "12345");
+        _type(lineEditor->number(QStringLiteral("Quantidade")), "4");
+        QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
+        QVERIFY(lineEditor->isVisible());
+        QVERIFY(lineEditor->numberError(QStringLiteral("Factor"))->isVisible());
+        QCOMPARE(lineEditor->number(QStringLiteral("Factor"))->text(), QStringLiteral("12345"));
+        QCOMPARE(lineEditor->number(QStringLiteral("Quantidade"))->text(), QStringLiteral("4"));
+        _type(lineEditor->number(QStringLiteral("Factor")), "2");
+        QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
+        QTRY_VERIFY(!industry->busy());
+        QTRY_COMPARE(lines->table()->item(0, 2)->text(), QStringLiteral("4,000"));
+        QCOMPARE(industry->error(), QString());
         Dialogs::setInstance(nullptr);
     }
 
