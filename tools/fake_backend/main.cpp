@@ -21,6 +21,7 @@
 #include "demo_assistant.h"
 #include "demo_catalog_editor.h"
 #include "demo_catalog_links.h"
+#include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
 #include "demo_entities.h"
@@ -198,6 +199,7 @@ int main(int argc, char *argv[])
     installDemoCatalogEditor(backend);
     installDemoCatalogPrices(backend);
     installDemoCatalogLinks(backend);
+    installDemoCatalogMovements(backend);
     installDemoKanban(backend);
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);

@@ -1,5 +1,7 @@
 #include "screens/catalog/catalog_form_dialog.h"
 
+#include "screens/catalog/catalog_current_account_controller.h"
+#include "screens/catalog/catalog_current_account_panel.h"
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_language_controller.h"
 #include "screens/catalog/catalog_language_panel.h"
@@ -294,20 +296,6 @@ CatalogLinksPanel *CatalogFormDialog::_linksPage(int tab)
     return new CatalogLinksPanel(controller, [form] { return form ? form->panelReference() : QString(); });
 }
 
-QWidget *CatalogFormDialog::_laterPage()
-{
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    QLabel *text = _label(QStringLiteral("Este separador ainda não está disponível nesta versão."));
-    text->setObjectName(QStringLiteral("tab-later"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1").arg(_css(BvLook::Colour::mutedText)));
-    layout->addStretch();
-    layout->addWidget(text);
-    layout->addStretch();
-    return page;
-}
-
 void CatalogFormDialog::_build()
 {
     auto *outer = new QVBoxLayout(this);
@@ -382,10 +370,17 @@ void CatalogFormDialog::_build()
             _pages->addWidget(_links = _linksPage(tab));
         else if (tab == Form::industry)
             _pages->addWidget(_industry = _linksPage(tab));
+        else if (tab == Form::account)
+            _pages->addWidget(_account = new CatalogCurrentAccountPanel(
+                                  new CatalogCurrentAccountController(_controller->callbacks().execute,
+                                                                      QDate::currentDate()),
+                                  [form = QPointer<CatalogFormController>(_controller)] {
+                                      return form ? form->panelReference() : QString();
+                                  }));
         else if (tab == Form::compatibles)
             _pages->addWidget(new QWidget); // the components' panel shows this tab
         else
-            _pages->addWidget(tab == Form::commissions ? _commissionsPage() : _laterPage());
+            _pages->addWidget(_commissionsPage());
     }
 
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
@@ -474,6 +469,8 @@ void CatalogFormDialog::_refresh()
         _links->follow(current == Form::components ? CatalogLinkKind::component : CatalogLinkKind::compatible);
     if (_industry && _industry->isVisible())
         _industry->follow();
+    if (_account && _account->isVisible())
+        _account->follow();
     if (_prices && _prices->isVisible())
         _prices->follow();
     if (_languages && _languages->isVisible())

@@ -7,6 +7,7 @@
 
 class BvValueList;
 class CatalogFormController;
+class CatalogCurrentAccountPanel;
 class CatalogLanguagePanel;
 class CatalogLinksPanel;
 class CatalogPricesPanel;
@@ -23,8 +24,7 @@ class QToolButton;
 // The article editor: a row of tabs, the current tab's content, the saved
 // mark, the error line, VOLTAR and SALVAR. Ficha and Complemento hold the
 // article's two sections in four panels each (two columns when there is
-// room); Preços, Componentes, Industrialização, Compatíveis and Língua hold
-// their panels, and the stock-movement tab says it is still to come. Everything it shows comes from its
+// room); the other tabs hold the article's detail panels. Everything it shows comes from its
 // controller, which it owns.
 class CatalogFormDialog : public QWidget {
     Q_OBJECT
@@ -46,6 +46,7 @@ public:
     // Serves both "Componentes" and "Compatíveis".
     CatalogLinksPanel *linksPanel() const { return _links; }
     CatalogLinksPanel *industryPanel() const { return _industry; }
+    CatalogCurrentAccountPanel *accountPanel() const { return _account; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -59,7 +60,6 @@ private:
     void _build();
     QWidget *_sectionPage(const QList<QList<QWidget *>> &panels);
     QWidget *_commissionsPage();
-    QWidget *_laterPage();
     QWidget *_pricesPage();
     QWidget *_languagePage();
     CatalogLinksPanel *_linksPage(int tab);
@@ -96,4 +96,5 @@ private:
     CatalogLanguagePanel *_languages = nullptr;
     CatalogLinksPanel *_links = nullptr;
     CatalogLinksPanel *_industry = nullptr;
+    CatalogCurrentAccountPanel *_account = nullptr;
 };

@@ -3,10 +3,13 @@
 // on the list; and a category created from its module.
 #include "demo_catalog_editor.h"
 #include "demo_catalog_links.h"
+#include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "screens/catalog/catalog_current_account_controller.h"
+#include "screens/catalog/catalog_current_account_panel.h"
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_form_dialog.h"
 #include "screens/catalog/catalog_language_controller.h"
@@ -83,6 +86,7 @@ private Q_SLOTS:
         installDemoCatalogEditor(*_backend);
         installDemoCatalogPrices(*_backend);
         installDemoCatalogLinks(*_backend);
+        installDemoCatalogMovements(*_backend);
         auto service = BrevantService::create({.api = _backend->url().toString()});
         _stack = new PageStack;
         _workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Café Central")); });
@@ -334,6 +338,38 @@ private Q_SLOTS:
         QTRY_COMPARE(lines->table()->item(0, 2)->text(), QStringLiteral("4,000"));
         QCOMPARE(industry->error(), QString());
         Dialogs::setInstance(nullptr);
+    }
+
+    // The last three months of movements, then a view of its own columns.
+    void stockMovementViews()
+    {
+        _workspace->select(Modules::catalog);
+        QTRY_COMPARE(_table()->rows().size(), 20);
+        QTableView *view = _table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 1)).center());
+        QTRY_VERIFY(qobject_cast<CatalogFormDialog *>(_workspace->recordEditor()));
+        auto *editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
+        QTRY_VERIFY(editor->isVisible());
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::account), Qt::LeftButton);
+        CatalogCurrentAccountPanel *panel = editor->accountPanel();
+        CatalogCurrentAccountController *account = panel->controller();
+        QTRY_COMPARE(account->rows().size(), 300);
+        QTRY_VERIFY(!account->loading());
+        QCOMPARE(panel->table()->rowCount(), 10);
+        QCOMPARE(panel->pageText()->text(), QStringLiteral("1 / 30"));
+        QCOMPARE(panel->table()->horizontalHeaderItem(0)->text(), QStringLiteral("Entidade"));
+        QCOMPARE(panel->table()->horizontalHeaderItem(1)->text(), QStringLiteral("Entidade"));
+        QCOMPARE(panel->startField()->text(), catalogAccountStart(QDate::currentDate()).toString(Qt::ISODate));
+        _shot("c41-movements");
+
+        panel->viewList()->setInitialValue(QStringLiteral("final_mes"));
+        account->chooseView(QStringLiteral("final_mes"));
+        QTRY_VERIFY(!account->loading());
+        QTRY_VERIFY(!account->rows().isEmpty());
+        QCOMPARE(panel->table()->horizontalHeaderItem(0)->text(), QStringLiteral("Ano"));
+        QVERIFY(!panel->emptyText()->isVisible());
     }
 
     void translationAddedAndDeleted()
