@@ -1,6 +1,7 @@
 #include "screens/catalog/catalog_current_account_panel.h"
 
 #include "screens/catalog/catalog_current_account_controller.h"
+#include "screens/catalog/catalog_line_panel.h"
 #include "services/catalog_account_text.h"
 #include "services/iso_date.h"
 #include "support/task_starter.h"
@@ -32,15 +33,6 @@ namespace {
 QString _t(const QString &portuguese)
 {
     return CatalogAccountText::text(portuguese);
-}
-
-QLabel *_errorLabel()
-{
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::Colour::formError.name()));
-    label->hide();
-    return label;
 }
 
 void _showError(QLabel *label, const QString &source)
@@ -92,7 +84,7 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(CatalogCurrentAccountCont
     _reference = new QLineEdit(_controller->reference());
     _reference->setObjectName(QStringLiteral("account-reference"));
     _reference->setMaxLength(50);
-    _referenceError = _errorLabel();
+    _referenceError = CatalogLinePanel::errorLabel();
     referenceBox->addWidget(_referenceLabel);
     referenceBox->addWidget(_reference);
     referenceBox->addWidget(_referenceError);
@@ -125,7 +117,7 @@ CatalogCurrentAccountPanel::CatalogCurrentAccountPanel(CatalogCurrentAccountCont
     _progress->setMaximumHeight(4);
     _progress->setTextVisible(false);
     block->addWidget(_progress);
-    _error = _errorLabel();
+    _error = CatalogLinePanel::errorLabel();
     _error->setObjectName(QStringLiteral("account-error"));
     _error->setWordWrap(true);
     block->addWidget(_error);
@@ -190,7 +182,7 @@ QWidget *CatalogCurrentAccountPanel::_dateField(QLineEdit *&field, QLabel *&labe
     field = new QLineEdit(start ? _controller->start() : _controller->end());
     field->setObjectName(start ? QStringLiteral("account-start") : QStringLiteral("account-end"));
     field->installEventFilter(this);
-    error = _errorLabel();
+    error = CatalogLinePanel::errorLabel();
     auto *calendar = new QToolButton;
     calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     calendar->setObjectName(start ? QStringLiteral("account-start-calendar") : QStringLiteral("account-end-calendar"));

@@ -1,7 +1,7 @@
 #include "screens/catalog/catalog_language_panel.h"
 
-#include "screens/catalog/catalog_line_panel.h"
 #include "screens/catalog/catalog_language_controller.h"
+#include "screens/catalog/catalog_line_panel.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -72,19 +72,6 @@ void CatalogLanguagePanel::_refresh()
     });
 }
 
-namespace {
-
-QLabel *_errorLabel()
-{
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::Colour::formError.name()));
-    label->hide();
-    return label;
-}
-
-} // namespace
-
 LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
     : QDialog(parent)
 {
@@ -104,14 +91,14 @@ LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
     _language->setSearchable(true);
     _language->setOnChanged([this](const QVariant &value) { _code = value.toString(); });
     layout->addWidget(_language);
-    _languageError = _errorLabel();
+    _languageError = CatalogLinePanel::errorLabel();
     layout->addWidget(_languageError);
     layout->addWidget(new QLabel(FervText::tr(QStringLiteral("Descrição"))));
     _description = new QLineEdit;
     _description->setObjectName(QStringLiteral("language-description"));
     _description->setMaxLength(100);
     layout->addWidget(_description);
-    _descriptionError = _errorLabel();
+    _descriptionError = CatalogLinePanel::errorLabel();
     layout->addWidget(_descriptionError);
     layout->addStretch();
     scroll->setWidget(content);
@@ -146,13 +133,5 @@ void LanguageEditor::save()
 
 QCoro::Task<std::optional<Row>> showLanguageEditor(QWidget *parent, RowList options)
 {
-    QPointer<LanguageEditor> dialog = new LanguageEditor(std::move(options), parent);
-    const int code = co_await openDialog(dialog);
-    std::optional<Row> result;
-    if (dialog) {
-        if (code == QDialog::Accepted)
-            result = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return result;
+    return CatalogLinePanel::editorResult(new LanguageEditor(std::move(options), parent));
 }

@@ -1,5 +1,6 @@
 #include "screens/catalog/catalog_line_editor_dialog.h"
 
+#include "screens/catalog/catalog_line_panel.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -81,10 +82,7 @@ CatalogLineEditorDialog::CatalogLineEditorDialog(CatalogLinkKind kind, std::opti
             edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
             connect(edit, &QLineEdit::textChanged, this,
                     [this, key = number.key](const QString &text) { _state.setText(key, text); });
-            auto *error = new QLabel;
-            error->setTextFormat(Qt::PlainText);
-            error->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::Colour::formError.name()));
-            error->hide();
+            QLabel *error = CatalogLinePanel::errorLabel();
             boxLayout->addWidget(label);
             boxLayout->addWidget(edit);
             boxLayout->addWidget(error);
@@ -189,15 +187,6 @@ QCoro::Task<std::optional<Row>> showCatalogLineEditor(QWidget *parent, CatalogLi
                                                       CatalogArticlePickerState::Search search,
                                                       std::optional<QString> exclude)
 {
-    QPointer<CatalogLineEditorDialog> dialog =
-        new CatalogLineEditorDialog(kind, std::move(line), std::move(search), std::move(exclude), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    const int code = co_await openDialog(dialog);
-    std::optional<Row> result;
-    if (dialog) {
-        if (code == QDialog::Accepted)
-            result = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return result;
+    return CatalogLinePanel::editorResult(
+        new CatalogLineEditorDialog(kind, std::move(line), std::move(search), std::move(exclude), parent));
 }

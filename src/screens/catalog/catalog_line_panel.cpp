@@ -1,6 +1,9 @@
 #include "screens/catalog/catalog_line_panel.h"
 
 #include "screens/catalog/catalog_line_controller.h"
+#include "widgets/bv_look.h"
+
+#include <QLabel>
 
 namespace CatalogLinePanel {
 
@@ -23,6 +26,15 @@ CatalogLineList::View view(const CatalogLineController &controller)
     view.previous = pages.hasPrevious();
     view.next = pages.hasNext();
     return view;
+}
+
+QLabel *errorLabel()
+{
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::Colour::formError.name()));
+    label->hide();
+    return label;
 }
 
 } // namespace CatalogLinePanel

@@ -147,6 +147,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         _backend->setReply("Catalog.CurrentAccount.Query", rowsReply({_movement("2")}));
         TestSupport::run(panel->search());
+        // Until the older search's failure has surely come.
         QTest::qWait(600);
         QCOMPARE(panel->rows().size(), 1);
         QVERIFY(panel->error().isEmpty());

@@ -76,6 +76,23 @@ class TestCatalogFormDialog : public QObject {
             _stack->window()->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
     }
 
+    // The first article of the catalog list, opened in its editor.
+    CatalogFormDialog *_openFirstArticle()
+    {
+        _workspace->select(Modules::catalog);
+        if (!QTest::qWaitFor([this] { return _table()->rows().size() == 20; }, 10000))
+            return nullptr;
+        QTableView *view = _table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 1)).center());
+        CatalogFormDialog *editor = nullptr;
+        const bool shown = QTest::qWaitFor([this, &editor] {
+            editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
+            return editor && editor->isVisible();
+        }, 10000);
+        return shown ? editor : nullptr;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -265,14 +282,8 @@ private Q_SLOTS:
     {
         auto dialogs = std::make_shared<ScriptedDialogs>();
         Dialogs::setInstance(dialogs);
-        _workspace->select(Modules::catalog);
-        QTRY_COMPARE(_table()->rows().size(), 20);
-        QTableView *view = _table()->view();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(view->model()->index(0, 1)).center());
-        QTRY_VERIFY(qobject_cast<CatalogFormDialog *>(_workspace->recordEditor()));
-        auto *editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
-        QTRY_VERIFY(editor->isVisible());
+        CatalogFormDialog *editor = _openFirstArticle();
+        QVERIFY(editor);
 
         QTest::mouseClick(editor->tabButton(CatalogFormController::components), Qt::LeftButton);
         CatalogLinksController *links = editor->linksPanel()->controller();
@@ -343,14 +354,8 @@ private Q_SLOTS:
     // The last three months of movements, then a view of its own columns.
     void stockMovementViews()
     {
-        _workspace->select(Modules::catalog);
-        QTRY_COMPARE(_table()->rows().size(), 20);
-        QTableView *view = _table()->view();
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                          view->visualRect(view->model()->index(0, 1)).center());
-        QTRY_VERIFY(qobject_cast<CatalogFormDialog *>(_workspace->recordEditor()));
-        auto *editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
-        QTRY_VERIFY(editor->isVisible());
+        CatalogFormDialog *editor = _openFirstArticle();
+        QVERIFY(editor);
 
         QTest::mouseClick(editor->tabButton(CatalogFormController::account), Qt::LeftButton);
         CatalogCurrentAccountPanel *panel = editor->accountPanel();

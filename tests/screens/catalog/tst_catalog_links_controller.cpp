@@ -345,7 +345,9 @@ private Q_SLOTS:
         TaskStarter::start(panel.get(), panel->refresh());
         QTest::qWait(50);
         panel->setKind(CatalogLinkKind::compatible);
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->rows().size(), 1, 10000);
+        // Until the components' slow reply has surely come.
+        QTest::qWait(400);
         QCOMPARE(panel->rows().size(), 1);
         QCOMPARE(panel->target(panel->rows().first()), "T1");
         QCOMPARE(panel->search(), "tampa");
@@ -358,7 +360,9 @@ private Q_SLOTS:
         QTest::qWait(50);
         _backend->setReply("Catalog.Compatible.Query", rowsReply({_compatible("NEW1")}));
         panel->setReference("NEW");
-        QTest::qWait(600);
+        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Catalog.Compatible.Query").size(), 3, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->rows().size(), 1, 10000);
+        QTest::qWait(400);
         QCOMPARE(panel->rows().size(), 1);
         QCOMPARE(panel->target(panel->rows().first()), "NEW1");
     }
