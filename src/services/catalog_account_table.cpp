@@ -105,6 +105,12 @@ QStringList columns(const QString &viewKey, const RowList &rows)
 
 std::optional<double> number(const QString &text)
 {
+    bool ok = false;
+    // Most values come plain: no blank and no comma to rewrite.
+    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c == u',' || c.isSpace(); })) {
+        const double value = QLocale::c().toDouble(QStringView(text), &ok);
+        return ok ? std::optional<double>(value) : std::nullopt;
+    }
     QString plain;
     plain.reserve(text.size());
     for (QChar c : text)
@@ -114,7 +120,6 @@ std::optional<double> number(const QString &text)
         plain.remove(u'.');
         plain.replace(u',', u'.');
     }
-    bool ok = false;
     const double value = QLocale::c().toDouble(plain, &ok);
     return ok ? std::optional<double>(value) : std::nullopt;
 }
