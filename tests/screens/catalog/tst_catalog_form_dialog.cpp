@@ -70,10 +70,12 @@ class TestCatalogFormDialog : public QObject {
 
     WorkspaceTable *_table() const { return _stack->findChild<WorkspaceTable *>(QStringLiteral("module-table")); }
 
-    void _shot(const QString &name)
+    void _shot(const QString &name, QWidget *widget = nullptr)
     {
         if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
-            _stack->window()->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+            (widget ? widget : _stack->window())
+                ->grab()
+                .save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
     }
 
     // The first article of the catalog list, opened in its editor.
@@ -310,6 +312,7 @@ private Q_SLOTS:
         QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(results->item(0)).center());
         QTRY_COMPARE(lineEditor->articleButton()->text(), picked);
         _type(lineEditor->number(QStringLiteral("Quantidade")), "2,5");
+        _shot("c41-component-editor", lineEditor);
         QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
         QTRY_COMPARE(links->rows().size(), 5);
         QTRY_VERIFY(!links->busy());
@@ -341,6 +344,7 @@ private Q_SLOTS:
         QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
         QVERIFY(lineEditor->isVisible());
         QVERIFY(lineEditor->numberError(QStringLiteral("Factor"))->isVisible());
+        _shot("c41-industry-editor", lineEditor);
         QCOMPARE(lineEditor->number(QStringLiteral("Factor"))->text(), QStringLiteral("12345"));
         QCOMPARE(lineEditor->number(QStringLiteral("Quantidade"))->text(), QStringLiteral("4"));
         _type(lineEditor->number(QStringLiteral("Factor")), "2");
