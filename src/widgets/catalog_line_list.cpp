@@ -122,6 +122,20 @@ void CatalogLineList::_retranslate()
     _add->setText(FervText::tr(QStringLiteral("NOVO")));
 }
 
+void CatalogLineList::setTexts(Texts texts)
+{
+    _texts = std::move(texts);
+    _retranslate();
+}
+
+void CatalogLineList::setColumns(QStringList columns)
+{
+    _columns = std::move(columns);
+    _table->setRowCount(0);
+    _table->setColumnCount(int(_columns.size()) + 1);
+    _retranslate();
+}
+
 void CatalogLineList::show(const View &view, const RowButtons &buttons)
 {
     _stack->setCurrentIndex(view.blank ? 0 : 1);

@@ -44,6 +44,9 @@ public:
     // Builds the row buttons of a shown row (its position on the page).
     using RowButtons = std::function<QList<QPushButton *>(int row)>;
     void show(const View &view, const RowButtons &buttons);
+    // For a panel that shows several kinds of line.
+    void setTexts(Texts texts);
+    void setColumns(QStringList columns);
 
     QLineEdit *search() const { return _search; }
     QLabel *error() const { return _error; }

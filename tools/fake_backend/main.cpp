@@ -20,6 +20,8 @@
 #include "demo_agenda.h"
 #include "demo_assistant.h"
 #include "demo_catalog_editor.h"
+#include "demo_catalog_links.h"
+#include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
 #include "demo_entities.h"
@@ -196,6 +198,8 @@ int main(int argc, char *argv[])
     // The back-office catalog and its categories, kept in memory.
     installDemoCatalogEditor(backend);
     installDemoCatalogPrices(backend);
+    installDemoCatalogLinks(backend);
+    installDemoCatalogMovements(backend);
     installDemoKanban(backend);
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);

@@ -1,8 +1,12 @@
 #include "screens/catalog/catalog_form_dialog.h"
 
+#include "screens/catalog/catalog_current_account_controller.h"
+#include "screens/catalog/catalog_current_account_panel.h"
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_language_controller.h"
 #include "screens/catalog/catalog_language_panel.h"
+#include "screens/catalog/catalog_line_editor_dialog.h"
+#include "screens/catalog/catalog_links_panel.h"
 #include "screens/catalog/catalog_prices_controller.h"
 #include "screens/catalog/catalog_prices_panel.h"
 #include "screens/catalog/price_editor.h"
@@ -49,6 +53,11 @@ QWidget *_panel(const QList<QWidget *> &items)
         layout->addWidget(item);
     layout->addStretch();
     return panel;
+}
+
+QCoro::Task<RowList> _noRows()
+{
+    co_return RowList();
 }
 
 } // namespace
@@ -270,18 +279,21 @@ QWidget *CatalogFormDialog::_languagePage()
     return _languages;
 }
 
-QWidget *CatalogFormDialog::_laterPage()
+CatalogLinksPanel *CatalogFormDialog::_linksPage(int tab)
 {
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    QLabel *text = _label(QStringLiteral("Este separador ainda não está disponível nesta versão."));
-    text->setObjectName(QStringLiteral("tab-later"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(QStringLiteral("color: %1").arg(_css(BvLook::Colour::mutedText)));
-    layout->addStretch();
-    layout->addWidget(text);
-    layout->addStretch();
-    return page;
+    QPointer<CatalogFormController> form = _controller;
+    const CatalogArticlePickerState::Search search = [form](QString text) -> QCoro::Task<RowList> {
+        return form ? form->searchArticles(std::move(text)) : _noRows();
+    };
+    auto editor = [this, search](CatalogLinkKind kind, std::optional<Row> line, QString reference) {
+        // The link editor never offers the article itself; the industrialisation editor does.
+        const std::optional<QString> exclude =
+            kind == CatalogLinkKind::industry ? std::nullopt : std::optional<QString>(reference);
+        return showCatalogLineEditor(this, kind, std::move(line), search, exclude);
+    };
+    const CatalogLinkKind kind = tab == Form::industry ? CatalogLinkKind::industry : CatalogLinkKind::component;
+    auto *controller = new CatalogLinksController(kind, _controller->callbacks().execute, editor);
+    return new CatalogLinksPanel(controller, [form] { return form ? form->panelReference() : QString(); });
 }
 
 void CatalogFormDialog::_build()
@@ -354,8 +366,21 @@ void CatalogFormDialog::_build()
             _pages->addWidget(_pricesPage());
         else if (tab == Form::language)
             _pages->addWidget(_languagePage());
+        else if (tab == Form::components)
+            _pages->addWidget(_links = _linksPage(tab));
+        else if (tab == Form::industry)
+            _pages->addWidget(_industry = _linksPage(tab));
+        else if (tab == Form::account)
+            _pages->addWidget(_account = new CatalogCurrentAccountPanel(
+                                  new CatalogCurrentAccountController(_controller->callbacks().execute,
+                                                                      QDate::currentDate()),
+                                  [form = QPointer<CatalogFormController>(_controller)] {
+                                      return form ? form->panelReference() : QString();
+                                  }));
+        else if (tab == Form::compatibles)
+            _pages->addWidget(new QWidget); // the components' panel shows this tab
         else
-            _pages->addWidget(tab == Form::commissions ? _commissionsPage() : _laterPage());
+            _pages->addWidget(_commissionsPage());
     }
 
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
@@ -439,7 +464,13 @@ void CatalogFormDialog::_refresh()
                                                    .arg(_css(BvLook::Colour::seedDeep))
                                              : QString());
     }
-    _pages->setCurrentIndex(current);
+    _pages->setCurrentIndex(current == Form::compatibles ? int(Form::components) : current);
+    if (current == Form::components || current == Form::compatibles)
+        _links->follow(current == Form::components ? CatalogLinkKind::component : CatalogLinkKind::compatible);
+    if (_industry && _industry->isVisible())
+        _industry->follow();
+    if (_account && _account->isVisible())
+        _account->follow();
     if (_prices && _prices->isVisible())
         _prices->follow();
     if (_languages && _languages->isVisible())

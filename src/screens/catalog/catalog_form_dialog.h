@@ -7,7 +7,9 @@
 
 class BvValueList;
 class CatalogFormController;
+class CatalogCurrentAccountPanel;
 class CatalogLanguagePanel;
+class CatalogLinksPanel;
 class CatalogPricesPanel;
 class QCheckBox;
 class QComboBox;
@@ -22,8 +24,7 @@ class QToolButton;
 // The article editor: a row of tabs, the current tab's content, the saved
 // mark, the error line, VOLTAR and SALVAR. Ficha and Complemento hold the
 // article's two sections in four panels each (two columns when there is
-// room); Preços and Língua hold their panels, and the other detail panels'
-// tabs say they are still to come. Everything it shows comes from its
+// room); the other tabs hold the article's detail panels. Everything it shows comes from its
 // controller, which it owns.
 class CatalogFormDialog : public QWidget {
     Q_OBJECT
@@ -42,6 +43,10 @@ public:
     QToolButton *swatch() const { return _swatch; }
     CatalogPricesPanel *pricesPanel() const { return _prices; }
     CatalogLanguagePanel *languagePanel() const { return _languages; }
+    // Serves both "Componentes" and "Compatíveis".
+    CatalogLinksPanel *linksPanel() const { return _links; }
+    CatalogLinksPanel *industryPanel() const { return _industry; }
+    CatalogCurrentAccountPanel *accountPanel() const { return _account; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -55,9 +60,9 @@ private:
     void _build();
     QWidget *_sectionPage(const QList<QList<QWidget *>> &panels);
     QWidget *_commissionsPage();
-    QWidget *_laterPage();
     QWidget *_pricesPage();
     QWidget *_languagePage();
+    CatalogLinksPanel *_linksPage(int tab);
     QWidget *_input(const QString &key, const QString &label, const QString &note = {});
     QWidget *_notes(const QString &key, const QString &label);
     QWidget *_lookup(const QString &key, const QString &label, bool searchable = true);
@@ -89,4 +94,7 @@ private:
     int _columns = 0;
     CatalogPricesPanel *_prices = nullptr;
     CatalogLanguagePanel *_languages = nullptr;
+    CatalogLinksPanel *_links = nullptr;
+    CatalogLinksPanel *_industry = nullptr;
+    CatalogCurrentAccountPanel *_account = nullptr;
 };

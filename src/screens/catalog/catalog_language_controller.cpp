@@ -2,7 +2,6 @@
 
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
-#include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
@@ -20,8 +19,7 @@ const QString _deleteFailed = QStringLiteral("Não foi possível eliminar a trad
 } // namespace
 
 CatalogLanguageController::CatalogLanguageController(Execute execute, Editor editor, QObject *parent)
-    : QObject(parent)
-    , _execute(std::move(execute))
+    : CatalogLineController(std::move(execute), parent)
     , _editor(std::move(editor))
 {
 }
@@ -51,80 +49,10 @@ QStringList CatalogLanguageController::cells(const Row &translation) const
             FervText::tr(on ? QStringLiteral("Sim") : QStringLiteral("Não")), _cell(translation, "Data")};
 }
 
-void CatalogLanguageController::setReference(const QString &reference)
+bool CatalogLanguageController::_passes(const Row &translation, const QString &search) const
 {
-    const QString trimmed = reference.trimmed();
-    if (trimmed == _reference)
-        return;
-    _reference = trimmed;
-    _rows.clear();
-    _page = 0;
-    Q_EMIT changed();
-    if (!_reference.isEmpty())
-        TaskStarter::start(this, load());
-}
-
-RowList CatalogLanguageController::filtered() const
-{
-    const QString needle = _search.toLower();
-    RowList passing;
-    for (const Row &row : _rows)
-        if (_cell(row, "Descricao").toLower().contains(needle) || language(row).toLower().contains(needle))
-            passing << row;
-    return passing;
-}
-
-CatalogLinePages CatalogLanguageController::pages() const
-{
-    return CatalogLinePages::of(int(filtered().size()), _pageSize, _page);
-}
-
-RowList CatalogLanguageController::pageRows() const
-{
-    const RowList passing = filtered();
-    const CatalogLinePages shown = CatalogLinePages::of(int(passing.size()), _pageSize, _page);
-    return passing.mid(shown.first, shown.count);
-}
-
-void CatalogLanguageController::setSearch(const QString &text)
-{
-    _search = text;
-    _page = 0;
-    Q_EMIT changed();
-}
-
-void CatalogLanguageController::setPageSize(int size)
-{
-    _pageSize = size;
-    _page = 0;
-    Q_EMIT changed();
-}
-
-void CatalogLanguageController::previousPage()
-{
-    if (pages().hasPrevious()) {
-        _page = pages().shown - 1;
-        Q_EMIT changed();
-    }
-}
-
-void CatalogLanguageController::nextPage()
-{
-    if (pages().hasNext()) {
-        _page = pages().shown + 1;
-        Q_EMIT changed();
-    }
-}
-
-void CatalogLanguageController::_fail(std::exception_ptr failure, const QString &fallback)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BrevantException &error) {
-        _error = BrevantErrorText::localize(error.rawMessage(), error.code(), error.fromServer());
-    } catch (...) {
-        _error = fallback;
-    }
+    const QString needle = search.toLower();
+    return _cell(translation, "Descricao").toLower().contains(needle) || language(translation).toLower().contains(needle);
 }
 
 QCoro::Task<bool> CatalogLanguageController::load(bool withOptions)
@@ -143,7 +71,8 @@ QCoro::Task<bool> CatalogLanguageController::load(bool withOptions)
         const Row fields{{"Referencia", reference}};
         const RowList rows = co_await _execute(queryAction, reference, fields);
         RowList options;
-        if (withOptions) {
+        // The panel may have gone while the list was on its way.
+        if (withOptions && self) {
             const QString optionsAction = QStringLiteral("Catalog.Language.Options");
             options = co_await _execute(optionsAction, QString(), Row());
         }
@@ -180,43 +109,19 @@ QCoro::Task<> CatalogLanguageController::create()
     if (!self || !result)
         co_return;
     const QString code = result->value(u"Codigo_Lingua_");
-    for (const Row &row : _rows) {
-        if (_cell(row, "Codigo_Lingua") == code) {
-            _error = QStringLiteral("Já existe uma tradução nesta língua.");
-            Q_EMIT changed();
-            co_return;
-        }
-    }
-    const QString reference = _reference;
-    _busy = true;
-    _error.clear();
-    Q_EMIT changed();
-    const QString action = QStringLiteral("Catalog.Language.Create");
-    const Row fields{{"Referencia", reference}, {"Codigo_Lingua_", code}, {"Descricao", result->value(u"Descricao")}};
-    std::exception_ptr failure;
-    try {
-        co_await _execute(action, reference, fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    if (_find(QStringLiteral("Codigo_Lingua"), code)) {
+        _error = QStringLiteral("Já existe uma tradução nesta língua.");
+        Q_EMIT changed();
         co_return;
-    if (failure) {
-        _fail(failure, _saveFailed);
-    } else {
-        const bool taken = co_await load(false);
-        if (!self)
-            co_return;
-        if (taken) {
-            bool found = false;
-            for (const Row &row : _rows)
-                found = found || _cell(row, "Codigo_Lingua") == code;
-            if (!found)
-                _error = QStringLiteral("A gravação não foi confirmada pelo servidor.");
-        }
     }
-    _busy = false;
-    Q_EMIT changed();
+    const QString action = QStringLiteral("Catalog.Language.Create");
+    const Row fields{{"Referencia", _reference}, {"Codigo_Lingua_", code}, {"Descricao", result->value(u"Descricao")}};
+    const Written written = co_await _write(action, fields, _saveFailed);
+    if (written == Written::gone)
+        co_return;
+    if (written == Written::taken && !_find(QStringLiteral("Codigo_Lingua"), code))
+        _error = QStringLiteral("A gravação não foi confirmada pelo servidor.");
+    _finish();
 }
 
 QCoro::Task<> CatalogLanguageController::remove(Row translation)
@@ -231,40 +136,23 @@ QCoro::Task<> CatalogLanguageController::remove(Row translation)
     const bool confirmed = co_await Dialogs::instance()->confirm(_dialogParent, title, question, yes, no);
     if (!self || !confirmed)
         co_return;
-    const QString reference = _reference;
     const QString code = _cell(translation, "Codigo_Lingua");
     const QString entity = _cell(translation, "Entidade");
-    _busy = true;
-    _error.clear();
-    Q_EMIT changed();
     const QString action = QStringLiteral("Catalog.Language.Delete");
-    const Row fields{{"Referencia", reference},
+    const Row fields{{"Referencia", _reference},
                      {"Codigo_Lingua_", code},
                      {"Entidade", entity},
                      {"Data", _cell(translation, "Data")}};
-    std::exception_ptr failure;
-    try {
-        co_await _execute(action, reference, fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    const Written written = co_await _write(action, fields, _deleteFailed);
+    if (written == Written::gone)
         co_return;
-    if (failure) {
-        _fail(failure, _deleteFailed);
-    } else {
-        const bool taken = co_await load(false);
-        if (!self)
-            co_return;
-        if (taken) {
-            for (const Row &row : _rows) {
-                if (_cell(row, "Codigo_Lingua") == code && _cell(row, "Entidade") == entity) {
-                    _error = QStringLiteral("A eliminação não foi confirmada pelo servidor.");
-                    break;
-                }
+    if (written == Written::taken) {
+        for (const Row &row : std::as_const(_rows)) {
+            if (_cell(row, "Codigo_Lingua") == code && _cell(row, "Entidade") == entity) {
+                _error = QStringLiteral("A eliminação não foi confirmada pelo servidor.");
+                break;
             }
         }
     }
-    _busy = false;
-    Q_EMIT changed();
+    _finish();
 }

@@ -1,6 +1,7 @@
 #include "screens/catalog/catalog_language_panel.h"
 
 #include "screens/catalog/catalog_language_controller.h"
+#include "screens/catalog/catalog_line_panel.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -31,10 +32,7 @@ CatalogLanguagePanel::CatalogLanguagePanel(CatalogLanguageController *controller
                                  QStringLiteral("Nenhuma tradução encontrada")});
     _list->setObjectName(QStringLiteral("catalog-languages"));
     layout->addWidget(_list);
-    connect(_list, &CatalogLineList::searchChanged, _controller, &CatalogLanguageController::setSearch);
-    connect(_list, &CatalogLineList::pageSizeChosen, _controller, &CatalogLanguageController::setPageSize);
-    connect(_list, &CatalogLineList::previousPage, _controller, &CatalogLanguageController::previousPage);
-    connect(_list, &CatalogLineList::nextPage, _controller, &CatalogLanguageController::nextPage);
+    CatalogLinePanel::bind(_list, _controller);
     connect(_list, &CatalogLineList::addRequested, this,
             [this] { TaskStarter::start(_controller, _controller->create()); });
     connect(_controller, &CatalogLanguageController::changed, this, &CatalogLanguagePanel::_refresh);
@@ -56,18 +54,11 @@ void CatalogLanguagePanel::showEvent(QShowEvent *event)
 
 void CatalogLanguagePanel::_refresh()
 {
-    const CatalogLinePages pages = _controller->pages();
-    CatalogLineList::View view;
-    view.blank = _controller->reference().isEmpty();
-    view.busy = _controller->busy();
-    view.error = _controller->error();
+    CatalogLineList::View view = CatalogLinePanel::view(*_controller);
     view.canAdd = !_controller->options().isEmpty();
     const RowList shown = _controller->pageRows();
     for (const Row &row : shown)
         view.cells << _controller->cells(row);
-    view.page = pages.shown;
-    view.previous = pages.hasPrevious();
-    view.next = pages.hasNext();
     _list->show(view, [this, shown](int row) {
         const Row translation = shown.at(row);
         auto *remove = new QPushButton(QStringLiteral("✕"));
@@ -80,19 +71,6 @@ void CatalogLanguagePanel::_refresh()
         return QList<QPushButton *>{remove};
     });
 }
-
-namespace {
-
-QLabel *_errorLabel()
-{
-    auto *label = new QLabel;
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::Colour::formError.name()));
-    label->hide();
-    return label;
-}
-
-} // namespace
 
 LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
     : QDialog(parent)
@@ -113,14 +91,14 @@ LanguageEditor::LanguageEditor(RowList options, QWidget *parent)
     _language->setSearchable(true);
     _language->setOnChanged([this](const QVariant &value) { _code = value.toString(); });
     layout->addWidget(_language);
-    _languageError = _errorLabel();
+    _languageError = CatalogLinePanel::errorLabel();
     layout->addWidget(_languageError);
     layout->addWidget(new QLabel(FervText::tr(QStringLiteral("Descrição"))));
     _description = new QLineEdit;
     _description->setObjectName(QStringLiteral("language-description"));
     _description->setMaxLength(100);
     layout->addWidget(_description);
-    _descriptionError = _errorLabel();
+    _descriptionError = CatalogLinePanel::errorLabel();
     layout->addWidget(_descriptionError);
     layout->addStretch();
     scroll->setWidget(content);
@@ -155,13 +133,5 @@ void LanguageEditor::save()
 
 QCoro::Task<std::optional<Row>> showLanguageEditor(QWidget *parent, RowList options)
 {
-    QPointer<LanguageEditor> dialog = new LanguageEditor(std::move(options), parent);
-    const int code = co_await openDialog(dialog);
-    std::optional<Row> result;
-    if (dialog) {
-        if (code == QDialog::Accepted)
-            result = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return result;
+    return CatalogLinePanel::editorResult(new LanguageEditor(std::move(options), parent));
 }

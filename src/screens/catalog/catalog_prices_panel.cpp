@@ -1,5 +1,6 @@
 #include "screens/catalog/catalog_prices_panel.h"
 
+#include "screens/catalog/catalog_line_panel.h"
 #include "screens/catalog/catalog_prices_controller.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -22,10 +23,7 @@ CatalogPricesPanel::CatalogPricesPanel(CatalogPricesController *controller, std:
                                  QStringLiteral("Nenhum preço encontrado")});
     _list->setObjectName(QStringLiteral("catalog-prices"));
     layout->addWidget(_list);
-    connect(_list, &CatalogLineList::searchChanged, _controller, &CatalogPricesController::setSearch);
-    connect(_list, &CatalogLineList::pageSizeChosen, _controller, &CatalogPricesController::setPageSize);
-    connect(_list, &CatalogLineList::previousPage, _controller, &CatalogPricesController::previousPage);
-    connect(_list, &CatalogLineList::nextPage, _controller, &CatalogPricesController::nextPage);
+    CatalogLinePanel::bind(_list, _controller);
     connect(_list, &CatalogLineList::addRequested, this,
             [this] { TaskStarter::start(_controller, _controller->edit(std::nullopt)); });
     connect(_controller, &CatalogPricesController::changed, this, &CatalogPricesPanel::_refresh);
@@ -47,17 +45,10 @@ void CatalogPricesPanel::showEvent(QShowEvent *event)
 
 void CatalogPricesPanel::_refresh()
 {
-    const CatalogLinePages pages = _controller->pages();
-    CatalogLineList::View view;
-    view.blank = _controller->reference().isEmpty();
-    view.busy = _controller->busy();
-    view.error = _controller->error();
+    CatalogLineList::View view = CatalogLinePanel::view(*_controller);
     const RowList shown = _controller->pageRows();
     for (const Row &line : shown)
         view.cells << CatalogPricesController::cells(line);
-    view.page = pages.shown;
-    view.previous = pages.hasPrevious();
-    view.next = pages.hasNext();
     _list->show(view, [this, shown](int row) {
         const Row line = shown.at(row);
         auto *remove = new QPushButton(QStringLiteral("✕"));

@@ -1,5 +1,6 @@
 #include "screens/catalog/price_editor.h"
 
+#include "screens/catalog/catalog_line_panel.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
@@ -140,14 +141,5 @@ void PriceEditor::_refresh()
 
 QCoro::Task<std::optional<Row>> showPriceEditor(QWidget *parent, std::optional<Row> line, RowList loaded)
 {
-    QPointer<PriceEditor> dialog = new PriceEditor(std::move(line), std::move(loaded), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    const int code = co_await openDialog(dialog);
-    std::optional<Row> result;
-    if (dialog) {
-        if (code == QDialog::Accepted)
-            result = dialog->result();
-        dialog->deleteLater();
-    }
-    co_return result;
+    return CatalogLinePanel::editorResult(new PriceEditor(std::move(line), std::move(loaded), parent));
 }

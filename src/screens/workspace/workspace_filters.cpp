@@ -1,5 +1,6 @@
 #include "screens/workspace/workspace_filters.h"
 
+#include "services/iso_date.h"
 #include "support/format_exception.h"
 
 #include <QDate>
@@ -25,18 +26,6 @@ QString _threeMonthsBack(const QDate &day)
     return _isoDate(QDate(year, month, 1).addDays(day.day() - 1));
 }
 
-std::optional<QDate> _strictDate(const QString &text)
-{
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    const QString trimmed = text.trimmed();
-    if (!shape.match(trimmed).hasMatch())
-        return std::nullopt;
-    const QDate date = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
-
 QString _orAll(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -56,8 +45,8 @@ Row _documentSearchCriteria(const WorkspaceFilters::DocumentSearchFilters &filte
                    {QStringLiteral("Numero_Documento"), wanted},
                    {QStringLiteral("Moeda"), QStringLiteral("%")}};
     }
-    const auto start = _strictDate(filters.startDate);
-    const auto end = start ? _strictDate(filters.endDate) : std::nullopt;
+    const auto start = strictIsoDate(filters.startDate);
+    const auto end = start ? strictIsoDate(filters.endDate) : std::nullopt;
     if (!start || !end)
         throw FormatException(QStringLiteral("Indique datas válidas (aaaa-mm-dd)."));
     const bool swapped = *start > *end;

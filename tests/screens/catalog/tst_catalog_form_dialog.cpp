@@ -2,14 +2,20 @@
 // list, an article opened, its Complemento and then its Ficha saved, back
 // on the list; and a category created from its module.
 #include "demo_catalog_editor.h"
+#include "demo_catalog_links.h"
+#include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "screens/catalog/catalog_current_account_controller.h"
+#include "screens/catalog/catalog_current_account_panel.h"
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_form_dialog.h"
 #include "screens/catalog/catalog_language_controller.h"
 #include "screens/catalog/catalog_language_panel.h"
+#include "screens/catalog/catalog_line_editor_dialog.h"
+#include "screens/catalog/catalog_links_panel.h"
 #include "screens/catalog/catalog_prices_controller.h"
 #include "screens/catalog/catalog_prices_panel.h"
 #include "screens/catalog/price_editor.h"
@@ -21,6 +27,7 @@
 #include "services/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/catalog_article_picker.h"
 #include "widgets/catalog_line_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
@@ -30,6 +37,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -62,10 +70,29 @@ class TestCatalogFormDialog : public QObject {
 
     WorkspaceTable *_table() const { return _stack->findChild<WorkspaceTable *>(QStringLiteral("module-table")); }
 
-    void _shot(const QString &name)
+    void _shot(const QString &name, QWidget *widget = nullptr)
     {
         if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
-            _stack->window()->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+            (widget ? widget : _stack->window())
+                ->grab()
+                .save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+    }
+
+    // The first article of the catalog list, opened in its editor.
+    CatalogFormDialog *_openFirstArticle()
+    {
+        _workspace->select(Modules::catalog);
+        if (!QTest::qWaitFor([this] { return _table()->rows().size() == 20; }, 10000))
+            return nullptr;
+        QTableView *view = _table()->view();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(view->model()->index(0, 1)).center());
+        CatalogFormDialog *editor = nullptr;
+        const bool shown = QTest::qWaitFor([this, &editor] {
+            editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
+            return editor && editor->isVisible();
+        }, 10000);
+        return shown ? editor : nullptr;
     }
 
 private Q_SLOTS:
@@ -77,6 +104,8 @@ private Q_SLOTS:
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         installDemoCatalogEditor(*_backend);
         installDemoCatalogPrices(*_backend);
+        installDemoCatalogLinks(*_backend);
+        installDemoCatalogMovements(*_backend);
         auto service = BrevantService::create({.api = _backend->url().toString()});
         _stack = new PageStack;
         _workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Café Central")); });
@@ -246,6 +275,110 @@ private Q_SLOTS:
         QCOMPARE(editor->pricesPanel()->controller()->error(), QString());
         QCOMPARE(dialogs->asked().size(), 1);
         Dialogs::setInstance(nullptr);
+    }
+
+    // A component chosen with the picker; then the same panel on the
+    // compatibles, and an industrialisation line whose bad number keeps the
+    // editor open with what was typed.
+    void componentPickedAndIndustryChanged()
+    {
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        CatalogFormDialog *editor = _openFirstArticle();
+        QVERIFY(editor);
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::components), Qt::LeftButton);
+        CatalogLinksController *links = editor->linksPanel()->controller();
+        CatalogLineList *list = editor->linksPanel()->list();
+        QTRY_COMPARE(list->table()->rowCount(), 4);
+        QTRY_VERIFY(list->addButton()->isEnabled());
+        _shot("c41-components");
+
+        QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        QTRY_VERIFY(editor->findChild<CatalogLineEditorDialog *>());
+        auto *lineEditor = editor->findChild<CatalogLineEditorDialog *>();
+        QTRY_VERIFY(lineEditor->isVisible());
+        // Without an article the editor stays open.
+        QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
+        QVERIFY(lineEditor->isVisible());
+        QTest::mouseClick(lineEditor->articleButton(), Qt::LeftButton);
+        QTRY_VERIFY(lineEditor->findChild<CatalogArticlePicker *>());
+        auto *picker = lineEditor->findChild<CatalogArticlePicker *>();
+        QTRY_VERIFY(picker->isVisible());
+        QTest::keyClicks(picker->searchField(), "Azeite");
+        QTRY_VERIFY(picker->resultList()->count() > 0);
+        QListWidget *results = picker->resultList();
+        const QString picked = results->item(0)->text();
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(results->item(0)).center());
+        QTRY_COMPARE(lineEditor->articleButton()->text(), picked);
+        _type(lineEditor->number(QStringLiteral("Quantidade")), "2,5");
+        _shot("c41-component-editor", lineEditor);
+        QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
+        QTRY_COMPARE(links->rows().size(), 5);
+        QTRY_VERIFY(!links->busy());
+        QCOMPARE(links->error(), QString());
+        QCOMPARE(list->table()->item(4, 1)->text(), picked);
+        QCOMPARE(list->table()->item(4, 2)->text(), QStringLiteral("2,50000"));
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::compatibles), Qt::LeftButton);
+        QTRY_VERIFY(links->kind() == CatalogLinkKind::compatible);
+        QTRY_COMPARE(list->table()->rowCount(), 2);
+        QTRY_VERIFY(!links->busy());
+        QVERIFY(!list->table()->cellWidget(0, 3)->findChild<QPushButton *>(QStringLiteral("link-change")));
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::industry), Qt::LeftButton);
+        CatalogLinksController *industry = editor->industryPanel()->controller();
+        CatalogLineList *lines = editor->industryPanel()->list();
+        QTRY_COMPARE(lines->table()->rowCount(), 3);
+        QTRY_VERIFY(!industry->busy());
+        _shot("c41-industry");
+        auto *change = lines->table()->cellWidget(0, 10)->findChild<QPushButton *>(QStringLiteral("link-change"));
+        QVERIFY(change);
+        QTest::mouseClick(change, Qt::LeftButton);
+        QTRY_VERIFY(editor->findChild<CatalogLineEditorDialog *>());
+        lineEditor = editor->findChild<CatalogLineEditorDialog *>();
+        QTRY_VERIFY(lineEditor->isVisible());
+        QVERIFY(!lineEditor->articleButton()->isEnabled());
+        _type(lineEditor->number(QStringLiteral("Factor")), "12345");
+        _type(lineEditor->number(QStringLiteral("Quantidade")), "4");
+        QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
+        QVERIFY(lineEditor->isVisible());
+        QVERIFY(lineEditor->numberError(QStringLiteral("Factor"))->isVisible());
+        _shot("c41-industry-editor", lineEditor);
+        QCOMPARE(lineEditor->number(QStringLiteral("Factor"))->text(), QStringLiteral("12345"));
+        QCOMPARE(lineEditor->number(QStringLiteral("Quantidade"))->text(), QStringLiteral("4"));
+        _type(lineEditor->number(QStringLiteral("Factor")), "2");
+        QTest::mouseClick(lineEditor->findChild<QPushButton *>(QStringLiteral("line-save")), Qt::LeftButton);
+        QTRY_VERIFY(!industry->busy());
+        QTRY_COMPARE(lines->table()->item(0, 2)->text(), QStringLiteral("4,000"));
+        QCOMPARE(industry->error(), QString());
+        Dialogs::setInstance(nullptr);
+    }
+
+    // The last three months of movements, then a view of its own columns.
+    void stockMovementViews()
+    {
+        CatalogFormDialog *editor = _openFirstArticle();
+        QVERIFY(editor);
+
+        QTest::mouseClick(editor->tabButton(CatalogFormController::account), Qt::LeftButton);
+        CatalogCurrentAccountPanel *panel = editor->accountPanel();
+        CatalogCurrentAccountController *account = panel->controller();
+        QTRY_COMPARE(account->rows().size(), 300);
+        QTRY_VERIFY(!account->loading());
+        QCOMPARE(panel->table()->rowCount(), 10);
+        QCOMPARE(panel->pageText()->text(), QStringLiteral("1 / 30"));
+        QCOMPARE(panel->table()->horizontalHeaderItem(0)->text(), QStringLiteral("Entidade"));
+        QCOMPARE(panel->table()->horizontalHeaderItem(1)->text(), QStringLiteral("Entidade"));
+        QCOMPARE(panel->startField()->text(), catalogAccountStart(QDate::currentDate()).toString(Qt::ISODate));
+        _shot("c41-movements");
+
+        panel->viewList()->setInitialValue(QStringLiteral("final_mes"));
+        account->chooseView(QStringLiteral("final_mes"));
+        QTRY_VERIFY(!account->loading());
+        QTRY_VERIFY(!account->rows().isEmpty());
+        QCOMPARE(panel->table()->horizontalHeaderItem(0)->text(), QStringLiteral("Ano"));
+        QVERIFY(!panel->emptyText()->isVisible());
     }
 
     void translationAddedAndDeleted()

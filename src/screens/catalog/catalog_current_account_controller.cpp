@@ -1,0 +1,170 @@
+#include "screens/catalog/catalog_current_account_controller.h"
+
+#include "services/brevant_error_text.h"
+#include "services/iso_date.h"
+#include "support/task_starter.h"
+
+#include <QPointer>
+
+namespace {
+
+QString _iso(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+CatalogCurrentAccountController::CatalogCurrentAccountController(Execute execute, QDate today, QObject *parent)
+    : QObject(parent)
+    , _execute(std::move(execute))
+    , _start(_iso(catalogAccountStart(today)))
+    , _end(_iso(today))
+    , _lastRange(_start + u'|' + _end)
+{
+}
+
+CatalogCurrentAccountController::~CatalogCurrentAccountController()
+{
+    _requests.invalidate();
+}
+
+void CatalogCurrentAccountController::setArticle(const QString &reference)
+{
+    const QString trimmed = reference.trimmed();
+    if (trimmed == _article)
+        return;
+    _article = trimmed;
+    _reference = trimmed;
+    clear();
+    if (!trimmed.isEmpty())
+        TaskStarter::start(this, search());
+}
+
+void CatalogCurrentAccountController::typeReference(const QString &text)
+{
+    _reference = text.left(50);
+    clear();
+}
+
+void CatalogCurrentAccountController::typeStart(const QString &text)
+{
+    _start = text;
+    clear();
+}
+
+void CatalogCurrentAccountController::typeEnd(const QString &text)
+{
+    _end = text;
+    clear();
+}
+
+void CatalogCurrentAccountController::dateLeft()
+{
+    if (_start + u'|' + _end != _lastRange)
+        TaskStarter::start(this, search());
+}
+
+void CatalogCurrentAccountController::pickDate(bool start, const QDate &date)
+{
+    (start ? _start : _end) = _iso(date);
+    clear();
+    TaskStarter::start(this, search());
+}
+
+void CatalogCurrentAccountController::chooseView(const QString &key)
+{
+    _view = CatalogAccount::view(key).key;
+    clear();
+    TaskStarter::start(this, search());
+}
+
+QString CatalogCurrentAccountController::referenceError() const
+{
+    return _reference.trimmed().isEmpty() ? QStringLiteral("Referência não indicada.") : QString();
+}
+
+QString CatalogCurrentAccountController::dateError(const QString &text)
+{
+    return strictIsoDate(text) ? QString() : QStringLiteral("Indique uma data válida (aaaa-mm-dd).");
+}
+
+void CatalogCurrentAccountController::setPerPage(int perPage)
+{
+    _perPage = perPage == 0 ? 10 : perPage;
+    _page = 0;
+    Q_EMIT changed();
+}
+
+void CatalogCurrentAccountController::sortBy(const QString &column)
+{
+    _ascending = _sortColumn == column ? !_ascending : true;
+    _sortColumn = column;
+    _page = 0;
+    Q_EMIT changed();
+}
+
+void CatalogCurrentAccountController::previousPage()
+{
+    if (_page > 0) {
+        --_page;
+        Q_EMIT changed();
+    }
+}
+
+void CatalogCurrentAccountController::nextPage()
+{
+    if (_page + 1 < CatalogAccount::pageCount(_rows.size(), _perPage)) {
+        ++_page;
+        Q_EMIT changed();
+    }
+}
+
+CatalogAccount::Page CatalogCurrentAccountController::shown() const
+{
+    return CatalogAccount::page(_view, _rows, _sortColumn, _ascending, _page, _perPage);
+}
+
+void CatalogCurrentAccountController::clear()
+{
+    _requests.invalidate();
+    _rows.clear();
+    _loading = false;
+    _error.clear();
+    _page = 0;
+    _sortColumn.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> CatalogCurrentAccountController::search()
+{
+    if (!referenceError().isEmpty() || !dateError(_start).isEmpty() || !dateError(_end).isEmpty())
+        co_return;
+    const LatestRequest::Ticket ticket = _requests.next();
+    _lastRange = _start + u'|' + _end;
+    const QString reference = _reference.trimmed();
+    const Row fields{{"Referencia", reference},
+                     {"Movimento", _view},
+                     {"Inicio", _start.trimmed()},
+                     {"Fim", _end.trimmed()}};
+    _loading = true;
+    _error.clear();
+    _rows.clear();
+    _page = 0;
+    _sortColumn.reset();
+    Q_EMIT changed();
+    const QPointer<CatalogCurrentAccountController> self(this);
+    const QString action = QStringLiteral("Catalog.CurrentAccount.Query");
+    try {
+        const RowList rows = co_await _execute(action, reference, fields);
+        if (!self || !_requests.isCurrent(ticket))
+            co_return;
+        _rows = rows;
+    } catch (...) {
+        if (!self || !_requests.isCurrent(ticket))
+            co_return;
+        _error = BrevantErrorText::forDisplay(std::current_exception());
+    }
+    _loading = false;
+    Q_EMIT changed();
+}

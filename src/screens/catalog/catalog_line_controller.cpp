@@ -1,0 +1,167 @@
+#include "screens/catalog/catalog_line_controller.h"
+
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "support/task_starter.h"
+
+CatalogLineController::CatalogLineController(Execute execute, QObject *parent)
+    : QObject(parent)
+    , _execute(std::move(execute))
+{
+}
+
+void CatalogLineController::setReference(const QString &reference)
+{
+    const QString trimmed = reference.trimmed();
+    if (trimmed == _reference)
+        return;
+    _reference = trimmed;
+    _rows.clear();
+    _page = 0;
+    Q_EMIT changed();
+    if (!_reference.isEmpty())
+        TaskStarter::start(this, _readNew());
+}
+
+RowList CatalogLineController::filtered() const
+{
+    if (_search.isEmpty())
+        return _rows;
+    RowList passing;
+    for (const Row &row : _rows)
+        if (_passes(row, _search))
+            passing << row;
+    return passing;
+}
+
+CatalogLinePages CatalogLineController::pages() const
+{
+    return CatalogLinePages::of(int(filtered().size()), _pageSize, _page);
+}
+
+RowList CatalogLineController::pageRows() const
+{
+    const RowList passing = filtered();
+    const CatalogLinePages shown = CatalogLinePages::of(int(passing.size()), _pageSize, _page);
+    return passing.mid(shown.first, shown.count);
+}
+
+void CatalogLineController::setSearch(const QString &text)
+{
+    _search = text;
+    _page = 0;
+    Q_EMIT changed();
+}
+
+void CatalogLineController::setPageSize(int size)
+{
+    _pageSize = size;
+    _page = 0;
+    Q_EMIT changed();
+}
+
+void CatalogLineController::previousPage()
+{
+    const CatalogLinePages shown = pages();
+    if (shown.hasPrevious()) {
+        _page = shown.shown - 1;
+        Q_EMIT changed();
+    }
+}
+
+void CatalogLineController::nextPage()
+{
+    const CatalogLinePages shown = pages();
+    if (shown.hasNext()) {
+        _page = shown.shown + 1;
+        Q_EMIT changed();
+    }
+}
+
+void CatalogLineController::_fail(std::exception_ptr failure, const QString &fallback)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BrevantException &error) {
+        _error = BrevantErrorText::localize(error.rawMessage(), error.code(), error.fromServer());
+    } catch (...) {
+        _error = fallback;
+    }
+}
+
+const Row *CatalogLineController::_find(const QString &key, const QString &value) const
+{
+    for (const Row &row : _rows)
+        if (row.value(key).trimmed() == value)
+            return &row;
+    return nullptr;
+}
+
+QCoro::Task<bool> CatalogLineController::_readList(QString action, QString fallback, bool emptyOnFailure)
+{
+    const QString reference = _reference;
+    if (reference.isEmpty())
+        co_return false;
+    const QString shown = _shownKey();
+    const QPointer<CatalogLineController> self(this);
+    _busy = true;
+    _error.clear();
+    Q_EMIT changed();
+    bool taken = false;
+    std::exception_ptr failure;
+    try {
+        const Row fields{{"Referencia", reference}};
+        const RowList rows = co_await _execute(action, reference, fields);
+        if (self && self->_shownKey() == shown) {
+            _rows = rows;
+            _page = 0;
+            taken = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    // A failure for a list no longer shown is as stale as its reply.
+    if (failure && _shownKey() == shown) {
+        _fail(failure, fallback);
+        if (emptyOnFailure)
+            _rows.clear();
+    }
+    _busy = false;
+    Q_EMIT changed();
+    co_return taken;
+}
+
+QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(QString action, Row fields,
+                                                                          QString fallback)
+{
+    const QPointer<CatalogLineController> self(this);
+    _busy = true;
+    _error.clear();
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        co_await _execute(action, _reference, fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return Written::gone;
+    if (failure) {
+        _fail(failure, fallback);
+        co_return Written::failed;
+    }
+    const bool taken = co_await _reread();
+    if (!self)
+        co_return Written::gone;
+    // The reading cleared busy; the judging of its list still belongs to the write.
+    _busy = true;
+    co_return taken ? Written::taken : Written::notTaken;
+}
+
+void CatalogLineController::_finish()
+{
+    _busy = false;
+    Q_EMIT changed();
+}

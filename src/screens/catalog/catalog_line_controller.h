@@ -1,0 +1,82 @@
+#pragma once
+
+#include "services/catalog_line_pages.h"
+#include "services/row.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <exception>
+#include <functional>
+
+// What the article's line-editing panels share: the reference they work on,
+// the list last read, the search over it, the pages, the busy flag and the
+// error line, and the write that counts only once the list read again bears
+// it out. Each panel says which rows pass its search and how it reads.
+class CatalogLineController : public QObject {
+    Q_OBJECT
+public:
+    // (action, query, fields) → rows.
+    using Execute = std::function<QCoro::Task<RowList>(QString, QString, Row)>;
+
+    explicit CatalogLineController(Execute execute, QObject *parent = nullptr);
+
+    // The parent of the questions the panel asks.
+    void setDialogParent(QWidget *parent) { _dialogParent = parent; }
+    // A different reference empties the list and reads the new one.
+    void setReference(const QString &reference);
+    const QString &reference() const { return _reference; }
+
+    const RowList &rows() const { return _rows; }
+    RowList filtered() const;
+    CatalogLinePages pages() const;
+    RowList pageRows() const;
+    bool busy() const { return _busy; }
+    // A Portuguese source, or empty.
+    const QString &error() const { return _error; }
+    const QString &search() const { return _search; }
+    void setSearch(const QString &text);
+    // 0 for all rows.
+    void setPageSize(int size);
+    void previousPage();
+    void nextPage();
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    // Whether a row passes the search text, as typed.
+    virtual bool _passes(const Row &row, const QString &search) const = 0;
+    // The reading that follows every write.
+    virtual QCoro::Task<bool> _reread() = 0;
+    // The reading that follows a new reference.
+    virtual QCoro::Task<bool> _readNew() { return _reread(); }
+    // What a reply must still stand for to be taken: the reference, and
+    // whatever else the panel shows.
+    virtual QString _shownKey() const { return _reference; }
+
+    // Reads `action` for the reference; the rows are taken while the shown
+    // key still stands. A failure for a key no longer shown is dropped.
+    QCoro::Task<bool> _readList(QString action, QString fallback, bool emptyOnFailure = false);
+
+    enum class Written { gone, failed, notTaken, taken };
+    // Busy on, sends the write, then reads the list again. Busy stays on:
+    // the caller judges the new list and ends with _finish().
+    QCoro::Task<Written> _write(QString action, Row fields, QString fallback);
+    void _finish();
+    void _fail(std::exception_ptr failure, const QString &fallback);
+    // The first row whose trimmed `key` is `value`, or null.
+    const Row *_find(const QString &key, const QString &value) const;
+
+    Execute _execute;
+    QPointer<QWidget> _dialogParent;
+    QString _reference;
+    RowList _rows;
+    QString _search;
+    QString _error;
+    bool _busy = false;
+    int _page = 0;
+    int _pageSize = 10;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "services/row.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The values of an article's component, compatible and industrialisation
+// lines, read the same way by the list, the line editor and the check of a
+// write against the list read again.
+namespace CatalogLineValue {
+
+// Set when the text, trimmed and in any case, is "1", "true", "sim" or
+// "yes"; a missing flag is not set.
+bool flag(const QString &text);
+// The text with every comma turned into a point, read as a decimal number.
+std::optional<double> number(const QString &text);
+// A number cell: the number with `decimals` decimals in the current number
+// format, any other text unchanged.
+QString numberText(const QString &text, int decimals);
+// What the line editor takes: 1 to `digits` digits, then optionally a comma
+// or a point and 1 to `decimals` digits; nothing else.
+bool validNumber(const QString &text, int digits, int decimals);
+// Whether two numbers are the same decimal (2.5, 2,50 and 02.500 are), or,
+// when either is no plain decimal, the same trimmed text.
+bool sameNumber(const QString &sent, const QString &read);
+// Whether the line read back bears out the values sent: numbers as decimals,
+// flags through flag().
+bool bearsOut(const Row &sent, const Row &read, const QStringList &numbers, const QStringList &flags);
+
+} // namespace CatalogLineValue
