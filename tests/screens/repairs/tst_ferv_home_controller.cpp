@@ -130,6 +130,7 @@ private Q_SLOTS:
         _backend->enqueue("FERV/Query", slow);
         _backend->enqueue("FERV/Query", _rows({Row{{"Reparacao", "2"}}}));
         auto first = home.load();
+        QTest::qWait(150); // the older request is at the server first
         TestSupport::run(home.load());
         QVERIFY(!home.loading());
         TestSupport::run(std::move(first));
