@@ -32,10 +32,10 @@ QLabel *_icon(const QString &name, int size = 22)
 }
 
 // A white card; a counter card has an accent stripe on its left edge.
-QFrame *_card(bool kpi = false)
+QFrame *_card(bool kpi = false, const QString &name = QStringLiteral("ferv-card"))
 {
     auto *card = new QFrame;
-    card->setObjectName(kpi ? QStringLiteral("ferv-kpi") : QStringLiteral("ferv-card"));
+    card->setObjectName(kpi ? QStringLiteral("ferv-kpi") : name);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; %5 }")
                             .arg(card->objectName(), BvLook::css(BvLook::Colour::base),
                                  BvLook::css(BvLook::Colour::cardBorder), QString::number(BvLook::Radius::card),
@@ -290,8 +290,7 @@ QWidget *FervDashboard::_summary()
 
 QWidget *FervDashboard::_activities()
 {
-    QFrame *card = _card();
-    card->setObjectName(QStringLiteral("ferv-activities"));
+    QFrame *card = _card(false, QStringLiteral("ferv-activities"));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(_title(QStringLiteral("list"), QStringLiteral("Últimas atividades")));

@@ -99,11 +99,13 @@ void FervNativeScreen::_buildList()
     _searchButton->setObjectName(QStringLiteral("ferv-search-button"));
     _searchButton->setStyleSheet(BvLook::buttonSheet());
     connect(_searchButton, &QPushButton::clicked, this, [this] { reload(); });
+    _searchButton->setMinimumHeight(BvLook::Space::buttonHeight);
     flow->addWidget(_searchButton);
     _newButton = new QPushButton(QIcon(QStringLiteral(":/assets/icons/plus.svg")), QString());
     _newButton->setObjectName(QStringLiteral("ferv-new"));
     _newButton->setStyleSheet(BvLook::buttonSheet());
     connect(_newButton, &QPushButton::clicked, this, [this] { createRepair(); });
+    _newButton->setMinimumHeight(BvLook::Space::buttonHeight);
     flow->addWidget(_newButton);
     column->addWidget(controls);
 

@@ -377,6 +377,7 @@ QWidget *FervRepairScreen::_lookupField(const QString &key, const QString &label
     const QString source = list.isEmpty() ? key : list;
     QPointer<BvValueList> field = new BvValueList(BvFieldDecoration{FervText::tr(label), {}, {}});
     field->setObjectName(QStringLiteral("list-") + key);
+    field->setMinimumWidth(200);
     QPointer<FervRepairController> controller = _controller;
     field->setOnChanged([controller, key](const QVariant &value) {
         if (!controller)
@@ -516,8 +517,14 @@ QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColum
                     text = bvFormatNumber(number);
                 table->setItem(r, c, new QTableWidgetItem(text));
             }
-            if (action)
-                table->setCellWidget(r, int(columns.size()), action(row));
+            if (action) {
+                auto *cell = new QWidget;
+                auto *line = new QHBoxLayout(cell);
+                line->setContentsMargins(4, 2, 4, 2);
+                line->addWidget(action(row));
+                line->addStretch();
+                table->setCellWidget(r, int(columns.size()), cell);
+            }
         }
     }
     if (onRow && !rows.isEmpty()) {
@@ -527,7 +534,8 @@ QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColum
         });
     }
     table->resizeColumnsToContents();
-    table->setMinimumHeight(qMin(420, 40 + table->rowCount() * 34));
+    table->resizeRowsToContents();
+    table->setMinimumHeight(qMin(420, 40 + table->rowCount() * 44));
     return table;
 }
 
