@@ -262,6 +262,8 @@ void FervRepairScreen::_rebuildTab()
     }
     _tabContent = content;
     _tabHost->addWidget(content);
+    // The page scrolls rather than squeezing its fields.
+    content->setMinimumHeight(content->sizeHint().height());
 }
 
 void FervRepairScreen::_refresh()
@@ -378,6 +380,7 @@ QWidget *FervRepairScreen::_lookupField(const QString &key, const QString &label
     QPointer<BvValueList> field = new BvValueList(BvFieldDecoration{FervText::tr(label), {}, {}});
     field->setObjectName(QStringLiteral("list-") + key);
     field->setMinimumWidth(200);
+    field->setMinimumHeight(field->sizeHint().height());
     QPointer<FervRepairController> controller = _controller;
     field->setOnChanged([controller, key](const QVariant &value) {
         if (!controller)
