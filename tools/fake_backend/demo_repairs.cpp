@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QUrlQuery>
 #include <memory>
 
 namespace {
@@ -473,6 +474,69 @@ FakeBackend::Reply _notFound()
     return _error(QStringLiteral("Reparação não encontrada."));
 }
 
+// One A4 page of Helvetica lines, written by hand: the back end has no
+// display, and the standard font needs no embedding.
+QByteArray _pdf(const QStringList &lines)
+{
+    QByteArray content = "BT /F1 11 Tf 56 780 Td 15 TL\n";
+    for (const QString &line : lines) {
+        QByteArray text = line.toLatin1();
+        text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+        content += "(" + text + ") Tj T*\n";
+    }
+    content += "ET";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The page of a repair's document on the demo's report address.
+QByteArray _documentPdf(const Workshop &shop, const QString &document)
+{
+    for (const Repair &repair : shop.repairs) {
+        for (const Row &row : repair.documents) {
+            if (row.value(u"Documento") != document)
+                continue;
+            QStringList lines{QStringLiteral("Ombrel Lisboa - Assistencia tecnica"),
+                              QString(),
+                              row.value(u"Descricao") + QStringLiteral(" ") + row.value(u"Numero_Documento"),
+                              QStringLiteral("Data: ") + row.value(u"Data"),
+                              QStringLiteral("Cliente: ") + repair.record.value(u"Nome"),
+                              QStringLiteral("Reparacao n. ") + repair.record.value(u"Reparacao") + QStringLiteral(" - ")
+                                  + repair.record.value(u"Marca") + u' ' + repair.record.value(u"Modelo"),
+                              QString()};
+            for (const RowList *lines2 : {&repair.products, &repair.services}) {
+                for (const Row &line : *lines2)
+                    lines.append(line.value(u"Referencia") + QStringLiteral("  ") + line.value(u"Descricao")
+                                 + QStringLiteral("  ") + line.value(u"Valor") + QStringLiteral(" EUR"));
+            }
+            lines << QString() << QStringLiteral("Total sem IVA: ") + row.value(u"Valor_Debito") + QStringLiteral(" EUR")
+                  << QStringLiteral("IVA: ") + row.value(u"Valor_Impostos") + QStringLiteral(" EUR")
+                  << QStringLiteral("Total: ") + row.value(u"Valor_Total") + QStringLiteral(" EUR");
+            return _pdf(lines);
+        }
+    }
+    return _pdf({QStringLiteral("Documento desconhecido.")});
+}
+
 RowList *_lineList(Repair &repair, const QString &reference)
 {
     for (const Article &article : _catalog) {
@@ -672,12 +736,31 @@ void installDemoRepairs(FakeBackend &backend, QDate today)
         return _rows({});
     });
     _handle(shop, server, "Repair.Document.Print.Query",
-            [server](Workshop &, Repair *, const Row &, const FakeBackend::Request &request) {
-                // The demo's report page draws it, as for any other document.
-                if (const auto print = server->responder(QStringLiteral("Document.Print.Query")))
-                    return print(request);
+            [server](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &request) {
+                if (!r)
+                    return _notFound();
+                for (const Row &document : r->documents) {
+                    if (document.value(u"Documento") != f.value(u"Documento"))
+                        continue;
+                    return _rows({Row{{"Servidor", QStringLiteral("127.0.0.1:%1/relatorio-reparacao").arg(server->port())},
+                                      {"Sessao", request.session},
+                                      {"Empresa", "1"},
+                                      {"Utilizador", "demo"},
+                                      {"Pais", "PT"},
+                                      {"Codigo_Lingua", "PT"},
+                                      {"Relatorio", "FT_A4"},
+                                      {"Documento", document.value(u"Documento")},
+                                      {"Tipo_Documento", document.value(u"Doc")}}});
+                }
                 return _rows({});
             });
+    backend.setGetResponder(QStringLiteral("/relatorio-reparacao"), [shop](const FakeBackend::Request &request) {
+        const QString target = QString::fromUtf8(request.path);
+        const QUrlQuery query(target.mid(target.indexOf(u'?') + 1));
+        FakeBackend::Reply reply = FakeBackend::ok(_documentPdf(*shop, query.queryItemValue(QStringLiteral("d"))));
+        reply.contentType = QByteArrayLiteral("application/pdf");
+        return reply;
+    });
     _handle(shop, server, "Move", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)
             return _notFound();

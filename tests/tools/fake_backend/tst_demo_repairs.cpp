@@ -12,6 +12,7 @@
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
 #include "services/brevant_service.h"
+#include "services/print/document_print.h"
 #include "services/repair/repair_list.h"
 #include "widgets/page_stack.h"
 
@@ -133,6 +134,12 @@ private Q_SLOTS:
         TestSupport::run(editor->createDocument());
         QCOMPARE(editor->rows(FervRepairController::billing).size(), 1);
         _shot(stack, "ferv-billing");
+        // "Ver": the document's report, a PDF on the demo server.
+        const auto print = TestSupport::run(editor->documentPrintRow(editor->rows(FervRepairController::billing).first()));
+        QVERIFY(print.value && *print.value);
+        const auto pdf = TestSupport::run(loadDocumentPdf(documentPrintUri(**print.value)));
+        QVERIFY(pdf.ok());
+        QVERIFY(pdf.value->startsWith("%PDF"));
         stack.pop(page);
 
         // A new repair, then found in the list.
