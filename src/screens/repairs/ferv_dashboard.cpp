@@ -135,10 +135,8 @@ void FervDashboard::_rebuild()
     const Layout layout = layoutFor(width());
     _shown = layout;
     _shownRingBeside = _ringBeside();
-    if (_content) {
-        _layout->removeWidget(_content);
-        _content->deleteLater();
-    }
+    // Never called from inside the old content, so it can go at once.
+    delete _content;
     _content = new QWidget;
     auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(layout.margin, 18, layout.margin, 18);
