@@ -1,6 +1,7 @@
 #include "services/repair/repair_list.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace RepairList {
 
@@ -100,25 +101,54 @@ QString cell(const Row &row, int column)
     return column == 4 || column == 5 ? calendarDay(text) : text;
 }
 
-int compare(const Row &a, const Row &b, int column, bool ascending)
+namespace {
+
+// A row's comparable text for a column: the value as it stands for the
+// number, the calendar day for the dates, lower case for the rest.
+QString _key(const Row &row, int column)
 {
-    const QString x = value(a, column), y = value(b, column);
-    int result = 0;
-    if (column == 0)
-        result = _compareIdentifiers(x, y);
-    else if (column == 4 || column == 5)
-        result = _sign(calendarDay(x).compare(calendarDay(y)));
-    else
-        result = _sign(x.toLower().compare(y.toLower()));
+    const QString text = value(row, column);
+    if (column == 4 || column == 5)
+        return calendarDay(text);
+    return column == 0 ? text : text.toLower();
+}
+
+int _compareKeys(const QString &x, const QString &y, const QString &idX, const QString &idY, int column,
+                 bool ascending)
+{
+    const int result = column == 0 ? _compareIdentifiers(x, y) : _sign(x.compare(y));
     if (result != 0 || column == 0)
         return ascending ? result : -result;
-    return -_compareIdentifiers(value(a, 0), value(b, 0));
+    return -_compareIdentifiers(idX, idY);
+}
+
+} // namespace
+
+int compare(const Row &a, const Row &b, int column, bool ascending)
+{
+    return _compareKeys(_key(a, column), _key(b, column), value(a, 0), value(b, 0), column, ascending);
 }
 
 void sort(RowList &rows, int column, bool ascending)
 {
-    std::stable_sort(rows.begin(), rows.end(),
-                     [column, ascending](const Row &a, const Row &b) { return compare(a, b, column, ascending) < 0; });
+    // Each row's keys are read once, not at every comparison.
+    struct Keyed {
+        QString key;
+        QString id;
+        qsizetype at;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        keyed.push_back({_key(rows.at(i), column), column == 0 ? QString() : value(rows.at(i), 0), i});
+    std::stable_sort(keyed.begin(), keyed.end(), [column, ascending](const Keyed &a, const Keyed &b) {
+        return _compareKeys(a.key, b.key, a.id, b.id, column, ascending) < 0;
+    });
+    RowList sorted;
+    sorted.reserve(rows.size());
+    for (const Keyed &entry : keyed)
+        sorted.append(std::move(rows[entry.at]));
+    rows = std::move(sorted);
 }
 
 RowList capped(RowList rows, int column, bool ascending)
