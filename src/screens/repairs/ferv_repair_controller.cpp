@@ -441,12 +441,17 @@ QCoro::Task<> FervRepairController::createLine()
     co_await mutate(QStringLiteral("Line.Create"), std::move(fields));
 }
 
-QCoro::Task<> FervRepairController::deleteLine(Row line)
+QCoro::Task<> FervRepairController::_deleteRow(QString operation, QString key, Row row)
 {
     Row fields;
-    fields.insert(QStringLiteral("Linha"), line.value(u"Linha", QString()));
-    fields.insert(QStringLiteral("Data"), line.value(u"Data", QString()));
-    co_await mutate(QStringLiteral("Line.Delete"), std::move(fields));
+    fields.insert(key, row.value(key, QString()));
+    fields.insert(QStringLiteral("Data"), row.value(u"Data", QString()));
+    co_await mutate(std::move(operation), std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::deleteLine(Row line)
+{
+    return _deleteRow(QStringLiteral("Line.Delete"), QStringLiteral("Linha"), std::move(line));
 }
 
 void FervRepairController::chooseVariable(const Row &variable)
@@ -478,10 +483,7 @@ QCoro::Task<> FervRepairController::saveVariable()
 
 QCoro::Task<> FervRepairController::deleteVariable(Row variable)
 {
-    Row fields;
-    fields.insert(QStringLiteral("Variavel"), variable.value(u"Variavel", QString()));
-    fields.insert(QStringLiteral("Data"), variable.value(u"Data", QString()));
-    co_await mutate(QStringLiteral("Variable.Delete"), std::move(fields));
+    return _deleteRow(QStringLiteral("Variable.Delete"), QStringLiteral("Variavel"), std::move(variable));
 }
 
 void FervRepairController::chooseDocumentType(const QString &code)
@@ -518,51 +520,48 @@ QCoro::Task<> FervRepairController::createDocument()
     co_await mutate(QStringLiteral("Document.Create"), std::move(fields));
 }
 
-QCoro::Task<> FervRepairController::moveToCustomer()
+QCoro::Task<> FervRepairController::_moveRepair(Move move)
 {
     if (_busy)
         co_return;
-    const QString target = value(QStringLiteral("EntidadeDestino"));
+    QPointer<FervRepairController> self(this);
+    const QString target = value(move.targetKey);
     if (target.isEmpty()) {
-        _setMessage(FervText::tr(QStringLiteral("Escolha a entidade de destino.")));
+        _setMessage(FervText::tr(move.missingTarget));
         co_return;
     }
-    QString name = value(QStringLiteral("EntidadeDestinoDisplay"));
-    name = name.isEmpty() ? target : name + QStringLiteral(" (") + target + u')';
-    const QString question = FervText::format(QStringLiteral("Mover a reparação {p0} para a entidade {p1}?"),
-                                              QStringList{_context.identifier, name});
+    const QString name = move.targetName.isEmpty() || move.targetName == target
+        ? target
+        : move.targetName + QStringLiteral(" (") + target + u')';
+    const QString question = FervText::format(move.question, QStringList{_context.identifier, name});
     const bool yes = co_await _confirm(question);
-    if (!yes)
+    if (!yes || !self)
         co_return;
     Row fields;
     fields.insert(QStringLiteral("Reparacao_"), _context.identifier);
-    fields.insert(QStringLiteral("Entidade_"), target);
-    co_await mutate(QStringLiteral("Move"), std::move(fields));
+    fields.insert(move.wireKey, target);
+    co_await mutate(move.operation, std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::moveToCustomer()
+{
+    return _moveRepair({QStringLiteral("Move"), QStringLiteral("EntidadeDestino"), QStringLiteral("Entidade_"),
+                        value(QStringLiteral("EntidadeDestinoDisplay")),
+                        QStringLiteral("Escolha a entidade de destino."),
+                        QStringLiteral("Mover a reparação {p0} para a entidade {p1}?")});
 }
 
 QCoro::Task<> FervRepairController::transferToCompany()
 {
-    if (_busy)
-        co_return;
     const QString target = value(QStringLiteral("EmpresaDestino"));
-    if (target.isEmpty()) {
-        _setMessage(FervText::tr(QStringLiteral("Escolha a empresa de destino.")));
-        co_return;
-    }
-    QString name = target;
+    QString name;
     for (const RepairOption &option : options(QStringLiteral("Rede"), QStringLiteral("EmpresaDestino"))) {
-        if (option.code == target && !option.label.isEmpty() && option.label != target)
-            name = option.label + QStringLiteral(" (") + target + u')';
+        if (option.code == target)
+            name = option.label;
     }
-    const QString question = FervText::format(QStringLiteral("Transferir a reparação {p0} para a empresa {p1}?"),
-                                              QStringList{_context.identifier, name});
-    const bool yes = co_await _confirm(question);
-    if (!yes)
-        co_return;
-    Row fields;
-    fields.insert(QStringLiteral("Reparacao_"), _context.identifier);
-    fields.insert(QStringLiteral("Empresa_"), target);
-    co_await mutate(QStringLiteral("Transfer"), std::move(fields));
+    return _moveRepair({QStringLiteral("Transfer"), QStringLiteral("EmpresaDestino"), QStringLiteral("Empresa_"), name,
+                        QStringLiteral("Escolha a empresa de destino."),
+                        QStringLiteral("Transferir a reparação {p0} para a empresa {p1}?")});
 }
 
 QCoro::Task<std::optional<Row>> FervRepairController::documentPrintRow(Row document)

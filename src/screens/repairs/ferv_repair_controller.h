@@ -128,6 +128,18 @@ private:
     QCoro::Task<> _loadRecord();
     QCoro::Task<> _loadTab(int tab, LatestRequest::Ticket ticket);
     QCoro::Task<bool> _confirm(QString text);
+    QCoro::Task<> _deleteRow(QString operation, QString key, Row row);
+    // Move and Transfer: a target is needed, and a yes to a question naming
+    // the repair and the target.
+    struct Move {
+        QString operation;
+        QString targetKey; // in the value store
+        QString wireKey;
+        QString targetName; // shown beside the code
+        QString missingTarget;
+        QString question;
+    };
+    QCoro::Task<> _moveRepair(Move move);
 
     RepairContext _context;
     Row _record;
