@@ -8,6 +8,7 @@
 #include "services/brevant_service.h"
 #include "widgets/page_stack.h"
 
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -75,6 +76,20 @@ private Q_SLOTS:
         QCOMPARE(table->item(0, 2)->text(), "12,50"); // not a number with a point: as sent
         QVERIFY(table->item(0, 5)->text() != "1234.5");
         QVERIFY(table->item(0, 5)->text().contains("234"));
+    }
+
+    void messageStopsAt6000Characters()
+    {
+        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        page.show();
+        TestSupport::run(page.controller()->selectTab(FervRepairController::history));
+        QTRY_VERIFY(page.findChild<QPlainTextEdit *>("field-TextoEmail"));
+        auto *message = page.findChild<QPlainTextEdit *>("field-TextoEmail");
+        message->setPlainText(QString(6000, u'a'));
+        QCOMPARE(page.controller()->value("TextoEmail").size(), 6000);
+        message->setPlainText(QString(6001, u'b'));
+        QCOMPARE(message->toPlainText().size(), 6000);
+        QCOMPARE(page.controller()->value("TextoEmail"), QString(6000, u'b'));
     }
 
     void tabLoadHoldsTheButtonsAndCloseDropsTheReply()
