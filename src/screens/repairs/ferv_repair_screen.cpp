@@ -185,7 +185,6 @@ void FervRepairScreen::_build()
     tabScroll->setFixedHeight(_tabs->sizeHint().height() + 18);
     column->addWidget(tabScroll);
     auto *host = new QWidget;
-    host->setMinimumHeight(350);
     _tabHost = new QVBoxLayout(host);
     _tabHost->setContentsMargins(0, 8, 0, 8);
     column->addWidget(host);
@@ -263,7 +262,7 @@ void FervRepairScreen::_rebuildTab()
     _tabContent = content;
     _tabHost->addWidget(content);
     // The page scrolls rather than squeezing its fields.
-    content->setMinimumHeight(content->sizeHint().height());
+    content->setMinimumHeight(qMax(350, content->sizeHint().height()));
 }
 
 void FervRepairScreen::_refresh()
