@@ -386,16 +386,13 @@ QCoro::Task<> FervRepairController::saveActionNote(Row action)
     co_await mutate(QStringLiteral("Action.Save"), std::move(fields));
 }
 
-QCoro::Task<std::optional<RowList>> FervRepairController::searchCatalog()
+QCoro::Task<std::optional<RowList>> FervRepairController::_read(QString operation, Row fields)
 {
     QPointer<FervRepairController> self(this);
-    const QString ean = value(QStringLiteral("LabEan"));
-    Row fields;
-    fields.insert(QStringLiteral("Filtro"), ean.isEmpty() ? value(QStringLiteral("LabReferencia")) : ean);
     std::exception_ptr failure;
     RowList rows;
     try {
-        RowList read = co_await RepairOperations::send(_context, QStringLiteral("Repair.Catalog.Query"), fields);
+        RowList read = co_await RepairOperations::send(_context, operation, std::move(fields));
         rows = std::move(read);
     } catch (...) {
         failure = std::current_exception();
@@ -407,6 +404,14 @@ QCoro::Task<std::optional<RowList>> FervRepairController::searchCatalog()
         co_return std::nullopt;
     }
     co_return rows;
+}
+
+QCoro::Task<std::optional<RowList>> FervRepairController::searchCatalog()
+{
+    const QString ean = value(QStringLiteral("LabEan"));
+    Row fields;
+    fields.insert(QStringLiteral("Filtro"), ean.isEmpty() ? value(QStringLiteral("LabReferencia")) : ean);
+    return _read(QStringLiteral("Repair.Catalog.Query"), std::move(fields));
 }
 
 void FervRepairController::chooseArticle(const Row &article)
@@ -566,28 +571,13 @@ QCoro::Task<> FervRepairController::transferToCompany()
 
 QCoro::Task<std::optional<Row>> FervRepairController::documentPrintRow(Row document)
 {
-    QPointer<FervRepairController> self(this);
     Row fields;
     fields.insert(QStringLiteral("Documento"), document.value(u"Documento", QString()));
     fields.insert(QStringLiteral("Doc"), document.value(u"Doc", QString()));
-    std::exception_ptr failure;
-    RowList rows;
-    try {
-        RowList read =
-            co_await RepairOperations::send(_context, QStringLiteral("Repair.Document.Print.Query"), fields);
-        rows = std::move(read);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || _closed)
+    const std::optional<RowList> rows = co_await _read(QStringLiteral("Repair.Document.Print.Query"), std::move(fields));
+    if (!rows || rows->isEmpty())
         co_return std::nullopt;
-    if (failure) {
-        _fail(failure);
-        co_return std::nullopt;
-    }
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    co_return rows.first();
+    co_return rows->first();
 }
 
 QCoro::Task<> FervRepairController::viewDocument(Row document)

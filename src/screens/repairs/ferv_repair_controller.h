@@ -129,6 +129,9 @@ private:
     QCoro::Task<> _loadTab(int tab, LatestRequest::Ticket ticket);
     QCoro::Task<bool> _confirm(QString text);
     QCoro::Task<> _deleteRow(QString operation, QString key, Row row);
+    // A read whose failure goes to the message line; none then, or when
+    // the page went meanwhile.
+    QCoro::Task<std::optional<RowList>> _read(QString operation, Row fields);
     // Move and Transfer: a target is needed, and a yes to a question naming
     // the repair and the target.
     struct Move {

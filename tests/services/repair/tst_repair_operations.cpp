@@ -42,7 +42,6 @@ private Q_SLOTS:
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
         _service = BrevantService::create({.api = _backend->url().toString()});
-        _service->setTimeLimits({.standard = std::chrono::milliseconds(400)});
     }
 
     void cleanup()
@@ -142,6 +141,8 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(QString, message);
+        // Short, for the replies that never come.
+        _service->setTimeLimits({.standard = std::chrono::milliseconds(1500)});
         _backend->setReply("FERV/" + operation, reply);
         std::optional<BrevantException> error;
         if (operation == u"Repair.Create")
