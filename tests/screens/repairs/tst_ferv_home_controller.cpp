@@ -129,8 +129,9 @@ private Q_SLOTS:
         slow.delayMs = 400;
         _backend->enqueue("FERV/Query", slow);
         _backend->enqueue("FERV/Query", _rows({Row{{"Reparacao", "2"}}}));
+        const qsizetype before = _backend->requestsFor("FERV/Query").size();
         auto first = home.load();
-        QTest::qWait(150); // the older request is at the server first
+        QTRY_COMPARE(_backend->requestsFor("FERV/Query").size(), before + 1); // the older one is there first
         TestSupport::run(home.load());
         QVERIFY(!home.loading());
         TestSupport::run(std::move(first));

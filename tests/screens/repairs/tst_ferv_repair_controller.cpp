@@ -222,7 +222,7 @@ private Q_SLOTS:
         _backend->enqueue("FERV/Repair.Lookup", _rows({Row{{"Codigo", "OLD"}}}, 400));
         _backend->enqueue("FERV/Repair.Lookup", _rows({Row{{"Codigo", "NEW"}}}));
         auto older = editor->lookup("SLA");
-        _wait(150); // the older request is at the server first
+        QTRY_COMPARE(_count("Repair.Lookup"), 1); // the older request is at the server first
         TestSupport::run(editor->lookup("SLA"));
         QVERIFY(!editor->lookupLoading("SLA"));
         TestSupport::run(std::move(older));
