@@ -3,11 +3,15 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "screens/repairs/ferv_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
 #include "services/brevant_service.h"
 #include "widgets/page_stack.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -90,6 +94,35 @@ private Q_SLOTS:
         message->setPlainText(QString(6001, u'b'));
         QCOMPARE(message->toPlainText().size(), 6000);
         QCOMPARE(page.controller()->value("TextoEmail"), QString(6000, u'b'));
+    }
+
+    void customerPicker_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("results");
+        QTest::newRow("wildcards do not count") << "%ab_" << true << 0 << 1; // the earlier results stay
+        QTest::newRow("letters and a blank") << "ab c" << false << 1 << 2;
+        QTest::newRow("the client's own check") << "a-b" << false << 0 << 0;
+    }
+    void customerPicker()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, message);
+        QFETCH(int, sent);
+        QFETCH(int, results);
+        _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows(
+                                               {Row{{"Codigo", "C1"}, {"Nome", "Ana"}}, Row{{"Codigo", "C2"}, {"Nome", "Rui"}}})));
+        FervCustomerPicker picker(_context(""));
+        auto *text = picker.findChild<QLineEdit *>("picker-text");
+        auto *list = picker.findChild<QListWidget *>("picker-results");
+        list->addItem("earlier");
+        text->setText(typed);
+        TestSupport::run(picker.search());
+        QCOMPARE(!picker.findChild<QLabel *>("picker-message")->isHidden(), message);
+        QCOMPARE(_backend->requestsFor("Entity.Query").size(), sent);
+        QCOMPARE(list->count(), results);
     }
 
     void tabLoadHoldsTheButtonsAndCloseDropsTheReply()
