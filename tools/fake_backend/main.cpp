@@ -18,6 +18,7 @@
 // too, so they can be searched and changed (see demo_pos_customers.h). --data
 // may be given more than once.
 #include "demo_agenda.h"
+#include "demo_repairs.h"
 #include "demo_assistant.h"
 #include "demo_catalog_editor.h"
 #include "demo_catalog_links.h"
@@ -204,6 +205,7 @@ int main(int argc, char *argv[])
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);
     installDemoAgenda(backend);
+    installDemoRepairs(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));

@@ -11,6 +11,8 @@
 #include "screens/kanban/kanban_screen.h"
 
 #include "screens/pos/embedded_pos_screen.h"
+#include "screens/repairs/ferv_home_controller.h"
+#include "screens/repairs/ferv_native_screen.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/tablet_admin_screen.h"
@@ -973,11 +975,28 @@ QWidget *WorkspaceScreen::_makeFiscalView()
     return view;
 }
 
+// The three repair modules share one state, kept while the workspace lives.
+QWidget *WorkspaceScreen::_makeRepairView(const WorkspaceModule &module)
+{
+    auto *home = findChild<FervHomeController *>(QStringLiteral("ferv-home"), Qt::FindDirectChildrenOnly);
+    if (!home) {
+        home = new FervHomeController(_controller->service(), _controller->session(), module.bodyView, this);
+        home->setObjectName(QStringLiteral("ferv-home"));
+    }
+    const int first = _controller->moduleIndex() - module.bodyView;
+    auto *view = new FervNativeScreen(home, _controller->service(), _controller->session(), module.bodyView,
+                                      [this, first] { select(first); });
+    connect(_controller, &WorkspaceController::viewReloadRequested, view, [view](int) { view->reload(); });
+    return view;
+}
+
 // A body of its own, filling the whole body.
 QWidget *WorkspaceScreen::_makeOwnBody(const WorkspaceModule &module)
 {
     if (module.body == WorkspaceBody::fiscal)
         return _makeFiscalView();
+    if (module.body == WorkspaceBody::repair)
+        return _makeRepairView(module);
     switch (module.body) {
     case WorkspaceBody::currentAccount:
     case WorkspaceBody::documentSearch:

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "services/brevant_session.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class BrevantService;
+class BvValueList;
+class FervDashboard;
+class FervHomeController;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+// The workspace's body for its three repair modules: view 0 the dashboard,
+// view 1 the repair list, view 2 the service order (still to come). The
+// state lives in the shared FervHomeController, so a module switch keeps
+// what the other views hold.
+class FervNativeScreen : public QWidget {
+    Q_OBJECT
+public:
+    FervNativeScreen(FervHomeController *home, std::shared_ptr<BrevantService> service, BrevantSession session,
+                     int view, std::function<void()> back, QWidget *parent = nullptr);
+    ~FervNativeScreen() override;
+
+    FervHomeController *home() const { return _home; }
+    // The workspace's refresh.
+    void reload();
+    // Opens a list row in the editor (nothing for a row without number);
+    // the list reloads when the editor closes.
+    void openRow(int index);
+    void createRepair();
+
+private:
+    void _buildList();
+    void _refresh();
+    void _refreshTable();
+    void _retranslate();
+    void _openEditor(const QString &identifier, int index);
+
+    QPointer<FervHomeController> _home;
+    std::function<void()> _back;
+    FervDashboard *_dashboard = nullptr;
+    QLabel *_searchLabel = nullptr;
+    QLineEdit *_search = nullptr;
+    BvValueList *_state = nullptr;
+    QPushButton *_searchButton = nullptr;
+    QPushButton *_newButton = nullptr;
+    QProgressBar *_progress = nullptr;
+    QLabel *_error = nullptr;
+    QLabel *_empty = nullptr;
+    QTableWidget *_table = nullptr;
+};

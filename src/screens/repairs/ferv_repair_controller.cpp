@@ -1,0 +1,703 @@
+#include "screens/repairs/ferv_repair_controller.h"
+
+#include "platform/file_chooser.h"
+#include "screens/repairs/repair_failure_text.h"
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/print/document_print.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/dialogs.h"
+#include "widgets/document_preview/document_print_open.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+#include <vector>
+
+namespace {
+
+const QStringList _confirmedWrites{"Repair.Save", "Repair.Create", "Repair.File.Upload", "Repair.Variable.Update"};
+const RowList _noRows;
+
+bool _isUnknownDocument(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const BrevantException &failure) {
+        return failure.rawMessage() == RepairOperations::documentOutcomeUnknownText;
+    } catch (...) {
+    }
+    return false;
+}
+
+} // namespace
+
+FervRepairController::FervRepairController(RepairContext context, Row initial, QObject *parent)
+    : QObject(parent), _context(std::move(context)), _record(std::move(initial))
+{
+    _fill();
+}
+
+FervRepairController::~FervRepairController()
+{
+    close();
+}
+
+void FervRepairController::_fill()
+{
+    const auto fields = RepairRecord::read(_record, isNew(), QDate::currentDate());
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        _values.insert(it.key(), it.value());
+    _values.insert(QStringLiteral("LabQuantidade"), QStringLiteral("1.0"));
+    _values.insert(QStringLiteral("LabValor"), QStringLiteral("0.0"));
+    _values.insert(QStringLiteral("VarVisivel"), QStringLiteral("1"));
+    _values.insert(QStringLiteral("VarOrdem"), QStringLiteral("0"));
+}
+
+void FervRepairController::setValue(const QString &key, const QString &text)
+{
+    if (_values.value(key) == text && _values.contains(key))
+        return;
+    _values.insert(key, text);
+    _fieldErrors.remove(key);
+    Q_EMIT changed();
+}
+
+QString FervRepairController::actionNote(const Row &action)
+{
+    const QString key = QStringLiteral("ActionNotes-") + action.value(u"Facilidade", QString());
+    if (!_usedNotes.contains(key)) {
+        _usedNotes.insert(key);
+        _values.insert(key, action.value(u"Observacoes", QString()));
+    }
+    return _values.value(key);
+}
+
+std::optional<QString> FervRepairController::displayLabel(const QString &key) const
+{
+    if (key == u"Entidade")
+        return RepairRecord::displayLabel(_record, key);
+    if (key == u"Estado" || key == u"SLA" || key == u"Codigo_MM" || key == u"Condicao")
+        return RepairRecord::displayLabel(_record, key);
+    return std::nullopt;
+}
+
+QList<RepairOption> FervRepairController::options(const QString &list, const QString &key) const
+{
+    const QString current = value(key);
+    if (list == u"Ordem") {
+        QList<RepairOption> out = RepairRecord::orderOptions();
+        if (!current.isEmpty()
+            && std::none_of(out.begin(), out.end(), [&](const RepairOption &o) { return o.code == current; }))
+            out.append({current, current});
+        return out;
+    }
+    QList<RepairOption> out = RepairRecord::options(list, _lookupRows.value(list), current, displayLabel(key));
+    if (list == u"GarantiaAcionada") {
+        for (RepairOption &option : out)
+            option.label = option.label.isEmpty() ? option.label : FervText::tr(option.label);
+    }
+    return out;
+}
+
+const RowList &FervRepairController::rows(Tab tab) const
+{
+    const auto found = _tabRows.constFind(tab);
+    return found == _tabRows.constEnd() ? _noRows : *found;
+}
+
+void FervRepairController::_setMessage(const QString &text)
+{
+    _message = text;
+    Q_EMIT changed();
+}
+
+void FervRepairController::_fail(std::exception_ptr error)
+{
+    _setMessage(repairFailureText(error));
+}
+
+QCoro::Task<> FervRepairController::_loadRecord()
+{
+    QPointer<FervRepairController> self(this);
+    if (!isNew()) {
+        const Row read = co_await RepairOperations::read(_context);
+        if (!self || _closed)
+            co_return;
+        for (const auto &[name, text] : read)
+            _record.insert(name, text);
+        _fill();
+        Q_EMIT changed();
+    }
+    // The five lists of the general tab at once; the load waits for all.
+    std::vector<QCoro::Task<>> lists;
+    for (const char *list : {"Estado", "SLA", "Condicao", "Codigo_MM", "GarantiaAcionada"})
+        lists.push_back(lookup(QString::fromLatin1(list)));
+    for (QCoro::Task<> &list : lists)
+        co_await std::move(list);
+}
+
+QCoro::Task<> FervRepairController::start()
+{
+    QPointer<FervRepairController> self(this);
+    _loading = true;
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        co_await _loadRecord();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || _closed)
+        co_return;
+    if (failure)
+        _message = repairFailureText(failure);
+    _loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> FervRepairController::lookup(QString list)
+{
+    QPointer<FervRepairController> self(this);
+    const LatestRequest::Ticket ticket = _lookupCounters[list].next();
+    _lookupsInFlight.insert(list);
+    Q_EMIT changed();
+    const QString documentType = value(QStringLiteral("Tipo_Documento"));
+    std::exception_ptr failure;
+    RowList rows;
+    try {
+        RowList read = co_await RepairOperations::lookup(_context, list, documentType);
+        rows = std::move(read);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || _closed || !_lookupCounters[list].isCurrent(ticket))
+        co_return;
+    _lookupsInFlight.remove(list);
+    // The series belong to the document type they were asked for.
+    if (list == u"Serie" && documentType != value(QStringLiteral("Tipo_Documento"))) {
+        Q_EMIT changed();
+        co_return;
+    }
+    if (failure) {
+        _lookupRows.remove(list);
+        _message = repairFailureText(failure);
+    } else {
+        _lookupRows.insert(list, std::move(rows));
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> FervRepairController::_loadTab(int tab, LatestRequest::Ticket ticket)
+{
+    QPointer<FervRepairController> self(this);
+    auto current = [&] { return self && !_closed && _generation.isCurrent(ticket); };
+    switch (tab) {
+    case actions:
+    case history:
+    case files: {
+        const QString operation = tab == actions ? QStringLiteral("Action.Query")
+            : tab == history                     ? QStringLiteral("Repair.History.Query")
+                                                 : QStringLiteral("File.Query");
+        RowList rows = co_await RepairOperations::send(_context, operation);
+        if (!current())
+            co_return;
+        _tabRows.insert(tab, std::move(rows));
+        Q_EMIT changed();
+        if (tab == history)
+            co_await lookup(QStringLiteral("Email"));
+        co_return;
+    }
+    case laboratory: {
+        QCoro::Task<RowList> products = RepairOperations::send(_context, QStringLiteral("Product.Query"));
+        QCoro::Task<RowList> services = RepairOperations::send(_context, QStringLiteral("Service.Query"));
+        RowList productRows = co_await std::move(products);
+        RowList serviceRows = co_await std::move(services);
+        if (!current())
+            co_return;
+        _productRows = std::move(productRows);
+        _serviceRows = std::move(serviceRows);
+        co_return;
+    }
+    case variables: {
+        RowList rows = co_await RepairOperations::send(_context, QStringLiteral("Variable.Query"));
+        if (!current())
+            co_return;
+        _tabRows.insert(tab, std::move(rows));
+        Q_EMIT changed();
+        co_await lookup(QStringLiteral("Variavel"));
+        co_return;
+    }
+    case billing: {
+        RowList rows = co_await RepairOperations::send(_context, QStringLiteral("Repair.Document.Query"));
+        if (!current())
+            co_return;
+        _tabRows.insert(tab, std::move(rows));
+        Q_EMIT changed();
+        QCoro::Task<> types = lookup(QStringLiteral("Tipo_Documento"));
+        QCoro::Task<> network = lookup(QStringLiteral("Rede"));
+        co_await std::move(types);
+        co_await std::move(network);
+        co_return;
+    }
+    default:
+        co_return;
+    }
+}
+
+QCoro::Task<> FervRepairController::selectTab(int tab)
+{
+    if (tab < general || tab >= tabCount || (isNew() && tab != general))
+        co_return;
+    QPointer<FervRepairController> self(this);
+    const LatestRequest::Ticket ticket = _generation.next();
+    _tab = tab;
+    _loading = tab != general;
+    _message.reset();
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        co_await _loadTab(tab, ticket);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || _closed || !_generation.isCurrent(ticket))
+        co_return;
+    if (failure)
+        _message = repairFailureText(failure);
+    _loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> FervRepairController::refresh()
+{
+    if (_tab == general)
+        co_await start();
+    else
+        co_await selectTab(_tab);
+}
+
+QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool close)
+{
+    if (_busy || _closed)
+        co_return;
+    QPointer<FervRepairController> self(this);
+    _busy = true;
+    _message.reset();
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    QString created;
+    try {
+        if (operation == u"Repair.Create") {
+            QString identifier = co_await RepairOperations::create(_context, std::move(fields));
+            created = std::move(identifier);
+        } else if (operation == u"Document.Create") {
+            co_await RepairOperations::createDocument(_context, std::move(fields));
+        } else if (_confirmedWrites.contains(operation)) {
+            co_await RepairOperations::sendConfirmed(_context, operation, std::move(fields));
+        } else {
+            co_await RepairOperations::send(_context, operation, std::move(fields));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || _closed)
+        co_return;
+    if (failure) {
+        const QString text = repairFailureText(failure);
+        // A document that may have been issued: the list, read again, shows
+        // whether it was.
+        if (_isUnknownDocument(failure))
+            co_await selectTab(billing);
+        if (!self || _closed)
+            co_return;
+        _busy = false;
+        _setMessage(text);
+        co_return;
+    }
+    if (close) {
+        _busy = false;
+        _closed = true;
+        _generation.invalidate();
+        Q_EMIT finished(operation == u"Repair.Create" ? QVariant(created) : QVariant());
+        co_return;
+    }
+    if (operation == u"Repair.File.Upload") {
+        _chosenFile.reset();
+        _values.insert(QStringLiteral("FicheiroDescricao"), QString());
+    }
+    if (operation == u"Variable.Create" || operation == u"Repair.Variable.Update") {
+        _chosenVariable.reset();
+        _values.insert(QStringLiteral("Variavel"), QString());
+        _values.insert(QStringLiteral("VarValor"), QString());
+    }
+    co_await selectTab(_tab);
+    if (!self || _closed)
+        co_return;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> FervRepairController::save()
+{
+    _fieldErrors.clear();
+    if (isNew() && value(QStringLiteral("Descricao")).trimmed().isEmpty()) {
+        _fieldErrors.insert(QStringLiteral("Descricao"), FervText::tr(QStringLiteral("Obrigatório")));
+        Q_EMIT changed();
+        co_return;
+    }
+    if (isNew() && value(QStringLiteral("Entidade")).isEmpty()) {
+        _setMessage(FervText::tr(QStringLiteral("Selecione a entidade.")));
+        co_return;
+    }
+    co_await mutate(isNew() ? QStringLiteral("Repair.Create") : QStringLiteral("Repair.Save"),
+                    RepairRecord::writeFields(_values, isNew()), true);
+}
+
+QCoro::Task<> FervRepairController::answerAction(Row action, bool yes, bool ticked)
+{
+    const QString note = actionNote(action);
+    QString sim, nao;
+    if (yes) {
+        sim = ticked ? QStringLiteral("true") : QStringLiteral("false");
+        nao = ticked ? QStringLiteral("false") : RepairRecord::trueFalse(action.value(u"Nao", QString()));
+    } else {
+        nao = ticked ? QStringLiteral("true") : QStringLiteral("false");
+        sim = ticked ? QStringLiteral("false") : RepairRecord::trueFalse(action.value(u"Sim", QString()));
+    }
+    Row fields;
+    fields.insert(QStringLiteral("Facilidade"), action.value(u"Facilidade", QString()));
+    fields.insert(QStringLiteral("Sim"), sim);
+    fields.insert(QStringLiteral("Nao"), nao);
+    fields.insert(QStringLiteral("Observacoes"), note);
+    co_await mutate(QStringLiteral("Action.Save"), std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::saveActionNote(Row action)
+{
+    Row fields;
+    fields.insert(QStringLiteral("Facilidade"), action.value(u"Facilidade", QString()));
+    fields.insert(QStringLiteral("Sim"), RepairRecord::trueFalse(action.value(u"Sim", QString())));
+    fields.insert(QStringLiteral("Nao"), RepairRecord::trueFalse(action.value(u"Nao", QString())));
+    fields.insert(QStringLiteral("Observacoes"), actionNote(action));
+    co_await mutate(QStringLiteral("Action.Save"), std::move(fields));
+}
+
+QCoro::Task<std::optional<RowList>> FervRepairController::_read(QString operation, Row fields)
+{
+    QPointer<FervRepairController> self(this);
+    std::exception_ptr failure;
+    RowList rows;
+    try {
+        RowList read = co_await RepairOperations::send(_context, operation, std::move(fields));
+        rows = std::move(read);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || _closed)
+        co_return std::nullopt;
+    if (failure) {
+        _fail(failure);
+        co_return std::nullopt;
+    }
+    co_return rows;
+}
+
+QCoro::Task<std::optional<RowList>> FervRepairController::searchCatalog()
+{
+    const QString ean = value(QStringLiteral("LabEan"));
+    Row fields;
+    fields.insert(QStringLiteral("Filtro"), ean.isEmpty() ? value(QStringLiteral("LabReferencia")) : ean);
+    return _read(QStringLiteral("Repair.Catalog.Query"), std::move(fields));
+}
+
+void FervRepairController::chooseArticle(const Row &article)
+{
+    _values.insert(QStringLiteral("LabReferencia"), article.value(u"Referencia", QString()));
+    _values.insert(QStringLiteral("LabDescricao"), article.value(u"Descricao", QString()));
+    QString price = QStringLiteral("0");
+    if (article.contains(u"Preco_Venda"))
+        price = article.value(u"Preco_Venda");
+    else if (article.contains(u"Valor"))
+        price = article.value(u"Valor");
+    _values.insert(QStringLiteral("LabValor"), price);
+    _values.insert(QStringLiteral("LabServico"), article.value(u"Servico", QStringLiteral("0")));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> FervRepairController::createLine()
+{
+    auto time = [this](const char *key) {
+        const QString text = value(QString::fromLatin1(key));
+        return text.isEmpty() ? QStringLiteral("00:00") : text;
+    };
+    Row fields;
+    fields.insert(QStringLiteral("Referencia"), value(QStringLiteral("LabReferencia")));
+    fields.insert(QStringLiteral("Descricao"), value(QStringLiteral("LabDescricao")));
+    fields.insert(QStringLiteral("Quantidade"), RepairRecord::decimalPoint(value(QStringLiteral("LabQuantidade"))));
+    fields.insert(QStringLiteral("Valor"), RepairRecord::decimalPoint(value(QStringLiteral("LabValor"))));
+    fields.insert(QStringLiteral("Inicio"), time("LabInicio"));
+    fields.insert(QStringLiteral("Fim"), time("LabFim"));
+    fields.insert(QStringLiteral("Desconto1"), QStringLiteral("0"));
+    fields.insert(QStringLiteral("Desconto2"), QStringLiteral("0"));
+    co_await mutate(QStringLiteral("Line.Create"), std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::_deleteRow(QString operation, QString key, Row row)
+{
+    Row fields;
+    fields.insert(key, row.value(key, QString()));
+    fields.insert(QStringLiteral("Data"), row.value(u"Data", QString()));
+    co_await mutate(std::move(operation), std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::deleteLine(Row line)
+{
+    return _deleteRow(QStringLiteral("Line.Delete"), QStringLiteral("Linha"), std::move(line));
+}
+
+void FervRepairController::chooseVariable(const Row &variable)
+{
+    _chosenVariable = variable;
+    _values.insert(QStringLiteral("Variavel"), variable.value(u"Variavel", QString()));
+    _values.insert(QStringLiteral("VarValor"), variable.value(u"Valor", QString()));
+    _values.insert(QStringLiteral("VarVisivel"), variable.value(u"Visivel", QString()));
+    _values.insert(QStringLiteral("VarSubstitui"), variable.value(u"Substitui", QString()));
+    _values.insert(QStringLiteral("VarOrdem"), variable.value(u"Ordem", QStringLiteral("0")));
+    Q_EMIT changed();
+}
+
+QCoro::Task<> FervRepairController::saveVariable()
+{
+    Row fields;
+    fields.insert(QStringLiteral("Variavel"), value(QStringLiteral("Variavel")));
+    fields.insert(QStringLiteral("Valor"), value(QStringLiteral("VarValor")));
+    fields.insert(QStringLiteral("Visivel"), RepairRecord::trueFalse(value(QStringLiteral("VarVisivel"))));
+    fields.insert(QStringLiteral("Substitui"), RepairRecord::trueFalse(value(QStringLiteral("VarSubstitui"))));
+    fields.insert(QStringLiteral("Ordem"), value(QStringLiteral("VarOrdem")));
+    if (!_chosenVariable) {
+        co_await mutate(QStringLiteral("Variable.Create"), std::move(fields));
+        co_return;
+    }
+    fields.insert(QStringLiteral("Data"), RepairRecord::variableDate(_chosenVariable->value(u"Data", QString())));
+    co_await mutate(QStringLiteral("Repair.Variable.Update"), std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::deleteVariable(Row variable)
+{
+    return _deleteRow(QStringLiteral("Variable.Delete"), QStringLiteral("Variavel"), std::move(variable));
+}
+
+void FervRepairController::chooseDocumentType(const QString &code)
+{
+    _values.insert(QStringLiteral("Tipo_Documento"), code);
+    _values.insert(QStringLiteral("SerieDocumento"), QString());
+    _lookupRows.remove(QStringLiteral("Serie"));
+    Q_EMIT changed();
+    TaskStarter::start(this, lookup(QStringLiteral("Serie")));
+}
+
+QCoro::Task<bool> FervRepairController::_confirm(QString text)
+{
+    QPointer<FervRepairController> self(this);
+    const bool yes = co_await Dialogs::instance()->confirm(_dialogParent, FervText::tr(QStringLiteral("Confirmar")),
+                                                           text, FervText::tr(QStringLiteral("Confirmar")),
+                                                           FervText::tr(QStringLiteral("Cancelar")));
+    co_return yes && self && !_closed;
+}
+
+QCoro::Task<> FervRepairController::createDocument()
+{
+    if (_busy)
+        co_return;
+    if (value(QStringLiteral("Tipo_Documento")).isEmpty()) {
+        _setMessage(FervText::tr(QStringLiteral("Escolha o tipo de documento.")));
+        co_return;
+    }
+    Row fields;
+    fields.insert(QStringLiteral("Tipo_Documento"), value(QStringLiteral("Tipo_Documento")));
+    fields.insert(QStringLiteral("Serie"), value(QStringLiteral("SerieDocumento")));
+    fields.insert(QStringLiteral("Fecha"), RepairRecord::oneZero(value(QStringLiteral("Fecha"))));
+    fields.insert(QStringLiteral("Efectuar"), RepairRecord::oneZero(value(QStringLiteral("Efectuar"))));
+    co_await mutate(QStringLiteral("Document.Create"), std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::_moveRepair(Move move)
+{
+    if (_busy)
+        co_return;
+    QPointer<FervRepairController> self(this);
+    const QString target = value(move.targetKey);
+    if (target.isEmpty()) {
+        _setMessage(FervText::tr(move.missingTarget));
+        co_return;
+    }
+    const QString name = move.targetName.isEmpty() || move.targetName == target
+        ? target
+        : move.targetName + QStringLiteral(" (") + target + u')';
+    const QString question = FervText::format(move.question, QStringList{_context.identifier, name});
+    const bool yes = co_await _confirm(question);
+    if (!yes || !self)
+        co_return;
+    Row fields;
+    fields.insert(QStringLiteral("Reparacao_"), _context.identifier);
+    fields.insert(move.wireKey, target);
+    co_await mutate(move.operation, std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::moveToCustomer()
+{
+    return _moveRepair({QStringLiteral("Move"), QStringLiteral("EntidadeDestino"), QStringLiteral("Entidade_"),
+                        value(QStringLiteral("EntidadeDestinoDisplay")),
+                        QStringLiteral("Escolha a entidade de destino."),
+                        QStringLiteral("Mover a reparação {p0} para a entidade {p1}?")});
+}
+
+QCoro::Task<> FervRepairController::transferToCompany()
+{
+    const QString target = value(QStringLiteral("EmpresaDestino"));
+    QString name;
+    for (const RepairOption &option : options(QStringLiteral("Rede"), QStringLiteral("EmpresaDestino"))) {
+        if (option.code == target)
+            name = option.label;
+    }
+    return _moveRepair({QStringLiteral("Transfer"), QStringLiteral("EmpresaDestino"), QStringLiteral("Empresa_"), name,
+                        QStringLiteral("Escolha a empresa de destino."),
+                        QStringLiteral("Transferir a reparação {p0} para a empresa {p1}?")});
+}
+
+QCoro::Task<std::optional<Row>> FervRepairController::documentPrintRow(Row document)
+{
+    Row fields;
+    fields.insert(QStringLiteral("Documento"), document.value(u"Documento", QString()));
+    fields.insert(QStringLiteral("Doc"), document.value(u"Doc", QString()));
+    const std::optional<RowList> rows = co_await _read(QStringLiteral("Repair.Document.Print.Query"), std::move(fields));
+    if (!rows || rows->isEmpty())
+        co_return std::nullopt;
+    co_return rows->first();
+}
+
+QCoro::Task<> FervRepairController::viewDocument(Row document)
+{
+    QPointer<FervRepairController> self(this);
+    const std::optional<Row> print = co_await documentPrintRow(std::move(document));
+    if (!self || !print || !_dialogParent)
+        co_return;
+    std::exception_ptr failure;
+    try {
+        co_await openDocumentPrint(_dialogParent, *print);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        _fail(failure);
+}
+
+QCoro::Task<> FervRepairController::sendEmail()
+{
+    Row fields;
+    fields.insert(QStringLiteral("Endereco"), value(QStringLiteral("Endereco")));
+    fields.insert(QStringLiteral("Texto"), value(QStringLiteral("TextoEmail")));
+    co_await mutate(QStringLiteral("Email.Send"), std::move(fields));
+}
+
+QCoro::Task<> FervRepairController::chooseFile()
+{
+    QPointer<FervRepairController> self(this);
+    const std::optional<QString> path = co_await FileChooser::instance()->openFile({});
+    if (!self || _closed || !path)
+        co_return;
+    QFile file(*path);
+    ChosenFile chosen{QFileInfo(*path).fileName(), QFileInfo(*path).size(), {}};
+    // A file over the limit is refused at "Anexar"; it is never read.
+    if (chosen.size <= fileLimit) {
+        if (!file.open(QIODevice::ReadOnly)) {
+            _setMessage(FervText::tr(QStringLiteral("Não foi possível ler o ficheiro.")));
+            co_return;
+        }
+        chosen.content = file.readAll();
+        chosen.size = chosen.content.size();
+    }
+    setChosenFile(std::move(chosen));
+}
+
+void FervRepairController::setChosenFile(ChosenFile file)
+{
+    _chosenFile = std::move(file);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> FervRepairController::attachFile()
+{
+    if (!_chosenFile || _busy)
+        co_return;
+    if (_chosenFile->size > fileLimit) {
+        _setMessage(FervText::tr(QStringLiteral("O ficheiro excede o limite de 25 MB.")));
+        co_return;
+    }
+    Row fields;
+    fields.insert(QStringLiteral("Nome_Ficheiro"), _chosenFile->name);
+    fields.insert(QStringLiteral("Descricao"), value(QStringLiteral("FicheiroDescricao")));
+    fields.insert(QStringLiteral("Conteudo"), QString::fromLatin1(_chosenFile->content.toBase64()));
+    fields.insert(QStringLiteral("Tipo_Ficheiro"), RepairRecord::mediaType(_chosenFile->name));
+    co_await mutate(QStringLiteral("Repair.File.Upload"), std::move(fields));
+}
+
+std::optional<QUrl> FervRepairController::fileAddress(const Row &file)
+{
+    QString text = file.firstNonBlank({u"HL", u"Url"});
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!text.contains(QStringLiteral("://")))
+        text = QStringLiteral("https://") + text;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != u"https" || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+void FervRepairController::openFile(const Row &file)
+{
+    const std::optional<QUrl> address = fileAddress(file);
+    if (!address) {
+        _setMessage(BrevantErrorText::forDisplay(
+            BrevantException(QStringLiteral("O servidor não devolveu o ficheiro."), BrevantException::serviceError)));
+        return;
+    }
+    try {
+        openPrintUri(*address);
+    } catch (...) {
+        _fail(std::current_exception());
+    }
+}
+
+void FervRepairController::close()
+{
+    _closed = true;
+    _generation.invalidate();
+    for (LatestRequest &counter : _lookupCounters)
+        counter.invalidate();
+}
+
+std::optional<QString> FervRepairController::customerSearchError(const QString &text)
+{
+    QString stripped = text.trimmed();
+    stripped.remove(u'%');
+    stripped.remove(u'_');
+    if (stripped.size() < 3)
+        return FervText::tr(QStringLiteral("Introduza pelo menos 3 caracteres."));
+    return std::nullopt;
+}
+
+QCoro::Task<RowList> FervRepairController::searchCustomers(RepairContext context, QString text)
+{
+    BrevantExecuteOptions options;
+    options.query = text.trimmed();
+    options.fields.insert(QStringLiteral("Limite"), QStringLiteral("50"));
+    const std::shared_ptr<BrevantService> service = context.service;
+    RowList rows = co_await service->execute(context.session, QStringLiteral("Entity.Query"), options);
+    co_return rows;
+}

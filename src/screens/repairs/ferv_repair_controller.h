@@ -1,0 +1,167 @@
+#pragma once
+
+#include "services/repair/repair_operations.h"
+#include "services/repair/repair_record.h"
+#include "support/latest_request.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <optional>
+
+class QWidget;
+
+// The repair editor's state and flows, without a window: the value store
+// (one text per key: the record's fields and the tabs' working fields),
+// the first load, the tab loads, the pick lists with their own request
+// counters, and the writes, one at a time. Every failure lands on the
+// message line.
+class FervRepairController : public QObject {
+    Q_OBJECT
+public:
+    enum Tab { general, actions, laboratory, variables, billing, history, files, tabCount };
+
+    struct ChosenFile {
+        QString name;
+        qint64 size = 0;
+        QByteArray content; // left unread above the limit
+    };
+
+    // A file larger than this is refused before anything is sent.
+    static constexpr qint64 fileLimit = 26'214'400;
+
+    FervRepairController(RepairContext context, Row initial, QObject *parent = nullptr);
+    ~FervRepairController() override;
+
+    // Where confirmations and previews open.
+    void setDialogParent(QWidget *parent) { _dialogParent = parent; }
+
+    const RepairContext &context() const { return _context; }
+    bool isNew() const { return _context.identifier.isEmpty(); }
+    const Row &record() const { return _record; }
+    int tab() const { return _tab; }
+    bool loading() const { return _loading; }
+    bool busy() const { return _busy; }
+    const std::optional<QString> &message() const { return _message; }
+    // The message under a field of the general tab that failed validation.
+    QString fieldError(const QString &key) const { return _fieldErrors.value(key); }
+
+    QString value(const QString &key) const { return _values.value(key); }
+    void setValue(const QString &key, const QString &text);
+    // The action's note: the row's note the first time, the typed one after.
+    QString actionNote(const Row &action);
+
+    // The options a pick list bound to `key` offers from `list`.
+    QList<RepairOption> options(const QString &list, const QString &key) const;
+    bool lookupLoading(const QString &list) const { return _lookupsInFlight.contains(list); }
+    // The label the record gives a field's code, for pick lists.
+    std::optional<QString> displayLabel(const QString &key) const;
+
+    const RowList &rows(Tab tab) const;
+    const RowList &productRows() const { return _productRows; }
+    const RowList &serviceRows() const { return _serviceRows; }
+    const std::optional<Row> &chosenVariable() const { return _chosenVariable; }
+    const std::optional<ChosenFile> &chosenFile() const { return _chosenFile; }
+
+    // The first load (the record, then its pick lists); the refresh of tab 0.
+    QCoro::Task<> start();
+    QCoro::Task<> selectTab(int tab);
+    QCoro::Task<> refresh();
+    QCoro::Task<> lookup(QString list);
+
+    // "Guardar e Fechar": validates, then Save or Create; a create closes
+    // with the new identifier.
+    QCoro::Task<> save();
+    // One write under the busy rule: ignored while another runs.
+    QCoro::Task<> mutate(QString operation, Row fields, bool close = false);
+
+    // Tabs.
+    QCoro::Task<> answerAction(Row action, bool yes, bool ticked);
+    QCoro::Task<> saveActionNote(Row action);
+    // The catalog rows for the typed EAN or reference; none on failure.
+    QCoro::Task<std::optional<RowList>> searchCatalog();
+    void chooseArticle(const Row &article);
+    QCoro::Task<> createLine();
+    QCoro::Task<> deleteLine(Row line);
+    void chooseVariable(const Row &variable);
+    QCoro::Task<> saveVariable();
+    QCoro::Task<> deleteVariable(Row variable);
+    void chooseDocumentType(const QString &code);
+    QCoro::Task<> createDocument();
+    QCoro::Task<> moveToCustomer();
+    QCoro::Task<> transferToCompany();
+    // "Ver": the document's print row, or none (nothing to show, or failed).
+    QCoro::Task<std::optional<Row>> documentPrintRow(Row document);
+    QCoro::Task<> viewDocument(Row document);
+    QCoro::Task<> sendEmail();
+    QCoro::Task<> chooseFile();
+    void setChosenFile(ChosenFile file);
+    QCoro::Task<> attachFile();
+    void openFile(const Row &file);
+
+    // The page goes: replies still on their way are dropped.
+    void close();
+    bool isClosed() const { return _closed; }
+
+    // The customer picker's check of the typed text: its message, or none.
+    static std::optional<QString> customerSearchError(const QString &text);
+    // `Entity.Query` for the picker: the trimmed text, at most 50 rows.
+    static QCoro::Task<RowList> searchCustomers(RepairContext context, QString text);
+    // The address of a repair file: https only, with a host and no user.
+    static std::optional<QUrl> fileAddress(const Row &file);
+
+Q_SIGNALS:
+    void changed();
+    // The page should close, with the new identifier after a create.
+    void finished(const QVariant &result);
+
+private:
+    void _fill();
+    void _fail(std::exception_ptr error);
+    void _setMessage(const QString &text);
+    QCoro::Task<> _loadRecord();
+    QCoro::Task<> _loadTab(int tab, LatestRequest::Ticket ticket);
+    QCoro::Task<bool> _confirm(QString text);
+    QCoro::Task<> _deleteRow(QString operation, QString key, Row row);
+    // A read whose failure goes to the message line; none then, or when
+    // the page went meanwhile.
+    QCoro::Task<std::optional<RowList>> _read(QString operation, Row fields);
+    // Move and Transfer: a target is needed, and a yes to a question naming
+    // the repair and the target.
+    struct Move {
+        QString operation;
+        QString targetKey; // in the value store
+        QString wireKey;
+        QString targetName; // shown beside the code
+        QString missingTarget;
+        QString question;
+    };
+    QCoro::Task<> _moveRepair(Move move);
+
+    RepairContext _context;
+    Row _record;
+    QHash<QString, QString> _values;
+    QSet<QString> _usedNotes;
+    QHash<QString, QString> _fieldErrors;
+    int _tab = general;
+    LatestRequest _generation;
+    bool _loading = true;
+    bool _busy = false;
+    bool _closed = false;
+    std::optional<QString> _message;
+    QHash<QString, RowList> _lookupRows;
+    QHash<QString, LatestRequest> _lookupCounters;
+    QSet<QString> _lookupsInFlight;
+    QHash<int, RowList> _tabRows;
+    RowList _productRows;
+    RowList _serviceRows;
+    std::optional<Row> _chosenVariable;
+    std::optional<ChosenFile> _chosenFile;
+    QPointer<QWidget> _dialogParent;
+};

@@ -1,0 +1,950 @@
+#include "screens/repairs/ferv_repair_screen.h"
+
+#include "screens/repairs/ferv_customer_picker.h"
+#include "screens/repairs/ferv_repair_controller.h"
+#include "support/task_starter.h"
+#include "texts/bv_number_format.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/dialogs.h"
+#include "widgets/flow_layout.h"
+#include "widgets/page_bar.h"
+#include "widgets/page_stack.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDoubleValidator>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+constexpr int _messageLimit = 6000;
+constexpr int _wideTab = 780;
+
+const QStringList _tabLabels{"Dados Gerais", "Ações",     "Laboratório",         "Variáveis",
+                             "Facturação",   "Histórico/Mensagens", "Ficheiros"};
+
+QLabel *_plain(const QString &text = {})
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// "Referência": the catalog rows found; the chosen one, or none.
+QCoro::Task<std::optional<Row>> _pickArticle(QPointer<QWidget> parent, RowList rows)
+{
+    QPointer<QDialog> dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("ferv-article-picker"));
+    dialog->setWindowTitle(FervText::tr(QStringLiteral("Referência")));
+    dialog->resize(520, 380);
+    auto *layout = new QVBoxLayout(dialog);
+    auto *list = new QListWidget;
+    for (const Row &row : rows)
+        list->addItem(row.value(u"Referencia", QString()) + QStringLiteral(" — ") + row.value(u"Descricao", QString()));
+    layout->addWidget(list);
+    std::optional<Row> chosen;
+    QObject::connect(list, &QListWidget::itemClicked, dialog, [&chosen, list, rows, dialog](QListWidgetItem *item) {
+        chosen = rows.value(list->row(item));
+        dialog->accept();
+    });
+    const int result = co_await openDialog(dialog);
+    std::optional<Row> out = result == QDialog::Accepted ? chosen : std::nullopt;
+    if (dialog)
+        dialog->deleteLater();
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<QVariant> openRepairEditor(QWidget *from, RepairContext context, Row initial)
+{
+    PageStack *stack = from ? PageStack::of(from) : nullptr;
+    if (!stack)
+        co_return QVariant();
+    auto *page = new FervRepairScreen(std::move(context), std::move(initial));
+    page->start();
+    const QVariant result = co_await stack->push(page);
+    co_return result;
+}
+
+FervRepairScreen::FervRepairScreen(RepairContext context, Row initial, QWidget *parent)
+    : QWidget(parent), _controller(new FervRepairController(std::move(context), std::move(initial), this))
+{
+    setObjectName(QStringLiteral("ferv-repair-screen"));
+    _controller->setDialogParent(this);
+    connect(_controller, &FervRepairController::changed, this, &FervRepairScreen::_refresh);
+    connect(_controller, &FervRepairController::finished, this, [this](const QVariant &result) { _close(result); });
+    _build();
+    FervText::observe(this, [this] {
+        _shownTab = -1; // every text again
+        _build();
+    });
+}
+
+FervRepairScreen::~FervRepairScreen()
+{
+    _controller->close();
+}
+
+void FervRepairScreen::start()
+{
+    _run(_controller->start());
+}
+
+void FervRepairScreen::_run(QCoro::Task<> &&task)
+{
+    TaskStarter::start(this, std::move(task));
+}
+
+void FervRepairScreen::_close(const QVariant &result)
+{
+    _controller->close();
+    if (PageStack *stack = PageStack::of(this))
+        stack->pop(this, result);
+}
+
+void FervRepairScreen::_build()
+{
+    if (QLayout *old = layout()) {
+        while (QLayoutItem *item = old->takeAt(0)) {
+            if (item->widget())
+                item->widget()->deleteLater();
+            delete item;
+        }
+        delete old;
+    }
+    _syncers.clear();
+    _shownTab = -1;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *bar = new PageBar(QStringLiteral("ferv-repair-back"));
+    bar->title()->setText(FervText::tr(QStringLiteral("Reparações")));
+    connect(bar->back(), &QToolButton::clicked, this, [this] { _close(); });
+    _refreshButton = nullptr;
+    if (!_controller->isNew()) {
+        _refreshButton = bar->addButton(QStringLiteral("refresh"), QStringLiteral("ferv-repair-refresh"));
+        _refreshButton->setToolTip(FervText::tr(QStringLiteral("Atualizar")));
+        connect(_refreshButton, &QToolButton::clicked, this, [this] { _run(_controller->refresh()); });
+    }
+    layout->addWidget(bar);
+
+    _progress = new QProgressBar;
+    _progress->setRange(0, 0);
+    _progress->setMaximumHeight(4);
+    _progress->setTextVisible(false);
+    layout->addWidget(_progress);
+    _message = _plain();
+    _message->setObjectName(QStringLiteral("ferv-repair-message"));
+    _message->setWordWrap(true);
+    _message->setContentsMargins(14, 6, 14, 6);
+    _message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    layout->addWidget(_message);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(14, 8, 14, 8);
+    _tabs = new QTabBar;
+    _tabs->setObjectName(QStringLiteral("ferv-tabs"));
+    _tabs->setExpanding(true);
+    _tabs->setMinimumWidth(700);
+    _tabs->setUsesScrollButtons(true);
+    for (const QString &label : _tabLabels)
+        _tabs->addTab(FervText::tr(label));
+    connect(_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index != _controller->tab())
+            _run(_controller->selectTab(index));
+    });
+    auto *tabScroll = new QScrollArea;
+    tabScroll->setWidgetResizable(true);
+    tabScroll->setFrameShape(QFrame::NoFrame);
+    tabScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    tabScroll->setWidget(_tabs);
+    tabScroll->setFixedHeight(_tabs->sizeHint().height() + 18);
+    column->addWidget(tabScroll);
+    auto *host = new QWidget;
+    _tabHost = new QVBoxLayout(host);
+    _tabHost->setContentsMargins(0, 8, 0, 8);
+    column->addWidget(host);
+    column->addStretch();
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setContentsMargins(14, 8, 14, 10);
+    _backButton = _button(QStringLiteral("Voltar"), [this] { _close(); });
+    _backButton->setObjectName(QStringLiteral("ferv-voltar"));
+    bottom->addWidget(_backButton);
+    bottom->addStretch();
+    layout->addLayout(bottom);
+    _refresh();
+}
+
+QList<RowList> FervRepairScreen::_tabData() const
+{
+    using C = FervRepairController;
+    switch (_controller->tab()) {
+    case C::laboratory:
+        return {_controller->productRows(), _controller->serviceRows()};
+    case C::general:
+        return {};
+    default:
+        return {_controller->rows(C::Tab(_controller->tab()))};
+    }
+}
+
+void FervRepairScreen::_rebuildTab()
+{
+    // Keep the syncers of the page's frame (the first ones), drop the tab's.
+    if (_tabContent) {
+        _tabHost->removeWidget(_tabContent);
+        _tabContent->hide();
+        _tabContent->deleteLater();
+    }
+    _tabContent = nullptr;
+    _shownTab = _controller->tab();
+    _shownData = _tabData();
+    _shownWide = width() >= _wideTab;
+    QWidget *content = nullptr;
+    switch (_shownTab) {
+    case FervRepairController::general:
+        content = _general();
+        break;
+    case FervRepairController::actions:
+        content = _actions();
+        break;
+    case FervRepairController::laboratory:
+        content = _laboratory();
+        break;
+    case FervRepairController::variables:
+        content = _variables();
+        break;
+    case FervRepairController::billing:
+        content = _billing();
+        break;
+    case FervRepairController::history:
+        content = _history();
+        break;
+    default:
+        content = _files();
+        break;
+    }
+    if (_shownTab == FervRepairController::general) {
+        auto *wrapper = new QWidget;
+        auto *column = new QVBoxLayout(wrapper);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(content);
+        column->addWidget(_commands());
+        content = wrapper;
+    }
+    _tabContent = content;
+    _tabHost->addWidget(content);
+    // The page scrolls rather than squeezing its fields.
+    content->setMinimumHeight(qMax(350, content->sizeHint().height()));
+}
+
+void FervRepairScreen::_refresh()
+{
+    if (_shownTab != _controller->tab() || _shownData != _tabData()) {
+        _syncers.clear();
+        _rebuildTab();
+    }
+    const bool busy = _controller->busy(), loading = _controller->loading();
+    _progress->setVisible(busy || loading);
+    _message->setVisible(_controller->message().has_value());
+    _message->setText(_controller->message().value_or(QString()));
+    if (_refreshButton)
+        _refreshButton->setEnabled(!loading);
+    _tabs->setCurrentIndex(_controller->tab());
+    for (int i = 0; i < _tabs->count(); ++i)
+        _tabs->setTabEnabled(i, !busy && !loading && (i == 0 || !_controller->isNew()));
+    _backButton->setEnabled(!busy && !loading);
+    for (const auto &sync : _syncers)
+        sync();
+}
+
+void FervRepairScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_shownTab == FervRepairController::general && (width() >= _wideTab) != _shownWide) {
+        _syncers.clear();
+        _rebuildTab();
+        _refresh();
+    }
+}
+
+// --- bound controls ---
+
+QWidget *FervRepairScreen::_field(const QString &key, const QString &label, int lines, bool numeric, bool readOnly)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(_plain(FervText::tr(label)));
+    QPointer<FervRepairController> controller = _controller;
+    QPointer<QLabel> error = _plain();
+    error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    if (lines > 1) {
+        QPointer<QPlainTextEdit> edit = new QPlainTextEdit;
+        edit->setObjectName(QStringLiteral("field-") + key);
+        edit->setReadOnly(readOnly);
+        edit->setFixedHeight(edit->fontMetrics().lineSpacing() * lines + 16);
+        edit->setPlainText(_controller->value(key));
+        connect(edit, &QPlainTextEdit::textChanged, this, [controller, edit, key] {
+            if (controller && edit)
+                controller->setValue(key, edit->toPlainText());
+        });
+        column->addWidget(edit);
+        _syncers.push_back([controller, edit, key] {
+            if (!controller || !edit)
+                return;
+            if (edit->toPlainText() != controller->value(key))
+                edit->setPlainText(controller->value(key));
+            edit->setEnabled(!controller->busy());
+        });
+    } else {
+        QPointer<QLineEdit> edit = new QLineEdit;
+        edit->setObjectName(QStringLiteral("field-") + key);
+        edit->setReadOnly(readOnly);
+        if (numeric)
+            edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        edit->setText(_controller->value(key));
+        connect(edit, &QLineEdit::textEdited, this, [controller, key](const QString &text) {
+            if (controller)
+                controller->setValue(key, text);
+        });
+        column->addWidget(edit);
+        _syncers.push_back([controller, edit, key] {
+            if (!controller || !edit)
+                return;
+            if (edit->text() != controller->value(key))
+                edit->setText(controller->value(key));
+            edit->setEnabled(!controller->busy());
+        });
+    }
+    column->addWidget(error);
+    _syncers.push_back([controller, error, key] {
+        if (!controller || !error)
+            return;
+        error->setText(controller->fieldError(key));
+        error->setVisible(!error->text().isEmpty());
+    });
+    return box;
+}
+
+QCheckBox *FervRepairScreen::_check(const QString &key, const QString &label)
+{
+    QPointer<QCheckBox> box = new QCheckBox(FervText::tr(label));
+    box->setObjectName(QStringLiteral("check-") + key);
+    QPointer<FervRepairController> controller = _controller;
+    connect(box, &QCheckBox::clicked, this, [controller, key](bool ticked) {
+        if (controller)
+            controller->setValue(key, ticked ? QStringLiteral("1") : QStringLiteral("0"));
+    });
+    _syncers.push_back([controller, box, key] {
+        if (!controller || !box)
+            return;
+        box->setChecked(RepairRecord::isTrue(controller->value(key)));
+        box->setEnabled(!controller->busy());
+    });
+    return box;
+}
+
+QWidget *FervRepairScreen::_lookupField(const QString &key, const QString &label, const QString &list)
+{
+    const QString source = list.isEmpty() ? key : list;
+    QPointer<BvValueList> field = new BvValueList(BvFieldDecoration{FervText::tr(label), {}, {}});
+    field->setObjectName(QStringLiteral("list-") + key);
+    field->setMinimumWidth(200);
+    field->setMinimumHeight(field->sizeHint().height());
+    QPointer<FervRepairController> controller = _controller;
+    field->setOnChanged([controller, key](const QVariant &value) {
+        if (!controller)
+            return;
+        if (key == u"Tipo_Documento")
+            controller->chooseDocumentType(value.toString());
+        else
+            controller->setValue(key, value.toString());
+    });
+    auto shown = std::make_shared<QList<RepairOption>>();
+    _syncers.push_back([controller, field, key, source, shown] {
+        if (!controller || !field)
+            return;
+        const QList<RepairOption> options = controller->options(source, key);
+        if (options != *shown) {
+            QList<BvValueListEntry> entries;
+            for (const RepairOption &option : options)
+                entries.append({option.code, option.label});
+            field->setEntries(entries);
+            *shown = options;
+        }
+        if (field->value().toString() != controller->value(key) || field->value().isNull())
+            field->setInitialValue(controller->value(key));
+        bool enabled = !controller->busy() && !controller->lookupLoading(source);
+        if (key == u"SerieDocumento")
+            enabled = enabled && !controller->value(QStringLiteral("Tipo_Documento")).isEmpty();
+        field->setEnabled(enabled);
+    });
+    return field;
+}
+
+QWidget *FervRepairScreen::_customerField(const QString &key, const QString &label, bool ownCustomer)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(_plain(FervText::tr(label)));
+    QPointer<QPushButton> button = new QPushButton(QIcon(QStringLiteral(":/assets/icons/search.svg")), QString());
+    button->setObjectName(QStringLiteral("customer-") + key);
+    button->setStyleSheet(QStringLiteral("text-align: left; padding: 6px;"));
+    column->addWidget(button);
+    QPointer<FervRepairController> controller = _controller;
+    QPointer<FervRepairScreen> self = this;
+    connect(button, &QPushButton::clicked, this, [this, controller, key] {
+        if (!controller)
+            return;
+        QPointer<FervRepairScreen> screen = this;
+        TaskStarter::start(this, FervCustomerPicker::pick(this, controller->context()),
+                           [screen, controller, key](std::optional<Row> chosen) {
+                               if (!screen || !controller || !chosen)
+                                   return;
+                               controller->setValue(key + QStringLiteral("Display"),
+                                                    chosen->firstNonBlank({u"Descricao", u"Nome"}));
+                               controller->setValue(key, chosen->firstNonBlank({u"Codigo", u"Entidade"}));
+                           });
+    });
+    _syncers.push_back([controller, button, key, ownCustomer] {
+        if (!controller || !button)
+            return;
+        QString text = controller->value(key + QStringLiteral("Display"));
+        if (text.isEmpty() && ownCustomer)
+            text = controller->displayLabel(key).value_or(QString());
+        if (text.isEmpty())
+            text = controller->value(key);
+        button->setText(button->fontMetrics().elidedText(text, Qt::ElideRight, qMax(80, button->width() - 40)));
+        button->setToolTip(BvLook::plainToolTip(text));
+        button->setEnabled(!controller->busy() && !(ownCustomer && !controller->isNew()));
+    });
+    return box;
+}
+
+QGroupBox *FervRepairScreen::_box(const QString &title)
+{
+    auto *box = new QGroupBox(FervText::tr(title));
+    box->setStyleSheet(QStringLiteral("QGroupBox { background: %1; border: 1px solid %2; border-radius: 6px; "
+                                      "margin-top: 12px; padding: 12px 8px 8px 8px; }"
+                                      "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 4px; }")
+                           .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder)));
+    return box;
+}
+
+QPushButton *FervRepairScreen::_button(const QString &label, std::function<void()> action)
+{
+    QPointer<QPushButton> button = bvButton(label, std::move(action));
+    QPointer<FervRepairController> controller = _controller;
+    _syncers.push_back([controller, button] {
+        if (controller && button)
+            button->setEnabled(!controller->busy() && !controller->loading());
+    });
+    return button;
+}
+
+QWidget *FervRepairScreen::_deleteButton(std::function<void()> action)
+{
+    QPointer<QToolButton> button = PageBar::iconButton(QStringLiteral("close"), QStringLiteral("ferv-delete"), nullptr);
+    button->setToolTip(FervText::tr(QStringLiteral("Eliminar")));
+    connect(button, &QToolButton::clicked, this, std::move(action));
+    QPointer<FervRepairController> controller = _controller;
+    _syncers.push_back([controller, button] {
+        if (controller && button)
+            button->setEnabled(!controller->busy());
+    });
+    return button;
+}
+
+QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColumn> &columns, const QString &emptyText,
+                                      const QStringList &money, std::function<QWidget *(const Row &)> action,
+                                      std::function<void(const Row &)> onRow)
+{
+    const int count = int(columns.size()) + (action ? 1 : 0);
+    auto *table = new QTableWidget(0, count);
+    table->setObjectName(QStringLiteral("ferv-grid"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    QStringList headings;
+    for (const GridColumn &column : columns)
+        headings.append(FervText::tr(column.label));
+    if (action)
+        headings.append(QString());
+    table->setHorizontalHeaderLabels(headings);
+    if (rows.isEmpty()) {
+        table->setRowCount(1);
+        table->setItem(0, 0, new QTableWidgetItem(FervText::tr(
+                                 emptyText.isEmpty() ? QStringLiteral("Não existem registros disponíveis.") : emptyText)));
+    } else {
+        table->setRowCount(int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r) {
+            const Row &row = rows.at(r);
+            for (int c = 0; c < columns.size(); ++c) {
+                QString text = row.firstNonBlank(columns.at(c).names);
+                bool ok = false;
+                const double number = text.toDouble(&ok);
+                if (money.contains(columns.at(c).names.first()) && ok && std::isfinite(number))
+                    text = bvFormatNumber(number);
+                table->setItem(r, c, new QTableWidgetItem(text));
+            }
+            if (action) {
+                auto *cell = new QWidget;
+                auto *line = new QHBoxLayout(cell);
+                line->setContentsMargins(4, 2, 4, 2);
+                line->addWidget(action(row));
+                line->addStretch();
+                table->setCellWidget(r, int(columns.size()), cell);
+            }
+        }
+    }
+    if (onRow && !rows.isEmpty()) {
+        connect(table, &QTableWidget::cellClicked, this, [onRow, rows](int r, int) {
+            if (r >= 0 && r < rows.size())
+                onRow(rows.at(r));
+        });
+    }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+    table->setMinimumHeight(qMin(420, 40 + table->rowCount() * 44));
+    return table;
+}
+
+// --- tabs ---
+
+QWidget *FervRepairScreen::_general()
+{
+    auto row = [](std::initializer_list<std::pair<QWidget *, int>> parts) {
+        auto *line = new QWidget;
+        auto *layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (const auto &[widget, stretch] : parts)
+            layout->addWidget(widget, stretch, Qt::AlignBottom);
+        return line;
+    };
+    QGroupBox *action = _box(QStringLiteral("Ação"));
+    auto *a = new QVBoxLayout(action);
+    a->addWidget(row({{_field("Reparacao", "Reparação", 1, false, true), 2},
+                      {_check("Activo", "Activo?"), 2},
+                      {_lookupField("Estado", "Estado"), 5}}));
+    a->addWidget(row({{_field("Telefone", "Telefone"), 1}, {_field("Forma_Contacto", "E-mail"), 1}}));
+    a->addWidget(_customerField("Entidade", "Entidade", true));
+    a->addWidget(_field("Contacto", "Contacto"));
+    a->addWidget(row({{_lookupField("SLA", "SLA"), 4}, {_check("Anonimo", "Anónimo?"), 2}}));
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    a->addWidget(divider);
+    a->addWidget(row({{_lookupField("Codigo_MM", "Marca / Modelo"), 1},
+                      {_lookupField("Condicao", "Condição do Equipamento"), 1}}));
+    a->addWidget(_field("Serie", "IMEI/Nº Série"));
+    a->addWidget(_field("Descricao", "Avaria/Sintoma"));
+    a->addWidget(_field("Desbloqueio", "Cod.Desbloqueio"));
+    a->addWidget(row({{_field("Data_Inicio", "Data Início"), 1}, {_field("Data_Fim", "Data Fim"), 1}}));
+    a->addWidget(_field("Deixou", "Observações do equipamento", 3));
+
+    QGroupBox *warranty = _box(QStringLiteral("Entrada em garantia"));
+    auto *w = new QVBoxLayout(warranty);
+    w->addWidget(_field("Reparacao_Relacionada", "Relacionado", 1, true));
+    w->addWidget(row({{_check("Garantia", "Garantia?"), 1},
+                      {_lookupField("GarantiaAcionada", "Garantia Acionada"), 2},
+                      {_check("GarantiaProva", "Prova Aquisição?"), 1},
+                      {_field("GarantiaData", "Data Aquisição"), 2}}));
+    w->addWidget(_field("GarantiaSerie", "IMEI/Nº Série"));
+    QGroupBox *notes = _box(QStringLiteral("Observações"));
+    auto *n = new QVBoxLayout(notes);
+    n->addWidget(_field("Observacoes", "Observações", 3));
+    n->addWidget(_field("Comentarios", "Comentários", 3));
+    QGroupBox *amounts = _box(QStringLiteral("Valores"));
+    auto *v = new QHBoxLayout(amounts);
+    v->addWidget(_field("Orcamentado", "Orçamento", 1, true));
+    v->addWidget(_field("Caucao", "Caução", 1, true));
+    v->addWidget(_field("Actual", "Actual", 1, true));
+
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("ferv-tab-general"));
+    auto *right = new QVBoxLayout;
+    right->setSpacing(14);
+    right->addWidget(warranty);
+    right->addWidget(notes);
+    right->addWidget(amounts);
+    right->addStretch();
+    if (width() >= _wideTab) {
+        auto *layout = new QHBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(14);
+        layout->addWidget(action, 1, Qt::AlignTop);
+        layout->addLayout(right, 1);
+    } else {
+        auto *layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(14);
+        layout->addWidget(action);
+        layout->addLayout(right);
+    }
+    return content;
+}
+
+QWidget *FervRepairScreen::_commands()
+{
+    auto *commands = new QWidget;
+    auto *layout = new QHBoxLayout(commands);
+    layout->setContentsMargins(0, 8, 0, 0);
+    QPushButton *save = _button(QStringLiteral("Guardar e Fechar"), [this] { _run(_controller->save()); });
+    save->setObjectName(QStringLiteral("ferv-save"));
+    layout->addWidget(save);
+    QPushButton *cancel = _button(QStringLiteral("Cancelar"), [this] { _close(); });
+    cancel->setObjectName(QStringLiteral("ferv-cancel"));
+    layout->addWidget(cancel);
+    layout->addStretch();
+    return commands;
+}
+
+QWidget *FervRepairScreen::_actions()
+{
+    const RowList &rows = _controller->rows(FervRepairController::actions);
+    auto *table = new QTableWidget(0, 5);
+    table->setObjectName(QStringLiteral("ferv-actions"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setHorizontalHeaderLabels({FervText::tr(QStringLiteral("Obrig.")), FervText::tr(QStringLiteral("Ação")),
+                                      FervText::tr(QStringLiteral("Sim")), FervText::tr(QStringLiteral("Não")),
+                                      FervText::tr(QStringLiteral("Observações"))});
+    if (rows.isEmpty()) {
+        table->setRowCount(1);
+        table->setItem(0, 0, new QTableWidgetItem(FervText::tr(QStringLiteral("Nenhuma ação encontrada."))));
+    }
+    table->setRowCount(qMax(1, int(rows.size())));
+    QPointer<FervRepairController> controller = _controller;
+    for (int r = 0; r < rows.size(); ++r) {
+        const Row action = rows.at(r);
+        const bool required = RepairRecord::isTrue(action.firstNonBlank({u"Obrigatorio", u"Obrigatoria"}));
+        table->setItem(r, 0, new QTableWidgetItem(required ? QStringLiteral("★") : QString()));
+        table->setItem(r, 1, new QTableWidgetItem(action.firstNonBlank({u"Descricao", u"Facilidade"})));
+        for (const bool yes : {true, false}) {
+            QPointer<QCheckBox> box = new QCheckBox;
+            box->setChecked(RepairRecord::isTrue(action.value(yes ? u"Sim" : u"Nao", QString())));
+            connect(box, &QCheckBox::clicked, this,
+                    [this, action, yes](bool ticked) { _run(_controller->answerAction(action, yes, ticked)); });
+            _syncers.push_back([controller, box] {
+                if (controller && box)
+                    box->setEnabled(!controller->busy());
+            });
+            table->setCellWidget(r, yes ? 2 : 3, box);
+        }
+        const QString key = QStringLiteral("ActionNotes-") + action.value(u"Facilidade", QString());
+        QPointer<QLineEdit> note = new QLineEdit(_controller->actionNote(action));
+        note->setPlaceholderText(FervText::tr(QStringLiteral("Observações")));
+        connect(note, &QLineEdit::textEdited, this, [controller, key](const QString &text) {
+            if (controller)
+                controller->setValue(key, text);
+        });
+        connect(note, &QLineEdit::returnPressed, this, [this, action] { _run(_controller->saveActionNote(action)); });
+        _syncers.push_back([controller, note] {
+            if (controller && note)
+                note->setEnabled(!controller->busy());
+        });
+        table->setCellWidget(r, 4, note);
+    }
+    table->resizeColumnsToContents();
+    table->setMinimumHeight(qMin(460, 40 + table->rowCount() * 38));
+    return table;
+}
+
+QWidget *FervRepairScreen::_laboratory()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("ferv-tab-laboratory"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    QGroupBox *form = _box(QStringLiteral("Laboratório"));
+    auto *flow = new FlowLayout(form, 10, 8);
+    flow->addWidget(_field("LabEan", "EAN"));
+    flow->addWidget(_field("LabReferencia", "Referência"));
+    flow->addWidget(_button(QStringLiteral("Pesquisar"), [this] {
+        QPointer<FervRepairScreen> self = this;
+        TaskStarter::start(this, _controller->searchCatalog(), [self](std::optional<RowList> rows) {
+            if (!self || !rows)
+                return;
+            TaskStarter::start(self.data(), _pickArticle(self.data(), *rows), [self](std::optional<Row> chosen) {
+                if (self && chosen)
+                    self->_controller->chooseArticle(*chosen);
+            });
+        });
+    }));
+    flow->addWidget(_field("LabDescricao", "Descrição"));
+    flow->addWidget(_field("LabQuantidade", "Quantidade", 1, true));
+    flow->addWidget(_field("LabValor", "Valor", 1, true));
+    QWidget *start = _field("LabInicio", "Início");
+    QWidget *end = _field("LabFim", "Fim");
+    flow->addWidget(start);
+    flow->addWidget(end);
+    QPointer<FervRepairController> controller = _controller;
+    QPointer<QWidget> startField = start, endField = end;
+    _syncers.push_back([controller, startField, endField] {
+        const bool service = controller && RepairRecord::isTrue(controller->value(QStringLiteral("LabServico")));
+        if (startField)
+            startField->setVisible(service);
+        if (endField)
+            endField->setVisible(service);
+    });
+    QPushButton *create = _button(QStringLiteral("Criar Linha"), [this] { _run(_controller->createLine()); });
+    create->setObjectName(QStringLiteral("ferv-create-line"));
+    flow->addWidget(create);
+    column->addWidget(form);
+
+    auto remove = [this](const Row &line) {
+        return _deleteButton([this, line] { _run(_controller->deleteLine(line)); });
+    };
+    QGroupBox *products = _box(QStringLiteral("Produtos"));
+    (new QVBoxLayout(products))
+        ->addWidget(_grid(_controller->productRows(),
+                          {{"#", {"Linha"}},
+                           {"Referência", {"Referencia"}},
+                           {"Descrição", {"Descricao"}},
+                           {"Qt.", {"Quantidade"}},
+                           {"Valor", {"Valor"}},
+                           {"Data", {"Data"}}},
+                          {}, {"Valor"}, remove));
+    column->addWidget(products);
+    QGroupBox *services = _box(QStringLiteral("Serviços"));
+    (new QVBoxLayout(services))
+        ->addWidget(_grid(_controller->serviceRows(),
+                          {{"#", {"Linha"}},
+                           {"Referência", {"Referencia"}},
+                           {"Descrição", {"Descricao"}},
+                           {"Início", {"Inicio"}},
+                           {"Fim", {"Fim"}},
+                           {"Valor", {"Valor"}},
+                           {"Data", {"Data"}}},
+                          {}, {"Valor"}, remove));
+    column->addWidget(services);
+    return content;
+}
+
+QWidget *FervRepairScreen::_variables()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("ferv-tab-variables"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    QGroupBox *form = _box(QStringLiteral("Variáveis"));
+    auto *flow = new FlowLayout(form, 10, 8);
+    flow->addWidget(_lookupField("Variavel", "Variável"));
+    flow->addWidget(_field("VarValor", "Valor"));
+    flow->addWidget(_check("VarVisivel", "Visível"));
+    flow->addWidget(_check("VarSubstitui", "Substitui"));
+    flow->addWidget(_lookupField("VarOrdem", "Ordem", QStringLiteral("Ordem")));
+    QPointer<QPushButton> save = _button(QStringLiteral("Criar"), [this] { _run(_controller->saveVariable()); });
+    save->setObjectName(QStringLiteral("ferv-variable-save"));
+    QPointer<FervRepairController> controller = _controller;
+    _syncers.push_back([controller, save] {
+        if (controller && save)
+            save->setText(FervText::tr(controller->chosenVariable() ? QStringLiteral("Alterar")
+                                                                    : QStringLiteral("Criar")));
+    });
+    flow->addWidget(save);
+    column->addWidget(form);
+    QGroupBox *list = _box(QStringLiteral("Variáveis"));
+    (new QVBoxLayout(list))
+        ->addWidget(_grid(
+            _controller->rows(FervRepairController::variables),
+            {{"Descrição", {"Descricao", "Variavel"}},
+             {"Valor", {"Valor"}},
+             {"Visível", {"Visivel"}},
+             {"Substitui", {"Substitui"}},
+             {"Ordem", {"Ordem"}},
+             {"Data", {"Data"}}},
+            {}, {},
+            [this](const Row &variable) {
+                return _deleteButton([this, variable] { _run(_controller->deleteVariable(variable)); });
+            },
+            [this](const Row &variable) { _controller->chooseVariable(variable); }));
+    column->addWidget(list);
+    return content;
+}
+
+QWidget *FervRepairScreen::_billing()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("ferv-tab-billing"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    QGroupBox *issue = _box(QStringLiteral("Efectuar Documento"));
+    auto *flow = new FlowLayout(issue, 10, 8);
+    flow->addWidget(_lookupField("Tipo_Documento", "Tipo de Documento"));
+    flow->addWidget(_lookupField("SerieDocumento", "Série", QStringLiteral("Serie")));
+    flow->addWidget(_check("Efectuar", "Emitir pagamento por meio electrónico?"));
+    flow->addWidget(_check("Fecha", "Fechar?"));
+    QPushButton *create = _button(QStringLiteral("Criar"), [this] { _run(_controller->createDocument()); });
+    create->setObjectName(QStringLiteral("ferv-document-create"));
+    flow->addWidget(create);
+    column->addWidget(issue);
+
+    QGroupBox *move = _box(QStringLiteral("Mover"));
+    auto *moveFlow = new FlowLayout(move, 10, 8);
+    QWidget *target = _customerField("EntidadeDestino", "Entidade", false);
+    target->setMinimumWidth(240);
+    moveFlow->addWidget(target);
+    QPushButton *moveButton = _button(QStringLiteral("Mover"), [this] { _run(_controller->moveToCustomer()); });
+    moveButton->setObjectName(QStringLiteral("ferv-move"));
+    moveFlow->addWidget(moveButton);
+    moveFlow->addWidget(_lookupField("EmpresaDestino", "Rede", QStringLiteral("Rede")));
+    QPushButton *transfer = _button(QStringLiteral("Uplevel"), [this] { _run(_controller->transferToCompany()); });
+    transfer->setObjectName(QStringLiteral("ferv-transfer"));
+    moveFlow->addWidget(transfer);
+    column->addWidget(move);
+
+    QGroupBox *documents = _box(QStringLiteral("Histórico de Documentos"));
+    (new QVBoxLayout(documents))
+        ->addWidget(_grid(_controller->rows(FervRepairController::billing),
+                          {{"Nr.Doc.", {"Numero_Documento", "Documento"}},
+                           {"Descrição", {"Descricao"}},
+                           {"Débito", {"Valor_Debito"}},
+                           {"Crédito", {"Valor_Credito"}},
+                           {"Impostos", {"Valor_Impostos"}},
+                           {"Valor Total", {"Valor_Total"}},
+                           {"Data", {"Data"}}},
+                          QStringLiteral("Não existem documentos disponíveis."),
+                          {"Valor_Debito", "Valor_Credito", "Valor_Impostos", "Valor_Total"},
+                          [this](const Row &document) -> QWidget * {
+                              QPushButton *view = _button(QStringLiteral("Ver"), [this, document] {
+                                  _run(_controller->viewDocument(document));
+                              });
+                              view->setObjectName(QStringLiteral("ferv-document-view"));
+                              return view;
+                          }));
+    column->addWidget(documents);
+    return content;
+}
+
+QWidget *FervRepairScreen::_history()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("ferv-tab-history"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    QGroupBox *events = _box(QStringLiteral("Histórico de Eventos"));
+    (new QVBoxLayout(events))
+        ->addWidget(_grid(_controller->rows(FervRepairController::history),
+                          {{"Estado", {"Estado_Descricao", "Estado"}}, {"Evento", {"Evento"}}, {"Data", {"Data"}}}));
+    column->addWidget(events);
+
+    QGroupBox *mail = _box(QStringLiteral("Enviar E-mail"));
+    auto *m = new QVBoxLayout(mail);
+    auto *line = new QHBoxLayout;
+    line->addWidget(_lookupField("Endereco", "E-mail", QStringLiteral("Email")), 1);
+    QPushButton *send = _button(QStringLiteral("E-Mail"), [this] { _run(_controller->sendEmail()); });
+    send->setObjectName(QStringLiteral("ferv-send-mail"));
+    line->addWidget(send, 0, Qt::AlignBottom);
+    m->addLayout(line);
+    m->addWidget(_plain(FervText::tr(QStringLiteral("Mensagem"))));
+    // The message stays editable while a write runs.
+    QPointer<QPlainTextEdit> text = new QPlainTextEdit(_controller->value(QStringLiteral("TextoEmail")));
+    text->setObjectName(QStringLiteral("field-TextoEmail"));
+    text->setFixedHeight(text->fontMetrics().lineSpacing() * 4 + 16);
+    QPointer<QLabel> count = _plain();
+    QPointer<FervRepairController> controller = _controller;
+    connect(text, &QPlainTextEdit::textChanged, this, [controller, text, count] {
+        if (!controller || !text)
+            return;
+        QString typed = text->toPlainText();
+        if (typed.size() > _messageLimit) {
+            typed.truncate(_messageLimit);
+            text->setPlainText(typed);
+            text->moveCursor(QTextCursor::End);
+            return;
+        }
+        controller->setValue(QStringLiteral("TextoEmail"), typed);
+        if (count)
+            count->setText(QStringLiteral("%1/%2").arg(typed.size()).arg(_messageLimit));
+    });
+    count->setText(QStringLiteral("%1/%2").arg(text->toPlainText().size()).arg(_messageLimit));
+    m->addWidget(text);
+    m->addWidget(count, 0, Qt::AlignRight);
+    column->addWidget(mail);
+    return content;
+}
+
+QWidget *FervRepairScreen::_files()
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("ferv-tab-files"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    QGroupBox *attach = _box(QStringLiteral("Anexar Ficheiro"));
+    auto *a = new QVBoxLayout(attach);
+    auto *line = new QHBoxLayout;
+    line->addWidget(_field("FicheiroDescricao", "Descrição"), 1);
+    QPointer<QPushButton> choose = _button(QStringLiteral("Ficheiro"), [this] { _run(_controller->chooseFile()); });
+    choose->setObjectName(QStringLiteral("ferv-file-choose"));
+    QPointer<FervRepairController> controller = _controller;
+    _syncers.push_back([controller, choose] {
+        if (controller && choose)
+            choose->setText(controller->chosenFile() ? controller->chosenFile()->name
+                                                     : FervText::tr(QStringLiteral("Ficheiro")));
+    });
+    line->addWidget(choose, 0, Qt::AlignBottom);
+    QPushButton *send = _button(QStringLiteral("Anexar"), [this] { _run(_controller->attachFile()); });
+    send->setObjectName(QStringLiteral("ferv-file-attach"));
+    line->addWidget(send, 0, Qt::AlignBottom);
+    a->addLayout(line);
+    // Usable while busy or loading, unlike the buttons.
+    auto *area = new QPushButton(QIcon(QStringLiteral(":/assets/icons/attach.svg")),
+                                 FervText::tr(QStringLiteral("Clique para escolher um ficheiro")));
+    area->setObjectName(QStringLiteral("ferv-file-area"));
+    area->setMinimumHeight(72);
+    area->setFlat(true);
+    area->setStyleSheet(QStringLiteral("border: 2px dashed %1; border-radius: 8px;")
+                            .arg(BvLook::css(BvLook::Colour::chipBorder)));
+    connect(area, &QPushButton::clicked, this, [this] { _run(_controller->chooseFile()); });
+    a->addWidget(area);
+    column->addWidget(attach);
+
+    QGroupBox *list = _box(QStringLiteral("Ficheiros"));
+    (new QVBoxLayout(list))
+        ->addWidget(_grid(_controller->rows(FervRepairController::files),
+                          {{"Ficheiro", {"Nome_Ficheiro", "Ficheiro"}},
+                           {"Descrição", {"NOME", "Nome", "Descricao"}},
+                           {"Data", {"Data"}}},
+                          QStringLiteral("Não existem ficheiros disponíveis."), {},
+                          [this](const Row &file) -> QWidget * {
+                              QPushButton *open = _button(QStringLiteral("Abrir"), [this, file] { _controller->openFile(file); });
+                              open->setObjectName(QStringLiteral("ferv-file-open"));
+                              return open;
+                          }));
+    column->addWidget(list);
+    return content;
+}

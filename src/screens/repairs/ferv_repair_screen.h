@@ -1,0 +1,92 @@
+#pragma once
+
+#include "services/repair/repair_operations.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class FervRepairController;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabBar;
+class QTableWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// Pushes the repair editor and completes when it closes: with the new
+// identifier after a create, else with nothing.
+QCoro::Task<QVariant> openRepairEditor(QWidget *from, RepairContext context, Row initial);
+
+// The repair editor page: seven tabs over one FervRepairController, the
+// message line, the command row and "Voltar". Widgets only bind to the
+// controller's value store and forward taps.
+class FervRepairScreen : public QWidget {
+    Q_OBJECT
+public:
+    FervRepairScreen(RepairContext context, Row initial, QWidget *parent = nullptr);
+    ~FervRepairScreen() override;
+
+    FervRepairController *controller() const { return _controller; }
+    void start();
+
+    // A column of a record table: its label and the names it reads.
+    struct GridColumn {
+        QString label;
+        QStringList names;
+    };
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _build();
+    void _refresh();
+    void _rebuildTab();
+    QList<RowList> _tabData() const;
+    void _run(QCoro::Task<> &&task);
+    void _close(const QVariant &result = {});
+
+    // Controls bound to one key of the value store.
+    QWidget *_field(const QString &key, const QString &label, int lines = 1, bool numeric = false,
+                    bool readOnly = false);
+    QCheckBox *_check(const QString &key, const QString &label);
+    QWidget *_lookupField(const QString &key, const QString &label, const QString &list = {});
+    QWidget *_customerField(const QString &key, const QString &label, bool ownCustomer);
+    QGroupBox *_box(const QString &title);
+    QPushButton *_button(const QString &label, std::function<void()> action);
+    QTableWidget *_grid(const RowList &rows, const QList<GridColumn> &columns, const QString &emptyText = {},
+                        const QStringList &money = {}, std::function<QWidget *(const Row &)> action = {},
+                        std::function<void(const Row &)> onRow = {});
+    QWidget *_deleteButton(std::function<void()> action);
+
+    QWidget *_general();
+    QWidget *_actions();
+    QWidget *_laboratory();
+    QWidget *_variables();
+    QWidget *_billing();
+    QWidget *_history();
+    QWidget *_files();
+    QWidget *_commands();
+
+    FervRepairController *_controller;
+    QToolButton *_refreshButton = nullptr;
+    QProgressBar *_progress = nullptr;
+    QLabel *_message = nullptr;
+    QTabBar *_tabs = nullptr;
+    QVBoxLayout *_tabHost = nullptr;
+    QPointer<QWidget> _tabContent;
+    QPushButton *_backButton = nullptr;
+    int _shownTab = -1;
+    bool _shownWide = false;
+    QList<RowList> _shownData;
+    // Each bound control keeps itself up to date through one of these.
+    std::vector<std::function<void()>> _syncers;
+};

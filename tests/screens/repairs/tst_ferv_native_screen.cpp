@@ -1,0 +1,64 @@
+// The repair list on screen: a header tap re-sorts without a reload, a row
+// without a number opens nothing, a numbered row opens the editor and the
+// list reloads when it closes.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/repairs/ferv_home_controller.h"
+#include "screens/repairs/ferv_native_screen.h"
+#include "screens/repairs/ferv_repair_screen.h"
+#include "services/brevant_service.h"
+#include "widgets/page_stack.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTest>
+
+class TestFervNativeScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void listRoad()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        backend.setReply("FERV/Query", FakeBackend::ok(FakeBackend::rows(
+                                           {Row{{"Descricao", "Sem número"}, {"Descricao_Estado", "Aberta"}},
+                                            Row{{"Reparacao", "9"}, {"Descricao_Estado", "Pronta"}},
+                                            Row{{"Reparacao", "10"}, {"Descricao_Estado", "Aberta"}}})));
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const BrevantSession session{"s-1", "1", "Loja", "ana", "PT"};
+        PageStack stack;
+        stack.resize(1100, 700);
+        auto *home = new FervHomeController(service, session, 1, &stack);
+        auto *list = new FervNativeScreen(home, service, session, 1, {});
+        stack.setRoot(list);
+        stack.show();
+        QTRY_VERIFY(!home->loading());
+        auto *table = list->findChild<QTableWidget *>("ferv-list");
+        QCOMPARE(table->rowCount(), 3);
+        QCOMPARE(table->item(0, 0)->text(), "10"); // highest number first
+
+        const qsizetype queries = backend.requestsFor("FERV/Query").size();
+        table->horizontalHeader()->sectionClicked(3); // "Estado", ascending
+        QCOMPARE(home->sortColumn(), 3);
+        QVERIFY(home->ascending());
+        QCOMPARE(table->item(0, 0)->text(), "10");
+        QCOMPARE(table->item(1, 0)->text(), ""); // an equal state: the number decides
+        QCOMPARE(table->item(2, 0)->text(), "9");
+        QCOMPARE(backend.requestsFor("FERV/Query").size(), queries);
+
+        list->openRow(1);
+        QCOMPARE(stack.depth(), 1);
+        list->openRow(0);
+        QCOMPARE(stack.depth(), 2);
+        auto *editor = qobject_cast<FervRepairScreen *>(stack.top());
+        QVERIFY(editor);
+        stack.pop(editor);
+        QTRY_COMPARE(backend.requestsFor("FERV/Query").size(), queries + 1);
+    }
+};
+
+QTEST_MAIN(TestFervNativeScreen)
+#include "tst_ferv_native_screen.moc"

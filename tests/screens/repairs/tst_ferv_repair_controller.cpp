@@ -1,0 +1,488 @@
+// The repair editor's flows against the fake back end: the first load, the
+// save rules, the busy rule, stale replies, the tabs' writes, the confirmed
+// moves and the files' limits and addresses.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "platform/url_opener.h"
+#include "screens/repairs/ferv_repair_controller.h"
+#include "services/brevant_service.h"
+#include "widgets/dialogs.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+
+namespace {
+
+BrevantSession _session()
+{
+    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
+            QStringLiteral("PT")};
+}
+
+FakeBackend::Reply _rows(const RowList &rows, int delayMs = 0)
+{
+    auto reply = FakeBackend::ok(FakeBackend::rows(rows));
+    reply.delayMs = delayMs;
+    return reply;
+}
+
+const FakeBackend::Reply _confirmed = _rows({Row{{"Confirmado", "1"}}});
+
+void _wait(int ms)
+{
+    QTest::qWait(ms);
+}
+
+} // namespace
+
+class TestFervRepairController : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    std::shared_ptr<ScriptedDialogs> _dialogs;
+
+    std::unique_ptr<FervRepairController> _make(const QString &identifier, Row initial = {})
+    {
+        return std::make_unique<FervRepairController>(RepairContext{_service, _session(), identifier},
+                                                      std::move(initial));
+    }
+
+    Row _sent(const QString &operation, qsizetype at = -1) const
+    {
+        const auto sent = _backend->requestsFor("FERV/" + operation);
+        return sent.at(at < 0 ? sent.size() - 1 : at).children("xml");
+    }
+    qsizetype _count(const QString &operation) const { return _backend->requestsFor("FERV/" + operation).size(); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(_rows({}));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _service->setTimeLimits({.standard = std::chrono::milliseconds(15000)});
+        _dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(_dialogs);
+    }
+
+    void cleanup()
+    {
+        Dialogs::setInstance(nullptr);
+        _service.reset();
+        delete _backend;
+    }
+
+    void firstLoadOverlaysTheRecordAndFillsTheLists()
+    {
+        _backend->setReply("FERV/Read", _rows({Row{{"Reparacao", "41"},
+                                                   {"Estado", "X9"},
+                                                   {"Descricao_Estado", "Arquivada"},
+                                                   {"Data_Inicio", "2024-05-02T10:00:00"}}}));
+        _backend->setResponder("FERV/Repair.Lookup", [](const FakeBackend::Request &request) {
+            if (request.children("xml").value(u"Lookup") == u"Estado")
+                return _rows({Row{{"Codigo", "A"}, {"Descricao", "Aberta"}}});
+            return _rows({});
+        });
+        auto editor = _make("41", Row{{"Reparacao", "41"}, {"Contacto", "Rui"}});
+        QVERIFY(editor->loading());
+        TestSupport::run(editor->start());
+        QVERIFY(!editor->loading());
+        QCOMPARE(editor->message().value_or(QString()), QString());
+        QCOMPARE(editor->value("Contacto"), "Rui"); // the list's row stays under the read one
+        QCOMPARE(editor->value("Data_Inicio"), "2024-05-02");
+        QCOMPARE(editor->value("LabQuantidade"), "1.0");
+        QCOMPARE(_count("Repair.Lookup"), 5);
+        const auto states = editor->options("Estado", "Estado");
+        QCOMPARE(states.size(), 3);
+        QCOMPARE(states.last(), (RepairOption{"X9", "Arquivada"}));
+    }
+
+    void newRepairOpensOnlyTheFirstTab()
+    {
+        auto editor = _make("");
+        TestSupport::run(editor->start());
+        QCOMPARE(_count("Read"), 0);
+        TestSupport::run(editor->selectTab(FervRepairController::actions));
+        QCOMPARE(editor->tab(), 0);
+        QCOMPARE(_count("Action.Query"), 0);
+    }
+
+    void saveRefusesWithoutFaultOrCustomer_data()
+    {
+        QTest::addColumn<QString>("descricao");
+        QTest::addColumn<QString>("entidade");
+        QTest::addColumn<QString>("fieldError");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank fault") << "   " << "C1" << "Obrigatório" << "";
+        QTest::newRow("no customer") << "Não liga" << "" << "" << "Selecione a entidade.";
+    }
+    void saveRefusesWithoutFaultOrCustomer()
+    {
+        QFETCH(QString, descricao);
+        QFETCH(QString, entidade);
+        QFETCH(QString, fieldError);
+        QFETCH(QString, message);
+        auto editor = _make("");
+        editor->setValue("Descricao", descricao);
+        editor->setValue("Entidade", entidade);
+        editor->setValue("Telefone", "912345678");
+        TestSupport::run(editor->save());
+        QCOMPARE(editor->fieldError("Descricao"), fieldError);
+        QCOMPARE(editor->message().value_or(QString()), message);
+        QCOMPARE(_count("Repair.Create"), 0);
+        QCOMPARE(editor->value("Telefone"), "912345678");
+        QCOMPARE(editor->value("Descricao"), descricao);
+    }
+
+    void createOutcomes_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("identifier"); // empty: the page stays open
+        QTest::addColumn<QString>("message");
+        QTest::newRow("confirmed") << _rows({Row{{"Confirmado", "1"}, {"Reparacao", "88"}}}) << "88" << "";
+        QTest::newRow("no identifier") << _rows({Row{{"Confirmado", "1"}}}) << ""
+                                       << "O servidor não confirmou a operação. Atualize antes de repetir.";
+        QTest::newRow("no reply") << FakeBackend::drop() << ""
+                                  << "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de "
+                                     "reparações antes de repetir.";
+    }
+    void createOutcomes()
+    {
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, identifier);
+        QFETCH(QString, message);
+        _backend->setReply("FERV/Repair.Create", reply);
+        auto editor = _make("");
+        editor->setValue("Descricao", "Ecrã partido");
+        editor->setValue("Entidade", "C1");
+        editor->setValue("Orcamentado", "12,50");
+        QSignalSpy finished(editor.get(), &FervRepairController::finished);
+        TestSupport::run(editor->save());
+        QCOMPARE(_count("Repair.Create"), 1);
+        const Row sent = _sent("Repair.Create");
+        QCOMPARE(sent.value(u"Orcamentado"), "12.50");
+        QCOMPARE(sent.value(u"Activo"), "true");
+        QCOMPARE(sent.value(u"Reparacao"), "");
+        QVERIFY(!editor->busy());
+        if (identifier.isEmpty()) {
+            QCOMPARE(finished.size(), 0);
+            QCOMPARE(editor->message().value_or(QString()), message);
+            QCOMPARE(editor->value("Descricao"), "Ecrã partido");
+        } else {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toString(), identifier);
+        }
+    }
+
+    void secondWriteWhileOneRunsIsIgnored()
+    {
+        _backend->setReply("FERV/Line.Create", _rows({}, 300));
+        auto editor = _make("41");
+        editor->setValue("LabQuantidade", "1,5");
+        editor->setValue("LabValor", "2,25");
+        auto first = editor->createLine();
+        QVERIFY(editor->busy());
+        TestSupport::run(editor->deleteLine(Row{{"Linha", "1"}}));
+        TestSupport::run(editor->save());
+        TestSupport::run(std::move(first));
+        QVERIFY(!editor->busy());
+        QCOMPARE(_count("Line.Create"), 1);
+        QCOMPARE(_count("Line.Delete"), 0);
+        QCOMPARE(_count("Repair.Save"), 0);
+        const Row sent = _sent("Line.Create");
+        QCOMPARE(sent.value(u"Quantidade"), "1.5");
+        QCOMPARE(sent.value(u"Valor"), "2.25");
+        QCOMPARE(sent.value(u"Inicio"), "00:00");
+        QCOMPARE(sent.value(u"Fim"), "00:00");
+        QCOMPARE(sent.value(u"Desconto1"), "0");
+    }
+
+    void staleRepliesChangeNothing()
+    {
+        _backend->setReply("FERV/Action.Query", _rows({Row{{"Facilidade", "F1"}}}, 300));
+        auto editor = _make("41");
+        auto load = editor->selectTab(FervRepairController::actions);
+        QVERIFY(editor->loading());
+        editor->close();
+        TestSupport::run(std::move(load));
+        _wait(50);
+        QVERIFY(editor->rows(FervRepairController::actions).isEmpty());
+        QVERIFY(!editor->message());
+    }
+
+    void lookupOvertakenOrOutOfTypeIsDropped()
+    {
+        auto editor = _make("41");
+        _backend->enqueue("FERV/Repair.Lookup", _rows({Row{{"Codigo", "OLD"}}}, 400));
+        _backend->enqueue("FERV/Repair.Lookup", _rows({Row{{"Codigo", "NEW"}}}));
+        auto older = editor->lookup("SLA");
+        QTRY_COMPARE(_count("Repair.Lookup"), 1); // the older request is at the server first
+        TestSupport::run(editor->lookup("SLA"));
+        QVERIFY(!editor->lookupLoading("SLA"));
+        TestSupport::run(std::move(older));
+        QCOMPARE(editor->options("SLA", "SLA").last().code, "NEW");
+
+        // A series reply for a type no longer chosen.
+        _backend->enqueue("FERV/Repair.Lookup", _rows({Row{{"Codigo", "FT-A"}}}, 300));
+        editor->chooseDocumentType("FT");
+        QVERIFY(editor->lookupLoading("Serie"));
+        editor->setValue("Tipo_Documento", "NC");
+        _wait(600);
+        QCOMPARE(_sent("Repair.Lookup").value(u"Tipo_Documento"), "FT");
+        QCOMPARE(editor->options("Serie", "SerieDocumento").size(), 1); // only the empty option
+    }
+
+    void actionAnswers_data()
+    {
+        QTest::addColumn<Row>("action");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("sim");
+        QTest::addColumn<QString>("nao");
+        const Row saidNo{{"Facilidade", "F1"}, {"Sim", "0"}, {"Nao", "1"}, {"Observacoes", "Riscos"}};
+        QTest::newRow("tick yes") << saidNo << true << true << "true" << "false";
+        QTest::newRow("untick yes") << saidNo << true << false << "false" << "true";
+        QTest::newRow("tick no") << Row{{"Facilidade", "F1"}, {"Sim", "Sim"}} << false << true << "false" << "true";
+        QTest::newRow("untick no") << Row{{"Facilidade", "F1"}, {"Sim", "Sim"}} << false << false << "true"
+                                   << "false";
+    }
+    void actionAnswers()
+    {
+        QFETCH(Row, action);
+        QFETCH(bool, yes);
+        QFETCH(bool, ticked);
+        QFETCH(QString, sim);
+        QFETCH(QString, nao);
+        auto editor = _make("41");
+        TestSupport::run(editor->answerAction(action, yes, ticked));
+        const Row sent = _sent("Action.Save");
+        QCOMPARE(sent.keys().mid(sent.keys().indexOf("FERV") + 1),
+                 (QStringList{"Facilidade", "Sim", "Nao", "Observacoes"}));
+        QCOMPARE(sent.value(u"Sim"), sim);
+        QCOMPARE(sent.value(u"Nao"), nao);
+        QCOMPARE(sent.value(u"Observacoes"), action.value(u"Observacoes", QString()));
+    }
+
+    void typedNoteSurvivesReload()
+    {
+        const Row action{{"Facilidade", "F1"}, {"Observacoes", "do servidor"}};
+        _backend->setReply("FERV/Action.Query", _rows({action}));
+        auto editor = _make("41");
+        TestSupport::run(editor->selectTab(FervRepairController::actions));
+        QCOMPARE(editor->actionNote(action), "do servidor");
+        editor->setValue("ActionNotes-F1", "escrita");
+        TestSupport::run(editor->saveActionNote(action)); // reloads the tab
+        QCOMPARE(_count("Action.Query"), 2);
+        QCOMPARE(editor->actionNote(editor->rows(FervRepairController::actions).first()), "escrita");
+        QCOMPARE(_sent("Action.Save").value(u"Observacoes"), "escrita");
+    }
+
+    void articleChoice()
+    {
+        auto editor = _make("41");
+        editor->chooseArticle(Row{{"Referencia", "ECR-A54"}, {"Preco_Venda", ""}, {"Valor", "9"}});
+        QCOMPARE(editor->value("LabReferencia"), "ECR-A54");
+        QCOMPARE(editor->value("LabDescricao"), "");
+        QCOMPARE(editor->value("LabValor"), ""); // present, even empty, wins
+        QCOMPARE(editor->value("LabServico"), "0");
+        editor->chooseArticle(Row{{"Referencia", "MO"}, {"Servico", "1"}});
+        QCOMPARE(editor->value("LabValor"), "0");
+        QCOMPARE(editor->value("LabServico"), "1");
+
+        TestSupport::run(editor->searchCatalog());
+        QCOMPARE(_sent("Repair.Catalog.Query").value(u"Filtro"), "MO"); // no EAN: the reference
+        editor->setValue("LabEan", "5601234567890");
+        TestSupport::run(editor->searchCatalog());
+        QCOMPARE(_sent("Repair.Catalog.Query").value(u"Filtro"), "5601234567890");
+    }
+
+    void variableUpdateAfterDeletingTheChosenRow()
+    {
+        _backend->setReply("FERV/Repair.Variable.Update", _confirmed);
+        auto editor = _make("41");
+        const Row variable{{"Variavel", "COR"}, {"Valor", "Preto"}, {"Visivel", "1"}, {"Data", "2024-05-02T10:20:30.123"}};
+        editor->chooseVariable(variable);
+        QCOMPARE(editor->value("VarOrdem"), "0");
+        TestSupport::run(editor->deleteVariable(variable));
+        QVERIFY(editor->chosenVariable());
+        editor->setValue("VarValor", "Azul");
+        TestSupport::run(editor->saveVariable());
+        const Row sent = _sent("Repair.Variable.Update");
+        QCOMPARE(sent.value(u"Valor"), "Azul");
+        QCOMPARE(sent.value(u"Visivel"), "true");
+        QCOMPARE(sent.value(u"Substitui"), "false");
+        QCOMPARE(sent.value(u"Data"), "2024-05-02 10:20:30");
+        QVERIFY(!editor->chosenVariable());
+        QCOMPARE(editor->value("VarValor"), "");
+        QCOMPARE(editor->value("VarVisivel"), "1");
+    }
+
+    void moveAndTransferNeedTargetAndConfirmation_data()
+    {
+        QTest::addColumn<bool>("transfer");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("move, no target") << false << "" << true << false;
+        QTest::newRow("move, declined") << false << "C7" << false << false;
+        QTest::newRow("move, confirmed") << false << "C7" << true << true;
+        QTest::newRow("transfer, no target") << true << "" << true << false;
+        QTest::newRow("transfer, confirmed") << true << "3" << true << true;
+    }
+    void moveAndTransferNeedTargetAndConfirmation()
+    {
+        QFETCH(bool, transfer);
+        QFETCH(QString, target);
+        QFETCH(bool, answer);
+        QFETCH(bool, sent);
+        const QString operation = transfer ? "Transfer" : "Move";
+        auto editor = _make("41");
+        editor->setValue(transfer ? "EmpresaDestino" : "EntidadeDestino", target);
+        editor->setValue("EntidadeDestinoDisplay", "Oficina Norte");
+        _dialogs->setNextAnswer(answer);
+        TestSupport::run(transfer ? editor->transferToCompany() : editor->moveToCustomer());
+        QCOMPARE(_count(operation), sent ? 1 : 0);
+        if (target.isEmpty()) {
+            QVERIFY(_dialogs->asked().isEmpty());
+            QVERIFY(editor->message());
+            return;
+        }
+        QCOMPARE(_dialogs->asked().size(), 1);
+        const QString question = _dialogs->asked().first().text;
+        QVERIFY(question.contains("41"));
+        QVERIFY(question.contains(target));
+        if (sent) {
+            const Row fields = _sent(operation);
+            QCOMPARE(fields.value(u"Reparacao_"), "41");
+            QCOMPARE(fields.value(transfer ? u"Empresa_" : u"Entidade_"), target);
+        }
+    }
+
+    void documentNeedsTypeAndUnknownOutcomeReloads()
+    {
+        auto editor = _make("41");
+        TestSupport::run(editor->createDocument());
+        QCOMPARE(_count("Document.Create"), 0);
+        QCOMPARE(editor->message().value_or(QString()), "Escolha o tipo de documento.");
+
+        _backend->setReply("FERV/Document.Create", FakeBackend::drop());
+        TestSupport::run(editor->selectTab(FervRepairController::billing));
+        editor->chooseDocumentType("FT");
+        editor->setValue("Fecha", "1");
+        TestSupport::run(editor->createDocument());
+        QCOMPARE(_count("Document.Create"), 1);
+        const Row fields = _sent("Document.Create");
+        QCOMPARE(fields.value(u"Fecha"), "1");
+        QCOMPARE(fields.value(u"Efectuar"), "0");
+        QCOMPARE(_count("Repair.Document.Query"), 2); // read again to show what happened
+        QVERIFY(editor->message().value_or(QString()).startsWith("Sem resposta do servidor: o documento"));
+        QVERIFY(!editor->busy());
+    }
+
+    void documentWithoutPrintRowDoesNothing()
+    {
+        auto editor = _make("41");
+        const auto row = TestSupport::run(editor->documentPrintRow(Row{{"Documento", "FT 1/12"}}));
+        QVERIFY(row.ok());
+        QVERIFY(!*row.value);
+        QVERIFY(!editor->message());
+        QCOMPARE(_sent("Repair.Document.Print.Query").value(u"Doc"), "");
+    }
+
+    void fileLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("at the limit") << FervRepairController::fileLimit << true;
+        QTest::newRow("one byte over") << FervRepairController::fileLimit + 1 << false;
+    }
+    void fileLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, sent);
+        _backend->setReply("FERV/Repair.File.Upload", _confirmed);
+        auto editor = _make("41");
+        editor->setValue("FicheiroDescricao", "Fatura de compra");
+        // The size decides; the content stands in small.
+        editor->setChosenFile({"Fatura.PDF", size, QByteArray("%PDF-1.4")});
+        TestSupport::run(editor->attachFile());
+        QCOMPARE(_count("Repair.File.Upload"), sent ? 1 : 0);
+        if (!sent) {
+            QCOMPARE(editor->message().value_or(QString()), "O ficheiro excede o limite de 25 MB.");
+            QCOMPARE(editor->value("FicheiroDescricao"), "Fatura de compra");
+            QVERIFY(editor->chosenFile());
+            return;
+        }
+        const Row fields = _sent("Repair.File.Upload");
+        QCOMPARE(fields.value(u"Conteudo"), "JVBERi0xLjQ=");
+        QCOMPARE(fields.value(u"Tipo_Ficheiro"), "application/pdf");
+        QCOMPARE(fields.value(u"Descricao"), "Fatura de compra");
+        QVERIFY(!editor->chosenFile());
+        QCOMPARE(editor->value("FicheiroDescricao"), "");
+    }
+
+    void fileAddresses_data()
+    {
+        QTest::addColumn<Row>("file");
+        QTest::addColumn<QString>("opened"); // empty: refused
+        QTest::newRow("HL") << Row{{"HL", " https://ficheiros.example.pt/a.pdf "}} << "https://ficheiros.example.pt/a.pdf";
+        QTest::newRow("Url without scheme") << Row{{"HL", ""}, {"Url", "ficheiros.example.pt/b.png"}}
+                                            << "https://ficheiros.example.pt/b.png";
+        QTest::newRow("http") << Row{{"HL", "http://ficheiros.example.pt/a.pdf"}} << "";
+        QTest::newRow("user information") << Row{{"HL", "https://ana@ficheiros.example.pt/a.pdf"}} << "";
+        QTest::newRow("none") << Row{{"Nome", "a.pdf"}} << "";
+    }
+    void fileAddresses()
+    {
+        QFETCH(Row, file);
+        QFETCH(QString, opened);
+        auto opener = std::make_shared<RecordingUrlOpener>();
+        UrlOpener::setInstance(opener);
+        auto editor = _make("41");
+        editor->openFile(file);
+        UrlOpener::setInstance(nullptr);
+        if (opened.isEmpty()) {
+            QVERIFY(opener->opened.isEmpty());
+            QCOMPARE(editor->message().value_or(QString()), "O servidor não devolveu o ficheiro.");
+        } else {
+            QCOMPARE(opener->opened, QList<QUrl>{QUrl(opened)});
+            QVERIFY(!editor->message());
+        }
+    }
+
+    void customerSearchText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("wildcards do not count") << "%ab_" << true;
+        QTest::newRow("blank counts inside") << " ab c " << false;
+        QTest::newRow("punctuation passes here") << "a-b" << false;
+    }
+    void customerSearchText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        QCOMPARE(bool(FervRepairController::customerSearchError(text)), refused);
+    }
+
+    void customerSearchSendsTrimmedQueryWithLimit()
+    {
+        _backend->setReply("Entity.Query", _rows({Row{{"Codigo", "C1"}, {"Nome", "Ana"}}}));
+        auto rows = TestSupport::run(
+            FervRepairController::searchCustomers(RepairContext{_service, _session(), ""}, " ab c "));
+        QVERIFY(rows.ok());
+        QCOMPARE(rows.value->size(), 1);
+        const auto request = _backend->requestsFor("Entity.Query").first();
+        QCOMPARE(request.elementText("Query"), "ab c");
+        QCOMPARE(request.elementText("Limite"), "50");
+    }
+};
+
+QTEST_MAIN(TestFervRepairController)
+#include "tst_ferv_repair_controller.moc"

@@ -1,0 +1,153 @@
+// The repair editor page on screen: what a new repair offers, the tab bar's
+// width, money cells, and the controls held back while a tab loads.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/repairs/ferv_customer_picker.h"
+#include "screens/repairs/ferv_repair_controller.h"
+#include "screens/repairs/ferv_repair_screen.h"
+#include "services/brevant_service.h"
+#include "widgets/page_stack.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+class TestFervRepairScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+
+    RepairContext _context(const QString &identifier) const
+    {
+        return {_service, {"s-1", "1", "Loja", "ana", "PT"}, identifier};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+    }
+
+    void cleanup()
+    {
+        _service.reset();
+        delete _backend;
+    }
+
+    void newRepairOffersOnlyTheFirstTab()
+    {
+        FervRepairScreen page(_context(""), {});
+        page.resize(500, 700);
+        page.show();
+        page.start();
+        QTRY_VERIFY(!page.controller()->loading());
+        auto *tabs = page.findChild<QTabBar *>("ferv-tabs");
+        QVERIFY(tabs->isTabEnabled(0));
+        for (int i = 1; i < tabs->count(); ++i)
+            QVERIFY(!tabs->isTabEnabled(i));
+        QVERIFY(tabs->width() >= 700); // the bar scrolls instead of shrinking
+        QVERIFY(!page.findChild<QToolButton *>("ferv-repair-refresh"));
+        QVERIFY(page.findChild<QPushButton *>("ferv-save")->isEnabled());
+        QVERIFY(!page.findChild<QWidget *>("customer-Entidade")->isHidden());
+        QVERIFY(page.findChild<QWidget *>("customer-Entidade")->isEnabled());
+    }
+
+    void moneyCells()
+    {
+        _backend->setReply("FERV/Repair.Document.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "1"},
+                                                                  {"Valor_Debito", "12,50"},
+                                                                  {"Valor_Total", "1234.5"},
+                                                                  {"Data", "2025-03-12"}}})));
+        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        TestSupport::run(page.controller()->selectTab(FervRepairController::billing));
+        QTRY_VERIFY(page.findChild<QWidget *>("ferv-tab-billing"));
+        auto *table = page.findChild<QWidget *>("ferv-tab-billing")->findChild<QTableWidget *>("ferv-grid");
+        QVERIFY(table);
+        QCOMPARE(table->item(0, 2)->text(), "12,50"); // not a number with a point: as sent
+        QVERIFY(table->item(0, 5)->text() != "1234.5");
+        QVERIFY(table->item(0, 5)->text().contains("234"));
+    }
+
+    void messageStopsAt6000Characters()
+    {
+        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        page.show();
+        TestSupport::run(page.controller()->selectTab(FervRepairController::history));
+        QTRY_VERIFY(page.findChild<QPlainTextEdit *>("field-TextoEmail"));
+        auto *message = page.findChild<QPlainTextEdit *>("field-TextoEmail");
+        message->setPlainText(QString(6000, u'a'));
+        QCOMPARE(page.controller()->value("TextoEmail").size(), 6000);
+        message->setPlainText(QString(6001, u'b'));
+        QCOMPARE(message->toPlainText().size(), 6000);
+        QCOMPARE(page.controller()->value("TextoEmail"), QString(6000, u'b'));
+    }
+
+    void customerPicker_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<int>("results");
+        QTest::newRow("wildcards do not count") << "%ab_" << true << 0 << 1; // the earlier results stay
+        QTest::newRow("letters and a blank") << "ab c" << false << 1 << 2;
+        QTest::newRow("the client's own check") << "a-b" << false << 0 << 0;
+    }
+    void customerPicker()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, message);
+        QFETCH(int, sent);
+        QFETCH(int, results);
+        _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows(
+                                               {Row{{"Codigo", "C1"}, {"Nome", "Ana"}}, Row{{"Codigo", "C2"}, {"Nome", "Rui"}}})));
+        FervCustomerPicker picker(_context(""));
+        auto *text = picker.findChild<QLineEdit *>("picker-text");
+        auto *list = picker.findChild<QListWidget *>("picker-results");
+        list->addItem("earlier");
+        text->setText(typed);
+        TestSupport::run(picker.search());
+        QCOMPARE(!picker.findChild<QLabel *>("picker-message")->isHidden(), message);
+        QCOMPARE(_backend->requestsFor("Entity.Query").size(), sent);
+        QCOMPARE(list->count(), results);
+    }
+
+    void tabLoadHoldsTheButtonsAndCloseDropsTheReply()
+    {
+        auto slow = FakeBackend::ok(FakeBackend::rows({Row{{"Facilidade", "F1"}}}));
+        slow.delayMs = 400;
+        _backend->setReply("FERV/Action.Query", slow);
+        PageStack stack;
+        stack.setRoot(new QWidget);
+        stack.show();
+        auto *page = new FervRepairScreen(_context("41"), Row{{"Reparacao", "41"}});
+        QPointer<FervRepairScreen> shown = page;
+        auto closed = stack.push(page);
+        QPointer<FervRepairController> controller = page->controller();
+        auto load = controller->selectTab(FervRepairController::actions);
+        QVERIFY(!page->findChild<QPushButton *>("ferv-voltar")->isEnabled());
+        QVERIFY(!page->findChild<QTabBar *>("ferv-tabs")->isTabEnabled(0));
+        QVERIFY(!page->findChild<QToolButton *>("ferv-repair-refresh")->isEnabled());
+        stack.pop(page);
+        TestSupport::run(std::move(closed));
+        TestSupport::run(std::move(load));
+        QTest::qWait(50);
+        QVERIFY(!shown || !shown->isVisible());
+    }
+};
+
+QTEST_MAIN(TestFervRepairScreen)
+#include "tst_ferv_repair_screen.moc"

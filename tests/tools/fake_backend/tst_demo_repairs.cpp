@@ -1,0 +1,165 @@
+// The demo road of the repairs, on the demo workshop: the dashboard's
+// counters and activities, the list filtered and sorted, a repair opened
+// with an action answered, a lab line added and a file attached, and a
+// new repair found in the list.
+#include "demo_repairs.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "platform/file_chooser.h"
+#include "screens/repairs/ferv_home_controller.h"
+#include "screens/repairs/ferv_native_screen.h"
+#include "screens/repairs/ferv_repair_controller.h"
+#include "screens/repairs/ferv_repair_screen.h"
+#include "services/brevant_service.h"
+#include "services/print/document_print.h"
+#include "services/repair/repair_list.h"
+#include "widgets/page_stack.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void _shot(QWidget &widget, const char *name)
+{
+    const QString folder = qEnvironmentVariable("BREVANT_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(100);
+    widget.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestDemoRepairs : public QObject {
+    Q_OBJECT
+
+    FakeBackend _backend;
+    std::shared_ptr<BrevantService> _service;
+    const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Padaria Central"),
+                                  QStringLiteral("demo"), QStringLiteral("PT")};
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(_backend.listenTrusted());
+        installDemoRepairs(_backend, QDate::currentDate());
+        _service = BrevantService::create({.api = _backend.url().toString()});
+    }
+
+    void dashboardAndList()
+    {
+        PageStack stack;
+        stack.resize(1300, 900);
+        auto *home = new FervHomeController(_service, _session, 0, &stack);
+        auto *dashboard = new FervNativeScreen(home, _service, _session, 0, {});
+        stack.setRoot(dashboard);
+        stack.show();
+        QTRY_VERIFY(!home->loading());
+        QVERIFY(!home->error());
+        QCOMPARE(home->summary().value(u"Ordens"), "25");
+        QVERIFY(home->activities().size() >= 5);
+        _shot(stack, "ferv-dashboard");
+
+        auto *list = new FervNativeScreen(home, _service, _session, 1, {});
+        stack.setRoot(list);
+        QTRY_VERIFY(!home->loading());
+        QCOMPARE(home->rows().size(), 25);
+        QVERIFY(home->stateEntries().size() == 6);
+        TestSupport::run(home->chooseState("P"));
+        QVERIFY(!home->rows().isEmpty());
+        for (const Row &row : home->rows())
+            QCOMPARE(row.value(u"Estado"), "P");
+        TestSupport::run(home->chooseState("%"));
+        home->sort(3, true);
+        QCOMPARE(RepairList::value(home->rows().first(), 3), "A aguardar peças");
+        _shot(stack, "ferv-list");
+    }
+
+    void openActLabFileAndCreate()
+    {
+        QTemporaryDir folder;
+        const QString photo = folder.filePath("foto-ecra.png");
+        {
+            QFile file(photo);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("\x89PNG\r\n\x1a\n", 8));
+        }
+        auto chooser = std::make_shared<MemoryFileChooser>();
+        chooser->enqueue(photo);
+        FileChooser::setInstance(chooser);
+
+        PageStack stack;
+        stack.resize(1300, 900);
+        stack.setRoot(new QWidget);
+        stack.show();
+        auto *page = new FervRepairScreen(RepairContext{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
+        page->start();
+        auto closed = stack.push(page);
+        FervRepairController *editor = page->controller();
+        QTRY_VERIFY(!editor->loading());
+        QCOMPARE(editor->value("Descricao"), "Ecrã partido após queda");
+        QVERIFY(editor->options("Estado", "Estado").size() == 6);
+        _shot(stack, "ferv-editor");
+
+        TestSupport::run(editor->selectTab(FervRepairController::actions));
+        const Row first = editor->rows(FervRepairController::actions).first();
+        TestSupport::run(editor->answerAction(first, true, true));
+        QCOMPARE(editor->rows(FervRepairController::actions).first().value(u"Sim"), "1");
+
+        TestSupport::run(editor->selectTab(FervRepairController::laboratory));
+        editor->setValue("LabReferencia", "ECR-A54");
+        const auto found = TestSupport::run(editor->searchCatalog());
+        QCOMPARE(found.value->value().size(), 1);
+        editor->chooseArticle(found.value->value().first());
+        editor->setValue("LabQuantidade", "1,0");
+        TestSupport::run(editor->createLine());
+        QVERIFY(!editor->message());
+        QCOMPARE(editor->productRows().last().value(u"Referencia"), "ECR-A54");
+        _shot(stack, "ferv-laboratory");
+
+        TestSupport::run(editor->selectTab(FervRepairController::files));
+        TestSupport::run(editor->chooseFile());
+        editor->setValue("FicheiroDescricao", "Foto do ecrã");
+        TestSupport::run(editor->attachFile());
+        QVERIFY(!editor->message());
+        const Row file = editor->rows(FervRepairController::files).last();
+        QVERIFY(FervRepairController::fileAddress(file));
+        FileChooser::setInstance(nullptr);
+
+        TestSupport::run(editor->selectTab(FervRepairController::billing));
+        editor->chooseDocumentType("FT");
+        QTRY_VERIFY(!editor->lookupLoading("Serie"));
+        TestSupport::run(editor->createDocument());
+        QCOMPARE(editor->rows(FervRepairController::billing).size(), 1);
+        _shot(stack, "ferv-billing");
+        // "Ver": the document's report, a PDF on the demo server.
+        const auto print = TestSupport::run(editor->documentPrintRow(editor->rows(FervRepairController::billing).first()));
+        QVERIFY(print.value && *print.value);
+        const auto pdf = TestSupport::run(loadDocumentPdf(documentPrintUri(**print.value)));
+        QVERIFY(pdf.ok());
+        QVERIFY(pdf.value->startsWith("%PDF"));
+        stack.pop(page);
+
+        // A new repair, then found in the list.
+        auto *fresh = new FervRepairScreen(RepairContext{_service, _session, ""}, Row());
+        fresh->start();
+        auto created = stack.push(fresh);
+        FervRepairController *creator = fresh->controller();
+        QTRY_VERIFY(!creator->loading());
+        creator->setValue("Entidade", "C0003");
+        creator->setValue("Descricao", "Não liga depois de atualização");
+        TestSupport::run(creator->save());
+        const auto identifier = TestSupport::run(std::move(created));
+        QCOMPARE(identifier.value->toString(), "1026");
+        FervHomeController home(_service, _session, 1);
+        home.setSearchText("depois de atualização");
+        TestSupport::run(home.load());
+        QCOMPARE(home.rows().size(), 1);
+        QCOMPARE(home.rows().first().value(u"Nome"), "Maria Fernandes");
+    }
+};
+
+QTEST_MAIN(TestDemoRepairs)
+#include "tst_demo_repairs.moc"

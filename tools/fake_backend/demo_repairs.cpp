@@ -1,0 +1,827 @@
+#include "demo_repairs.h"
+
+#include "fake_backend.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <memory>
+
+namespace {
+
+struct Repair {
+    Row record;
+    RowList actions;
+    RowList products;
+    RowList services;
+    RowList variables;
+    RowList documents;
+    RowList history;
+    RowList files;
+};
+
+struct Workshop {
+    QDate today;
+    QList<Repair> repairs;
+    QHash<QString, QByteArray> fileContents; // by path
+    int nextLine = 500;
+    int nextDocument = 1200;
+    int nextFile = 1;
+    quint16 port = 0;
+};
+
+struct Customer {
+    const char *code;
+    const char *name;
+    const char *phone;
+    const char *email;
+};
+
+const Customer _customers[] = {
+    {"C0001", "Padaria Central, Lda.", "213456789", "geral@padariacentral.pt"},
+    {"C0002", "Café Avenida", "223344556", "cafe.avenida@mail.pt"},
+    {"C0003", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt"},
+    {"C0004", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt"},
+    {"C0005", "Restaurante O Farol", "289765432", "reservas@ofarol.pt"},
+    {"C0011", "Mercearia São João", "222087654", "mercearia.sj@mail.pt"},
+    {"C0012", "Hotel Mar Azul, S.A.", "214680000", "reservas@hotelmarazul.pt"},
+};
+
+const QList<std::pair<QString, QString>> _states{
+    {"A", "Aberta"}, {"D", "Em diagnóstico"}, {"P", "A aguardar peças"}, {"R", "Pronta"}, {"E", "Entregue"}};
+const QList<std::pair<QString, QString>> _slas{
+    {"24H", "Urgente (24 horas)"}, {"72H", "Normal (72 horas)"}, {"7D", "Uma semana"}};
+const QList<std::pair<QString, QString>> _conditions{
+    {"NOVO", "Como novo"}, {"USO", "Sinais de uso"}, {"RISC", "Riscado"}, {"DANIF", "Danificado"}};
+struct Model {
+    const char *code;
+    const char *brand;
+    const char *model;
+};
+const Model _models[] = {{"SAM-A54", "Samsung", "Galaxy A54"},     {"APL-IP13", "Apple", "iPhone 13"},
+                         {"XIA-RN12", "Xiaomi", "Redmi Note 12"}, {"LEN-T14", "Lenovo", "ThinkPad T14"},
+                         {"HP-M15", "HP", "LaserJet Pro M15"},    {"APL-MBA", "Apple", "MacBook Air M1"}};
+const QList<std::pair<QString, QString>> _warrantyClaims{{"N", "Não"}, {"F", "Fabricante"}, {"L", "Loja"}};
+const QList<std::pair<QString, QString>> _variableKinds{
+    {"COR", "Cor"}, {"CAP", "Capacidade"}, {"ACESS", "Acessórios entregues"}, {"PIN", "Código PIN"}};
+const QList<std::pair<QString, QString>> _documentTypes{
+    {"FT", "Fatura"}, {"FR", "Fatura-recibo"}, {"ORC", "Orçamento"}};
+const QHash<QString, QStringList> _series{{"FT", {"2025A", "2025B"}}, {"FR", {"2025FR"}}, {"ORC", {"ORC25"}}};
+const QList<std::pair<QString, QString>> _network{
+    {"1", "Ombrel Lisboa"}, {"2", "Ombrel Porto"}, {"3", "Ombrel Coimbra"}};
+
+struct Article {
+    const char *reference;
+    const char *description;
+    const char *price;
+    bool service;
+};
+const Article _catalog[] = {
+    {"ECR-A54", "Ecrã Samsung Galaxy A54", "89.90", false},
+    {"ECR-IP13", "Ecrã iPhone 13 (OLED)", "149.00", false},
+    {"BAT-IP13", "Bateria iPhone 13", "59.90", false},
+    {"BAT-RN12", "Bateria Xiaomi Redmi Note 12", "34.50", false},
+    {"CON-USBC", "Conector de carga USB-C", "14.90", false},
+    {"TEC-T14", "Teclado Lenovo ThinkPad T14 (PT)", "64.00", false},
+    {"TON-M15", "Toner HP 44A", "52.00", false},
+    {"SSD-512", "Disco SSD 512 GB NVMe", "69.00", false},
+    {"MO-DIAG", "Diagnóstico", "15.00", true},
+    {"MO-HORA", "Mão de obra (hora)", "35.00", true},
+    {"MO-SOFT", "Reinstalação de sistema", "45.00", true},
+};
+
+QString _label(const QList<std::pair<QString, QString>> &list, const QString &code)
+{
+    for (const auto &[c, label] : list) {
+        if (c == code)
+            return label;
+    }
+    return {};
+}
+
+FakeBackend::Reply _rows(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+FakeBackend::Reply _error(const QString &text)
+{
+    return _rows({Row{{"Erro", "1"}, {"Erro_Texto", text}}});
+}
+
+FakeBackend::Reply _confirmed(const QString &repair = {})
+{
+    Row row{{"Confirmado", "1"}};
+    if (!repair.isEmpty())
+        row.insert(QStringLiteral("Reparacao"), repair);
+    return _rows({row});
+}
+
+QString _stamp(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
+
+// The display labels the list and the editor read beside the codes.
+void _label(Row &record)
+{
+    record.insert(QStringLiteral("Descricao_Estado"), _label(_states, record.value(u"Estado")));
+    record.insert(QStringLiteral("Descricao_SLA"), _label(_slas, record.value(u"SLA")));
+    record.insert(QStringLiteral("Descricao_Condicao_Equipamento"),
+                  _label(_conditions, record.value(u"Condicao_Equipamento")));
+    QString brand, model;
+    for (const Model &m : _models) {
+        if (record.value(u"Codigo_MM") == QLatin1String(m.code)) {
+            brand = QString::fromUtf8(m.brand);
+            model = QString::fromUtf8(m.model);
+        }
+    }
+    record.insert(QStringLiteral("Marca"), brand);
+    record.insert(QStringLiteral("Modelo"), model);
+    for (const Customer &customer : _customers) {
+        if (record.value(u"Entidade") == QLatin1String(customer.code))
+            record.insert(QStringLiteral("Nome"), QString::fromUtf8(customer.name));
+    }
+}
+
+Repair *_find(Workshop &shop, const FakeBackend::Request &request)
+{
+    const QString number = request.children(QStringLiteral("xml")).value(u"Reparacao").trimmed();
+    for (Repair &repair : shop.repairs) {
+        if (repair.record.value(u"Reparacao") == number)
+            return &repair;
+    }
+    return nullptr;
+}
+
+void _event(Repair &repair, const QString &text, const QDateTime &when = QDateTime::currentDateTime())
+{
+    repair.history.prepend(Row{{"Estado_Descricao", repair.record.value(u"Descricao_Estado")},
+                               {"Evento", text},
+                               {"Data", _stamp(when)}});
+}
+
+RowList _actionsFor(const QString &model)
+{
+    const bool phone = model.startsWith(u"SAM") || model.startsWith(u"APL-IP") || model.startsWith(u"XIA");
+    RowList rows{Row{{"Facilidade", "LIGA"}, {"Descricao", "O equipamento liga?"}, {"Obrigatorio", "1"}},
+                 Row{{"Facilidade", "DADOS"}, {"Descricao", "Cliente autoriza perda de dados?"}, {"Obrigatorio", "1"}},
+                 Row{{"Facilidade", "ACESS"}, {"Descricao", "Deixou acessórios?"}, {"Obrigatorio", "0"}}};
+    if (phone)
+        rows.append(Row{{"Facilidade", "SIM"}, {"Descricao", "Cartão SIM retirado?"}, {"Obrigatorio", "0"}});
+    for (Row &row : rows) {
+        row.insert(QStringLiteral("Sim"), QStringLiteral("0"));
+        row.insert(QStringLiteral("Nao"), QStringLiteral("0"));
+        row.insert(QStringLiteral("Observacoes"), QString());
+    }
+    return rows;
+}
+
+void _seed(Workshop &shop)
+{
+    struct Seed {
+        int customer;
+        int model;
+        const char *fault;
+        const char *state;
+        const char *sla;
+        const char *condition;
+        int daysAgo;
+        int dueIn;
+        const char *budget;
+    };
+    const Seed seeds[] = {
+        {2, 0, "Ecrã partido após queda", "A", "24H", "DANIF", 0, 1, "89.90"},
+        {0, 4, "Impressora não puxa papel", "D", "72H", "USO", 1, 3, "0"},
+        {1, 3, "Teclado com teclas a falhar", "P", "72H", "USO", 2, 5, "64.00"},
+        {3, 1, "Bateria descarrega muito depressa", "R", "24H", "NOVO", 3, 0, "59.90"},
+        {4, 2, "Não carrega", "E", "72H", "RISC", 9, -5, "14.90"},
+        {5, 5, "Sistema muito lento, reinstalar", "D", "7D", "USO", 1, 6, "45.00"},
+        {6, 4, "Manchas na impressão", "A", "72H", "USO", 0, 3, "52.00"},
+        {2, 1, "Câmara traseira desfocada", "P", "7D", "NOVO", 4, 4, "0"},
+        {0, 3, "Ventoinha ruidosa", "R", "72H", "USO", 6, -1, "35.00"},
+        {1, 0, "Sem som nas chamadas", "E", "24H", "RISC", 12, -10, "35.00"},
+        {3, 2, "Ecrã com linhas verticais", "A", "24H", "DANIF", 0, 1, "0"},
+        {4, 5, "Não liga após derrame de café", "D", "24H", "DANIF", 2, 1, "0"},
+        {5, 0, "Conector de carga solto", "P", "72H", "USO", 5, 2, "14.90"},
+        {6, 3, "Disco cheio de erros, trocar por SSD", "R", "7D", "USO", 8, -2, "69.00"},
+        {2, 2, "Bateria inchada", "E", "24H", "DANIF", 15, -12, "34.50"},
+        {0, 1, "Face ID não funciona", "D", "7D", "NOVO", 3, 7, "0"},
+        {1, 4, "Encravamentos frequentes", "A", "72H", "USO", 1, 3, "0"},
+        {3, 5, "Trackpad não responde", "P", "72H", "RISC", 7, 1, "0"},
+        {4, 0, "Vidro traseiro partido", "R", "72H", "DANIF", 4, 0, "49.00"},
+        {5, 3, "Dobradiça partida", "E", "7D", "DANIF", 20, -14, "55.00"},
+        {6, 2, "Não reconhece cartão SIM", "A", "24H", "USO", 0, 2, "0"},
+        {2, 5, "Teclado derramado", "D", "72H", "DANIF", 2, 4, "0"},
+        {0, 0, "Atualização falhada, fica no logótipo", "E", "24H", "NOVO", 25, -20, "45.00"},
+        {1, 1, "Altifalante com ruído", "P", "72H", "USO", 6, 3, "0"},
+        {3, 4, "Wi-Fi não liga à rede", "R", "7D", "NOVO", 5, 0, "15.00"},
+    };
+    int number = 1001;
+    const QDateTime now(shop.today, QTime(9, 30));
+    for (const Seed &seed : seeds) {
+        const Customer &customer = _customers[seed.customer];
+        const Model &model = _models[seed.model];
+        const QDate start = shop.today.addDays(-seed.daysAgo);
+        Repair repair;
+        repair.record = Row{{"Reparacao", QString::number(number)},
+                            {"Activo", "1"},
+                            {"Estado", seed.state},
+                            {"Telefone", customer.phone},
+                            {"Email", customer.email},
+                            {"Entidade", customer.code},
+                            {"Contacto", QString::fromUtf8(customer.name).section(u' ', 0, 0)},
+                            {"SLA", seed.sla},
+                            {"Anonimo", "0"},
+                            {"Codigo_MM", model.code},
+                            {"Condicao_Equipamento", seed.condition},
+                            {"Serie", QStringLiteral("35%1").arg(number * 7919LL % 10000000000LL, 13, 10, QChar(u'0'))},
+                            {"Descricao", QString::fromUtf8(seed.fault)},
+                            {"Desbloqueio", number % 3 == 0 ? "1234" : ""},
+                            {"Data_Inicio", start.toString(Qt::ISODate) + QStringLiteral("T10:15:00")},
+                            {"Data_Fim", shop.today.addDays(seed.dueIn).toString(Qt::ISODate)},
+                            {"Deixou", number % 2 ? "Capa e carregador" : "Só o equipamento"},
+                            {"Reparacao_Relacionada", ""},
+                            {"Garantia", number % 5 == 0 ? "1" : "0"},
+                            {"GarantiaAcionada", number % 5 == 0 ? "F" : "N"},
+                            {"GarantiaProva", number % 5 == 0 ? "1" : "0"},
+                            {"GarantiaData", number % 5 == 0 ? start.addMonths(-8).toString(Qt::ISODate) : ""},
+                            {"GarantiaSerie", ""},
+                            {"Observacoes", ""},
+                            {"Comentarios", ""},
+                            {"Orcamentado", seed.budget},
+                            {"Caucao", "0"},
+                            {"Actual", "0"},
+                            {"Data", _stamp(QDateTime(start, QTime(10, 15)))}};
+        _label(repair.record);
+        repair.actions = _actionsFor(QString::fromLatin1(model.code));
+        repair.history.append(Row{{"Estado_Descricao", "Aberta"},
+                                  {"Evento", "Reparação criada"},
+                                  {"Data", _stamp(QDateTime(start, QTime(10, 15)))}});
+        if (QString::fromLatin1(seed.state) != u"A") {
+            repair.products.append(Row{{"Linha", QString::number(shop.nextLine++)},
+                                       {"Referencia", "MO-DIAG"},
+                                       {"Descricao", "Diagnóstico"},
+                                       {"Quantidade", "1"},
+                                       {"Valor", "15.00"},
+                                       {"Data", _stamp(QDateTime(start.addDays(1), QTime(11, 0)))}});
+            _event(repair, QStringLiteral("Diagnóstico feito"), QDateTime(start.addDays(1), QTime(11, 0)));
+        }
+        if (QString::fromLatin1(seed.state) == u"E") {
+            repair.documents.append(Row{{"Documento", QString::number(shop.nextDocument)},
+                                        {"Numero_Documento", QStringLiteral("FT 2025A/%1").arg(shop.nextDocument)},
+                                        {"Doc", "FT"},
+                                        {"Descricao", "Fatura"},
+                                        {"Valor_Debito", seed.budget},
+                                        {"Valor_Credito", "0.00"},
+                                        {"Valor_Impostos", "0.00"},
+                                        {"Valor_Total", seed.budget},
+                                        {"Data", start.addDays(3).toString(Qt::ISODate)}});
+            ++shop.nextDocument;
+            _event(repair, QStringLiteral("Entregue ao cliente"), QDateTime(start.addDays(3), QTime(17, 40)));
+        }
+        repair.variables.append(Row{{"Variavel", "COR"},
+                                    {"Descricao", "Cor"},
+                                    {"Valor", number % 2 ? "Preto" : "Branco"},
+                                    {"Visivel", "1"},
+                                    {"Substitui", "0"},
+                                    {"Ordem", "1"},
+                                    {"Data", _stamp(QDateTime(start, QTime(10, 20))) + QStringLiteral(".000")}});
+        shop.repairs.append(repair);
+        ++number;
+    }
+    // Today's work shows on the dashboard.
+    _event(shop.repairs[0], QStringLiteral("Orçamento enviado ao cliente"), now);
+}
+
+Row _listRow(const Repair &repair)
+{
+    Row row;
+    for (const char *key : {"Reparacao", "Descricao", "Contacto", "Estado", "Descricao_Estado", "Data_Inicio",
+                            "Data_Fim", "SLA", "Serie", "Condicao_Equipamento", "Descricao_Condicao_Equipamento",
+                            "Entidade", "Nome", "Telefone", "Email", "Codigo_MM", "Marca", "Modelo"})
+        row.insert(QString::fromLatin1(key), repair.record.value(QString::fromLatin1(key), QString()));
+    return row;
+}
+
+void _write(Repair &repair, const Row &fields)
+{
+    for (const char *key : {"Activo", "Estado", "Telefone", "Entidade", "Contacto", "SLA", "Anonimo", "Codigo_MM",
+                            "Serie", "Descricao", "Desbloqueio", "Data_Inicio", "Data_Fim", "Deixou",
+                            "Reparacao_Relacionada", "Garantia", "GarantiaAcionada", "GarantiaProva",
+                            "GarantiaData", "GarantiaSerie", "Observacoes", "Comentarios", "Orcamentado", "Caucao",
+                            "Actual"}) {
+        const QString name = QString::fromLatin1(key);
+        if (fields.contains(name))
+            repair.record.insert(name, fields.value(name));
+    }
+    repair.record.insert(QStringLiteral("Email"), fields.value(u"Forma_Contacto", QString()));
+    repair.record.insert(QStringLiteral("Condicao_Equipamento"), fields.value(u"Condicao", QString()));
+    for (const char *flag : {"Activo", "Garantia", "GarantiaProva", "Anonimo"}) {
+        const QString name = QString::fromLatin1(flag);
+        const QString value = repair.record.value(name);
+        repair.record.insert(name, value == u"true" || value == u"1" ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    _label(repair.record);
+}
+
+RowList _lookup(const Workshop &shop, const QString &list, const QString &documentType, const Repair *repair)
+{
+    auto pairs = [](const QList<std::pair<QString, QString>> &items) {
+        RowList rows;
+        for (const auto &[code, label] : items)
+            rows.append(Row{{"Codigo", code}, {"Descricao", label}});
+        return rows;
+    };
+    if (list == u"Estado")
+        return pairs(_states);
+    if (list == u"SLA")
+        return pairs(_slas);
+    if (list == u"Condicao")
+        return pairs(_conditions);
+    if (list == u"GarantiaAcionada")
+        return pairs(_warrantyClaims);
+    if (list == u"Variavel")
+        return pairs(_variableKinds);
+    if (list == u"Codigo_MM") {
+        RowList rows;
+        for (const Model &m : _models)
+            rows.append(Row{{"Codigo", m.code},
+                            {"Descricao", QString::fromUtf8(m.brand) + QStringLiteral(" : ") + QString::fromUtf8(m.model)}});
+        return rows;
+    }
+    if (list == u"Tipo_Documento") {
+        RowList rows;
+        for (const auto &[code, label] : _documentTypes)
+            rows.append(Row{{"Tipo_Documento", code}, {"Descricao", label}});
+        return rows;
+    }
+    if (list == u"Serie") {
+        RowList rows;
+        for (const QString &serie : _series.value(documentType))
+            rows.append(Row{{"Codigo", serie}, {"Descricao", serie}});
+        return rows;
+    }
+    if (list == u"Rede") {
+        RowList rows;
+        for (const auto &[code, label] : _network)
+            rows.append(Row{{"Empresa", code}, {"Nome", label}});
+        return rows;
+    }
+    if (list == u"Email") {
+        RowList rows;
+        if (repair && !repair->record.value(u"Email").isEmpty())
+            rows.append(Row{{"Email", repair->record.value(u"Email")}});
+        rows.append(Row{{"Email", "oficina@ombrel.pt"}});
+        return rows;
+    }
+    Q_UNUSED(shop);
+    return {};
+}
+
+Row _dashboard(const Workshop &shop)
+{
+    int done = 0, working = 0, pending = 0, thisMonth = 0;
+    for (const Repair &repair : shop.repairs) {
+        const QString state = repair.record.value(u"Estado");
+        if (state == u"E")
+            ++done;
+        else if (state == u"R")
+            ++pending;
+        else
+            ++working;
+        const QDate start = QDate::fromString(repair.record.value(u"Data_Inicio").left(10), Qt::ISODate);
+        if (start.year() == shop.today.year() && start.month() == shop.today.month())
+            ++thisMonth;
+    }
+    const int total = int(shop.repairs.size());
+    const double rate = total ? 100.0 * done / total : 0;
+    return Row{{"Clientes", "12"},
+               {"ClientesMes", "3"},
+               {"Catalogo", "200"},
+               {"CatalogoMes", "8"},
+               {"Ordens", QString::number(total)},
+               {"OrdensMes", QString::number(thisMonth)},
+               {"Tarefas", "40"},
+               {"TarefasMes", "6"},
+               {"Concluidas", QString::number(done)},
+               {"Andamento", QString::number(working)},
+               {"Pendentes", QString::number(pending)},
+               {"TaxaConclusao", QString::number(rate, 'f', 1)}};
+}
+
+RowList _activities(const Workshop &shop)
+{
+    RowList events;
+    for (const Repair &repair : shop.repairs) {
+        for (const Row &event : repair.history)
+            events.append(Row{{"Tipo", "ordem"},
+                              {"Referencia", repair.record.value(u"Reparacao")},
+                              {"Descricao", event.value(u"Evento") + QStringLiteral(" — ") + repair.record.value(u"Nome")},
+                              {"DataEvento", event.value(u"Data")}});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const Row &a, const Row &b) {
+        return a.value(u"DataEvento") > b.value(u"DataEvento");
+    });
+    events.resize(qMin<qsizetype>(events.size(), 7));
+    events.append(Row{{"Tipo", "cliente"},
+                      {"Referencia", "C0012"},
+                      {"Descricao", "Hotel Mar Azul, S.A. — ficha atualizada"},
+                      {"DataEvento", _stamp(QDateTime(shop.today.addDays(-1), QTime(16, 5)))}});
+    events.append(Row{{"Tipo", "artigo"},
+                      {"Referencia", "ECR-IP13"},
+                      {"Descricao", "Ecrã iPhone 13 (OLED) — stock reposto"},
+                      {"DataEvento", _stamp(QDateTime(shop.today.addDays(-2), QTime(12, 30)))}});
+    return events;
+}
+
+RowList _query(const Workshop &shop, const Row &fields)
+{
+    const QString state = fields.value(u"Estado", QStringLiteral("%"));
+    QString filter = fields.value(u"Filtro", QStringLiteral("%"));
+    if (filter.startsWith(u'%'))
+        filter.remove(0, 1);
+    if (filter.endsWith(u'%'))
+        filter.chop(1);
+    filter = filter.toLower();
+    const int limit = fields.value(u"Limite", QStringLiteral("100")).toInt();
+    RowList rows;
+    for (const Repair &repair : shop.repairs) {
+        if (state != u"%" && repair.record.value(u"Estado") != state)
+            continue;
+        bool matches = filter.isEmpty();
+        for (const char *key : {"Reparacao", "Descricao", "Nome", "Contacto", "Serie", "Telefone"})
+            matches = matches || repair.record.value(QString::fromLatin1(key)).toLower().contains(filter);
+        if (matches)
+            rows.append(_listRow(repair));
+        if (limit > 0 && rows.size() >= limit)
+            break;
+    }
+    return rows;
+}
+
+void _handle(std::shared_ptr<Workshop> shop, FakeBackend *backend, const QString &operation,
+             std::function<FakeBackend::Reply(Workshop &, Repair *, const Row &, const FakeBackend::Request &)> answer)
+{
+    backend->setResponder(QStringLiteral("FERV/") + operation, [shop, answer](const FakeBackend::Request &request) {
+        return answer(*shop, _find(*shop, request), request.children(QStringLiteral("xml")), request);
+    });
+}
+
+FakeBackend::Reply _notFound()
+{
+    return _error(QStringLiteral("Reparação não encontrada."));
+}
+
+// One A4 page of Helvetica lines, written by hand: the back end has no
+// display, and the standard font needs no embedding.
+QByteArray _pdf(const QStringList &lines)
+{
+    QByteArray content = "BT /F1 11 Tf 56 780 Td 15 TL\n";
+    for (const QString &line : lines) {
+        QByteArray text = line.toLatin1();
+        text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+        content += "(" + text + ") Tj T*\n";
+    }
+    content += "ET";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// The page of a repair's document on the demo's report address.
+QByteArray _documentPdf(const Workshop &shop, const QString &document)
+{
+    for (const Repair &repair : shop.repairs) {
+        for (const Row &row : repair.documents) {
+            if (row.value(u"Documento") != document)
+                continue;
+            QStringList lines{QStringLiteral("Ombrel Lisboa - Assistencia tecnica"),
+                              QString(),
+                              row.value(u"Descricao") + QStringLiteral(" ") + row.value(u"Numero_Documento"),
+                              QStringLiteral("Data: ") + row.value(u"Data"),
+                              QStringLiteral("Cliente: ") + repair.record.value(u"Nome"),
+                              QStringLiteral("Reparacao n. ") + repair.record.value(u"Reparacao") + QStringLiteral(" - ")
+                                  + repair.record.value(u"Marca") + u' ' + repair.record.value(u"Modelo"),
+                              QString()};
+            for (const RowList *lines2 : {&repair.products, &repair.services}) {
+                for (const Row &line : *lines2)
+                    lines.append(line.value(u"Referencia") + QStringLiteral("  ") + line.value(u"Descricao")
+                                 + QStringLiteral("  ") + line.value(u"Valor") + QStringLiteral(" EUR"));
+            }
+            lines << QString() << QStringLiteral("Total sem IVA: ") + row.value(u"Valor_Debito") + QStringLiteral(" EUR")
+                  << QStringLiteral("IVA: ") + row.value(u"Valor_Impostos") + QStringLiteral(" EUR")
+                  << QStringLiteral("Total: ") + row.value(u"Valor_Total") + QStringLiteral(" EUR");
+            return _pdf(lines);
+        }
+    }
+    return _pdf({QStringLiteral("Documento desconhecido.")});
+}
+
+RowList *_lineList(Repair &repair, const QString &reference)
+{
+    for (const Article &article : _catalog) {
+        if (reference == QLatin1String(article.reference) && article.service)
+            return &repair.services;
+    }
+    return &repair.products;
+}
+
+} // namespace
+
+void installDemoRepairs(FakeBackend &backend, QDate today)
+{
+    auto shop = std::make_shared<Workshop>();
+    shop->today = today;
+    _seed(*shop);
+    FakeBackend *server = &backend;
+
+    _handle(shop, server, "Dashboard", [](Workshop &s, Repair *, const Row &, const FakeBackend::Request &) {
+        return FakeBackend::ok(FakeBackend::resultSets({{"Empresa", {_dashboard(s)}}, {"Empresa1", _activities(s)}}));
+    });
+    _handle(shop, server, "Repair.Lookup", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
+        return _rows(_lookup(s, f.value(u"Lookup"), f.value(u"Tipo_Documento", QString()), r));
+    });
+    _handle(shop, server, "Query", [](Workshop &s, Repair *, const Row &f, const FakeBackend::Request &) {
+        return _rows(_query(s, f));
+    });
+    _handle(shop, server, "Read", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows({r->record}) : _rows({});
+    });
+    _handle(shop, server, "Repair.Save", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        const QString before = r->record.value(u"Estado");
+        _write(*r, f);
+        _event(*r, before != r->record.value(u"Estado")
+                       ? QStringLiteral("Estado alterado para ") + r->record.value(u"Descricao_Estado")
+                       : QStringLiteral("Reparação alterada"));
+        return _confirmed(r->record.value(u"Reparacao"));
+    });
+    _handle(shop, server, "Repair.Create", [](Workshop &s, Repair *, const Row &f, const FakeBackend::Request &) {
+        if (f.value(u"Entidade").trimmed().isEmpty())
+            return _error(QStringLiteral("Indique a entidade."));
+        int number = 1000;
+        for (const Repair &existing : s.repairs)
+            number = qMax(number, existing.record.value(u"Reparacao").toInt());
+        Repair repair;
+        repair.record.insert(QStringLiteral("Reparacao"), QString::number(number + 1));
+        repair.record.insert(QStringLiteral("Data"), _stamp(QDateTime::currentDateTime()));
+        _write(repair, f);
+        if (repair.record.value(u"Estado").isEmpty()) {
+            repair.record.insert(QStringLiteral("Estado"), QStringLiteral("A"));
+            _label(repair.record);
+        }
+        repair.actions = _actionsFor(repair.record.value(u"Codigo_MM"));
+        _event(repair, QStringLiteral("Reparação criada"));
+        s.repairs.append(repair);
+        return _confirmed(repair.record.value(u"Reparacao"));
+    });
+    _handle(shop, server, "Action.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows(r->actions) : _notFound();
+    });
+    _handle(shop, server, "Action.Save", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        for (Row &action : r->actions) {
+            if (action.value(u"Facilidade") != f.value(u"Facilidade"))
+                continue;
+            action.insert(QStringLiteral("Sim"), f.value(u"Sim") == u"true" ? QStringLiteral("1") : QStringLiteral("0"));
+            action.insert(QStringLiteral("Nao"), f.value(u"Nao") == u"true" ? QStringLiteral("1") : QStringLiteral("0"));
+            action.insert(QStringLiteral("Observacoes"), f.value(u"Observacoes", QString()));
+        }
+        return _rows({});
+    });
+    _handle(shop, server, "Product.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows(r->products) : _notFound();
+    });
+    _handle(shop, server, "Service.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows(r->services) : _notFound();
+    });
+    _handle(shop, server, "Repair.Catalog.Query", [](Workshop &, Repair *, const Row &f, const FakeBackend::Request &) {
+        const QString filter = f.value(u"Filtro", QString()).trimmed().toLower();
+        RowList rows;
+        for (const Article &article : _catalog) {
+            const QString reference = QString::fromLatin1(article.reference);
+            const QString description = QString::fromUtf8(article.description);
+            if (filter.isEmpty() || reference.toLower().contains(filter) || description.toLower().contains(filter))
+                rows.append(Row{{"Referencia", reference},
+                                {"Descricao", description},
+                                {"Preco_Venda", article.price},
+                                {"Servico", article.service ? "1" : "0"}});
+        }
+        return _rows(rows);
+    });
+    _handle(shop, server, "Line.Create", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        if (f.value(u"Referencia").trimmed().isEmpty())
+            return _error(QStringLiteral("Indique a referência do artigo."));
+        bool quantityOk = false, valueOk = false;
+        f.value(u"Quantidade").toDouble(&quantityOk);
+        f.value(u"Valor").toDouble(&valueOk);
+        if (!quantityOk || !valueOk)
+            return _error(QStringLiteral("Quantidade ou valor inválido."));
+        RowList *lines = _lineList(*r, f.value(u"Referencia"));
+        Row line{{"Linha", QString::number(s.nextLine++)},
+                 {"Referencia", f.value(u"Referencia")},
+                 {"Descricao", f.value(u"Descricao")},
+                 {"Valor", f.value(u"Valor")},
+                 {"Data", _stamp(QDateTime::currentDateTime())}};
+        if (lines == &r->services) {
+            line.insert(QStringLiteral("Inicio"), f.value(u"Inicio"));
+            line.insert(QStringLiteral("Fim"), f.value(u"Fim"));
+        } else {
+            line.insert(QStringLiteral("Quantidade"), f.value(u"Quantidade"));
+        }
+        lines->append(line);
+        return _rows({});
+    });
+    _handle(shop, server, "Line.Delete", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        for (RowList *lines : {&r->products, &r->services})
+            lines->removeIf([&](const Row &line) { return line.value(u"Linha") == f.value(u"Linha"); });
+        return _rows({});
+    });
+    _handle(shop, server, "Variable.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows(r->variables) : _notFound();
+    });
+    const auto saveVariable = [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &request) {
+        if (!r)
+            return _notFound();
+        const bool update = request.operation == u"Repair.Variable.Update";
+        Row variable{{"Variavel", f.value(u"Variavel")},
+                     {"Descricao", _label(_variableKinds, f.value(u"Variavel"))},
+                     {"Valor", f.value(u"Valor")},
+                     {"Visivel", f.value(u"Visivel") == u"true" ? "1" : "0"},
+                     {"Substitui", f.value(u"Substitui") == u"true" ? "1" : "0"},
+                     {"Ordem", f.value(u"Ordem")},
+                     {"Data", _stamp(QDateTime::currentDateTime()) + QStringLiteral(".000")}};
+        if (variable.value(u"Variavel").isEmpty())
+            return _error(QStringLiteral("Escolha a variável."));
+        if (update) {
+            for (Row &row : r->variables) {
+                if (row.value(u"Variavel") == f.value(u"Variavel")
+                    && row.value(u"Data").replace(u'T', u' ').startsWith(f.value(u"Data"))) {
+                    row = variable;
+                    return _confirmed();
+                }
+            }
+            return _rows({Row{{"Confirmado", "0"}}});
+        }
+        r->variables.append(variable);
+        return _rows({});
+    };
+    _handle(shop, server, "Variable.Create", saveVariable);
+    _handle(shop, server, "Repair.Variable.Update", saveVariable);
+    _handle(shop, server, "Variable.Delete", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        r->variables.removeIf([&](const Row &row) {
+            return row.value(u"Variavel") == f.value(u"Variavel") && row.value(u"Data") == f.value(u"Data");
+        });
+        return _rows({});
+    });
+    _handle(shop, server, "Repair.Document.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows(r->documents) : _notFound();
+    });
+    _handle(shop, server, "Document.Create", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        const QString type = f.value(u"Tipo_Documento");
+        if (type.isEmpty())
+            return _error(QStringLiteral("Indique o tipo de documento."));
+        double total = 0;
+        for (const RowList *lines : {&r->products, &r->services}) {
+            for (const Row &line : *lines)
+                total += line.value(u"Valor").toDouble() * line.value(u"Quantidade", QStringLiteral("1")).toDouble();
+        }
+        const double tax = total * 0.23;
+        const QString serie = f.value(u"Serie").isEmpty() ? _series.value(type).value(0) : f.value(u"Serie");
+        r->documents.append(Row{{"Documento", QString::number(s.nextDocument)},
+                                {"Numero_Documento", QStringLiteral("%1 %2/%3").arg(type, serie).arg(s.nextDocument)},
+                                {"Doc", type},
+                                {"Descricao", _label(_documentTypes, type)},
+                                {"Valor_Debito", QString::number(total, 'f', 2)},
+                                {"Valor_Credito", "0.00"},
+                                {"Valor_Impostos", QString::number(tax, 'f', 2)},
+                                {"Valor_Total", QString::number(total + tax, 'f', 2)},
+                                {"Data", s.today.toString(Qt::ISODate)}});
+        ++s.nextDocument;
+        if (f.value(u"Fecha") == u"1") {
+            r->record.insert(QStringLiteral("Estado"), QStringLiteral("E"));
+            _label(r->record);
+        }
+        _event(*r, _label(_documentTypes, type) + QStringLiteral(" emitida"));
+        return _rows({});
+    });
+    _handle(shop, server, "Repair.Document.Print.Query",
+            [server](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &request) {
+                if (!r)
+                    return _notFound();
+                for (const Row &document : r->documents) {
+                    if (document.value(u"Documento") != f.value(u"Documento"))
+                        continue;
+                    return _rows({Row{{"Servidor", QStringLiteral("127.0.0.1:%1/relatorio-reparacao").arg(server->port())},
+                                      {"Sessao", request.session},
+                                      {"Empresa", "1"},
+                                      {"Utilizador", "demo"},
+                                      {"Pais", "PT"},
+                                      {"Codigo_Lingua", "PT"},
+                                      {"Relatorio", "FT_A4"},
+                                      {"Documento", document.value(u"Documento")},
+                                      {"Tipo_Documento", document.value(u"Doc")}}});
+                }
+                return _rows({});
+            });
+    backend.setGetResponder(QStringLiteral("/relatorio-reparacao"), [shop](const FakeBackend::Request &request) {
+        const QString target = QString::fromUtf8(request.path);
+        const QUrlQuery query(target.mid(target.indexOf(u'?') + 1));
+        FakeBackend::Reply reply = FakeBackend::ok(_documentPdf(*shop, query.queryItemValue(QStringLiteral("d"))));
+        reply.contentType = QByteArrayLiteral("application/pdf");
+        return reply;
+    });
+    _handle(shop, server, "Move", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        bool known = false;
+        for (const Customer &customer : _customers)
+            known = known || f.value(u"Entidade_") == QLatin1String(customer.code);
+        if (!known)
+            return _error(QStringLiteral("Entidade de destino desconhecida."));
+        r->record.insert(QStringLiteral("Entidade"), f.value(u"Entidade_"));
+        _label(r->record);
+        _event(*r, QStringLiteral("Movida para ") + r->record.value(u"Nome"));
+        return _rows({});
+    });
+    _handle(shop, server, "Transfer", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        const QString company = _label(_network, f.value(u"Empresa_"));
+        if (company.isEmpty())
+            return _error(QStringLiteral("Empresa de destino desconhecida."));
+        r->record.insert(QStringLiteral("Empresa_Reparacao"), f.value(u"Empresa_"));
+        _event(*r, QStringLiteral("Transferida para ") + company);
+        return _rows({});
+    });
+    _handle(shop, server, "Repair.History.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows(r->history) : _notFound();
+    });
+    _handle(shop, server, "Email.Send", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        if (!f.value(u"Endereco").contains(u'@'))
+            return _error(QStringLiteral("Indique um endereço de e-mail."));
+        if (f.value(u"Texto").trimmed().isEmpty())
+            return _error(QStringLiteral("Escreva a mensagem."));
+        _event(*r, QStringLiteral("E-mail enviado para ") + f.value(u"Endereco"));
+        return _rows({});
+    });
+    _handle(shop, server, "File.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows(r->files) : _notFound();
+    });
+    _handle(shop, server, "Repair.File.Upload",
+            [server](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
+                if (!r)
+                    return _notFound();
+                const QByteArray content = QByteArray::fromBase64(f.value(u"Conteudo").toLatin1());
+                QString name = f.value(u"Nome_Ficheiro");
+                name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+                const QString path = QStringLiteral("/ficheiros-reparacao/%1/%2/%3")
+                                         .arg(r->record.value(u"Reparacao"))
+                                         .arg(s.nextFile++)
+                                         .arg(name);
+                const QString type = f.value(u"Tipo_Ficheiro");
+                server->setGetResponder(path, [content, type](const FakeBackend::Request &) {
+                    FakeBackend::Reply reply = FakeBackend::ok(content);
+                    reply.contentType = type.toLatin1();
+                    return reply;
+                });
+                r->files.append(Row{{"Nome_Ficheiro", f.value(u"Nome_Ficheiro")},
+                                    {"NOME", f.value(u"Descricao")},
+                                    {"Data", _stamp(QDateTime::currentDateTime())},
+                                    {"HL", QStringLiteral("https://127.0.0.1:%1%2").arg(server->port()).arg(path)}});
+                _event(*r, QStringLiteral("Ficheiro anexado: ") + f.value(u"Nome_Ficheiro"));
+                return _confirmed();
+            });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDate>
+
+class FakeBackend;
+
+// The repair workshop for running the client by hand: about 25 repairs of
+// phones, laptops and printers for the demo customers, in every state
+// (open, in diagnosis, awaiting parts, ready, delivered), with their
+// checklists, lab lines, variables, documents, history and files, kept in
+// memory so that every repair operation the screens send changes them.
+// Documents print through the demo's report page; files are served by
+// this back end over HTTPS.
+void installDemoRepairs(FakeBackend &backend, QDate today = QDate::currentDate());
