@@ -276,6 +276,22 @@ std::optional<VendorLookup> byCode(const QList<VendorLookup> &list, const QStrin
     return std::nullopt;
 }
 
+QList<VendorLookup> offered(const QList<VendorLookup> &list)
+{
+    QList<VendorLookup> shown;
+    QStringList seen;
+    for (const VendorLookup &entry : list) {
+        const QString code = entry.code.trimmed();
+        if (code.isEmpty() || seen.contains(code))
+            continue;
+        seen << code;
+        const QString label = entry.description.trimmed();
+        if (!label.isEmpty() && label.compare(code, Qt::CaseInsensitive) != 0)
+            shown.append({entry.code, label});
+    }
+    return shown;
+}
+
 bool isBrazil(const QString &country)
 {
     const QString code = country.trimmed().toUpper();

@@ -68,6 +68,12 @@ std::optional<VendorLookup> byValue(const QList<VendorLookup> &list, const QStri
 // The first entry whose code equals `code`, compared trimmed and in lower case.
 std::optional<VendorLookup> byCode(const QList<VendorLookup> &list, const QString &code);
 
+// What a list field offers: entries with a code, the first of each trimmed
+// code, each with its visible label (its trimmed description) as the
+// description; entries whose description is blank or only repeats the code
+// (in any case) have no label and are not offered.
+QList<VendorLookup> offered(const QList<VendorLookup> &list);
+
 // "BR", "BRA" or "BRASIL" in any case.
 bool isBrazil(const QString &country);
 

@@ -155,6 +155,9 @@ private Q_SLOTS:
             QString::fromUtf8(FakeBackend::mobRows({{{"Pais", "PT"}, {"Descricao", ""}}, {{"Descricao", "Sem código"}}})),
             {"Pais"}, VendorReplies::lookupDescriptionNames());
         QCOMPARE(read, (QList<VendorLookup>{{"PT", "PT"}}));
+        // The entry added for a code the list lacks is never offered; a repeated code is offered once.
+        QCOMPARE(VendorReplies::offered({{"BR", "BR"}, {"PT", " Portugal "}, {" PT", "Outro"}, {"", "Nada"}, {"es", "ES"}}),
+                 (QList<VendorLookup>{{"PT", "Portugal"}}));
     }
 
     void numbers_data()
