@@ -616,10 +616,11 @@ void PosVendedorScreen::_retranslate()
     _exitButton->setText(text.ui(QStringLiteral("exit")));
     for (QPushButton *back : std::as_const(_backButtons))
         back->setText(text.ui(QStringLiteral("back")));
-    // The headers of the history, the search and the order; the form's changes with the customer.
-    _headerTitles.at(1)->setText(text.ui(QStringLiteral("history")));
-    _headerTitles.at(2)->setText(text.ui(QStringLiteral("searchEntity")));
-    _headerTitles.at(3)->setText(text.ui(QStringLiteral("createOrder")));
+    // The headers of the search, the order and the history, in the order the
+    // pages are made; the form's changes with the customer.
+    _headerTitles.at(1)->setText(text.ui(QStringLiteral("searchEntity")));
+    _headerTitles.at(2)->setText(text.ui(QStringLiteral("createOrder")));
+    _headerTitles.at(3)->setText(text.ui(QStringLiteral("history")));
     _historyTitle->setText(text.ui(QStringLiteral("history")));
     _historyNote->setText(text.ui(QStringLiteral("sellerHistoryPending")));
     _searchCard->setText(text.ui(QStringLiteral("search")));

@@ -107,6 +107,11 @@ private Q_SLOTS:
 
         auto *search = _named<QLineEdit>(&screen, "vendorSearch");
         QVERIFY(search->isVisible());
+        // Each section carries its own heading.
+        for (const QLabel *label : screen.findChildren<QLabel *>()) {
+            if (label->isVisible())
+                QVERIFY2(label->text() != PosText::current().ui("history"), "the history's heading on the search");
+        }
         QTest::keyClicks(search, "ana");
         QFrame *row = nullptr;
         QTRY_VERIFY((row = screen.findChild<QFrame *>("vendorResult")) != nullptr);
