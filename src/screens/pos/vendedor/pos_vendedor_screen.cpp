@@ -4,6 +4,8 @@
 #include "pos/services/vendedor/vendor_replies.h"
 #include "screens/pos/pos_pedido_widgets.h"
 #include "screens/pos/vendedor/vendor_lookup_field.h"
+#include "screens/pos/vendedor/vendor_result_list.h"
+#include "screens/pos/vendedor/vendor_widgets.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
@@ -28,9 +30,20 @@
 #include <QVBoxLayout>
 
 using Field = PosVendedorController::Field;
+using VendorWidgets::TapFrame;
 using Section = PosVendedorController::Section;
 
 namespace {
+
+QLabel *_text(QWidget *parent, double size = 1.0, bool bold = false, const QColor &colour = BvLook::Colour::text)
+{
+    return VendorWidgets::text(parent, size, bold, colour);
+}
+
+QLabel *_symbol(const QString &icon, int size, QWidget *parent)
+{
+    return VendorWidgets::symbol(icon, size, parent);
+}
 
 QIcon _icon(const QString &name)
 {
@@ -40,23 +53,6 @@ QIcon _icon(const QString &name)
 QString _ui(const QString &key)
 {
     return PosText::current().ui(key);
-}
-
-QLabel *_text(QWidget *parent, double size = 1.0, bool bold = false, const QColor &colour = BvLook::Colour::text)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(BvLook::scaled(label->font(), size, bold));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(colour)));
-    return label;
-}
-
-QLabel *_symbol(const QString &icon, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(_icon(icon).pixmap(size, size));
-    return label;
 }
 
 QPushButton *_button(const QString &icon, bool outlined, QWidget *parent)
@@ -118,30 +114,6 @@ void _setText(QLineEdit *field, const QString &text)
     if (field->text() != text)
         field->setText(text);
 }
-
-// A box that runs its action when tapped.
-class TapFrame : public QFrame {
-public:
-    TapFrame(std::function<void()> action, QWidget *parent) : QFrame(parent), _action(std::move(action))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setObjectName(QStringLiteral("vendorTap"));
-        setStyleSheet(QStringLiteral("#vendorTap { background: %1; border: 1px solid %2; border-radius: %3px; }")
-                          .arg(BvLook::css(BvLook::Colour::alternateBase), BvLook::css(BvLook::Colour::cardBorder))
-                          .arg(BvLook::Radius::button));
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _action)
-            _action();
-        QFrame::mouseReleaseEvent(event);
-    }
-
-private:
-    std::function<void()> _action;
-};
 
 void _clear(QVBoxLayout *layout)
 {
@@ -369,8 +341,10 @@ QWidget *PosVendedorScreen::_searchPage()
     body->addWidget(_search);
     _searchBusy = _progress(card);
     body->addWidget(_searchBusy);
-    _results = new QVBoxLayout;
-    body->addLayout(_results);
+    _results = new VendorResultList(card);
+    connect(_results, &VendorResultList::chosen, this,
+            [this](const VendorEntity &entity) { TaskStarter::start(_controller, _controller->selectClient(entity)); });
+    body->addWidget(_results);
     _searchCreate = _button(QStringLiteral("plus"), true, card);
     _searchCreate->setObjectName(QStringLiteral("vendorSearchCreate"));
     connect(_searchCreate, &QPushButton::clicked, _controller, &PosVendedorController::newClient);
@@ -660,7 +634,6 @@ void PosVendedorScreen::changeEvent(QEvent *event)
         _retranslate();
         if (!_pages.isEmpty()) {
             // The lists show translated texts too: build them again.
-            _shownResults.clear();
             _shownLines.clear();
             _shownArticles.clear();
             _refresh();
@@ -754,28 +727,7 @@ void PosVendedorScreen::_refreshSearch()
     _setText(_search, state.searchText);
     _searchBusy->setVisible(state.searchBusy);
     _searchCreate->setEnabled(!state.busy);
-    if (_shownResults == state.results)
-        return;
-    _shownResults = state.results;
-    _clear(_results);
-    for (const VendorEntity &entity : state.results) {
-        auto *row = new TapFrame(
-            [this, entity] { TaskStarter::start(_controller, _controller->selectClient(entity)); }, this);
-        row->setObjectName(QStringLiteral("vendorResult"));
-        auto *line = new QHBoxLayout(row);
-        line->addWidget(_symbol(QStringLiteral("person"), 22, row));
-        auto *texts = new QVBoxLayout;
-        auto *name = _text(row, 1.0, true);
-        name->setText(entity.name);
-        auto *detail = _text(row, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
-        detail->setText(entity.code + QStringLiteral(" · ") + entity.taxNumber);
-        texts->addWidget(name);
-        texts->addWidget(detail);
-        line->addLayout(texts, 1);
-        line->addWidget(_text(row, 1.2, true, BvLook::Colour::mutedText));
-        static_cast<QLabel *>(line->itemAt(2)->widget())->setText(QStringLiteral("›"));
-        _results->addWidget(row);
-    }
+    _results->setResults(state.results);
 }
 
 void PosVendedorScreen::_refreshOrder()

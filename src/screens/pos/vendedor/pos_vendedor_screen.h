@@ -21,6 +21,7 @@ class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 class VendorLookupField;
+class VendorResultList;
 
 // The salesperson terminal: the menu, the customer form, the customer
 // search, the order and the history note, one at a time, with the notice
@@ -102,8 +103,7 @@ private:
     QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
     QProgressBar *_searchBusy = nullptr;
-    QVBoxLayout *_results = nullptr;
-    QList<VendorEntity> _shownResults;
+    VendorResultList *_results = nullptr;
     QPushButton *_searchCreate = nullptr;
 
     // The order.
