@@ -3,42 +3,10 @@
 #include "pos/services/entity_search_rows.h"
 #include "pos/services/pos_reply_judge.h"
 #include "pos/services/pos_reply_reader.h"
-#include "support/xml_tree.h"
 
 #include <QRegularExpression>
 
 namespace {
-
-std::optional<Row> _row(const PosReplyReader::Element &element)
-{
-    if (element.qualifiedName != u"Table" && !(element.qualifiedName == u"Empresa" && !element.fields.empty()))
-        return std::nullopt;
-    Row row;
-    row.reserve(qsizetype(element.fields.size()));
-    for (const PosReplyReader::Field &field : element.fields)
-        row.append(field.name, field.text);
-    return row;
-}
-
-const PosReplyReader::Reading &_rowsReading()
-{
-    static const PosReplyReader::Reading reading = [] {
-        PosReplyReader::Reading r;
-        r.row = _row;
-        r.preferred = QStringLiteral("Table");
-        r.carries = [](QStringView, const QString &trimmed) {
-            return trimmed.startsWith(u'<') && (trimmed.contains(u"<Table") || trimmed.contains(u"<Empresa"));
-        };
-        r.carried = PosReplyReader::Carried::whenNoRows;
-        r.escaped = false;
-        r.xmlParts = false;
-        r.deepest = 3;
-        r.deepestNesting = XmlTree::maxDepth;
-        r.failure = PosReplyReader::Failure::replyThrows;
-        return r;
-    }();
-    return reading;
-}
 
 QStringView _localName(QStringView name)
 {
@@ -108,7 +76,7 @@ namespace VendorReplies {
 
 RowList rows(const QString &reply)
 {
-    return PosReplyReader::read(reply, _rowsReading()).rows;
+    return tableOrEmpresaRows(reply);
 }
 
 QString first(const Row &row, const QStringList &names)

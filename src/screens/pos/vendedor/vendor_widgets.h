@@ -8,6 +8,7 @@
 
 class QLabel;
 class QMouseEvent;
+class QPaintEvent;
 
 // The small pieces the salesperson terminal's pages are made of.
 namespace VendorWidgets {
@@ -17,13 +18,14 @@ QLabel *text(QWidget *parent, double size = 1.0, bool bold = false, const QColor
 // One of the shipped icons as a picture.
 QLabel *symbol(const QString &icon, int size, QWidget *parent);
 
-// A box that runs its action when tapped.
+// A light rounded box that runs its action when tapped.
 class TapFrame : public QFrame {
 public:
     TapFrame(std::function<void()> action, QWidget *parent);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     std::function<void()> _action;
