@@ -421,6 +421,14 @@ QCoro::Task<> PosVendedorController::saveClient()
             Q_EMIT changed();
             co_return;
         }
+        if (!reply) {
+            // An existing customer's save may be repeated safely; it is not said to have failed.
+            _state.busy = false;
+            _setNotice(QStringLiteral("Sem resposta ao gravar: não se sabe se as alterações foram gravadas. "
+                                      "Gravar de novo não as duplica."));
+            Q_EMIT changed();
+            co_return;
+        }
         if (VendorReplies::isFault(reply)) {
             _state.busy = false;
             _state.notice = text.ui(QStringLiteral("customerSaveFailed"));

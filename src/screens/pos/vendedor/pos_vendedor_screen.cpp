@@ -371,6 +371,7 @@ QWidget *PosVendedorScreen::_formPage()
     body->addWidget(_country);
 
     QLineEdit *tax = _field(Field::taxId, body, {});
+    tax->setInputMethodHints(Qt::ImhPreferUppercase);
     tax->installEventFilter(this);
     auto *taxLine = new QHBoxLayout;
     auto *taxTexts = new QVBoxLayout;

@@ -420,6 +420,16 @@ private Q_SLOTS:
         QCOMPARE(controller->state().customerCode, "0");
         QCOMPARE(controller->state().field(Field::name), "Nova Loja");
         QVERIFY(!controller->state().busy);
+
+        // An existing customer's save without reply is not said to have failed: a repeat is harmless.
+        _backend->setMobReply("ReadEntity", _rows({{{"Entidade", "91"}, {"Nome", "Nova Loja"}}}));
+        run(controller->selectClient({.code = "91", .name = "Nova Loja"}));
+        _backend->clearRequests();
+        run(controller->saveClient());
+        QCOMPARE(_backend->mobRequests("SaveEntity").first().children("xml").value(u"Query"), "91");
+        QCOMPARE(controller->state().notice, _lit("Sem resposta ao gravar: não se sabe se as alterações foram "
+                                                  "gravadas. Gravar de novo não as duplica."));
+        QCOMPARE(controller->state().customerCode, "91");
     }
 
     void linesAreSentAsTheServerReadsThem_data()
