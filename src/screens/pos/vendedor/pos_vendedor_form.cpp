@@ -40,6 +40,25 @@ QCoro::Task<std::optional<QString>> _lookupReply(GlobalData session, QString act
     }
 }
 
+// A state or city list read (none when its read failed) into the form: the
+// current entry is found by its code, else by its description, and takes
+// the entry's code and description; not found, the code goes blank.
+void _applyLookup(const std::optional<QList<VendorLookup>> &list, QList<VendorLookup> &entries, QString &code,
+                  QString &description)
+{
+    if (!list) {
+        entries.clear();
+        code.clear();
+        return;
+    }
+    const std::optional<VendorLookup> found =
+        VendorReplies::byValue(*list, code.trimmed().isEmpty() ? description : code);
+    entries = *list;
+    code = found ? found->code : QString();
+    if (found)
+        description = found->description;
+}
+
 QString _stateQuery(const PosVendedorController::State &state)
 {
     return state.stateCode.trimmed().isEmpty() ? state.stateText.trimmed() : state.stateCode;
@@ -270,17 +289,7 @@ QCoro::Task<> PosVendedorController::loadStates()
         if (!self || _state.country.trimmed() != country)
             co_return;
     }
-    if (list) {
-        const QString current = _state.stateCode.trimmed().isEmpty() ? _state.stateText : _state.stateCode;
-        const std::optional<VendorLookup> found = VendorReplies::byValue(*list, current);
-        _state.states = *list;
-        _state.stateCode = found ? found->code : QString();
-        if (found)
-            _state.stateText = found->description;
-    } else {
-        _state.states.clear();
-        _state.stateCode.clear();
-    }
+    _applyLookup(list, _state.states, _state.stateCode, _state.stateText);
     _state.statesLoading = false;
     Q_EMIT changed();
     if (!_state.stateText.trimmed().isEmpty())
@@ -313,17 +322,7 @@ QCoro::Task<> PosVendedorController::loadCities()
         if (!self || _state.country.trimmed() != country || _stateQuery(_state) != stateQuery)
             co_return;
     }
-    if (list) {
-        const QString current = _state.cityCode.trimmed().isEmpty() ? _state.cityText : _state.cityCode;
-        const std::optional<VendorLookup> found = VendorReplies::byValue(*list, current);
-        _state.cities = *list;
-        _state.cityCode = found ? found->code : QString();
-        if (found)
-            _state.cityText = found->description;
-    } else {
-        _state.cities.clear();
-        _state.cityCode.clear();
-    }
+    _applyLookup(list, _state.cities, _state.cityCode, _state.cityText);
     _state.citiesLoading = false;
     Q_EMIT changed();
 }

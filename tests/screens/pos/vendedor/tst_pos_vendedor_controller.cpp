@@ -5,6 +5,8 @@
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
+#include "pos/models/app_config.h"
+#include "services/config_service.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 #include "support/task_starter.h"
@@ -174,6 +176,35 @@ private Q_SLOTS:
         QCOMPARE(messages.first().first().toString(), _ui("country") + ": 3");
         run(controller->loadLookups());
         QCOMPARE(controller->state().countries.size(), 3);
+    }
+
+    void lookupsAskInTheConfiguredLanguage()
+    {
+        AppConfig config;
+        config.speechLocale = QStringLiteral("es-ES");
+        QVERIFY(run(ConfigService().save(config)).ok());
+        auto controller = _controller();
+        run(controller->loadLookups());
+        QCOMPARE(_backend->mobRequests("ReadCountry").first().elementText("Query"), "ES");
+        QCOMPARE(_backend->mobRequests("ReadActivity").first().elementText("Query"), "ES");
+        // The states of the form's country follow, with their version.
+        QCOMPARE(_backend->mobRequests("ReadState").first().elementText("Query"), "PT");
+        QCOMPARE(_backend->mobRequests("ReadState").first().elementText("Version"), "1.0");
+    }
+
+    void aChosenCustomersStateIsFoundByItsName()
+    {
+        _backend->setMobReply("ReadEntity", _rows({{{"Entidade", "7"}, {"Nome", "Ana"}, {"Pais", "PT"},
+                                                   {"Estado_Descricao", "lisboa"}, {"Municipio", "Sintra"}}}));
+        _backend->setMobReply("ReadState", _rows({{{"Codigo", "13"}, {"Descricao", "Porto"}},
+                                                  {{"Codigo", "11"}, {"Descricao", "Lisboa"}}}));
+        _backend->setMobReply("ReadCity", _rows({{{"Codigo", "1111"}, {"Descricao", "Sintra"}}}));
+        auto controller = _controller();
+        run(controller->selectClient({.code = "7", .name = "Ana"}));
+        QCOMPARE(controller->state().stateCode, "11");
+        QCOMPARE(controller->state().stateText, "Lisboa");
+        QCOMPARE(controller->state().cityCode, "1111");
+        QCOMPARE(_backend->mobRequests("ReadCity").first().elementText("State"), "11");
     }
 
     void statesOfAnOverriddenCountryAreDropped()
