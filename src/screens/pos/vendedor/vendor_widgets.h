@@ -10,7 +10,7 @@ class QLabel;
 class QMouseEvent;
 class QPaintEvent;
 
-// The small pieces the salesperson terminal's pages are made of.
+// The small parts the salesperson terminal's pages are made of.
 namespace VendorWidgets {
 
 // A plain-text label that wraps, at `size` times the font's size.
