@@ -10,7 +10,7 @@ class QLabel;
 class QMouseEvent;
 class QPaintEvent;
 
-// The small parts the salesperson terminal's pages are made of.
+// The small building blocks of the salesperson terminal's pages.
 namespace VendorWidgets {
 
 // A plain-text label that wraps, at `size` times the font's size.
