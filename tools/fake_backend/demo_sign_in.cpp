@@ -15,6 +15,7 @@ struct DemoState {
     QStringList unconfirmed;
     QHash<QString, QString> active; // user → company
     Row sessionFields; // level, flags and the like of every session
+    QHash<QString, Row> userFields; // a user's own, over those
 };
 
 Row _session(const FakeBackend &backend, const DemoState &state, const Row &company, const QString &user)
@@ -28,12 +29,14 @@ Row _session(const FakeBackend &backend, const DemoState &state, const Row &comp
                 {"Caminho", demoImageBase(backend)}};
     for (const auto &[name, value] : state.sessionFields)
         session.insert(name, value);
+    for (const auto &[name, value] : state.userFields.value(user))
+        session.insert(name, value);
     return session;
 }
 
 } // namespace
 
-void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
+void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QList<DemoSignInUser> &extraUsers)
 {
     auto state = std::make_shared<DemoState>();
     const QJsonObject users = config.value(QStringLiteral("users")).toObject();
@@ -44,6 +47,13 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config)
     for (const QJsonValue &code : config.value(QStringLiteral("unconfirmed")).toArray())
         state->unconfirmed.append(code.toString());
     state->sessionFields = Row::fromJson(config.value(QStringLiteral("sessionFields")).toObject());
+    const QJsonObject userFields = config.value(QStringLiteral("userSessionFields")).toObject();
+    for (auto it = userFields.begin(); it != userFields.end(); ++it)
+        state->userFields.insert(it.key(), Row::fromJson(it->toObject()));
+    for (const DemoSignInUser &user : extraUsers) {
+        state->users.insert(user.name, user.password);
+        state->userFields.insert(user.name, user.sessionFields);
+    }
 
     backend.setResponder(QStringLiteral("Access"), [state, &backend](const FakeBackend::Request &request) {
         const QString user = request.elementText(QStringLiteral("Username"));

@@ -1,12 +1,25 @@
 #pragma once
 
+#include "services/row.h"
+
 #include <QJsonObject>
+#include <QList>
+#include <QString>
 
 class FakeBackend;
+
+// A user with session fields of its own (level, point-of-sale flags...),
+// laid over the shared "sessionFields".
+struct DemoSignInUser {
+    QString name;
+    QString password;
+    Row sessionFields;
+};
 
 // Sign-in and companies for running the client by hand: known users sign
 // in, the company list comes from the data file, a switch moves the user and
 // a switch to an "unconfirmed" company answers with a row that does not
 // confirm it, so the way back can be tried. "sessionFields" go into every
-// session row (access level, point-of-sale flags, country...).
-void installDemoSignIn(FakeBackend &backend, const QJsonObject &config);
+// session row (access level, point-of-sale flags, country...);
+// "userSessionFields" and `extraUsers` give a user fields of its own over them.
+void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QList<DemoSignInUser> &extraUsers = {});

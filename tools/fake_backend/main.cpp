@@ -31,6 +31,7 @@
 #include "demo_pos_customers.h"
 #include "demo_reports.h"
 #include "demo_sign_in.h"
+#include "demo_vendedor.h"
 #include "fake_backend.h"
 
 #include "services/config_service.h"
@@ -162,7 +163,8 @@ int main(int argc, char *argv[])
         if (replies.contains(QStringLiteral("Entity.Initial.Read")))
             installDemoCustomers(backend, _rows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));
         if (document.object().contains(QStringLiteral("signIn")))
-            installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject());
+            installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject(),
+                              demoVendedorUsers());
         // The EU VAT check: numbers of the register are valid, others unknown.
         if (document.object().contains(QStringLiteral("vatRegister"))) {
             QHash<QString, FakeBackend::VatRecord> registered;
@@ -187,6 +189,7 @@ int main(int argc, char *argv[])
                     parser.value(smtpFrom), false};
             }
             DemoPos::install(backend, pos);
+            installDemoVendedor(backend, pos);
         }
         // The e-invoice submissions and the report pages.
         if (replies.contains(QStringLiteral("Entity.Read")))

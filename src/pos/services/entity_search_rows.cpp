@@ -19,10 +19,8 @@ bool _isEntityRow(const PosReplyReader::Element &element)
 }
 
 // Each child in order, repeats kept, with all the text inside it.
-std::optional<Row> _entityRow(const PosReplyReader::Element &element)
+Row _childRow(const PosReplyReader::Element &element)
 {
-    if (element.qualifiedName != u"Table" && !(element.qualifiedName == u"Empresa" && _isEntityRow(element)))
-        return std::nullopt;
     Row row;
     row.reserve(qsizetype(element.fields.size()));
     for (const PosReplyReader::Field &field : element.fields)
@@ -30,29 +28,44 @@ std::optional<Row> _entityRow(const PosReplyReader::Element &element)
     return row;
 }
 
-const PosReplyReader::Reading &_reading()
+// Tables first, then the Empresa elements `empresa` accepts, then the
+// documents carried as text, three levels deep.
+PosReplyReader::Reading _reading(bool (*empresa)(const PosReplyReader::Element &))
 {
-    static const PosReplyReader::Reading reading = [] {
-        PosReplyReader::Reading r;
-        r.row = _entityRow;
-        r.preferred = QStringLiteral("Table");
-        r.carries = [](QStringView, const QString &trimmed) {
-            return trimmed.startsWith(u'<') && (trimmed.contains(u"<Table") || trimmed.contains(u"<Empresa"));
-        };
-        r.carried = PosReplyReader::Carried::whenNoRows;
-        r.escaped = false;
-        r.xmlParts = false;
-        r.deepest = 3;
-        r.deepestNesting = XmlTree::maxDepth;
-        r.failure = PosReplyReader::Failure::replyThrows;
-        return r;
-    }();
-    return reading;
+    PosReplyReader::Reading r;
+    r.row = [empresa](const PosReplyReader::Element &element) -> std::optional<Row> {
+        if (element.qualifiedName != u"Table" && !(element.qualifiedName == u"Empresa" && empresa(element)))
+            return std::nullopt;
+        return _childRow(element);
+    };
+    r.preferred = QStringLiteral("Table");
+    r.carries = [](QStringView, const QString &trimmed) {
+        return trimmed.startsWith(u'<') && (trimmed.contains(u"<Table") || trimmed.contains(u"<Empresa"));
+    };
+    r.carried = PosReplyReader::Carried::whenNoRows;
+    r.escaped = false;
+    r.xmlParts = false;
+    r.deepest = 3;
+    r.deepestNesting = XmlTree::maxDepth;
+    r.failure = PosReplyReader::Failure::replyThrows;
+    return r;
+}
+
+bool _hasChild(const PosReplyReader::Element &element)
+{
+    return !element.fields.empty();
 }
 
 } // namespace
 
 RowList entitySearchRows(const QString &reply)
 {
-    return PosReplyReader::read(reply, _reading()).rows;
+    static const PosReplyReader::Reading reading = _reading(_isEntityRow);
+    return PosReplyReader::read(reply, reading).rows;
+}
+
+RowList tableOrEmpresaRows(const QString &reply)
+{
+    static const PosReplyReader::Reading reading = _reading(_hasChild);
+    return PosReplyReader::read(reply, reading).rows;
 }

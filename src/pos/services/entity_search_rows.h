@@ -19,3 +19,6 @@
 // Throws XmlParseException when the reply itself is not well-formed XML or
 // nests deeper than XmlTree::maxDepth.
 RowList entitySearchRows(const QString &reply);
+// The same, but every Empresa element with a child element is a row: the
+// rows of lookup lists, addresses and documents.
+RowList tableOrEmpresaRows(const QString &reply);

@@ -2,6 +2,7 @@
 
 #include "screens/pos/classic_pos_host.h"
 #include "screens/pos/pos_entity_search_screen.h"
+#include "screens/pos/vendedor/pos_vendedor_screen.h"
 #include "widgets/unavailable_page.h"
 
 #include <QHash>
@@ -9,8 +10,8 @@
 namespace {
 
 // The screens of the terminal kinds: the classic touch point of sale for
-// the counter and restaurant kinds. Kinds not listed show the "not available
-// yet" page.
+// the counter and restaurant kinds, the salesperson terminal. Kinds not
+// listed show the "not available yet" page.
 QHash<PosTerminal, PosTerminalScreens::Creator> _builtIn()
 {
     const PosTerminalScreens::Creator classic = [](const PosScreenContext &context) -> QWidget * {
@@ -20,7 +21,10 @@ QHash<PosTerminal, PosTerminalScreens::Creator> _builtIn()
             {PosTerminal::restaurante, classic},
             {PosTerminal::restaurante2, classic},
             {PosTerminal::balcao, classic},
-            {PosTerminal::varejo, classic}};
+            {PosTerminal::varejo, classic},
+            {PosTerminal::vendedor, [](const PosScreenContext &context) -> QWidget * {
+                 return new PosVendedorScreen(context.data, context.exit);
+             }}};
 }
 
 QHash<PosTerminal, PosTerminalScreens::Creator> &_overrides()

@@ -1,0 +1,797 @@
+#include "screens/pos/vendedor/pos_vendedor_screen.h"
+
+#include "models/entity_color.h"
+#include "pos/services/vendedor/vendor_replies.h"
+#include "screens/pos/pos_pedido_widgets.h"
+#include "screens/pos/vendedor/vendor_lookup_field.h"
+#include "screens/pos/vendedor/vendor_result_list.h"
+#include "screens/pos/vendedor/vendor_widgets.h"
+#include "support/task_starter.h"
+#include "texts/pos_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/elided_label.h"
+#include "widgets/session_company_footer.h"
+#include "widgets/toast.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using Field = PosVendedorController::Field;
+using VendorWidgets::TapFrame;
+using Section = PosVendedorController::Section;
+
+namespace {
+
+QLabel *_text(QWidget *parent, double size = 1.0, bool bold = false, const QColor &colour = BvLook::Colour::text)
+{
+    return VendorWidgets::text(parent, size, bold, colour);
+}
+
+QLabel *_symbol(const QString &icon, int size, QWidget *parent)
+{
+    return VendorWidgets::symbol(icon, size, parent);
+}
+
+QIcon _icon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(name));
+}
+
+QString _ui(const QString &key)
+{
+    return PosText::current().ui(key);
+}
+
+QPushButton *_button(const QString &icon, bool outlined, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setIcon(_icon(icon));
+    button->setMinimumHeight(BvLook::Space::buttonHeight);
+    button->setStyleSheet(BvLook::buttonSheet(outlined));
+    return button;
+}
+
+QProgressBar *_progress(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(3);
+    bar->hide();
+    return bar;
+}
+
+// A white rounded card: a title row and the card's contents below.
+QFrame *_card(const QString &icon, QLabel **title, QVBoxLayout **body, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("vendorCard"));
+    card->setStyleSheet(QStringLiteral("#vendorCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                            .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder))
+                            .arg(BvLook::Radius::card));
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(BvLook::Space::paper, BvLook::Space::paper, BvLook::Space::paper,
+                               BvLook::Space::paper);
+    auto *row = new QHBoxLayout;
+    if (!icon.isEmpty())
+        row->addWidget(_symbol(icon, 20, card));
+    *title = _text(card, BvLook::FontSize::barTitle, true);
+    row->addWidget(*title, 1);
+    layout->addLayout(row);
+    *body = layout;
+    return card;
+}
+
+// The rounded light-orange box of a notice.
+QFrame *_noticeBox(QLabel **text, QWidget *parent)
+{
+    auto *box = new QFrame(parent);
+    box->setObjectName(QStringLiteral("vendorNotice"));
+    box->setStyleSheet(QStringLiteral("#vendorNotice { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                           .arg(BvLook::css(BvLook::Colour::noticeFill), BvLook::css(BvLook::Colour::noticeBorder))
+                           .arg(BvLook::Radius::card));
+    auto *layout = new QVBoxLayout(box);
+    *text = _text(box, 1.0, true);
+    layout->addWidget(*text);
+    return box;
+}
+
+void _setText(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void _clear(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QString _fieldKey(Field field)
+{
+    switch (field) {
+    case Field::name:
+        return QStringLiteral("name");
+    case Field::alias:
+        return QStringLiteral("alias");
+    case Field::taxId:
+        return QStringLiteral("taxId");
+    case Field::address:
+        return QStringLiteral("address");
+    case Field::doorNumber:
+        return QStringLiteral("numberShort");
+    case Field::locality:
+        return QStringLiteral("locality");
+    case Field::postalCode:
+        return QStringLiteral("postalCode");
+    case Field::postalDescription:
+        return QStringLiteral("postalDescription");
+    case Field::contact:
+        return QStringLiteral("contact");
+    case Field::phone:
+        return QStringLiteral("phone");
+    case Field::mobile:
+        return QStringLiteral("mobile");
+    case Field::email:
+        return QStringLiteral("email");
+    case Field::notes:
+        return QStringLiteral("notes");
+    case Field::stateRegistration:
+        return QStringLiteral("stateRegistration");
+    case Field::municipalRegistration:
+        return QStringLiteral("municipalRegistration");
+    }
+    return {};
+}
+
+} // namespace
+
+PosVendedorScreen::PosVendedorScreen(GlobalData session, std::function<void()> exit, QWidget *parent,
+                                     std::optional<QUrl> vatEndpoint)
+    : QWidget(parent), _controller(new PosVendedorController(session, this, std::move(vatEndpoint))),
+      _exit(std::move(exit))
+{
+    setObjectName(QStringLiteral("posVendedorScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *bar = _text(this, BvLook::FontSize::barTitle, true, BvLook::Colour::onDark);
+    bar->setObjectName(QStringLiteral("vendorTitle"));
+    bar->setStyleSheet(QStringLiteral("#vendorTitle { background: %1; color: %2; padding: 10px 14px; }")
+                           .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark)));
+    _headerTitles.append(bar); // retitled with the others
+    layout->addWidget(bar);
+    if (!_controller->canUse()) {
+        layout->addWidget(_refusalPage(), 1);
+        _retranslate();
+        return;
+    }
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget(scroll);
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(BvLook::Space::paper, BvLook::Space::paper, BvLook::Space::paper,
+                               BvLook::Space::paper);
+    _pages = {_menuPage(), _formPage(), _searchPage(), _orderPage(), _historyPage()};
+    for (QWidget *page : std::as_const(_pages))
+        column->addWidget(page);
+    _notice = _noticeBox(&_noticeText, content);
+    _noticeText->setObjectName(QStringLiteral("vendorNoticeText"));
+    column->addWidget(_notice);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    layout->addWidget(scroll, 1);
+    layout->addWidget(new SessionCompanyFooter(session, BvLook::Colour::footerText, QMargins(12, 7, 12, 7), this));
+
+    connect(_controller, &PosVendedorController::changed, this, &PosVendedorScreen::_refresh);
+    connect(_controller, &PosVendedorController::message, this, [this](const QString &text) { Toast::show(this, text); });
+    connect(_controller, &PosVendedorController::exitRequested, this, [this] {
+        if (_exit)
+            _exit();
+    });
+    _retranslate();
+    _refresh();
+    _controller->start();
+}
+
+PosVendedorScreen::~PosVendedorScreen() = default;
+
+QWidget *PosVendedorScreen::_refusalPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("vendorRefusal"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addStretch(1);
+    auto *lock = _symbol(QStringLiteral("lock"), 56, page);
+    lock->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lock);
+    auto *title = _text(page, BvLook::FontSize::lockedTitle, true);
+    title->setObjectName(QStringLiteral("noSellerAccess"));
+    title->setAlignment(Qt::AlignCenter);
+    auto *rules = _text(page, 1.0, false, BvLook::Colour::mutedText);
+    rules->setObjectName(QStringLiteral("sellerAccessRules"));
+    rules->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    layout->addWidget(rules);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget *PosVendedorScreen::_header(const QString &icon, QLabel **title)
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *back = _button(QStringLiteral("arrow-left"), true, header);
+    back->setObjectName(QStringLiteral("vendorBack"));
+    connect(back, &QPushButton::clicked, _controller, &PosVendedorController::goBack);
+    _backButtons.append(back);
+    row->addWidget(back);
+    row->addSpacing(8);
+    row->addWidget(_symbol(icon, 24, header));
+    *title = _text(header, BvLook::FontSize::sectionTitle, true);
+    row->addWidget(*title, 1);
+    return header;
+}
+
+QLineEdit *PosVendedorScreen::_field(Field field, QVBoxLayout *layout, const QString &icon)
+{
+    auto *box = new QWidget(this);
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto *label = _text(box, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
+    column->addWidget(label);
+    auto *edit = new QLineEdit(box);
+    edit->setObjectName(QStringLiteral("vendorField_") + _fieldKey(field));
+    if (!icon.isEmpty())
+        edit->addAction(_icon(icon), QLineEdit::LeadingPosition);
+    column->addWidget(edit);
+    layout->addWidget(box);
+    _fields[size_t(field)] = edit;
+    _fieldLabels.append({field, label});
+    connect(edit, &QLineEdit::textEdited, _controller,
+            [this, field](const QString &text) { _controller->setField(field, text); });
+    return edit;
+}
+
+QWidget *PosVendedorScreen::_menuPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *body = nullptr;
+    auto *card = _card(QStringLiteral("menu"), &_menuTitle, &body, page);
+    const QList<std::pair<QString, std::function<void()>>> entries{
+        {QStringLiteral("plus"), [this] { _controller->newClient(); }},
+        {QStringLiteral("search"), [this] { _controller->showSection(Section::pesquisarEntidade); }},
+        {QStringLiteral("list"), [this] { _controller->showSection(Section::historico); }},
+    };
+    for (const auto &[icon, action] : entries) {
+        auto *entry = new TapFrame(action, card);
+        auto *row = new QHBoxLayout(entry);
+        row->addWidget(_symbol(icon, 28, entry));
+        auto *texts = new QVBoxLayout;
+        auto *title = _text(entry, 1.05, true);
+        auto *subtitle = _text(entry, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+        body->addWidget(entry);
+        _menuEntries.append(std::make_pair(title, subtitle));
+    }
+    _exitButton = _button(QStringLiteral("logout"), true, card);
+    _exitButton->setObjectName(QStringLiteral("vendorExit"));
+    connect(_exitButton, &QPushButton::clicked, _controller, &PosVendedorController::exit);
+    body->addWidget(_exitButton);
+    layout->addWidget(card);
+    return page;
+}
+
+QWidget *PosVendedorScreen::_historyPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *title = nullptr;
+    layout->addWidget(_header(QStringLiteral("list"), &title));
+    _headerTitles.append(title);
+    QVBoxLayout *body = nullptr;
+    auto *card = _card(QStringLiteral("list"), &_historyTitle, &body, page);
+    body->addWidget(_noticeBox(&_historyNote, card));
+    layout->addWidget(card);
+    return page;
+}
+
+QWidget *PosVendedorScreen::_searchPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *title = nullptr;
+    layout->addWidget(_header(QStringLiteral("search"), &title));
+    _headerTitles.append(title);
+    QVBoxLayout *body = nullptr;
+    auto *card = _card({}, &_searchCard, &body, page);
+    _searchLabel = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
+    body->addWidget(_searchLabel);
+    _search = new QLineEdit(card);
+    _search->setObjectName(QStringLiteral("vendorSearch"));
+    _search->addAction(_icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    connect(_search, &QLineEdit::textEdited, _controller, &PosVendedorController::setSearchText);
+    connect(_search, &QLineEdit::returnPressed, this, [this] { _controller->submitSearch(_search->text()); });
+    body->addWidget(_search);
+    _searchBusy = _progress(card);
+    body->addWidget(_searchBusy);
+    _results = new VendorResultList(card);
+    connect(_results, &VendorResultList::chosen, this,
+            [this](const VendorEntity &entity) { TaskStarter::start(_controller, _controller->selectClient(entity)); });
+    body->addWidget(_results);
+    _searchCreate = _button(QStringLiteral("plus"), true, card);
+    _searchCreate->setObjectName(QStringLiteral("vendorSearchCreate"));
+    connect(_searchCreate, &QPushButton::clicked, _controller, &PosVendedorController::newClient);
+    body->addWidget(_searchCreate);
+    layout->addWidget(card);
+    return page;
+}
+
+QWidget *PosVendedorScreen::_formPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_header(QStringLiteral("person"), &_formTitle));
+    QVBoxLayout *body = nullptr;
+    auto *card = _card({}, &_formCard, &body, page);
+    _lookupsBusy = _progress(card);
+    body->addWidget(_lookupsBusy);
+
+    _country = new VendorLookupField(QStringLiteral("home"), card);
+    connect(_country, &VendorLookupField::chosen, _controller, &PosVendedorController::chooseCountry);
+    connect(_country, &VendorLookupField::refreshRequested, this,
+            [this] { TaskStarter::start(_controller, _controller->refreshCountries()); });
+    body->addWidget(_country);
+
+    QLineEdit *tax = _field(Field::taxId, body, {});
+    tax->setInputMethodHints(Qt::ImhPreferUppercase);
+    tax->installEventFilter(this);
+    auto *taxLine = new QHBoxLayout;
+    auto *taxTexts = new QVBoxLayout;
+    _vatNote = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
+    _vatNote->setObjectName(QStringLiteral("vendorVatNote"));
+    _vatError = _text(card, BvLook::FontSize::hint, true, BvLook::Colour::fieldError);
+    _vatError->setObjectName(QStringLiteral("vendorVatError"));
+    taxTexts->addWidget(_vatNote);
+    taxTexts->addWidget(_vatError);
+    taxLine->addLayout(taxTexts, 1);
+    _vatRetry = new QToolButton(card);
+    _vatRetry->setIcon(_icon(QStringLiteral("refresh")));
+    connect(_vatRetry, &QToolButton::clicked, this,
+            [this] { TaskStarter::start(_controller, _controller->validateVat(true)); });
+    taxLine->addWidget(_vatRetry);
+    body->addLayout(taxLine);
+    _field(Field::name, body, QStringLiteral("person"));
+
+    _activity = new VendorLookupField(QStringLiteral("categories"), card);
+    connect(_activity, &VendorLookupField::chosen, _controller, &PosVendedorController::chooseActivity);
+    connect(_activity, &VendorLookupField::refreshRequested, this,
+            [this] { TaskStarter::start(_controller, _controller->loadLookups()); });
+    body->addWidget(_activity);
+    _colorLabel = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
+    body->addWidget(_colorLabel);
+    _color = new QComboBox(card);
+    _color->setObjectName(QStringLiteral("vendorColor"));
+    for (EntityColor colour : EntityColors::values())
+        _color->addItem(_icon(QStringLiteral("palette")), QString(), EntityColors::code(colour));
+    connect(_color, &QComboBox::activated, this,
+            [this](int index) { _controller->chooseColor(_color->itemData(index).toString()); });
+    body->addWidget(_color);
+    _field(Field::alias, body, {});
+
+    auto *addressRow = new QHBoxLayout;
+    auto *addressColumn = new QVBoxLayout;
+    auto *numberColumn = new QVBoxLayout;
+    _field(Field::address, addressColumn, QStringLiteral("home"));
+    _field(Field::doorNumber, numberColumn, {})->setMaximumWidth(90);
+    addressRow->addLayout(addressColumn, 1);
+    addressRow->addLayout(numberColumn);
+    body->addLayout(addressRow);
+    _field(Field::locality, body, {});
+
+    _state = new VendorLookupField(QStringLiteral("home"), card);
+    connect(_state, &VendorLookupField::chosen, _controller, &PosVendedorController::chooseState);
+    connect(_state, &VendorLookupField::refreshRequested, this,
+            [this] { TaskStarter::start(_controller, _controller->loadStates()); });
+    body->addWidget(_state);
+    _city = new VendorLookupField(QStringLiteral("home"), card);
+    connect(_city, &VendorLookupField::chosen, _controller, &PosVendedorController::chooseCity);
+    connect(_city, &VendorLookupField::refreshRequested, this,
+            [this] { TaskStarter::start(_controller, _controller->loadCities()); });
+    body->addWidget(_city);
+
+    _registrations = new QWidget(card);
+    auto *registrations = new QVBoxLayout(_registrations);
+    registrations->setContentsMargins(0, 0, 0, 0);
+    _field(Field::stateRegistration, registrations, {});
+    _field(Field::municipalRegistration, registrations, {});
+    body->addWidget(_registrations);
+
+    _field(Field::postalCode, body, {});
+    _field(Field::postalDescription, body, {});
+    _field(Field::contact, body, QStringLiteral("person"));
+    auto *phones = new QHBoxLayout;
+    auto *phoneColumn = new QVBoxLayout;
+    auto *mobileColumn = new QVBoxLayout;
+    _field(Field::phone, phoneColumn, {});
+    _field(Field::mobile, mobileColumn, {});
+    phones->addLayout(phoneColumn, 1);
+    phones->addLayout(mobileColumn, 1);
+    body->addLayout(phones);
+    _field(Field::email, body, QStringLiteral("mail"));
+    auto *notesLabel = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
+    _fieldLabels.append({Field::notes, notesLabel});
+    body->addWidget(notesLabel);
+    _notes = new QPlainTextEdit(card);
+    _notes->setObjectName(QStringLiteral("vendorField_notes"));
+    _notes->setFixedHeight(_notes->fontMetrics().lineSpacing() * 2 + 16);
+    connect(_notes, &QPlainTextEdit::textChanged, this,
+            [this] { _controller->setField(Field::notes, _notes->toPlainText()); });
+    body->addWidget(_notes);
+
+    auto *buttons = new QHBoxLayout;
+    _cancel = _button(QStringLiteral("close"), true, card);
+    _cancel->setObjectName(QStringLiteral("vendorCancel"));
+    connect(_cancel, &QPushButton::clicked, _controller, &PosVendedorController::cancelForm);
+    _save = _button(QStringLiteral("save"), false, card);
+    _save->setObjectName(QStringLiteral("vendorSave"));
+    connect(_save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->saveClient()); });
+    buttons->addWidget(_cancel);
+    buttons->addWidget(_save, 1);
+    body->addLayout(buttons);
+
+    _addressRow = new QWidget(card);
+    auto *addressBox = new QVBoxLayout(_addressRow);
+    addressBox->setContentsMargins(0, 0, 0, 0);
+    _addressLabel = _text(_addressRow, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
+    _address = new QComboBox(_addressRow);
+    _address->setObjectName(QStringLiteral("vendorAddress"));
+    connect(_address, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < _shownAddresses.size())
+            _controller->chooseAddress(_shownAddresses.at(index).code);
+    });
+    addressBox->addWidget(_addressLabel);
+    addressBox->addWidget(_address);
+    body->addWidget(_addressRow);
+
+    _createOrder = _button(QStringLiteral("receipt"), false, card);
+    _createOrder->setObjectName(QStringLiteral("vendorCreateOrder"));
+    connect(_createOrder, &QPushButton::clicked, _controller, &PosVendedorController::startRequest);
+    body->addWidget(_createOrder);
+    layout->addWidget(card);
+    return page;
+}
+
+QWidget *PosVendedorScreen::_orderPage()
+{
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel *title = nullptr;
+    layout->addWidget(_header(QStringLiteral("receipt"), &title));
+    _headerTitles.append(title);
+    QVBoxLayout *body = nullptr;
+    auto *card = _card({}, &_orderCard, &body, page);
+    QLabel *noCustomer = nullptr;
+    auto *noCustomerBox = _noticeBox(&noCustomer, card);
+    _noCustomer = noCustomer;
+    body->addWidget(noCustomerBox);
+
+    _orderBody = new QWidget(card);
+    auto *order = new QVBoxLayout(_orderBody);
+    order->setContentsMargins(0, 0, 0, 0);
+    _articleSearch = new QLineEdit(_orderBody);
+    _articleSearch->setObjectName(QStringLiteral("vendorArticleSearch"));
+    _articleSearch->addAction(_icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
+    connect(_articleSearch, &QLineEdit::textEdited, _controller, &PosVendedorController::setArticleSearch);
+    connect(_articleSearch, &QLineEdit::returnPressed, _controller, &PosVendedorController::submitArticleSearch);
+    order->addWidget(_articleSearch);
+    _articlesBusy = _progress(_orderBody);
+    order->addWidget(_articlesBusy);
+    _articles = new QVBoxLayout;
+    order->addLayout(_articles);
+
+    auto *numbers = new QHBoxLayout;
+    const QList<std::tuple<QLineEdit **, QString, void (PosVendedorController::*)(const QString &)>> fields{
+        {&_quantity, QStringLiteral("quantityShort"), &PosVendedorController::setQuantity},
+        {&_price, QStringLiteral("price"), &PosVendedorController::setPrice},
+        {&_discount, QStringLiteral("discountShort"), &PosVendedorController::setDiscount},
+    };
+    for (const auto &[target, key, setter] : fields) {
+        auto *column = new QVBoxLayout;
+        auto *label = _text(_orderBody, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
+        auto *edit = new QLineEdit(_orderBody);
+        edit->setObjectName(QStringLiteral("vendor_") + key);
+        connect(edit, &QLineEdit::textEdited, _controller, setter);
+        column->addWidget(label);
+        column->addWidget(edit);
+        numbers->addLayout(column, 1);
+        *target = edit;
+        _orderFieldKeys.append({edit, key});
+        label->setProperty("vendorKey", key);
+    }
+    order->addLayout(numbers);
+
+    auto *closeRow = new QHBoxLayout;
+    auto *unitColumn = new QVBoxLayout;
+    auto *unitLabel = _text(_orderBody, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
+    unitLabel->setText(QStringLiteral("Un."));
+    _unit = new QLineEdit(_orderBody);
+    _unit->setObjectName(QStringLiteral("vendorUnit"));
+    _unit->setMaximumWidth(80);
+    connect(_unit, &QLineEdit::textEdited, _controller, &PosVendedorController::setUnit);
+    unitColumn->addWidget(unitLabel);
+    unitColumn->addWidget(_unit);
+    closeRow->addLayout(unitColumn);
+    _close = _button(QStringLiteral("check"), false, _orderBody);
+    _close->setObjectName(QStringLiteral("vendorCloseOrder"));
+    connect(_close, &QPushButton::clicked, this,
+            [this] { TaskStarter::start(_controller, _controller->closeRequest()); });
+    closeRow->addWidget(_close, 1, Qt::AlignBottom);
+    order->addLayout(closeRow);
+
+    _linesHeading = _text(_orderBody, 1.05, true);
+    order->addWidget(_linesHeading);
+    _lines = new QVBoxLayout;
+    order->addLayout(_lines);
+    QLabel *summary = nullptr;
+    auto *summaryBox = _noticeBox(&summary, _orderBody);
+    _summary = summary;
+    _summary->setObjectName(QStringLiteral("vendorSummary"));
+    order->addWidget(summaryBox);
+    body->addWidget(_orderBody);
+    layout->addWidget(card);
+    return page;
+}
+
+void PosVendedorScreen::_retranslate()
+{
+    const PosText text = PosText::current();
+    if (!_headerTitles.isEmpty())
+        _headerTitles.first()->setText(text.ui(QStringLiteral("seller")));
+    if (auto *title = findChild<QLabel *>(QStringLiteral("noSellerAccess"))) {
+        title->setText(text.ui(QStringLiteral("noSellerAccess")));
+        findChild<QLabel *>(QStringLiteral("sellerAccessRules"))->setText(text.ui(QStringLiteral("sellerAccessRules")));
+    }
+    if (_pages.isEmpty())
+        return;
+    const QStringList entryKeys{"createEntity", "searchEntity", "history"};
+    const QStringList subtitleKeys{"createEntitySubtitle", "searchEntitySubtitle", "sellerHistorySubtitle"};
+    for (qsizetype i = 0; i < _menuEntries.size(); ++i) {
+        _menuEntries[i].first->setText(text.ui(entryKeys.at(i)));
+        _menuEntries[i].second->setText(text.ui(subtitleKeys.at(i)));
+    }
+    _exitButton->setText(text.ui(QStringLiteral("exit")));
+    for (QPushButton *back : std::as_const(_backButtons))
+        back->setText(text.ui(QStringLiteral("back")));
+    // The headers of the search, the order and the history, in the order the
+    // pages are made; the form's changes with the customer.
+    _headerTitles.at(1)->setText(text.ui(QStringLiteral("searchEntity")));
+    _headerTitles.at(2)->setText(text.ui(QStringLiteral("createOrder")));
+    _headerTitles.at(3)->setText(text.ui(QStringLiteral("history")));
+    _historyTitle->setText(text.ui(QStringLiteral("history")));
+    _historyNote->setText(text.ui(QStringLiteral("sellerHistoryPending")));
+    _searchCard->setText(text.ui(QStringLiteral("search")));
+    _searchLabel->setText(text.ui(QStringLiteral("searchEntity")));
+    _search->setPlaceholderText(text.ui(QStringLiteral("searchEntityHint")));
+    _searchCreate->setText(text.ui(QStringLiteral("createEntity")));
+    for (const auto &[field, label] : std::as_const(_fieldLabels))
+        label->setText(text.ui(_fieldKey(field)));
+    _country->setLabel(text.ui(QStringLiteral("country")));
+    _activity->setLabel(text.ui(QStringLiteral("activity")));
+    _state->setLabel(text.ui(QStringLiteral("state")));
+    _city->setLabel(text.ui(QStringLiteral("municipalityCity")));
+    _colorLabel->setText(text.ui(QStringLiteral("color")));
+    const QList<EntityColor> &colours = EntityColors::values();
+    for (qsizetype i = 0; i < colours.size(); ++i)
+        _color->setItemText(int(i), text.ui(EntityColors::labelKey(colours.at(i))));
+    _vatRetry->setToolTip(text.ui(QStringLiteral("retry")));
+    _cancel->setText(text.ui(QStringLiteral("cancel")));
+    _addressLabel->setText(text.ui(QStringLiteral("orderAddress")));
+    _address->setPlaceholderText(text.ui(QStringLiteral("selectAddress")));
+    _createOrder->setText(text.ui(QStringLiteral("createOrder")));
+    _noCustomer->setText(text.literal(QStringLiteral("Escolha ou crie o cliente antes de lançar a encomenda.")));
+    _articleSearch->setPlaceholderText(text.ui(QStringLiteral("productSearchOrderHint")));
+    for (QLabel *label : _orderBody->findChildren<QLabel *>()) {
+        const QString key = label->property("vendorKey").toString();
+        if (!key.isEmpty())
+            label->setText(text.ui(key));
+    }
+    _close->setText(text.ui(QStringLiteral("closeOrder")));
+    _linesHeading->setText(text.ui(QStringLiteral("enteredLines")));
+}
+
+void PosVendedorScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        _retranslate();
+        if (!_pages.isEmpty()) {
+            // The lists show translated texts too: build them again.
+            _shownLines.clear();
+            _shownArticles.clear();
+            _refresh();
+        }
+    }
+}
+
+bool PosVendedorScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _fields[size_t(Field::taxId)]) {
+        if (event->type() == QEvent::FocusOut)
+            _controller->vatFocusChanged(false);
+        else if (event->type() == QEvent::FocusIn)
+            _controller->vatFocusChanged(true);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PosVendedorScreen::_refresh()
+{
+    const PosVendedorController::State &state = _controller->state();
+    for (qsizetype i = 0; i < _pages.size(); ++i)
+        _pages.at(i)->setVisible(int(i) == int(state.section));
+    _notice->setVisible(!state.notice.isEmpty());
+    _noticeText->setText(state.notice);
+    QString menu = _ui(QStringLiteral("menu"));
+    if (state.customerChosen())
+        menu += QStringLiteral(" - ") + state.customerName;
+    _menuTitle->setText(menu);
+    _menuTitle->setToolTip(state.customerChosen() ? BvLook::plainToolTip(state.customerName) : QString());
+    _refreshForm();
+    _refreshSearch();
+    _refreshOrder();
+}
+
+void PosVendedorScreen::_refreshForm()
+{
+    const PosVendedorController::State &state = _controller->state();
+    const bool chosen = state.customerChosen();
+    _formTitle->setText(_ui(chosen ? QStringLiteral("editEntity") : QStringLiteral("createEntity")));
+    _formCard->setText(_ui(QStringLiteral("entity")) + (chosen ? u' ' + state.customerCode : QString()));
+    _lookupsBusy->setVisible(state.lookupsLoading);
+    _country->show(state.countries, state.country, state.lookupsLoading, !state.lookupsLoading);
+    _activity->show(state.activities, state.activity, state.lookupsLoading, !state.lookupsLoading);
+    const bool country = !state.country.trimmed().isEmpty();
+    _state->show(state.states, state.stateCode, state.statesLoading, !state.statesLoading && country);
+    const bool stateGiven = !state.stateCode.trimmed().isEmpty() || !state.stateText.trimmed().isEmpty();
+    _city->show(state.cities, state.cityCode, state.citiesLoading, !state.citiesLoading && country && stateGiven);
+    {
+        const QSignalBlocker blocker(_color);
+        _color->setCurrentIndex(_color->findData(state.color));
+    }
+    for (int i = 0; i < PosVendedorController::fieldCount; ++i) {
+        if (_fields[size_t(i)])
+            _setText(_fields[size_t(i)], state.fields[size_t(i)]);
+    }
+    if (_notes->toPlainText() != state.field(Field::notes)) {
+        const QSignalBlocker blocker(_notes);
+        _notes->setPlainText(state.field(Field::notes));
+    }
+    _registrations->setVisible(VendorReplies::isBrazil(state.country));
+    const QString error = _controller->vatError();
+    const QString note = _controller->vatNote();
+    _vatError->setText(error);
+    _vatError->setVisible(!error.isEmpty());
+    _vatNote->setText(note);
+    _vatNote->setVisible(error.isEmpty() && !note.isEmpty());
+    _vatRetry->setVisible(_controller->vatRetryOffered());
+    _vatRetry->setEnabled(!state.checking);
+    _cancel->setEnabled(!state.busy);
+    _save->setText(_ui(chosen ? QStringLiteral("editCustomer") : QStringLiteral("createCustomer")));
+    _save->setEnabled(_controller->saveEnabled());
+    _addressRow->setVisible(!state.addresses.isEmpty());
+    {
+        const QSignalBlocker blocker(_address);
+        if (_shownAddresses != state.addresses) {
+            _shownAddresses = state.addresses;
+            _address->clear();
+            for (const VendorAddress &address : state.addresses)
+                _address->addItem(address.description, address.code);
+        }
+        _address->setCurrentIndex(state.addressCode ? _address->findData(*state.addressCode) : -1);
+    }
+    _createOrder->setVisible(chosen);
+    _createOrder->setEnabled(!state.busy);
+}
+
+void PosVendedorScreen::_refreshSearch()
+{
+    const PosVendedorController::State &state = _controller->state();
+    _setText(_search, state.searchText);
+    _searchBusy->setVisible(state.searchBusy);
+    _searchCreate->setEnabled(!state.busy);
+    _results->setResults(state.results);
+}
+
+void PosVendedorScreen::_refreshOrder()
+{
+    const PosVendedorController::State &state = _controller->state();
+    const bool chosen = state.customerChosen();
+    const QString name = _controller->state().field(Field::name).trimmed();
+    _orderCard->setText(chosen && !name.isEmpty() ? name : _ui(QStringLiteral("customer")));
+    _noCustomer->parentWidget()->setVisible(!chosen);
+    _orderBody->setVisible(chosen);
+    _setText(_articleSearch, state.articleSearch);
+    _articlesBusy->setVisible(state.articlesBusy);
+    _setText(_quantity, state.quantity);
+    _setText(_price, state.price);
+    _setText(_discount, state.discount);
+    _setText(_unit, state.unit);
+    _close->setEnabled(_controller->closeEnabled());
+    if (_shownArticles != state.articles) {
+        _shownArticles = state.articles;
+        _clear(_articles);
+        for (const ProdutoPos &product : state.articles) {
+            _articles->addWidget(new ProdutoListTile(
+                product,
+                [this, product] {
+                    if (!_controller->state().busy)
+                        TaskStarter::start(_controller, _controller->prepareAndSendProduct(product));
+                },
+                _orderBody));
+        }
+    }
+    _linesHeading->setVisible(!state.lines.isEmpty());
+    if (_shownLines != state.lines) {
+        _shownLines = state.lines;
+        _clear(_lines);
+        for (const VendorLine &entry : state.lines) {
+            auto *box = new QFrame(_orderBody);
+            box->setObjectName(QStringLiteral("vendorLine"));
+            box->setStyleSheet(QStringLiteral("#vendorLine { border: 1px solid %1; border-radius: %2px; }")
+                                   .arg(BvLook::css(BvLook::Colour::cardBorder))
+                                   .arg(BvLook::Radius::button));
+            auto *row = new QHBoxLayout(box);
+            auto *texts = new QVBoxLayout;
+            auto *description = _text(box, 1.0, true);
+            description->setText(entry.description);
+            auto *reference = _text(box, BvLook::FontSize::small, false, BvLook::Colour::mutedText);
+            reference->setText(entry.reference);
+            texts->addWidget(description);
+            texts->addWidget(reference);
+            if (!entry.confirmed) {
+                auto *mark = _text(box, BvLook::FontSize::small, true, BvLook::Colour::lineUnconfirmed);
+                mark->setText(PosText::current().literal(QStringLiteral("Por confirmar")));
+                texts->addWidget(mark);
+            }
+            row->addLayout(texts, 1);
+            auto *figures = _text(box, 1.0, true, BvLook::Colour::lineFigures);
+            figures->setWordWrap(false);
+            figures->setText(entry.quantity + u' ' + entry.unit + QStringLiteral(" · ") + entry.price);
+            row->addWidget(figures);
+            _lines->addWidget(box);
+        }
+    }
+    _summary->parentWidget()->setVisible(state.closeSummary.has_value());
+    _summary->setText(state.closeSummary.value_or(QString()));
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "pos/models/global_data.h"
+#include "pos/services/vendedor/vendor_records.h"
+#include "screens/pos/vendedor/pos_vendedor_controller.h"
+
+#include <QList>
+#include <QUrl>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+class VendorLookupField;
+class VendorResultList;
+
+// The salesperson terminal: the menu, the customer form, the customer
+// search, the order and the history note, one at a time, with the notice
+// line under them and the session footer at the foot; or, for a user who
+// may not use it, only the page that says so. It lays out and binds; its
+// controller holds the state and runs every flow.
+class PosVendedorScreen : public QWidget {
+    Q_OBJECT
+public:
+    // `exit` closes the host ("Sair"); `vatEndpoint` for tests.
+    PosVendedorScreen(GlobalData session, std::function<void()> exit, QWidget *parent = nullptr,
+                      std::optional<QUrl> vatEndpoint = std::nullopt);
+    ~PosVendedorScreen() override;
+
+    PosVendedorController *controller() const { return _controller; }
+
+protected:
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *_refusalPage();
+    QWidget *_menuPage();
+    QWidget *_formPage();
+    QWidget *_searchPage();
+    QWidget *_orderPage();
+    QWidget *_historyPage();
+    QWidget *_header(const QString &icon, QLabel **title);
+    QLineEdit *_field(PosVendedorController::Field field, QVBoxLayout *layout, const QString &icon);
+
+    void _refresh();
+    void _refreshForm();
+    void _refreshSearch();
+    void _refreshOrder();
+    void _retranslate();
+
+    PosVendedorController *_controller;
+    std::function<void()> _exit;
+    QList<QWidget *> _pages; // by section, one shown at a time
+    QFrame *_notice = nullptr;
+    QLabel *_noticeText = nullptr;
+
+    // Menu and history.
+    QLabel *_menuTitle = nullptr;
+    QList<std::pair<QLabel *, QLabel *>> _menuEntries; // title and subtitle
+    QPushButton *_exitButton = nullptr;
+    QList<QLabel *> _headerTitles;
+    QList<QPushButton *> _backButtons;
+    QLabel *_historyTitle = nullptr;
+    QLabel *_historyNote = nullptr;
+
+    // The customer form.
+    QLabel *_formTitle = nullptr;
+    QLabel *_formCard = nullptr;
+    QProgressBar *_lookupsBusy = nullptr;
+    VendorLookupField *_country = nullptr;
+    VendorLookupField *_activity = nullptr;
+    VendorLookupField *_state = nullptr;
+    VendorLookupField *_city = nullptr;
+    QComboBox *_color = nullptr;
+    QLabel *_colorLabel = nullptr;
+    std::array<QLineEdit *, PosVendedorController::fieldCount> _fields{};
+    QList<std::pair<PosVendedorController::Field, QLabel *>> _fieldLabels;
+    QPlainTextEdit *_notes = nullptr;
+    QWidget *_registrations = nullptr;
+    QLabel *_vatNote = nullptr;
+    QLabel *_vatError = nullptr;
+    QToolButton *_vatRetry = nullptr;
+    QPushButton *_cancel = nullptr;
+    QPushButton *_save = nullptr;
+    QWidget *_addressRow = nullptr;
+    QLabel *_addressLabel = nullptr;
+    QComboBox *_address = nullptr;
+    QList<VendorAddress> _shownAddresses;
+    QPushButton *_createOrder = nullptr;
+
+    // The search.
+    QLabel *_searchCard = nullptr;
+    QLabel *_searchLabel = nullptr;
+    QLineEdit *_search = nullptr;
+    QProgressBar *_searchBusy = nullptr;
+    VendorResultList *_results = nullptr;
+    QPushButton *_searchCreate = nullptr;
+
+    // The order.
+    QLabel *_orderCard = nullptr;
+    QLabel *_noCustomer = nullptr;
+    QWidget *_orderBody = nullptr;
+    QLineEdit *_articleSearch = nullptr;
+    QProgressBar *_articlesBusy = nullptr;
+    QVBoxLayout *_articles = nullptr;
+    QList<ProdutoPos> _shownArticles;
+    QLineEdit *_quantity = nullptr;
+    QLineEdit *_price = nullptr;
+    QLineEdit *_discount = nullptr;
+    QLineEdit *_unit = nullptr;
+    QList<std::pair<QLineEdit *, QString>> _orderFieldKeys;
+    QPushButton *_close = nullptr;
+    QLabel *_linesHeading = nullptr;
+    QVBoxLayout *_lines = nullptr;
+    QList<VendorLine> _shownLines;
+    QLabel *_summary = nullptr;
+};

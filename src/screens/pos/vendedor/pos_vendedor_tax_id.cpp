@@ -1,0 +1,165 @@
+// The tax-number field of the customer form: the check against the
+// country's rules and the EU service, and the lookup of the customer that
+// already holds the number.
+#include "screens/pos/vendedor/pos_vendedor_controller.h"
+
+#include "pos/services/pos_service.h"
+#include "pos/services/vendedor/vendor_replies.h"
+#include "support/task_starter.h"
+#include "texts/pos_text.h"
+
+#include <QPointer>
+#include <QTimer>
+
+bool PosVendedorController::_acceptable(const std::optional<EntityTaxIdResult> &result)
+{
+    return !result
+        || (result->status != EntityTaxIdStatus::invalid && result->status != EntityTaxIdStatus::notRegistered);
+}
+
+QString PosVendedorController::_vatKey() const
+{
+    return _state.country + u':' + _state.field(Field::taxId).trimmed();
+}
+
+void PosVendedorController::onVatEdited(bool countryChanged)
+{
+    const QString text = _state.field(Field::taxId);
+    if (!countryChanged && text == _lastVatText)
+        return;
+    _lastVatText = text;
+    ++_edits;
+    _state.taxResult.reset();
+    _state.taxKey.reset();
+    _pendingCheck.reset();
+    _state.checking = false;
+    _state.foundName.reset();
+    _state.taxLookupBusy = false;
+    // A lookup of the number as it was would name the wrong customer.
+    _taxLookups.invalidate();
+    Q_EMIT changed();
+    _taxLookupTimer->stop();
+    if (text.trimmed().size() >= 2)
+        _taxLookupTimer->start();
+}
+
+void PosVendedorController::vatFocusChanged(bool hasFocus)
+{
+    if (!hasFocus && _state.section == Section::criarEntidade)
+        TaskStarter::start(this, validateVat());
+}
+
+QCoro::Task<bool> PosVendedorController::validateVat(bool force)
+{
+    if (!force && _pendingCheck && !_pendingCheck->isDone()) {
+        const SharedTask<bool> pending = *_pendingCheck;
+        const bool shared = co_await pending.result();
+        co_return shared;
+    }
+    const QString key = _vatKey();
+    if (!force && _state.taxKey == key)
+        co_return _acceptable(_state.taxResult);
+    const quint64 edit = _edits;
+    _state.checking = !_state.field(Field::taxId).trimmed().isEmpty();
+    Q_EMIT changed();
+    const SharedTask<bool> check([this, key, edit] { return _runVatValidation(key, edit); });
+    if (!check.isDone())
+        _pendingCheck = check;
+    const bool acceptable = co_await check.result();
+    co_return acceptable;
+}
+
+QCoro::Task<bool> PosVendedorController::_runVatValidation(QString key, quint64 edit)
+{
+    QPointer<PosVendedorController> self(this);
+    const EntityTaxIdResult result = co_await _taxIdService.validate(_state.country, _state.field(Field::taxId));
+    if (!self || _edits != edit || _vatKey() != key)
+        co_return false; // the edit that made it stale has cleared the check already
+    _state.taxResult = result;
+    _state.taxKey = key;
+    _pendingCheck.reset();
+    _state.checking = false;
+    if (result.status == EntityTaxIdStatus::checked) {
+        QString &name = _state.fields[size_t(Field::name)];
+        QString &address = _state.fields[size_t(Field::address)];
+        if (name.trimmed().isEmpty() && !result.name.isEmpty())
+            name = result.name;
+        if (address.trimmed().isEmpty() && !result.address.isEmpty())
+            address = result.address;
+    }
+    Q_EMIT changed();
+    co_return _acceptable(result);
+}
+
+QCoro::Task<> PosVendedorController::_lookupVatEntity(QString text)
+{
+    QPointer<PosVendedorController> self(this);
+    const LatestRequest::Ticket ticket = _taxLookups.next();
+    _state.taxLookupBusy = true;
+    Q_EMIT changed();
+    try {
+        const std::optional<QString> reply = co_await PosService::searchEntities(_session, text);
+        if (!self || !_taxLookups.isCurrent(ticket))
+            co_return;
+        const QList<VendorEntity> found = reply ? VendorReplies::parseEntities(*reply) : QList<VendorEntity>();
+        const QString wanted = EntityTaxIdService::normalize(_state.country, text);
+        std::optional<VendorEntity> match;
+        for (const VendorEntity &entity : found) {
+            if (EntityTaxIdService::normalize(_state.country, entity.taxNumber) == wanted) {
+                match = entity;
+                break;
+            }
+        }
+        if (!match && found.size() == 1)
+            match = found.first();
+        _state.foundName = match ? std::optional<QString>(match->name) : std::nullopt;
+        _state.taxLookupBusy = false;
+        Q_EMIT changed();
+    } catch (...) {
+        if (self && _taxLookups.isCurrent(ticket)) {
+            _state.foundName.reset();
+            _state.taxLookupBusy = false;
+            Q_EMIT changed();
+        }
+    }
+}
+
+QString PosVendedorController::vatNote() const
+{
+    const PosText text = PosText::current();
+    if (_state.checking || _state.taxLookupBusy)
+        return text.ui(QStringLiteral("validatingTaxId"));
+    if (_state.foundName && !_state.foundName->trimmed().isEmpty())
+        return text.ui(QStringLiteral("customer")) + QStringLiteral(": ") + *_state.foundName;
+    if (!_state.taxResult)
+        return {};
+    switch (_state.taxResult->status) {
+    case EntityTaxIdStatus::checked:
+        return text.ui(QStringLiteral("taxIdValidated"));
+    case EntityTaxIdStatus::notRegistered:
+        return QStringLiteral("VIES: ") + text.ui(QStringLiteral("noResults"));
+    case EntityTaxIdStatus::unavailable:
+        return QStringLiteral("VIES: ") + text.connectionError();
+    case EntityTaxIdStatus::empty:
+    case EntityTaxIdStatus::invalid:
+    case EntityTaxIdStatus::unchecked:
+        break;
+    }
+    return {};
+}
+
+QString PosVendedorController::vatError() const
+{
+    if (!_state.taxResult)
+        return {};
+    if (_state.taxResult->status == EntityTaxIdStatus::invalid)
+        return PosText::current().ui(QStringLiteral("taxIdInvalid"));
+    if (_state.taxResult->status == EntityTaxIdStatus::notRegistered)
+        return PosText::current().ui(QStringLiteral("taxIdNotValidated"));
+    return {};
+}
+
+bool PosVendedorController::vatRetryOffered() const
+{
+    return _state.taxResult && _state.taxResult->status == EntityTaxIdStatus::unavailable;
+}

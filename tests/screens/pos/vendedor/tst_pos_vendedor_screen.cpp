@@ -1,0 +1,150 @@
+// The salesperson terminal's window: the refusal page, its place among the
+// terminal kinds, and one order from the customer search to the close, by
+// the screen's own fields and buttons.
+#include "fake_backend.h"
+
+#include "platform/preference_store.h"
+#include "pos/models/global_data.h"
+#include "screens/pos/pos_pedido_widgets.h"
+#include "screens/pos/pos_terminal_screens.h"
+#include "screens/pos/vendedor/pos_vendedor_screen.h"
+#include "texts/pos_text.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+FakeBackend::Reply _rows(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::mobRows(rows));
+}
+
+} // namespace
+
+class TestPosVendedorScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+
+    GlobalData _session(const QString &nivel) const
+    {
+        return GlobalData({.empresa = "1",
+                           .sessao = "6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f",
+                           .codigoLingua = "PT",
+                           .pais = "PT",
+                           .utilizador = "vera",
+                           .nivel = nivel,
+                           .vendedor = "Sim",
+                           .apiUrl = _backend->url().toString()});
+    }
+
+    template<typename T> static T *_named(QWidget *screen, const QString &name)
+    {
+        T *found = screen->findChild<T *>(name);
+        if (!found)
+            qFatal("no %s", qPrintable(name));
+        return found;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setMobReply("", _rows({}));
+    }
+
+    void cleanup()
+    {
+        delete _backend;
+        PreferenceStore::setInstance(nullptr);
+    }
+
+    void refusedUsersSeeOnlyTheRules()
+    {
+        PosVendedorScreen screen(_session("3"), {});
+        QCOMPARE(_named<QLabel>(&screen, "noSellerAccess")->text(), PosText::current().ui("noSellerAccess"));
+        QCOMPARE(_named<QLabel>(&screen, "sellerAccessRules")->text(), PosText::current().ui("sellerAccessRules"));
+        QVERIFY(!screen.findChild<QLineEdit *>("vendorSearch"));
+        QTest::qWait(200);
+        QVERIFY(_backend->mobRequests().isEmpty());
+    }
+
+    void theHostMakesItForTheSalespersonKind()
+    {
+        bool left = false;
+        std::unique_ptr<QWidget> screen(PosTerminalScreens::create(
+            {.data = _session("1"), .terminal = PosTerminal::vendedor, .exit = [&left] { left = true; }}));
+        auto *vendedor = qobject_cast<PosVendedorScreen *>(screen.get());
+        QVERIFY(vendedor);
+        screen->show();
+        QTest::mouseClick(_named<QPushButton>(screen.get(), "vendorExit"), Qt::LeftButton);
+        QVERIFY(left);
+    }
+
+    void anOrderFromSearchToClose()
+    {
+        _backend->setMobResponder("ReadEntity", [](const FakeBackend::Request &) {
+            return _rows({{{"Entidade", "7"}, {"Nome", "Ana Lda"}, {"Contribuinte", "501964843"}, {"Pais", "PT"}}});
+        });
+        _backend->setMobReply("ReadAddress", _rows({{{"Codigo_Morada", "1"}, {"Morada", "Rua A, Lisboa"}},
+                                                    {{"Codigo_Morada", "2"}, {"Morada", "Armazém, Loures"}}}));
+        _backend->setMobReply("POS.ReadProduct",
+                              _rows({{{"Referencia", "CAF01"}, {"Descricao", "Café em grão"}, {"Preco_Venda", "12,50"}}}));
+        _backend->setMobReply("SaveRequest", FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>")));
+        _backend->setMobReply("CloseRequest",
+                              _rows({{{"Tipo_Documento", "FT"}, {"Documento", "123"}, {"Total", "12.50"}}}));
+        PosVendedorScreen screen(_session("2"), {});
+        screen.resize(700, 900);
+        screen.show();
+        screen.controller()->showSection(PosVendedorController::Section::pesquisarEntidade);
+
+        auto *search = _named<QLineEdit>(&screen, "vendorSearch");
+        QVERIFY(search->isVisible());
+        // Each section carries its own heading.
+        for (const QLabel *label : screen.findChildren<QLabel *>()) {
+            if (label->isVisible())
+                QVERIFY2(label->text() != PosText::current().ui("history"), "the history's heading on the search");
+        }
+        QTest::keyClicks(search, "ana");
+        QFrame *row = nullptr;
+        QTRY_VERIFY((row = screen.findChild<QFrame *>("vendorResult")) != nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        auto *name = _named<QLineEdit>(&screen, "vendorField_name");
+        QTRY_VERIFY(name->isVisible());
+        QCOMPARE(name->text(), "Ana Lda");
+        auto *address = _named<QComboBox>(&screen, "vendorAddress");
+        QTRY_COMPARE(address->count(), 2);
+        QCOMPARE(address->currentText(), "Rua A, Lisboa");
+        address->setCurrentIndex(1);
+        Q_EMIT address->activated(1);
+        QCOMPARE(screen.controller()->state().addressCode, QString("2"));
+
+        QTest::mouseClick(_named<QPushButton>(&screen, "vendorCreateOrder"), Qt::LeftButton);
+        auto *articleSearch = _named<QLineEdit>(&screen, "vendorArticleSearch");
+        QVERIFY(articleSearch->isVisible());
+        QVERIFY(!_named<QPushButton>(&screen, "vendorCloseOrder")->isEnabled());
+        QTest::keyClicks(articleSearch, "caf");
+        ProdutoListTile *tile = nullptr;
+        QTRY_VERIFY((tile = screen.findChild<ProdutoListTile *>()) != nullptr);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QTRY_VERIFY(screen.findChild<QFrame *>("vendorLine") != nullptr);
+        QCOMPARE(_named<QLineEdit>(&screen, "vendor_price")->text(), "12.50");
+        QCOMPARE(_backend->mobRequests("SaveRequest").first().children("xml").value(u"Address"), "2");
+
+        QTest::mouseClick(_named<QPushButton>(&screen, "vendorCloseOrder"), Qt::LeftButton);
+        auto *summary = _named<QLabel>(&screen, "vendorSummary");
+        QTRY_VERIFY(summary->isVisible());
+        QCOMPARE(summary->text(), "Talão/Documento gerado · FT · 123 · Total 12.50");
+        QTRY_VERIFY(!screen.findChild<QFrame *>("vendorLine"));
+    }
+};
+
+QTEST_MAIN(TestPosVendedorScreen)
+#include "tst_pos_vendedor_screen.moc"

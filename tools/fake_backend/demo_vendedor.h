@@ -1,0 +1,18 @@
+#pragma once
+
+#include "demo_sign_in.h"
+
+#include <QList>
+#include <memory>
+
+class DemoPos;
+class FakeBackend;
+
+// The salesperson terminal in the demo shop: the user "vendedor" (level 2,
+// salesperson on, point of sale off), customers in Portugal and Spain (one
+// without a tax number, one with two delivery addresses), and states and
+// cities of Portugal and Brazil for the customer form.
+QList<DemoSignInUser> demoVendedorUsers();
+// Adds the customers and lookups to the shop, and the second delivery
+// address to the ReadAddress answer; after DemoPos::install.
+void installDemoVendedor(FakeBackend &backend, const std::shared_ptr<DemoPos> &pos);
