@@ -267,6 +267,8 @@ QCoro::Task<> DocumentEditorController::_loadLookups()
         const QString action = QString::fromUtf16(source.action);
         const QString key = source.list == List::series ? seriesType : QString();
         const Read read = co_await _capture(query(action, key));
+        if (!self)
+            co_return;
         const RowList rows = source.list == List::paymentAccounts ? _accounts(read.rows) : read.rows;
         lists.insert(source.list, _parse(rows, source.codeKeys, source.descriptionKeys));
     }
