@@ -91,6 +91,8 @@ public:
     ~DocumentEditorController() override;
 
     void setPresenters(Presenters presenters) { _presenters = std::move(presenters); }
+    // The read callback, for the print preview's e-mail recipients.
+    const Query &queryCallback() const { return _callbacks.query; }
 
     bool isNew() const { return _isNew; }
     const QString &languageCode() const { return _languageCode; }

@@ -133,6 +133,33 @@ QString deleteLineTooltip(const QString &languageCode)
     return _byLanguage(languageCode, tooltips, QStringLiteral("Delete line"));
 }
 
+QStringList plainHeaderLines(const QString &html)
+{
+    QString text = html.trimmed();
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?\\s*>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blockEnd(QStringLiteral("</(p|div|tr)\\s*>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    static const QRegularExpression breakSpace(QStringLiteral("\\n\\s+"));
+    text.replace(lineBreak, QStringLiteral("\n"));
+    text.replace(blockEnd, QStringLiteral("\n"));
+    text.replace(tag, QStringLiteral(" "));
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    text.replace(blanks, QStringLiteral(" "));
+    text.replace(breakSpace, QStringLiteral("\n"));
+    QStringList lines;
+    for (const QString &line : text.trimmed().split(u'\n')) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
 bool paymentInputsValid(const QString &date, const QString &amount, const QString &method, const QString &deposit)
 {
     if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // The checks and display texts of the document screens: dates, times, line
@@ -33,6 +34,10 @@ QString displayPositive(const QString &text);
 // The product column's title and the delete button's tooltip in a language.
 QString lineProductTitle(const QString &languageCode);
 QString deleteLineTooltip(const QString &languageCode);
+
+// The company header's HTML as plain lines: line-break and block-end tags
+// become line breaks, other tags blanks, blank lines dropped.
+QStringList plainHeaderLines(const QString &html);
 
 // The payment inputs a payment save needs: a date, a non-zero amount, a
 // method, a deposit number of at most 50 characters.

@@ -109,6 +109,13 @@ private Q_SLOTS:
         QVERIFY(!reasonAccepted(QString(51, u'x')));
     }
 
+    void companyHeaderAsPlainLines()
+    {
+        QCOMPARE(plainHeaderLines("<p>Loja&nbsp;Lda</p><P>Rua&amp;Filhos<BR/>Lisboa</P>"),
+                 (QStringList{"Loja Lda", "Rua&Filhos", "Lisboa"}));
+        QCOMPARE(plainHeaderLines("  "), QStringList());
+    }
+
     void displayTexts()
     {
         QCOMPARE(displayPositive("-2"), "2,00");

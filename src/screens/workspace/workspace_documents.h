@@ -17,10 +17,10 @@ class WorkspaceController;
 // document with its defaults, opening a listed document (read again first)
 // and closing the editor. The choices live in the workspace's filters, so
 // they survive switching modules.
-class DocumentsModule : public QObject {
+class WorkspaceDocuments : public QObject {
     Q_OBJECT
 public:
-    explicit DocumentsModule(WorkspaceController &workspace, QObject *parent = nullptr);
+    explicit WorkspaceDocuments(WorkspaceController &workspace, QObject *parent = nullptr);
 
     // How the customer pick dialog is shown; tests answer it.
     void setPicker(RowPicker picker) { _picker = std::move(picker); }

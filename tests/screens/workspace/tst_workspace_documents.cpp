@@ -1,11 +1,11 @@
 // The workspace's documents module against the fake back end: the customer
 // and type choices and the list they narrow, the pick dialogs' settings, a
 // new document with its defaults, and opening a listed document.
-#include "../workspace/workspace_fixture.h"
-#include "document_editor_fixture.h"
+#include "workspace_fixture.h"
+#include "../documents/document_editor_fixture.h"
 
 #include "screens/documents/document_editor_controller.h"
-#include "screens/documents/documents_module.h"
+#include "screens/workspace/workspace_documents.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QDate>
@@ -32,10 +32,10 @@ QCoro::Task<std::optional<Row>> _neverPicked(RowPickRequest)
 
 } // namespace
 
-class TestDocumentsModule : public Fixture {
+class TestWorkspaceDocuments : public Fixture {
     Q_OBJECT
 
-    std::unique_ptr<DocumentsModule> _module;
+    std::unique_ptr<WorkspaceDocuments> _module;
     std::shared_ptr<QList<RowPickRequest>> _asked;
 
     void _pickAnswers(std::optional<Row> row)
@@ -52,7 +52,7 @@ private Q_SLOTS:
     void init()
     {
         setUpWorkspace();
-        _module = std::make_unique<DocumentsModule>(c());
+        _module = std::make_unique<WorkspaceDocuments>(c());
         _asked = std::make_shared<QList<RowPickRequest>>();
         _backend->setReply("Document.OpenEntity.Query",
                            rowsReply({Row{{"Entidade", "C1"}, {"Nome", "Padaria Central"}},
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(c().filters().documentFilters().type, "FAC");
         QCOMPARE(document->value(u"Serie"), "2024A");
         QCOMPARE(document->value(u"Data"), today);
-        QCOMPARE(document->value(u"Data_Vencimento"), DocumentsModule::addDays(today, 30));
+        QCOMPARE(document->value(u"Data_Vencimento"), WorkspaceDocuments::addDays(today, 30));
         QCOMPARE(_asked->size(), 1);
         QVERIFY(_asked->first().requiresConfirmation);
     }
@@ -224,9 +224,9 @@ private Q_SLOTS:
 
     void daysAndDates()
     {
-        QCOMPARE(DocumentsModule::paymentDays(Row{{"Dias", "abc"}, {"Prazo_Dias", "-3"}, {"Dias_Vencimento", "30,5"}}), 30);
-        QCOMPARE(DocumentsModule::paymentDays(Row{}), 0);
-        QCOMPARE(DocumentsModule::addDays("2024-01-31", 30), "2024-03-01");
+        QCOMPARE(WorkspaceDocuments::paymentDays(Row{{"Dias", "abc"}, {"Prazo_Dias", "-3"}, {"Dias_Vencimento", "30,5"}}), 30);
+        QCOMPARE(WorkspaceDocuments::paymentDays(Row{}), 0);
+        QCOMPARE(WorkspaceDocuments::addDays("2024-01-31", 30), "2024-03-01");
     }
 
     void openingAListedRow_data()
@@ -277,5 +277,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDocumentsModule)
-#include "tst_documents_module.moc"
+QTEST_MAIN(TestWorkspaceDocuments)
+#include "tst_workspace_documents.moc"

@@ -1,4 +1,4 @@
-#include "screens/documents/documents_module.h"
+#include "screens/workspace/workspace_documents.h"
 
 #include "screens/workspace/workspace_controller.h"
 #include "services/brevant_error_text.h"
@@ -51,18 +51,18 @@ Row _fields(std::initializer_list<std::pair<const char *, QString>> entries)
 
 } // namespace
 
-DocumentsModule::DocumentsModule(WorkspaceController &workspace, QObject *parent)
+WorkspaceDocuments::WorkspaceDocuments(WorkspaceController &workspace, QObject *parent)
     : QObject(parent), _workspace(workspace)
 { }
 
-void DocumentsModule::_reload()
+void WorkspaceDocuments::_reload()
 {
     TaskStarter::start(&_workspace, _workspace.load());
 }
 
-QCoro::Task<> DocumentsModule::prepare()
+QCoro::Task<> WorkspaceDocuments::prepare()
 {
-    QPointer<DocumentsModule> self = this;
+    QPointer<WorkspaceDocuments> self = this;
     // Both start at once; each handles its own failure.
     QCoro::Task<> entities = loadEntities();
     QCoro::Task<> types = loadTypes();
@@ -80,11 +80,11 @@ QCoro::Task<> DocumentsModule::prepare()
     co_await _workspace.load();
 }
 
-QCoro::Task<> DocumentsModule::loadEntities()
+QCoro::Task<> WorkspaceDocuments::loadEntities()
 {
     if (_loadingEntities)
         co_return;
-    QPointer<DocumentsModule> self = this;
+    QPointer<WorkspaceDocuments> self = this;
     _loadingEntities = true;
     Q_EMIT changed();
     QList<LookupValue> entries;
@@ -109,11 +109,11 @@ QCoro::Task<> DocumentsModule::loadEntities()
     Q_EMIT changed();
 }
 
-QCoro::Task<> DocumentsModule::loadTypes()
+QCoro::Task<> WorkspaceDocuments::loadTypes()
 {
     if (_loadingTypes)
         co_return;
-    QPointer<DocumentsModule> self = this;
+    QPointer<WorkspaceDocuments> self = this;
     QPointer<WorkspaceController> workspace = &_workspace;
     _loadingTypes = true;
     Q_EMIT changed();
@@ -164,7 +164,7 @@ QCoro::Task<> DocumentsModule::loadTypes()
     Q_EMIT changed();
 }
 
-QCoro::Task<RowList> DocumentsModule::searchEntities(QString text)
+QCoro::Task<RowList> WorkspaceDocuments::searchEntities(QString text)
 {
     const std::shared_ptr<BrevantService> service = _workspace.service();
     BrevantExecuteOptions options;
@@ -174,7 +174,7 @@ QCoro::Task<RowList> DocumentsModule::searchEntities(QString text)
     co_return RowList(rows);
 }
 
-QCoro::Task<RowList> DocumentsModule::searchNewEntities(QString text)
+QCoro::Task<RowList> WorkspaceDocuments::searchNewEntities(QString text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.size() < 3)
@@ -187,7 +187,7 @@ QCoro::Task<RowList> DocumentsModule::searchNewEntities(QString text)
     co_return RowList(rows);
 }
 
-void DocumentsModule::setEntity(const QString &code, const QString &name, std::optional<Row> row)
+void WorkspaceDocuments::setEntity(const QString &code, const QString &name, std::optional<Row> row)
 {
     const QString trimmedCode = code.trimmed();
     const QString trimmedName = name.trimmed();
@@ -201,13 +201,13 @@ void DocumentsModule::setEntity(const QString &code, const QString &name, std::o
     Q_EMIT changed();
 }
 
-void DocumentsModule::ensureEntity()
+void WorkspaceDocuments::ensureEntity()
 {
     if (_workspace.filters().documentFilters().entityCode.trimmed().isEmpty() && !_entities.isEmpty())
         setEntity(_entities.first().code, _entities.first().description);
 }
 
-void DocumentsModule::clearEntity()
+void WorkspaceDocuments::clearEntity()
 {
     WorkspaceFilters::DocumentFilters chosen = _workspace.filters().documentFilters();
     chosen.entityCode.clear();
@@ -218,7 +218,7 @@ void DocumentsModule::clearEntity()
     _reload();
 }
 
-void DocumentsModule::chooseEntity(const QString &code)
+void WorkspaceDocuments::chooseEntity(const QString &code)
 {
     for (const LookupValue &entry : std::as_const(_entities)) {
         if (!code.isEmpty() && entry.code == code) {
@@ -229,7 +229,7 @@ void DocumentsModule::chooseEntity(const QString &code)
     }
 }
 
-void DocumentsModule::chooseType(const QString &code)
+void WorkspaceDocuments::chooseType(const QString &code)
 {
     WorkspaceFilters::DocumentFilters chosen = _workspace.filters().documentFilters();
     chosen.type = code;
@@ -237,7 +237,7 @@ void DocumentsModule::chooseType(const QString &code)
     _reload();
 }
 
-RowPickRequest DocumentsModule::pickRequest(bool requireConfirmation, bool forNewDocument)
+RowPickRequest WorkspaceDocuments::pickRequest(bool requireConfirmation, bool forNewDocument)
 {
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();
     const QString code = chosen.entityCode.trimmed();
@@ -252,7 +252,7 @@ RowPickRequest DocumentsModule::pickRequest(bool requireConfirmation, bool forNe
     if (forNewDocument && !code.isEmpty())
         request.initialRows = {
             _entity.value_or(_fields({{"Codigo", code}, {"Entidade", code}, {"Nome", chosen.entityName.trimmed()}}))};
-    QPointer<DocumentsModule> self = this;
+    QPointer<WorkspaceDocuments> self = this;
     request.search = [self, forNewDocument](QString text) -> QCoro::Task<RowList> {
         if (!self)
             throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
@@ -261,11 +261,11 @@ RowPickRequest DocumentsModule::pickRequest(bool requireConfirmation, bool forNe
     return request;
 }
 
-QCoro::Task<bool> DocumentsModule::pickEntity(bool requireConfirmation, bool forNewDocument)
+QCoro::Task<bool> WorkspaceDocuments::pickEntity(bool requireConfirmation, bool forNewDocument)
 {
     if (!_picker)
         co_return false;
-    QPointer<DocumentsModule> self = this;
+    QPointer<WorkspaceDocuments> self = this;
     const std::optional<Row> chosen = co_await _picker(pickRequest(requireConfirmation, forNewDocument));
     if (!self || !chosen)
         co_return false;
@@ -279,7 +279,7 @@ QCoro::Task<bool> DocumentsModule::pickEntity(bool requireConfirmation, bool for
     co_return true;
 }
 
-QCoro::Task<Row> DocumentsModule::_entityDetails(QString code)
+QCoro::Task<Row> WorkspaceDocuments::_entityDetails(QString code)
 {
     try {
         const std::shared_ptr<BrevantService> service = _workspace.service();
@@ -290,7 +290,7 @@ QCoro::Task<Row> DocumentsModule::_entityDetails(QString code)
     }
 }
 
-QCoro::Task<RowList> DocumentsModule::_entityAddresses(QString code)
+QCoro::Task<RowList> WorkspaceDocuments::_entityAddresses(QString code)
 {
     try {
         const std::shared_ptr<BrevantService> service = _workspace.service();
@@ -305,7 +305,7 @@ QCoro::Task<RowList> DocumentsModule::_entityAddresses(QString code)
     }
 }
 
-QCoro::Task<QString> DocumentsModule::_defaultSeries(QString type)
+QCoro::Task<QString> WorkspaceDocuments::_defaultSeries(QString type)
 {
     QString series;
     try {
@@ -320,7 +320,7 @@ QCoro::Task<QString> DocumentsModule::_defaultSeries(QString type)
     co_return series.isEmpty() ? QStringLiteral("B") : series;
 }
 
-int DocumentsModule::paymentDays(const Row &details)
+int WorkspaceDocuments::paymentDays(const Row &details)
 {
     for (const char16_t *key : {u"Dias", u"Prazo_Dias", u"Dias_Vencimento", u"Prazo_Pagamento_Dias"}) {
         QString value = details.value(key).trimmed();
@@ -335,7 +335,7 @@ int DocumentsModule::paymentDays(const Row &details)
     return 0;
 }
 
-QString DocumentsModule::addDays(const QString &date, int days)
+QString WorkspaceDocuments::addDays(const QString &date, int days)
 {
     QDate day = QDate::fromString(date, QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid())
@@ -343,9 +343,9 @@ QString DocumentsModule::addDays(const QString &date, int days)
     return day.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QCoro::Task<> DocumentsModule::newDocument()
+QCoro::Task<> WorkspaceDocuments::newDocument()
 {
-    QPointer<DocumentsModule> self = this;
+    QPointer<WorkspaceDocuments> self = this;
     QPointer<WorkspaceController> workspace = &_workspace;
     if (_workspace.filters().documentFilters().entityCode.trimmed().isEmpty()) {
         if (_entities.isEmpty())
@@ -423,13 +423,13 @@ QCoro::Task<> DocumentsModule::newDocument()
     Q_EMIT changed();
 }
 
-QCoro::Task<> DocumentsModule::openDocument(Row row)
+QCoro::Task<> WorkspaceDocuments::openDocument(Row row)
 {
     // The first key present decides, even when it is empty.
     const QString key = row.firstPresent({u"Documento", u"Numero", u"Codigo"}, "");
     if (key.isEmpty())
         co_return;
-    QPointer<DocumentsModule> self = this;
+    QPointer<WorkspaceDocuments> self = this;
     QPointer<WorkspaceController> workspace = &_workspace;
     std::optional<Row> opened;
     try {
@@ -456,7 +456,7 @@ QCoro::Task<> DocumentsModule::openDocument(Row row)
     Q_EMIT changed();
 }
 
-void DocumentsModule::closeDocument()
+void WorkspaceDocuments::closeDocument()
 {
     _workspace.records().close(WorkspaceRecord::document);
     if (_workspace.module().panel == WorkspacePanel::documents) {
