@@ -22,6 +22,7 @@
 #include "demo_catalog_editor.h"
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
+#include "demo_documents.h"
 #include "demo_entities.h"
 #include "demo_kanban.h"
 #include "demo_pos.h"
@@ -200,6 +201,8 @@ int main(int argc, char *argv[])
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);
     installDemoAgenda(backend);
+    // The commercial documents, after the catalog whose reads they extend.
+    installDemoDocuments(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));
