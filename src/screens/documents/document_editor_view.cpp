@@ -15,6 +15,7 @@
 #include <cmath>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +28,11 @@
 namespace {
 
 using List = DocumentEditorController::List;
+
+QIcon _icon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+}
 
 QString _red()
 {
@@ -177,8 +183,7 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         },
     });
     connect(_controller, &DocumentEditorController::changed, this, &DocumentEditorView::_refresh);
-    FervText::observe(this, [this] { _retranslate(); });
-    _refresh();
+    FervText::build(this, [this] { _retranslate(); });
 }
 
 QPushButton *DocumentEditorView::button(const QString &name) const
@@ -342,7 +347,7 @@ QWidget *DocumentEditorView::_buildCreator()
     flow->addWidget(_field(QStringLiteral("LinhaProduto"), QStringLiteral("Produto/Serviço"), 220));
     auto *search = new QToolButton;
     search->setObjectName(QStringLiteral("document-product-search"));
-    search->setText(QStringLiteral("🔍"));
+    search->setIcon(_icon(QStringLiteral("search")));
     search->setToolTip(FervText::tr(QStringLiteral("Pesquisar produto/serviço")));
     connect(search, &QToolButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->pickInlineProduct()); });
@@ -539,12 +544,14 @@ void DocumentEditorView::_refreshLines()
     const bool busy = c.busy();
     _noLines->setText(FervText::tr(QStringLiteral("Nenhuma linha criada.")));
     _noLines->setVisible(c.lines().isEmpty());
-    if (_shownLines == c.lines()) {
+    const qsizetype lineTypes = c.list(List::lineTypes).size();
+    if (_shownLines == c.lines() && _shownLineTypes == lineTypes) {
         for (QAbstractButton *button : _lines->findChildren<QAbstractButton *>(QStringLiteral("line-action")))
             button->setEnabled(!busy);
         return;
     }
     _shownLines = c.lines();
+    _shownLineTypes = lineTypes;
     _lines->setRowCount(int(_shownLines.size()));
     const QList<LookupEntry> &types = c.list(List::lineTypes);
     for (int r = 0; r < _shownLines.size(); ++r) {
@@ -577,7 +584,7 @@ void DocumentEditorView::_refreshLines()
         row->setContentsMargins(2, 0, 2, 0);
         auto *edit = new QToolButton;
         edit->setObjectName(QStringLiteral("line-action"));
-        edit->setText(QStringLiteral("✎"));
+        edit->setIcon(_icon(QStringLiteral("pencil")));
         edit->setToolTip(FervText::tr(QStringLiteral("Editar linha")));
         edit->setAccessibleName(edit->toolTip());
         edit->setEnabled(!busy);
@@ -585,7 +592,7 @@ void DocumentEditorView::_refreshLines()
                 [this, line] { TaskStarter::start(_controller, _controller->openLine(line)); });
         auto *remove = new QToolButton;
         remove->setObjectName(QStringLiteral("line-action"));
-        remove->setText(QStringLiteral("🗑"));
+        remove->setIcon(_icon(QStringLiteral("trash")));
         remove->setToolTip(DocumentRules::deleteLineTooltip(c.languageCode()));
         remove->setAccessibleName(remove->toolTip());
         remove->setEnabled(!busy);

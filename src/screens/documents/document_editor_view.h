@@ -63,5 +63,7 @@ private:
     QTableWidget *_lines = nullptr;
     QLabel *_noLines = nullptr;
     QHash<QString, QLabel *> _summary;
+    // What the lines table was last built from.
     RowList _shownLines;
+    qsizetype _shownLineTypes = -1;
 };

@@ -8,16 +8,17 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
 
+#include <QIcon>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace {
 
-QToolButton *_tool(const QString &text, const QString &tip, const QString &name)
+QToolButton *_tool(const QString &icon, const QString &tip, const QString &name)
 {
     auto *button = new QToolButton;
     button->setObjectName(name);
-    button->setText(text);
+    button->setIcon(QIcon(QStringLiteral(":/assets/icons/") + icon + QStringLiteral(".svg")));
     button->setToolTip(FervText::tr(tip));
     button->setAccessibleName(button->toolTip());
     return button;
@@ -28,11 +29,11 @@ QToolButton *_tool(const QString &text, const QString &tip, const QString &name)
 WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, WorkspaceDocuments &documents, QWidget *parent)
     : QWidget(parent), _workspace(workspace), _documents(documents),
       _customers(new BvValueList(BvFieldDecoration{FervText::tr(QStringLiteral("Cliente"))})),
-      _reloadCustomers(_tool(QStringLiteral("⟳"), QStringLiteral("Atualizar clientes"), "document-reload-customers")),
-      _pick(_tool(QStringLiteral("🔍"), QStringLiteral("Pesquisar outro cliente"), "document-pick-customer")),
-      _clear(_tool(QStringLiteral("✕"), QStringLiteral("Limpar cliente"), "document-clear-customer")),
+      _reloadCustomers(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar clientes"), "document-reload-customers")),
+      _pick(_tool(QStringLiteral("search"), QStringLiteral("Pesquisar outro cliente"), "document-pick-customer")),
+      _clear(_tool(QStringLiteral("close"), QStringLiteral("Limpar cliente"), "document-clear-customer")),
       _types(new BvValueList(BvFieldDecoration{FervText::tr(QStringLiteral("Tipo de documento"))})),
-      _reloadTypes(_tool(QStringLiteral("⟳"), QStringLiteral("Atualizar tipos de documento"), "document-reload-types")),
+      _reloadTypes(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar tipos de documento"), "document-reload-types")),
       _new(bvButton(QStringLiteral("NOVO"), [this] { TaskStarter::start(&_documents, _documents.newDocument()); }))
 {
     setObjectName(QStringLiteral("document-filter-card"));
