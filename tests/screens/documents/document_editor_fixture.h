@@ -6,9 +6,12 @@
 #include "fake_backend.h"
 
 #include "screens/documents/document_editor_controller.h"
+#include "task_runner.h"
 #include "services/brevant_service.h"
 
 #include <QQueue>
+#include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
 namespace DocumentEditorFixture {
@@ -116,5 +119,64 @@ inline Row sentFields(const FakeBackend::Request &request)
         fields.remove(name);
     return fields;
 }
+
+
+// A listed document, its three lines as the line query gives them.
+inline const Row header{{"Documento", "17"},          {"Nome", "Padaria Central"}, {"Entidade", "C1"},
+                  {"Data_Documento", "2024-05-01"}, {"Data_Vencimento", "2024-05-31"}, {"Tipo_Documento", "FT"},
+                  {"Serie", "A"},               {"Estado", "Aberto"},         {"Valor_Total", "1.234,50"}};
+
+inline Row line(const QString &id, const QString &reference)
+{
+    return Row{{"Numero_Linha_Documento", id}, {"Linha", id},        {"Referencia", reference},
+               {"Descricao", "Pão"},            {"Quantidade", "2"}, {"Preco", "1,50"}};
+}
+
+inline const RowList lines{line("1", "PAO"), line("2", "BOLO"), line("3", "LEITE")};
+
+// A test class's base: init() calls setUp(), cleanup() tearDown(). The
+// back end answers the document's re-read with `header` and `lines`.
+class Fixture : public QObject {
+protected:
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    std::shared_ptr<Windows> _windows;
+
+    // An editor on the listed row; waits for its first re-read unless asked
+    // not to, and for its value lists when asked.
+    std::unique_ptr<DocumentEditorController> _open(const Row &row = Row{{"Documento", "17"}, {"Entidade", "C1"}},
+                                                    bool isNew = false, bool wait = true, bool waitForLists = false)
+    {
+        auto editor = std::make_unique<DocumentEditorController>(row, isNew, "pt", callbacks(_service, isNew));
+        editor->setPresenters(presenters(_windows));
+        QSignalSpy reloaded(editor.get(), &DocumentEditorController::reloaded);
+        QSignalSpy lists(editor.get(), &DocumentEditorController::lookupsLoaded);
+        if (wait && !isNew && !reloaded.wait(20000))
+            qWarning("the document was not read again");
+        if (waitForLists && lists.isEmpty() && !lists.wait(20000))
+            qWarning("the value lists did not load");
+        return editor;
+    }
+
+    int _sent(const QString &action) const { return int(_backend->requestsFor(action).size()); }
+    Row _last(const QString &action) const { return sentFields(_backend->requestsFor(action).last()); }
+
+    void setUp()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(rowsReply({}));
+        _backend->setReply("Document.Read", rowsReply({header}));
+        _backend->setReply("Document.Line.Query", rowsReply(lines));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _windows = std::make_shared<Windows>();
+    }
+
+    void tearDown()
+    {
+        _service.reset();
+        delete _backend;
+    }
+};
 
 } // namespace DocumentEditorFixture
