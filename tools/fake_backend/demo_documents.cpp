@@ -487,6 +487,20 @@ void installDemoDocuments(FakeBackend &backend)
         return catalogRead ? catalogRead(request) : _reply({});
     });
 
+    // The editor asks for a document's print by its number alone: the
+    // report's print query reads it as the document.
+    const auto printQuery = backend.responder(QStringLiteral("Document.Print.Query"));
+    if (printQuery) {
+        backend.setResponder(QStringLiteral("Document.Print.Query"), [printQuery](const Request &request) {
+            if (!request.elementText(QStringLiteral("Documento")).isNull())
+                return printQuery(request);
+            Request named = request;
+            const QString number = request.elementText(QStringLiteral("Query")).trimmed().toHtmlEscaped();
+            named.body.replace("</Query>", ("</Query><Documento>" + number + "</Documento>").toUtf8());
+            return printQuery(named);
+        });
+    }
+
     RowList types;
     for (const auto &[code, description] : _types)
         types.append(Row{{"Tipo", code}, {"Descricao", description}, {"Cliente", "1"}, {"Activo", "1"}, {"Recibo", "0"}});
