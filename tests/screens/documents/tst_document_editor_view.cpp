@@ -6,6 +6,7 @@
 #include "fake_backend.h"
 #include "sample_report_pdf.h"
 
+#include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/documents/document_line_dialog.h"
 #include "screens/workspace/workspace_controller.h"
@@ -116,6 +117,39 @@ private Q_SLOTS:
         QVERIFY(pdf->document()->getAllText(0).text().contains(u"Fatura FT A/17"));
         QCOMPARE(editor->controller()->field("Estado"), "Fechado");
         preview->reject();
+    }
+
+    // The header is read-only on the main section and editable on the data
+    // section; nothing that writes the whole header is offered before the
+    // document is read back, and a failed first read offers to read again.
+    void headerAndActionsFollowTheEditorState()
+    {
+        _backend->setReply("Document.Read", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        auto *controller =
+            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
+        DocumentEditorView view(controller);
+        view.resize(1400, 900);
+        view.show();
+        QVERIFY(!view.button("save")->isEnabled());
+        QVERIFY(!view.button("finalise")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(view.button("retry")->isVisible(), 20000);
+        QVERIFY(view.findChild<QLabel *>("document-error")->isVisible());
+        _backend->setReply("Document.Read", rowsReply({header}));
+        QTest::mouseClick(view.button("retry"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view.button("save")->isEnabled(), 20000);
+        QVERIFY(!view.button("retry")->isVisible());
+        QCOMPARE(view.input("Data_Vencimento")->text(), "2024-05-31");
+        QVERIFY(view.input("Data_Vencimento")->isReadOnly());
+        QTest::mouseClick(view.button("tab-data"), Qt::LeftButton);
+        QVERIFY(!view.input("Data_Vencimento")->isReadOnly());
+        // A due date that breaks its rule shows under its field; nothing goes out.
+        QTest::keyClick(view.input("Data_Vencimento"), Qt::Key_End);
+        QTest::keyClicks(view.input("Data_Vencimento"), "x");
+        QTest::mouseClick(view.button("save"), Qt::LeftButton);
+        QCOMPARE(controller->fieldError("Data_Vencimento").value_or(""), "Use uma data válida (aaaa-mm-dd)");
+        QCOMPARE(_backend->requestsFor("Document.Update").size(), 0);
+        QCOMPARE(view.input("Data_Vencimento")->text(), "2024-05-31x");
     }
 };
 
