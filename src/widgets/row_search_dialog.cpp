@@ -5,76 +5,95 @@
 #include "support/task_starter.h"
 #include "support/text_folding.h"
 #include "texts/ferv_text.h"
-#include "widgets/dialogs.h"
 #include "widgets/bv_look.h"
+#include "widgets/dialogs.h"
 
 #include <QDialogButtonBox>
-#include <QHeaderView>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-constexpr int _maximumRows = 50;
 constexpr int _debounceMs = 300;
 
 } // namespace
 
 RowSearchDialog::RowSearchDialog(RowPickRequest request, QWidget *parent)
-    : QDialog(parent), _request(std::move(request)), _box(new QLineEdit(this)), _table(new QTableWidget(this)),
-      _error(new QLabel(this)), _timer(new QTimer(this))
+    : QDialog(parent), _request(std::move(request)), _box(new QLineEdit(this)), _searchButton(new QPushButton(this)),
+      _progress(new QProgressBar(this)), _list(new QListWidget(this)), _empty(new QLabel(this)),
+      _timer(new QTimer(this))
 {
     setWindowTitle(FervText::tr(_request.title));
-    setMinimumSize(560, 420);
+    setMinimumWidth(820);
     auto *layout = new QVBoxLayout(this);
 
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(12);
     _box->setObjectName(QStringLiteral("row-search-box"));
     _box->setPlaceholderText(FervText::tr(_request.hint));
     _box->setAccessibleName(_box->placeholderText());
     _box->setClearButtonEnabled(true);
     _box->setText(_request.query);
-    layout->addWidget(_box);
+    searchRow->addWidget(_box, 1);
+    _searchButton->setObjectName(QStringLiteral("row-search-button"));
+    _searchButton->setText(FervText::tr(QStringLiteral("Pesquisar")));
+    _searchButton->setStyleSheet(BvLook::buttonSheet());
+    _searchButton->setAutoDefault(false);
+    searchRow->addWidget(_searchButton);
+    layout->addLayout(searchRow);
 
-    _error->setObjectName(QStringLiteral("row-search-error"));
-    _error->setTextFormat(Qt::PlainText);
-    _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
-    _error->hide();
-    layout->addWidget(_error);
+    _progress->setRange(0, 0);
+    _progress->setMaximumHeight(4);
+    _progress->setTextVisible(false);
+    layout->addWidget(_progress);
 
-    _table->setObjectName(QStringLiteral("row-search-rows"));
-    _table->setColumnCount(int(_request.columns.size()));
-    QStringList titles;
-    for (const BvColumn &column : std::as_const(_request.columns))
-        titles << FervText::tr(column.title);
-    _table->setHorizontalHeaderLabels(titles);
-    _table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    _table->verticalHeader()->hide();
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    _table->setSelectionMode(QAbstractItemView::SingleSelection);
-    layout->addWidget(_table, 1);
-    connect(_table, &QTableWidget::cellClicked, this, [this](int row, int) { choose(row); });
-    connect(_table, &QTableWidget::cellActivated, this, [this](int row, int) { choose(row); });
+    _list->setObjectName(QStringLiteral("row-search-rows"));
+    _list->setMaximumHeight(320);
+    _list->setMinimumHeight(200);
+    _list->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(_list, 1);
+    connect(_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { choose(_list->row(item)); });
+    connect(_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { choose(_list->row(item)); });
+
+    _empty->setObjectName(QStringLiteral("row-search-message"));
+    _empty->setTextFormat(Qt::PlainText);
+    _empty->setWordWrap(true);
+    _empty->setAlignment(Qt::AlignCenter);
+    layout->addWidget(_empty, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    auto *close = buttons->addButton(FervText::tr(QStringLiteral("Fechar")), QDialogButtonBox::RejectRole);
-    close->setAutoDefault(false);
+    auto *back = buttons->addButton(FervText::tr(QStringLiteral("VOLTAR")), QDialogButtonBox::RejectRole);
+    back->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    if (_request.requiresConfirmation) {
+        _ok = buttons->addButton(FervText::tr(QStringLiteral("OK")), QDialogButtonBox::AcceptRole);
+        _ok->setObjectName(QStringLiteral("row-search-ok"));
+        _ok->setStyleSheet(BvLook::buttonSheet());
+        _ok->setAutoDefault(false);
+        connect(_ok, &QPushButton::clicked, this, &RowSearchDialog::_accept);
+    }
     layout->addWidget(buttons);
 
     _timer->setSingleShot(true);
     _timer->setInterval(_debounceMs);
-    connect(_timer, &QTimer::timeout, this, [this] { TaskStarter::start(this, _search(_box->text().trimmed())); });
-    connect(_box, &QLineEdit::textEdited, this, &RowSearchDialog::_schedule);
+    connect(_timer, &QTimer::timeout, this, &RowSearchDialog::searchNow);
+    connect(_box, &QLineEdit::textChanged, this, &RowSearchDialog::_schedule);
+    connect(_box, &QLineEdit::returnPressed, this, &RowSearchDialog::searchNow);
+    connect(_searchButton, &QPushButton::clicked, this, &RowSearchDialog::searchNow);
 
+    _shown = _request.initialRows.mid(0, maximumRows);
+    if (_request.requiresConfirmation)
+        _selected = preferredRow(_shown, std::nullopt, _request.preferredCode);
+    _refresh();
     if (_request.query.trimmed().size() >= _request.minimum)
-        TaskStarter::start(this, _search(_request.query.trimmed()));
+        searchNow();
 }
 
 RowSearchDialog::~RowSearchDialog() = default;
@@ -83,38 +102,61 @@ void RowSearchDialog::_schedule()
 {
     _timer->stop();
     const QString text = _box->text().trimmed();
-    if (text.size() >= _request.minimum && text != u"%")
+    if (text.size() >= _request.minimum && text != u"%") {
         _timer->start();
+        return;
+    }
+    _shown.clear();
+    _message.reset();
+    _refresh();
 }
 
-QCoro::Task<> RowSearchDialog::_search(QString text)
+void RowSearchDialog::searchNow()
 {
-    if (!_request.search)
+    _timer->stop();
+    TaskStarter::start(this, _search());
+}
+
+QCoro::Task<> RowSearchDialog::_search()
+{
+    const QString text = _box->text().trimmed();
+    if (!_request.search || text.size() < _request.minimum || text == u"%")
         co_return;
     QPointer<RowSearchDialog> self = this;
-    const LatestRequest::Ticket id = _searchId.next();
+    _loading = true;
+    _message.reset();
+    _refresh();
     const auto search = _request.search;
     std::optional<QString> failure;
     RowList rows;
     try {
         rows = co_await search(text);
     } catch (const BrevantException &error) {
-        failure = BrevantErrorText::forDisplay(error);
+        failure = BrevantErrorText::localize(error.rawMessage(), error.code(), error.fromServer());
     } catch (...) {
         failure = BrevantErrorText::localize(QStringLiteral("O serviço não respondeu ao pedido. Tente novamente."),
                                              BrevantException::connection);
     }
-    if (!self || !_searchId.isCurrent(id))
+    if (!self)
         co_return;
-    _error->setText(failure.value_or(QString()));
-    _error->setVisible(failure.has_value());
-    if (!failure)
-        _show(matching(rows, text));
+    _loading = false;
+    if (failure) {
+        // Shown even when the text changed meanwhile.
+        _shown.clear();
+        _message = failure;
+    } else if (_box->text().trimmed() == text) {
+        _shown = matching(rows, text).mid(0, maximumRows);
+        if (_request.requiresConfirmation)
+            _selected = preferredRow(_shown, _selected, _request.preferredCode);
+    }
+    _refresh();
 }
 
 RowList RowSearchDialog::matching(const RowList &rows, const QString &text)
 {
     const QString folded = foldAccents(text.trimmed());
+    if (folded.isEmpty())
+        return rows;
     RowList kept;
     for (const Row &row : rows) {
         for (const auto &[name, value] : row) {
@@ -127,21 +169,93 @@ RowList RowSearchDialog::matching(const RowList &rows, const QString &text)
     return kept.isEmpty() ? rows : kept;
 }
 
-void RowSearchDialog::_show(const RowList &rows)
+QString RowSearchDialog::rowCode(const Row &row)
 {
-    _shown = rows.mid(0, _maximumRows);
-    _table->setRowCount(int(_shown.size()));
-    for (int r = 0; r < _shown.size(); ++r) {
-        for (int c = 0; c < _request.columns.size(); ++c)
-            _table->setItem(r, c, new QTableWidgetItem(_request.columns[c].value(_shown[r])));
+    return row.firstNonBlank({u"Codigo", u"Entidade", u"Referencia"});
+}
+
+std::optional<Row> RowSearchDialog::preferredRow(const RowList &rows, const std::optional<Row> &selected,
+                                                 const QString &preferredCode)
+{
+    if (rows.isEmpty())
+        return std::nullopt;
+    QStringList candidates;
+    if (selected)
+        candidates << rowCode(*selected);
+    candidates << preferredCode.trimmed();
+    for (const QString &code : std::as_const(candidates)) {
+        if (code.isEmpty())
+            continue;
+        for (const Row &row : rows) {
+            if (rowCode(row) == code)
+                return row;
+        }
     }
+    return rows.first();
+}
+
+QString RowSearchDialog::emptyText() const
+{
+    if (_message)
+        return *_message;
+    if (_box->text().trimmed().size() < _request.minimum)
+        return FervText::format(QStringLiteral("Digite pelo menos {p0} caracteres."),
+                                {QString::number(_request.minimum)});
+    return FervText::tr(QStringLiteral("Sem resultados."));
+}
+
+void RowSearchDialog::_refresh()
+{
+    _searchButton->setEnabled(!_loading);
+    _progress->setVisible(_loading);
+    const bool listed = !_shown.isEmpty() || _loading;
+    _list->setVisible(listed);
+    _empty->setVisible(!listed);
+    _empty->setText(emptyText());
+    _empty->setStyleSheet(_message ? QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError))
+                                   : QString());
+    _list->clear();
+    for (const Row &row : std::as_const(_shown)) {
+        QString title;
+        QStringList others;
+        for (qsizetype c = 0; c < _request.columns.size(); ++c) {
+            const QString value = _request.columns[c].value(row);
+            if (c == 0)
+                title = value;
+            else if (!value.isEmpty())
+                others << value;
+        }
+        QString text = title;
+        if (!others.isEmpty())
+            text += u'\n' + others.join(QStringLiteral(" · "));
+        const bool selected = _request.requiresConfirmation && _selected && *_selected == row;
+        if (_request.requiresConfirmation)
+            text = (selected ? QStringLiteral("◉  ") : QStringLiteral("○  ")) + text;
+        auto *item = new QListWidgetItem(text, _list);
+        item->setSelected(selected);
+    }
+    if (_ok)
+        _ok->setEnabled(_selected.has_value());
 }
 
 void RowSearchDialog::choose(int index)
 {
     if (index < 0 || index >= _shown.size())
         return;
+    if (_request.requiresConfirmation) {
+        _selected = _shown[index];
+        _refresh();
+        return;
+    }
     _chosen = _shown[index];
+    accept();
+}
+
+void RowSearchDialog::_accept()
+{
+    if (!_selected)
+        return;
+    _chosen = _selected;
     accept();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "services/row.h"
-#include "support/latest_request.h"
 #include "widgets/bv_column.h"
 
 #include <QCoroTask>
@@ -13,7 +12,9 @@
 
 class QLabel;
 class QLineEdit;
-class QTableWidget;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
 class QTimer;
 
 // What a search-and-pick dialog is asked to show.
@@ -21,9 +22,15 @@ struct RowPickRequest {
     QString title;
     QString hint;
     QString query; // put into the search box; searched at once when long enough
-    int minimum = 3; // characters a search needs
+    int minimum = 3; // characters a search needs (0: an empty search runs)
     QList<BvColumn> columns;
     std::function<QCoro::Task<RowList>(QString)> search;
+    // A tap selects and "OK" returns; without, a tap returns at once.
+    bool requiresConfirmation = false;
+    // The code to select first, with confirmation.
+    QString preferredCode;
+    // Shown before any search.
+    RowList initialRows;
 };
 
 // Shows a picker and gives the row chosen, or none.
@@ -31,20 +38,32 @@ using RowPicker = std::function<QCoro::Task<std::optional<Row>>(RowPickRequest)>
 
 // The workspace's search-and-pick dialog: a search box that searches 300 ms
 // after the last change (at least `minimum` characters, never "%"), the rows
-// that hold the text (all of them when none does), at most 50, in a table; a
-// tap on a row closes the dialog with it.
+// that hold the text (all of them when none does), at most 50, one line each.
+// Without confirmation a tap closes the dialog with the row; with it a tap
+// selects the row (a radio mark) and "OK" closes with it.
 class RowSearchDialog : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int maximumRows = 50;
+
     explicit RowSearchDialog(RowPickRequest request, QWidget *parent = nullptr);
     ~RowSearchDialog() override;
 
     const std::optional<Row> &chosen() const { return _chosen; }
     const RowList &shownRows() const { return _shown; }
+    const std::optional<Row> &selectedRow() const { return _selected; }
+    bool loading() const { return _loading; }
+    // The error shown in place of the list, or none.
+    const std::optional<QString> &message() const { return _message; }
+    // What the dialog says where no rows show.
+    QString emptyText() const;
     QLineEdit *searchBox() const { return _box; }
-    QTableWidget *table() const { return _table; }
-    QLabel *errorLabel() const { return _error; }
+    QListWidget *list() const { return _list; }
+    QPushButton *okButton() const { return _ok; }
+    // A tap on a shown row.
     void choose(int index);
+    // Runs a search now (Enter, "Pesquisar").
+    void searchNow();
 
     // Opens a dialog over `parent`, completes with the chosen row and deletes
     // the dialog.
@@ -53,18 +72,30 @@ public:
     // The rows any of whose values hold the text, both folded to lower case
     // without accents; all of them when none does.
     static RowList matching(const RowList &rows, const QString &text);
+    // The first non-blank of Codigo, Entidade, Referencia, trimmed.
+    static QString rowCode(const Row &row);
+    // The row whose code is the selected one's, else the preferred code's,
+    // else the first.
+    static std::optional<Row> preferredRow(const RowList &rows, const std::optional<Row> &selected,
+                                           const QString &preferredCode);
 
 private:
     void _schedule();
-    QCoro::Task<> _search(QString text);
-    void _show(const RowList &rows);
+    QCoro::Task<> _search();
+    void _refresh();
+    void _accept();
 
     RowPickRequest _request;
     QLineEdit *_box;
-    QTableWidget *_table;
-    QLabel *_error;
+    QPushButton *_searchButton;
+    QProgressBar *_progress;
+    QListWidget *_list;
+    QLabel *_empty;
+    QPushButton *_ok = nullptr;
     QTimer *_timer;
-    LatestRequest _searchId;
     RowList _shown;
+    std::optional<Row> _selected;
     std::optional<Row> _chosen;
+    std::optional<QString> _message;
+    bool _loading = false;
 };

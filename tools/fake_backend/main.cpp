@@ -25,6 +25,7 @@
 #include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
+#include "demo_documents.h"
 #include "demo_entities.h"
 #include "demo_kanban.h"
 #include "demo_pos.h"
@@ -209,6 +210,8 @@ int main(int argc, char *argv[])
     installDemoAssistant(backend);
     installDemoAgenda(backend);
     installDemoRepairs(backend);
+    // The commercial documents, after the catalog whose reads they extend.
+    installDemoDocuments(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));

@@ -3,19 +3,8 @@
 #include "screens/workspace/workspace_controller.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "services/documents/document_record.h"
 #include "texts/ferv_text.h"
-
-namespace {
-
-// A copy of `base` with every field of `over` laid on it.
-Row _overlay(Row base, const Row &over)
-{
-    for (const auto &[name, value] : over)
-        base.insert(name, value);
-    return base;
-}
-
-} // namespace
 
 WorkspaceEditors::WorkspaceEditors(WorkspaceController &workspace) : _workspace(workspace)
 { }
@@ -93,7 +82,8 @@ QCoro::Task<Row> WorkspaceEditors::saveDocument(Row fields)
         co_return Row(fallback);
 
     const RowList read = co_await service->query(session, QStringLiteral("Document.Read"), 0, key);
-    const Row header = read.isEmpty() ? fallback : _overlay(fields, read.first());
+    // The re-read header keeps the name the fields had when it brings none.
+    const Row header = read.isEmpty() ? fallback : DocumentRecord::mergeHeader(fields, read.first());
     if (workspace) {
         workspace->records().open(Kind::document, header);
         co_await workspace->load();

@@ -3,6 +3,7 @@
 #include "models/app_brand.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/assistant/ai_screen.h"
+#include "screens/documents/document_editor_view.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
 #include "screens/finance/finance_document_printer.h"
@@ -20,6 +21,8 @@
 #include "screens/workspace/workspace_catalog_cards.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
+#include "screens/workspace/workspace_document_card.h"
+#include "screens/workspace/workspace_documents.h"
 #include "screens/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/brevant_error_text.h"
@@ -373,6 +376,13 @@ QWidget *WorkspaceScreen::_buildBody()
     _categoryCard = new CategoryFilterCard(*_catalog);
     filter->addWidget(_catalogCard);
     filter->addWidget(_categoryCard);
+    _documents = new WorkspaceDocuments(*_controller, this);
+    _documents->setPicker([self = QPointer<WorkspaceScreen>(this)](RowPickRequest request) {
+        return RowSearchDialog::pick(self, std::move(request));
+    });
+    connect(_documents, &WorkspaceDocuments::changed, this, &WorkspaceScreen::_refresh);
+    _documentCard = new WorkspaceDocumentCard(*_controller, *_documents);
+    filter->addWidget(_documentCard);
 
     _progress = new QProgressBar;
     _progress->setRange(0, 0);
@@ -632,6 +642,8 @@ void WorkspaceScreen::_details(const Row &row)
         TaskStarter::start(this, _catalog->openCategory(row, false));
         return;
     case WorkspaceRecord::document:
+        TaskStarter::start(this, _documents->openDocument(row));
+        return;
     case WorkspaceRecord::entity:
         // Their record editors come with the documents and entities work.
         _pushUnavailable(module.title);
@@ -734,6 +746,82 @@ bool WorkspaceScreen::_showRecordEditor(const WorkspaceModule &module)
         _content->addWidget(_recordEditor);
     }
     _content->setCurrentWidget(_recordEditor);
+    return true;
+}
+
+namespace {
+
+// The identity of an open document: a fresh editor replaces the old one
+// when it changes (a new document once created).
+QString _documentKey(const OpenRecord &open)
+{
+    if (open.isNew)
+        return QStringLiteral("new");
+    return open.row.firstPresent({u"Documento", u"Numero", u"Codigo"}, "");
+}
+
+QCoro::Task<RowList> _unavailable()
+{
+    throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+    co_return RowList();
+}
+
+QCoro::Task<std::optional<Row>> _saveDocument(QPointer<WorkspaceController> workspace, Row fields)
+{
+    if (!workspace)
+        throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+    const Row saved = co_await workspace->editors().saveDocument(std::move(fields));
+    co_return saved;
+}
+
+} // namespace
+
+// Shows the open document's editor in place of the list, a fresh one for
+// every document opened; lets it go once the document is closed.
+bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
+{
+    const OpenRecord *open =
+        module.record == WorkspaceRecord::document ? _controller->records().at(WorkspaceRecord::document) : nullptr;
+    const QString key = open ? QString::number(_documents->openCount()) + u'/' + _documentKey(*open) : QString();
+    if (_documentEditor && (!open || key != _documentEditorKey)) {
+        // Closed from inside its own handlers: let them finish first.
+        _content->removeWidget(_documentEditor);
+        _documentEditor->deleteLater();
+        _documentEditor = nullptr;
+    }
+    if (!open)
+        return false;
+    if (!_documentEditor) {
+        QPointer<WorkspaceController> workspace = _controller;
+        QPointer<WorkspaceDocuments> documents = _documents;
+        DocumentEditorController::Callbacks callbacks{
+            [workspace](QString action, QString key) -> QCoro::Task<RowList> {
+                if (!workspace)
+                    return _unavailable();
+                return workspace->editors().queryCallback(std::move(action), std::move(key));
+            },
+            [workspace](QString action, QString key, Row fields) -> QCoro::Task<RowList> {
+                if (!workspace)
+                    return _unavailable();
+                return workspace->editors().documentExecuteCallback(std::move(action), std::move(key),
+                                                                    std::move(fields));
+            },
+            [workspace](Row fields) -> QCoro::Task<std::optional<Row>> {
+                return _saveDocument(workspace, std::move(fields));
+            },
+            [documents] {
+                if (documents)
+                    documents->closeDocument();
+            },
+            {},
+        };
+        auto *controller = new DocumentEditorController(open->row, open->isNew, _controller->session().lingua,
+                                                        std::move(callbacks));
+        _documentEditor = new DocumentEditorView(controller);
+        _documentEditorKey = key;
+        _content->addWidget(_documentEditor);
+    }
+    _content->setCurrentWidget(_documentEditor);
     return true;
 }
 
@@ -848,6 +936,8 @@ void WorkspaceScreen::_refreshBody()
         _table->setSort(std::nullopt);
         if (module.panel == WorkspacePanel::catalog)
             TaskStarter::start(this, _catalog->prepareCatalog());
+        if (module.panel == WorkspacePanel::documents)
+            TaskStarter::start(this, _documents->prepare());
     }
     if (_ownBody) {
         _body->setCurrentWidget(_ownBody);
@@ -871,12 +961,13 @@ void WorkspaceScreen::_refreshBody()
     _search->setVisible(!categories);
     _catalogCard->setVisible(module.panel == WorkspacePanel::catalog);
     _categoryCard->setVisible(categories);
+    _documentCard->setVisible(module.panel == WorkspacePanel::documents);
     _searchHint->setText(
         BrevantErrorText::localize(QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."),
                                    QStringLiteral("ENTITY_SEARCH_SERVER")));
     _progress->setVisible(_controller->loading());
 
-    if (_showEntityEditor(module) || _showRecordEditor(module))
+    if (_showEntityEditor(module) || _showRecordEditor(module) || _showDocumentEditor(module))
         return;
     const WorkspaceController::PaneContent content = _controller->paneContent();
     switch (content.kind) {

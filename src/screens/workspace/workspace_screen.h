@@ -17,6 +17,8 @@ class QStackedWidget;
 class QToolButton;
 class QBoxLayout;
 class WorkspaceCatalog;
+class WorkspaceDocuments;
+class DocumentEditorView;
 class WorkspaceController;
 class WorkspaceDashboard;
 class WorkspaceTable;
@@ -48,6 +50,9 @@ public:
     WorkspaceCatalog *catalog() const { return _catalog; }
     // The article or category editor while one is open.
     QWidget *recordEditor() const { return _recordEditor; }
+    WorkspaceDocuments *documents() const { return _documents; }
+    // The document editor while a document is open.
+    DocumentEditorView *documentEditor() const { return _documentEditor; }
     bool drawerOpen() const;
     // The one document print of the workspace, for the finance lists.
     FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
@@ -91,6 +96,7 @@ private:
     void _openEntity(const Row &record, bool isNew);
     bool _showEntityEditor(const WorkspaceModule &module);
     bool _showRecordEditor(const WorkspaceModule &module);
+    bool _showDocumentEditor(const WorkspaceModule &module);
     void _onSessionEnded();
 
     WorkspaceController *_controller;
@@ -148,4 +154,10 @@ private:
     QWidget *_categoryCard = nullptr;
     QWidget *_recordEditor = nullptr;
     int _recordEditorOpen = -1;
+    // The documents module: its state, card and open editor, with the
+    // identity of the document the editor was built for.
+    WorkspaceDocuments *_documents = nullptr;
+    QWidget *_documentCard = nullptr;
+    DocumentEditorView *_documentEditor = nullptr;
+    QString _documentEditorKey;
 };

@@ -1,0 +1,623 @@
+#include "screens/documents/document_editor_view.h"
+
+#include "screens/documents/document_line_dialog.h"
+#include "services/documents/document_rules.h"
+#include "support/task_starter.h"
+#include "texts/bv_number_format.h"
+#include "widgets/document_preview/document_print_open.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/flow_layout.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <cmath>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using List = DocumentEditorController::List;
+
+QIcon _icon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+}
+
+QString _red()
+{
+    return QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError));
+}
+
+QLabel *_caption(const QString &text)
+{
+    auto *label = new QLabel(FervText::tr(text));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
+    return label;
+}
+
+QLabel *_title(const QString &text)
+{
+    auto *label = new QLabel(FervText::tr(text));
+    label->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(BvLook::css(BvLook::Colour::title)));
+    return label;
+}
+
+QFrame *_paper()
+{
+    auto *frame = new QFrame;
+    frame->setStyleSheet(QStringLiteral("QFrame#paper { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                             .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
+    frame->setObjectName(QStringLiteral("paper"));
+    return frame;
+}
+
+QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
+{
+    QList<BvValueListEntry> entries;
+    for (const LookupEntry &value : values)
+        entries.append({value.code, value.description});
+    return entries;
+}
+
+// A number cell: formatted when it reads, as written when not, "—" empty.
+QString _numberCell(const QString &text, int decimals)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QStringLiteral("—");
+    bool ok = false;
+    const double value = QString(trimmed).replace(u',', u'.').toDouble(&ok);
+    return ok ? bvFormatNumber(value, decimals) : text;
+}
+
+QString _product(const Row &line)
+{
+    const auto quantity = DocumentRules::displayNumber(line.value(u"Quantidade", ""));
+    const auto price = DocumentRules::displayNumber(line.value(u"Preco", ""));
+    if (!quantity || !price || !std::isfinite(*quantity * *price))
+        return QStringLiteral("—");
+    return DocumentRules::displayPositive(QString::number(*quantity * *price, 'f', 10));
+}
+
+} // namespace
+
+DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWidget *parent)
+    : QWidget(parent), _controller(controller)
+{
+    _controller->setParent(this);
+    setObjectName(QStringLiteral("document-editor"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto *card = new QWidget;
+    card->setMaximumWidth(1240);
+    scroll->setWidget(card);
+    auto *layout = new QVBoxLayout(card);
+    layout->setSpacing(10);
+
+    if (!_controller->isNew())
+        layout->addWidget(_buildActionBar());
+    auto *errorRow = new QHBoxLayout;
+    _error = new QLabel;
+    _error->setObjectName(QStringLiteral("document-error"));
+    _error->setTextFormat(Qt::PlainText);
+    _error->setWordWrap(true);
+    _error->setStyleSheet(_red());
+    errorRow->addWidget(_error, 1);
+    _retry = _button(QStringLiteral("retry"), QStringLiteral("Ler novamente"), false);
+    connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->reload()); });
+    errorRow->addWidget(_retry);
+    layout->addLayout(errorRow);
+    _sectionErrors = new QLabel;
+    _sectionErrors->setTextFormat(Qt::PlainText);
+    _sectionErrors->setStyleSheet(_red());
+    layout->addWidget(_sectionErrors);
+
+    if (_controller->isNew()) {
+        layout->addWidget(_buildNewForm());
+    } else {
+        layout->addWidget(_buildHeader());
+        _sections = new QStackedWidget;
+        auto *main = new QWidget;
+        auto *mainLayout = new QVBoxLayout(main);
+        mainLayout->setContentsMargins(0, 0, 0, 0);
+        mainLayout->addWidget(_title(QStringLiteral("Linhas do documento")));
+        mainLayout->addWidget(_buildCreator());
+        _lines = new QTableWidget;
+        _lines->setObjectName(QStringLiteral("document-lines"));
+        _lines->setColumnCount(10);
+        _lines->verticalHeader()->hide();
+        _lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        _lines->setSelectionMode(QAbstractItemView::NoSelection);
+        _lines->setMinimumWidth(1100);
+        _lines->setMinimumHeight(220);
+        const QList<int> widths{52, 112, 160, 320, 76, 86, 70, 70, 95, 104};
+        for (int c = 0; c < widths.size(); ++c)
+            _lines->setColumnWidth(c, widths[c]);
+        _lines->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
+        auto *linesScroll = new QScrollArea;
+        linesScroll->setWidgetResizable(true);
+        linesScroll->setWidget(_lines);
+        linesScroll->setMinimumHeight(240);
+        mainLayout->addWidget(linesScroll);
+        _noLines = new QLabel;
+        mainLayout->addWidget(_noLines);
+        _sections->addWidget(main);
+        auto *data = new QWidget;
+        auto *dataLayout = new QVBoxLayout(data);
+        auto *note = new QLabel(FervText::tr(QStringLiteral("Os dados do cabeçalho podem ser alterados acima.")));
+        note->setWordWrap(true);
+        dataLayout->addWidget(note);
+        _sections->addWidget(data);
+        layout->addWidget(_sections);
+        layout->addWidget(_buildSummary());
+    }
+    layout->addStretch();
+
+    _controller->setPresenters({
+        [self = QPointer<DocumentEditorView>(this)]() -> QCoro::Task<std::optional<QString>> {
+            return DocumentCancelDialog::present(self);
+        },
+        [self = QPointer<DocumentEditorView>(this)](DocumentLineSetup setup) {
+            return DocumentLineDialog::present(self, std::move(setup));
+        },
+        [self = QPointer<DocumentEditorView>(this)](RowPickRequest request) {
+            return RowSearchDialog::pick(self, std::move(request));
+        },
+        [self = QPointer<DocumentEditorView>(this), query = _controller->queryCallback()](Row row) {
+            return openDocumentPrint(self, std::move(row), PrintQuery(query));
+        },
+    });
+    connect(_controller, &DocumentEditorController::changed, this, &DocumentEditorView::_refresh);
+    FervText::build(this, [this] { _retranslate(); });
+}
+
+QPushButton *DocumentEditorView::button(const QString &name) const
+{
+    return _buttons.value(name);
+}
+
+QPushButton *DocumentEditorView::_button(const QString &name, const QString &label, bool filled)
+{
+    auto *button = new QPushButton(FervText::tr(label));
+    button->setObjectName(QStringLiteral("document-") + name);
+    button->setProperty("sourceLabel", label);
+    button->setStyleSheet(BvLook::buttonSheet(!filled));
+    button->setMinimumHeight(36);
+    _buttons.insert(name, button);
+    return button;
+}
+
+QWidget *DocumentEditorView::_buildActionBar()
+{
+    auto *bar = new QWidget;
+    auto *flow = new FlowLayout(bar, 8, 8);
+    auto *documents = _button(QStringLiteral("tab-main"), QStringLiteral("DOCUMENTOS"), false);
+    documents->setCheckable(true);
+    connect(documents, &QPushButton::clicked, this, [this] { setSection(0); });
+    flow->addWidget(documents);
+    auto *data = _button(QStringLiteral("tab-data"), QStringLiteral("DADOS COMPLEMENTARES"), false);
+    data->setCheckable(true);
+    connect(data, &QPushButton::clicked, this, [this] { setSection(2); });
+    flow->addWidget(data);
+    auto *back = _button(QStringLiteral("back"), QStringLiteral("VOLTAR"), false);
+    connect(back, &QPushButton::clicked, this, [this] { _controller->close(); });
+    flow->addWidget(back);
+    auto *save = _button(QStringLiteral("save"), QStringLiteral("GRAVAR"), true);
+    connect(save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
+    flow->addWidget(save);
+    if (_controller->canDelete()) {
+        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("ELIMINAR"), false);
+        connect(remove, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->remove()); });
+        flow->addWidget(remove);
+    }
+    auto *cancel = _button(QStringLiteral("cancel"), QStringLiteral("ANULAR"), false);
+    connect(cancel, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->cancel()); });
+    flow->addWidget(cancel);
+    auto *finalise = _button(QStringLiteral("finalise"), QStringLiteral("FINALIZAR"), true);
+    connect(finalise, &QPushButton::clicked, this,
+            [this] { TaskStarter::start(_controller, _controller->finalise()); });
+    flow->addWidget(finalise);
+    auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false);
+    connect(print, &QPushButton::clicked, this,
+            [this] { TaskStarter::start(_controller, _controller->printDocument()); });
+    flow->addWidget(print);
+    return bar;
+}
+
+QWidget *DocumentEditorView::_field(const QString &key, const QString &label, int width, bool header)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(_caption(label));
+    auto *edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("document-field-") + key);
+    edit->setAccessibleName(FervText::tr(label));
+    connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) {
+        _controller->setField(key, text);
+        if (key == u"LinhaProduto")
+            _controller->scheduleInlineProductSearch(text);
+    });
+    layout->addWidget(edit);
+    auto *error = new QLabel;
+    error->setTextFormat(Qt::PlainText);
+    error->setStyleSheet(_red());
+    error->hide();
+    layout->addWidget(error);
+    if (width > 0)
+        box->setFixedWidth(width);
+    _edits.insert(key, edit);
+    _fieldErrors.insert(key, error);
+    if (header)
+        _headerInputs.append(edit);
+    return box;
+}
+
+QWidget *DocumentEditorView::_list(const QString &key, const QString &label, List list, int width, bool header)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(_caption(label));
+    auto *values = new BvValueList;
+    values->setObjectName(QStringLiteral("document-list-") + key);
+    values->setSearchable(false);
+    values->setOnChanged([this, key](const QVariant &value) {
+        const QString code = value.toString();
+        if (key == u"Tipo")
+            TaskStarter::start(_controller, _controller->chooseType(code));
+        else
+            _controller->setField(key, code);
+    });
+    layout->addWidget(values);
+    box->setFixedWidth(width);
+    _lists.insert(key, values);
+    _listSources.insert(key, list);
+    if (header)
+        _headerInputs.append(values);
+    return box;
+}
+
+QWidget *DocumentEditorView::_buildHeader()
+{
+    auto *paper = _paper();
+    auto *row = new QHBoxLayout(paper);
+    auto *left = new QVBoxLayout;
+    _company = new QLabel;
+    _company->setObjectName(QStringLiteral("document-company"));
+    _company->setTextFormat(Qt::PlainText);
+    _company->setAlignment(Qt::AlignCenter);
+    _company->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _companyLines = new QLabel;
+    _companyLines->setTextFormat(Qt::PlainText);
+    left->addWidget(_company);
+    left->addWidget(_companyLines);
+    left->addWidget(_field(QStringLiteral("Data"), QStringLiteral("Data documento"), 200, true));
+    left->addWidget(_field(QStringLiteral("Data_Vencimento"), QStringLiteral("Vencimento"), 200, true));
+    left->addWidget(_list(QStringLiteral("Vendedor"), QStringLiteral("Vendedor"), List::sellers, 260, true));
+    left->addStretch();
+    row->addLayout(left, 1);
+    auto *rule = new QFrame;
+    rule->setFrameShape(QFrame::VLine);
+    row->addWidget(rule);
+    auto *right = new QVBoxLayout;
+    right->addWidget(_caption(QStringLiteral("Cliente")));
+    _customer = new QLabel;
+    _customer->setObjectName(QStringLiteral("document-customer"));
+    _customer->setTextFormat(Qt::PlainText);
+    _customer->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    right->addWidget(_customer);
+    right->addWidget(_list(QStringLiteral("Morada"), QStringLiteral("Morada"), List::entityAddresses, 420, true));
+    right->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("- Referência externa"), 420, true));
+    _discounts = new QLabel;
+    _discounts->setTextFormat(Qt::PlainText);
+    right->addWidget(_discounts);
+    auto *typeRow = new QHBoxLayout;
+    typeRow->addWidget(_list(QStringLiteral("Tipo"), QStringLiteral("Tipo de documento"), List::documentTypes, 240));
+    typeRow->addWidget(_list(QStringLiteral("Serie"), QStringLiteral("Série"), List::series, 160, true));
+    typeRow->addStretch();
+    right->addLayout(typeRow);
+    right->addStretch();
+    row->addLayout(right, 1);
+    return paper;
+}
+
+QWidget *DocumentEditorView::_buildCreator()
+{
+    auto *creator = new QWidget;
+    auto *flow = new FlowLayout(creator, 8, 8);
+    flow->addWidget(_field(QStringLiteral("LinhaEAN"), QStringLiteral("EAN"), 110));
+    flow->addWidget(_field(QStringLiteral("LinhaProduto"), QStringLiteral("Produto/Serviço"), 220));
+    auto *search = new QToolButton;
+    search->setObjectName(QStringLiteral("document-product-search"));
+    search->setIcon(_icon(QStringLiteral("search")));
+    search->setToolTip(FervText::tr(QStringLiteral("Pesquisar produto/serviço")));
+    connect(search, &QToolButton::clicked, this,
+            [this] { TaskStarter::start(_controller, _controller->pickInlineProduct()); });
+    flow->addWidget(search);
+    flow->addWidget(_field(QStringLiteral("LinhaDescricao"), QStringLiteral("Descrição"), 260));
+    flow->addWidget(_field(QStringLiteral("LinhaQuantidade"), QStringLiteral("Qtd."), 70));
+    flow->addWidget(_field(QStringLiteral("LinhaPreco"), QStringLiteral("Preço"), 90));
+    flow->addWidget(_field(QStringLiteral("LinhaDesconto"), QStringLiteral("Desconto"), 90));
+    flow->addWidget(_list(QStringLiteral("LinhaIVA"), QStringLiteral("IVA"), List::vatCodes, 120));
+    auto *create = _button(QStringLiteral("create-line"), QStringLiteral("CRIAR LINHA"), true);
+    connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->createLine()); });
+    flow->addWidget(create);
+    auto *clear = _button(QStringLiteral("clear-line"), QStringLiteral("LIMPAR"), false);
+    connect(clear, &QPushButton::clicked, this, [this] { _controller->clearLineInputs(); });
+    flow->addWidget(clear);
+    return creator;
+}
+
+QWidget *DocumentEditorView::_buildSummary()
+{
+    auto *paper = _paper();
+    paper->setMaximumWidth(360);
+    auto *layout = new QVBoxLayout(paper);
+    layout->addWidget(_title(QStringLiteral("Resumo")));
+    const QList<std::pair<QString, QString>> rows{
+        {"Sub_Total", "Débito"}, {"Credito_Total", "Crédito"}, {"IVA_Total", "Impostos"}, {"Total", "Total"}};
+    for (const auto &[key, label] : rows) {
+        auto *line = new QHBoxLayout;
+        auto *caption = new QLabel(FervText::tr(label));
+        auto *value = new QLabel;
+        value->setObjectName(QStringLiteral("document-summary-") + key);
+        value->setAlignment(Qt::AlignRight);
+        if (key == u"Total") {
+            caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            value->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        }
+        line->addWidget(caption);
+        line->addWidget(value, 1);
+        layout->addLayout(line);
+        _summary.insert(key, value);
+    }
+    return paper;
+}
+
+QWidget *DocumentEditorView::_buildNewForm()
+{
+    auto *paper = _paper();
+    auto *layout = new QVBoxLayout(paper);
+    auto *top = new QHBoxLayout;
+    top->addStretch();
+    auto *documents = _button(QStringLiteral("back"), QStringLiteral("DOCUMENTOS"), false);
+    connect(documents, &QPushButton::clicked, this, [this] { _controller->close(); });
+    top->addWidget(documents);
+    layout->addLayout(top);
+    auto *heading = new QHBoxLayout;
+    auto *company = new QVBoxLayout;
+    _company = new QLabel;
+    _company->setObjectName(QStringLiteral("document-company"));
+    _company->setTextFormat(Qt::PlainText);
+    _company->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _companyLines = new QLabel;
+    _companyLines->setTextFormat(Qt::PlainText);
+    company->addWidget(_company);
+    company->addWidget(_companyLines);
+    heading->addLayout(company, 1);
+    auto *customer = new QVBoxLayout;
+    customer->addWidget(_caption(QStringLiteral("Cliente")));
+    _customer = new QLabel;
+    _customer->setObjectName(QStringLiteral("document-customer"));
+    _customer->setTextFormat(Qt::PlainText);
+    customer->addWidget(_customer);
+    heading->addLayout(customer, 1);
+    layout->addLayout(heading);
+    auto *first = new QWidget;
+    auto *firstRow = new FlowLayout(first, 12, 12);
+    firstRow->addWidget(_list(QStringLiteral("Moeda"), QStringLiteral("Moeda"), List::currencies, 250));
+    firstRow->addWidget(_list(QStringLiteral("Tipo"), QStringLiteral("Tipo de documento"), List::documentTypes, 320));
+    firstRow->addWidget(_list(QStringLiteral("Serie"), QStringLiteral("Série"), List::series, 180));
+    firstRow->addWidget(_field(QStringLiteral("Data"), QStringLiteral("Data documento"), 170));
+    layout->addWidget(first);
+    auto *second = new QWidget;
+    auto *secondRow = new FlowLayout(second, 12, 12);
+    secondRow->addWidget(_field(QStringLiteral("DescontoGeral1"), QStringLiteral("Desconto geral 1 (%)"), 150));
+    secondRow->addWidget(_field(QStringLiteral("DescontoGeral2"), QStringLiteral("Desconto geral 2 (%)"), 150));
+    secondRow->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("Referência externa"), 220));
+    secondRow->addWidget(_field(QStringLiteral("Observacoes"), QStringLiteral("Observações"), 330));
+    auto *create = _button(QStringLiteral("create"), QStringLiteral("CRIAR DOCUMENTO"), true);
+    create->setFixedSize(160, 48);
+    connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
+    secondRow->addWidget(create);
+    layout->addWidget(second);
+    return paper;
+}
+
+void DocumentEditorView::setSection(int section)
+{
+    _section = section;
+    if (_sections)
+        _sections->setCurrentIndex(section == 0 ? 0 : 1);
+    _refresh();
+}
+
+void DocumentEditorView::_refresh()
+{
+    const DocumentEditorController &c = *_controller;
+    const bool busy = c.busy();
+    for (auto it = _edits.cbegin(); it != _edits.cend(); ++it) {
+        const QString value = c.field(it.key());
+        if (it.value()->text() != value)
+            it.value()->setText(value);
+        const auto error = c.fieldError(it.key());
+        QLabel *label = _fieldErrors.value(it.key());
+        label->setText(error.value_or(QString()));
+        label->setVisible(error.has_value());
+    }
+    // The header is read-only on the main section.
+    const bool headerEditable = c.isNew() || _section != 0;
+    for (QWidget *input : std::as_const(_headerInputs)) {
+        if (auto *edit = qobject_cast<QLineEdit *>(input))
+            edit->setReadOnly(!headerEditable);
+        else
+            input->setEnabled(headerEditable && !busy);
+    }
+    for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
+        const QString current = c.field(it.key()).trimmed();
+        const QList<LookupEntry> &values = c.list(_listSources.value(it.key()));
+        it.value()->setEntries(_entries(it.key() == u"LinhaIVA" ? values : LookupValues::offered(values, current)));
+        it.value()->setInitialValue(current.isEmpty() ? QVariant() : QVariant(current));
+        if (it.key() == u"Tipo" && !c.isNew())
+            it.value()->setEnabled(false);
+        else if (!_headerInputs.contains(it.value()))
+            it.value()->setEnabled(!busy);
+    }
+
+    _error->setText(c.errorText().value_or(QString()));
+    _error->setVisible(c.errorText().has_value());
+    _retry->setVisible(c.loadFailed());
+    QStringList sections;
+    for (const auto &[action, text] : c.sectionErrors())
+        sections << action + QStringLiteral(": ") + text;
+    _sectionErrors->setText(sections.join(u'\n'));
+    _sectionErrors->setVisible(!sections.isEmpty());
+
+    if (c.companyHeader()) {
+        const QStringList lines = DocumentRules::plainHeaderLines(*c.companyHeader());
+        _company->setText(lines.isEmpty() ? FervText::tr(QStringLiteral("Cabeçalho da empresa não recebido."))
+                                          : FervText::tr(lines.first()));
+        _company->setStyleSheet(lines.isEmpty() ? _red() : QStringLiteral("font-weight: bold;"));
+        _companyLines->setText(lines.mid(1).join(u'\n'));
+    } else {
+        _company->setText(QStringLiteral("…"));
+    }
+    const QString name = c.field(QStringLiteral("Nome"));
+    _customer->setText(name.isEmpty() ? FervText::tr(QStringLiteral("Selecione um cliente")) : name);
+    if (_discounts) {
+        const auto percent = [&c](const char *key) {
+            const QString value = c.field(QString::fromUtf8(key));
+            return value.isEmpty() ? QStringLiteral("0,00%") : value + u'%';
+        };
+        _discounts->setText(FervText::tr(QStringLiteral("Desc. 1 ")) + percent("DescontoGeral1") + QStringLiteral("    ")
+                            + FervText::tr(QStringLiteral("Desc. 2 ")) + percent("DescontoGeral2"));
+    }
+    for (auto it = _summary.cbegin(); it != _summary.cend(); ++it)
+        it.value()->setText(DocumentRules::displayPositive(c.field(it.key())));
+
+    const QString state = c.field(QStringLiteral("Estado"));
+    const auto enable = [this](const char *name, bool enabled) {
+        if (QPushButton *button = _buttons.value(QString::fromUtf8(name)))
+            button->setEnabled(enabled);
+    };
+    enable("back", !busy);
+    enable("save", c.canSave());
+    enable("create", !busy && c.loaded());
+    enable("delete", !busy);
+    enable("cancel", c.canCancel());
+    enable("finalise", c.canFinalise());
+    enable("create-line", !busy);
+    enable("clear-line", !busy);
+    if (QPushButton *print = _buttons.value(QStringLiteral("print")))
+        print->setVisible(state == u"Fechado");
+    enable("print", c.canPrint());
+    if (QPushButton *tab = _buttons.value(QStringLiteral("tab-main")))
+        tab->setChecked(_section == 0);
+    if (QPushButton *tab = _buttons.value(QStringLiteral("tab-data")))
+        tab->setChecked(_section == 2);
+    _refreshLines();
+}
+
+void DocumentEditorView::_refreshLines()
+{
+    if (!_lines)
+        return;
+    const DocumentEditorController &c = *_controller;
+    const bool busy = c.busy();
+    _noLines->setText(FervText::tr(QStringLiteral("Nenhuma linha criada.")));
+    _noLines->setVisible(c.lines().isEmpty());
+    const qsizetype lineTypes = c.list(List::lineTypes).size();
+    if (_shownLines == c.lines() && _shownLineTypes == lineTypes) {
+        for (QAbstractButton *button : _lines->findChildren<QAbstractButton *>(QStringLiteral("line-action")))
+            button->setEnabled(!busy);
+        return;
+    }
+    _shownLines = c.lines();
+    _shownLineTypes = lineTypes;
+    _lines->setRowCount(int(_shownLines.size()));
+    const QList<LookupEntry> &types = c.list(List::lineTypes);
+    for (int r = 0; r < _shownLines.size(); ++r) {
+        const Row &line = _shownLines[r];
+        const QString type = line.firstNonBlank({u"Tipo", u"Tipo_Linha"});
+        QString typeText;
+        for (const LookupEntry &entry : types) {
+            if (!type.isEmpty() && entry.code.compare(type, Qt::CaseInsensitive) == 0) {
+                typeText = FervText::tr(entry.description);
+                break;
+            }
+        }
+        const QStringList cells{line.value(u"Linha", ""),
+                                typeText,
+                                line.value(u"Referencia", ""),
+                                line.value(u"Descricao", ""),
+                                _numberCell(line.value(u"Quantidade", ""), 3),
+                                _numberCell(line.value(u"Preco", ""), 2),
+                                _numberCell(line.firstPresent({u"Desconto", u"Desconto1"}, ""), 2),
+                                _numberCell(line.firstPresent({u"Taxa_IVA", u"IVA"}, ""), 2),
+                                _product(line)};
+        for (int col = 0; col < cells.size(); ++col) {
+            auto *item = new QTableWidgetItem(cells[col]);
+            if (col >= 4)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            _lines->setItem(r, col, item);
+        }
+        auto *actions = new QWidget;
+        auto *row = new QHBoxLayout(actions);
+        row->setContentsMargins(2, 0, 2, 0);
+        auto *edit = new QToolButton;
+        edit->setObjectName(QStringLiteral("line-action"));
+        edit->setIcon(_icon(QStringLiteral("pencil")));
+        edit->setToolTip(FervText::tr(QStringLiteral("Editar linha")));
+        edit->setAccessibleName(edit->toolTip());
+        edit->setEnabled(!busy);
+        connect(edit, &QToolButton::clicked, this,
+                [this, line] { TaskStarter::start(_controller, _controller->openLine(line)); });
+        auto *remove = new QToolButton;
+        remove->setObjectName(QStringLiteral("line-action"));
+        remove->setIcon(_icon(QStringLiteral("trash")));
+        remove->setToolTip(DocumentRules::deleteLineTooltip(c.languageCode()));
+        remove->setAccessibleName(remove->toolTip());
+        remove->setEnabled(!busy);
+        connect(remove, &QToolButton::clicked, this,
+                [this, line] { TaskStarter::start(_controller, _controller->deleteLine(line)); });
+        row->addWidget(edit);
+        row->addWidget(remove);
+        _lines->setCellWidget(r, 9, actions);
+    }
+}
+
+void DocumentEditorView::_retranslate()
+{
+    for (QPushButton *button : std::as_const(_buttons)) {
+        if (button)
+            button->setText(FervText::tr(button->property("sourceLabel").toString()));
+    }
+    if (_lines) {
+        _lines->setHorizontalHeaderLabels({QStringLiteral("#"), FervText::tr(QStringLiteral("Tipo")),
+                                           FervText::tr(QStringLiteral("Referência")),
+                                           FervText::tr(QStringLiteral("Descrição")), FervText::tr(QStringLiteral("Qtd.")),
+                                           FervText::tr(QStringLiteral("Preço")), FervText::tr(QStringLiteral("Desc.%")),
+                                           FervText::tr(QStringLiteral("IVA%")),
+                                           DocumentRules::lineProductTitle(_controller->languageCode()), QString()});
+        _shownLines.clear();
+    }
+    _refresh();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "screens/documents/document_editor_controller.h"
+
+#include <QHash>
+#include <QWidget>
+
+class BvValueList;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+// The embedded editor of one document: action bar, error lines, the header
+// with the company's, the inline line creator and the lines table, the
+// summary; a new document shows its creation form instead. It binds to its
+// controller and forwards what the user does.
+class DocumentEditorView : public QWidget {
+    Q_OBJECT
+public:
+    // Takes the controller.
+    explicit DocumentEditorView(DocumentEditorController *controller, QWidget *parent = nullptr);
+
+    DocumentEditorController *controller() const { return _controller; }
+    QLineEdit *input(const QString &key) const { return _edits.value(key); }
+    QPushButton *button(const QString &name) const;
+    QTableWidget *linesTable() const { return _lines; }
+    // 0 the main section, 2 the header and data section.
+    int section() const { return _section; }
+    void setSection(int section);
+
+private:
+    QWidget *_buildActionBar();
+    QWidget *_buildHeader();
+    QWidget *_buildCreator();
+    QWidget *_buildSummary();
+    QWidget *_buildNewForm();
+    QWidget *_field(const QString &key, const QString &label, int width, bool header = false);
+    QWidget *_list(const QString &key, const QString &label, DocumentEditorController::List list, int width,
+                   bool header = false);
+    QPushButton *_button(const QString &name, const QString &label, bool filled);
+    void _refresh();
+    void _refreshLines();
+    void _retranslate();
+
+    DocumentEditorController *_controller;
+    int _section = 0;
+    QHash<QString, QLineEdit *> _edits;
+    QHash<QString, QLabel *> _fieldErrors;
+    QHash<QString, BvValueList *> _lists;
+    QHash<QString, DocumentEditorController::List> _listSources;
+    QList<QWidget *> _headerInputs;
+    QHash<QString, QPushButton *> _buttons;
+    QLabel *_error = nullptr;
+    QPushButton *_retry = nullptr;
+    QLabel *_sectionErrors = nullptr;
+    QLabel *_company = nullptr;
+    QLabel *_companyLines = nullptr;
+    QLabel *_customer = nullptr;
+    QLabel *_discounts = nullptr;
+    QStackedWidget *_sections = nullptr;
+    QTableWidget *_lines = nullptr;
+    QLabel *_noLines = nullptr;
+    QHash<QString, QLabel *> _summary;
+    // What the lines table was last built from.
+    RowList _shownLines;
+    qsizetype _shownLineTypes = -1;
+};

@@ -1,0 +1,237 @@
+#include "screens/documents/document_line_dialog.h"
+
+#include "services/documents/document_record.h"
+#include "services/documents/document_rules.h"
+#include "texts/bv_number_format.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/dialogs.h"
+#include "widgets/flow_layout.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *_errorLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    label->hide();
+    return label;
+}
+
+// A field: its label above, the input, its message below.
+QWidget *_framed(const QString &label, QWidget *input, QLabel *error, int width)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    auto *caption = new QLabel(FervText::tr(label));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
+    layout->addWidget(caption);
+    layout->addWidget(input);
+    if (error)
+        layout->addWidget(error);
+    box->setFixedWidth(width);
+    return box;
+}
+
+QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
+{
+    QList<BvValueListEntry> entries;
+    for (const LookupEntry &value : values)
+        entries.append({value.code, value.description});
+    return entries;
+}
+
+} // namespace
+
+DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
+    : QDialog(parent), _setup(std::move(setup))
+{
+    setWindowTitle(FervText::tr(QStringLiteral("Editar linha")));
+    for (const QString &key : DocumentRecord::lineKeys())
+        _values.insert(key, _setup.line.value(key, ""));
+    auto *layout = new QVBoxLayout(this);
+    auto *fields = new QWidget;
+    fields->setFixedWidth(820);
+    auto *flow = new FlowLayout(fields, 12, 12);
+
+    const auto field = [this](const QString &key, const QString &label, int width, bool readOnly = false) {
+        QLineEdit *edit = _input(key, label, width, readOnly);
+        return _framed(label, edit, _errors.value(key), width);
+    };
+    flow->addWidget(field("Linha", "Linha", 90, true));
+    flow->addWidget(field("Referencia", "Referência", 170, true));
+    auto *article = new QPushButton(FervText::tr(QStringLiteral("Artigo")));
+    article->setEnabled(false);
+    article->setFixedWidth(120);
+    flow->addWidget(article);
+    flow->addWidget(field("Descricao", "Descrição", 390, _setup.lockDescription));
+    flow->addWidget(field("Quantidade", "Qtd.", 100));
+    flow->addWidget(field("Unidade", "Un.", 90));
+    flow->addWidget(field("Preco", "Preço", 110));
+    flow->addWidget(field("Desconto", "Desc.", 90));
+
+    // VAT: a code the list lacks still shows, labelled with its rate.
+    const QString vat = _values.value(u"IVA").trimmed();
+    const QString rate = _setup.line.value(u"Taxa_IVA", "").trimmed();
+    QString vatLabel = FervText::tr(QStringLiteral("IVA"));
+    if (!rate.isEmpty()) {
+        bool ok = false;
+        const double value = QString(rate).replace(u',', u'.').toDouble(&ok);
+        vatLabel += u' ' + (ok ? bvFormatNumber(value, 2) : rate) + u'%';
+    }
+    QList<LookupEntry> vatCodes = _setup.vatCodes;
+    if (!vat.isEmpty() && std::none_of(vatCodes.cbegin(), vatCodes.cend(),
+                                       [&vat](const LookupEntry &entry) { return entry.code == vat; }))
+        vatCodes.prepend(LookupEntry{vat, vatLabel});
+    auto *vatList = new BvValueList(BvFieldDecoration{}, _entries(vatCodes));
+    vatList->setObjectName(QStringLiteral("line-vat"));
+    vatList->setSearchable(false);
+    vatList->setInitialValue(vat.isEmpty() ? QVariant() : QVariant(vat));
+    vatList->setOnChanged([this](const QVariant &value) { _values.insert(QStringLiteral("IVA"), value.toString()); });
+    flow->addWidget(_framed("IVA", vatList, nullptr, 160));
+
+    const QString warehouse = _values.value(u"Armazem").trimmed();
+    auto *warehouses = new BvValueList(BvFieldDecoration{}, _entries(LookupValues::offered(_setup.warehouses, warehouse)));
+    warehouses->setObjectName(QStringLiteral("line-warehouse"));
+    warehouses->setSearchable(false);
+    warehouses->setInitialValue(warehouse.isEmpty() ? QVariant() : QVariant(warehouse));
+    warehouses->setOnChanged(
+        [this](const QVariant &value) { _values.insert(QStringLiteral("Armazem"), value.toString()); });
+    flow->addWidget(_framed("Armazém", warehouses, nullptr, 150));
+
+    _notes = new QPlainTextEdit(_values.value(u"Observacoes"));
+    _notes->setObjectName(QStringLiteral("line-notes"));
+    _notes->setFixedHeight(72);
+    connect(_notes, &QPlainTextEdit::textChanged, this,
+            [this] { _values.insert(QStringLiteral("Observacoes"), _notes->toPlainText()); });
+    flow->addWidget(_framed("Observações", _notes, nullptr, 760));
+    layout->addWidget(fields);
+
+    auto *buttons = new QDialogButtonBox(this);
+    auto *back = buttons->addButton(FervText::tr(QStringLiteral("VOLTAR")), QDialogButtonBox::RejectRole);
+    back->setAutoDefault(false);
+    auto *save = buttons->addButton(FervText::tr(QStringLiteral("SALVAR")), QDialogButtonBox::AcceptRole);
+    save->setObjectName(QStringLiteral("line-save"));
+    save->setStyleSheet(BvLook::buttonSheet());
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, &DocumentLineDialog::save);
+    layout->addWidget(buttons);
+}
+
+QLineEdit *DocumentLineDialog::_input(const QString &key, const QString &label, int width, bool readOnly)
+{
+    auto *edit = new QLineEdit(_values.value(key));
+    edit->setObjectName(QStringLiteral("line-") + key);
+    edit->setAccessibleName(FervText::tr(label));
+    edit->setReadOnly(readOnly);
+    edit->setFixedWidth(width);
+    connect(edit, &QLineEdit::textChanged, this, [this, key](const QString &text) { _values.insert(key, text); });
+    _inputs.insert(key, edit);
+    _errors.insert(key, _errorLabel(this));
+    return edit;
+}
+
+std::optional<QString> DocumentLineDialog::fieldError(const QString &key) const
+{
+    const QLabel *label = _errors.value(key);
+    if (!label || label->isHidden())
+        return std::nullopt;
+    return label->text();
+}
+
+void DocumentLineDialog::save()
+{
+    bool valid = true;
+    const auto show = [&](const QString &key, const std::optional<QString> &error) {
+        if (QLabel *label = _errors.value(key)) {
+            label->setText(error.value_or(QString()));
+            label->setVisible(error.has_value());
+        }
+        valid = valid && !error;
+    };
+    for (const char16_t *key : {u"Referencia", u"Descricao"}) {
+        const QString name = QString::fromUtf16(key);
+        show(name, _values.value(name).trimmed().isEmpty()
+                       ? std::optional<QString>(FervText::tr(QStringLiteral("Obrigatório")))
+                       : std::nullopt);
+    }
+    for (const char16_t *key : {u"Quantidade", u"Preco", u"Desconto"}) {
+        const QString name = QString::fromUtf16(key);
+        show(name, DocumentRules::decimalError(_values.value(name), DocumentRules::lineRule(name)));
+    }
+    if (!valid)
+        return;
+    Row result{{QStringLiteral("Numero_Linha_Documento"), _setup.line.value(u"Numero_Linha_Documento", "")}};
+    for (const QString &key : DocumentRecord::lineKeys())
+        result.insert(key, _values.value(key).trimmed());
+    _result = result;
+    accept();
+}
+
+QCoro::Task<std::optional<Row>> DocumentLineDialog::present(QWidget *parent, DocumentLineSetup setup)
+{
+    QPointer<DocumentLineDialog> dialog = new DocumentLineDialog(std::move(setup), parent);
+    co_await openDialog(dialog);
+    std::optional<Row> result;
+    if (dialog) {
+        result = dialog->result();
+        dialog->deleteLater();
+    }
+    co_return result;
+}
+
+DocumentCancelDialog::DocumentCancelDialog(QWidget *parent) : QDialog(parent), _reason(new QLineEdit(this))
+{
+    setWindowTitle(FervText::tr(QStringLiteral("Anular documento")));
+    auto *layout = new QVBoxLayout(this);
+    auto *caption = new QLabel(FervText::tr(QStringLiteral("Motivo da anulação")));
+    layout->addWidget(caption);
+    _reason->setObjectName(QStringLiteral("cancel-reason"));
+    _reason->setMaxLength(DocumentRules::reasonMaximum);
+    _reason->setAccessibleName(caption->text());
+    layout->addWidget(_reason);
+    auto *buttons = new QDialogButtonBox(this);
+    auto *back = buttons->addButton(FervText::tr(QStringLiteral("Voltar")), QDialogButtonBox::RejectRole);
+    auto *confirmButton =
+        buttons->addButton(FervText::tr(QStringLiteral("Confirmar anulação")), QDialogButtonBox::AcceptRole);
+    confirmButton->setObjectName(QStringLiteral("cancel-confirm"));
+    confirmButton->setEnabled(false);
+    connect(_reason, &QLineEdit::textChanged, this, [confirmButton](const QString &text) {
+        confirmButton->setEnabled(DocumentRules::reasonAccepted(text));
+    });
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirmButton, &QPushButton::clicked, this, &DocumentCancelDialog::confirm);
+    layout->addWidget(buttons);
+}
+
+void DocumentCancelDialog::confirm()
+{
+    if (!DocumentRules::reasonAccepted(_reason->text()))
+        return;
+    _accepted = _reason->text().trimmed();
+    accept();
+}
+
+QCoro::Task<std::optional<QString>> DocumentCancelDialog::present(QWidget *parent)
+{
+    QPointer<DocumentCancelDialog> dialog = new DocumentCancelDialog(parent);
+    co_await openDialog(dialog);
+    std::optional<QString> reason;
+    if (dialog) {
+        reason = dialog->reason();
+        dialog->deleteLater();
+    }
+    co_return reason;
+}

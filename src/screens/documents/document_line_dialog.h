@@ -1,0 +1,56 @@
+#pragma once
+
+#include "screens/documents/document_editor_controller.h"
+
+#include <QDialog>
+#include <QHash>
+#include <optional>
+
+class BvValueList;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// The dialog in which one existing line is edited; it sends nothing and
+// closes with the edited values, or with nothing.
+class DocumentLineDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DocumentLineDialog(DocumentLineSetup setup, QWidget *parent = nullptr);
+
+    QLineEdit *input(const QString &key) const { return _inputs.value(key); }
+    std::optional<QString> fieldError(const QString &key) const;
+    const std::optional<Row> &result() const { return _result; }
+    // "SALVAR": validates, then closes with the values.
+    void save();
+
+    static QCoro::Task<std::optional<Row>> present(QWidget *parent, DocumentLineSetup setup);
+
+private:
+    QLineEdit *_input(const QString &key, const QString &label, int width, bool readOnly = false);
+
+    DocumentLineSetup _setup;
+    Row _values; // the 13 line keys, as typed
+    QHash<QString, QLineEdit *> _inputs;
+    QHash<QString, QLabel *> _errors;
+    QPlainTextEdit *_notes = nullptr;
+    std::optional<Row> _result;
+};
+
+// "Anular documento": a reason of 5 to 50 characters.
+class DocumentCancelDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit DocumentCancelDialog(QWidget *parent = nullptr);
+
+    QLineEdit *reasonInput() const { return _reason; }
+    // The trimmed reason once confirmed.
+    const std::optional<QString> &reason() const { return _accepted; }
+    void confirm();
+
+    static QCoro::Task<std::optional<QString>> present(QWidget *parent);
+
+private:
+    QLineEdit *_reason;
+    std::optional<QString> _accepted;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class BvValueList;
+class WorkspaceDocuments;
+class QPushButton;
+class QToolButton;
+class WorkspaceController;
+
+// The documents module's filter card: the customer list with its refresh,
+// search and clear buttons, the document-type list with its refresh, and
+// "NOVO".
+class WorkspaceDocumentCard : public QWidget {
+    Q_OBJECT
+public:
+    WorkspaceDocumentCard(WorkspaceController &workspace, WorkspaceDocuments &documents, QWidget *parent = nullptr);
+    BvValueList *customers() const { return _customers; }
+    BvValueList *types() const { return _types; }
+    QPushButton *newButton() const { return _new; }
+
+private:
+    void _refresh();
+
+    WorkspaceController &_workspace;
+    WorkspaceDocuments &_documents;
+    BvValueList *_customers;
+    QToolButton *_reloadCustomers;
+    QToolButton *_pick;
+    QToolButton *_clear;
+    BvValueList *_types;
+    QToolButton *_reloadTypes;
+    QPushButton *_new;
+};

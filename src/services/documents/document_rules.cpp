@@ -1,0 +1,180 @@
+#include "services/documents/document_rules.h"
+
+#include "support/money_text.h"
+#include "texts/bv_number_format.h"
+#include "texts/ferv_text.h"
+
+#include <QDate>
+#include <QHash>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace DocumentRules {
+
+namespace {
+
+// The language part of a code: lower case, before the first "-" or "_".
+QString _language(const QString &code)
+{
+    QString lower = code.toLower();
+    lower.replace(u'_', u'-');
+    return lower.section(u'-', 0, 0);
+}
+
+QString _byLanguage(const QString &code, const QHash<QString, QString> &texts, const QString &fallback)
+{
+    QString language = _language(code);
+    if (language == u"br" || language == u"ptm")
+        language = QStringLiteral("pt");
+    else if (language == u"gb")
+        language = QStringLiteral("en");
+    return texts.value(language, fallback);
+}
+
+} // namespace
+
+std::optional<QString> dateError(const QString &text, bool required)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        if (required)
+            return FervText::tr(QStringLiteral("Obrigatório"));
+        return std::nullopt;
+    }
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shape.match(trimmed).hasMatch() || !QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd")).isValid())
+        return FervText::tr(QStringLiteral("Use uma data válida (aaaa-mm-dd)"));
+    return std::nullopt;
+}
+
+std::optional<QString> timeError(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression shape(QStringLiteral("^([01]\\d|2[0-3]):[0-5]\\d(:[0-5]\\d)?$"));
+    if (!shape.match(trimmed).hasMatch())
+        return FervText::tr(QStringLiteral("Use uma hora válida (hh:mm)"));
+    return std::nullopt;
+}
+
+const NumberRule &lineRule(const QString &key)
+{
+    static const NumberRule quantity{7, 3, true, true, false};
+    static const NumberRule price{11, 10, true, false, false};
+    static const NumberRule discount{3, 2, false, false, true};
+    if (key == u"Quantidade")
+        return quantity;
+    if (key == u"Preco")
+        return price;
+    return discount;
+}
+
+std::optional<QString> decimalError(const QString &text, const NumberRule &rule)
+{
+    QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        if (rule.required)
+            return FervText::tr(QStringLiteral("Obrigatório"));
+        return std::nullopt;
+    }
+    trimmed.replace(u',', u'.');
+    const QRegularExpression shape(
+        QStringLiteral("^-?\\d{1,%1}(?:\\.\\d{1,%2})?$").arg(rule.integerDigits).arg(rule.decimalDigits));
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    if (!shape.match(trimmed).hasMatch() || !ok || !std::isfinite(value))
+        return FervText::format(QStringLiteral("Número inválido (máx. {p0},{p1} dígitos)"),
+                                {QString::number(rule.integerDigits), QString::number(rule.decimalDigits)});
+    if (rule.nonZero && value == 0)
+        return FervText::tr(QStringLiteral("O valor deve ser diferente de zero"));
+    if (rule.percentage && (value < 0 || value > 100))
+        return FervText::tr(QStringLiteral("A percentagem deve estar entre 0 e 100"));
+    return std::nullopt;
+}
+
+std::optional<double> displayNumber(const QString &text)
+{
+    QString compact = text;
+    compact.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (compact.isEmpty())
+        return std::nullopt;
+    const auto value = MoneyText::readNumberIfValid(compact);
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
+QString displayPositive(const QString &text)
+{
+    const auto value = displayNumber(text);
+    if (!value)
+        return QStringLiteral("—");
+    return bvFormatNumber(std::fabs(*value) == 0 ? 0.0 : std::fabs(*value), 2);
+}
+
+QString lineProductTitle(const QString &languageCode)
+{
+    static const QHash<QString, QString> titles{
+        {"pt", "Qtd. × preço"},      {"en", "Qty. × price"},   {"es", "Cant. × precio"}, {"ca", "Quant. × preu"},
+        {"gl", "Cant. × prezo"},     {"eu", "Kop. × prezioa"}, {"fr", "Qté × prix"},     {"it", "Qtà × prezzo"},
+        {"de", "Menge × Preis"},     {"nl", "Aantal × prijs"}, {"ga", "Cainníocht × praghas"},
+    };
+    return _byLanguage(languageCode, titles, QStringLiteral("Qty. × price"));
+}
+
+QString deleteLineTooltip(const QString &languageCode)
+{
+    static const QHash<QString, QString> tooltips{
+        {"pt", "Eliminar linha"}, {"en", "Delete line"},       {"es", "Eliminar línea"},     {"ca", "Eliminar línia"},
+        {"gl", "Eliminar liña"},  {"eu", "Ezabatu lerroa"},    {"fr", "Supprimer la ligne"}, {"it", "Elimina riga"},
+        {"de", "Zeile löschen"},  {"nl", "Regel verwijderen"}, {"ga", "Scrios líne"},
+    };
+    return _byLanguage(languageCode, tooltips, QStringLiteral("Delete line"));
+}
+
+QStringList plainHeaderLines(const QString &html)
+{
+    QString text = html.trimmed();
+    if (text.isEmpty())
+        return {};
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?\\s*>"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blockEnd(QStringLiteral("</(p|div|tr)\\s*>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    static const QRegularExpression blanks(QStringLiteral("[ \\t]+"));
+    static const QRegularExpression breakSpace(QStringLiteral("\\n\\s+"));
+    text.replace(lineBreak, QStringLiteral("\n"));
+    text.replace(blockEnd, QStringLiteral("\n"));
+    text.replace(tag, QStringLiteral(" "));
+    text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" "));
+    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    text.replace(blanks, QStringLiteral(" "));
+    text.replace(breakSpace, QStringLiteral("\n"));
+    QStringList lines;
+    for (const QString &line : text.trimmed().split(u'\n')) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
+bool paymentInputsValid(const QString &date, const QString &amount, const QString &method, const QString &deposit)
+{
+    if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
+        return false;
+    // Grouped amounts ("1.234,50") read whole.
+    const auto cents = MoneyText::readCents(amount);
+    if (amount.trimmed().isEmpty() || !cents || *cents == 0)
+        return false;
+    return !method.isEmpty() && deposit.trimmed().size() <= 50;
+}
+
+bool reasonAccepted(const QString &reason)
+{
+    const qsizetype length = reason.trimmed().size();
+    return length >= reasonMinimum && length <= reasonMaximum;
+}
+
+} // namespace DocumentRules

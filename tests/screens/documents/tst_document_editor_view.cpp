@@ -1,0 +1,157 @@
+// The document editor in a real window inside the workspace: a listed
+// document opens in place of the list, a line is edited in the line dialog,
+// the document is saved and finalised, and the A4 report opens in the
+// viewer.
+#include "document_editor_fixture.h"
+#include "fake_backend.h"
+#include "sample_report_pdf.h"
+
+#include "screens/documents/document_editor_controller.h"
+#include "screens/documents/document_editor_view.h"
+#include "screens/documents/document_line_dialog.h"
+#include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_screen.h"
+#include "screens/workspace/workspace_table.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/document_preview/document_pdf_view.h"
+#include "widgets/document_preview/document_preview_dialog.h"
+#include "widgets/page_stack.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace DocumentEditorFixture;
+
+class TestDocumentEditorView : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    PageStack *_stack = nullptr;
+    WorkspaceScreen *_workspace = nullptr;
+
+private Q_SLOTS:
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(rowsReply({}));
+        _backend->setReply("Document.OpenEntity.Query", rowsReply({Row{{"Entidade", "C1"}, {"Nome", "Padaria Central"}}}));
+        _backend->setReply("Document.Query",
+                           rowsReply({Row{{"Documento", "17"}, {"Cliente", "Padaria Central"}, {"Tipo", "FT"},
+                                          {"Valor_Total", "9,00"}}}));
+        _backend->setReply("Document.Read", rowsReply({header}));
+        _backend->setReply("Document.Line.Query", rowsReply(lines));
+        _backend->setReply("Catalog.Read", rowsReply({Row{{"Referencia", "PAO"}, {"Stock", "1"}}}));
+        _backend->setReply("Document.Update", rowsReply({Row{{"Documento", "17"}}}));
+        _backend->setReply("Document.Close", rowsReply({Row{{"Fechado", "1"}}}));
+        _backend->setReply("Document.Print.Query",
+                           rowsReply({Row{{"Servidor", QStringLiteral("127.0.0.1:%1/rel/doc.aspx").arg(_backend->port())},
+                                          {"Relatorio", "FT_A4"},
+                                          {"Empresa", "1"},
+                                          {"Documento", "17"},
+                                          {"Tipo_Documento", "FT"},
+                                          {"Pais", "PT"},
+                                          {"Sessao", "S-77"}}}));
+        _backend->setGetReply(QStringLiteral("/rel/doc.aspx"),
+                              FakeBackend::Reply{.body = TestSupport::sampleReportPdf({QStringLiteral("Fatura FT A/17")}),
+                                                 .contentType = "application/pdf"});
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        _stack = new PageStack;
+        _workspace = new WorkspaceScreen(service, session, [] { return new QLabel(QStringLiteral("Loja 1")); });
+        _stack->setRoot(_workspace);
+        _stack->resize(1500, 950);
+        _stack->show();
+    }
+
+    void cleanup()
+    {
+        delete _stack;
+        delete _backend;
+    }
+
+    void openEditSaveFinaliseAndPreview()
+    {
+        _workspace->select(2);
+        QTRY_COMPARE_WITH_TIMEOUT(_workspace->controller()->rows().size(), 1, 20000);
+        auto *table = _workspace->findChild<WorkspaceTable *>();
+        QVERIFY(table);
+        Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
+        QTRY_VERIFY_WITH_TIMEOUT(_workspace->documentEditor() != nullptr, 20000);
+        DocumentEditorView *editor = _workspace->documentEditor();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->controller()->loaded(), 20000);
+        QVERIFY(editor->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(editor->linesTable()->rowCount(), 3, 20000);
+
+        // The pencil of the first line opens the line dialog.
+        QWidget *actions = editor->linesTable()->cellWidget(0, 9);
+        QVERIFY(actions);
+        auto buttons = actions->findChildren<QToolButton *>();
+        QCOMPARE(buttons.size(), 2);
+        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        DocumentLineDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = editor->findChild<DocumentLineDialog *>()) != nullptr, 20000);
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(dialog->input("Descricao")->isReadOnly()); // a stock article
+        dialog->input("Quantidade")->setText("4");
+        QTest::mouseClick(dialog->findChild<QPushButton *>("line-save"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Line.Update").size(), 1, 20000);
+        QCOMPARE(sentFields(_backend->requestsFor("Document.Line.Update").first()).value(u"Quantidade"), "4");
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->controller()->busy(), 20000);
+
+        QTest::mouseClick(editor->button("save"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Update").size(), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->button("finalise")->isEnabled(), 20000);
+
+        QTest::mouseClick(editor->button("finalise"), Qt::LeftButton);
+        DocumentPreviewDialog *preview = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((preview = editor->findChild<DocumentPreviewDialog *>()) != nullptr, 20000);
+        DocumentPdfView *pdf = preview->pdfView();
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, 20000);
+        QVERIFY(pdf->document()->getAllText(0).text().contains(u"Fatura FT A/17"));
+        QCOMPARE(editor->controller()->field("Estado"), "Fechado");
+        preview->reject();
+    }
+
+    // The header is read-only on the main section and editable on the data
+    // section; nothing that writes the whole header is offered before the
+    // document is read back, and a failed first read offers to read again.
+    void headerAndActionsFollowTheEditorState()
+    {
+        _backend->setReply("Document.Read", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        auto *controller =
+            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
+        DocumentEditorView view(controller);
+        view.resize(1400, 900);
+        view.show();
+        QVERIFY(!view.button("save")->isEnabled());
+        QVERIFY(!view.button("finalise")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(view.button("retry")->isVisible(), 20000);
+        QVERIFY(view.findChild<QLabel *>("document-error")->isVisible());
+        _backend->setReply("Document.Read", rowsReply({header}));
+        QTest::mouseClick(view.button("retry"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(view.button("save")->isEnabled(), 20000);
+        QVERIFY(!view.button("retry")->isVisible());
+        QCOMPARE(view.input("Data_Vencimento")->text(), "2024-05-31");
+        QVERIFY(view.input("Data_Vencimento")->isReadOnly());
+        QTest::mouseClick(view.button("tab-data"), Qt::LeftButton);
+        QVERIFY(!view.input("Data_Vencimento")->isReadOnly());
+        // A due date that breaks its rule shows under its field; nothing goes out.
+        QTest::keyClick(view.input("Data_Vencimento"), Qt::Key_End);
+        QTest::keyClicks(view.input("Data_Vencimento"), "x");
+        QTest::mouseClick(view.button("save"), Qt::LeftButton);
+        QCOMPARE(controller->fieldError("Data_Vencimento").value_or(""), "Use uma data válida (aaaa-mm-dd)");
+        QCOMPARE(_backend->requestsFor("Document.Update").size(), 0);
+        QCOMPARE(view.input("Data_Vencimento")->text(), "2024-05-31x");
+    }
+};
+
+QTEST_MAIN(TestDocumentEditorView)
+#include "tst_document_editor_view.moc"

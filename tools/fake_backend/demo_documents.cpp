@@ -1,0 +1,521 @@
+#include "demo_documents.h"
+
+#include "fake_backend.h"
+
+#include <QDate>
+#include <QHash>
+#include <QMap>
+#include <memory>
+
+namespace {
+
+using Request = FakeBackend::Request;
+
+struct Article {
+    QString reference;
+    QString description;
+    qint64 cents;
+    QString vat; // company VAT code
+    int rate;
+    bool service = false;
+};
+
+struct Customer {
+    QString code;
+    QString name;
+    QString vatNumber;
+    QString address;
+};
+
+struct Document {
+    Row header;
+    RowList lines;
+    RowList payments;
+};
+
+struct State {
+    QList<Article> articles;
+    QList<Customer> customers;
+    QMap<int, Document> documents;
+    int nextDocument = 1;
+    int nextLine = 1;
+};
+
+const QList<std::pair<QString, QString>> _types{{"FT", "Fatura"},
+                                                {"FS", "Fatura simplificada"},
+                                                {"FR", "Fatura-recibo"},
+                                                {"NC", "Nota de crédito"},
+                                                {"GR", "Guia de remessa"}};
+
+QList<Article> _articles()
+{
+    const QList<std::tuple<const char *, const char *, int>> groups{
+        {"PAN", "Pão", 35}, {"PAS", "Pastelaria", 120}, {"CAF", "Café", 80}, {"BEB", "Bebida", 150},
+        {"MER", "Mercearia", 240}, {"LAT", "Lacticínio", 110}, {"CON", "Congelado", 390}, {"SER", "Serviço", 2500}};
+    const QStringList variants{"clássico", "integral", "regional", "biológico", "familiar"};
+    QList<Article> articles;
+    for (const auto &[code, name, base] : groups) {
+        for (int v = 0; v < variants.size(); ++v) {
+            const bool service = QString::fromUtf8(code) == u"SER";
+            const bool reduced = QString::fromUtf8(code) == u"PAN" || QString::fromUtf8(code) == u"LAT";
+            articles.append(Article{QStringLiteral("%1%2").arg(QString::fromUtf8(code)).arg(v + 1, 3, 10, QChar(u'0')),
+                                    QString::fromUtf8(name) + u' ' + variants[v], qint64(base + v * 25),
+                                    reduced ? QStringLiteral("R") : QStringLiteral("N"), reduced ? 6 : 23, service});
+        }
+    }
+    return articles;
+}
+
+QList<Customer> _customers()
+{
+    return {{"C0001", "Padaria Central, Lda.", "509876543", "Rua Augusta, 120, Lisboa"},
+            {"C0002", "Café Avenida", "510234567", "Avenida da Liberdade, 45, Lisboa"},
+            {"C0003", "Maria Fernandes", "234567890", "Rua das Flores, 8, Porto"},
+            {"C0004", "Oficina Rápida Auto", "514567890", "Estrada Nacional 10, Setúbal"},
+            {"C0005", "Restaurante O Farol", "507654321", "Largo do Farol, 2, Cascais"},
+            {"C0006", "Mercearia Rosa", "516789012", "Rua Direita, 33, Coimbra"}};
+}
+
+QString _money(qint64 cents)
+{
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    const qint64 value = cents < 0 ? -cents : cents;
+    return sign + QStringLiteral("%1,%2").arg(value / 100).arg(value % 100, 2, 10, QChar(u'0'));
+}
+
+// Cents of an amount text with a comma or a point.
+qint64 _cents(QString text)
+{
+    text = text.trimmed();
+    if (text.contains(u',') && text.contains(u'.'))
+        text.remove(u'.');
+    text.replace(u',', u'.');
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? qRound64(value * 100) : 0;
+}
+
+Row _fields(const Request &request)
+{
+    Row fields = request.children(QStringLiteral("xml"));
+    for (const char16_t *name : {u"Action", u"Version", u"Query", u"Page"})
+        fields.remove(name);
+    return fields;
+}
+
+QString _key(const Request &request)
+{
+    const QString query = request.elementText(QStringLiteral("Query")).trimmed();
+    return query.isEmpty() ? _fields(request).value(u"Documento", "").trimmed() : query;
+}
+
+FakeBackend::Reply _reply(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+FakeBackend::Reply _refused(const QString &text)
+{
+    return FakeBackend::status(500, FakeBackend::fault(text));
+}
+
+const Customer *_customer(const State &state, const QString &code)
+{
+    for (const Customer &customer : state.customers) {
+        if (customer.code == code)
+            return &customer;
+    }
+    return nullptr;
+}
+
+const Article *_article(const State &state, const QString &reference)
+{
+    for (const Article &article : state.articles) {
+        if (article.reference.compare(reference, Qt::CaseInsensitive) == 0)
+            return &article;
+    }
+    return nullptr;
+}
+
+// A line's amounts from its quantity, price, discount and rate.
+void _price(Row &line)
+{
+    const qint64 quantity1000 = qRound64(_cents(line.value(u"Quantidade", "1")) * 10.0);
+    const qint64 price = _cents(line.value(u"Preco", "0"));
+    const qint64 discount = _cents(line.value(u"Desconto", "0"));
+    const qint64 rate = _cents(line.value(u"Taxa_IVA", "0"));
+    const qint64 gross = qRound64(double(quantity1000) * double(price) / 1000.0);
+    const qint64 net = qRound64(double(gross) * double(10000 - discount) / 10000.0);
+    const qint64 tax = qRound64(double(net) * double(rate) / 10000.0);
+    line.insert(QStringLiteral("Valor_Total"), _money(net));
+    line.insert(QStringLiteral("Valor_Impostos"), _money(tax));
+    line.insert(QStringLiteral("Total_Linha"), _money(net + tax));
+}
+
+void _total(Document &document)
+{
+    qint64 net = 0;
+    qint64 tax = 0;
+    for (const Row &line : std::as_const(document.lines)) {
+        net += _cents(line.value(u"Valor_Total"));
+        tax += _cents(line.value(u"Valor_Impostos"));
+    }
+    const bool credit = document.header.value(u"Tipo_Documento") == u"NC";
+    document.header.insert(QStringLiteral("Valor_Debito"), _money(credit ? 0 : net));
+    document.header.insert(QStringLiteral("Valor_Credito"), _money(credit ? net : 0));
+    document.header.insert(QStringLiteral("Valor_Impostos"), _money(tax));
+    document.header.insert(QStringLiteral("Valor_Total"), _money(net + tax));
+    document.header.insert(QStringLiteral("Debito"), credit ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+Row _line(State &state, const Article &article, const QString &quantity, const QString &discount)
+{
+    Row line{{"Numero_Linha_Documento", QString::number(state.nextLine++)},
+             {"Referencia", article.reference},
+             {"Descricao", article.description},
+             {"Tipo", article.service ? "S" : "P"},
+             {"Servico", article.service ? "1" : "0"},
+             {"Quantidade", quantity},
+             {"Unidade", article.service ? "H" : "UN"},
+             {"Preco", _money(article.cents)},
+             {"Desconto", discount},
+             {"Codigo_Iva_Empresa", article.vat},
+             {"Taxa_IVA", QString::number(article.rate)},
+             {"Armazem", "A1"}};
+    _price(line);
+    return line;
+}
+
+void _renumber(Document &document)
+{
+    for (qsizetype i = 0; i < document.lines.size(); ++i)
+        document.lines[i].insert(QStringLiteral("Linha"), QString::number(i + 1));
+}
+
+Row _header(const State &state, int number, const QString &type, const Customer &customer, const QDate &date)
+{
+    QString description;
+    for (const auto &[code, text] : _types) {
+        if (code == type)
+            description = text;
+    }
+    return Row{{"Documento", QString::number(number)},
+               {"Numero", QString::number(number)},
+               {"Tipo_Documento", type},
+               {"Tipo", type},
+               {"Descricao_Tipo_Documento", description},
+               {"Serie", QStringLiteral("%1").arg(date.year())},
+               {"Numero_Visivel", QStringLiteral("%1 %2/%3").arg(type).arg(date.year()).arg(number)},
+               {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
+               {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
+               {"Entidade", customer.code},
+               {"Nome", customer.name},
+               {"Contribuinte", customer.vatNumber},
+               {"Morada", "1"},
+               {"Moeda", "EUR"},
+               {"Vendedor", "demo"},
+               {"Referencia_Externa", ""},
+               {"Observacoes", ""},
+               {"Estado", "Aberto"},
+               {"Fechado", "0"},
+               {"Anulado", "0"}};
+    Q_UNUSED(state);
+}
+
+void _seed(State &state)
+{
+    state.articles = _articles();
+    state.customers = _customers();
+    const QDate start = QDate::currentDate().addDays(-90);
+    for (int i = 0; i < 30; ++i) {
+        const int number = state.nextDocument++;
+        const QString type = _types[i % _types.size()].first;
+        const Customer &customer = state.customers[i % state.customers.size()];
+        Document document;
+        document.header = _header(state, number, type, customer, start.addDays(i * 3));
+        const int count = 1 + (i * 7) % 5;
+        for (int l = 0; l < count; ++l) {
+            const Article &article = state.articles[(i * 5 + l * 3) % state.articles.size()];
+            document.lines.append(_line(state, article, QString::number(1 + (i + l) % 4), l == 2 ? "5" : "0"));
+        }
+        _renumber(document);
+        _total(document);
+        if (i % 4 == 1) {
+            document.header.insert(QStringLiteral("Fechado"), QStringLiteral("1"));
+            document.header.insert(QStringLiteral("Estado"), QStringLiteral("Fechado"));
+        }
+        if (i == 9 || i == 22) {
+            document.header.insert(QStringLiteral("Anulado"), QStringLiteral("1"));
+            document.header.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
+        }
+        state.documents.insert(number, document);
+    }
+}
+
+Document *_document(State &state, const Request &request)
+{
+    const int number = _key(request).toInt();
+    const auto found = state.documents.find(number);
+    return found == state.documents.end() ? nullptr : &*found;
+}
+
+FakeBackend::Reply _list(State &state, const Request &request)
+{
+    const Row fields = _fields(request);
+    const QString customer = fields.value(u"Entidade", "").trimmed();
+    const QString type = fields.value(u"Tipo_Documento", "").trimmed();
+    const QString search = request.elementText(QStringLiteral("Query")).trimmed().toLower();
+    RowList rows;
+    for (auto it = state.documents.cbegin(); it != state.documents.cend(); ++it) {
+        const Row &header = it->header;
+        if (!customer.isEmpty() && header.value(u"Entidade") != customer)
+            continue;
+        if (!type.isEmpty() && header.value(u"Tipo_Documento").compare(type, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!search.isEmpty() && !header.value(u"Numero_Visivel").toLower().contains(search)
+            && !header.value(u"Nome").toLower().contains(search))
+            continue;
+        rows.append(Row{{"Documento", header.value(u"Documento")},
+                        {"Cliente", header.value(u"Nome")},
+                        {"Entidade", header.value(u"Entidade")},
+                        {"Tipo", header.value(u"Tipo_Documento")},
+                        {"Tipo_Documento", header.value(u"Tipo_Documento")},
+                        {"Descricao", header.value(u"Descricao_Tipo_Documento")},
+                        {"Serie", header.value(u"Serie")},
+                        {"Data", header.value(u"Data_Documento")},
+                        {"Vencimento", header.value(u"Data_Vencimento")},
+                        {"Valor_Total", header.value(u"Valor_Total")},
+                        {"Estado", header.value(u"Estado")}});
+    }
+    std::reverse(rows.begin(), rows.end());
+    return _reply(rows);
+}
+
+// The header fields a save sends, laid over the document.
+void _write(State &state, Document &document, const Row &fields)
+{
+    static const QStringList kept{"Data_Documento", "Data_Vencimento", "Serie", "Vendedor", "Referencia_Externa",
+                                  "Observacoes", "Morada", "Moeda", "Motivo"};
+    for (const QString &key : kept) {
+        if (fields.contains(key) && !fields.value(key).trimmed().isEmpty())
+            document.header.insert(key, fields.value(key).trimmed());
+    }
+    if (const Customer *customer = _customer(state, fields.value(u"Entidade", "").trimmed())) {
+        document.header.insert(QStringLiteral("Entidade"), customer->code);
+        document.header.insert(QStringLiteral("Nome"), customer->name);
+        document.header.insert(QStringLiteral("Contribuinte"), customer->vatNumber);
+    }
+}
+
+FakeBackend::Reply _create(State &state, const Request &request)
+{
+    const Row fields = _fields(request);
+    const Customer *customer = _customer(state, fields.value(u"Entidade", "").trimmed());
+    if (!customer)
+        return _refused(QStringLiteral("Cliente desconhecido."));
+    QString type = fields.value(u"Tipo_Documento", "").trimmed();
+    if (type.isEmpty())
+        type = QStringLiteral("FT");
+    const QDate date = QDate::fromString(fields.value(u"Data_Documento", ""), QStringLiteral("yyyy-MM-dd"));
+    const int number = state.nextDocument++;
+    Document document;
+    document.header = _header(state, number, type, *customer, date.isValid() ? date : QDate::currentDate());
+    _write(state, document, fields);
+    const int count = fields.value(u"Total_Linhas", "0").toInt();
+    for (int n = 1; n <= count; ++n) {
+        const QString suffix = QStringLiteral("_%1").arg(n);
+        if (const Article *article = _article(state, fields.value(QStringLiteral("Referencia") + suffix, "")))
+            document.lines.append(_line(state, *article, fields.value(QStringLiteral("Quantidade") + suffix, "1"),
+                                        fields.value(QStringLiteral("Desconto") + suffix, "0")));
+    }
+    _renumber(document);
+    _total(document);
+    state.documents.insert(number, document);
+    return _reply({Row{{"Documento", QString::number(number)}}});
+}
+
+FakeBackend::Reply _lineWrite(State &state, const Request &request, bool create)
+{
+    Document *document = _document(state, request);
+    if (!document)
+        return _refused(QStringLiteral("Documento inexistente."));
+    if (document->header.value(u"Estado") != u"Aberto")
+        return _refused(QStringLiteral("O documento não está aberto."));
+    const Row fields = _fields(request);
+    const QString reference = fields.value(u"Referencia", "").trimmed();
+    const Article *article = _article(state, reference);
+    Row line;
+    qsizetype at = -1;
+    if (create) {
+        line = article ? _line(state, *article, "1", "0")
+                       : Row{{"Numero_Linha_Documento", QString::number(state.nextLine++)},
+                             {"Referencia", reference},
+                             {"Tipo", "P"}};
+    } else {
+        const QString id = fields.value(u"Numero_Linha_Documento", "");
+        for (qsizetype i = 0; i < document->lines.size(); ++i) {
+            if (document->lines[i].value(u"Numero_Linha_Documento") == id)
+                at = i;
+        }
+        if (at < 0)
+            return _refused(QStringLiteral("Linha inexistente."));
+        line = document->lines[at];
+    }
+    for (const char16_t *key : {u"Descricao", u"Quantidade", u"Preco", u"Desconto", u"Unidade", u"Armazem",
+                                u"Observacoes"}) {
+        const QString value = fields.value(key, "").trimmed();
+        if (!value.isEmpty())
+            line.insert(QString::fromUtf16(key), value);
+    }
+    const QString vat = fields.value(u"IVA", "").trimmed();
+    if (!vat.isEmpty()) {
+        static const QHash<QString, QString> rates{{"N", "23"}, {"I", "13"}, {"R", "6"}, {"E", "0"}};
+        line.insert(QStringLiteral("Codigo_Iva_Empresa"), vat);
+        line.insert(QStringLiteral("Taxa_IVA"), rates.value(vat, "23"));
+    }
+    _price(line);
+    if (create)
+        document->lines.append(line);
+    else
+        document->lines[at] = line;
+    _renumber(*document);
+    _total(*document);
+    return _reply({Row{{"Numero_Linha_Documento", line.value(u"Numero_Linha_Documento")}}});
+}
+
+Row _listItem(const QString &codeKey, const QString &code, const QString &description)
+{
+    Row row;
+    row.insert(codeKey, code);
+    row.insert(QStringLiteral("Descricao"), description);
+    return row;
+}
+
+} // namespace
+
+void installDemoDocuments(FakeBackend &backend)
+{
+    auto state = std::make_shared<State>();
+    _seed(*state);
+
+    backend.setResponder(QStringLiteral("Document.Query"), [state](const Request &r) { return _list(*state, r); });
+    backend.setResponder(QStringLiteral("Document.OpenEntity.Query"), [state](const Request &request) {
+        const QString search = request.elementText(QStringLiteral("Query")).trimmed().toLower();
+        RowList rows;
+        for (const Customer &customer : std::as_const(state->customers)) {
+            if (search.isEmpty() || customer.name.toLower().contains(search) || customer.code.toLower().contains(search)
+                || customer.vatNumber.contains(search))
+                rows.append(Row{{"Entidade", customer.code}, {"Nome", customer.name},
+                                {"Contribuinte", customer.vatNumber}});
+        }
+        return _reply(rows);
+    });
+    backend.setResponder(QStringLiteral("Document.Read"), [state](const Request &request) {
+        const Document *document = _document(*state, request);
+        return _reply(document ? RowList{document->header} : RowList{});
+    });
+    backend.setResponder(QStringLiteral("Document.Line.Query"), [state](const Request &request) {
+        const Document *document = _document(*state, request);
+        return _reply(document ? document->lines : RowList{});
+    });
+    backend.setResponder(QStringLiteral("Document.Create"), [state](const Request &r) { return _create(*state, r); });
+    backend.setResponder(QStringLiteral("Document.Update"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document)
+            return _refused(QStringLiteral("Documento inexistente."));
+        if (document->header.value(u"Estado") != u"Aberto")
+            return _refused(QStringLiteral("O documento não está aberto."));
+        _write(*state, *document, _fields(request));
+        return _reply({Row{{"Documento", document->header.value(u"Documento")}}});
+    });
+    backend.setResponder(QStringLiteral("Document.Close"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document || document->header.value(u"Anulado") == u"1")
+            return _reply({Row{{"Fechado", "0"}}});
+        document->header.insert(QStringLiteral("Fechado"), QStringLiteral("1"));
+        document->header.insert(QStringLiteral("Estado"), QStringLiteral("Fechado"));
+        return _reply({Row{{"Fechado", "1"}, {"Documento", document->header.value(u"Documento")}}});
+    });
+    backend.setResponder(QStringLiteral("Document.Cancel"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document)
+            return _refused(QStringLiteral("Documento inexistente."));
+        document->header.insert(QStringLiteral("Anulado"), QStringLiteral("1"));
+        document->header.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
+        document->header.insert(QStringLiteral("Motivo"), _fields(request).value(u"Motivo", ""));
+        return _reply({});
+    });
+    backend.setResponder(QStringLiteral("Document.Line.Create"),
+                         [state](const Request &r) { return _lineWrite(*state, r, true); });
+    backend.setResponder(QStringLiteral("Document.Line.Update"),
+                         [state](const Request &r) { return _lineWrite(*state, r, false); });
+    backend.setResponder(QStringLiteral("Document.Line.Delete"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document)
+            return _refused(QStringLiteral("Documento inexistente."));
+        const QString id = _fields(request).value(u"Numero_Linha_Documento", "");
+        document->lines.removeIf([&id](const Row &line) { return line.value(u"Numero_Linha_Documento") == id; });
+        _renumber(*document);
+        _total(*document);
+        return _reply({});
+    });
+    backend.setResponder(QStringLiteral("Document.Payment.Save"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document)
+            return _refused(QStringLiteral("Documento inexistente."));
+        const Row fields = _fields(request);
+        document->payments.append(Row{{"Data", fields.value(u"Pagamento_Data", "")},
+                                      {"Forma", fields.value(u"Pagamento_Forma", "")},
+                                      {"Valor", fields.value(u"Pagamento_Valor", "")}});
+        return _reply({Row{{"Gravado", "1"}, {"Documento", document->header.value(u"Documento")}}});
+    });
+    backend.setResponder(QStringLiteral("Document.Payment.Query"), [state](const Request &request) {
+        const Document *document = _document(*state, request);
+        return _reply(document ? document->payments : RowList{});
+    });
+    // Articles of the documents' lines; others are the catalog's.
+    const auto catalogRead = backend.responder(QStringLiteral("Catalog.Read"));
+    backend.setResponder(QStringLiteral("Catalog.Read"), [state, catalogRead](const Request &request) {
+        const QString reference = request.elementText(QStringLiteral("Query")).trimmed();
+        if (const Article *article = _article(*state, reference))
+            return _reply({Row{{"Referencia", article->reference},
+                               {"Descricao", article->description},
+                               {"Preco_Venda", _money(article->cents)},
+                               {"Codigo_Iva_Empresa", article->vat},
+                               {"Servico", article->service ? "1" : "0"},
+                               {"Stock", article->service ? "0" : "1"}}});
+        return catalogRead ? catalogRead(request) : _reply({});
+    });
+
+    // The editor asks for a document's print by its number alone: the
+    // report's print query reads it as the document.
+    const auto printQuery = backend.responder(QStringLiteral("Document.Print.Query"));
+    if (printQuery) {
+        backend.setResponder(QStringLiteral("Document.Print.Query"), [printQuery](const Request &request) {
+            if (!request.elementText(QStringLiteral("Documento")).isNull())
+                return printQuery(request);
+            Request named = request;
+            const QString number = request.elementText(QStringLiteral("Query")).trimmed().toHtmlEscaped();
+            named.body.replace("</Query>", ("</Query><Documento>" + number + "</Documento>").toUtf8());
+            return printQuery(named);
+        });
+    }
+
+    RowList types;
+    for (const auto &[code, description] : _types)
+        types.append(Row{{"Tipo", code}, {"Descricao", description}, {"Cliente", "1"}, {"Activo", "1"}, {"Recibo", "0"}});
+    backend.setReply(QStringLiteral("Lookup.DocumentType"), _reply(types));
+    backend.setResponder(QStringLiteral("Lookup.DocumentSeries"), [](const Request &) {
+        const QString year = QString::number(QDate::currentDate().year());
+        return _reply({Row{{"Serie", year}, {"Descricao", QStringLiteral("Série %1").arg(year)}},
+                       Row{{"Serie", "B"}, {"Descricao", "Série B"}}});
+    });
+    backend.setReply(QStringLiteral("Lookup.DocumentLineType"),
+                     _reply({_listItem("Tipo", "P", "Produto"), _listItem("Tipo", "S", "Serviço")}));
+    backend.setReply(QStringLiteral("Lookup.PaymentMethod"),
+                     _reply({_listItem("Codigo", "NU", "Numerário"), _listItem("Codigo", "MB", "Multibanco"),
+                             _listItem("Codigo", "TR", "Transferência bancária")}));
+    backend.setReply(QStringLiteral("Lookup.Currency"), _reply({_listItem("Moeda", "EUR", "Euro")}));
+    backend.setReply(QStringLiteral("Lookup.Warehouse"),
+                     _reply({_listItem("Armazem", "A1", "Armazém principal"), _listItem("Armazem", "A2", "Loja")}));
+}
