@@ -18,7 +18,6 @@
 // too, so they can be searched and changed (see demo_pos_customers.h). --data
 // may be given more than once.
 #include "demo_agenda.h"
-#include "demo_repairs.h"
 #include "demo_assistant.h"
 #include "demo_catalog_editor.h"
 #include "demo_catalog_links.h"
@@ -30,6 +29,7 @@
 #include "demo_kanban.h"
 #include "demo_pos.h"
 #include "demo_pos_customers.h"
+#include "demo_repairs.h"
 #include "demo_reports.h"
 #include "demo_sign_in.h"
 #include "demo_vendedor.h"
