@@ -28,9 +28,8 @@ class ClassicWorkspacePages;
 struct ClassicPaymentInput;
 struct ClassicPaymentRequest;
 struct ClassicTicketState;
-struct PosFiscalData;
-struct PosIvaSummary;
-struct PosInvoicePaymentPart;
+struct PosCloseSetup;
+struct PosCloseTicket;
 struct PosTemporaryResult;
 
 // The controller of the classic touch point of sale (terminal kinds
@@ -258,12 +257,10 @@ private:
     // total and lines; throws changedText when it is another ticket now.
     static QCoro::Task<ClassicTicketState> _ticketStateAfter(QPointer<ClassicWorkspace> self, QString ticket,
                                                              QString changedText);
-    static QCoro::Task<> _prepareTicketPayments(GlobalData session, PosText text, QList<PosInvoicePaymentPart> parts,
-                                                QString ticket);
-    static QCoro::Task<> _prepareTicketPayment(GlobalData session, PosText text, QString amount, QString method,
-                                               QString ticket);
-    static QCoro::Task<PosFiscalData> _readFiscalDataAfterClose(GlobalData session, QString ticket);
-    static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData session, QString ticket);
+    // The close reads the ticket through the screen, which shows it.
+    static QCoro::Task<PosCloseTicket> _ticketForClose(QPointer<ClassicWorkspace> self);
+    PosCloseTicket _closeTicketState() const;
+    PosCloseSetup _closeSetup();
     void _clearTicketAfterClose();
     // The snapshot the payment step of the running close started from.
     QString _paymentTicketSnapshot;
