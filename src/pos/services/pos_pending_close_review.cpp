@@ -165,6 +165,15 @@ bool PosPendingCloseReview::coversClose(const QList<PosHistoryDocument> &documen
     return false;
 }
 
+QString PosPendingCloseReview::documentTicket(const PosPendingCloseCheck &check)
+{
+    if (check.finding == PosPendingCloseFinding::accepted)
+        return check.issuedTicket;
+    if (check.finding == PosPendingCloseFinding::found && check.documents.size() == 1)
+        return check.documents.front().ticket.trimmed();
+    return {};
+}
+
 bool PosPendingCloseReview::canConfirm(const PosPendingCloseCheck &check)
 {
     return check.finding != PosPendingCloseFinding::unavailable;
@@ -258,4 +267,10 @@ QString PosPendingCloseReview::discardWarning()
     return FervText::tr(QStringLiteral("Descarte só se tiver a certeza de que o documento não foi emitido. Depois de "
                                        "descartar, o talão pode ser fechado de novo; se o documento afinal existir, "
                                        "ficará emitido duas vezes."));
+}
+
+QString PosPendingCloseReview::receiptMissingText()
+{
+    return FervText::tr(QStringLiteral("O fecho ficou confirmado, mas o servidor ainda não tem os dados fiscais do "
+                                       "documento. Imprima o talão a partir do histórico."));
 }

@@ -89,6 +89,11 @@ public:
     static bool coversClose(const QList<PosHistoryDocument> &documents, const QDateTime &recordedAt);
     static constexpr int coverMarginSeconds = 10 * 60;
 
+    // The ticket the confirmed document was issued from, for its receipt:
+    // the accepted reply's issued ticket, else that of the one document the
+    // history shows; empty when it is not known which.
+    static QString documentTicket(const PosPendingCloseCheck &check);
+
     static bool canConfirm(const PosPendingCloseCheck &check);
     static bool canDiscard(const PosPendingCloseCheck &check);
 
@@ -107,4 +112,5 @@ public:
     static QString findingText(const PosPendingCloseCheck &check);
     static QString confirmWarning(const PosPendingCloseCheck &check);
     static QString discardWarning();
+    static QString receiptMissingText();
 };

@@ -209,7 +209,10 @@ QCoro::Task<bool> ClassicWorkspace::run(std::function<QCoro::Task<>()> operation
 
 QCoro::Task<> ClassicWorkspace::start()
 {
-    co_await run([this] { return _start(); });
+    QPointer<ClassicWorkspace> self(this);
+    const bool started = co_await run([this] { return _start(); });
+    if (self && started)
+        co_await reviewPendingCloses();
 }
 
 QCoro::Task<> ClassicWorkspace::_start()

@@ -29,6 +29,7 @@ struct ClassicPaymentInput;
 struct ClassicPaymentRequest;
 struct ClassicTicketState;
 struct PosCloseSetup;
+struct PosPendingCloseRecord;
 struct PosCloseTicket;
 struct PosTemporaryResult;
 
@@ -74,6 +75,13 @@ public:
     // ticket, as one guarded operation. Completes when it has ended; its
     // failure stays in the status line.
     QCoro::Task<> start();
+
+    // The review of the closes left pending on this device for the session's
+    // server and company, when there are any: each is checked against the
+    // server's history and settled on the user's word, and a confirmed
+    // document's receipt is offered. Offered at start and after a failed
+    // close; a failure ends in the status line.
+    QCoro::Task<> reviewPendingCloses();
 
     // ---- What the sales screen shows ----------------------------------
     const GlobalData &session() const { return _session; }
@@ -261,6 +269,11 @@ private:
     static QCoro::Task<PosCloseTicket> _ticketForClose(QPointer<ClassicWorkspace> self);
     PosCloseTicket _closeTicketState() const;
     PosCloseSetup _closeSetup();
+    // One pending close reviewed (classic_workspace_review.cpp): true when
+    // it was settled.
+    static QCoro::Task<bool> _reviewPendingClose(QPointer<ClassicWorkspace> self, GlobalData session,
+                                                 PosPendingCloseRecord close);
+    QCoro::Task<> _reviewPendingCloses();
     void _clearTicketAfterClose();
     // The snapshot the payment step of the running close started from.
     QString _paymentTicketSnapshot;

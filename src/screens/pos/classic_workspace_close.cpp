@@ -23,6 +23,9 @@ QCoro::Task<> ClassicWorkspace::_close(QString position, bool quick)
     bool again = co_await _closeOnce(position, quick);
     while (self && again)
         again = co_await _closeOnce(position, false);
+    // A close that failed may have left one pending: settle it now.
+    if (self && _status)
+        co_await reviewPendingCloses();
 }
 
 QCoro::Task<bool> ClassicWorkspace::_closeOnce(QString position, bool quick)

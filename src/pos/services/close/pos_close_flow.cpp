@@ -2,6 +2,8 @@
 
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/classic_close_reply.h"
+#include "pos/services/classic_pos_repository.h"
+#include "pos/services/linha_pos_reader.h"
 #include "pos/services/pos_close_attempt_store.h"
 #include "pos/services/pos_invoice_builder.h"
 #include "pos/services/pos_service.h"
@@ -278,12 +280,17 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
     const PosCloseRequest close = _wholeRequest(values, ticket, amount, sourceType);
     const std::optional<QString> reply = co_await PosService::closePOS(setup.session, close);
     _stillWanted(setup);
-    if (!reply || reply->trimmed().isEmpty())
-        throw ClassicCloseError(text.ui(QStringLiteral("closeConfirmFailed")));
-    const ClassicCloseReply judged = ClassicCloseReply::read(*reply);
-    if (judged.hasCloseError()) {
-        qCDebug(_closeLog).noquote() << "POS.Close refused:" << judged.detail();
-        throw ClassicCloseError(judged.closeErrorText(text));
+    // A lost or blank reply leaves the close in doubt: it counts as taken
+    // only once the ticket has left the table, and the receipt follows.
+    const bool answered = reply && !reply->trimmed().isEmpty();
+    if (answered) {
+        const ClassicCloseReply judged = ClassicCloseReply::read(*reply);
+        if (judged.hasCloseError()) {
+            qCDebug(_closeLog).noquote() << "POS.Close refused:" << judged.detail();
+            throw ClassicCloseError(judged.closeErrorText(text));
+        }
+    } else {
+        qCInfo(_closeLog) << "POS.Close gave no reply; reading the table";
     }
 
     // The ticket must have left the table.
@@ -295,6 +302,8 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
         after = co_await _read(setup);
         left = after.ticket != ticket || after.lines.isEmpty();
     }
+    if (!left && !answered)
+        throw ClassicCloseError(text.ui(QStringLiteral("closeConfirmFailed")));
     if (!left)
         _failWith(text, QStringLiteral("Fecho pendente de confirmação. Consulte o histórico."));
     if (values.tableView() && (after.ticket.isEmpty() || after.lines.isEmpty()))
@@ -401,6 +410,32 @@ PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues
     pedido.total = total;
     pedido.paymentParts = values.paymentParts;
     return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
+}
+
+QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData session, QString ticket,
+                                                                   QString table)
+{
+    const PosFiscalData fiscal = co_await fiscalData(session, ticket);
+    if (!fiscal.hasFiscalIdentity())
+        co_return std::nullopt;
+    const std::optional<QString> document = co_await PosService::getTalaoCompleto(session, ticket,
+                                                                                  QStringLiteral("2.0"));
+    QList<LinhaPos> lines;
+    if (document)
+        lines = LinhaPosReader::fromDocumentRows(ClassicPosRepository::rows(*document));
+    const QList<PosIvaSummary> vatRows = co_await vatSummary(session, ticket);
+    PosInvoiceBuilder::Pedido pedido;
+    pedido.customerVat = fiscal.customerVat;
+    pedido.documentType = fiscal.documentType.value_or(QString());
+    pedido.vat = fiscal.taxAmount.value_or(QStringLiteral("0"));
+    pedido.ivaRows = vatRows;
+    pedido.lines = lines;
+    pedido.table = table;
+    pedido.paidAmount = fiscal.totalAmount.value_or(QStringLiteral("0"));
+    pedido.net = fiscal.netAmount.value_or(QStringLiteral("0"));
+    pedido.documentId = ticket;
+    pedido.total = fiscal.totalAmount.value_or(QStringLiteral("0"));
+    co_return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
 }
 
 void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QString &entity, const QString &vat,

@@ -125,7 +125,8 @@ public:
     };
     static QCoro::Task<Payments> writePayments(PosCloseSetup setup, PosCloseValues values, QString ticket);
     // POS.Close of the whole ticket, then up to three reads until the ticket
-    // has left the table. The ticket as last read.
+    // has left the table (also when the reply was lost: the close was taken
+    // if it has). The ticket as last read.
     static QCoro::Task<PosCloseTicket> closeWhole(PosCloseSetup setup, PosCloseValues values, QString ticket,
                                                   QString amount, QString sourceType);
     // POS.PartialClose through the pending-close store: the issued ticket.
@@ -140,6 +141,12 @@ public:
     static PosInvoice receipt(const GlobalData &session, const PosCloseValues &values, const PosFiscalData &fiscal,
                               const QList<PosIvaSummary> &vatRows, const PosCloseTicket &paidTicket,
                               const QString &table, const QString &closedTicket);
+
+    // The receipt of a document the server issued from `ticket`, from the
+    // server's data alone (fiscal data, lines, VAT summary): how a close
+    // whose reply was lost still gets its receipt. None while the server
+    // has no fiscal identity for it.
+    static QCoro::Task<std::optional<PosInvoice>> issuedReceipt(GlobalData session, QString ticket, QString table);
 
     // Throws ClassicPosException unless the ticket read last carries this
     // entity and tax number.
