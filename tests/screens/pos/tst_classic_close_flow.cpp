@@ -4,8 +4,7 @@
 // changed by another terminal, refused documents and the failures of the
 // close and of the reads after it.
 #include "classic_workspace_test.h"
-#include "demo_catalogue.h"
-#include "demo_pos.h"
+#include "demo_shop.h"
 #include "fake_backend.h"
 #include "loopback_printer.h"
 #include "pos_operation_test.h"
@@ -41,36 +40,6 @@ QString _goldenDir()
 {
     return qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tests/screens/pos/golden");
 }
-
-// The demo shop, at a fixed time so that its documents (and receipts) are
-// the same on every run.
-struct DemoShop {
-    FakeBackend backend;
-    std::shared_ptr<DemoPos> pos;
-
-    DemoShop()
-    {
-        QVERIFY(backend.listenTrusted());
-        const QJsonObject data = ClassicWorkspaceTest::demoData();
-        pos = DemoPos::fromJson(data);
-        pos->setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(12, 30, 15)); });
-        DemoPos::install(backend, pos);
-        installDemoCatalogue(backend, DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject()));
-    }
-
-    GlobalData session() const { return PosOperationTest::session(backend); }
-    int sent(const QString &action) const { return int(backend.mobRequests(action).size()); }
-    // Wraps the demo's answer to an action.
-    void wrap(const QString &action,
-              std::function<FakeBackend::Reply(const FakeBackend::Request &,
-                                               const std::function<FakeBackend::Reply(const FakeBackend::Request &)> &)>
-                  wrapper)
-    {
-        auto demo = backend.responder(FakeBackend::mobKey(action));
-        backend.setMobResponder(
-            action, [demo, wrapper](const FakeBackend::Request &request) { return wrapper(request, demo); });
-    }
-};
 
 // The payment step answered by the test; the receipts the preview got.
 class ClosePages : public ClassicWorkspacePages {

@@ -2,8 +2,7 @@
 // of the fake back end: the printed receipt of a whole close, a partial
 // close that leaves the rest on the table, a ticket changed meanwhile and a
 // screen that goes away mid-close.
-#include "demo_catalogue.h"
-#include "demo_pos.h"
+#include "demo_shop.h"
 #include "fake_backend.h"
 #include "loopback_printer.h"
 #include "pos_operation_test.h"
@@ -22,8 +21,6 @@
 #include "support/task_starter.h"
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTest>
 #include <memory>
 
@@ -31,37 +28,18 @@ using TestSupport::run;
 
 namespace {
 
-QJsonObject _demoData()
-{
-    QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("demo data not found");
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-// The demo shop at a fixed time, so its documents and receipts are the same
-// on every run; table 0 holds two coffees and a decaffeinated one, as the
+// Table 0 of the demo shop holds two coffees and a decaffeinated one, as the
 // first taps of the sales screen's layout make it.
-struct DemoShop {
-    FakeBackend backend;
-    std::shared_ptr<DemoPos> pos;
+struct SoldShop : DemoShop {
     QString ticket;
 
-    DemoShop()
+    SoldShop()
     {
-        QVERIFY(backend.listenTrusted());
-        const QJsonObject data = _demoData();
-        pos = DemoPos::fromJson(data);
-        pos->setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(12, 30, 15)); });
-        DemoPos::install(backend, pos);
-        installDemoCatalogue(backend, DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject()));
         QVERIFY(run(PosService::insertPOS(session(), "I", "0", "00", 2, "CAF01", "1.0")).ok());
         QVERIFY(run(PosService::insertPOS(session(), "I", "0", "00", 1, "CAF02", "1.0")).ok());
         ticket = pos->openTicket(QStringLiteral("0"))->number;
     }
 
-    GlobalData session() const { return PosOperationTest::session(backend); }
-    int sent(const QString &action) const { return int(backend.mobRequests(action).size()); }
     QStringList writes() const
     {
         static const QStringList kinds{"Pos.Vat", "POS.Payment.Clear", "POS.Payment.Add", "POS.Close",
@@ -95,7 +73,7 @@ QCoro::Task<PosCloseTicket> _readTable0(GlobalData session)
     co_return ticket;
 }
 
-PosCloseSetup _setup(const DemoShop &shop)
+PosCloseSetup _setup(const SoldShop &shop)
 {
     const GlobalData session = shop.session();
     PosCloseSetup setup{.session = session,
@@ -150,7 +128,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, quick);
         QFETCH(QString, golden);
-        DemoShop shop;
+        SoldShop shop;
         LoopbackPrinter printer;
         AppConfig settings;
         settings.printerType = PrinterType::ip;
@@ -200,7 +178,7 @@ private Q_SLOTS:
     // exists, and the rest of the ticket left on the table.
     void partialCloseLeavesTheRest()
     {
-        DemoShop shop;
+        SoldShop shop;
         const PosCloseSetup setup = _setup(shop);
         const PosCloseTicket before = *run(setup.readTicket()).value;
         const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(before.lines.front(), 1);
@@ -222,7 +200,7 @@ private Q_SLOTS:
     // and the result says how it now stands.
     void changedTicketWritesNothing()
     {
-        DemoShop shop;
+        SoldShop shop;
         const PosCloseSetup setup = _setup(shop);
         QVERIFY(shop.pos->insert(QStringLiteral("I"), QStringLiteral("0"), QStringLiteral("CAF01"), 1, "0", "0")
                     .isEmpty());
@@ -252,7 +230,7 @@ private Q_SLOTS:
     {
         QFETCH(int, readsAlive);
         QFETCH(QStringList, writes);
-        DemoShop shop;
+        SoldShop shop;
         PosCloseSetup setup = _setup(shop);
         auto asked = std::make_shared<int>(0);
         setup.alive = [asked, readsAlive] { return (*asked)++ < readsAlive; };
