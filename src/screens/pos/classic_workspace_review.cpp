@@ -5,11 +5,16 @@
 #include "screens/pos/classic_workspace.h"
 
 #include "pos/services/close/pos_close_flow.h"
+#include "pos/services/pos_error.h"
 #include "pos/services/pos_pending_close_review.h"
 #include "screens/pos/classic_workspace_pages.h"
 #include "texts/ferv_text.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(_reviewLog, "brevant.pos.closes")
 
 QString _tr(const char *portuguese)
 {
@@ -50,7 +55,16 @@ QCoro::Task<> ClassicWorkspace::_reviewPendingCloses()
     QPointer<ClassicWorkspace> self(this);
     const GlobalData session = _session;
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const QList<PosPendingCloseRecord> pending = co_await PosPendingCloseReview::pending(session);
+    QList<PosPendingCloseRecord> pending;
+    try {
+        pending = co_await PosPendingCloseReview::pending(session);
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (const std::exception &error) {
+        // The device's store cannot be read now: a close it refuses says so.
+        qCWarning(_reviewLog) << "pending closes not listed:" << error.what();
+        co_return;
+    }
     if (!self || pending.isEmpty())
         co_return;
 
