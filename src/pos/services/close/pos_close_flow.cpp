@@ -96,6 +96,15 @@ PosCloseRequest _wholeRequest(const PosCloseValues &values, const QString &ticke
     return close;
 }
 
+// The document's own identifier, which the e-mail asks the server about;
+// the ticket only when the server gave none.
+std::optional<QString> _documentId(const PosFiscalData &fiscal, const QString &ticket)
+{
+    if (PosDocumentReference::normalizeInternalId(fiscal.internalId))
+        return std::nullopt;
+    return ticket;
+}
+
 // A write of the close that the server must have taken.
 void _requireTaken(const std::optional<QString> &reply, const std::function<QString(const QString &said)> &failure)
 {
@@ -405,7 +414,7 @@ PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues
     pedido.paidAmount = values.amount;
     pedido.paymentType = values.paymentMethod;
     pedido.net = net;
-    pedido.documentId = closedTicket;
+    pedido.documentId = _documentId(fiscal, closedTicket);
     pedido.serviceFee = QStringLiteral("0");
     pedido.total = total;
     pedido.paymentParts = values.paymentParts;
@@ -433,7 +442,7 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
     pedido.table = table;
     pedido.paidAmount = fiscal.totalAmount.value_or(QStringLiteral("0"));
     pedido.net = fiscal.netAmount.value_or(QStringLiteral("0"));
-    pedido.documentId = ticket;
+    pedido.documentId = _documentId(fiscal, ticket);
     pedido.total = fiscal.totalAmount.value_or(QStringLiteral("0"));
     co_return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
 }
