@@ -1,5 +1,7 @@
 #pragma once
 
+#include "demo_shop_data.h"
+
 #include "screens/pos/classic_workspace.h"
 
 #include <QElapsedTimer>
@@ -27,10 +29,7 @@ inline bool settle(ClassicWorkspace &workspace)
 // The demo shop's data file, which `scripts/run.sh --demo` serves.
 inline QJsonObject demoData()
 {
-    QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("demo data not found");
-    return QJsonDocument::fromJson(file.readAll()).object();
+    return demoShopData();
 }
 
 } // namespace ClassicWorkspaceTest

@@ -3,6 +3,7 @@
 #include "fake_backend.h"
 
 #include "pos/models/global_data.h"
+#include "pos/services/close/pos_close_flow.h"
 #include "pos/services/pos_close_request.h"
 
 #include <QString>
@@ -59,6 +60,37 @@ inline PosPartialCloseRequest partialClose()
     request.paymentParts = {{QStringLiteral("N"), QStringLiteral("Dinheiro"), QStringLiteral("3,10")},
                             {QStringLiteral("V"), QStringLiteral("Visa"), QStringLiteral("2.00")}};
     return request;
+}
+
+// The same close as the close service takes it: the values of the payment
+// step and what the screen gives.
+inline PosCloseValues partialCloseValues()
+{
+    const PosPartialCloseRequest request = partialClose();
+    PosCloseValues values;
+    values.documentType = request.close.documentType;
+    values.series = request.close.series;
+    values.paymentMethod = request.close.paymentType;
+    values.amount = request.close.amount;
+    values.taxId = request.close.taxId;
+    values.email = request.close.email;
+    values.customerName = request.close.customerName;
+    values.paymentParts = request.paymentParts;
+    values.partialLines = request.lines;
+    return values;
+}
+
+inline PosCloseSetup partialCloseSetup(const GlobalData &session)
+{
+    const QString prefix = QStringLiteral("classic-partial|");
+    return PosCloseSetup{.session = session,
+                         .text = PosText::fromCode(QStringLiteral("pt")),
+                         .companyDocumentType = QStringLiteral("FR"),
+                         .table = partialClose().table,
+                         .position = QStringLiteral("00"),
+                         .country = QStringLiteral("PT"),
+                         .paymentSnapshot = partialClose().fingerprint.mid(prefix.size()),
+                         .readTicket = {}};
 }
 
 // The server's acceptance of a partial close: it echoes the request's ComId.

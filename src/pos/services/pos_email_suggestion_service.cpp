@@ -1,6 +1,8 @@
 #include "pos/services/pos_email_suggestion_service.h"
 
 #include "platform/preference_store.h"
+#include "pos/services/entity_search_rows.h"
+#include "pos/services/pos_service.h"
 #include "support/xml_tree.h"
 
 #include <QJsonArray>
@@ -248,4 +250,27 @@ QCoro::Task<PosEmailRememberOutcome> PosEmailSuggestionService::rememberManualEm
         qWarning("e-mail address not remembered: %s", error.what());
     }
     co_return written ? PosEmailRememberOutcome::remembered : PosEmailRememberOutcome::failed;
+}
+
+QCoro::Task<std::optional<QString>> PosSessionEmailLookups::readEntityDetail(QString entityCode)
+{
+    std::optional<QString> reply = co_await PosService::readEntityDetail(_session, std::move(entityCode));
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchEntities(QString search)
+{
+    std::optional<QString> reply = co_await PosService::searchEntities(_session, std::move(search));
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchDocumentEmailsByVat(QString vat)
+{
+    std::optional<QString> reply = co_await PosService::searchDocumentEmailsByVat(_session, std::move(vat));
+    co_return reply;
+}
+
+RowList PosSessionEmailLookups::entitySearchRows(const QString &reply)
+{
+    return ::entitySearchRows(reply);
 }

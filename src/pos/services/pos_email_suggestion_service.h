@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/models/global_data.h"
 #include "services/row.h"
 
 #include <QCoroTask>
@@ -55,6 +56,19 @@ public:
     // The rows of an entity search reply, each its child elements in order
     // (name without prefix, text).
     virtual RowList entitySearchRows(const QString &reply) = 0;
+};
+
+// The lookups of the signed-in session, over the point-of-sale operations.
+class PosSessionEmailLookups : public PosEmailLookups {
+public:
+    explicit PosSessionEmailLookups(GlobalData session) : _session(std::move(session)) { }
+    QCoro::Task<std::optional<QString>> readEntityDetail(QString entityCode) override;
+    QCoro::Task<std::optional<QString>> searchEntities(QString search) override;
+    QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString vat) override;
+    RowList entitySearchRows(const QString &reply) override;
+
+private:
+    GlobalData _session;
 };
 
 // The addresses offered before a receipt is e-mailed: the signed-in

@@ -1,7 +1,9 @@
 #include "pos/services/pos_pending_close_review.h"
 
 #include "pos/models/global_data.h"
+#include "pos/services/classic_ticket_reading.h"
 #include "pos/services/pos_partial_close_contract.h"
+#include "pos/services/pos_reply_judge.h"
 #include "pos/services/pos_service.h"
 #include "pos/services/pos_soap_rows.h"
 #include "services/customer_document_policy.h"
@@ -89,6 +91,12 @@ QCoro::Task<std::optional<QList<PosHistoryDocument>>> PosPendingCloseReview::ser
     const std::optional<QString> reply = co_await PosService::send(session, envelope);
     if (!reply || reply->trimmed().isEmpty())
         co_return std::nullopt;
+    // Zero rows read from a page that is no answer would say "no document".
+    const PosReplyVerdict verdict = PosReplyJudge::judge(*reply);
+    if (!verdict.envelope() || verdict.faulted() || verdict.refusingStatus()) {
+        qCWarning(_review) << "the document history was not a readable answer";
+        co_return std::nullopt;
+    }
     co_return PosHistoryDocument::listFromRows(readPosSoapRows(*reply));
 }
 
@@ -130,13 +138,40 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
         if (mayBe(close, document))
             result.documents.append(document);
     }
-    result.finding = result.documents.isEmpty() ? PosPendingCloseFinding::notFound : PosPendingCloseFinding::found;
+    if (!result.documents.isEmpty())
+        result.finding = PosPendingCloseFinding::found;
+    else if (coversClose(*documents, close.recordedAt))
+        result.finding = PosPendingCloseFinding::notFound;
+    else
+        result.finding = PosPendingCloseFinding::unknown;
     co_return result;
 }
 
 QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData session, PosPendingCloseRecord close)
 {
     return check(std::move(session), std::move(close), serverHistory);
+}
+
+bool PosPendingCloseReview::coversClose(const QList<PosHistoryDocument> &documents, const QDateTime &recordedAt)
+{
+    if (!recordedAt.isValid())
+        return false;
+    const QDateTime latestCovering = recordedAt.addSecs(-coverMarginSeconds);
+    for (const PosHistoryDocument &document : documents) {
+        const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
+        if (date && date->isValid() && *date <= latestCovering)
+            return true;
+    }
+    return false;
+}
+
+QString PosPendingCloseReview::documentTicket(const PosPendingCloseCheck &check)
+{
+    if (check.finding == PosPendingCloseFinding::accepted)
+        return check.issuedTicket;
+    if (check.finding == PosPendingCloseFinding::found && check.documents.size() == 1)
+        return check.documents.front().ticket.trimmed();
+    return {};
 }
 
 bool PosPendingCloseReview::canConfirm(const PosPendingCloseCheck &check)
@@ -208,6 +243,9 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
             QStringLiteral("O histórico do servidor mostra um documento que corresponde a este fecho."));
     case PosPendingCloseFinding::notFound:
         return FervText::tr(QStringLiteral("O histórico do servidor não mostra nenhum documento deste fecho."));
+    case PosPendingCloseFinding::unknown:
+        return FervText::tr(QStringLiteral("O histórico do servidor não chega à hora deste fecho: não é possível "
+                                           "saber se o documento foi emitido. O fecho fica pendente."));
     case PosPendingCloseFinding::unavailable:
         break;
     }
@@ -216,7 +254,7 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
 
 QString PosPendingCloseReview::confirmWarning(const PosPendingCloseCheck &check)
 {
-    if (check.finding == PosPendingCloseFinding::notFound)
+    if (check.finding == PosPendingCloseFinding::notFound || check.finding == PosPendingCloseFinding::unknown)
         return FervText::tr(QStringLiteral("O histórico não mostra este documento. Confirme só se souber que foi "
                                            "emitido: ao confirmar, este fecho fica dado por concluído e o pedido "
                                            "não volta a ser enviado."));
@@ -229,4 +267,10 @@ QString PosPendingCloseReview::discardWarning()
     return FervText::tr(QStringLiteral("Descarte só se tiver a certeza de que o documento não foi emitido. Depois de "
                                        "descartar, o talão pode ser fechado de novo; se o documento afinal existir, "
                                        "ficará emitido duas vezes."));
+}
+
+QString PosPendingCloseReview::receiptMissingText()
+{
+    return FervText::tr(QStringLiteral("O fecho ficou confirmado, mas o servidor ainda não tem os dados fiscais do "
+                                       "documento. Imprima o talão a partir do histórico."));
 }

@@ -29,7 +29,10 @@ private:
 enum class PosPendingCloseFinding {
     accepted, // the server's accepted reply is stored: the document exists
     found, // the history shows a document that may be this close
-    notFound, // the history answered and shows none
+    notFound, // the history answered, reaches back past the close, and shows none
+    // The history answered but does not reach back to the close's time (no
+    // documents, or only later ones): it cannot show the close is missing.
+    unknown,
     unavailable, // the history could not be read: nothing can be decided
 };
 
@@ -56,13 +59,17 @@ public:
         std::function<QCoro::Task<std::optional<QList<PosHistoryDocument>>>(GlobalData session, QString ticket)>;
 
     // The server's latest documents (POS.Get 0.2), as the history screen
-    // lists them; none without a reply. Errors of the reader pass through.
+    // lists them; none without a reply or with one that is not a readable
+    // point-of-sale answer (an HTML page, a fault). Errors of the reader
+    // pass through.
     static QCoro::Task<std::optional<QList<PosHistoryDocument>>> serverHistory(GlobalData session, QString ticket);
 
     // The pending closes of the session's server and company, oldest first.
     static QCoro::Task<QList<PosPendingCloseRecord>> pending(GlobalData session);
     // Reads the history (not for a close whose accepted reply is stored) and
-    // keeps the documents that may be this close. PosPendingCloseRefused
+    // keeps the documents that may be this close. "Not found" only when the
+    // history holds a document dated `coverMargin` or more before the close
+    // was recorded: else the close may lie beyond it. PosPendingCloseRefused
     // while a send of it is on its way; an expired session passes through.
     static QCoro::Task<PosPendingCloseCheck> check(GlobalData session, PosPendingCloseRecord close,
                                                    HistoryReader history);
@@ -74,6 +81,18 @@ public:
     // After a check that found no document and the user's word: the record
     // goes, so the ticket can be closed again.
     static QCoro::Task<> discard(PosPendingCloseCheck check);
+
+    // Whether the history reaches back to a close recorded at `recordedAt`
+    // (UTC): some document's date (local time of the server) lies at least
+    // `coverMargin` before it, so a clock a little off cannot pass a later
+    // document for an earlier one.
+    static bool coversClose(const QList<PosHistoryDocument> &documents, const QDateTime &recordedAt);
+    static constexpr int coverMarginSeconds = 10 * 60;
+
+    // The ticket the confirmed document was issued from, for its receipt:
+    // the accepted reply's issued ticket, else that of the one document the
+    // history shows; empty when it is not known which.
+    static QString documentTicket(const PosPendingCloseCheck &check);
 
     static bool canConfirm(const PosPendingCloseCheck &check);
     static bool canDiscard(const PosPendingCloseCheck &check);
@@ -93,4 +112,5 @@ public:
     static QString findingText(const PosPendingCloseCheck &check);
     static QString confirmWarning(const PosPendingCloseCheck &check);
     static QString discardWarning();
+    static QString receiptMissingText();
 };

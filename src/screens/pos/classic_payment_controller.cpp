@@ -1,6 +1,7 @@
 #include "screens/pos/classic_payment_controller.h"
 
 #include "pos/services/classic_payment_lookups.h"
+#include "pos/services/close/pos_close_flow.h"
 #include "pos/services/classic_pos_repository.h"
 #include "pos/services/pos_service.h"
 #include "services/customer_document_policy.h"
@@ -150,18 +151,7 @@ void ClassicPaymentController::removePaymentPart(int index)
 
 QString ClassicPaymentController::paymentLabel(const QString &code)
 {
-    const QString method = code.trimmed().toUpper();
-    if (method == u"N")
-        return ui("cash");
-    if (method == u"M")
-        return ui("multibanco");
-    if (method == u"V")
-        return ui("visa");
-    if (method == u"C")
-        return ui("cheque");
-    if (!method.isEmpty())
-        return method;
-    return ui("payment");
+    return PosCloseFlow::paymentLabel(code);
 }
 
 void ClassicPaymentController::_writeAmount(qint64 cents)

@@ -77,7 +77,8 @@ QCoro::Task<> ClassicWindowPages::previewReceipt(PosInvoice invoice, GlobalData 
 {
     if (!_stack)
         co_return;
-    co_await PosInvoicePreviewScreen::open(_stack, std::move(invoice), std::move(session));
+    co_await PosInvoicePreviewScreen::open(_stack, std::move(invoice), std::move(session),
+                                           PosInvoicePreviewServices::program());
 }
 
 QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWindowPages::chooseCustomer(GlobalData session)

@@ -8,17 +8,13 @@
 #include "pos/services/pos_produto_parsers.h"
 #include "pos/services/pos_service.h"
 #include "pos/services/pos_temporary_service.h"
+#include "pos/services/pos_ticket_read.h"
 #include "pos/services/product_image_cache.h"
 #include "screens/pos/classic_workspace_pages.h"
 #include "services/config_service.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <algorithm>
-#include <charconv>
 
 ClassicWorkspace::ClassicWorkspace(GlobalData session, PosTerminal terminal, ExitCallback onExit,
                                    ConfigureCallback onConfigure, QObject *parent)
@@ -213,7 +209,10 @@ QCoro::Task<bool> ClassicWorkspace::run(std::function<QCoro::Task<>()> operation
 
 QCoro::Task<> ClassicWorkspace::start()
 {
-    co_await run([this] { return _start(); });
+    QPointer<ClassicWorkspace> self(this);
+    const bool started = co_await run([this] { return _start(); });
+    if (self && started)
+        co_await reviewPendingCloses();
 }
 
 QCoro::Task<> ClassicWorkspace::_start()
@@ -678,29 +677,5 @@ QCoro::Task<bool> ClassicWorkspace::drainForClose()
 
 QString ClassicWorkspace::ticketSnapshot() const
 {
-    QStringList lines;
-    for (const LinhaPos &line : _linhas) {
-        const QJsonArray fields{line.Numero_Linha, line.Referencia, line.Quantidade, line.Valor,
-                                line.Valor_Linha_Total};
-        lines.append(QString::fromUtf8(QJsonDocument(fields).toJson(QJsonDocument::Compact)));
-    }
-    std::sort(lines.begin(), lines.end());
-    QJsonArray sorted;
-    for (const QString &line : lines)
-        sorted.append(line);
-    const QJsonArray head{activeMesa(), _talao};
-    QString json = QString::fromUtf8(QJsonDocument(head).toJson(QJsonDocument::Compact));
-    json.chop(1); // the closing bracket: the total and the lines follow
-    // The total in the shortest form that reads back the same, "10.0" when whole.
-    QString total = QStringLiteral("null");
-    if (_total) {
-        char buffer[32];
-        const double value = double(*_total) / 100.0;
-        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        total = QString::fromLatin1(buffer, end - buffer);
-        if (!total.contains(u'.') && !total.contains(u'e'))
-            total += QStringLiteral(".0");
-    }
-    json += u',' + total + u',' + QString::fromUtf8(QJsonDocument(sorted).toJson(QJsonDocument::Compact)) + u']';
-    return json;
+    return PosTicketRead::snapshot(activeMesa(), _talao, _total, _linhas);
 }

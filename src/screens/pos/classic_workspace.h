@@ -28,9 +28,9 @@ class ClassicWorkspacePages;
 struct ClassicPaymentInput;
 struct ClassicPaymentRequest;
 struct ClassicTicketState;
-struct PosFiscalData;
-struct PosIvaSummary;
-struct PosInvoicePaymentPart;
+struct PosCloseSetup;
+struct PosPendingCloseRecord;
+struct PosCloseTicket;
 struct PosTemporaryResult;
 
 // The controller of the classic touch point of sale (terminal kinds
@@ -75,6 +75,13 @@ public:
     // ticket, as one guarded operation. Completes when it has ended; its
     // failure stays in the status line.
     QCoro::Task<> start();
+
+    // The review of the closes left pending on this device for the session's
+    // server and company, when there are any: each is checked against the
+    // server's history and settled on the user's word, and a confirmed
+    // document's receipt is offered. Offered at start and after a failed
+    // close; a failure ends in the status line.
+    QCoro::Task<> reviewPendingCloses();
 
     // ---- What the sales screen shows ----------------------------------
     const GlobalData &session() const { return _session; }
@@ -258,12 +265,15 @@ private:
     // total and lines; throws changedText when it is another ticket now.
     static QCoro::Task<ClassicTicketState> _ticketStateAfter(QPointer<ClassicWorkspace> self, QString ticket,
                                                              QString changedText);
-    static QCoro::Task<> _prepareTicketPayments(GlobalData session, PosText text, QList<PosInvoicePaymentPart> parts,
-                                                QString ticket);
-    static QCoro::Task<> _prepareTicketPayment(GlobalData session, PosText text, QString amount, QString method,
-                                               QString ticket);
-    static QCoro::Task<PosFiscalData> _readFiscalDataAfterClose(GlobalData session, QString ticket);
-    static QCoro::Task<QList<PosIvaSummary>> _buscarResumoIvaAposFecho(GlobalData session, QString ticket);
+    // The close reads the ticket through the screen, which shows it.
+    static QCoro::Task<PosCloseTicket> _ticketForClose(QPointer<ClassicWorkspace> self);
+    PosCloseTicket _closeTicketState() const;
+    PosCloseSetup _closeSetup();
+    // One pending close reviewed (classic_workspace_review.cpp): true when
+    // it was settled.
+    static QCoro::Task<bool> _reviewPendingClose(QPointer<ClassicWorkspace> self, GlobalData session,
+                                                 PosPendingCloseRecord close);
+    QCoro::Task<> _reviewPendingCloses();
     void _clearTicketAfterClose();
     // The snapshot the payment step of the running close started from.
     QString _paymentTicketSnapshot;

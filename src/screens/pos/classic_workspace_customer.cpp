@@ -4,6 +4,7 @@
 #include "screens/pos/classic_workspace.h"
 
 #include "pos/models/classic_terminal.h"
+#include "pos/services/close/pos_close_flow.h"
 #include "pos/services/entity_search_rows.h"
 #include "pos/services/pos_bv_entity_service.h"
 #include "pos/services/pos_reply_judge.h"
@@ -77,12 +78,12 @@ QString ClassicWorkspace::genericCustomerName()
 
 QString ClassicWorkspace::entityUnconfirmedText()
 {
-    return QStringLiteral("O servidor não confirmou a entidade no talão; o fecho foi impedido.");
+    return PosCloseFlow::entityUnconfirmedText();
 }
 
 QString ClassicWorkspace::taxIdUnconfirmedText()
 {
-    return QStringLiteral("O servidor não confirmou o NIF no talão; o fecho foi impedido.");
+    return PosCloseFlow::taxIdUnconfirmedText();
 }
 
 QCoro::Task<> ClassicWorkspace::editVat()
@@ -208,10 +209,8 @@ QCoro::Task<PosEntitySearchResult> ClassicWorkspace::_loadEntityEmail(PosEntityS
 
 void ClassicWorkspace::_requireSelectedTicketIdentity(const QString &entity, const QString &vat) const
 {
-    if (!entity.isEmpty() && _ticketEntity.trimmed().toLower() != entity.trimmed().toLower())
-        throw ClassicPosException(entityUnconfirmedText());
-    const QString country = companyCountry();
-    if (!vat.isEmpty()
-        && EntityTaxIdService::normalize(country, _ticketVat) != EntityTaxIdService::normalize(country, vat))
-        throw ClassicPosException(taxIdUnconfirmedText());
+    PosCloseTicket ticket;
+    ticket.ticketEntity = _ticketEntity;
+    ticket.ticketVat = _ticketVat;
+    PosCloseFlow::requireTicketIdentity(ticket, entity, vat, companyCountry());
 }

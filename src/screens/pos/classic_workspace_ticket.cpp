@@ -5,6 +5,7 @@
 #include "pos/models/classic_terminal.h"
 #include "pos/models/pos_pedido_utils.h"
 #include "pos/services/classic_ticket_reading.h"
+#include "pos/services/pos_ticket_read.h"
 #include "pos/services/pos_service.h"
 #include "pos/services/pos_temporary_service.h"
 #include "services/customer_document_policy.h"
@@ -24,45 +25,13 @@ QCoro::Task<> ClassicWorkspace::readTicket()
     const GlobalData session = _session;
     const PosText t = text();
 
-    const std::optional<QString> tableReply = co_await PosService::getMesaTalao(session, table, cardTerminal());
+    PosTicketRead ticketRead = co_await PosTicketRead::read(session, table, cardTerminal(), _companyDocumentType, t);
     if (!self)
         co_return;
-    if (!tableReply)
-        throw ClassicPosException(t.ui(QStringLiteral("ticketConfirmFailed")));
-    RowList rows = ClassicPosRepository::rows(*tableReply);
-    if (rows.isEmpty()) {
-        const std::optional<QString> openTables = co_await PosService::getMesasAbertas(session);
-        if (!self)
-            co_return;
-        if (openTables)
-            rows = ClassicPosRepository::rows(*openTables);
-    }
-    const std::optional<Row> ticketRow = ClassicPosRepository::openTicket(rows, table, _companyDocumentType);
-    const QString ticket = ticketRow ? ticketRow->value(u"Talao") : QString();
-    std::optional<QDateTime> opened = ClassicTicketReading::ticketDate(ticketRow);
-
-    RowList lineRows;
-    if (!ticket.isEmpty()) {
-        const std::optional<QString> whole = co_await PosService::getTalaoCompleto(session, ticket);
-        if (!self)
-            co_return;
-        if (whole)
-            lineRows = ClassicPosRepository::rows(*whole);
-    }
-    if (lineRows.isEmpty()) {
-        const std::optional<QString> tableLines = co_await PosService::getMesaLinhas(session, table);
-        if (!self)
-            co_return;
-        if (!tableLines)
-            throw ClassicPosException(t.ui(QStringLiteral("ticketLinesConfirmFailed")));
-        lineRows = ClassicPosRepository::rows(*tableLines);
-    }
-    if (!opened)
-        opened = ClassicTicketReading::ticketDateFromRows(lineRows);
-
-    const ClassicTicketReading::Lines lines = ClassicTicketReading::readLines(lineRows, ticket);
-    QList<LinhaPos> sorted = ordenarLinhasPorNumero(lines.lines);
+    QList<LinhaPos> sorted = std::move(ticketRead.lines.lines);
     QList<ClassicTicketLine> panel = classicTicketLines(sorted);
+    const ClassicTicketReading::Lines &lines = ticketRead.lines;
+    const std::optional<QDateTime> &opened = ticketRead.opened;
 
     // A later read, or another table, has taken over meanwhile.
     if (!_ticketReads.isCurrent(read) || table != activeMesa())
@@ -71,7 +40,7 @@ QCoro::Task<> ClassicWorkspace::readTicket()
         _entity.reset();
         _vat.clear();
     }
-    _applyTicketCustomer(ticketRow, lineRows);
+    _applyTicketCustomer(ticketRead.ticketRow, ticketRead.lineRows);
     _linhas = std::move(sorted);
     _talao = lines.ticket;
     if (panel.isEmpty())

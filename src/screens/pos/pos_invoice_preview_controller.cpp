@@ -3,6 +3,7 @@
 #include "platform/file_chooser.h"
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/pos_invoice_pdf.h"
+#include "pos/services/pos_service.h"
 #include "pos/services/thermal_printer_service.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
@@ -67,6 +68,19 @@ PosInvoicePreviewServices PosInvoicePreviewServices::defaults()
     services.loadSettings = _loadDeviceSettings;
     services.emailLookups = [](GlobalData) -> std::shared_ptr<PosEmailLookups> {
         return std::make_shared<NoEmailLookups>();
+    };
+    return services;
+}
+
+PosInvoicePreviewServices PosInvoicePreviewServices::program()
+{
+    PosInvoicePreviewServices services = defaults();
+    services.emailLookups = [](GlobalData session) -> std::shared_ptr<PosEmailLookups> {
+        return std::make_shared<PosSessionEmailLookups>(std::move(session));
+    };
+    services.readEmailPayload = [](GlobalData session, QString documentId, QString languageCode) {
+        return PosService::getDocumentEmailPayload(std::move(session), std::move(documentId),
+                                                   std::move(languageCode));
     };
     return services;
 }

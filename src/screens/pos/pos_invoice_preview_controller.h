@@ -27,7 +27,11 @@ struct PosInvoicePreviewServices {
     std::function<std::shared_ptr<PosEmailLookups>(GlobalData)> emailLookups;
     PosEmailDeliveryService::PayloadReader readEmailPayload;
 
+    // Printing and settings only: no request to the back end.
     static PosInvoicePreviewServices defaults();
+    // What the program's preview uses: the defaults, with the e-mail's
+    // payload and address lookups asked of the back end.
+    static PosInvoicePreviewServices program();
 };
 
 // The flows of the document preview: the paper width and second language

@@ -9,6 +9,8 @@
 
 #include "platform/secure_store.h"
 #include "platform/tls_trust.h"
+#include "pos/services/classic_close_reply.h"
+#include "pos/services/close/pos_close_flow.h"
 #include "pos/services/pos_pending_close_review.h"
 #include "pos/services/pos_service.h"
 
@@ -17,6 +19,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(PosHistoryDocument)
+Q_DECLARE_METATYPE(PosPendingCloseFinding)
 
 using TestSupport::run;
 
@@ -29,6 +32,19 @@ Row _issuedDocument()
     return Row{{"Talao", "501"},        {"Tipo_Documento", "FR"},        {"Serie", "A"}, {"Numero_Documento", "15"},
                {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", "12"}};
 }
+
+// A document of the server's day, `minutes` from now, that is no close of
+// ticket 77.
+Row _otherDocument(int number, int minutes)
+{
+    const QString date = QDateTime::currentDateTime().addSecs(minutes * 60).toString(u"yyyy-MM-dd HH:mm:ss");
+    return Row{{"Talao", QString::number(1000 + number)}, {"Tipo_Documento", "FS"}, {"Serie", "A"},
+               {"Numero_Documento", QString::number(number)}, {"Valor_Total", "1,00"}, {"Data", date},
+               {"Mesa", "3"}};
+}
+
+// How the server answers the history read.
+enum class History { listing, html, noRows, laterOnly };
 
 PosHistoryDocument _document(const QString &ticket, const QString &type, const QString &series, const QString &total,
                              const QString &vat)
@@ -44,11 +60,15 @@ PosHistoryDocument _document(const QString &ticket, const QString &type, const Q
 
 } // namespace
 
+Q_DECLARE_METATYPE(History)
+
 class TestPosPendingCloseReview : public QObject {
     Q_OBJECT
 
     FakeBackend _backend;
     RowList _documents; // the server's documents, newest last
+    RowList _earlier; // documents of the day before the close
+    History _history = History::listing;
     bool _issue = true; // whether the server issues a document for a close it receives
     bool _hold = false; // whether it keeps the reply to itself
     int _delayMs = 0; // how long it takes to answer
@@ -73,7 +93,22 @@ private Q_SLOTS:
             return reply;
         });
         _backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &) {
-            return FakeBackend::ok(FakeBackend::mobRows(_documents));
+            switch (_history) {
+            case History::html:
+                return FakeBackend::ok(QByteArray("<html><body><h1>Em manuten\xc3\xa7\xc3\xa3o</h1></body></html>"));
+            case History::noRows:
+                return FakeBackend::ok(FakeBackend::mobRows({}));
+            case History::laterOnly: {
+                // Fifty documents issued since: the close lies beyond the latest 50.
+                RowList later;
+                for (int i = 0; i < 50; ++i)
+                    later.append(_otherDocument(200 + i, 1));
+                return FakeBackend::ok(FakeBackend::mobRows(later));
+            }
+            case History::listing:
+                break;
+            }
+            return FakeBackend::ok(FakeBackend::mobRows(_documents + _earlier));
         });
     }
 
@@ -81,6 +116,8 @@ private Q_SLOTS:
     {
         _backend.clearRequests();
         _documents.clear();
+        _earlier = {_otherDocument(1, -120)};
+        _history = History::listing;
         _issue = true;
         _hold = false;
         _delayMs = 0;
@@ -158,6 +195,123 @@ private Q_SLOTS:
         }
         QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
         QCOMPARE(_documents.size(), 1);
+    }
+
+    // Killed at each point of a partial close, then started again under a
+    // new session: whatever the history answers, the close ends with one
+    // document at most, and "no document" is concluded only from a history
+    // that reaches back past the close. An HTML page, a reply without rows
+    // or a window of later documents keeps the close pending.
+    void crashAtEachPointNeverDoubles_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::addColumn<History>("history");
+        QTest::addColumn<PosPendingCloseFinding>("finding");
+        QTest::addColumn<int>("documents");
+        const auto unknown = PosPendingCloseFinding::unknown;
+        const auto unavailable = PosPendingCloseFinding::unavailable;
+        QTest::newRow("before sending, history of the day: closed again")
+            << "sent" << History::listing << PosPendingCloseFinding::notFound << 1;
+        QTest::newRow("before sending, HTML page") << "sent" << History::html << unavailable << 0;
+        QTest::newRow("before sending, no rows") << "sent" << History::noRows << unknown << 0;
+        QTest::newRow("committed, history of the day") << "committed" << History::listing
+                                                       << PosPendingCloseFinding::found << 1;
+        QTest::newRow("committed, HTML page") << "committed" << History::html << unavailable << 1;
+        QTest::newRow("committed, no rows") << "committed" << History::noRows << unknown << 1;
+        QTest::newRow("committed, beyond the latest 50") << "committed" << History::laterOnly << unknown << 1;
+        QTest::newRow("accepted reply stored, HTML page")
+            << "accepted" << History::html << PosPendingCloseFinding::accepted << 1;
+    }
+
+    void crashAtEachPointNeverDoubles()
+    {
+        QFETCH(QString, point);
+        QFETCH(History, history);
+        QFETCH(PosPendingCloseFinding, finding);
+        QFETCH(int, documents);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString storeFile = folder.filePath(QStringLiteral("secure-store.json"));
+        _issue = point != u"sent";
+        _hold = point != u"accepted";
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(TlsTrust::environmentVariable), FakeBackend::trustedAuthority());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{_backend.url().toString(), storeFile};
+        if (point == u"accepted")
+            arguments.append(QStringLiteral("accepted"));
+        child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD), arguments);
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(_closesReceived(), 1, 60000);
+        if (point == u"accepted") {
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("accepted"), 60000);
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        SecureStore::setInstance(std::make_shared<FileSecureStore>(storeFile));
+        _hold = false;
+        _issue = true;
+        _history = history;
+        const GlobalData session = _session();
+        const PosCloseSetup setup = CloseFixtures::partialCloseSetup(session);
+        const auto closeAgain = [&] {
+            return run(PosCloseFlow::closePartial(setup, CloseFixtures::partialCloseValues(), QStringLiteral("77")));
+        };
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        const auto checked = run(PosPendingCloseReview::check(session, close));
+        QVERIFY(checked.ok());
+        const PosPendingCloseCheck check = *checked.value;
+        QCOMPARE(check.finding, finding);
+
+        if (finding == PosPendingCloseFinding::unknown || finding == PosPendingCloseFinding::unavailable) {
+            // Nothing decided: the entry stays, says so, and refuses a new close.
+            QVERIFY(!PosPendingCloseReview::canDiscard(check));
+            QVERIFY(run(PosPendingCloseReview::discard(check)).errorAs<PosPendingCloseRefused>());
+            QVERIFY(!PosPendingCloseReview::findingText(check).isEmpty());
+            QVERIFY(closeAgain().errorAs<ClassicCloseError>());
+            QCOMPARE(run(PosPendingCloseReview::pending(session)).value->size(), 1);
+            QCOMPARE(_closesReceived(), 1);
+        } else if (finding == PosPendingCloseFinding::notFound) {
+            QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
+            QVERIFY(closeAgain().ok());
+            QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
+        } else {
+            QVERIFY(!PosPendingCloseReview::canDiscard(check));
+            QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
+            QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
+        }
+        QCOMPARE(_documents.size(), documents);
+    }
+
+    void coversClose_data()
+    {
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<bool>("covers");
+        QTest::newRow("a document of an hour before") << QStringList{"2026-03-02 11:00:00"} << true;
+        QTest::newRow("only later documents") << QStringList{"2026-03-02 12:31:00", "2026-03-02 13:00:00"} << false;
+        QTest::newRow("within the clock margin") << QStringList{"2026-03-02 12:25:00"} << false;
+        QTest::newRow("no dates") << QStringList{"", "ontem"} << false;
+        QTest::newRow("no documents") << QStringList{} << false;
+    }
+
+    void coversClose()
+    {
+        QFETCH(QStringList, dates);
+        QFETCH(bool, covers);
+        QList<PosHistoryDocument> documents;
+        for (const QString &date : std::as_const(dates)) {
+            PosHistoryDocument document;
+            document.date = date;
+            documents.append(document);
+        }
+        const QDateTime recorded = QDateTime(QDate(2026, 3, 2), QTime(12, 30)).toUTC();
+        QCOMPARE(PosPendingCloseReview::coversClose(documents, recorded), covers);
+        QVERIFY(!PosPendingCloseReview::coversClose(documents, QDateTime()));
     }
 
     void mayBe_data()

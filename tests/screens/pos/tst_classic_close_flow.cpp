@@ -4,8 +4,7 @@
 // changed by another terminal, refused documents and the failures of the
 // close and of the reads after it.
 #include "classic_workspace_test.h"
-#include "demo_catalogue.h"
-#include "demo_pos.h"
+#include "demo_shop.h"
 #include "fake_backend.h"
 #include "loopback_printer.h"
 #include "pos_operation_test.h"
@@ -42,36 +41,6 @@ QString _goldenDir()
     return qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tests/screens/pos/golden");
 }
 
-// The demo shop, at a fixed time so that its documents (and receipts) are
-// the same on every run.
-struct DemoShop {
-    FakeBackend backend;
-    std::shared_ptr<DemoPos> pos;
-
-    DemoShop()
-    {
-        QVERIFY(backend.listenTrusted());
-        const QJsonObject data = ClassicWorkspaceTest::demoData();
-        pos = DemoPos::fromJson(data);
-        pos->setClock([] { return QDateTime(QDate(2026, 3, 2), QTime(12, 30, 15)); });
-        DemoPos::install(backend, pos);
-        installDemoCatalogue(backend, DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject()));
-    }
-
-    GlobalData session() const { return PosOperationTest::session(backend); }
-    int sent(const QString &action) const { return int(backend.mobRequests(action).size()); }
-    // Wraps the demo's answer to an action.
-    void wrap(const QString &action,
-              std::function<FakeBackend::Reply(const FakeBackend::Request &,
-                                               const std::function<FakeBackend::Reply(const FakeBackend::Request &)> &)>
-                  wrapper)
-    {
-        auto demo = backend.responder(FakeBackend::mobKey(action));
-        backend.setMobResponder(
-            action, [demo, wrapper](const FakeBackend::Request &request) { return wrapper(request, demo); });
-    }
-};
-
 // The payment step answered by the test; the receipts the preview got.
 class ClosePages : public ClassicWorkspacePages {
 public:
@@ -81,6 +50,9 @@ public:
     QList<ClassicPaymentInput> payments;
     QList<PosInvoice> receipts;
     QStringList informed;
+    // The answer to every question; the questions asked.
+    bool agree = false;
+    QStringList asked;
 
     QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input) override
     {
@@ -98,6 +70,11 @@ public:
     {
         informed.append(title + QStringLiteral(" | ") + text);
         co_return;
+    }
+    QCoro::Task<bool> confirm(QString title, QString text, QString confirmLabel, QString) override
+    {
+        asked.append(title + QStringLiteral(" | ") + confirmLabel + QStringLiteral(" | ") + text);
+        co_return agree;
     }
 };
 
@@ -362,6 +339,83 @@ private Q_SLOTS:
         // A partial close carries its payments: none written to the ticket.
         QCOMPARE(shop.sent(QStringLiteral("POS.Payment.Clear")), 0);
         QCOMPARE(shop.sent(QStringLiteral("POS.Close")), 0);
+    }
+
+    // The server issues a partial close but its reply is lost: the failed
+    // close offers the review at once (left for later here), and the next
+    // start offers it again; confirmed on the history's document, the
+    // receipt comes from the server's data, the ticket is not closed twice
+    // and the rest of it stays shown.
+    void pendingCloseReviewedAndItsReceiptOffered()
+    {
+        DemoShop shop;
+        shop.wrap(QStringLiteral("POS.PartialClose"), [](const auto &request, const auto &demo) {
+            demo(request); // committed on the server
+            return FakeBackend::drop();
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [](const ClassicPaymentInput &input) {
+            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
+            ClassicPaymentRequest request = _request(input);
+            request.partialLines = {line};
+            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        const QString ticket = workspace.talao();
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::optional<QString>(PosCloseUncertainException::text()));
+        QCOMPARE(pages->asked.size(), 1);
+        QVERIFY(pages->asked.front().contains(QStringLiteral("Confirmar")));
+        QVERIFY(pages->asked.front().contains(ticket));
+        QVERIFY(pages->receipts.isEmpty());
+        QCOMPARE(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->size(), 1);
+
+        // The next start of the sales screen, the user agreeing.
+        ClassicWorkspace again(shop.session(), PosTerminal::restaurante);
+        auto later = std::make_shared<ClosePages>();
+        later->agree = true;
+        again.setPages(later);
+        QVERIFY(TestSupport::run(again.start()).ok());
+        QCOMPARE(later->asked.size(), 2); // the finding, then the warning
+        QVERIFY(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(later->receipts.size(), 1);
+        const PosInvoice &receipt = later->receipts.front();
+        QCOMPARE(receipt.items.size(), 1);
+        QVERIFY(receipt.atcud && !receipt.atcud->isEmpty());
+        QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 1);
+        QCOMPARE(again.talao(), ticket);
+        QCOMPARE(again.linhas().size(), 2);
+    }
+
+    // The server closes the ticket but the reply is lost: the ticket has
+    // left the table, so the close holds, the panel is cleared and the
+    // receipt is made from the server's document.
+    void lostCloseReplyHoldsOnceTheTicketLeftTheTable()
+    {
+        DemoShop shop;
+        shop.wrap(QStringLiteral("POS.Close"), [](const auto &request, const auto &demo) {
+            demo(request);
+            return FakeBackend::drop();
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Quick"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QVERIFY(workspace.talao().isEmpty());
+        QVERIFY(workspace.ticketPanel().lines.isEmpty());
+        QCOMPARE(pages->receipts.size(), 1);
+        QCOMPARE(pages->receipts.front().items.size(), 2);
     }
 
     // Another terminal adds a line while the payment step is open: the

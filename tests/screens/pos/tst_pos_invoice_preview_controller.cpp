@@ -1,6 +1,10 @@
 // The document preview's flows without a window: the default width from
 // the settings, print, PDF to the file chooser, and e-mail through the real
 // SMTP client to a local server.
+#include "demo_pos.h"
+#include "demo_shop_data.h"
+#include "fake_backend.h"
+#include "pos_operation_test.h"
 #include "sample_receipts.h"
 #include "smtp_server.h"
 #include "task_runner.h"
@@ -10,7 +14,9 @@
 #include "platform/preference_store.h"
 #include "platform/printer_link.h"
 #include "platform/tls_trust.h"
+#include "pos/services/close/pos_close_flow.h"
 #include "pos/services/pos_email_suggestion_service.h"
+#include "pos/services/pos_service.h"
 #include "screens/pos/pos_invoice_preview_controller.h"
 #include "texts/pos_locale_controller.h"
 
@@ -118,6 +124,7 @@ private Q_SLOTS:
     void emailNeedsTheInternalId();
     void emailThroughTheLocalSmtpServer();
     void emailSentButAddressNotKept();
+    void programServicesMailTheDemoShopsDocument();
     void emailFailures();
 
 private:
@@ -403,6 +410,41 @@ void TestPosInvoicePreviewController::emailFailures()
     QVERIFY(run(controller->sendPdfByEmail()).ok());
     QCOMPARE(_recorded.asked.size(), 1);
     QVERIFY(_recorded.asked.first().candidates.isEmpty());
+}
+
+// The services the program's preview opens with, as the user meets them: a
+// document of the demo shop, "Enviar por email", an address, and the message
+// at the shop's SMTP server with the PDF and the document's XML.
+void TestPosInvoicePreviewController::programServicesMailTheDemoShopsDocument()
+{
+    SmtpServer smtp;
+    QVERIFY2(smtp.start(), qPrintable(smtp.error()));
+    QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
+    MailSender::setInstance(std::make_shared<CurlMailSender>());
+    FakeBackend backend;
+    QVERIFY(backend.listenTrusted());
+    const std::shared_ptr<DemoPos> pos = DemoPos::fromJson(demoShopData());
+    DemoPos::install(backend, pos);
+    pos->mailServer = DemoPos::MailServer{
+        "127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password, "loja@demo.example", false};
+    const GlobalData session = PosOperationTest::session(backend);
+    QVERIFY(run(PosService::insertPOS(session, "I", "3", "", 2, "B001", "1.0")).ok());
+    const QString ticket = pos->openTicket(QStringLiteral("3"))->number;
+    QVERIFY(pos->closeTicket(ticket, {}).error.isEmpty());
+    const auto receipt = run(PosCloseFlow::issuedReceipt(session, ticket, QStringLiteral("3")), 30000);
+    QVERIFY(receipt.ok() && receipt.value->has_value());
+
+    PosInvoicePreviewController controller(**receipt.value, session, PosInvoicePreviewServices::program());
+    controller.setEmailAddressAsker([](PosEmailSuggestionResult) { return _answer(QStringLiteral("ana@cliente.pt")); });
+    QSignalSpy notices(&controller, &PosInvoicePreviewController::notice);
+    QVERIFY(run(controller.sendPdfByEmail(), 60000).ok());
+    QCOMPARE(notices.size(), 1);
+    QCOMPARE(notices.first().first().toString(), QStringLiteral("Documento enviado para ana@cliente.pt."));
+    QCOMPARE(backend.mobRequests(QStringLiteral("ReadDocumentEmailPayload")).size(), 1);
+    const QList<SmtpServer::Message> messages = smtp.messages();
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages.first().partBytes("application/pdf").startsWith("%PDF-"));
+    QVERIFY(!messages.first().partBytes("application/xml").isEmpty());
 }
 
 QTEST_MAIN(TestPosInvoicePreviewController)

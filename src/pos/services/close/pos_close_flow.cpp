@@ -1,0 +1,490 @@
+#include "pos/services/close/pos_close_flow.h"
+
+#include "pos/models/pos_document_reference.h"
+#include "pos/services/classic_close_reply.h"
+#include "pos/services/classic_pos_repository.h"
+#include "pos/services/linha_pos_reader.h"
+#include "pos/services/pos_close_attempt_store.h"
+#include "pos/services/pos_invoice_builder.h"
+#include "pos/services/pos_service.h"
+#include "services/customer_document_policy.h"
+#include "services/entity_tax_id_service.h"
+#include "support/format_exception.h"
+#include "support/money_text.h"
+#include "texts/ferv_text.h"
+
+#include <QCoroTimer>
+#include <QLoggingCategory>
+#include <chrono>
+
+namespace {
+
+Q_LOGGING_CATEGORY(_closeLog, "brevant.pos.close")
+
+using namespace std::chrono_literals;
+
+constexpr auto _vatTimeout = 15s;
+constexpr int _confirmationReads = 3;
+constexpr auto _confirmationPause = 350ms;
+constexpr int _fiscalReads = 6;
+constexpr auto _fiscalPause = 700ms;
+
+std::optional<QString> _nonBlank(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+[[noreturn]] void _failWith(const PosText &text, const QString &portuguese, const TextValues &values = {})
+{
+    throw ClassicCloseError(text.literal(portuguese, values));
+}
+
+void _stillWanted(const PosCloseSetup &setup)
+{
+    if (setup.alive && !setup.alive())
+        throw PosCloseAbandoned();
+}
+
+QCoro::Task<PosCloseTicket> _read(const PosCloseSetup &setup)
+{
+    PosCloseTicket ticket = co_await setup.readTicket();
+    _stillWanted(setup);
+    co_return ticket;
+}
+
+PosCloseRequest _closeRequest(const PosCloseValues &values, const QString &ticket)
+{
+    return PosCloseRequest{.amount = values.amount,
+                           .taxId = values.taxId,
+                           .documentType = values.documentType,
+                           .email = values.email,
+                           .customerName = values.customerName,
+                           .originalNumber = values.originalNumber,
+                           .originalDocumentType = values.originalDocumentType,
+                           .paymentType = values.paymentMethod,
+                           .reason = values.reason,
+                           .originalSeries = values.originalSeries,
+                           .series = values.series,
+                           .ticket = ticket};
+}
+
+// Built outside the coroutines: g++ 12 mishandles large braced
+// initialisers inside them.
+PosPartialCloseRequest _partialRequest(const PosCloseValues &values, const PosCloseSetup &setup,
+                                       const QString &ticket)
+{
+    PosPartialCloseRequest request;
+    request.close = _closeRequest(values, ticket);
+    request.fingerprint = QStringLiteral("classic-partial|") + setup.paymentSnapshot;
+    request.lines = values.partialLines;
+    request.table = setup.table;
+    request.paymentParts = values.paymentParts;
+    return request;
+}
+
+PosCloseRequest _wholeRequest(const PosCloseValues &values, const QString &ticket, const QString &amount,
+                              const QString &sourceType)
+{
+    PosCloseRequest close = _closeRequest(values, ticket);
+    close.amount = amount;
+    if (values.tableView()) {
+        close.documentType = sourceType;
+        close.paymentType = QStringLiteral("CC");
+        close.series = QStringLiteral("A");
+    }
+    return close;
+}
+
+// The document's own identifier, which the e-mail asks the server about;
+// the ticket only when the server gave none.
+std::optional<QString> _documentId(const PosFiscalData &fiscal, const QString &ticket)
+{
+    if (PosDocumentReference::normalizeInternalId(fiscal.internalId))
+        return std::nullopt;
+    return ticket;
+}
+
+// A write of the close that the server must have taken.
+void _requireTaken(const std::optional<QString> &reply, const std::function<QString(const QString &said)> &failure)
+{
+    if (ClassicCloseReply::soapOk(reply))
+        return;
+    throw ClassicCloseError(failure(reply ? ClassicCloseReply::read(*reply).detail() : QString()));
+}
+
+} // namespace
+
+// ---- The flow -----------------------------------------------------------------
+
+QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional<ClassicPaymentRequest> request)
+{
+    PosCloseResult result = co_await recheck(setup);
+    if (result.changed)
+        co_return result;
+    const PosCloseTicket paid = result.ticket;
+
+    PosCloseValues values = PosCloseFlow::values(request ? &*request : nullptr, setup.companyDocumentType, paid);
+    const QString sourceType = checkDocument(values, setup.companyDocumentType, setup.text);
+
+    co_await writeCustomer(setup, values, paid);
+    const Payments payments = co_await writePayments(setup, values, paid.ticket);
+    values.paymentMethod = payments.method;
+
+    QString closedTicket = paid.ticket;
+    if (values.partial()) {
+        closedTicket = co_await closePartial(setup, values, paid.ticket);
+        result.table = PosCloseTable::readAgain;
+    } else {
+        result.ticket = co_await closeWhole(setup, values, paid.ticket, payments.amount, sourceType);
+        result.table = values.tableView() ? PosCloseTable::kept : PosCloseTable::cleared;
+    }
+
+    const PosFiscalData fiscal = co_await fiscalData(setup.session, closedTicket);
+    _stillWanted(setup);
+    if (!fiscal.hasFiscalIdentity())
+        _failWith(setup.text,
+                  QStringLiteral("Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
+                                 "Consulte o histórico antes de imprimir."));
+    const QList<PosIvaSummary> vatRows = co_await vatSummary(setup.session, closedTicket);
+    _stillWanted(setup);
+    result.receipt = receipt(setup.session, values, fiscal, vatRows, paid, setup.table, closedTicket);
+
+    if (values.partial()) {
+        // The pending record goes only once the receipt exists.
+        co_await PosCloseAttemptStore::confirm(setup.session, paid.ticket);
+        _stillWanted(setup);
+    }
+    co_return result;
+}
+
+// ---- The steps ------------------------------------------------------------------
+
+QCoro::Task<PosCloseResult> PosCloseFlow::recheck(PosCloseSetup setup)
+{
+    PosCloseResult result;
+    result.ticket = co_await _read(setup);
+    result.changed = result.ticket.snapshot != setup.paymentSnapshot;
+    co_return result;
+}
+
+PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const QString &companyDocumentType,
+                                    const PosCloseTicket &ticket)
+{
+    PosCloseValues values;
+    const std::optional<PosEntitySearchResult> &customer = ticket.customer;
+    const QString entityCode = customer ? customer->entityCode.trimmed() : QString();
+    const std::optional<QString> entityName = customer ? std::optional<QString>(customer->name) : std::nullopt;
+    const QString wholeAmount = MoneyText::formatCentsWithPoint(ticket.totalCents.value_or(0));
+    if (!request) {
+        values.documentType = companyDocumentType.trimmed().toUpper();
+        values.series = QStringLiteral("A");
+        values.paymentMethod = QStringLiteral("N");
+        values.amount = wholeAmount;
+        values.taxId = ticket.vat.trimmed();
+        values.entity = entityCode;
+        values.customerName = entityName;
+        return values;
+    }
+    values.documentType = (_nonBlank(request->documentType).value_or(companyDocumentType)).trimmed().toUpper();
+    values.series = _nonBlank(request->series).value_or(QStringLiteral("A"));
+    values.paymentMethod = request->paymentType.trimmed();
+    values.amount = _nonBlank(request->amount).value_or(wholeAmount);
+    values.taxId = _nonBlank(request->taxId).value_or(ticket.vat.trimmed());
+    values.entity = _nonBlank(request->customerCode).value_or(entityCode);
+    values.customerName = _nonBlank(request->customerName);
+    if (!values.customerName)
+        values.customerName = entityName;
+    values.email = request->email;
+    values.originalDocumentType = request->originalDocumentType;
+    values.originalSeries = request->originalSeries;
+    values.originalNumber = request->originalNumber;
+    values.reason = request->reason;
+    values.paymentParts = request->paymentParts;
+    values.partialLines = request->partialLines;
+    return values;
+}
+
+QString PosCloseFlow::checkDocument(const PosCloseValues &values, const QString &companyDocumentType,
+                                    const PosText &text)
+{
+    if (!CustomerDocumentPolicy::canIssue(values.documentType, values.taxId))
+        _failWith(text, QStringLiteral("O documento requer contribuinte válido."));
+    if (CustomerDocumentPolicy::requiresCustomer(values.documentType)
+        && !CustomerDocumentPolicy::hasCustomer(_nonBlank(values.entity))) {
+        _failWith(text,
+                  values.documentType == u"DB" ? QStringLiteral("Nota de crédito requer cliente associado.")
+                                               : QStringLiteral("Fatura/Recibo requer cliente associado."));
+    }
+    if (values.tableView() && values.partial())
+        _failWith(text, QStringLiteral("A visualização de mesa requer o talão completo."));
+    if (!values.tableView())
+        return {};
+    try {
+        return PosTablePreviewContract::sourceDocumentType(companyDocumentType);
+    } catch (const FormatException &) {
+        _failWith(text, QStringLiteral("Visualização de mesa não suportada para o tipo de documento {type}."),
+                  {{QStringLiteral("type"), companyDocumentType}});
+    }
+}
+
+QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, PosCloseValues values,
+                                                        PosCloseTicket ticket)
+{
+    const bool chosenEntity = ticket.customer && !ticket.customer->entityCode.trimmed().isEmpty();
+    if (values.tableView() || (values.taxId.isEmpty() && !chosenEntity))
+        co_return ticket;
+    const std::optional<QString> reply = co_await PosService::posVat(
+        setup.session, values.entity, setup.table, setup.position, ticket.ticket, values.taxId,
+        std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
+    _stillWanted(setup);
+    if (!reply || reply->trimmed().isEmpty() || !ClassicCloseReply::soapOk(reply)) {
+        const QString said = reply ? ClassicCloseReply::read(*reply).detail()
+                                   : setup.text.literal(QStringLiteral("sem resposta"));
+        _failWith(setup.text, QStringLiteral("Pos.Vat retornou erro: {response}"),
+                  {{QStringLiteral("response"), said}});
+    }
+    PosCloseTicket written = co_await _read(setup);
+    requireTicketIdentity(written, values.entity, values.taxId, setup.country);
+    co_return written;
+}
+
+QCoro::Task<PosCloseFlow::Payments> PosCloseFlow::writePayments(PosCloseSetup setup, PosCloseValues values,
+                                                                QString ticket)
+{
+    Payments payments{.amount = values.amount, .method = values.paymentMethod};
+    if (values.partial())
+        co_return payments;
+    payments.amount = QStringLiteral("0");
+    if (values.tableView() || values.documentType == u"TL")
+        co_return payments;
+    QList<PosInvoicePaymentPart> parts = values.paymentParts;
+    if (parts.isEmpty()) {
+        parts.append(PosInvoicePaymentPart{.paymentType = values.paymentMethod,
+                                           .method = paymentLabel(values.paymentMethod),
+                                           .amount = values.amount});
+    } else {
+        payments.method = parts.first().paymentType;
+    }
+    const PosText &text = setup.text;
+    const std::optional<QString> cleared = co_await PosService::clearTalaoPaymentsPOS(setup.session, ticket);
+    _requireTaken(cleared, [&text](const QString &said) {
+        return text.ui(QStringLiteral("clearTicketPaymentsFailed"), {{QStringLiteral("response"), said}});
+    });
+    for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
+        const std::optional<QString> added = co_await PosService::addTalaoPaymentPOS(setup.session, part, ticket);
+        _requireTaken(added, [&text, &part](const QString &said) {
+            return text.ui(QStringLiteral("addTicketPaymentFailed"),
+                           {{QStringLiteral("payment"), part.method}, {QStringLiteral("response"), said}});
+        });
+    }
+    _stillWanted(setup);
+    co_return payments;
+}
+
+QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosCloseValues values, QString ticket,
+                                                     QString amount, QString sourceType)
+{
+    const PosText &text = setup.text;
+    const PosCloseRequest close = _wholeRequest(values, ticket, amount, sourceType);
+    const std::optional<QString> reply = co_await PosService::closePOS(setup.session, close);
+    _stillWanted(setup);
+    // A lost or blank reply leaves the close in doubt: it counts as taken
+    // only once the ticket has left the table, and the receipt follows.
+    const bool answered = reply && !reply->trimmed().isEmpty();
+    if (answered) {
+        const ClassicCloseReply judged = ClassicCloseReply::read(*reply);
+        if (judged.hasCloseError()) {
+            qCDebug(_closeLog).noquote() << "POS.Close refused:" << judged.detail();
+            throw ClassicCloseError(judged.closeErrorText(text));
+        }
+    } else {
+        qCInfo(_closeLog) << "POS.Close gave no reply; reading the table";
+    }
+
+    // The ticket must have left the table.
+    PosCloseTicket after;
+    bool left = false;
+    for (int read = 0; read < _confirmationReads && !left; ++read) {
+        co_await QCoro::sleepFor(_confirmationPause);
+        _stillWanted(setup);
+        after = co_await _read(setup);
+        left = after.ticket != ticket || after.lines.isEmpty();
+    }
+    if (!left && !answered)
+        throw ClassicCloseError(text.ui(QStringLiteral("closeConfirmFailed")));
+    if (!left)
+        _failWith(text, QStringLiteral("Fecho pendente de confirmação. Consulte o histórico."));
+    if (values.tableView() && (after.ticket.isEmpty() || after.lines.isEmpty()))
+        _failWith(text, QStringLiteral("A visualização foi emitida, mas não foi possível confirmar a cópia aberta na "
+                                       "mesa. Consulte o histórico antes de repetir."));
+    co_return after;
+}
+
+QCoro::Task<QString> PosCloseFlow::closePartial(PosCloseSetup setup, PosCloseValues values, QString ticket)
+{
+    const PosText &text = setup.text;
+    const PosPartialCloseRequest partial = _partialRequest(values, setup, ticket);
+    std::optional<PosPartialCloseAck> ack;
+    try {
+        ack = co_await PosService::partialClosePOS(setup.session, partial);
+    } catch (const PosCloseUncertainException &) {
+        throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
+    } catch (const FormatException &error) {
+        // The codes checked before sending have texts of their own.
+        if (error.message().contains(u"TAX_ID_REQUIRED") || error.message().contains(u"REFERENCE_REQUIRED"))
+            throw;
+        throw ClassicCloseError(text.literal(error.message()));
+    }
+    _stillWanted(setup);
+    if (!ack)
+        throw ClassicCloseError(text.ui(QStringLiteral("closeConfirmFailed")));
+    co_return ack->issuedTicket;
+}
+
+QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString ticket)
+{
+    PosFiscalData remembered;
+    for (int read = 0; read < _fiscalReads; ++read) {
+        if (read > 0)
+            co_await QCoro::sleepFor(_fiscalPause);
+        const std::optional<QString> reply = co_await PosService::getTalaoCompleto(session, ticket,
+                                                                                   QStringLiteral("2.0"));
+        if (!reply || reply->trimmed().isEmpty())
+            continue;
+        PosFiscalData data;
+        try {
+            data = PosFiscalParser::parse(*reply);
+        } catch (const std::exception &) {
+            // An unreadable reply counts as none; the next read may do.
+            continue;
+        }
+        if (data.hasFiscalIdentity())
+            co_return data;
+        if (!data.fields.isEmpty())
+            remembered = std::move(data);
+    }
+    co_return remembered;
+}
+
+QCoro::Task<QList<PosIvaSummary>> PosCloseFlow::vatSummary(GlobalData session, QString ticket)
+{
+    const std::optional<QString> reply = co_await PosService::getIvaResumo(session, ticket);
+    if (!reply || reply->trimmed().isEmpty())
+        co_return QList<PosIvaSummary>();
+    try {
+        co_return PosIvaParser::parse(*reply);
+    } catch (const std::exception &) {
+        // The receipt then takes its VAT from the fiscal data.
+        co_return QList<PosIvaSummary>();
+    }
+}
+
+PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues &values, const PosFiscalData &fiscal,
+                                 const QList<PosIvaSummary> &vatRows, const PosCloseTicket &paidTicket,
+                                 const QString &table, const QString &closedTicket)
+{
+    // What the receipt prints, as the ticket stood when it was paid.
+    QList<LinhaPos> lines;
+    if (values.partial()) {
+        for (const PosPartialCloseLine &line : std::as_const(values.partialLines))
+            lines.append(line.toLinhaPos());
+    } else {
+        lines = paidTicket.lines;
+    }
+    QString net = MoneyText::formatCentsWithPoint(paidTicket.subtotalCents.value_or(0));
+    QString tax = MoneyText::formatCentsWithPoint(paidTicket.taxCents.value_or(0));
+    QString total = MoneyText::formatCentsWithPoint(paidTicket.totalCents.value_or(0));
+    if (values.partial()) {
+        net = fiscal.netAmount.value_or(QStringLiteral("0"));
+        tax = fiscal.taxAmount.value_or(QStringLiteral("0"));
+        qint64 linesTotal = 0;
+        for (const LinhaPos &line : std::as_const(lines))
+            linesTotal += MoneyText::readCentsOr0(line.Valor_Linha_Total);
+        total = MoneyText::formatCentsWithPoint(linesTotal);
+    }
+    PosInvoiceBuilder::Pedido pedido;
+    pedido.customerVat = values.taxId;
+    pedido.discount = QStringLiteral("0");
+    pedido.documentType = values.documentType;
+    pedido.vat = tax;
+    pedido.ivaRows = vatRows;
+    pedido.lines = lines;
+    pedido.table = table;
+    pedido.paidAmount = values.amount;
+    pedido.paymentType = values.paymentMethod;
+    pedido.net = net;
+    pedido.documentId = _documentId(fiscal, closedTicket);
+    pedido.serviceFee = QStringLiteral("0");
+    pedido.total = total;
+    pedido.paymentParts = values.paymentParts;
+    return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
+}
+
+QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData session, QString ticket,
+                                                                   QString table)
+{
+    const PosFiscalData fiscal = co_await fiscalData(session, ticket);
+    if (!fiscal.hasFiscalIdentity())
+        co_return std::nullopt;
+    const std::optional<QString> document = co_await PosService::getTalaoCompleto(session, ticket,
+                                                                                  QStringLiteral("2.0"));
+    QList<LinhaPos> lines;
+    if (document)
+        lines = LinhaPosReader::fromDocumentRows(ClassicPosRepository::rows(*document));
+    const QList<PosIvaSummary> vatRows = co_await vatSummary(session, ticket);
+    PosInvoiceBuilder::Pedido pedido;
+    pedido.customerVat = fiscal.customerVat;
+    pedido.documentType = fiscal.documentType.value_or(QString());
+    pedido.vat = fiscal.taxAmount.value_or(QStringLiteral("0"));
+    pedido.ivaRows = vatRows;
+    pedido.lines = lines;
+    pedido.table = table;
+    pedido.paidAmount = fiscal.totalAmount.value_or(QStringLiteral("0"));
+    pedido.net = fiscal.netAmount.value_or(QStringLiteral("0"));
+    pedido.documentId = _documentId(fiscal, ticket);
+    pedido.total = fiscal.totalAmount.value_or(QStringLiteral("0"));
+    co_return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
+}
+
+void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QString &entity, const QString &vat,
+                                         const QString &country)
+{
+    if (!entity.isEmpty() && ticket.ticketEntity.trimmed().toLower() != entity.trimmed().toLower())
+        throw ClassicPosException(entityUnconfirmedText());
+    if (!vat.isEmpty()
+        && EntityTaxIdService::normalize(country, ticket.ticketVat) != EntityTaxIdService::normalize(country, vat))
+        throw ClassicPosException(taxIdUnconfirmedText());
+}
+
+QString PosCloseFlow::paymentLabel(const QString &code)
+{
+    const PosText text = PosText::of();
+    const QString method = code.trimmed().toUpper();
+    if (method == u"N")
+        return text.ui(QStringLiteral("cash"));
+    if (method == u"M")
+        return text.ui(QStringLiteral("multibanco"));
+    if (method == u"V")
+        return text.ui(QStringLiteral("visa"));
+    if (method == u"C")
+        return text.ui(QStringLiteral("cheque"));
+    if (!method.isEmpty())
+        return method;
+    return text.ui(QStringLiteral("payment"));
+}
+
+QString PosCloseFlow::ticketChangedText()
+{
+    return QStringLiteral("O talão foi alterado noutro posto. As parcelas indicadas foram limpas. Novo total: {p0}.");
+}
+
+QString PosCloseFlow::entityUnconfirmedText()
+{
+    return QStringLiteral("O servidor não confirmou a entidade no talão; o fecho foi impedido.");
+}
+
+QString PosCloseFlow::taxIdUnconfirmedText()
+{
+    return QStringLiteral("O servidor não confirmou o NIF no talão; o fecho foi impedido.");
+}

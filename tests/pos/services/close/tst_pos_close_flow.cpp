@@ -1,0 +1,247 @@
+// The close of a ticket as a service, without any screen, on the demo shop
+// of the fake back end: the printed receipt of a whole close, a partial
+// close that leaves the rest on the table, a ticket changed meanwhile and a
+// screen that goes away mid-close.
+#include "demo_shop.h"
+#include "fake_backend.h"
+#include "loopback_printer.h"
+#include "pos_operation_test.h"
+#include "task_runner.h"
+
+#include "platform/preference_store.h"
+#include "platform/secure_store.h"
+#include "pos/services/close/pos_close_flow.h"
+#include "pos/services/pos_close_attempt_store.h"
+#include "pos/services/pos_service.h"
+#include "pos/services/pos_ticket_read.h"
+#include "pos/services/thermal_printer_service.h"
+#include "services/config_service.h"
+#include "support/brevant_config.h"
+#include "support/money_text.h"
+#include "support/task_starter.h"
+
+#include <QFile>
+#include <QTest>
+#include <memory>
+
+using TestSupport::run;
+
+namespace {
+
+// Table 0 of the demo shop holds two coffees and a decaffeinated one, as the
+// first taps of the sales screen's layout make it.
+struct SoldShop : DemoShop {
+    QString ticket;
+
+    SoldShop()
+    {
+        QVERIFY(run(PosService::insertPOS(session(), "I", "0", "00", 2, "CAF01", "1.0")).ok());
+        QVERIFY(run(PosService::insertPOS(session(), "I", "0", "00", 1, "CAF02", "1.0")).ok());
+        ticket = pos->openTicket(QStringLiteral("0"))->number;
+    }
+
+    QStringList writes() const
+    {
+        static const QStringList kinds{"Pos.Vat", "POS.Payment.Clear", "POS.Payment.Add", "POS.Close",
+                                       "POS.PartialClose"};
+        QStringList found;
+        for (const FakeBackend::Request &request : backend.mobRequests()) {
+            if (kinds.contains(request.action))
+                found.append(request.action);
+        }
+        return found;
+    }
+};
+
+// The ticket of table 0 as a terminal without a chosen customer reads it.
+QCoro::Task<PosCloseTicket> _readTable0(GlobalData session)
+{
+    const PosTicketRead read = co_await PosTicketRead::read(session, QStringLiteral("0"), false, QStringLiteral("FS"),
+                                                            PosText::fromCode(QStringLiteral("pt")));
+    const ClassicTicketReading::Customer customer = ClassicTicketReading::customerFromRows(
+        read.ticketRow, read.lineRows, std::nullopt, QStringLiteral("PT"));
+    PosCloseTicket ticket;
+    ticket.ticket = read.lines.ticket;
+    ticket.lines = read.lines.lines;
+    ticket.subtotalCents = read.lines.subtotalCents;
+    ticket.taxCents = read.lines.taxCents;
+    ticket.totalCents = read.lines.totalCents;
+    ticket.vat = customer.taxId;
+    ticket.ticketEntity = customer.entity;
+    ticket.ticketVat = customer.taxId;
+    ticket.snapshot = PosTicketRead::snapshot(QStringLiteral("0"), ticket.ticket, ticket.totalCents, ticket.lines);
+    co_return ticket;
+}
+
+PosCloseSetup _setup(const SoldShop &shop)
+{
+    const GlobalData session = shop.session();
+    PosCloseSetup setup{.session = session,
+                        .text = PosText::fromCode(QStringLiteral("pt")),
+                        .companyDocumentType = QStringLiteral("FS"),
+                        .table = QStringLiteral("0"),
+                        .position = QStringLiteral("00"),
+                        .country = QStringLiteral("PT"),
+                        .paymentSnapshot = {},
+                        .readTicket = [session] { return _readTable0(session); }};
+    setup.paymentSnapshot = run(setup.readTicket()).value->snapshot;
+    return setup;
+}
+
+ClassicPaymentRequest _cash(qint64 cents)
+{
+    return ClassicPaymentRequest{.paymentType = QStringLiteral("N"),
+                                 .documentType = QStringLiteral("FS"),
+                                 .series = QStringLiteral("A"),
+                                 .amount = MoneyText::formatCentsWithPoint(cents)};
+}
+
+} // namespace
+
+class TestPosCloseFlow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TaskStarter::setEscapeHandler([](const char *what) { QFAIL(what); });
+    }
+
+    void init()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+    }
+
+    // The whole ticket closed: the payments replace the ticket's, one
+    // document, the table to be shown empty, and a receipt that prints the
+    // same bytes the sales screen's close prints.
+    void wholeCloseReceiptPrintsTheGoldenBytes_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("two payment parts") << false << "classic_close_two_parts";
+        QTest::newRow("quick close") << true << "classic_quick_close";
+    }
+
+    void wholeCloseReceiptPrintsTheGoldenBytes()
+    {
+        QFETCH(bool, quick);
+        QFETCH(QString, golden);
+        SoldShop shop;
+        LoopbackPrinter printer;
+        AppConfig settings;
+        settings.printerType = PrinterType::ip;
+        settings.printerIp = printer.address();
+        settings.printerPaperSize = PrinterPaperSize::mm80;
+        QVERIFY(run(ConfigService().save(settings)).ok());
+        const PosCloseSetup setup = _setup(shop);
+        const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+        std::optional<ClassicPaymentRequest> request;
+        if (!quick) {
+            request = _cash(total);
+            request->paymentType = QStringLiteral("M");
+            request->paymentParts = {{"M", "Multibanco", "1.00"},
+                                     {"N", "Dinheiro", MoneyText::formatCentsWithPoint(total - 100)}};
+        }
+
+        const auto closed = run(PosCloseFlow::run(setup, request));
+        QVERIFY(closed.ok());
+        QVERIFY(!closed.value->changed);
+        QCOMPARE(closed.value->table, PosCloseTable::cleared);
+        QVERIFY(closed.value->ticket.lines.isEmpty());
+        QCOMPARE(shop.writes(),
+                 quick ? QStringList({"POS.Payment.Clear", "POS.Payment.Add", "POS.Close"})
+                       : QStringList({"POS.Payment.Clear", "POS.Payment.Add", "POS.Payment.Add", "POS.Close"}));
+        const FakeBackend::Request close = shop.backend.mobRequests(QStringLiteral("POS.Close")).front();
+        QCOMPARE(close.elementText("Amount"), QStringLiteral("0"));
+        QCOMPARE(close.elementText("Payment_Type"), quick ? QStringLiteral("N") : QStringLiteral("M"));
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().totalCents(), total);
+        QVERIFY(closed.value->receipt);
+        QCOMPARE(closed.value->receipt->items.size(), 2);
+
+        QVERIFY(run(ThermalPrinterService().printInvoice(*closed.value->receipt, PosDocumentLanguage::none)).ok());
+        QTRY_COMPARE(printer.tickets().size(), 1);
+        if (BrevantConfig::receiptCertificateNumber() != QLatin1String("0000")
+            || BrevantConfig::receiptBrandLine() != QLatin1String("Brevant - www.brevant.example"))
+            QSKIP("The golden files are made with the default certificate number and brand line.");
+        const QString path = qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tests/screens/pos/golden/")
+            + golden + QStringLiteral(".bin");
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        QVERIFY2(printer.tickets().front() == file.readAll(), qPrintable(path));
+    }
+
+    // Some lines closed: one POS.PartialClose and no payment writes, the
+    // receipt of those lines only, the pending record gone once the receipt
+    // exists, and the rest of the ticket left on the table.
+    void partialCloseLeavesTheRest()
+    {
+        SoldShop shop;
+        const PosCloseSetup setup = _setup(shop);
+        const PosCloseTicket before = *run(setup.readTicket()).value;
+        const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(before.lines.front(), 1);
+        ClassicPaymentRequest request = _cash(line.selectedTotalCents());
+        request.partialLines = {line};
+
+        const auto closed = run(PosCloseFlow::run(setup, request));
+        QVERIFY(closed.ok());
+        QCOMPARE(closed.value->table, PosCloseTable::readAgain);
+        QCOMPARE(shop.writes(), QStringList({"POS.PartialClose"}));
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().totalCents(), line.selectedTotalCents());
+        QCOMPARE(closed.value->receipt->items.size(), 1);
+        QVERIFY(run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+        QCOMPARE(shop.pos->openTicket(QStringLiteral("0"))->number, shop.ticket);
+    }
+
+    // The ticket the payment step was for has changed: nothing is written,
+    // and the result says how it now stands.
+    void changedTicketWritesNothing()
+    {
+        SoldShop shop;
+        const PosCloseSetup setup = _setup(shop);
+        QVERIFY(shop.pos->insert(QStringLiteral("I"), QStringLiteral("0"), QStringLiteral("CAF01"), 1, "0", "0")
+                    .isEmpty());
+        const qint64 newTotal = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+
+        const auto closed = run(PosCloseFlow::run(setup, _cash(newTotal)));
+        QVERIFY(closed.ok());
+        QVERIFY(closed.value->changed);
+        QCOMPARE(closed.value->ticket.totalCents, std::optional<qint64>(newTotal));
+        QVERIFY(!closed.value->receipt);
+        QVERIFY(shop.writes().isEmpty());
+        QVERIFY(shop.pos->documents().isEmpty());
+    }
+
+    // The screen goes away: the close stops at its next step, and a step
+    // that had not started sends nothing.
+    void goneScreenStopsTheClose_data()
+    {
+        QTest::addColumn<int>("readsAlive");
+        QTest::addColumn<QStringList>("writes");
+        QTest::newRow("during the re-read") << 0 << QStringList();
+        QTest::newRow("while the payments are written")
+            << 1 << QStringList({"POS.Payment.Clear", "POS.Payment.Add"});
+    }
+
+    void goneScreenStopsTheClose()
+    {
+        QFETCH(int, readsAlive);
+        QFETCH(QStringList, writes);
+        SoldShop shop;
+        PosCloseSetup setup = _setup(shop);
+        auto asked = std::make_shared<int>(0);
+        setup.alive = [asked, readsAlive] { return (*asked)++ < readsAlive; };
+        const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+
+        const auto closed = run(PosCloseFlow::run(setup, _cash(total)));
+        QVERIFY(closed.errorAs<PosCloseAbandoned>());
+        QCOMPARE(shop.writes(), writes);
+        QVERIFY(shop.pos->documents().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosCloseFlow)
+#include "tst_pos_close_flow.moc"
