@@ -82,7 +82,6 @@ WorkspaceFilters::WorkspaceFilters(QObject *parent) : QObject(parent)
 {
     const QDate today = QDate::currentDate();
     _setDefaultAccountDates(_accountFilters);
-    _debtFilters.endDate = _isoDate(today);
     _documentSearchFilters.startDate = _threeMonthsBack(today);
     _documentSearchFilters.endDate = _isoDate(today);
 }

@@ -33,14 +33,6 @@ public:
         QString address = QStringLiteral("%");
         bool addressesLoading = false;
     };
-    // Inputs of the debt-receipt panel.
-    struct DebtFilters {
-        QString startDate = QStringLiteral("1900-01-01");
-        QString endDate;
-        QString currency = QStringLiteral("EUR");
-        QString view = QStringLiteral("Documentos");
-        QString address = QStringLiteral("%");
-    };
     // Inputs of the document search panel; the number is the search text.
     struct DocumentSearchFilters {
         QString startDate;
@@ -61,8 +53,6 @@ public:
     void setDocumentFilters(DocumentFilters filters) { _set(_documentFilters, std::move(filters)); }
     const AccountFilters &accountFilters() const { return _accountFilters; }
     void setAccountFilters(AccountFilters filters) { _set(_accountFilters, std::move(filters)); }
-    const DebtFilters &debtFilters() const { return _debtFilters; }
-    void setDebtFilters(DebtFilters filters) { _set(_debtFilters, std::move(filters)); }
     const DocumentSearchFilters &documentSearchFilters() const { return _documentSearchFilters; }
     void setDocumentSearchFilters(DocumentSearchFilters filters) { _set(_documentSearchFilters, std::move(filters)); }
     const QList<LookupValue> &documentTypes() const { return _documentTypes; }
@@ -119,7 +109,6 @@ private:
     QString _categoryFilter;
     DocumentFilters _documentFilters;
     AccountFilters _accountFilters;
-    DebtFilters _debtFilters;
     DocumentSearchFilters _documentSearchFilters;
     QList<LookupValue> _documentTypes;
     QList<LookupValue> _catalogCategories;

@@ -5,6 +5,8 @@
 #include "screens/assistant/ai_screen.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
+#include "screens/finance/debt_receipt_controller.h"
+#include "screens/finance/debt_receipt_view.h"
 #include "screens/finance/finance_document_printer.h"
 #include "screens/finance/fiscal_view.h"
 #include "screens/finance/fiscal_view_controller.h"
@@ -973,11 +975,30 @@ QWidget *WorkspaceScreen::_makeFiscalView()
     return view;
 }
 
+QWidget *WorkspaceScreen::_makeDebtReceiptView()
+{
+    const QPointer<FinanceDocumentPrinter> printer = _financePrinter;
+    auto *controller = new DebtReceiptController(_controller->service(), _controller->session(),
+                                                 [printer](Row row) -> QCoro::Task<> {
+                                                     if (!printer)
+                                                         return []() -> QCoro::Task<> { co_return; }();
+                                                     return printer->printFinanceDocument(std::move(row));
+                                                 });
+    auto *view = new DebtReceiptView(controller);
+    connect(_controller, &WorkspaceController::viewReloadRequested, view, [controller](int module) {
+        if (WorkspaceModules::module(module).body == WorkspaceBody::debtReceipts)
+            TaskStarter::start(controller, controller->refresh());
+    });
+    return view;
+}
+
 // A body of its own, filling the whole body.
 QWidget *WorkspaceScreen::_makeOwnBody(const WorkspaceModule &module)
 {
     if (module.body == WorkspaceBody::fiscal)
         return _makeFiscalView();
+    if (module.body == WorkspaceBody::debtReceipts)
+        return _makeDebtReceiptView();
     switch (module.body) {
     case WorkspaceBody::currentAccount:
     case WorkspaceBody::documentSearch:

@@ -80,6 +80,7 @@ private:
     void _showPaneBody(const WorkspaceModule &module);
     QWidget *_makeOwnBody(const WorkspaceModule &module);
     QWidget *_makeFiscalView();
+    QWidget *_makeDebtReceiptView();
     void _arrange();
     int _dashboardWidth() const;
     void _closePage();
