@@ -1,5 +1,6 @@
 #include "screens/workspace/workspace_filters.h"
 
+#include "services/finance/current_account_rows.h"
 #include "support/format_exception.h"
 
 #include <QDate>
@@ -197,6 +198,9 @@ RowList WorkspaceFilters::keptRows(const WorkspaceModule &module, RowList reply)
         kept.squeeze();
         return kept;
     }
+    // The running balance; an amount that does not read fails the load.
+    if (module.panel == WorkspacePanel::currentAccount)
+        return currentAccountRows(reply);
     if (const auto limit = rowLimit(module))
         return reply.mid(0, *limit);
     return reply;

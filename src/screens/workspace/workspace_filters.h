@@ -84,7 +84,8 @@ public:
     Row fields(const WorkspaceModule &module, const QString &searchText) const;
     QString query(const WorkspaceModule &module, const QString &searchText) const;
     void loadStarts(const WorkspaceModule &module);
-    // The rows of a reply that the list keeps.
+    // The rows of a reply that the list keeps; the current account's carry
+    // their running balance (FormatException when an amount does not read).
     RowList keptRows(const WorkspaceModule &module, RowList reply) const;
     std::optional<int> rowLimit(const WorkspaceModule &module) const;
     // The total is the number of rows shown, whatever the reply announced.

@@ -13,12 +13,14 @@
 #include "screens/kanban/kanban_screen.h"
 
 #include "screens/pos/embedded_pos_screen.h"
+#include "screens/workspace/current_account_view.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_catalog.h"
 #include "screens/workspace/workspace_catalog_cards.h"
 #include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_current_account.h"
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_table.h"
@@ -184,6 +186,13 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     _financePrinter = new FinanceDocumentPrinter(_controller->service(), _controller->session(), this, this);
     connect(_financePrinter, &FinanceDocumentPrinter::notice, this,
             [this](const QString &text) { Toast::show(this, text); });
+    _currentAccount = new WorkspaceCurrentAccount(_controller, this);
+    const QPointer<QWidget> context = this;
+    _currentAccount->setStatementOpener([context](Row row) -> QCoro::Task<> {
+        if (!context)
+            return []() -> QCoro::Task<> { co_return; }();
+        return openCurrentAccountPrint(context, std::move(row));
+    });
     FervText::build(this, [this] { _retranslate(); });
     _arrange();
     // Every copy loads its first module: the supplier-document copy starts on
@@ -999,6 +1008,11 @@ QWidget *WorkspaceScreen::_makeOwnBody(const WorkspaceModule &module)
         return _makeFiscalView();
     if (module.body == WorkspaceBody::debtReceipts)
         return _makeDebtReceiptView();
+    if (module.body == WorkspaceBody::currentAccount) {
+        // Choosing the module prepares it: header, currencies once, customers.
+        TaskStarter::start(_currentAccount, _currentAccount->prepare());
+        return new CurrentAccountView(_controller, _currentAccount, _financePrinter);
+    }
     switch (module.body) {
     case WorkspaceBody::currentAccount:
     case WorkspaceBody::documentSearch:

@@ -18,6 +18,7 @@ class QToolButton;
 class QBoxLayout;
 class WorkspaceCatalog;
 class WorkspaceController;
+class WorkspaceCurrentAccount;
 class WorkspaceDashboard;
 class WorkspaceTable;
 struct WorkspaceModule;
@@ -51,6 +52,7 @@ public:
     bool drawerOpen() const;
     // The one document print of the workspace, for the finance lists.
     FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
+    WorkspaceCurrentAccount *currentAccount() const { return _currentAccount; }
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
     void select(int index, bool fromDrawer = false);
@@ -141,6 +143,7 @@ private:
     WorkspaceDashboard *_dashboard = nullptr;
     QWidget *_ownBody = nullptr;
     FinanceDocumentPrinter *_financePrinter = nullptr;
+    WorkspaceCurrentAccount *_currentAccount = nullptr;
     int _shownModule = -1;
     // The catalog and categories modules: their cards and the open editor.
     WorkspaceCatalog *_catalog = nullptr;
