@@ -23,6 +23,7 @@
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
 #include "demo_entities.h"
+#include "demo_finance.h"
 #include "demo_kanban.h"
 #include "demo_pos.h"
 #include "demo_pos_customers.h"
@@ -200,6 +201,8 @@ int main(int argc, char *argv[])
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);
     installDemoAgenda(backend);
+    // After the customers: it wraps their address lookup.
+    installDemoFinance(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));

@@ -344,6 +344,7 @@ QWidget *DebtReceiptView::_buildResults()
     _grid->setWordWrap(false);
     _grid->horizontalHeader()->setStyleSheet(
         QStringLiteral("QHeaderView::section { background: %1; }").arg(BvLook::css(BvLook::Colour::tableHeader)));
+    _grid->setColumnWidth(tick, 36);
     _grid->setColumnWidth(description, 260);
     _grid->setColumnWidth(debt, 150);
     layout->addWidget(_grid, 1);
@@ -500,6 +501,7 @@ void DebtReceiptView::_fillGrid()
         const Row &row = rows[line];
         auto *tickBox = new QCheckBox(_grid);
         tickBox->setObjectName(QStringLiteral("tick"));
+        tickBox->setStyleSheet(QStringLiteral("margin-left: 10px;"));
         connect(tickBox, &QCheckBox::clicked, this,
                 [this, line](bool ticked) { TaskStarter::start(this, _controller->selectRow(line, ticked)); });
         _grid->setCellWidget(line, tick, tickBox);
