@@ -104,8 +104,9 @@ CurrentAccountView::CurrentAccountView(WorkspaceController *workspace, Workspace
     _grid->setWordWrap(false);
     _grid->setTextElideMode(Qt::ElideRight);
     _grid->setAlternatingRowColors(true);
-    _grid->setStyleSheet(QStringLiteral("QTableWidget { alternate-background-color: %1; }")
-                             .arg(BvLook::css(BvLook::Colour::base)));
+    // The first band grey, the next white.
+    _grid->setStyleSheet(QStringLiteral("QTableWidget { background: %1; alternate-background-color: %2; }")
+                             .arg(BvLook::css(BvLook::Colour::rowShade), BvLook::css(BvLook::Colour::base)));
     listLayout->addWidget(_grid, 1);
     _result->addWidget(_errorCard);
     _result->addWidget(_empty);
