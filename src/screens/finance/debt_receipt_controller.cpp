@@ -84,14 +84,12 @@ DebtReceiptController::DebtReceiptController(std::shared_ptr<BrevantService> ser
 
 void DebtReceiptController::setStartDate(const QString &text)
 {
-    _startDate = text;
-    clear();
+    _setFilter(_startDate, text);
 }
 
 void DebtReceiptController::setEndDate(const QString &text)
 {
-    _endDate = text;
-    clear();
+    _setFilter(_endDate, text);
 }
 
 void DebtReceiptController::setAmountToSpread(const QString &text)
@@ -102,13 +100,18 @@ void DebtReceiptController::setAmountToSpread(const QString &text)
 
 void DebtReceiptController::setAddress(const QString &code)
 {
-    _address = code;
-    clear();
+    _setFilter(_address, code);
 }
 
 void DebtReceiptController::setCurrency(const QString &code)
 {
-    _currency = code;
+    _setFilter(_currency, code);
+}
+
+// A filter changed: the results no longer fit.
+void DebtReceiptController::_setFilter(QString &filter, const QString &value)
+{
+    filter = value;
     clear();
 }
 

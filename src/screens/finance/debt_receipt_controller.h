@@ -117,6 +117,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<RowList> _call(QString action, Row fields = {});
+    void _setFilter(QString &filter, const QString &value);
     void _setMessage(std::exception_ptr failure);
     QCoro::Task<> _loadOpening(int index);
 

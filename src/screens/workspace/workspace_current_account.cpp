@@ -36,17 +36,6 @@ bool _has(const QList<LookupValue> &values, const QString &code)
     return false;
 }
 
-QString _errorText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BrevantException &error) {
-        return error.rawMessage();
-    } catch (const std::exception &error) {
-        return BrevantErrorText::forDisplay(error);
-    }
-}
-
 } // namespace
 
 WorkspaceCurrentAccount::WorkspaceCurrentAccount(WorkspaceController *workspace, QObject *parent)
@@ -189,7 +178,7 @@ QCoro::Task<> WorkspaceCurrentAccount::loadEntities()
             co_return;
         _entities.clear();
         _workspace->showError(BrevantErrorText::localize(QStringLiteral("Não foi possível carregar os clientes: ")
-                                                         + _errorText(std::current_exception())));
+                                                         + BrevantErrorText::ownText(std::current_exception())));
     }
     _entitiesLoading = false;
     Q_EMIT changed();
@@ -231,7 +220,7 @@ QCoro::Task<> WorkspaceCurrentAccount::loadAddresses(QString code)
         filters.address.clear();
         _workspace->filters().setAccountFilters(filters);
         _workspace->showError(BrevantErrorText::localize(QStringLiteral("Não foi possível carregar as moradas: ")
-                                                         + _errorText(std::current_exception())));
+                                                         + BrevantErrorText::ownText(std::current_exception())));
     }
     _setAddressesLoading(false);
     Q_EMIT changed();
@@ -258,36 +247,32 @@ QCoro::Task<> WorkspaceCurrentAccount::changeEntity(QString code)
     co_await loadAddresses(code.trimmed());
 }
 
-void WorkspaceCurrentAccount::changeAddress(const QString &code)
+void WorkspaceCurrentAccount::_changeFilters(const std::function<void(WorkspaceFilters::AccountFilters &)> &change)
 {
     auto filters = _workspace->filters().accountFilters();
-    filters.address = code;
+    change(filters);
     _workspace->filters().setAccountFilters(filters);
     resetResults();
+}
+
+void WorkspaceCurrentAccount::changeAddress(const QString &code)
+{
+    _changeFilters([&code](auto &filters) { filters.address = code; });
 }
 
 void WorkspaceCurrentAccount::changeCurrency(const QString &code)
 {
-    auto filters = _workspace->filters().accountFilters();
-    filters.currency = code;
-    _workspace->filters().setAccountFilters(filters);
-    resetResults();
+    _changeFilters([&code](auto &filters) { filters.currency = code; });
 }
 
 void WorkspaceCurrentAccount::setStartDate(const QString &text)
 {
-    auto filters = _workspace->filters().accountFilters();
-    filters.startDate = text;
-    _workspace->filters().setAccountFilters(filters);
-    resetResults();
+    _changeFilters([&text](auto &filters) { filters.startDate = text; });
 }
 
 void WorkspaceCurrentAccount::setEndDate(const QString &text)
 {
-    auto filters = _workspace->filters().accountFilters();
-    filters.endDate = text;
-    _workspace->filters().setAccountFilters(filters);
-    resetResults();
+    _changeFilters([&text](auto &filters) { filters.endDate = text; });
 }
 
 QCoro::Task<> WorkspaceCurrentAccount::search()

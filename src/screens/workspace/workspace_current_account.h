@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/workspace/workspace_cells.h"
+#include "screens/workspace/workspace_filters.h"
 #include "services/row.h"
 #include "support/latest_request.h"
 
@@ -66,6 +67,7 @@ Q_SIGNALS:
 private:
     bool _current() const;
     void _setAddressesLoading(bool loading);
+    void _changeFilters(const std::function<void(WorkspaceFilters::AccountFilters &)> &change);
 
     QPointer<WorkspaceController> _workspace;
     OpenStatement _openStatement;

@@ -1,9 +1,8 @@
 #include "services/finance/current_account_rows.h"
 
+#include "services/finance/finance_amount.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -16,25 +15,7 @@ namespace {
 
 qint64 currentAccountMoney(const QString &text)
 {
-    static const QRegularExpression shape(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]{1,4})?$"));
-    QString compact = text;
-    compact.removeIf([](QChar c) { return c.isSpace(); });
-    if (compact.isEmpty())
-        return 0;
-    if (compact.contains(u',')) {
-        compact.remove(u'.');
-        compact.replace(u',', u'.');
-    }
-    if (!shape.match(compact).hasMatch())
-        _unreadable();
-    QStringView rest(compact);
-    const bool negative = rest.startsWith(u'-');
-    if (rest.startsWith(u'-') || rest.startsWith(u'+'))
-        rest = rest.mid(1);
-    const qsizetype point = rest.indexOf(u'.');
-    const QStringView whole = point < 0 ? rest : rest.left(point);
-    const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
-    const auto value = MoneyText::scaleDigits(negative, whole, fraction, 4);
+    const auto value = readFinanceAmount(text, 4, 4);
     if (!value)
         _unreadable();
     return *value;

@@ -1,8 +1,8 @@
 #include "services/finance/debt_selection.h"
 
+#include "services/finance/finance_amount.h"
 #include "services/finance/finance_document.h"
 #include "support/format_exception.h"
-#include "support/money_text.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -37,27 +37,8 @@ QString _serverSubtotal(const Row &row)
 
 qint64 debtCents(const QString &text)
 {
-    static const QRegularExpression shape(QStringLiteral("^[+-]?[0-9]+(\\.[0-9]+)?$"));
-    // QChar::isSpace also takes the no-break space, which \s does not.
-    QString compact = text;
-    compact.removeIf([](QChar c) { return c.isSpace(); });
-    if (compact.isEmpty())
-        return 0;
-    if (compact.contains(u',')) {
-        compact.remove(u'.');
-        compact.replace(u',', u'.');
-    }
-    if (!shape.match(compact).hasMatch())
-        throw FormatException(_invalidNumber);
-    QStringView rest(compact);
-    const bool negative = rest.startsWith(u'-');
-    if (rest.startsWith(u'-') || rest.startsWith(u'+'))
-        rest = rest.mid(1);
-    const qsizetype point = rest.indexOf(u'.');
-    const QStringView whole = point < 0 ? rest : rest.left(point);
-    const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
     // Beyond a qint64 is refused, never wrapped.
-    const auto cents = MoneyText::scaleDigits(negative, whole, fraction, 2);
+    const auto cents = readFinanceAmount(text, 2);
     if (!cents)
         throw FormatException(_invalidNumber);
     return *cents;

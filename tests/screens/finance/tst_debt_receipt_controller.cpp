@@ -90,6 +90,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // The module's requests go with it, before the client and server.
+        qDeleteAll(findChildren<DebtReceiptController *>());
         _service.reset();
         delete _backend;
     }

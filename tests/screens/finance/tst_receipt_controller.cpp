@@ -80,6 +80,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // The dialogs' requests go with them, before the client and server.
+        qDeleteAll(findChildren<ReceiptController *>());
         _service.reset();
         delete _backend;
     }
@@ -102,7 +104,6 @@ private Q_SLOTS:
 
     void twoPaymentsThenACreationThatNeverAnswers()
     {
-        _service->setTimeLimits({.standard = std::chrono::milliseconds(500)});
         ReceiptController *controller = _controller();
         controller->setPaymentType("NU");
         controller->setInput("Valor", "1.234,5");
@@ -127,7 +128,9 @@ private Q_SLOTS:
         QVERIFY(controller->showsIssue());
         QVERIFY(!controller->canAdd());
 
-        // The server creates the receipt but its answer never comes.
+        // The server creates the receipt but its answer never comes; the
+        // limit is cut short only now, so the earlier requests are not hurried.
+        _service->setTimeLimits({.standard = std::chrono::milliseconds(1500)});
         _backend->setResponder("DebtReceipt.Create", [this](const FakeBackend::Request &) {
             _documents += {Row{{"Documento", "701"}, {"Valor_Total", "-60,00"}, {"Sistema", "0"}},
                            Row{{"Documento", "702"}, {"Valor_Total", "-40,00"}}};
