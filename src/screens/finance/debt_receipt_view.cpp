@@ -471,10 +471,7 @@ void DebtReceiptView::_refresh()
     _progress->setVisible(loading || _controller->loadingAddresses());
     _message->setText(_controller->message().value_or(QString()));
     _message->setVisible(_controller->message().has_value());
-    const QList<qint64> tiles{_controller->documentsValue(), _controller->totalDebt(), _controller->overdue(),
-                              _controller->selection().total()};
-    for (int i = 0; i < tiles.size(); ++i)
-        _tileValues[i]->setText(bvFormatCents(tiles[i]));
+    _tileValues[3]->setText(bvFormatCents(_controller->selection().total()));
     _fillGrid();
 }
 
@@ -488,8 +485,15 @@ void DebtReceiptView::_fillGrid()
     const RowList &rows = _controller->selection().rows();
     const bool duplicates = _controller->listKind() == u"duplicatas";
     const bool sales = _controller->listKind() == u"vendas";
+    // The first three tiles follow the rows alone: once per result set.
+    const QList<qint64> tiles{_controller->documentsValue(), _controller->totalDebt(), _controller->overdue()};
+    for (int i = 0; i < tiles.size(); ++i)
+        _tileValues[i]->setText(bvFormatCents(tiles[i]));
     _grid->clearContents();
     _grid->setRowCount(int(rows.size()));
+    _lines = QList<Line>(rows.size());
+    // Subtotals follow the server's amounts, never the typed ones.
+    const QList<qint64> subtotals = _controller->subtotals();
     const auto cell = [this](int line, int column, const QString &text, bool right = false) {
         auto *item = new QTableWidgetItem(text);
         if (right)
@@ -505,12 +509,14 @@ void DebtReceiptView::_fillGrid()
         connect(tickBox, &QCheckBox::clicked, this,
                 [this, line](bool ticked) { TaskStarter::start(this, _controller->selectRow(line, ticked)); });
         _grid->setCellWidget(line, tick, tickBox);
+        _lines[line].tick = tickBox;
         QTableWidgetItem *dueItem = cell(line, due, row.value(u"Data_Vencimento", QString()));
         if (DebtReceiptController::overdueDate(row.value(u"Data_Vencimento", QString())))
             dueItem->setForeground(BvLook::Colour::fieldError);
         cell(line, moved, row.value(duplicates ? u"Data_Protesto" : u"Data_Documento", QString()));
         cell(line, description, row.value(u"Descricao", QString()));
         cell(line, value, bvFormatCents(debtDocumentValue(row)), true);
+        cell(line, subtotal, bvFormatCents(subtotals.value(line)), true);
         if (_controller->editsAmount(line)) {
             auto *box = new QWidget(_grid);
             auto *inner = new QVBoxLayout(box);
@@ -530,6 +536,8 @@ void DebtReceiptView::_fillGrid()
                                        .arg(BvLook::css(BvLook::Colour::fieldError)));
             inner->addWidget(input);
             inner->addWidget(invalid);
+            _lines[line].amount = input;
+            _lines[line].invalid = invalid;
             _grid->setCellWidget(line, debt, box);
         } else {
             cell(line, debt, bvFormatCents(_controller->selection().limit(line)), true);
@@ -550,6 +558,7 @@ void DebtReceiptView::_fillGrid()
                 TaskStarter::start(this, _controller->printRow()(row));
         });
         actionRow->addWidget(pdf);
+        _lines[line].buttons.append(pdf);
         auto *mark = new QToolButton(actions);
         mark->setAutoRaise(true);
         if (sales) {
@@ -563,6 +572,7 @@ void DebtReceiptView::_fillGrid()
             mark->setIcon(_dot(_classColour(classCode)));
             mark->setToolTip(BvTranslations::translate(QStringLiteral("Classe {p0}"), std::nullopt, {{"p0", classCode}}));
             connect(mark, &QToolButton::clicked, this, [this, line] { showClass(line); });
+            _lines[line].buttons.append(mark);
         }
         actionRow->addWidget(mark);
         _grid->setCellWidget(line, buttons, actions);
@@ -574,40 +584,25 @@ void DebtReceiptView::_fillGrid()
     _refreshGrid();
 }
 
-// What changes without new rows: ticks, typed amounts, marks, subtotals.
+// What changes without new rows: ticks, typed amounts and marks.
 void DebtReceiptView::_refreshGrid()
 {
     const bool loading = _controller->loading();
-    const QList<qint64> subtotals = _controller->subtotals();
-    for (int line = 0; line < _grid->rowCount(); ++line) {
-        if (auto *tickBox = qobject_cast<QCheckBox *>(_grid->cellWidget(line, tick))) {
-            tickBox->setChecked(_controller->isTicked(line));
-            tickBox->setEnabled(_controller->canTick(line));
+    const QStringList &texts = _controller->amountTexts();
+    for (int line = 0; line < _lines.size(); ++line) {
+        const Line &controls = _lines[line];
+        if (controls.tick) {
+            controls.tick->setChecked(_controller->isTicked(line));
+            controls.tick->setEnabled(_controller->canTick(line));
         }
-        if (QWidget *box = _grid->cellWidget(line, debt)) {
-            auto *input = box->findChild<QLineEdit *>(QStringLiteral("amount"));
-            const QString text = _controller->amountTexts().value(line);
-            if (input && input->text() != text)
-                input->setText(text);
-            if (input)
-                input->setReadOnly(loading);
-            if (auto *invalid = box->findChild<QLabel *>(QStringLiteral("invalid")))
-                invalid->setVisible(_controller->invalidRows().contains(line));
+        if (controls.amount) {
+            if (controls.amount->text() != texts.value(line))
+                controls.amount->setText(texts.value(line));
+            controls.amount->setReadOnly(loading);
+            controls.invalid->setVisible(_controller->invalidRows().contains(line));
         }
-        if (QWidget *actions = _grid->cellWidget(line, buttons)) {
-            for (auto *button : actions->findChildren<QToolButton *>()) {
-                if (button->objectName() != u"payment")
-                    button->setEnabled(!loading);
-            }
-        }
-        const QString shown = line < subtotals.size() ? bvFormatCents(subtotals[line]) : QString();
-        if (QTableWidgetItem *existing = _grid->item(line, subtotal)) {
-            existing->setText(shown);
-        } else {
-            auto *item = new QTableWidgetItem(shown);
-            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            _grid->setItem(line, subtotal, item);
-        }
+        for (QToolButton *button : controls.buttons)
+            button->setEnabled(!loading);
     }
 }
 

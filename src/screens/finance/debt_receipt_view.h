@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class BvValueList;
+class QCheckBox;
 class DebtReceiptController;
 class DocumentSearchCompanyHeader;
 class QComboBox;
@@ -76,4 +77,12 @@ private:
     QTableWidget *_grid = nullptr;
     QLabel *_hint = nullptr;
     quint64 _gridGeneration = ~quint64(0);
+    // The controls of each grid line, so a keystroke touches no lookup.
+    struct Line {
+        QCheckBox *tick = nullptr;
+        QLineEdit *amount = nullptr;
+        QLabel *invalid = nullptr;
+        QList<QToolButton *> buttons; // enabled while nothing loads
+    };
+    QList<Line> _lines;
 };

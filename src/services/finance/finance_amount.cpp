@@ -22,16 +22,23 @@ bool _allDigits(QStringView text)
 
 std::optional<qint64> readFinanceAmount(const QString &text, int decimals, int maxFraction)
 {
-    // QChar::isSpace also takes the no-break space.
-    QString compact = text;
-    compact.removeIf([](QChar c) { return c.isSpace(); });
-    if (compact.isEmpty())
-        return 0;
-    if (compact.contains(u',')) {
-        compact.remove(u'.');
-        compact.replace(u',', u'.');
+    // Most amounts need no normalising: read them in place.
+    bool plain = true;
+    for (QChar c : text)
+        plain = plain && !c.isSpace() && c != u',';
+    QString compact;
+    if (!plain) {
+        // QChar::isSpace also takes the no-break space.
+        compact = text;
+        compact.removeIf([](QChar c) { return c.isSpace(); });
+        if (compact.contains(u',')) {
+            compact.remove(u'.');
+            compact.replace(u',', u'.');
+        }
     }
-    QStringView rest(compact);
+    QStringView rest = plain ? QStringView(text) : QStringView(compact);
+    if (rest.isEmpty())
+        return 0;
     const bool negative = rest.startsWith(u'-');
     if (rest.startsWith(u'-') || rest.startsWith(u'+'))
         rest = rest.mid(1);
