@@ -66,8 +66,9 @@ int main(int argc, char **argv)
     _waitFor([controller] { return !controller->loadingAddresses(); }, 20000);
     TaskStarter::start(controller, controller->search());
     _waitFor([controller] { return !controller->loading() && controller->selection().size() == 5000; }, 60000);
-    for (int i = 0; i < 5000; i += 2)
-        TaskStarter::start(controller, controller->selectRow(i, true));
+    // Every line ticked at once, as "Selecionar mais antigos" does.
+    controller->setAmountToSpread(QStringLiteral("99999999"));
+    controller->allocate();
     if (options.paired) {
         int key = 0;
         Paired::perCall("debt grid keystroke, 5,000 open items", [controller, &key] {
