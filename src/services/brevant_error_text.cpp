@@ -196,6 +196,19 @@ QString forDisplay(const std::exception &error)
     return localize(QString::fromUtf8(error.what()));
 }
 
+QString ownText(std::exception_ptr error)
+{
+    if (!error)
+        return forDisplay(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const BrevantException &brevant) {
+        return brevant.rawMessage();
+    } catch (...) {
+        return forDisplay(std::current_exception());
+    }
+}
+
 QString forDisplay(std::exception_ptr error)
 {
     try {

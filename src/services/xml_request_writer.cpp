@@ -160,6 +160,18 @@ XmlRequestWriter &XmlRequestWriter::start(QStringView name, std::initializer_lis
     return *this;
 }
 
+XmlRequestWriter &XmlRequestWriter::emptyElement(QStringView name, std::initializer_list<Attribute> attributes)
+{
+    const qsizetype open = _open.size();
+    start(name, attributes);
+    if (_open.size() == open)
+        return *this; // the name was refused
+    _open.removeLast();
+    _out.chop(1); // the '>' of start()
+    _out += QLatin1String("/>");
+    return *this;
+}
+
 XmlRequestWriter &XmlRequestWriter::end()
 {
     if (_open.isEmpty()) {

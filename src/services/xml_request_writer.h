@@ -33,6 +33,9 @@ public:
     XmlRequestWriter &start(QStringView name, std::initializer_list<Attribute> attributes = {});
     XmlRequestWriter &end();
     XmlRequestWriter &text(QStringView text);
+    // <name a="escaped value"/>: an element without content, closed in its
+    // own tag.
+    XmlRequestWriter &emptyElement(QStringView name, std::initializer_list<Attribute> attributes);
     // <name>escaped text</name>; an empty text gives an empty element.
     XmlRequestWriter &element(QStringView name, QStringView text);
 

@@ -31,6 +31,56 @@ std::optional<QString> _canonical(QStringView text)
 
 namespace MoneyText {
 
+namespace {
+
+bool _asciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// value * 10 + digit, nothing past the qint64 range.
+std::optional<qint64> _pushDigit(qint64 value, QChar c)
+{
+    constexpr qint64 max = std::numeric_limits<qint64>::max();
+    const int digit = c.unicode() - '0';
+    if (value > (max - digit) / 10)
+        return std::nullopt;
+    return value * 10 + digit;
+}
+
+} // namespace
+
+std::optional<qint64> scaleDigits(bool negative, QStringView whole, QStringView fraction, int decimals)
+{
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (QChar c : whole) {
+        const auto next = _asciiDigit(c) ? _pushDigit(value, c) : std::nullopt;
+        if (!next)
+            return std::nullopt;
+        value = *next;
+    }
+    for (int i = 0; i < decimals; ++i) {
+        const QChar c = i < fraction.size() ? fraction[i] : QChar(u'0');
+        const auto next = _asciiDigit(c) ? _pushDigit(value, c) : std::nullopt;
+        if (!next)
+            return std::nullopt;
+        value = *next;
+    }
+    // Half away from zero on the first dropped digit; the rest must be digits.
+    for (qsizetype i = decimals; i < fraction.size(); ++i) {
+        if (!_asciiDigit(fraction[i]))
+            return std::nullopt;
+    }
+    if (fraction.size() > decimals && fraction[decimals].unicode() >= '5') {
+        if (value == std::numeric_limits<qint64>::max())
+            return std::nullopt;
+        ++value;
+    }
+    return negative ? -value : value;
+}
+
 std::optional<qint64> readScaled(QStringView text, int decimals)
 {
     const auto canonical = _canonical(text);
@@ -45,33 +95,9 @@ std::optional<qint64> readScaled(QStringView text, int decimals)
     const qsizetype point = rest.indexOf(u'.');
     const QStringView whole = point < 0 ? rest : rest.left(point);
     const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
-    if (whole.isEmpty() && fraction.isEmpty())
-        return std::nullopt;
     if (fraction.contains(u'.'))
         return std::nullopt;
-    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 100;
-    qint64 value = 0;
-    for (QChar c : whole) {
-        if (!c.isDigit() || c.unicode() > 0x7f)
-            return std::nullopt;
-        if (value > limit)
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    for (int i = 0; i < decimals; ++i) {
-        const QChar c = i < fraction.size() ? fraction[i] : QChar(u'0');
-        if (!c.isDigit() || c.unicode() > 0x7f || value > limit)
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - '0');
-    }
-    // Half away from zero on the first dropped digit; the rest must be digits.
-    for (qsizetype i = decimals; i < fraction.size(); ++i) {
-        if (!fraction[i].isDigit() || fraction[i].unicode() > 0x7f)
-            return std::nullopt;
-    }
-    if (fraction.size() > decimals && fraction[decimals].unicode() >= '5')
-        ++value;
-    return negative ? -value : value;
+    return scaleDigits(negative, whole, fraction, decimals);
 }
 
 std::optional<qint64> readCents(QStringView text)

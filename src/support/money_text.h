@@ -20,6 +20,12 @@ std::optional<qint64> readCents(QStringView text);
 qint64 readCentsOr0(QStringView text);
 // The value scaled by 10^decimals (quantities in thousandths with 3).
 std::optional<qint64> readScaled(QStringView text, int decimals);
+// The exact integer core of every reader: ASCII digits of the whole part and
+// of the fraction, scaled by 10^decimals and rounded half away from zero on
+// the first dropped digit (later digits are only checked to be digits).
+// Nothing when a character is not an ASCII digit, when both parts are empty
+// or when the value does not fit a qint64.
+std::optional<qint64> scaleDigits(bool negative, QStringView whole, QStringView fraction, int decimals);
 // The value as a double, 0 when it is not a number.
 double readNumber(QStringView text);
 // As readNumber, with nothing when the text is not a number (an empty text

@@ -75,6 +75,14 @@ inline const QColor chipText{0x25, 0x42, 0x4d};
 inline const QColor chipBorder{0xb8, 0xd3, 0xdc};
 inline const QColor chipChecked{0xd3, 0xeb, 0xf1};
 
+// The class marks of debt documents: green, blue, red and black.
+inline const QColor debtClassA{0x2e, 0x7d, 0x32};
+inline const QColor debtClassB{0x15, 0x65, 0xc0};
+inline const QColor debtClassC{0xc6, 0x28, 0x28};
+inline const QColor debtClassD{0x21, 0x21, 0x21};
+// The notice box of the cancel dialog.
+inline const QColor noticeAmber{0xff, 0xf4, 0xd6};
+
 // Key figures and charts of the dashboard, by what they count.
 inline const QColor figureDebt{0xc2, 0x41, 0x4b};
 inline const QColor figureSales{0x16, 0x86, 0x5b};

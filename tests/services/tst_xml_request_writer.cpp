@@ -45,6 +45,21 @@ private Q_SLOTS:
 
     // A reader turns a literal carriage return into a line feed; written as
     // a reference it comes back as it was, in text and in attributes.
+    // An element without content closes in its own tag, its attribute
+    // values escaped; a refused name leaves nothing open behind it.
+    void emptyElementClosesInItsTag()
+    {
+        XmlRequestWriter writer;
+        writer.start(u"rows").emptyElement(u"row", {{u"Documento", u"1\"&<'"}, {u"Valor", u"-2.50"}}).end();
+        QVERIFY(writer.isValid());
+        QCOMPARE(writer.content(),
+                 QStringLiteral("<rows><row Documento=\"1&quot;&amp;&lt;&apos;\" Valor=\"-2.50\"/></rows>"));
+        XmlRequestWriter refused;
+        refused.start(u"rows").emptyElement(u"1row", {}).end();
+        QVERIFY(!refused.isValid());
+        QCOMPARE(refused.content(), QStringLiteral("<rows></rows>"));
+    }
+
     void carriageReturnsSurvive()
     {
         XmlRequestWriter writer;

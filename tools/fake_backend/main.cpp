@@ -26,6 +26,7 @@
 #include "demo_catalogue.h"
 #include "demo_documents.h"
 #include "demo_entities.h"
+#include "demo_finance.h"
 #include "demo_kanban.h"
 #include "demo_pos.h"
 #include "demo_pos_customers.h"
@@ -212,6 +213,8 @@ int main(int argc, char *argv[])
     installDemoRepairs(backend);
     // The commercial documents, after the catalog whose reads they extend.
     installDemoDocuments(backend);
+    // After the customers: it wraps their address lookup.
+    installDemoFinance(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));

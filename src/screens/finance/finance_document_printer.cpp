@@ -27,19 +27,6 @@ QString _noReport()
     return QStringLiteral("O servidor não devolveu o relatório do documento.");
 }
 
-QString _errorText(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BrevantException &error) {
-        return error.rawMessage();
-    } catch (const std::exception &error) {
-        return BrevantErrorText::forDisplay(error);
-    } catch (...) {
-        return BrevantErrorText::forDisplay(failure);
-    }
-}
-
 } // namespace
 
 FinanceDocumentPrinter::FinanceDocumentPrinter(std::shared_ptr<BrevantService> service, BrevantSession session,
@@ -79,7 +66,7 @@ QCoro::Task<> FinanceDocumentPrinter::printFinanceDocument(Row row)
     if (!self)
         co_return;
     if (failure && _context)
-        Q_EMIT notice(BrevantErrorText::localize(_couldNotOpen() + _errorText(failure)));
+        Q_EMIT notice(BrevantErrorText::localize(_couldNotOpen() + BrevantErrorText::ownText(failure)));
     _printing.reset();
     Q_EMIT printingChanged();
 }

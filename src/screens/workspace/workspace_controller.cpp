@@ -208,6 +208,14 @@ void WorkspaceController::showError(QString text)
     Q_EMIT changed();
 }
 
+void WorkspaceController::resetList()
+{
+    _loadGeneration.invalidate();
+    _searchTimer->stop();
+    _filters->loadStarts(module());
+    _clearList();
+}
+
 void WorkspaceController::_clearList(std::optional<QString> error)
 {
     _loading = false;

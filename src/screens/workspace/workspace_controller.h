@@ -92,6 +92,9 @@ public:
 
     // Shows a user text in place of the module's body, until the next load.
     void showError(QString text);
+    // Forgets the results after a filter changed: a load still running is
+    // dropped, a pending debounced one cancelled.
+    void resetList();
 
     // Loads the current module's list. Never throws: failures end in error().
     QCoro::Task<> load(bool more = false, bool refreshEntities = false);

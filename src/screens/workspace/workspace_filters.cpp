@@ -1,6 +1,7 @@
 #include "screens/workspace/workspace_filters.h"
 
 #include "services/iso_date.h"
+#include "services/finance/current_account_rows.h"
 #include "support/format_exception.h"
 
 #include <QDate>
@@ -71,7 +72,6 @@ WorkspaceFilters::WorkspaceFilters(QObject *parent) : QObject(parent)
 {
     const QDate today = QDate::currentDate();
     _setDefaultAccountDates(_accountFilters);
-    _debtFilters.endDate = _isoDate(today);
     _documentSearchFilters.startDate = _threeMonthsBack(today);
     _documentSearchFilters.endDate = _isoDate(today);
 }
@@ -187,6 +187,9 @@ RowList WorkspaceFilters::keptRows(const WorkspaceModule &module, RowList reply)
         kept.squeeze();
         return kept;
     }
+    // The running balance; an amount that does not read fails the load.
+    if (module.panel == WorkspacePanel::currentAccount)
+        return currentAccountRows(reply);
     if (const auto limit = rowLimit(module))
         return reply.mid(0, *limit);
     return reply;

@@ -33,14 +33,6 @@ public:
         QString address = QStringLiteral("%");
         bool addressesLoading = false;
     };
-    // Inputs of the debt-receipt panel.
-    struct DebtFilters {
-        QString startDate = QStringLiteral("1900-01-01");
-        QString endDate;
-        QString currency = QStringLiteral("EUR");
-        QString view = QStringLiteral("Documentos");
-        QString address = QStringLiteral("%");
-    };
     // Inputs of the document search panel; the number is the search text.
     struct DocumentSearchFilters {
         QString startDate;
@@ -61,8 +53,6 @@ public:
     void setDocumentFilters(DocumentFilters filters) { _set(_documentFilters, std::move(filters)); }
     const AccountFilters &accountFilters() const { return _accountFilters; }
     void setAccountFilters(AccountFilters filters) { _set(_accountFilters, std::move(filters)); }
-    const DebtFilters &debtFilters() const { return _debtFilters; }
-    void setDebtFilters(DebtFilters filters) { _set(_debtFilters, std::move(filters)); }
     const DocumentSearchFilters &documentSearchFilters() const { return _documentSearchFilters; }
     void setDocumentSearchFilters(DocumentSearchFilters filters) { _set(_documentSearchFilters, std::move(filters)); }
     const QList<LookupValue> &documentTypes() const { return _documentTypes; }
@@ -94,7 +84,8 @@ public:
     Row fields(const WorkspaceModule &module, const QString &searchText) const;
     QString query(const WorkspaceModule &module, const QString &searchText) const;
     void loadStarts(const WorkspaceModule &module);
-    // The rows of a reply that the list keeps.
+    // The rows of a reply that the list keeps; the current account's carry
+    // their running balance (FormatException when an amount does not read).
     RowList keptRows(const WorkspaceModule &module, RowList reply) const;
     std::optional<int> rowLimit(const WorkspaceModule &module) const;
     // The total is the number of rows shown, whatever the reply announced.
@@ -119,7 +110,6 @@ private:
     QString _categoryFilter;
     DocumentFilters _documentFilters;
     AccountFilters _accountFilters;
-    DebtFilters _debtFilters;
     DocumentSearchFilters _documentSearchFilters;
     QList<LookupValue> _documentTypes;
     QList<LookupValue> _catalogCategories;

@@ -6,6 +6,8 @@
 #include "screens/documents/document_editor_view.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
+#include "screens/finance/debt_receipt_controller.h"
+#include "screens/finance/debt_receipt_view.h"
 #include "screens/finance/finance_document_printer.h"
 #include "screens/finance/fiscal_view.h"
 #include "screens/finance/fiscal_view_controller.h"
@@ -14,12 +16,14 @@
 #include "screens/pos/embedded_pos_screen.h"
 #include "screens/repairs/ferv_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
+#include "screens/workspace/current_account_view.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_catalog.h"
 #include "screens/workspace/workspace_catalog_cards.h"
 #include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_current_account.h"
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_document_card.h"
 #include "screens/workspace/workspace_documents.h"
@@ -187,6 +191,13 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     _financePrinter = new FinanceDocumentPrinter(_controller->service(), _controller->session(), this, this);
     connect(_financePrinter, &FinanceDocumentPrinter::notice, this,
             [this](const QString &text) { Toast::show(this, text); });
+    _currentAccount = new WorkspaceCurrentAccount(_controller, this);
+    const QPointer<QWidget> context = this;
+    _currentAccount->setStatementOpener([context](Row row) -> QCoro::Task<> {
+        if (!context)
+            return []() -> QCoro::Task<> { co_return; }();
+        return openCurrentAccountPrint(context, std::move(row));
+    });
     FervText::build(this, [this] { _retranslate(); });
     _arrange();
     // Every copy loads its first module: the supplier-document copy starts on
@@ -1081,6 +1092,23 @@ QWidget *WorkspaceScreen::_makeRepairView(const WorkspaceModule &module)
     return view;
 }
 
+QWidget *WorkspaceScreen::_makeDebtReceiptView()
+{
+    const QPointer<FinanceDocumentPrinter> printer = _financePrinter;
+    auto *controller = new DebtReceiptController(_controller->service(), _controller->session(),
+                                                 [printer](Row row) -> QCoro::Task<> {
+                                                     if (!printer)
+                                                         return []() -> QCoro::Task<> { co_return; }();
+                                                     return printer->printFinanceDocument(std::move(row));
+                                                 });
+    auto *view = new DebtReceiptView(controller);
+    connect(_controller, &WorkspaceController::viewReloadRequested, view, [controller](int module) {
+        if (WorkspaceModules::module(module).body == WorkspaceBody::debtReceipts)
+            TaskStarter::start(controller, controller->refresh());
+    });
+    return view;
+}
+
 // A body of its own, filling the whole body.
 QWidget *WorkspaceScreen::_makeOwnBody(const WorkspaceModule &module)
 {
@@ -1088,6 +1116,13 @@ QWidget *WorkspaceScreen::_makeOwnBody(const WorkspaceModule &module)
         return _makeFiscalView();
     if (module.body == WorkspaceBody::repair)
         return _makeRepairView(module);
+    if (module.body == WorkspaceBody::debtReceipts)
+        return _makeDebtReceiptView();
+    if (module.body == WorkspaceBody::currentAccount) {
+        // Choosing the module prepares it: header, currencies once, customers.
+        TaskStarter::start(_currentAccount, _currentAccount->prepare());
+        return new CurrentAccountView(_controller, _currentAccount, _financePrinter);
+    }
     switch (module.body) {
     case WorkspaceBody::currentAccount:
     case WorkspaceBody::documentSearch:

@@ -20,6 +20,7 @@ class WorkspaceCatalog;
 class WorkspaceDocuments;
 class DocumentEditorView;
 class WorkspaceController;
+class WorkspaceCurrentAccount;
 class WorkspaceDashboard;
 class WorkspaceTable;
 struct WorkspaceModule;
@@ -56,6 +57,7 @@ public:
     bool drawerOpen() const;
     // The one document print of the workspace, for the finance lists.
     FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
+    WorkspaceCurrentAccount *currentAccount() const { return _currentAccount; }
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
     void select(int index, bool fromDrawer = false);
@@ -86,6 +88,7 @@ private:
     QWidget *_makeOwnBody(const WorkspaceModule &module);
     QWidget *_makeFiscalView();
     QWidget *_makeRepairView(const WorkspaceModule &module);
+    QWidget *_makeDebtReceiptView();
     void _arrange();
     int _dashboardWidth() const;
     void _closePage();
@@ -147,6 +150,7 @@ private:
     WorkspaceDashboard *_dashboard = nullptr;
     QWidget *_ownBody = nullptr;
     FinanceDocumentPrinter *_financePrinter = nullptr;
+    WorkspaceCurrentAccount *_currentAccount = nullptr;
     int _shownModule = -1;
     // The catalog and categories modules: their cards and the open editor.
     WorkspaceCatalog *_catalog = nullptr;

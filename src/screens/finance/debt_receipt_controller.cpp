@@ -1,0 +1,558 @@
+#include "screens/finance/debt_receipt_controller.h"
+
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/xml_request_writer.h"
+#include "support/format_exception.h"
+#include "support/task_starter.h"
+#include "texts/bv_translations.h"
+
+#include <QDate>
+#include <QPointer>
+
+namespace {
+
+const QString _dateFormat = QStringLiteral("yyyy-MM-dd");
+const QString _documents = QStringLiteral("documentos");
+const QString _sales = QStringLiteral("vendas");
+
+// A date, with or without a time, as ISO 8601 writes it.
+std::optional<QDateTime> _readDate(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    const QDateTime withTime = QDateTime::fromString(trimmed, Qt::ISODate);
+    if (withTime.isValid())
+        return withTime;
+    const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+    if (date.isValid())
+        return date.startOfDay();
+    return std::nullopt;
+}
+
+// The first value that is not blank among the names, as the server wrote it.
+QString _firstSet(const Row &row, std::initializer_list<QStringView> names)
+{
+    for (QStringView name : names) {
+        const QString value = row.value(name);
+        if (!value.trimmed().isEmpty())
+            return value;
+    }
+    return {};
+}
+
+QString _entityCode(const Row &row)
+{
+    return _firstSet(row, {u"Entidade", u"Codigo"});
+}
+
+// "<rows><row Documento=".." Sequencia=".." Valor=".." Data=".."/>...</rows>",
+// every value escaped by the request writer.
+QString _selectionsText(const RowList &rows)
+{
+    XmlRequestWriter writer;
+    writer.start(u"rows");
+    for (const Row &row : rows) {
+        const QString document = row.value(u"Documento", QString());
+        const QString sequence = row.value(u"Sequencia", QStringLiteral("0"));
+        const QString amount = row.value(u"Selected_Amount", QString());
+        const QString date = row.contains(u"Data") ? row.value(u"Data") : row.value(u"Data_Documento", QString());
+        writer.emptyElement(u"row", {{u"Documento", document},
+                                     {u"Sequencia", sequence},
+                                     {u"Valor", amount},
+                                     {u"Data", date}});
+    }
+    writer.end();
+    if (!writer.isValid())
+        throw FormatException(XmlRequestWriter::uncarriableMessage(writer.refusedField()));
+    return writer.content();
+}
+
+} // namespace
+
+DebtReceiptController::DebtReceiptController(std::shared_ptr<BrevantService> service, BrevantSession session,
+                                             PrintRow printRow, QObject *parent)
+    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _printRow(std::move(printRow))
+{
+    const QDate today = QDate::currentDate();
+    _startDate = today.addDays(-90).toString(_dateFormat);
+    _endDate = today.toString(_dateFormat);
+    TaskStarter::start(this, prepare());
+}
+
+// ---- filters ---------------------------------------------------------------
+
+void DebtReceiptController::setStartDate(const QString &text)
+{
+    _setFilter(_startDate, text);
+}
+
+void DebtReceiptController::setEndDate(const QString &text)
+{
+    _setFilter(_endDate, text);
+}
+
+void DebtReceiptController::setAmountToSpread(const QString &text)
+{
+    _amountToSpread = text;
+    Q_EMIT changed();
+}
+
+void DebtReceiptController::setAddress(const QString &code)
+{
+    _setFilter(_address, code);
+}
+
+void DebtReceiptController::setCurrency(const QString &code)
+{
+    _setFilter(_currency, code);
+}
+
+// A filter changed: the results no longer fit.
+void DebtReceiptController::_setFilter(QString &filter, const QString &value)
+{
+    filter = value;
+    clear();
+}
+
+void DebtReceiptController::clear()
+{
+    _searchGeneration.invalidate();
+    _amountTexts.clear();
+    _invalidRows.clear();
+    _selection = DebtSelection();
+    ++_resultSerial;
+    _message.reset();
+    _loading = false;
+    Q_EMIT changed();
+}
+
+// ---- requests --------------------------------------------------------------
+
+QCoro::Task<RowList> DebtReceiptController::_call(QString action, Row fields)
+{
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = _entity;
+    return _service->execute(_session, std::move(action), std::move(options));
+}
+
+void DebtReceiptController::_setMessage(std::exception_ptr failure)
+{
+    _message = BrevantErrorText::forDisplay(failure);
+}
+
+QCoro::Task<> DebtReceiptController::prepare()
+{
+    const QPointer<DebtReceiptController> self(this);
+    _message.reset();
+    _loading = true;
+    Q_EMIT changed();
+    // The three at the same time; each is awaited, whatever the others do.
+    QCoro::Task<RowList> entityTask = _call(QStringLiteral("DebtReceipt.Entity.Query"), Row{{QStringLiteral("Ver"), _listKind}});
+    QCoro::Task<RowList> currencyTask = _call(QStringLiteral("Lookup.Currency"));
+    QCoro::Task<RowList> headerTask = _call(QStringLiteral("Company.Header"));
+    std::exception_ptr failure;
+    RowList entities, currencies, header;
+    try {
+        entities = co_await std::move(entityTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        currencies = co_await std::move(currencyTask);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    try {
+        header = co_await std::move(headerTask);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        _setMessage(failure);
+    } else {
+        _entityRows = entities;
+        _currencyRows = currencies;
+        const QString given = header.isEmpty() ? QString() : header.first().value(u"Cabecalho");
+        if (given.trimmed().isEmpty()) {
+            const QString company = _session.descricao.trimmed().isEmpty() ? _session.empresa : _session.descricao;
+            _companyHeader = QStringLiteral("<strong>") + company.toHtmlEscaped() + QStringLiteral("</strong>");
+        } else {
+            _companyHeader = given;
+        }
+    }
+    _loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DebtReceiptController::chooseEntity(QString code)
+{
+    const QPointer<DebtReceiptController> self(this);
+    clear();
+    _entity = code;
+    _addressRows.clear();
+    _address = QStringLiteral("%");
+    _loadingAddresses = true;
+    const LatestRequest::Ticket ticket = _addressGeneration.next();
+    Q_EMIT changed();
+    try {
+        QCoro::Task<RowList> replyTask = _call(QStringLiteral("Entity.Address.Query"), Row{{QStringLiteral("Entidade"), code}});
+        const RowList reply = co_await std::move(replyTask);
+        if (!self || !_addressGeneration.isCurrent(ticket))
+            co_return;
+        _addressRows = reply;
+    } catch (const std::exception &error) {
+        if (!self || !_addressGeneration.isCurrent(ticket))
+            co_return;
+        QString reason = BrevantErrorText::forDisplay(error);
+        _message = BrevantErrorText::localize(QStringLiteral("Não foi possível carregar as moradas: ") + reason);
+    }
+    _loadingAddresses = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DebtReceiptController::changeView(QString kind)
+{
+    const QPointer<DebtReceiptController> self(this);
+    const LatestRequest::Ticket ticket = _viewGeneration.next();
+    clear();
+    _listKind = kind;
+    _entityRows.clear();
+    _loading = true;
+    Q_EMIT changed();
+    try {
+        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Entity.Query"), Row{{QStringLiteral("Ver"), kind}});
+        const RowList reply = co_await std::move(replyTask);
+        if (!self || !_viewGeneration.isCurrent(ticket))
+            co_return;
+        _entityRows = reply;
+        bool offered = false;
+        for (const Row &row : reply)
+            offered = offered || _entityCode(row) == _entity;
+        if (!offered) {
+            _entity.clear();
+            _addressRows.clear();
+            _address = QStringLiteral("%");
+            _addressGeneration.invalidate();
+            _loadingAddresses = false;
+        }
+    } catch (...) {
+        if (!self || !_viewGeneration.isCurrent(ticket))
+            co_return;
+        _entity.clear();
+        _addressRows.clear();
+        _address = QStringLiteral("%");
+        _setMessage(std::current_exception());
+    }
+    _loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DebtReceiptController::search()
+{
+    const QPointer<DebtReceiptController> self(this);
+    const auto start = _readDate(_startDate);
+    const auto end = _readDate(_endDate);
+    if (_entity.isEmpty() || !start || !end) {
+        _message = BrevantErrorText::localize(QStringLiteral("Selecione o cliente e indique datas válidas."),
+                                              BrevantException::invalidRequest);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (*start > *end)
+        std::swap(_startDate, _endDate);
+    clear();
+    _loading = true;
+    const LatestRequest::Ticket ticket = _searchGeneration.latest();
+    Q_EMIT changed();
+    try {
+        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Query"), Row{{QStringLiteral("Entidade"), _entity},
+                                                                                     {QStringLiteral("Morada"), _address},
+                                                                                     {QStringLiteral("Moeda"), _currency},
+                                                                                     {QStringLiteral("Ver"), _listKind},
+                                                                                     {QStringLiteral("Data_Inicio"), _startDate},
+                                                                                     {QStringLiteral("Data_Fim"), _endDate}});
+        const RowList reply = co_await std::move(replyTask);
+        if (!self || !_searchGeneration.isCurrent(ticket))
+            co_return;
+        // An amount that does not read fails the whole search here.
+        DebtSelection selection(reply);
+        _selection = std::move(selection);
+        ++_resultSerial;
+        _amountTexts.clear();
+        for (int i = 0; i < _selection.size(); ++i)
+            _amountTexts.append(debtMoney(_selection.limit(i)));
+    } catch (...) {
+        if (!self || !_searchGeneration.isCurrent(ticket))
+            co_return;
+        _setMessage(std::current_exception());
+    }
+    _loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DebtReceiptController::refresh()
+{
+    if (_loading || _loadingAddresses)
+        co_return;
+    if (_entity.isEmpty())
+        co_await prepare();
+    else
+        co_await search();
+}
+
+QCoro::Task<> DebtReceiptController::printStatement()
+{
+    if (_entity.isEmpty() || _loading)
+        co_return;
+    const QPointer<DebtReceiptController> self(this);
+    _loading = true;
+    Q_EMIT changed();
+    try {
+        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Print.Query"), Row{{QStringLiteral("Entidade"), _entity},
+                                                                                           {QStringLiteral("Moeda"), _currency},
+                                                                                           {QStringLiteral("Morada"), _address},
+                                                                                           {QStringLiteral("Data_Inicio"), _startDate},
+                                                                                           {QStringLiteral("Data_Fim"), _endDate}});
+        const RowList reply = co_await std::move(replyTask);
+        if (reply.isEmpty())
+            throw BrevantException(QStringLiteral("O servidor não confirmou os dados de impressão."),
+                                   BrevantException::serviceError);
+        if (self && _statementPrint)
+            co_await _statementPrint(reply.first());
+    } catch (...) {
+        if (self)
+            _setMessage(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    _loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DebtReceiptController::process()
+{
+    const QPointer<DebtReceiptController> self(this);
+    if (!_invalidRows.isEmpty()) {
+        _message = BrevantErrorText::localize(QStringLiteral("Corrija os valores assinalados antes de processar."),
+                                              BrevantException::invalidRequest);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (_selection.selected().empty() || _selection.total() == 0) {
+        _message = BvTranslations::translate(QStringLiteral("Selecione pelo menos um documento com valor maior que zero."));
+        Q_EMIT changed();
+        co_return;
+    }
+    _loading = true;
+    Q_EMIT changed();
+    try {
+        const QString selections = _selectionsText(_selection.paymentRows());
+        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Prepare"),
+                                             Row{{QStringLiteral("Entidade"), _entity}, {QStringLiteral("Ver"), _listKind}, {QStringLiteral("Selections"), selections}});
+        const RowList reply = co_await std::move(replyTask);
+        bool confirmed = false;
+        for (const Row &row : reply)
+            confirmed = confirmed || row.value(u"Success") == u"1";
+        if (!confirmed)
+            throw BrevantException(QStringLiteral("Não foi possível confirmar a preparação dos documentos."),
+                                   BrevantException::serviceError);
+        if (!self)
+            co_return;
+        _loading = false;
+        Q_EMIT changed();
+        const qint64 total = _selection.total();
+        const ReceiptRequest request{_entity, _currency, _listKind, total < 0 ? -total : total};
+        bool created = false;
+        if (_openReceipt)
+            created = co_await _openReceipt(request);
+        if (created && self)
+            co_await search();
+    } catch (...) {
+        if (self)
+            _setMessage(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    _loading = false;
+    Q_EMIT changed();
+}
+
+// ---- the grid --------------------------------------------------------------
+
+QList<qint64> DebtReceiptController::subtotals() const
+{
+    return debtSubtotals(_selection.rows());
+}
+
+qint64 DebtReceiptController::documentsValue() const
+{
+    qint64 sum = 0;
+    for (const Row &row : _selection.rows())
+        sum += debtDocumentValue(row);
+    return sum;
+}
+
+qint64 DebtReceiptController::totalDebt() const
+{
+    qint64 sum = 0;
+    for (int i = 0; i < _selection.size(); ++i)
+        sum += _selection.limit(i);
+    return sum;
+}
+
+bool DebtReceiptController::overdueDate(const QString &text, const QDateTime &now)
+{
+    const auto due = _readDate(text);
+    return due && *due < now;
+}
+
+qint64 DebtReceiptController::overdue(const QDateTime &now) const
+{
+    qint64 sum = 0;
+    for (int i = 0; i < _selection.size(); ++i) {
+        const Row &row = _selection.rows()[i];
+        if (row.value(u"Sistema") != u"1" && overdueDate(row.value(u"Data_Vencimento"), now))
+            sum += _selection.limit(i);
+    }
+    return sum;
+}
+
+bool DebtReceiptController::canPrint() const
+{
+    return !_loading && _selection.size() > 0 && _listKind == _documents;
+}
+
+bool DebtReceiptController::canAllocate() const
+{
+    return !_loading && _selection.size() > 0 && _listKind != _sales;
+}
+
+bool DebtReceiptController::canProcess() const
+{
+    return !_loading && _listKind != _sales && _invalidRows.isEmpty() && !_selection.selected().empty();
+}
+
+bool DebtReceiptController::canTick(int index) const
+{
+    if (_loading || _listKind == _sales || index < 0 || index >= _selection.size())
+        return false;
+    return _selection.selectable(index)
+        || (_listKind == _documents && debtOpeningBalance(_selection.rows()[index]));
+}
+
+bool DebtReceiptController::editsAmount(int index) const
+{
+    return _listKind != _sales && index >= 0 && index < _selection.size() && _selection.selectable(index);
+}
+
+QCoro::Task<> DebtReceiptController::selectRow(int index, bool ticked)
+{
+    if (index < 0 || index >= _selection.size())
+        co_return;
+    if (!ticked) {
+        _selection.selected().erase(index);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (!debtOpeningBalance(_selection.rows()[index])) {
+        _selection.selected().insert(index);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (_listKind != _documents)
+        co_return;
+    co_await _loadOpening(index);
+}
+
+QCoro::Task<> DebtReceiptController::_loadOpening(int index)
+{
+    const QPointer<DebtReceiptController> self(this);
+    // Every replacement of the selection moves the generation on, so the
+    // generation also stands for the selection's identity.
+    const LatestRequest::Ticket ticket = _searchGeneration.latest();
+    _loading = true;
+    Q_EMIT changed();
+    try {
+        if (!_selection.openingBlocks().contains(index)) {
+            const QString end = debtOpeningPeriodEnd(_startDate);
+            QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Query"), Row{{QStringLiteral("Entidade"), _entity},
+                                                                                         {QStringLiteral("Morada"), _address},
+                                                                                         {QStringLiteral("Moeda"), _currency},
+                                                                                         {QStringLiteral("Ver"), _documents},
+                                                                                         {QStringLiteral("Data_Inicio"), QStringLiteral("1753-01-01")},
+                                                                                         {QStringLiteral("Data_Fim"), end}});
+            const RowList reply = co_await std::move(replyTask);
+            if (!self || !_searchGeneration.isCurrent(ticket))
+                co_return;
+            _selection.openingBlocks().insert(index,
+                                              debtOpeningDocuments(_selection.rows()[index], reply, _startDate));
+        }
+        _selection.selected().insert(index);
+    } catch (...) {
+        if (!self || !_searchGeneration.isCurrent(ticket))
+            co_return;
+        _setMessage(std::current_exception());
+    }
+    _loading = false;
+    Q_EMIT changed();
+}
+
+void DebtReceiptController::setAmountText(int index, const QString &text)
+{
+    if (index < 0 || index >= _amountTexts.size())
+        return;
+    _amountTexts[index] = text;
+    try {
+        _selection.setAmount(index, text);
+        _invalidRows.remove(index);
+        _message.reset();
+    } catch (const FormatException &error) {
+        _invalidRows.insert(index);
+        _message = BrevantErrorText::forDisplay(error);
+    }
+    Q_EMIT changed();
+}
+
+void DebtReceiptController::finishAmount(int index)
+{
+    if (index < 0 || index >= _amountTexts.size() || _invalidRows.contains(index))
+        return;
+    _amountTexts[index] = debtMoney(_selection.amount(index));
+    Q_EMIT changed();
+}
+
+void DebtReceiptController::allocate()
+{
+    try {
+        _selection.distribute(_amountToSpread);
+    } catch (const FormatException &error) {
+        _message = BrevantErrorText::forDisplay(error);
+        Q_EMIT changed();
+        return;
+    }
+    for (int i = 0; i < _amountTexts.size(); ++i)
+        _amountTexts[i] = debtMoney(_selection.amount(i));
+    _invalidRows.clear();
+    _message.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> DebtReceiptController::saveClass(int index, QString code)
+{
+    const Row row = _selection.rows().value(index);
+    QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Class.Save"),
+                                         Row{{QStringLiteral("Documento"), row.value(u"Documento")},
+                                             {QStringLiteral("Sequencia"), row.value(u"Sequencia", QStringLiteral("0"))},
+                                             {QStringLiteral("Classe"), code},
+                                             {QStringLiteral("Ver"), _listKind}});
+    const RowList reply = co_await std::move(replyTask);
+    for (const Row &answer : reply) {
+        if (answer.value(u"Classe") == code)
+            co_return;
+    }
+    throw BrevantException(QStringLiteral("Não foi possível confirmar a alteração."), BrevantException::serviceError);
+}

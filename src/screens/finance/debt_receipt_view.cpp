@@ -1,0 +1,627 @@
+#include "screens/finance/debt_receipt_view.h"
+
+#include "screens/finance/debt_class_dialog.h"
+#include "screens/finance/debt_receipt_controller.h"
+#include "screens/finance/receipt_dialog.h"
+#include "services/brevant_error_text.h"
+#include "support/task_starter.h"
+#include "texts/bv_number_format.h"
+#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/date_picker.h"
+#include "widgets/dialogs.h"
+#include "widgets/document_preview/document_print_open.h"
+#include "widgets/document_search_company_header.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame *_panel(QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setStyleSheet(QStringLiteral("QFrame#panel { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                             .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
+    return panel;
+}
+
+QColor _classColour(const QString &code)
+{
+    if (code == u"A")
+        return BvLook::Colour::debtClassA;
+    if (code == u"B")
+        return BvLook::Colour::debtClassB;
+    if (code == u"C")
+        return BvLook::Colour::debtClassC;
+    return BvLook::Colour::debtClassD;
+}
+
+QIcon _dot(const QColor &colour)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(1, 1, 12, 12);
+    return QIcon(pixmap);
+}
+
+// Items of a drop-down from rows: one per code, at the first place, with the
+// last label.
+QList<std::pair<QString, QString>> _items(const RowList &rows, std::initializer_list<QStringView> codeKeys,
+                                          std::initializer_list<QStringView> labelKeys)
+{
+    QList<std::pair<QString, QString>> items;
+    for (const Row &row : rows) {
+        QString code, label;
+        for (QStringView key : codeKeys) {
+            if (code.trimmed().isEmpty())
+                code = row.value(key, QString());
+        }
+        for (QStringView key : labelKeys) {
+            if (label.trimmed().isEmpty())
+                label = row.value(key, QString());
+        }
+        bool replaced = false;
+        for (auto &item : items) {
+            if (item.first == code) {
+                item.second = label;
+                replaced = true;
+            }
+        }
+        if (!replaced)
+            items.append({code, label});
+    }
+    return items;
+}
+
+void _fillCombo(QComboBox *combo, const QList<std::pair<QString, QString>> &items, const QString &current)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    for (const auto &[code, label] : items)
+        combo->addItem(label, code);
+    combo->setCurrentIndex(combo->findData(current));
+}
+
+QLabel *_tileText(QWidget *parent, const char *style)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QString::fromUtf8(style));
+    return label;
+}
+
+const QList<QString> _tileNames{QStringLiteral("VALOR DOS DOCUMENTOS"), QStringLiteral("TOTAL EM DÍVIDA"),
+                                QStringLiteral("VALOR VENCIDO"), QStringLiteral("SELECIONADO")};
+
+QCoro::Task<bool> _openReceipt(QPointer<QWidget> parent, DebtReceiptController *controller,
+                               DebtReceiptController::ReceiptRequest request)
+{
+    if (!parent)
+        co_return false;
+    auto *dialog = new ReceiptDialog(controller->service(), controller->session(), request.entity, request.currency,
+                                     request.listKind, request.amount, controller->printRow(), parent);
+    const QPointer<ReceiptDialog> shown = dialog;
+    const int result = co_await openDialog(dialog);
+    const bool created = shown && result == QDialog::Accepted;
+    if (shown) {
+        // The prints of the new documents run after it closed.
+        co_await shown->printCreated();
+        if (shown)
+            shown->deleteLater();
+    }
+    co_return created;
+}
+
+} // namespace
+
+DebtReceiptView::DebtReceiptView(DebtReceiptController *controller, QWidget *parent)
+    : QWidget(parent), _controller(controller)
+{
+    _controller->setParent(this);
+    setObjectName(QStringLiteral("debtReceiptView"));
+    const QPointer<QWidget> self(this);
+    _controller->setStatementPrint([self](Row row) -> QCoro::Task<> {
+        if (!self)
+            return []() -> QCoro::Task<> { co_return; }();
+        return openDebtPrint(self, std::move(row));
+    });
+    _controller->setReceiptOpener([self, controller](DebtReceiptController::ReceiptRequest request) {
+        return _openReceipt(self, controller, std::move(request));
+    });
+    _build();
+    connect(_controller, &DebtReceiptController::changed, this, &DebtReceiptView::_refresh);
+    FervText::build(this, [this] { _retranslate(); });
+}
+
+void DebtReceiptView::_build()
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setSpacing(12);
+    outer->addWidget(_buildFilters());
+    outer->addWidget(_buildResults(), 1);
+}
+
+QWidget *DebtReceiptView::_buildFilters()
+{
+    QFrame *card = _panel(this);
+    auto *layout = new QVBoxLayout(card);
+    _filterHalves = new QGridLayout;
+    _filterHalves->setHorizontalSpacing(24);
+    layout->addLayout(_filterHalves);
+    const auto label = [this](const char *text) {
+        auto *shown = new QLabel(this);
+        shown->setObjectName(QString::fromUtf8(text));
+        shown->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::labelText)));
+        _labels.append(shown);
+        return shown;
+    };
+
+    // First half: header, dates, kind of list and currency.
+    _firstHalf = new QWidget(card);
+    auto *first = new QVBoxLayout(_firstHalf);
+    first->setContentsMargins(0, 0, 0, 0);
+    _header = new DocumentSearchCompanyHeader(_firstHalf);
+    first->addWidget(_header);
+    auto *line = new QHBoxLayout;
+    const auto dateInput = [this, line, label](QLineEdit *&field, QToolButton *&calendar, const char *name,
+                                               const char *caption) {
+        auto *box = new QVBoxLayout;
+        box->addWidget(label(caption));
+        auto *row = new QHBoxLayout;
+        field = new QLineEdit(this);
+        field->setObjectName(QString::fromUtf8(name));
+        field->setFixedWidth(152);
+        QFont small = field->font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        field->setFont(small);
+        calendar = new QToolButton(this);
+        calendar->setObjectName(QString::fromUtf8(name) + QStringLiteral("Calendar"));
+        calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+        QLineEdit *const input = field;
+        connect(calendar, &QToolButton::clicked, this, [this, input] { _pickDate(input); });
+        row->addWidget(field);
+        row->addWidget(calendar);
+        box->addLayout(row);
+        line->addLayout(box);
+    };
+    dateInput(_start, _startCalendar, "startDate", "Data inicial");
+    auto *until = label("· a");
+    line->addWidget(until, 0, Qt::AlignBottom);
+    dateInput(_end, _endCalendar, "endDate", "Data final");
+    connect(_start, &QLineEdit::textEdited, _controller, &DebtReceiptController::setStartDate);
+    connect(_end, &QLineEdit::textEdited, _controller, &DebtReceiptController::setEndDate);
+    auto *viewBox = new QVBoxLayout;
+    viewBox->addWidget(label("Ver"));
+    _view = new QComboBox(this);
+    _view->setObjectName(QStringLiteral("listKind"));
+    _view->setFixedWidth(160);
+    viewBox->addWidget(_view);
+    line->addLayout(viewBox);
+    connect(_view, &QComboBox::activated, this, [this](int at) {
+        TaskStarter::start(this, _controller->changeView(_view->itemData(at).toString()));
+    });
+    auto *currencyBox = new QVBoxLayout;
+    currencyBox->addWidget(label("Moeda"));
+    _currency = new QComboBox(this);
+    _currency->setObjectName(QStringLiteral("currency"));
+    _currency->setFixedWidth(130);
+    currencyBox->addWidget(_currency);
+    line->addLayout(currencyBox);
+    connect(_currency, &QComboBox::activated, this,
+            [this](int at) { _controller->setCurrency(_currency->itemData(at).toString()); });
+    line->addStretch(1);
+    first->addLayout(line);
+    first->addStretch(1);
+
+    // Second half: customer, search and print, address, the amounts.
+    _secondHalf = new QWidget(card);
+    auto *second = new QVBoxLayout(_secondHalf);
+    second->setContentsMargins(0, 0, 0, 0);
+    auto *customer = new QHBoxLayout;
+    _entity = new BvValueList({}, {}, _secondHalf);
+    _entity->setObjectName(QStringLiteral("entity"));
+    _entity->setOnChanged(
+        [this](const QVariant &value) { TaskStarter::start(this, _controller->chooseEntity(value.toString())); });
+    customer->addWidget(_entity);
+    _search = new QPushButton(this);
+    _search->setObjectName(QStringLiteral("search"));
+    _print = new QPushButton(this);
+    _print->setObjectName(QStringLiteral("print"));
+    _search->setStyleSheet(BvLook::buttonSheet());
+    _print->setStyleSheet(BvLook::buttonSheet(true));
+    connect(_search, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->search()); });
+    connect(_print, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->printStatement()); });
+    customer->addWidget(_search, 0, Qt::AlignBottom);
+    customer->addWidget(_print, 0, Qt::AlignBottom);
+    customer->addStretch(1);
+    second->addLayout(customer);
+    second->addWidget(label("Morada"));
+    _address = new QComboBox(this);
+    _address->setObjectName(QStringLiteral("address"));
+    _address->setFixedWidth(480);
+    connect(_address, &QComboBox::activated, this,
+            [this](int at) { _controller->setAddress(_address->itemData(at).toString()); });
+    second->addWidget(_address);
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    second->addWidget(rule);
+    auto *amounts = new QGridLayout;
+    amounts->addWidget(label("VALOR A DISTRIBUIR"), 0, 0);
+    _spread = new QLineEdit(this);
+    _spread->setObjectName(QStringLiteral("amountToSpread"));
+    _spread->setFixedWidth(180);
+    _spread->setAlignment(Qt::AlignRight);
+    connect(_spread, &QLineEdit::textEdited, _controller, &DebtReceiptController::setAmountToSpread);
+    amounts->addWidget(_spread, 1, 0);
+    _allocate = new QPushButton(this);
+    _allocate->setObjectName(QStringLiteral("allocate"));
+    _allocate->setStyleSheet(BvLook::buttonSheet(true));
+    connect(_allocate, &QPushButton::clicked, _controller, &DebtReceiptController::allocate);
+    amounts->addWidget(_allocate, 1, 1);
+    amounts->addWidget(label("PAGAR/RECEBER"), 0, 2);
+    _payTotal = new QLabel(this);
+    _payTotal->setObjectName(QStringLiteral("payTotal"));
+    _payTotal->setFixedWidth(180);
+    _payTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    _payTotal->setStyleSheet(QStringLiteral("border: 1px solid %1; padding: 4px; font-weight: bold;")
+                                 .arg(BvLook::css(BvLook::Colour::cardBorder)));
+    amounts->addWidget(_payTotal, 1, 2);
+    _process = new QPushButton(this);
+    _process->setObjectName(QStringLiteral("process"));
+    _process->setStyleSheet(BvLook::buttonSheet());
+    connect(_process, &QPushButton::clicked, this, [this] { TaskStarter::start(this, _controller->process()); });
+    amounts->addWidget(_process, 1, 3);
+    amounts->setColumnStretch(4, 1);
+    second->addLayout(amounts);
+
+    _progress = new QProgressBar(card);
+    _progress->setRange(0, 0);
+    _progress->setMaximumHeight(4);
+    _progress->setTextVisible(false);
+    layout->addWidget(_progress);
+    _message = new QLabel(card);
+    _message->setObjectName(QStringLiteral("message"));
+    _message->setTextFormat(Qt::PlainText);
+    _message->setWordWrap(true);
+    _message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    layout->addWidget(_message);
+    _arrange();
+    return card;
+}
+
+QWidget *DebtReceiptView::_buildResults()
+{
+    QFrame *card = _panel(this);
+    auto *layout = new QVBoxLayout(card);
+    _tiles = new QGridLayout;
+    _tiles->setSpacing(16);
+    for (int i = 0; i < _tileNames.size(); ++i) {
+        auto *tile = new QFrame(card);
+        tile->setObjectName(QStringLiteral("tile"));
+        tile->setStyleSheet(QStringLiteral("QFrame#tile { background: %1; border-radius: 8px; }")
+                                .arg(BvLook::css(BvLook::Colour::seedTint)));
+        auto *inner = new QVBoxLayout(tile);
+        QLabel *name = _tileText(tile, "font-size: 11px;");
+        QLabel *amount = _tileText(tile, "font-size: 22px; font-weight: bold;");
+        amount->setObjectName(QStringLiteral("tile%1").arg(i));
+        inner->addWidget(name);
+        inner->addWidget(amount);
+        _tileLabels.append(name);
+        _tileValues.append(amount);
+        _tiles->addWidget(tile, 0, i);
+    }
+    layout->addLayout(_tiles);
+    _grid = new QTableWidget(0, columnCount, card);
+    _grid->setObjectName(QStringLiteral("grid"));
+    _grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _grid->setSelectionMode(QAbstractItemView::NoSelection);
+    _grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _grid->verticalHeader()->setVisible(false);
+    _grid->setWordWrap(false);
+    _grid->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { background: %1; }").arg(BvLook::css(BvLook::Colour::tableHeader)));
+    _grid->setColumnWidth(tick, 36);
+    _grid->setColumnWidth(description, 260);
+    _grid->setColumnWidth(debt, 150);
+    layout->addWidget(_grid, 1);
+    _hint = new QLabel(card);
+    _hint->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(BvLook::css(BvLook::Colour::mutedText)));
+    layout->addWidget(_hint);
+    return card;
+}
+
+void DebtReceiptView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _arrange();
+}
+
+void DebtReceiptView::_arrange()
+{
+    const bool wide = width() > 1000;
+    _filterHalves->removeWidget(_firstHalf);
+    _filterHalves->removeWidget(_secondHalf);
+    _filterHalves->addWidget(_firstHalf, 0, 0);
+    _filterHalves->addWidget(_secondHalf, wide ? 0 : 1, wide ? 1 : 0);
+    _entity->setFixedWidth(wide ? 380 : 280);
+    if (!_tiles)
+        return;
+    const int panel = width() - 32;
+    const int perLine = panel >= 900 ? 4 : panel >= 480 ? 2 : 1;
+    for (int i = 0; i < _tileValues.size(); ++i) {
+        QWidget *tile = _tileValues[i]->parentWidget();
+        _tiles->removeWidget(tile);
+        _tiles->addWidget(tile, i / perLine, i % perLine);
+    }
+}
+
+void DebtReceiptView::_pickDate(QLineEdit *field)
+{
+    const QPointer<QLineEdit> input = field;
+    const bool start = field == _start;
+    TaskStarter::start(this, [](QPointer<DebtReceiptView> self, QPointer<QLineEdit> input,
+                                bool start) -> QCoro::Task<> {
+        const std::optional<QDate> picked = co_await pickDate(self, input ? input->text() : QString());
+        if (!self || !picked)
+            co_return;
+        const QString text = picked->toString(QStringLiteral("yyyy-MM-dd"));
+        if (start)
+            self->_controller->setStartDate(text);
+        else
+            self->_controller->setEndDate(text);
+    }(this, input, start));
+}
+
+void DebtReceiptView::_retranslate()
+{
+    for (QLabel *label : _labels)
+        label->setText(FervText::tr(label->objectName()));
+    _startCalendar->setToolTip(BvTranslations::translate(QStringLiteral("Escolher {p0}"), std::nullopt,
+                                                         {{"p0", FervText::tr(QStringLiteral("Data inicial"))}}));
+    _endCalendar->setToolTip(BvTranslations::translate(QStringLiteral("Escolher {p0}"), std::nullopt,
+                                                       {{"p0", FervText::tr(QStringLiteral("Data final"))}}));
+    {
+        const QSignalBlocker blocker(_view);
+        _view->clear();
+        _view->addItem(FervText::tr(QStringLiteral("Documentos")), QStringLiteral("documentos"));
+        _view->addItem(FervText::tr(QStringLiteral("Duplicatas")), QStringLiteral("duplicatas"));
+        _view->addItem(FervText::tr(QStringLiteral("Vendas")), QStringLiteral("vendas"));
+    }
+    _entity->setDecoration({FervText::tr(QStringLiteral("Cliente")), {}, {}});
+    _search->setText(FervText::tr(QStringLiteral("Pesquisar")));
+    _print->setText(FervText::tr(QStringLiteral("Imprimir")));
+    _allocate->setText(FervText::tr(QStringLiteral("Selecionar mais antigos")));
+    _process->setText(FervText::tr(QStringLiteral("Processar")));
+    for (int i = 0; i < _tileLabels.size(); ++i)
+        _tileLabels[i]->setText(FervText::tr(_tileNames[i]));
+    _grid->setHorizontalHeaderLabels({QString(), FervText::tr(QStringLiteral("Data Ven.")),
+                                      FervText::tr(QStringLiteral("Data Mov./Prot.")),
+                                      FervText::tr(QStringLiteral("Descrição")),
+                                      FervText::tr(QStringLiteral("Valor Doc.")),
+                                      FervText::tr(QStringLiteral("Em dívida")),
+                                      FervText::tr(QStringLiteral("Sub total")), QString()});
+    _hint->setText(
+        FervText::tr(QStringLiteral("O valor em dívida pode ser reduzido quando é positivo ou aumentado quando é negativo.")));
+    _gridGeneration = ~quint64(0);
+    _refresh();
+}
+
+void DebtReceiptView::_refreshChoices()
+{
+    _view->setCurrentIndex(_view->findData(_controller->listKind()));
+    const auto currencies = _items(_controller->currencyRows(), {u"Moeda", u"Codigo", u"Code"},
+                                   {u"Descricao", u"Description", u"Nome"});
+    _fillCombo(_currency, currencies, _controller->currency());
+    auto addresses = _items(_controller->addressRows(), {u"Codigo_Morada", u"Codigo"},
+                            {u"Morada1", u"Morada", u"Descricao"});
+    addresses.prepend({QStringLiteral("%"), FervText::tr(QStringLiteral("Todas"))});
+    _fillCombo(_address, addresses, _controller->address());
+    QList<BvValueListEntry> entities;
+    for (const auto &[code, name] : _items(_controller->entityRows(), {u"Entidade", u"Codigo"}, {u"Nome", u"Descricao"}))
+        entities.append({code, name});
+    if (entities.size() != _entity->entries().size())
+        _entity->setEntries(entities);
+    if (_entity->value().toString() != _controller->entity())
+        _entity->setInitialValue(_controller->entity());
+}
+
+void DebtReceiptView::_refresh()
+{
+    const bool loading = _controller->loading();
+    _header->setHtml(_controller->companyHeader());
+    _refreshChoices();
+    if (_start->text() != _controller->startDate())
+        _start->setText(_controller->startDate());
+    if (_end->text() != _controller->endDate())
+        _end->setText(_controller->endDate());
+    if (_spread->text() != _controller->amountToSpread())
+        _spread->setText(_controller->amountToSpread());
+    for (QWidget *input : std::initializer_list<QWidget *>{_start, _end, _spread, _view, _currency, _entity, _address})
+        input->setEnabled(!loading);
+    _address->setEnabled(!loading && !_controller->loadingAddresses());
+    _search->setEnabled(_controller->canSearch());
+    _print->setEnabled(_controller->canPrint());
+    _allocate->setEnabled(_controller->canAllocate());
+    _process->setEnabled(_controller->canProcess());
+    _payTotal->setText(bvFormatCents(_controller->selection().total()));
+    _progress->setVisible(loading || _controller->loadingAddresses());
+    _message->setText(_controller->message().value_or(QString()));
+    _message->setVisible(_controller->message().has_value());
+    _tileValues[3]->setText(bvFormatCents(_controller->selection().total()));
+    _fillGrid();
+}
+
+void DebtReceiptView::_fillGrid()
+{
+    if (_gridGeneration == _controller->resultSerial()) {
+        _refreshGrid();
+        return;
+    }
+    _gridGeneration = _controller->resultSerial();
+    const RowList &rows = _controller->selection().rows();
+    const bool duplicates = _controller->listKind() == u"duplicatas";
+    const bool sales = _controller->listKind() == u"vendas";
+    // The first three tiles follow the rows alone: once per result set.
+    const QList<qint64> tiles{_controller->documentsValue(), _controller->totalDebt(), _controller->overdue()};
+    for (int i = 0; i < tiles.size(); ++i)
+        _tileValues[i]->setText(bvFormatCents(tiles[i]));
+    _grid->clearContents();
+    _grid->setRowCount(int(rows.size()));
+    _lines = QList<Line>(rows.size());
+    // Subtotals follow the server's amounts, never the typed ones.
+    const QList<qint64> subtotals = _controller->subtotals();
+    const auto cell = [this](int line, int column, const QString &text, bool right = false) {
+        auto *item = new QTableWidgetItem(text);
+        if (right)
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        _grid->setItem(line, column, item);
+        return item;
+    };
+    for (int line = 0; line < rows.size(); ++line) {
+        const Row &row = rows[line];
+        auto *tickBox = new QCheckBox(_grid);
+        tickBox->setObjectName(QStringLiteral("tick"));
+        tickBox->setStyleSheet(QStringLiteral("margin-left: 10px;"));
+        connect(tickBox, &QCheckBox::clicked, this,
+                [this, line](bool ticked) { TaskStarter::start(this, _controller->selectRow(line, ticked)); });
+        _grid->setCellWidget(line, tick, tickBox);
+        _lines[line].tick = tickBox;
+        QTableWidgetItem *dueItem = cell(line, due, row.value(u"Data_Vencimento", QString()));
+        if (DebtReceiptController::overdueDate(row.value(u"Data_Vencimento", QString())))
+            dueItem->setForeground(BvLook::Colour::fieldError);
+        cell(line, moved, row.value(duplicates ? u"Data_Protesto" : u"Data_Documento", QString()));
+        cell(line, description, row.value(u"Descricao", QString()));
+        cell(line, value, bvFormatCents(debtDocumentValue(row)), true);
+        cell(line, subtotal, bvFormatCents(subtotals.value(line)), true);
+        if (_controller->editsAmount(line)) {
+            auto *box = new QWidget(_grid);
+            auto *inner = new QVBoxLayout(box);
+            inner->setContentsMargins(2, 0, 2, 0);
+            inner->setSpacing(0);
+            auto *input = new QLineEdit(box);
+            input->setObjectName(QStringLiteral("amount"));
+            input->setFixedWidth(130);
+            input->setAlignment(Qt::AlignRight);
+            input->setText(_controller->amountTexts().value(line));
+            connect(input, &QLineEdit::textEdited, this,
+                    [this, line](const QString &text) { _controller->setAmountText(line, text); });
+            connect(input, &QLineEdit::editingFinished, this, [this, line] { _controller->finishAmount(line); });
+            auto *invalid = new QLabel(FervText::tr(QStringLiteral("Valor inválido")), box);
+            invalid->setObjectName(QStringLiteral("invalid"));
+            invalid->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;")
+                                       .arg(BvLook::css(BvLook::Colour::fieldError)));
+            inner->addWidget(input);
+            inner->addWidget(invalid);
+            _lines[line].amount = input;
+            _lines[line].invalid = invalid;
+            _grid->setCellWidget(line, debt, box);
+        } else {
+            cell(line, debt, bvFormatCents(_controller->selection().limit(line)), true);
+        }
+        if (!_controller->selection().selectable(line))
+            continue;
+        auto *actions = new QWidget(_grid);
+        auto *actionRow = new QHBoxLayout(actions);
+        actionRow->setContentsMargins(2, 0, 2, 0);
+        auto *pdf = new QToolButton(actions);
+        pdf->setObjectName(QStringLiteral("document"));
+        pdf->setAutoRaise(true);
+        pdf->setIcon(QIcon(QStringLiteral(":/assets/classic/document-pdf.png")));
+        pdf->setIconSize(QSize(15, 15));
+        pdf->setToolTip(FervText::tr(QStringLiteral("Ver Documento")));
+        connect(pdf, &QToolButton::clicked, this, [this, row] {
+            if (_controller->printRow())
+                TaskStarter::start(this, _controller->printRow()(row));
+        });
+        actionRow->addWidget(pdf);
+        _lines[line].buttons.append(pdf);
+        auto *mark = new QToolButton(actions);
+        mark->setAutoRaise(true);
+        if (sales) {
+            mark->setObjectName(QStringLiteral("payment"));
+            mark->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+            mark->setToolTip(FervText::tr(QStringLiteral("Pagamento de vendas: integração por validar.")));
+            mark->setEnabled(false);
+        } else {
+            const QString classCode = row.value(u"Classe", QString());
+            mark->setObjectName(QStringLiteral("class"));
+            mark->setIcon(_dot(_classColour(classCode)));
+            mark->setToolTip(BvTranslations::translate(QStringLiteral("Classe {p0}"), std::nullopt, {{"p0", classCode}}));
+            connect(mark, &QToolButton::clicked, this, [this, line] { showClass(line); });
+            _lines[line].buttons.append(mark);
+        }
+        actionRow->addWidget(mark);
+        _grid->setCellWidget(line, buttons, actions);
+    }
+    _grid->resizeColumnToContents(due);
+    _grid->resizeColumnToContents(moved);
+    _grid->setRowHeight(0, _grid->rowHeight(0));
+    _grid->resizeRowsToContents();
+    _refreshGrid();
+}
+
+// What changes without new rows: ticks, typed amounts and marks.
+void DebtReceiptView::_refreshGrid()
+{
+    const bool loading = _controller->loading();
+    const QStringList &texts = _controller->amountTexts();
+    for (int line = 0; line < _lines.size(); ++line) {
+        const Line &controls = _lines[line];
+        if (controls.tick) {
+            controls.tick->setChecked(_controller->isTicked(line));
+            controls.tick->setEnabled(_controller->canTick(line));
+        }
+        if (controls.amount) {
+            if (controls.amount->text() != texts.value(line))
+                controls.amount->setText(texts.value(line));
+            controls.amount->setReadOnly(loading);
+            controls.invalid->setVisible(_controller->invalidRows().contains(line));
+        }
+        for (QToolButton *button : controls.buttons)
+            button->setEnabled(!loading);
+    }
+}
+
+void DebtReceiptView::showClass(int index)
+{
+    const Row row = _controller->selection().rows().value(index);
+    const QPointer<DebtReceiptView> self(this);
+    TaskStarter::start(this, [](QPointer<DebtReceiptView> self, int index, QString current) -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        DebtReceiptController *controller = self->_controller;
+        auto *dialog = new DebtClassDialog(
+            current, [controller, index](QString code) { return controller->saveClass(index, std::move(code)); },
+            self);
+        const QPointer<DebtClassDialog> shown = dialog;
+        const int result = co_await openDialog(dialog);
+        if (shown)
+            shown->deleteLater();
+        if (self && result == QDialog::Accepted)
+            co_await self->_controller->search();
+    }(self, index, row.value(u"Classe", QString())));
+}

@@ -1,0 +1,352 @@
+#include "screens/finance/receipt_controller.h"
+
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/finance/debt_selection.h"
+#include "services/finance/finance_document.h"
+#include "support/format_exception.h"
+#include "support/task_starter.h"
+#include "texts/bv_translations.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+const QString _unverifiedText
+    = QStringLiteral("Não foi possível confirmar os pagamentos. Feche e consulte antes de repetir.");
+
+bool _anyIs(const RowList &rows, QStringView field)
+{
+    for (const Row &row : rows) {
+        if (row.value(field) == u"1")
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ReceiptController::ReceiptController(std::shared_ptr<BrevantService> service, BrevantSession session, QString entity,
+                                     QString currency, QString listKind, qint64 amount, PrintRow print,
+                                     QObject *parent)
+    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _entity(std::move(entity)),
+      _currency(std::move(currency)), _listKind(std::move(listKind)), _amount(amount), _print(std::move(print))
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    _inputs.insert(QStringLiteral("Data_Documento"), today);
+    _inputs.insert(QStringLiteral("Data_Pagamento"), today);
+    _inputs.insert(QStringLiteral("Valor"), debtMoney(_amount));
+    TaskStarter::start(this, _open());
+}
+
+void ReceiptController::setInput(const QString &name, const QString &text)
+{
+    _inputs.insert(name, text);
+}
+
+RowList ReceiptController::choices(const QString &kind) const
+{
+    RowList rows;
+    for (const Row &row : _lookupRows) {
+        if (row.value(u"Kind") != kind)
+            continue;
+        if (kind == u"Series" && row.value(u"Tipo_Documento") != _documentType)
+            continue;
+        rows.append(row);
+    }
+    return rows;
+}
+
+void ReceiptController::setDocumentType(const QString &code)
+{
+    _documentType = code;
+    _series.clear();
+    Q_EMIT changed();
+}
+
+void ReceiptController::setSeries(const QString &code)
+{
+    _series = code;
+    Q_EMIT changed();
+}
+
+std::optional<qint64> ReceiptController::remaining() const
+{
+    if (!_paymentsReadable)
+        return std::nullopt;
+    qint64 paid = 0;
+    for (const Row &row : _paymentRows)
+        paid += debtCents(row.value(u"Valor", QStringLiteral("0")));
+    return _amount - paid;
+}
+
+bool ReceiptController::canAdd() const
+{
+    const auto left = remaining();
+    return _loaded && !_busy && !_finishing && left && *left > 0;
+}
+
+bool ReceiptController::showsIssue() const
+{
+    return _loaded && !_paymentRows.isEmpty() && remaining() == std::optional<qint64>(0);
+}
+
+QCoro::Task<RowList> ReceiptController::_call(QString action, Row fields)
+{
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    return _service->execute(_session, std::move(action), std::move(options));
+}
+
+// A payment amount that does not read leaves the remaining amount unknown:
+// the payments then count as unverified rather than as 0.
+void ReceiptController::_takePayments(RowList rows)
+{
+    _paymentRows = std::move(rows);
+    _paymentsReadable = true;
+    for (const Row &row : _paymentRows) {
+        try {
+            debtCents(row.value(u"Valor", QStringLiteral("0")));
+        } catch (const FormatException &) {
+            _paymentsReadable = false;
+        }
+    }
+    if (_paymentsReadable) {
+        _inputs.insert(QStringLiteral("Valor"), debtMoney(*remaining()));
+    } else {
+        _loaded = false;
+        _state = State::paymentsUnverified;
+        _error = BvTranslations::translate(_unverifiedText);
+    }
+}
+
+QCoro::Task<> ReceiptController::_open()
+{
+    const QPointer<ReceiptController> self(this);
+    QCoro::Task<RowList> lookupTask = _call(QStringLiteral("DebtReceipt.Lookup"));
+    QCoro::Task<RowList> paymentTask = _call(QStringLiteral("DebtReceipt.Payment.Query"));
+    std::exception_ptr failure;
+    RowList lookup, payments;
+    try {
+        lookup = co_await std::move(lookupTask);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        payments = co_await std::move(paymentTask);
+    } catch (...) {
+        failure = failure ? failure : std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    if (failure) {
+        _error = BrevantErrorText::forDisplay(failure);
+        _state = State::loadFailed;
+        Q_EMIT changed();
+        co_return;
+    }
+    _lookupRows = lookup;
+    for (const Row &row : _lookupRows) {
+        if (row.value(u"Kind") == u"Type") {
+            _documentType = row.value(u"Codigo", QString());
+            break;
+        }
+    }
+    for (const Row &row : _lookupRows) {
+        if (row.value(u"Kind") == u"Series" && row.value(u"Tipo_Documento") == _documentType) {
+            _series = row.value(u"Codigo", QString());
+            break;
+        }
+    }
+    _loaded = true;
+    _state = State::ready;
+    // Payments already on the server count, but "Valor" starts with the
+    // whole amount.
+    const QString typed = _inputs.value(QStringLiteral("Valor"));
+    _takePayments(payments);
+    if (_paymentsReadable)
+        _inputs.insert(QStringLiteral("Valor"), typed);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiptController::addPayment()
+{
+    if (!_loaded || _finishing || _busy)
+        co_return;
+    const QPointer<ReceiptController> self(this);
+    _busy = true;
+    _state = State::adding;
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        const qint64 value = debtCents(_inputs.value(QStringLiteral("Valor")));
+        const qint64 left = remaining().value_or(0);
+        if (_paymentType.isEmpty() || value <= 0 || value > left)
+            throw FormatException(
+                QStringLiteral("Indique a forma de pagamento e um valor positivo não superior ao restante."));
+        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Payment.Add"),
+                                             Row{{QStringLiteral("Tipo_Pagamento"), _paymentType},
+                                                 {QStringLiteral("Conta"), _account},
+                                                 {QStringLiteral("Banco"), _inputs.value(QStringLiteral("Banco"))},
+                                                 {QStringLiteral("Numero"), _inputs.value(QStringLiteral("Numero"))},
+                                                 {QStringLiteral("Numero_Deposito"), _inputs.value(QStringLiteral("Numero_Deposito"))},
+                                                 {QStringLiteral("Data_Pagamento"), _inputs.value(QStringLiteral("Data_Pagamento"))},
+                                                 {QStringLiteral("Valor"), debtDecimal(value)},
+                                                 {QStringLiteral("Pago_Esperado"), debtDecimal(_amount - left)}});
+        const RowList reply = co_await std::move(replyTask);
+        if (!_anyIs(reply, u"Success"))
+            throw BrevantException(QStringLiteral("Não foi possível confirmar o pagamento."),
+                                   BrevantException::serviceError);
+        QCoro::Task<RowList> paymentsTask = _call(QStringLiteral("DebtReceipt.Payment.Query"));
+        const RowList payments = co_await std::move(paymentsTask);
+        if (!self)
+            co_return;
+        _error.reset();
+        _state = State::ready;
+        _takePayments(payments);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        _loaded = false;
+        _error = BrevantErrorText::forDisplay(failure);
+        Q_EMIT changed();
+        co_await _rereadPayments();
+        if (!self)
+            co_return;
+    }
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiptController::_rereadPayments()
+{
+    const QPointer<ReceiptController> self(this);
+    try {
+        QCoro::Task<RowList> paymentsTask = _call(QStringLiteral("DebtReceipt.Payment.Query"));
+        const RowList payments = co_await std::move(paymentsTask);
+        if (!self)
+            co_return;
+        const std::optional<QString> kept = _error;
+        _loaded = true;
+        _state = State::ready;
+        _takePayments(payments);
+        if (_paymentsReadable)
+            _error = kept;
+    } catch (...) {
+        if (!self)
+            co_return;
+        _loaded = false;
+        _state = State::paymentsUnverified;
+        _error = BvTranslations::translate(_unverifiedText);
+    }
+}
+
+QCoro::Task<RowList> ReceiptController::_createdDocuments(Row fields)
+{
+    QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Created.Query"), std::move(fields));
+    const RowList reply = co_await std::move(replyTask);
+    if (!_anyIs(reply, u"Confirmed"))
+        throw BrevantException(QStringLiteral("Não foi possível consultar a confirmação do recibo."),
+                               BrevantException::serviceError);
+    RowList documents;
+    for (const Row &row : reply) {
+        if (financeNamesDocument(row))
+            documents.append(row);
+    }
+    co_return documents;
+}
+
+QCoro::Task<> ReceiptController::issue()
+{
+    if (!_loaded || _finishing || _busy)
+        co_return;
+    const QPointer<ReceiptController> self(this);
+    if (_documentType.isEmpty() || _series.isEmpty() || _paymentRows.isEmpty()
+        || remaining() != std::optional<qint64>(0)) {
+        _error = BvTranslations::translate(
+            QStringLiteral("Preencha o tipo, a série e confirme os pagamentos completos na grelha."));
+        Q_EMIT changed();
+        co_return;
+    }
+    _busy = true;
+    _state = State::checking;
+    Q_EMIT changed();
+    const Row fields{{QStringLiteral("Entidade"), _entity},
+                     {QStringLiteral("Moeda"), _currency},
+                     {QStringLiteral("Ver"), _listKind},
+                     {QStringLiteral("Tipo_Documento"), _documentType},
+                     {QStringLiteral("Serie"), _series},
+                     {QStringLiteral("Referencia_Externa"), _inputs.value(QStringLiteral("Referencia_Externa"))},
+                     {QStringLiteral("Observacoes"), _inputs.value(QStringLiteral("Observacoes"))},
+                     {QStringLiteral("Data_Documento"), _inputs.value(QStringLiteral("Data_Documento"))}};
+    std::exception_ptr failure;
+    try {
+        const RowList before = co_await _createdDocuments(fields);
+        if (!self)
+            co_return;
+        QSet<QString> known;
+        for (const Row &row : before)
+            known.insert(row.value(u"Documento"));
+        _finishing = true;
+        _state = State::creating;
+        Q_EMIT changed();
+        try {
+            QCoro::Task<RowList> creation = _call(QStringLiteral("DebtReceipt.Create"), fields);
+            co_await std::move(creation);
+        } catch (...) {
+            // Only the query after decides: a creation lost in transit may
+            // still have been carried out.
+        }
+        if (!self)
+            co_return;
+        const RowList after = co_await _createdDocuments(fields);
+        if (!self)
+            co_return;
+        RowList fresh;
+        qint64 sum = 0;
+        for (const Row &row : after) {
+            if (known.contains(row.value(u"Documento")))
+                continue;
+            fresh.append(row);
+            sum += debtCents(row.value(u"Valor_Total", QStringLiteral("0")));
+        }
+        if (fresh.isEmpty() || (sum < 0 ? -sum : sum) != _amount)
+            throw BrevantException(
+                QStringLiteral("Não foi possível confirmar a criação. Não repita sem consultar os documentos."),
+                BrevantException::serviceError);
+        _created = fresh;
+        _busy = false;
+        _state = State::created;
+        Q_EMIT changed();
+        Q_EMIT receiptCreated();
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _error = BvTranslations::translate(
+        QStringLiteral("{p0}\nNão repita o recebimento sem consultar os documentos e confirmar se o recibo foi criado."),
+        std::nullopt, {{QStringLiteral("p0"), BrevantErrorText::forDisplay(failure)}});
+    _state = _finishing ? State::unconfirmed : State::ready;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ReceiptController::printCreated()
+{
+    const QPointer<ReceiptController> self(this);
+    const RowList documents = _created;
+    const PrintRow print = _print;
+    if (!print)
+        co_return;
+    for (const Row &row : documents)
+        co_await print(row);
+}

@@ -1,0 +1,249 @@
+#include "services/finance/debt_selection.h"
+
+#include "services/finance/finance_amount.h"
+#include "services/finance/finance_document.h"
+#include "support/format_exception.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+const QString _invalidNumber = QStringLiteral("Indique um valor numérico válido.");
+const QString _invalidPeriod = QStringLiteral("O intervalo do saldo anterior não é válido.");
+const QString _outsideBlock = QStringLiteral("A consulta devolveu documentos fora do bloco anterior ou repetidos.");
+const QString _blockChanged
+    = QStringLiteral("O saldo anterior mudou ou não corresponde aos documentos. Pesquise novamente.");
+const QString _searchAgain = QStringLiteral("Pesquise novamente antes de selecionar o saldo anterior.");
+
+bool _system(const Row &row)
+{
+    return row.value(u"Sistema") == u"1";
+}
+
+qint64 _debt(const Row &row)
+{
+    return debtCents(row.value(u"Valor_Divida"));
+}
+
+// The first of the server's subtotal names the row holds, even when blank.
+QString _serverSubtotal(const Row &row)
+{
+    return row.firstPresent({u"Sub_Total", u"Subtotal", u"SubTotal"});
+}
+
+} // namespace
+
+qint64 debtCents(const QString &text)
+{
+    // Beyond a qint64 is refused, never wrapped.
+    const auto cents = readFinanceAmount(text, 2);
+    if (!cents)
+        throw FormatException(_invalidNumber);
+    return *cents;
+}
+
+QString debtDecimal(qint64 cents)
+{
+    const quint64 magnitude = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
+    const QString digits = QString::number(magnitude).rightJustified(3, u'0');
+    return (cents < 0 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 2) + u'.' + digits.right(2);
+}
+
+QString debtMoney(qint64 cents)
+{
+    const QString sent = debtDecimal(cents);
+    const qsizetype point = sent.indexOf(u'.');
+    const bool negative = sent.startsWith(u'-');
+    const QString whole = sent.mid(negative ? 1 : 0, point - (negative ? 1 : 0));
+    QString grouped;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (i > 0 && (whole.size() - i) % 3 == 0)
+            grouped += u'.';
+        grouped += whole[i];
+    }
+    return (negative ? QStringLiteral("-") : QString()) + grouped + u',' + sent.mid(point + 1);
+}
+
+bool debtOpeningBalance(const Row &row)
+{
+    if (!_system(row) || row.value(u"Documento") != u"-1")
+        return false;
+    try {
+        return _debt(row) != 0;
+    } catch (const FormatException &) {
+        return false;
+    }
+}
+
+QString debtOpeningPeriodEnd(const QString &startDate)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    const QDate start = QDate::fromString(startDate, Qt::ISODate);
+    if (!start.isValid() || !shape.match(startDate).hasMatch()
+        || start.toString(QStringLiteral("yyyy-MM-dd")) != startDate)
+        throw FormatException(_invalidPeriod);
+    const QString end = start.addDays(-1).toString(QStringLiteral("yyyy-MM-dd"));
+    if (end < u"1753-01-01")
+        throw FormatException(_invalidPeriod);
+    return end;
+}
+
+RowList debtOpeningDocuments(const Row &opening, const RowList &reply, const QString &startDate)
+{
+    RowList accepted;
+    QSet<QString> documents;
+    qint64 sum = 0;
+    for (const Row &row : reply) {
+        if (_system(row))
+            continue;
+        const QString date = row.value(u"Data_Documento").section(u'T', 0, 0);
+        const QString document = row.value(u"Documento");
+        const bool inBlock = financeNamesDocument(row) && !date.isEmpty()
+            && QDate::fromString(date, Qt::ISODate).isValid() && date < startDate && !documents.contains(document);
+        if (!inBlock)
+            throw FormatException(_outsideBlock);
+        documents.insert(document);
+        sum += _debt(row);
+        accepted.append(row);
+    }
+    if (accepted.isEmpty() || sum != _debt(opening))
+        throw FormatException(_blockChanged);
+    return accepted;
+}
+
+QList<qint64> debtSubtotals(const RowList &rows)
+{
+    QList<qint64> subtotals;
+    subtotals.reserve(rows.size());
+    qint64 running = 0;
+    for (const Row &row : rows) {
+        const QString server = _serverSubtotal(row);
+        if (!server.trimmed().isEmpty())
+            running = debtCents(server);
+        else
+            running += _debt(row);
+        subtotals.append(running);
+    }
+    return subtotals;
+}
+
+void checkDebtRowAmounts(const RowList &rows)
+{
+    for (const Row &row : rows) {
+        QStringList fields{QStringLiteral("Valor_Divida"), QStringLiteral("Valor_Total")};
+        for (const QString &name : {QStringLiteral("Sub_Total"), QStringLiteral("Subtotal"), QStringLiteral("SubTotal")}) {
+            if (row.contains(name)) {
+                fields.append(name);
+                break;
+            }
+        }
+        for (const QString &field : fields) {
+            try {
+                debtCents(row.value(field));
+            } catch (const FormatException &) {
+                throw FormatException(QStringLiteral("O servidor devolveu um valor inválido em %1.").arg(field));
+            }
+        }
+    }
+}
+
+qint64 debtDocumentValue(const Row &row)
+{
+    return row.contains(u"Valor_Total") ? debtCents(row.value(u"Valor_Total")) : _debt(row);
+}
+
+// ---- DebtSelection ---------------------------------------------------------
+
+DebtSelection::DebtSelection(RowList rows) : _rows(std::move(rows))
+{
+    checkDebtRowAmounts(_rows);
+    for (int i = 0; i < _rows.size(); ++i)
+        _amounts.insert(i, _debt(_rows[i]));
+}
+
+qint64 DebtSelection::limit(int index) const
+{
+    return _debt(_rows.at(index));
+}
+
+bool DebtSelection::selectable(int index) const
+{
+    const Row &row = _rows.at(index);
+    return financeNamesDocument(row) && !_system(row);
+}
+
+void DebtSelection::setAmount(int index, const QString &text)
+{
+    const qint64 cents = debtCents(text);
+    const qint64 debt = limit(index);
+    const bool inRange = debt >= 0 ? cents >= 0 && cents <= debt : cents >= debt && cents <= 0;
+    if (!inRange)
+        throw FormatException(QStringLiteral("O montante não pode exceder a dívida nem inverter o sinal."));
+    _amounts.insert(index, cents);
+}
+
+void DebtSelection::distribute(const QString &text)
+{
+    const qint64 read = debtCents(text);
+    if (read == 0)
+        throw FormatException(QStringLiteral("Indique um valor maior que zero."));
+    // debtCents never gives the minimum qint64, so the absolute value fits.
+    qint64 remaining = read < 0 ? -read : read;
+    _selected.clear();
+    for (int i = 0; i < _rows.size(); ++i) {
+        const qint64 debt = limit(i);
+        _amounts.insert(i, debt);
+        if (!selectable(i) || remaining == 0)
+            continue;
+        const qint64 part = qMin(remaining, debt < 0 ? -debt : debt);
+        if (part == 0)
+            continue;
+        _amounts.insert(i, debt < 0 ? -part : part);
+        _selected.insert(i);
+        remaining -= part;
+    }
+}
+
+qint64 DebtSelection::total() const
+{
+    qint64 sum = 0;
+    for (int index : _selected)
+        sum += _amounts.value(index);
+    return sum;
+}
+
+RowList DebtSelection::paymentRows() const
+{
+    RowList documents;
+    for (int index : _selected) {
+        const Row &row = _rows.at(index);
+        if (debtOpeningBalance(row)) {
+            const auto block = _openingBlocks.constFind(index);
+            if (block == _openingBlocks.constEnd())
+                throw FormatException(_searchAgain);
+            documents += *block;
+        } else {
+            Row document = row;
+            document.insert(QStringLiteral("Selected_Amount"), debtDecimal(_amounts.value(index)));
+            documents.append(document);
+        }
+    }
+    RowList output;
+    QSet<QString> keys;
+    for (const Row &document : documents) {
+        if (_system(document) || !financeNamesDocument(document))
+            throw FormatException(_searchAgain);
+        const QString key = document.value(u"Documento") + u'|' + document.value(u"Sequencia", QStringLiteral("0"))
+            + u'|' + document.value(u"Data", QString());
+        if (keys.contains(key))
+            throw FormatException(QStringLiteral("Um documento foi incluído mais de uma vez. Reveja a seleção."));
+        keys.insert(key);
+        Row out = document;
+        if (!out.contains(u"Selected_Amount"))
+            out.insert(QStringLiteral("Selected_Amount"), debtDecimal(_debt(document)));
+        output.append(out);
+    }
+    return output;
+}

@@ -1,0 +1,397 @@
+// The debt-receipt module's flows against the fake back end: preparation,
+// the search with its refusals and stale replies, the opening balance, typed
+// amounts, the prepared selection and the class change.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/finance/debt_receipt_controller.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+
+#include <QDate>
+#include <QTest>
+
+using TestSupport::run;
+
+namespace {
+
+FakeBackend::Reply _ok(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+FakeBackend::Reply _late(const RowList &rows, int ms = 400)
+{
+    FakeBackend::Reply reply = _ok(rows);
+    reply.delayMs = ms;
+    return reply;
+}
+
+Row _debt(const QString &document, const QString &amount, const QString &extra = {}, const QString &value = {})
+{
+    Row row{{"Documento", document}, {"Sequencia", "1"}, {"Data", "2024-02-0" + document.right(1)},
+            {"Sistema", "0"}, {"Valor_Divida", amount}, {"Descricao", "FT " + document}};
+    if (!extra.isEmpty())
+        row.insert(extra, value);
+    return row;
+}
+
+const Row _opening{{"Documento", "-1"}, {"Sistema", "1"}, {"Valor_Divida", "30,00"}, {"Descricao", "Saldo anterior"}};
+
+} // namespace
+
+class TestDebtReceiptController : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    QList<DebtReceiptController::ReceiptRequest> _receipts;
+    bool _receiptCreated = false;
+
+    DebtReceiptController *_controller()
+    {
+        auto *controller = new DebtReceiptController(
+            _service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Loja & Filhos"},
+            [](Row) -> QCoro::Task<> { co_return; }, this);
+        controller->setReceiptOpener([this](DebtReceiptController::ReceiptRequest request) {
+            _receipts.append(request);
+            return [](bool created) -> QCoro::Task<bool> { co_return created; }(_receiptCreated);
+        });
+        if (!QTest::qWaitFor([controller] { return !controller->loading(); }, 10000))
+            qFatal("the module was not prepared");
+        return controller;
+    }
+
+    // A controller with customer C1 chosen and its addresses read.
+    DebtReceiptController *_withCustomer()
+    {
+        DebtReceiptController *controller = _controller();
+        run(controller->chooseEntity("C1"));
+        return controller;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _backend->setReply("DebtReceipt.Entity.Query",
+                           _ok({Row{{"Entidade", "C1"}, {"Nome", "Café Central"}},
+                                Row{{"Entidade", "C2"}, {"Nome", "Padaria Lusa"}}}));
+        _backend->setReply("Lookup.Currency", _ok({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}}}));
+        _backend->setReply("Company.Header", _ok({Row{{"Cabecalho", " "}}}));
+        _backend->setReply("Entity.Address.Query", _ok({Row{{"Codigo_Morada", "1"}, {"Morada1", "Rua Direita"}}}));
+        _backend->setReply("DebtReceipt.Query",
+                           _ok({_opening, _debt("12", "100,00", "Valor_Total", "150,00"), _debt("11", "-20,50")}));
+        _receipts.clear();
+        _receiptCreated = false;
+    }
+
+    void cleanup()
+    {
+        // The module's requests go with it, before the client and server.
+        qDeleteAll(findChildren<DebtReceiptController *>());
+        _service.reset();
+        delete _backend;
+    }
+
+    void preparesHeaderListsAndDefaults()
+    {
+        DebtReceiptController *controller = _controller();
+        QCOMPARE(controller->companyHeader(), std::optional<QString>("<strong>Loja &amp; Filhos</strong>"));
+        QCOMPARE(controller->entityRows().size(), 2);
+        QCOMPARE(controller->currencyRows().size(), 1);
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Entity.Query").first().elementText("Ver"),
+                 QStringLiteral("documentos"));
+        const QDate today = QDate::currentDate();
+        QCOMPARE(controller->endDate(), today.toString("yyyy-MM-dd"));
+        QCOMPARE(controller->startDate(), today.addDays(-90).toString("yyyy-MM-dd"));
+        QVERIFY(!controller->message());
+    }
+
+    void searchRefusals_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("no customer") << "" << "2024-01-01" << "2024-03-01";
+        QTest::newRow("end not a date") << "C1" << "2024-01-01" << "amanhã";
+        QTest::newRow("no such day") << "C1" << "2024-02-30" << "2024-03-01";
+    }
+    void searchRefusals()
+    {
+        QFETCH(QString, entity);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        DebtReceiptController *controller = entity.isEmpty() ? _controller() : _withCustomer();
+        controller->setStartDate(start);
+        controller->setEndDate(end);
+        run(controller->search());
+        QCOMPARE(controller->message(), std::optional<QString>("Selecione o cliente e indique datas válidas."));
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Query").size(), 0);
+    }
+
+    void searchSwapsDatesAndFillsTheGrid()
+    {
+        DebtReceiptController *controller = _withCustomer();
+        QCOMPARE(_backend->requestsFor("Entity.Address.Query").first().elementText("Entidade"), QStringLiteral("C1"));
+        QCOMPARE(controller->addressRows().size(), 1);
+        controller->setStartDate("2024-03-31");
+        controller->setEndDate("2024-01-01T00:00:00");
+        run(controller->search());
+        QCOMPARE(controller->startDate(), QStringLiteral("2024-01-01T00:00:00"));
+        QCOMPARE(controller->endDate(), QStringLiteral("2024-03-31"));
+        const auto sent = _backend->requestsFor("DebtReceipt.Query");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().elementText("Query"), QStringLiteral("C1"));
+        QCOMPARE(sent.first().elementText("Data_Inicio"), QStringLiteral("2024-01-01T00:00:00"));
+        QCOMPARE(sent.first().elementText("Data_Fim"), QStringLiteral("2024-03-31"));
+        QCOMPARE(sent.first().elementText("Morada"), QStringLiteral("%"));
+        QCOMPARE(sent.first().elementText("Ver"), QStringLiteral("documentos"));
+        QCOMPARE(controller->amountTexts(), QStringList({"30,00", "100,00", "-20,50"}));
+        QCOMPARE(controller->documentsValue(), qint64(3000 + 15000 - 2050));
+        QCOMPARE(controller->totalDebt(), qint64(3000 + 10000 - 2050));
+        QCOMPARE(controller->subtotals(), QList<qint64>({3000, 13000, 10950}));
+        QVERIFY(controller->canTick(0));
+        QVERIFY(!controller->editsAmount(0));
+        QVERIFY(controller->editsAmount(1));
+    }
+
+    // A due date alone reads as its day's start, so today is overdue; a
+    // system row never is.
+    void overdueTile()
+    {
+        _backend->setReply("DebtReceipt.Query",
+                           _ok({_debt("1", "10", "Data_Vencimento", QDate::currentDate().toString(Qt::ISODate)),
+                                _debt("2", "20", "Data_Vencimento", QDate::currentDate().addDays(1).toString(Qt::ISODate)),
+                                Row{{"Documento", "-1"}, {"Sistema", "1"}, {"Valor_Divida", "5"},
+                                    {"Data_Vencimento", "2000-01-01"}}}));
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        QCOMPARE(controller->overdue(), qint64(1000));
+    }
+
+    void unreadableAmountFailsTheSearch()
+    {
+        _backend->setReply("DebtReceipt.Query", _ok({_debt("1", "10,00"), _debt("2", "12,3,4")}));
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        QCOMPARE(controller->selection().size(), 0);
+        QCOMPARE(controller->message(), std::optional<QString>("O servidor devolveu um valor inválido em Valor_Divida."));
+        QVERIFY(!controller->loading());
+    }
+
+    void staleRepliesAreDropped_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("search cleared by a date") << 0;
+        QTest::newRow("first customer's addresses") << 1;
+        QTest::newRow("first kind of list") << 2;
+    }
+    void staleRepliesAreDropped()
+    {
+        QFETCH(int, kind);
+        DebtReceiptController *controller = _withCustomer();
+        if (kind == 0) {
+            _backend->enqueue("DebtReceipt.Query", _late({_debt("1", "10")}));
+            QCoro::Task<> pending = controller->search();
+            controller->setEndDate("2024-12-31");
+            run(std::move(pending));
+            QCOMPARE(controller->selection().size(), 0);
+            QVERIFY(!controller->message());
+            QVERIFY(!controller->loading());
+        } else if (kind == 1) {
+            _backend->enqueue("Entity.Address.Query", _late({Row{{"Codigo_Morada", "A"}, {"Morada1", "Antiga"}}}));
+            _backend->enqueue("Entity.Address.Query", _ok({Row{{"Codigo_Morada", "B"}, {"Morada1", "Nova"}}}));
+            QCoro::Task<> first = controller->chooseEntity("C1");
+            run(controller->chooseEntity("C2"));
+            QVERIFY(!controller->loadingAddresses());
+            run(std::move(first));
+            QCOMPARE(controller->addressRows().size(), 1);
+            QCOMPARE(controller->addressRows().first().value(u"Codigo_Morada"), QStringLiteral("B"));
+            QCOMPARE(controller->entity(), QStringLiteral("C2"));
+        } else {
+            _backend->enqueue("DebtReceipt.Entity.Query", _late({Row{{"Entidade", "X"}}}));
+            _backend->enqueue("DebtReceipt.Entity.Query", _ok({Row{{"Entidade", "C1"}, {"Nome", "Café"}}}));
+            QCoro::Task<> first = controller->changeView("duplicatas");
+            run(controller->changeView("vendas"));
+            run(std::move(first));
+            QCOMPARE(controller->listKind(), QStringLiteral("vendas"));
+            QCOMPARE(controller->entityRows().size(), 1);
+            // The customer is among those of the newest kind: it stays.
+            QCOMPARE(controller->entity(), QStringLiteral("C1"));
+            QVERIFY(!controller->loading());
+        }
+    }
+
+    void aKindWithoutTheCustomerDropsIt()
+    {
+        DebtReceiptController *controller = _withCustomer();
+        controller->setAddress("1");
+        _backend->setReply("DebtReceipt.Entity.Query", _ok({Row{{"Entidade", "C9"}}}));
+        run(controller->changeView("duplicatas"));
+        QCOMPARE(controller->entity(), QString());
+        QCOMPARE(controller->address(), QStringLiteral("%"));
+        QVERIFY(controller->addressRows().isEmpty());
+        QVERIFY(!controller->canPrint());
+    }
+
+    void openingBalanceIsReadOncePerSearch()
+    {
+        DebtReceiptController *controller = _withCustomer();
+        controller->setStartDate("2024-01-01");
+        run(controller->search());
+        _backend->clearRequests();
+        _backend->setReply("DebtReceipt.Query",
+                           _ok({Row{{"Documento", "3"}, {"Data_Documento", "2023-05-01T00:00:00"},
+                                    {"Valor_Divida", "10,00"}},
+                                Row{{"Documento", "4"}, {"Data_Documento", "2023-06-01"}, {"Valor_Divida", "20,00"}}}));
+        run(controller->selectRow(0, true));
+        run(controller->selectRow(0, false));
+        run(controller->selectRow(0, true));
+        const auto sent = _backend->requestsFor("DebtReceipt.Query");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().elementText("Data_Inicio"), QStringLiteral("1753-01-01"));
+        QCOMPARE(sent.first().elementText("Data_Fim"), QStringLiteral("2023-12-31"));
+        QCOMPARE(sent.first().elementText("Ver"), QStringLiteral("documentos"));
+        QVERIFY(controller->isTicked(0));
+        QCOMPARE(controller->selection().total(), qint64(3000));
+        QCOMPARE(controller->selection().paymentRows().size(), 2);
+    }
+
+    void openingBalanceDroppedAfterAClear()
+    {
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        _backend->enqueue("DebtReceipt.Query", _late({Row{{"Documento", "3"}, {"Data_Documento", "2023-05-01"},
+                                                           {"Valor_Divida", "30,00"}}}));
+        QCoro::Task<> ticking = controller->selectRow(0, true);
+        controller->setCurrency("USD");
+        run(std::move(ticking));
+        QCOMPARE(controller->selection().size(), 0);
+        QVERIFY(!controller->loading());
+        QVERIFY(!controller->message());
+    }
+
+    void openingBalanceRefusals()
+    {
+        DebtReceiptController *controller = _withCustomer();
+        controller->setStartDate("1753-01-01");
+        run(controller->search());
+        _backend->clearRequests();
+        run(controller->selectRow(0, true));
+        QCOMPARE(controller->message(), std::optional<QString>("O intervalo do saldo anterior não é válido."));
+        QVERIFY(!controller->isTicked(0));
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Query").size(), 0);
+    }
+
+    void typedAmounts()
+    {
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        run(controller->selectRow(1, true));
+        controller->setAmountText(1, "150,00");
+        QVERIFY(controller->invalidRows().contains(1));
+        QCOMPARE(controller->message(),
+                 std::optional<QString>("O montante não pode exceder a dívida nem inverter o sinal."));
+        QCOMPARE(controller->selection().amount(1), qint64(10000));
+        QVERIFY(!controller->canProcess());
+        run(controller->process());
+        QCOMPARE(controller->message(), std::optional<QString>("Corrija os valores assinalados antes de processar."));
+        controller->setAmountText(1, "99,5");
+        QVERIFY(controller->invalidRows().isEmpty());
+        QVERIFY(!controller->message());
+        controller->finishAmount(1);
+        QCOMPARE(controller->amountTexts()[1], QStringLiteral("99,50"));
+        QCOMPARE(controller->selection().total(), qint64(9950));
+
+        controller->setAmountToSpread("0,00");
+        controller->allocate();
+        QCOMPARE(controller->message(), std::optional<QString>("Indique um valor maior que zero."));
+        QVERIFY(controller->isTicked(1));
+        controller->setAmountText(2, "x");
+        controller->setAmountToSpread("50");
+        controller->allocate();
+        QVERIFY(controller->invalidRows().isEmpty());
+        QCOMPARE(controller->amountTexts(), QStringList({"30,00", "50,00", "-20,50"}));
+        QVERIFY(!controller->isTicked(0));
+    }
+
+    void processSendsEscapedSelections()
+    {
+        _backend->setReply("DebtReceipt.Query",
+                           _ok({_debt("12", "100,00"), Row{{"Documento", "11"}, {"Data_Documento", "2024-01-02\"&<'"},
+                                                             {"Valor_Divida", "-20,50"}}}));
+        _backend->setReply("DebtReceipt.Prepare", _ok({Row{{"Success", "1"}}}));
+        _receiptCreated = true;
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        controller->setAmountText(0, "40");
+        run(controller->selectRow(1, true));
+        run(controller->selectRow(0, true));
+        _backend->clearRequests();
+        run(controller->process());
+        const auto sent = _backend->requestsFor("DebtReceipt.Prepare");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().elementText("Ver"), QStringLiteral("documentos"));
+        QCOMPARE(sent.first().elementText("Selections"),
+                 QStringLiteral("<rows><row Documento=\"12\" Sequencia=\"1\" Valor=\"40.00\" Data=\"2024-02-02\"/>"
+                                "<row Documento=\"11\" Sequencia=\"0\" Valor=\"-20.50\" "
+                                "Data=\"2024-01-02&quot;&amp;&lt;&apos;\"/></rows>"));
+        // The whole text is escaped once more as a field value.
+        QVERIFY(sent.first().body.contains("&lt;rows&gt;"));
+        QCOMPARE(_receipts.size(), 1);
+        QCOMPARE(_receipts.first().amount, qint64(1950));
+        QCOMPARE(_receipts.first().entity, QStringLiteral("C1"));
+        // A created receipt searches again.
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Query").size(), 1);
+    }
+
+    void unconfirmedPrepareOpensNoDialog()
+    {
+        _backend->setReply("DebtReceipt.Prepare", _ok({Row{{"Success", "0"}}}));
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        run(controller->selectRow(2, true));
+        run(controller->process());
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Prepare").size(), 1);
+        QVERIFY(_receipts.isEmpty());
+        QCOMPARE(controller->message(),
+                 std::optional<QString>("Não foi possível confirmar a preparação dos documentos."));
+        // The selection survives.
+        QVERIFY(controller->isTicked(2));
+        QVERIFY(!controller->loading());
+    }
+
+    void nothingSelectedSendsNothing()
+    {
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        run(controller->selectRow(1, true));
+        controller->setAmountText(1, "0");
+        run(controller->process());
+        QCOMPARE(controller->message(),
+                 std::optional<QString>("Selecione pelo menos um documento com valor maior que zero."));
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Prepare").size(), 0);
+    }
+
+    void classChangeIsConfirmedByTheReply()
+    {
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        _backend->enqueue("DebtReceipt.Class.Save", _ok({Row{{"Classe", "B"}}}));
+        const auto refused = run(controller->saveClass(1, "C"));
+        QCOMPARE(refused.errorAs<BrevantException>()->rawMessage(),
+                 QStringLiteral("Não foi possível confirmar a alteração."));
+        _backend->enqueue("DebtReceipt.Class.Save", _ok({Row{{"Classe", "C"}}}));
+        QVERIFY(run(controller->saveClass(1, "C")).ok());
+        const auto sent = _backend->requestsFor("DebtReceipt.Class.Save");
+        QCOMPARE(sent.last().elementText("Documento"), QStringLiteral("12"));
+        QCOMPARE(sent.last().elementText("Sequencia"), QStringLiteral("1"));
+        QCOMPARE(sent.last().elementText("Classe"), QStringLiteral("C"));
+    }
+};
+
+QTEST_MAIN(TestDebtReceiptController)
+#include "tst_debt_receipt_controller.moc"

@@ -1,0 +1,133 @@
+// The debt receipt road in a real window, on the demo shop: two debts are
+// ticked, prepared, paid in two parts and settled by a receipt, and the grid
+// searched again no longer lists them.
+#include "fake_backend.h"
+
+#include "demo_finance.h"
+#include "screens/finance/debt_receipt_controller.h"
+#include "screens/finance/debt_receipt_view.h"
+#include "screens/finance/receipt_controller.h"
+#include "screens/finance/receipt_dialog.h"
+#include "services/brevant_service.h"
+#include "services/finance/debt_selection.h"
+#include "support/task_starter.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+QStringList _documents(const DebtReceiptController &controller)
+{
+    QStringList documents;
+    for (const Row &row : controller.selection().rows())
+        documents << row.value(u"Documento") + u'|' + row.value(u"Sequencia");
+    return documents;
+}
+
+void _click(QAbstractButton *button)
+{
+    QVERIFY(button && button->isVisible() && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// On the box itself, not beside it.
+void _tick(QCheckBox *box)
+{
+    QVERIFY(box && box->isVisible() && box->isEnabled());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(16, box->height() / 2));
+}
+
+void _shot(QWidget *widget, const QString &name)
+{
+    // For a look by hand: BREVANT_TEST_SHOTS names a folder.
+    if (qEnvironmentVariableIsSet("BREVANT_TEST_SHOTS"))
+        widget->grab().save(qEnvironmentVariable("BREVANT_TEST_SHOTS") + u'/' + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestDebtReceiptView : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void settlesTwoDebtsThroughTheReceipt()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        installDemoFinance(backend);
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        QList<Row> printed;
+        auto *controller = new DebtReceiptController(
+            service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Café Central"},
+            [&printed](Row row) {
+                printed.append(row);
+                return []() -> QCoro::Task<> { co_return; }();
+            });
+        DebtReceiptView view(controller);
+        view.resize(1500, 950);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->entityRows().size() == 8, 10000);
+
+        controller->setStartDate(QDate::currentDate().addDays(-60).toString(Qt::ISODate));
+        QTest::qWait(0);
+        TaskStarter::start(controller, controller->chooseEntity("CF01"));
+        QTRY_VERIFY(!controller->loadingAddresses());
+        _click(view.findChild<QPushButton *>("search"));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, 10000);
+        _shot(&view, "debt-grid");
+
+        // Tick the first two debts the grid offers.
+        QStringList chosen;
+        qint64 amount = 0;
+        for (int line = 0; line < view.grid()->rowCount() && chosen.size() < 2; ++line) {
+            if (!controller->selection().selectable(line) || controller->selection().limit(line) <= 0)
+                continue;
+            _tick(qobject_cast<QCheckBox *>(view.grid()->cellWidget(line, DebtReceiptView::tick)));
+            chosen << _documents(*controller)[line];
+            amount += controller->selection().limit(line);
+        }
+        QCOMPARE(chosen.size(), 2);
+        QCOMPARE(controller->selection().total(), amount);
+        _click(view.findChild<QPushButton *>("process"));
+
+        ReceiptDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = view.findChild<ReceiptDialog *>()) && dialog->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), 10000);
+        QCOMPARE(dialog->input("Valor")->text(), debtMoney(amount));
+        QComboBox *payment = dialog->choice("Payment");
+        payment->setCurrentIndex(0);
+        Q_EMIT payment->activated(0);
+        // First part: 10,00; the rest follows in the input.
+        dialog->input("Valor")->selectAll();
+        QTest::keyClicks(dialog->input("Valor"), "10,00");
+        _click(dialog->addButton());
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), 10000);
+        QCOMPARE(dialog->errorText(), QString());
+        QCOMPARE(dialog->input("Valor")->text(), debtMoney(amount - 1000));
+        _click(dialog->addButton());
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->issueButton()->isVisible(), 10000);
+        QCOMPARE(dialog->payments()->rowCount(), 2);
+        _shot(dialog, "receipt-dialog");
+        _click(dialog->issueButton());
+
+        // Closed with yes, the new receipt printed, the grid searched again.
+        QTRY_VERIFY_WITH_TIMEOUT(printed.size() == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading(), 10000);
+        QVERIFY(controller->selection().selected().empty());
+        for (const QString &document : chosen)
+            QVERIFY2(!_documents(*controller).contains(document), qPrintable(document));
+        QCOMPARE(backend.requestsFor("DebtReceipt.Create").size(), 1);
+        QCOMPARE(backend.requestsFor("DebtReceipt.Query").size(), 2);
+        _shot(&view, "debt-grid-after");
+    }
+};
+
+QTEST_MAIN(TestDebtReceiptView)
+#include "tst_debt_receipt_view.moc"

@@ -1,0 +1,530 @@
+#include "demo_finance.h"
+
+#include "fake_backend.h"
+
+#include <QHash>
+#include <QUrlQuery>
+#include <QXmlStreamReader>
+#include <memory>
+
+namespace {
+
+using Request = FakeBackend::Request;
+
+struct Customer {
+    QString code;
+    QString name;
+    QString street;
+};
+
+const QList<Customer> &_customers()
+{
+    static const QList<Customer> customers{
+        {"CF01", "Pastelaria Sol Nascente, Lda", "Rua de Santa Catarina, 112, Porto"},
+        {"CF02", "Mercearia do Bairro Alto", "Rua da Atalaia, 45, Lisboa"},
+        {"CF03", "Oficina Auto Rodrigues", "Estrada Nacional 10, km 3, Setúbal"},
+        {"CF04", "Farmácia Central de Braga", "Avenida da Liberdade, 210, Braga"},
+        {"CF05", "Restaurante O Pescador", "Largo do Peixe, 7, Peniche"},
+        {"CF06", "Livraria Letras Soltas", "Rua Ferreira Borges, 58, Coimbra"},
+        {"CF07", "Talho Irmãos Matos", "Rua Direita, 19, Viseu"},
+        {"CF08", "Hotel Miradouro do Douro", "Cais da Régua, 3, Peso da Régua"},
+    };
+    return customers;
+}
+
+// One open item of a customer: what is still owed on a document.
+struct Item {
+    int document = 0;
+    int sequence = 0;
+    QString type; // "FT", "NC", "FS"
+    QDate date;
+    QDate due;
+    qint64 total = 0; // cents, signed
+    qint64 owed = 0;
+    QString kind = QStringLiteral("documentos");
+    QString classCode = QStringLiteral("A");
+};
+
+struct Movement {
+    int document = 0;
+    QDate date;
+    QString description;
+    qint64 debit = 0;
+    qint64 credit = 0;
+    bool cancelled = false;
+    bool settled = false;
+    QString reason;
+};
+
+struct Receipt {
+    QString entity;
+    int document = 0;
+    qint64 total = 0;
+};
+
+struct Finance {
+    QHash<QString, QList<Item>> items;
+    QHash<QString, QList<Movement>> movements;
+    QHash<QString, RowList> payments; // by session
+    QHash<QString, QList<std::pair<QString, qint64>>> prepared; // by session: "document|sequence", cents
+    QList<Receipt> receipts;
+    int nextReceipt = 9001;
+};
+
+QString _money(qint64 cents)
+{
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(cents < 0 ? QStringLiteral("-") : QString())
+        .arg(magnitude / 100)
+        .arg(magnitude % 100, 2, 10, QChar(u'0'));
+}
+
+qint64 _cents(const QString &text)
+{
+    QString compact = text.trimmed();
+    if (compact.contains(u',')) {
+        compact.remove(u'.');
+        compact.replace(u',', u'.');
+    }
+    const bool negative = compact.startsWith(u'-');
+    if (negative)
+        compact.remove(0, 1);
+    const QString whole = compact.section(u'.', 0, 0);
+    const QString fraction = (compact.section(u'.', 1, 1) + QStringLiteral("00")).left(2);
+    const qint64 value = whole.toLongLong() * 100 + fraction.toLongLong();
+    return negative ? -value : value;
+}
+
+QString _day(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+FakeBackend::Reply _rows(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+// A deterministic spread of amounts and days for the demo.
+quint32 _next(quint32 &seed)
+{
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xffff;
+}
+
+void _seed(Finance &finance, const QDate &today)
+{
+    int document = 1000;
+    for (int c = 0; c < _customers().size(); ++c) {
+        const Customer &customer = _customers()[c];
+        quint32 seed = 7919u * quint32(c + 1);
+        // A year of movements: two invoices a month, a receipt a month.
+        QList<Movement> &movements = finance.movements[customer.code];
+        for (int month = 12; month >= 0; --month) {
+            for (int half = 0; half < 2; ++half) {
+                const QDate day = today.addMonths(-month).addDays(-int(_next(seed) % 12) - half * 14);
+                const qint64 amount = 2000 + qint64(_next(seed) % 60000);
+                movements.append({++document, day, QStringLiteral("Fatura FT A/%1").arg(document), amount, 0,
+                                  false, month > 5, {}});
+            }
+            if (month > 0) {
+                const QDate day = today.addMonths(-month).addDays(5);
+                movements.append({++document, day, QStringLiteral("Recibo RC A/%1").arg(document), 0,
+                                  10000 + qint64(_next(seed) % 40000), false, true, {}});
+            }
+        }
+        std::sort(movements.begin(), movements.end(),
+                  [](const Movement &a, const Movement &b) { return a.date < b.date; });
+
+        // 15 to 25 open items over the last 200 days: mostly invoices, some
+        // credit notes, one invoice in two instalments within the month.
+        QList<Item> &items = finance.items[customer.code];
+        const int count = 15 + int(_next(seed) % 11);
+        for (int i = 0; i < count; ++i) {
+            Item item;
+            item.document = ++document;
+            const bool credit = i % 7 == 3;
+            item.type = credit ? QStringLiteral("NC") : QStringLiteral("FT");
+            item.date = today.addDays(-int(_next(seed) % 200) - 1);
+            item.due = item.date.addDays(30);
+            item.total = (credit ? -1 : 1) * (1500 + qint64(_next(seed) % 45000));
+            item.owed = i % 4 == 1 ? item.total / 2 : item.total;
+            item.classCode = QString(QChar(u'A' + int(_next(seed) % 4)));
+            items.append(item);
+        }
+        Item first{++document, 1, QStringLiteral("FT"), today.addDays(-12), today.addDays(-2), 36000, 18000};
+        Item second = first;
+        second.sequence = 2;
+        second.due = today.addDays(28);
+        items << first << second;
+        // A few trade bills and sales, for the other kinds of list.
+        for (const char *kind : {"duplicatas", "vendas"}) {
+            Item other{++document, 0, QStringLiteral("FT"), today.addDays(-20), today.addDays(10), 12500, 12500};
+            other.kind = QString::fromLatin1(kind);
+            items << other;
+        }
+        std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+            return a.date != b.date ? a.date < b.date : a.sequence < b.sequence;
+        });
+    }
+}
+
+Row _itemRow(const Item &item, const QString &kind)
+{
+    const QString prefix = item.type == u"NC" ? QStringLiteral("Nota de crédito NC A/") : QStringLiteral("Fatura FT A/");
+    QString description = prefix + QString::number(item.document);
+    if (item.sequence > 0)
+        description += QStringLiteral(" (prestação %1)").arg(item.sequence);
+    return Row{{"Documento", QString::number(item.document)},
+               {"Sequencia", QString::number(item.sequence)},
+               {"Sistema", "0"},
+               {"Data", _day(item.date)},
+               {"Data_Documento", _day(item.date)},
+               {"Data_Vencimento", _day(item.due)},
+               {"Data_Protesto", kind == u"duplicatas" ? _day(item.due.addDays(15)) : QString()},
+               {"Descricao", description},
+               {"Valor_Total", _money(item.total)},
+               {"Valor_Divida", _money(item.owed)},
+               {"Classe", item.classCode}};
+}
+
+// The open items of a period; with "documentos", items before the start
+// make one opening-balance row at the top.
+RowList _debtRows(const Finance &finance, const Request &request)
+{
+    const QString entity = request.elementText(QStringLiteral("Entidade")).trimmed();
+    const QString kind = request.elementText(QStringLiteral("Ver")).trimmed();
+    const QDate start = QDate::fromString(request.elementText(QStringLiteral("Data_Inicio")).left(10), Qt::ISODate);
+    const QDate end = QDate::fromString(request.elementText(QStringLiteral("Data_Fim")).left(10), Qt::ISODate);
+    RowList rows;
+    qint64 before = 0;
+    for (const Item &item : finance.items.value(entity)) {
+        if (item.kind != kind || item.owed == 0 || item.date > end)
+            continue;
+        if (item.date < start)
+            before += item.owed;
+        else
+            rows.append(_itemRow(item, kind));
+    }
+    if (before != 0 && kind == u"documentos") {
+        rows.prepend(Row{{"Documento", "-1"},
+                         {"Sequencia", "0"},
+                         {"Sistema", "1"},
+                         {"Data", _day(start.addDays(-1))},
+                         {"Descricao", "Saldo anterior"},
+                         {"Valor_Divida", _money(before)}});
+    }
+    return rows;
+}
+
+Row _printRow(const FakeBackend &backend, const Request &request, const QString &path)
+{
+    return Row{{"Servidor", QStringLiteral("127.0.0.1:%1%2").arg(backend.port()).arg(path)},
+               {"Sessao", request.session},
+               {"Empresa", "1"},
+               {"Pais", "PT"},
+               {"Utilizador", "demo"},
+               {"Codigo_Lingua", "PT"},
+               {"Entidade", request.elementText(QStringLiteral("Entidade"))},
+               {"Data_Inicio", request.elementText(QStringLiteral("Data_Inicio"))},
+               {"Data_Fim", request.elementText(QStringLiteral("Data_Fim"))},
+               {"Moeda", request.elementText(QStringLiteral("Moeda"))},
+               {"Morada", request.elementText(QStringLiteral("Morada"))}};
+}
+
+// A one-page PDF of text lines in Helvetica (WinAnsi, so Portuguese
+// accents print); written by hand, as the back end runs without a display.
+QByteArray _pdf(const QStringList &lines)
+{
+    QByteArray content = "BT /F1 10 Tf 40 800 Td 14 TL\n";
+    for (const QString &line : lines) {
+        QByteArray text = line.toLatin1();
+        text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
+        content += "(" + text + ") Tj T*\n";
+    }
+    content += "ET\n";
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream"};
+    QByteArray out = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+QString _customerName(const QString &code)
+{
+    for (const Customer &customer : _customers()) {
+        if (customer.code == code)
+            return customer.name;
+    }
+    return code;
+}
+
+FakeBackend::Reply _pdfReply(const QStringList &lines)
+{
+    FakeBackend::Reply reply = FakeBackend::ok(_pdf(lines));
+    reply.contentType = QByteArrayLiteral("application/pdf");
+    return reply;
+}
+
+QUrlQuery _query(const Request &request)
+{
+    const QString target = QString::fromUtf8(request.path);
+    return QUrlQuery(target.mid(target.indexOf(u'?') + 1).replace(u'+', u' '));
+}
+
+void _installDebts(FakeBackend &backend, std::shared_ptr<Finance> finance)
+{
+    FakeBackend *server = &backend;
+    backend.setResponder(QStringLiteral("DebtReceipt.Entity.Query"), [](const Request &) {
+        RowList rows;
+        for (const Customer &customer : _customers())
+            rows.append(Row{{"Entidade", customer.code}, {"Nome", customer.name}});
+        return _rows(rows);
+    });
+    backend.setResponder(QStringLiteral("DebtReceipt.Query"),
+                         [finance](const Request &request) { return _rows(_debtRows(*finance, request)); });
+    backend.setResponder(QStringLiteral("DebtReceipt.Print.Query"), [server](const Request &request) {
+        return _rows({_printRow(*server, request, QStringLiteral("/debt.aspx"))});
+    });
+    backend.setGetResponder(QStringLiteral("/debt.aspx"), [finance](const Request &request) {
+        const QUrlQuery query = _query(request);
+        const QString entity = query.queryItemValue(QStringLiteral("ent"));
+        QStringList lines{QStringLiteral("Extrato de dívida"), _customerName(entity),
+                          QStringLiteral("Período: %1 a %2")
+                              .arg(query.queryItemValue(QStringLiteral("i")), query.queryItemValue(QStringLiteral("f"))),
+                          QString()};
+        qint64 total = 0;
+        for (const Item &item : finance->items.value(entity)) {
+            if (item.kind != u"documentos" || item.owed == 0)
+                continue;
+            lines << QStringLiteral("%1  %2 A/%3  %4 EUR").arg(_day(item.date), item.type).arg(item.document).arg(_money(item.owed));
+            total += item.owed;
+        }
+        lines << QString() << QStringLiteral("Total em dívida: %1 EUR").arg(_money(total));
+        return _pdfReply(lines);
+    });
+    backend.setResponder(QStringLiteral("DebtReceipt.Class.Save"), [finance](const Request &request) {
+        const int document = request.elementText(QStringLiteral("Documento")).toInt();
+        const int sequence = request.elementText(QStringLiteral("Sequencia")).toInt();
+        const QString code = request.elementText(QStringLiteral("Classe"));
+        for (auto &items : finance->items) {
+            for (Item &item : items) {
+                if (item.document == document && item.sequence == sequence)
+                    item.classCode = code;
+            }
+        }
+        return _rows({Row{{"Classe", code}}});
+    });
+    backend.setResponder(QStringLiteral("DebtReceipt.Prepare"), [finance](const Request &request) {
+        QList<std::pair<QString, qint64>> chosen;
+        QXmlStreamReader reader(request.elementText(QStringLiteral("Selections")));
+        while (!reader.atEnd()) {
+            if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"row") {
+                const auto attributes = reader.attributes();
+                chosen.append({attributes.value(QStringLiteral("Documento")).toString() + u'|' + attributes.value(QStringLiteral("Sequencia")).toString(),
+                               _cents(attributes.value(QStringLiteral("Valor")).toString())});
+            }
+        }
+        if (reader.hasError() || chosen.isEmpty())
+            return _rows({Row{{"Success", "0"}}});
+        finance->prepared.insert(request.session, chosen);
+        finance->payments.remove(request.session);
+        return _rows({Row{{"Success", "1"}}});
+    });
+}
+
+void _installReceipts(FakeBackend &backend, std::shared_ptr<Finance> finance)
+{
+    backend.setResponder(QStringLiteral("DebtReceipt.Lookup"), [](const Request &) {
+        return _rows({Row{{"Kind", "Type"}, {"Codigo", "RC"}, {"Descricao", "Recibo"}},
+                      Row{{"Kind", "Type"}, {"Codigo", "RE"}, {"Descricao", "Recibo de adiantamento"}},
+                      Row{{"Kind", "Series"}, {"Codigo", "A"}, {"Descricao", "Série A"}, {"Tipo_Documento", "RC"}},
+                      Row{{"Kind", "Series"}, {"Codigo", "B"}, {"Descricao", "Série B"}, {"Tipo_Documento", "RC"}},
+                      Row{{"Kind", "Series"}, {"Codigo", "A"}, {"Descricao", "Série A"}, {"Tipo_Documento", "RE"}},
+                      Row{{"Kind", "Payment"}, {"Codigo", "NU"}, {"Descricao", "Numerário"}},
+                      Row{{"Kind", "Payment"}, {"Codigo", "MB"}, {"Descricao", "Multibanco"}},
+                      Row{{"Kind", "Payment"}, {"Codigo", "TB"}, {"Descricao", "Transferência bancária"}},
+                      Row{{"Kind", "Account"}, {"Codigo", "CX"}, {"Descricao", "Caixa"}},
+                      Row{{"Kind", "Account"}, {"Codigo", "BCP"}, {"Descricao", "Conta à ordem BCP"}}});
+    });
+    backend.setResponder(QStringLiteral("DebtReceipt.Payment.Query"),
+                         [finance](const Request &request) { return _rows(finance->payments.value(request.session)); });
+    backend.setResponder(QStringLiteral("DebtReceipt.Payment.Add"), [finance](const Request &request) {
+        static const QHash<QString, QString> names{
+            {"NU", "Numerário"}, {"MB", "Multibanco"}, {"TB", "Transferência bancária"}};
+        const QString type = request.elementText(QStringLiteral("Tipo_Pagamento"));
+        finance->payments[request.session].append(Row{{"Valor", request.elementText(QStringLiteral("Valor"))},
+                                                      {"Descricao", names.value(type, type)},
+                                                      {"Banco", request.elementText(QStringLiteral("Banco"))},
+                                                      {"Conta", request.elementText(QStringLiteral("Conta"))},
+                                                      {"Numero", request.elementText(QStringLiteral("Numero"))},
+                                                      {"Numero_Deposito",
+                                                       request.elementText(QStringLiteral("Numero_Deposito"))}});
+        return _rows({Row{{"Success", "1"}}});
+    });
+    backend.setResponder(QStringLiteral("DebtReceipt.Created.Query"), [finance](const Request &request) {
+        const QString entity = request.elementText(QStringLiteral("Entidade")).trimmed();
+        RowList rows{Row{{"Confirmed", "1"}, {"Documento", "0"}}};
+        for (const Receipt &receipt : finance->receipts) {
+            if (receipt.entity == entity)
+                rows.append(Row{{"Documento", QString::number(receipt.document)},
+                                {"Sistema", "0"},
+                                {"Valor_Total", _money(receipt.total)}});
+        }
+        return _rows(rows);
+    });
+    backend.setResponder(QStringLiteral("DebtReceipt.Create"), [finance](const Request &request) {
+        const QString entity = request.elementText(QStringLiteral("Entidade")).trimmed();
+        const auto chosen = finance->prepared.take(request.session);
+        qint64 total = 0;
+        for (const Row &payment : finance->payments.take(request.session))
+            total += _cents(payment.value(u"Valor"));
+        if (chosen.isEmpty() || total == 0)
+            return _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Não há documentos preparados para o recibo."}}});
+        for (const auto &[key, cents] : chosen) {
+            for (Item &item : finance->items[entity]) {
+                if (QStringLiteral("%1|%2").arg(item.document).arg(item.sequence) == key)
+                    item.owed -= cents;
+            }
+        }
+        const int number = finance->nextReceipt++;
+        finance->receipts.append({entity, number, total});
+        finance->movements[entity].append({number, QDate::currentDate(), QStringLiteral("Recibo RC A/%1").arg(number),
+                                           0, total, false, true, {}});
+        return _rows({Row{{"Success", "1"}, {"Documento", QString::number(number)}}});
+    });
+}
+
+void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
+{
+    FakeBackend *server = &backend;
+    backend.setResponder(QStringLiteral("CurrentAccount.Entity.Query"), [](const Request &) {
+        RowList rows;
+        for (const Customer &customer : _customers())
+            rows.append(Row{{"Entidade", customer.code}, {"Nome", customer.name}});
+        return _rows(rows);
+    });
+    backend.setResponder(QStringLiteral("CurrentAccount.Query"), [finance](const Request &request) {
+        const QString entity = request.elementText(QStringLiteral("Entidade")).trimmed();
+        const QDate start = QDate::fromString(request.elementText(QStringLiteral("Data_Inicio")).left(10), Qt::ISODate);
+        const QDate end = QDate::fromString(request.elementText(QStringLiteral("Data_Fim")).left(10), Qt::ISODate);
+        RowList rows;
+        qint64 before = 0;
+        for (const Movement &movement : finance->movements.value(entity)) {
+            const qint64 signedValue = movement.cancelled ? 0 : movement.debit - movement.credit;
+            if (movement.date < start) {
+                before += signedValue;
+                continue;
+            }
+            if (movement.date > end)
+                continue;
+            rows.append(Row{{"Documento", QString::number(movement.document)},
+                            {"Data_Movimento", _day(movement.date)},
+                            {"Data", _day(movement.date)},
+                            {"Descricao", movement.description + (movement.cancelled ? QStringLiteral(" (anulado)") : QString())},
+                            {"Valor_Debito", movement.cancelled ? QStringLiteral("0") : _money(movement.debit)},
+                            {"Valor_Credito", movement.cancelled ? QStringLiteral("0") : _money(movement.credit)},
+                            {"Anulado", movement.cancelled ? "1" : "0"},
+                            {"Abatido", movement.settled ? "1" : "0"},
+                            {"Sistema", "0"},
+                            {"Motivo_Estado", movement.reason}});
+        }
+        rows.prepend(Row{{"Documento", "0"},
+                         {"Data", _day(start)},
+                         {"Descricao", "Saldo anterior"},
+                         {"Valor_Debito", before > 0 ? _money(before) : QStringLiteral("0")},
+                         {"Valor_Credito", before < 0 ? _money(-before) : QStringLiteral("0")},
+                         {"Sistema", "1"}});
+        return _rows(rows);
+    });
+    backend.setResponder(QStringLiteral("CurrentAccount.Print.Query"), [server](const Request &request) {
+        return _rows({_printRow(*server, request, QString())});
+    });
+    backend.setGetResponder(QStringLiteral("/current-account.aspx"), [finance](const Request &request) {
+        const QUrlQuery query = _query(request);
+        const QString entity = query.queryItemValue(QStringLiteral("Entidade"));
+        const QString start = query.queryItemValue(QStringLiteral("Inicio")).left(10);
+        const QString end = query.queryItemValue(QStringLiteral("Fim")).left(10);
+        QStringList lines{QStringLiteral("Extrato de conta corrente"), _customerName(entity),
+                          QStringLiteral("Período: %1 a %2").arg(start, end), QString()};
+        qint64 balance = 0;
+        for (const Movement &movement : finance->movements.value(entity)) {
+            if (movement.cancelled)
+                continue;
+            balance += movement.debit - movement.credit;
+            if (_day(movement.date) < start || _day(movement.date) > end)
+                continue;
+            lines << QStringLiteral("%1  %2  %3  %4  saldo %5")
+                         .arg(_day(movement.date), movement.description, _money(movement.debit),
+                              _money(movement.credit), _money(balance));
+        }
+        return _pdfReply(lines);
+    });
+    backend.setResponder(QStringLiteral("Document.Cancel"), [finance](const Request &request) {
+        const int document = request.elementText(QStringLiteral("Documento")).toInt();
+        for (auto it = finance->movements.begin(); it != finance->movements.end(); ++it) {
+            for (Movement &movement : *it) {
+                if (movement.document != document)
+                    continue;
+                if (movement.settled)
+                    return _rows({Row{{"Erro", "1"},
+                                      {"Erro_Texto", "O documento já foi pago e não pode ser anulado."}}});
+                movement.cancelled = true;
+                movement.reason = request.elementText(QStringLiteral("Motivo"));
+                for (Item &item : finance->items[it.key()]) {
+                    if (item.document == document)
+                        item.owed = 0;
+                }
+                return _rows({Row{{"Documento", QString::number(document)}, {"Anulado", "1"}}});
+            }
+        }
+        return _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Documento não encontrado."}}});
+    });
+}
+
+} // namespace
+
+void installDemoFinance(FakeBackend &backend, QDate today)
+{
+    auto finance = std::make_shared<Finance>();
+    _seed(*finance, today);
+    _installDebts(backend, finance);
+    _installReceipts(backend, finance);
+    _installAccounts(backend, finance);
+
+    if (!backend.responder(QStringLiteral("Lookup.Currency")))
+        backend.setResponder(QStringLiteral("Lookup.Currency"), [](const Request &) {
+            return _rows({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}}, Row{{"Moeda", "USD"}, {"Descricao", "Dólar"}},
+                          Row{{"Moeda", "GBP"}, {"Descricao", "Libra"}}});
+        });
+    if (!backend.responder(QStringLiteral("Company.Header")))
+        backend.setResponder(QStringLiteral("Company.Header"), [](const Request &) {
+            return _rows({Row{{"Cabecalho", "<strong>Café Central, Lda</strong><br>NIF 509 876 543 · Porto"}}});
+        });
+    // The finance customers' addresses; any other customer's go on as before.
+    const auto earlier = backend.responder(QStringLiteral("Entity.Address.Query"));
+    backend.setResponder(QStringLiteral("Entity.Address.Query"), [earlier](const Request &request) {
+        const QString code = request.elementText(QStringLiteral("Query")).trimmed();
+        for (const Customer &customer : _customers()) {
+            if (customer.code == code)
+                return _rows({Row{{"Codigo_Morada", "1"}, {"Morada1", customer.street}},
+                              Row{{"Codigo_Morada", "2"}, {"Morada1", "Armazém – " + customer.street}}});
+        }
+        return earlier ? earlier(request) : _rows({});
+    });
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDate>
+
+class FakeBackend;
+
+// Debt receipts and current accounts for running the client by hand: eight
+// customers with 15 to 25 open items each (credit notes, instalments, older
+// items that make an opening balance) and a year of account movements,
+// kept in memory. Payments, prepared selections and receipts live per
+// session; a created receipt settles the prepared items and becomes a
+// credit movement; a cancelled document leaves the open items. The
+// statements are small PDFs served on this back end's own port.
+void installDemoFinance(FakeBackend &backend, QDate today = QDate::currentDate());
