@@ -476,6 +476,10 @@ void installDemoDocuments(FakeBackend &backend)
     // Articles of the documents' lines; others are the catalog's.
     const auto catalogRead = backend.responder(QStringLiteral("Catalog.Read"));
     backend.setResponder(QStringLiteral("Catalog.Read"), [state, catalogRead](const Request &request) {
+        // The catalog's own screens name the article in a field and read
+        // its whole record; the document editor asks by query text.
+        if (catalogRead && !request.elementText(QStringLiteral("Referencia")).isNull())
+            return catalogRead(request);
         const QString reference = request.elementText(QStringLiteral("Query")).trimmed();
         if (const Article *article = _article(*state, reference))
             return _reply({Row{{"Referencia", article->reference},

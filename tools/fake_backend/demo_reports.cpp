@@ -289,6 +289,8 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords)
     backend.setResponder(QStringLiteral("Document.Print.Query"), [server](const FakeBackend::Request &request) {
         const QString document = request.elementText(QStringLiteral("Documento")).trimmed();
         Row row = _printBase(*server, request);
+        // The A4 report is served by this back end's report page.
+        row.insert(QStringLiteral("Servidor"), QStringLiteral("127.0.0.1:%1/login.aspx").arg(server->port()));
         row.insert(QStringLiteral("Relatorio"), QStringLiteral("FT_A4"));
         row.insert(QStringLiteral("Documento"), document);
         row.insert(QStringLiteral("Tipo_Documento"), QStringLiteral("FT"));
