@@ -2,17 +2,22 @@
 
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_pattern.h"
+#include "services/repair/service_order_pdf.h"
 #include "services/repair/service_order_rules.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
+#include "widgets/document_preview/pdf_bytes_preview.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
 #include "widgets/safe_text_browser.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QCoroTimer>
+#include <QPainter>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -146,6 +151,38 @@ void ServiceOrderScreen::goBack()
         stack->pop(this, QVariant());
 }
 
+QCoro::Task<> ServiceOrderScreen::print()
+{
+    if (_controller->loading() || _controller->busy())
+        co_return;
+    QPointer<ServiceOrderScreen> self(this);
+    if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    _controller->setBusy(true);
+    QByteArray pdf;
+    try {
+        // One turn of the event loop: the sheet lays itself out without
+        // the hidden controls before it is pictured.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        if (!self)
+            co_return;
+        QImage picture(_sheet->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            _sheet->render(&painter);
+        }
+        pdf = ServiceOrderPdf::write(picture);
+    } catch (...) {
+        _controller->fail(std::current_exception());
+    }
+    _controller->setBusy(false);
+    if (pdf.isEmpty())
+        co_return;
+    co_await showPdfBytes(this, pdf, _controller->documentName());
+}
+
 void ServiceOrderScreen::_build()
 {
     if (QLayout *old = layout()) {
@@ -194,6 +231,7 @@ void ServiceOrderScreen::_build()
     auto *actions = new QHBoxLayout;
     _print = _small(QStringLiteral("Imprimir"), QStringLiteral("os-print"));
     _print->setStyleSheet(BvLook::buttonSheet());
+    connect(_print, &QPushButton::clicked, this, [this] { _run(print()); });
     _saveButton = _small(QStringLiteral("Guardar"), QStringLiteral("os-save"));
     _saveButton->setStyleSheet(BvLook::buttonSheet());
     connect(_saveButton, &QPushButton::clicked, this, &ServiceOrderScreen::save);

@@ -45,6 +45,9 @@ public:
     void save();
     void move(int step);
     void goBack();
+    // The sheet as printed: focus gone, controls hidden, pictured at twice
+    // its pixels and put on one A4 page, then shown in the PDF viewer.
+    QCoro::Task<> print();
 
 private:
     struct Field {
