@@ -250,6 +250,30 @@ private Q_SLOTS:
         screen->findChild<QPushButton *>("os-back")->click();
         QVERIFY(wentBack);
     }
+    // From a repair in the editor, "Ordem Serviço" opens that repair's
+    // order as a page of its own, held by the Coimbra shop, without search.
+    void serviceOrderFromTheEditor()
+    {
+        PageStack stack;
+        stack.resize(1300, 1000);
+        stack.setRoot(new QWidget);
+        stack.show();
+        auto *editor = new FervRepairScreen(RepairContext{_service, _session, "1022"}, Row{{"Reparacao", "1022"}});
+        editor->start();
+        auto closed = stack.push(editor);
+        QTRY_VERIFY(!editor->controller()->loading());
+        editor->findChild<QPushButton *>("ferv-service-order")->click();
+        ServiceOrderScreen *order = nullptr;
+        QTRY_VERIFY((order = qobject_cast<ServiceOrderScreen *>(stack.top())) != nullptr);
+        QTRY_VERIFY(!order->controller()->loading());
+        QCOMPARE(order->controller()->error(), QString());
+        QCOMPARE(order->controller()->repair(), "1022");
+        QCOMPARE(order->controller()->ownerCompany(), "3");
+        QCOMPARE(order->controller()->field("NIF"), "234567890");
+        QVERIFY(!order->findChild<QPushButton *>("os-search")->isVisible());
+        order->findChild<QPushButton *>("os-back")->click();
+        QTRY_COMPARE(stack.top(), editor);
+    }
 };
 
 QTEST_MAIN(TestDemoRepairs)
