@@ -281,6 +281,9 @@ QWidget *ServiceOrderScreen::_buildSheet()
     _footer = new SafeTextBrowser;
     _footer->setObjectName(QStringLiteral("os-footer"));
     _footer->setFrameShape(QFrame::NoFrame);
+    _footer->setFont(BvLook::scaled(_footer->font(), 9.0 / 11.0));
+    _footer->document()->setDefaultStyleSheet(QStringLiteral("p { margin: 0; }"));
+    _footer->setMaximumHeight(60);
     column->addWidget(_footer);
     return _sheet;
 }
@@ -295,6 +298,8 @@ QWidget *ServiceOrderScreen::_buildHeader()
     _header->setObjectName(QStringLiteral("os-header"));
     _header->setFrameShape(QFrame::NoFrame);
     _header->setMinimumHeight(80);
+    _header->setFont(BvLook::scaled(_header->font(), 10.0 / 11.0));
+    _header->document()->setDefaultStyleSheet(QStringLiteral("p { margin: 0; }"));
     _headerFallback = _plain(QString());
     _headerFallback->setObjectName(QStringLiteral("os-header-company"));
     _headerFallback->setFont(BvLook::scaled(_headerFallback->font(), 1.0, true));
