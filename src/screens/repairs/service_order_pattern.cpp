@@ -18,9 +18,9 @@ ServiceOrderPattern::ServiceOrderPattern(QWidget *parent) : QWidget(parent) {
 
 QList<int> ServiceOrderPattern::points(const QString &value) {
     QList<int> result;
-    for (const QString &piece : value.split(QLatin1Char('-'))) {
+    for (const QString &token : value.split(QLatin1Char('-'))) {
         bool ok = false;
-        const int dot = piece.toInt(&ok);
+        const int dot = token.toInt(&ok);
         if (ok && dot >= 1 && dot <= 9 && !result.contains(dot))
             result.append(dot);
     }
@@ -28,10 +28,10 @@ QList<int> ServiceOrderPattern::points(const QString &value) {
 }
 
 QString ServiceOrderPattern::join(const QList<int> &points) {
-    QStringList pieces;
+    QStringList tokens;
     for (int dot : points)
-        pieces.append(QString::number(dot));
-    return pieces.join(QLatin1Char('-'));
+        tokens.append(QString::number(dot));
+    return tokens.join(QLatin1Char('-'));
 }
 
 QPointF ServiceOrderPattern::centre(int dot) {

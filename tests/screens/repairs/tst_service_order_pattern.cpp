@@ -26,7 +26,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("cleaned");
         QTest::newRow("empty") << "" << "";
         QTest::newRow("plain") << "1-5-9" << "1-5-9";
-        QTest::newRow("junk pieces") << "1-x-2.5--3-" << "1-3";
+        QTest::newRow("junk tokens") << "1-x-2.5--3-" << "1-3";
         QTest::newRow("out of range") << "0-10-4-99-9" << "4-9";
         QTest::newRow("repeats keep the first place") << "2-7-2-5-7" << "2-7-5";
         QTest::newRow("spaces around a number") << " 3 -8" << "3-8";
