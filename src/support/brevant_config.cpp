@@ -118,6 +118,11 @@ QString receiptBrandLine()
     return QStringLiteral(BREVANT_RECEIPT_BRAND_LINE);
 }
 
+QString conditionsVersion()
+{
+    return QStringLiteral(BREVANT_CONDITIONS_VERSION);
+}
+
 void applyApplicationNames()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Brevant"));

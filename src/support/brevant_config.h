@@ -35,6 +35,9 @@ QString demoPassword();
 // software ("Certificado n.º 0000/AT") and the maker's brand line.
 QString receiptCertificateNumber();
 QString receiptBrandLine();
+// The version of the general conditions printed on a service order, sent
+// with each save of one (12 characters).
+QString conditionsVersion();
 
 // The AI assistant: the host (and port) of its JSON endpoint and the host of
 // the service that records answer ratings; both are reached over HTTPS.

@@ -12,6 +12,7 @@ namespace {
 
 struct Repair {
     Row record;
+    Row order; // what the service order's save stores
     RowList actions;
     RowList products;
     RowList services;
@@ -36,16 +37,18 @@ struct Customer {
     const char *name;
     const char *phone;
     const char *email;
+    const char *nif = "";
+    const char *address = "";
 };
 
 const Customer _customers[] = {
-    {"C0001", "Padaria Central, Lda.", "213456789", "geral@padariacentral.pt"},
-    {"C0002", "Café Avenida", "223344556", "cafe.avenida@mail.pt"},
-    {"C0003", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt"},
-    {"C0004", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt"},
-    {"C0005", "Restaurante O Farol", "289765432", "reservas@ofarol.pt"},
-    {"C0011", "Mercearia São João", "222087654", "mercearia.sj@mail.pt"},
-    {"C0012", "Hotel Mar Azul, S.A.", "214680000", "reservas@hotelmarazul.pt"},
+    {"C0001", "Padaria Central, Lda.", "213456789", "geral@padariacentral.pt", "509876543", "Rua Augusta 120, Lisboa"},
+    {"C0002", "Café Avenida", "223344556", "cafe.avenida@mail.pt", "510234567", "Avenida dos Aliados 45, Porto"},
+    {"C0003", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt", "234567890", "Rua da Sofia 12, Coimbra"},
+    {"C0004", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt", "514567890", "Rua do Raio 210, Braga"},
+    {"C0005", "Restaurante O Farol", "289765432", "reservas@ofarol.pt", "507654321", "Largo da Sé 3, Faro"},
+    {"C0011", "Mercearia São João", "222087654", "mercearia.sj@mail.pt", "501234560", "Rua de São João, Porto"},
+    {"C0012", "Hotel Mar Azul, S.A.", "214680000", "reservas@hotelmarazul.pt", "502345671", "Avenida Marginal, Cascais"},
 };
 
 const QList<std::pair<QString, QString>> _states{
@@ -291,6 +294,14 @@ void _seed(Workshop &shop)
         shop.repairs.append(repair);
         ++number;
     }
+    // One of Maria Fernandes' repairs is held by the Coimbra shop of the network.
+    for (Repair &repair : shop.repairs) {
+        if (repair.record.value(u"Reparacao") == u"1022") {
+            repair.record.insert(QStringLiteral("Empresa"), QStringLiteral("3"));
+            repair.record.insert(QStringLiteral("Empresa_Reparacao"), QStringLiteral("3"));
+            repair.record.insert(QStringLiteral("Empresa_Afiliada"), QStringLiteral("1"));
+        }
+    }
     // Today's work shows on the dashboard.
     _event(shop.repairs[0], QStringLiteral("Orçamento enviado ao cliente"), now);
 }
@@ -302,7 +313,76 @@ Row _listRow(const Repair &repair)
                             "Data_Fim", "SLA", "Serie", "Condicao_Equipamento", "Descricao_Condicao_Equipamento",
                             "Entidade", "Nome", "Telefone", "Email", "Codigo_MM", "Marca", "Modelo"})
         row.insert(QString::fromLatin1(key), repair.record.value(QString::fromLatin1(key), QString()));
+    for (const char *key : {"Empresa", "Empresa_Reparacao", "Empresa_Afiliada"}) {
+        if (repair.record.contains(QString::fromLatin1(key)))
+            row.insert(QString::fromLatin1(key), repair.record.value(QString::fromLatin1(key)));
+    }
     return row;
+}
+
+const Customer *_customer(const QString &code)
+{
+    for (const Customer &customer : _customers) {
+        if (code == QLatin1String(customer.code))
+            return &customer;
+    }
+    return nullptr;
+}
+
+QString _kind(const QString &model)
+{
+    if (model.startsWith(u"HP"))
+        return QStringLiteral("Impressora");
+    if (model.startsWith(u"LEN") || model == u"APL-MBA")
+        return QStringLiteral("Portátil");
+    return QStringLiteral("Telemóvel");
+}
+
+// A repair's service order as Order.Read gives it. Every third order leaves
+// its state to Read; the Coimbra repairs bring a header and footer of their
+// own, the others fall back to the signed-in company's.
+Row _order(const Repair &repair)
+{
+    const Row &r = repair.record;
+    const int number = r.value(u"Reparacao").toInt();
+    const Customer *customer = _customer(r.value(u"Entidade"));
+    const bool phone = _kind(r.value(u"Codigo_MM")) == u"Telemóvel";
+    Row order{{"Reparacao", r.value(u"Reparacao")},
+              {"Empresa_Reparacao", r.value(u"Empresa_Reparacao", QStringLiteral("1"))},
+              {"NumeroOrdem", r.value(u"Reparacao")},
+              {"DataAbertura", r.value(u"Data_Inicio")},
+              {"PrevisaoDiagnostico", r.value(u"Data_Fim")},
+              {"NIF", customer ? QString::fromUtf8(customer->nif) : QString()},
+              {"Nome", r.value(u"Nome")},
+              {"Morada", customer ? QString::fromUtf8(customer->address) : QString()},
+              {"Contacto", r.value(u"Telefone")},
+              {"Email", r.value(u"Email")},
+              {"Tipo", _kind(r.value(u"Codigo_MM"))},
+              {"Marca", r.value(u"Marca")},
+              {"Modelo", r.value(u"Modelo")},
+              {"NumeroSerie", r.value(u"Serie")},
+              {"IMEI", phone ? QStringLiteral("35%1").arg(number * 104729LL % 10000000000000LL, 13, 10, QChar(u'0'))
+                             : QString()},
+              {"Senha", r.value(u"Desbloqueio")},
+              {"PinSIM", phone && number % 2 ? QStringLiteral("1234") : QString()},
+              {"Acessorios", r.value(u"Deixou")},
+              {"EstadoGeral", _label(_conditions, r.value(u"Condicao_Equipamento"))},
+              {"DescricaoCliente", r.value(u"Descricao")},
+              {"EntradaBalcao", number % 4 ? "1" : "0"},
+              {"EntradaTransportadora", number % 4 ? "0" : "1"},
+              {"PadraoDesbloqueio", phone && number % 2 == 0 ? "1-2-3-5-7-8-9" : ""}};
+    if (number % 3 != 0)
+        order.insert(QStringLiteral("Fechado"), r.value(u"Estado") == u"E" ? "true" : "false");
+    if (r.value(u"Empresa_Reparacao") == u"3") {
+        order.insert(QStringLiteral("CabecalhoEmpresa"),
+                     QStringLiteral("<p><b>Ombrel Coimbra</b><br>Rua Ferreira Borges 55&nbsp;&middot;&nbsp;3000-180 "
+                                    "Coimbra<br>Tel. 239 000 111 &amp; assistencia@ombrel.example</p>"));
+        order.insert(QStringLiteral("RodapeEmpresa"),
+                     QStringLiteral("<span>Ombrel Coimbra, Lda. &middot; NIF 509111222</span>"));
+    }
+    for (const auto &[key, value] : repair.order)
+        order.insert(key, value);
+    return order;
 }
 
 void _write(Repair &repair, const Row &fields)
@@ -447,8 +527,11 @@ RowList _query(const Workshop &shop, const Row &fields)
     filter = filter.toLower();
     const int limit = fields.value(u"Limite", QStringLiteral("100")).toInt();
     RowList rows;
+    const QString customer = fields.value(u"Entidade", QStringLiteral("-1"));
     for (const Repair &repair : shop.repairs) {
         if (state != u"%" && repair.record.value(u"Estado") != state)
+            continue;
+        if (customer != u"-1" && repair.record.value(u"Entidade") != customer)
             continue;
         bool matches = filter.isEmpty();
         for (const char *key : {"Reparacao", "Descricao", "Nome", "Contacto", "Serie", "Telefone"})
@@ -565,7 +648,26 @@ void installDemoRepairs(FakeBackend &backend, QDate today)
         return _rows(_query(s, f));
     });
     _handle(shop, server, "Read", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows({r->record}) : _rows({});
+        if (!r)
+            return _rows({});
+        Row record = r->record;
+        record.insert(QStringLiteral("Fechado"), record.value(u"Estado") == u"E" ? "1" : "0");
+        return _rows({record});
+    });
+    _handle(shop, server, "Order.Read", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows({_order(*r)}) : _rows({});
+    });
+    _handle(shop, server, "Order.Save", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        for (const char *key : {"PrevisaoDiagnostico", "IMEI", "EntradaBalcao", "EntradaTransportadora", "PinSIM",
+                                "PadraoDesbloqueio", "CondicoesVersao"}) {
+            const QString name = QString::fromLatin1(key);
+            if (f.contains(name))
+                r->order.insert(name, f.value(name));
+        }
+        _event(*r, QStringLiteral("Ordem de serviço guardada"));
+        return _confirmed(r->record.value(u"Reparacao"));
     });
     _handle(shop, server, "Repair.Save", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)

@@ -3,6 +3,7 @@
 #include "screens/repairs/ferv_dashboard.h"
 #include "screens/repairs/ferv_home_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
+#include "screens/repairs/service_order_screen.h"
 #include "services/repair/repair_list.h"
 #include "services/repair/repair_record.h"
 #include "support/task_starter.h"
@@ -10,7 +11,6 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
-#include "widgets/unavailable_page.h"
 
 #include <QHeaderView>
 #include <QIcon>
@@ -39,13 +39,12 @@ FervNativeScreen::FervNativeScreen(FervHomeController *home, std::shared_ptr<Bre
     } else if (view == 1) {
         _buildList();
     } else {
-        // The service order comes with its own work.
-        auto *page = new UnavailablePage(QStringLiteral("Ordem Serviço"));
-        connect(page, &UnavailablePage::back, this, [this] {
+        auto *order = new ServiceOrderScreen(service, session, {}, {}, true, [this] {
             if (_back)
                 _back();
         });
-        layout->addWidget(page);
+        layout->addWidget(order);
+        order->start();
     }
     connect(_home, &FervHomeController::changed, this, &FervNativeScreen::_refresh);
     FervText::observe(this, [this] { _retranslate(); });

@@ -18,7 +18,7 @@ class QPushButton;
 class QTableWidget;
 
 // The workspace's body for its three repair modules: view 0 the dashboard,
-// view 1 the repair list, view 2 the service order (still to come). The
+// view 1 the repair list, view 2 the service order. The
 // state lives in the shared FervHomeController, so a module switch keeps
 // what the other views hold.
 class FervNativeScreen : public QWidget {

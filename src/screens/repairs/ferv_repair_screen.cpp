@@ -2,6 +2,7 @@
 
 #include "screens/repairs/ferv_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
+#include "screens/repairs/service_order_screen.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
@@ -198,8 +199,28 @@ void FervRepairScreen::_build()
     _backButton->setObjectName(QStringLiteral("ferv-voltar"));
     bottom->addWidget(_backButton);
     bottom->addStretch();
+    if (!_controller->isNew()) {
+        auto *order = _button(QStringLiteral("Ordem Serviço"), [this] { _run(_openServiceOrder()); });
+        order->setObjectName(QStringLiteral("ferv-service-order"));
+        bottom->addWidget(order);
+    }
     layout->addLayout(bottom);
     _refresh();
+}
+
+QCoro::Task<> FervRepairScreen::_openServiceOrder()
+{
+    PageStack *stack = PageStack::of(this);
+    if (!stack)
+        co_return;
+    const RepairContext context = _controller->context();
+    const Row &record = _controller->record();
+    QString company = record.value(u"Empresa_Reparacao");
+    if (company.isEmpty())
+        company = record.value(u"Empresa");
+    auto *page = new ServiceOrderScreen(context.service, context.session, context.identifier, company, false);
+    page->start();
+    co_await stack->push(page);
 }
 
 QList<RowList> FervRepairScreen::_tabData() const

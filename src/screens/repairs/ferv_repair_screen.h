@@ -50,6 +50,8 @@ private:
     void _build();
     void _refresh();
     void _rebuildTab();
+    // The repair's service order, as a page over the editor.
+    QCoro::Task<> _openServiceOrder();
     QList<RowList> _tabData() const;
     void _run(QCoro::Task<> &&task);
     void _close(const QVariant &result = {});

@@ -84,7 +84,20 @@ QCoro::Task<> DocumentPdfView::_load()
     }
     if (!self)
         co_return;
-    // The buffer shares the downloaded bytes; no second copy is made.
+    _show(std::move(bytes));
+}
+
+void DocumentPdfView::showBytes(QByteArray bytes)
+{
+    _setState(State::loading);
+    _show(std::move(bytes));
+}
+
+void DocumentPdfView::_show(QByteArray bytes)
+{
+    // The buffer shares the bytes; no second copy is made.
+    _document->close();
+    _buffer->close();
     _buffer->setData(bytes);
     bytes = QByteArray();
     _buffer->open(QIODevice::ReadOnly);

@@ -20,6 +20,7 @@ class DocumentPdfView : public QWidget {
 public:
     enum class State { waiting, loading, shown, failed };
 
+    // `url` empty: the bytes come through showBytes().
     explicit DocumentPdfView(QUrl url, QWidget *parent = nullptr);
     ~DocumentPdfView() override;
 
@@ -27,6 +28,8 @@ public:
     QPdfDocument *document() const { return _document; }
     QPdfView *pdfView() const { return _view; }
     QString messageText() const;
+    // Shows a PDF made in the program, with no download.
+    void showBytes(QByteArray bytes);
 
 Q_SIGNALS:
     void stateChanged(DocumentPdfView::State state);
@@ -36,6 +39,7 @@ protected:
 
 private:
     QCoro::Task<> _load();
+    void _show(QByteArray bytes);
     void _setState(State state);
     void _retranslate();
 

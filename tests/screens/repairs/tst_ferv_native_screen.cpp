@@ -1,16 +1,19 @@
 // The repair list on screen: a header tap re-sorts without a reload, a row
 // without a number opens nothing, a numbered row opens the editor and the
-// list reloads when it closes.
+// list reloads when it closes; the third view holds the service order.
 #include "fake_backend.h"
 #include "task_runner.h"
 
 #include "screens/repairs/ferv_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/repairs/ferv_repair_screen.h"
+#include "screens/repairs/service_order_controller.h"
+#include "screens/repairs/service_order_screen.h"
 #include "services/brevant_service.h"
 #include "widgets/page_stack.h"
 
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 
@@ -57,6 +60,32 @@ private Q_SLOTS:
         QVERIFY(editor);
         stack.pop(editor);
         QTRY_COMPARE(backend.requestsFor("FERV/Query").size(), queries + 1);
+    }
+
+    // View 2 is the service-order form; a blank tax number asks for one
+    // without a request, and "Voltar ao FERV" runs the workspace's back.
+    void serviceOrderView()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const BrevantSession session{"s-1", "1", "Loja", "ana", "PT"};
+        PageStack stack;
+        stack.resize(1100, 700);
+        bool wentBack = false;
+        auto *home = new FervHomeController(service, session, 2, &stack);
+        auto *view = new FervNativeScreen(home, service, session, 2, [&wentBack] { wentBack = true; });
+        stack.setRoot(view);
+        stack.show();
+        auto *order = view->findChild<ServiceOrderScreen *>();
+        QVERIFY(order);
+        QTRY_VERIFY(!order->controller()->loading());
+        order->findChild<QPushButton *>("os-search")->click();
+        QCOMPARE(order->controller()->error(), ServiceOrderController::nifMissingText);
+        QCOMPARE(backend.requestsFor("Entity.Query").size(), 0);
+        order->findChild<QPushButton *>("os-back")->click();
+        QVERIFY(wentBack);
     }
 };
 

@@ -11,11 +11,17 @@
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
+#include "screens/repairs/service_order_controller.h"
+#include "screens/repairs/service_order_pattern.h"
+#include "screens/repairs/service_order_screen.h"
 #include "services/brevant_service.h"
 #include "services/print/document_print.h"
 #include "services/repair/repair_list.h"
 #include "widgets/page_stack.h"
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -158,6 +164,115 @@ private Q_SLOTS:
         TestSupport::run(home.load());
         QCOMPARE(home.rows().size(), 1);
         QCOMPARE(home.rows().first().value(u"Nome"), "Maria Fernandes");
+    }
+    // The service order of the repair home: Maria Fernandes' repairs by her
+    // tax number (one held by the Coimbra shop, one delivered and closed),
+    // then a new order with a drawn pattern, saved and read back.
+    void serviceOrderRoad()
+    {
+        _backend.setResponder("Entity.Query", [](const FakeBackend::Request &) {
+            return FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C0003"}, {"Nome", "Maria Fernandes"},
+                                                          {"Contribuinte", "234567890"}, {"Morada1", "Rua da Sofia"},
+                                                          {"Morada2", "12"}, {"Telefone", "912345678"}}}));
+        });
+        PageStack stack;
+        stack.resize(1300, 1000);
+        bool wentBack = false;
+        auto *screen = new ServiceOrderScreen(_service, _session, {}, {}, true, [&wentBack] { wentBack = true; });
+        stack.setRoot(screen);
+        stack.show();
+        screen->start();
+        ServiceOrderController *form = screen->controller();
+        QTRY_VERIFY(!form->loading());
+
+        auto *nif = screen->findChild<QLineEdit *>("os-NIF");
+        nif->setText("234 567 890");
+        Q_EMIT nif->textEdited(nif->text());
+        screen->findChild<QPushButton *>("os-search")->click();
+        QTRY_VERIFY(!form->loading() && !form->repair().isEmpty());
+        QCOMPARE(form->error(), QString());
+        // Her four seeded repairs (and any made by the road above), highest first.
+        QStringList found;
+        for (const Row &row : form->results())
+            found.append(ServiceOrderRules::owner(row, _session) + '|' + ServiceOrderRules::repairIdentifier(row));
+        QVERIFY(found.size() >= 4);
+        QCOMPARE(found.mid(found.size() - 4), (QStringList{"3|1022", "1|1015", "1|1008", "1|1001"}));
+        QCOMPARE(form->position(), 0);
+        QVERIFY(screen->findChild<QWidget *>("os-next")->isVisible());
+        QCOMPARE(screen->findChild<QLabel *>("os-result-position")->text(),
+                 QStringLiteral("1 / %1").arg(found.size()));
+        while (form->repair() != u"1022") {
+            screen->move(+1);
+            QTRY_VERIFY(!form->loading());
+        }
+        QCOMPARE(form->ownerCompany(), "3");
+        QVERIFY(!form->closed());
+        QVERIFY(screen->findChild<QLineEdit *>("os-Nome")->isReadOnly());
+        QVERIFY(!screen->findChild<QLineEdit *>("os-IMEI")->isReadOnly());
+        _shot(stack, "service-order-found");
+
+        screen->move(+1); // 1015, delivered
+        QTRY_VERIFY(!form->loading());
+        QCOMPARE(form->repair(), "1015");
+        QVERIFY(form->closed());
+        QVERIFY(!screen->findChild<QPushButton *>("os-save")->isEnabled());
+        QVERIFY(screen->findChild<QLabel *>("os-closed")->isVisible());
+
+        screen->create();
+        QTRY_VERIFY(!form->loading());
+        QCOMPARE(form->field("Nome"), "Maria Fernandes");
+        QCOMPARE(form->field("Morada"), "Rua da Sofia 12");
+        QVERIFY(form->lookup("Codigo_MM").size() >= 6);
+        form->setField("NumeroSerie", "R58N123456");
+        form->setField("DescricaoCliente", "Não carrega e aquece muito.");
+        form->setField("Tipo", "Telemóvel");
+        form->setOrderValue("Estado", "A");
+        form->setOrderValue("Codigo_MM", "SAM-A54");
+        form->setOrderValue("Condicao", "USO");
+        auto *pattern = screen->findChild<ServiceOrderPattern *>("os-pattern");
+        QTest::mousePress(pattern, Qt::LeftButton, {}, QPoint(14, 14));
+        for (const QPoint point : {QPoint(47, 47), QPoint(80, 80)}) {
+            QMouseEvent drag(QEvent::MouseMove, point, pattern->mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(pattern, &drag);
+        }
+        QCOMPARE(form->orderValue("PadraoDesbloqueio"), "1-5-9");
+        screen->save();
+        QTRY_VERIFY(!form->loading());
+        QCOMPARE(form->error(), QString());
+        QCOMPARE(form->info(), ServiceOrderController::savedText);
+        QVERIFY(!form->isNew());
+        QVERIFY(form->repair().toInt() > 1025);
+        QCOMPARE(form->orderValue("PadraoDesbloqueio"), "1-5-9");
+        QCOMPARE(form->field("Nome"), "Maria Fernandes");
+        _shot(stack, "service-order-saved");
+
+        screen->findChild<QPushButton *>("os-back")->click();
+        QVERIFY(wentBack);
+    }
+    // From a repair in the editor, "Ordem Serviço" opens that repair's
+    // order as a page of its own, held by the Coimbra shop, without search.
+    void serviceOrderFromTheEditor()
+    {
+        PageStack stack;
+        stack.resize(1300, 1000);
+        stack.setRoot(new QWidget);
+        stack.show();
+        auto *editor = new FervRepairScreen(RepairContext{_service, _session, "1022"}, Row{{"Reparacao", "1022"}});
+        editor->start();
+        auto closed = stack.push(editor);
+        QTRY_VERIFY(!editor->controller()->loading());
+        editor->findChild<QPushButton *>("ferv-service-order")->click();
+        ServiceOrderScreen *order = nullptr;
+        QTRY_VERIFY((order = qobject_cast<ServiceOrderScreen *>(stack.top())) != nullptr);
+        QTRY_VERIFY(!order->controller()->loading());
+        QCOMPARE(order->controller()->error(), QString());
+        QCOMPARE(order->controller()->repair(), "1022");
+        QCOMPARE(order->controller()->ownerCompany(), "3");
+        QCOMPARE(order->controller()->field("NIF"), "234567890");
+        QVERIFY(!order->findChild<QPushButton *>("os-search")->isVisible());
+        order->findChild<QPushButton *>("os-back")->click();
+        QTRY_COMPARE(stack.top(), editor);
     }
 };
 

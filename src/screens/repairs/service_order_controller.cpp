@@ -1,0 +1,528 @@
+#include "screens/repairs/service_order_controller.h"
+
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/repair/repair_operations.h"
+#include "support/brevant_config.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QMap>
+#include <QPointer>
+#include <algorithm>
+
+using namespace ServiceOrderRules;
+
+namespace {
+
+const QStringList lookupNames{QStringLiteral("Estado"), QStringLiteral("Codigo_MM"), QStringLiteral("Condicao")};
+
+BrevantException _serviceError(const QString &text)
+{
+    return BrevantException(text, BrevantException::serviceError);
+}
+
+QString _today(const QString &format)
+{
+    return QDate::currentDate().toString(format);
+}
+
+} // namespace
+
+ServiceOrderController::ServiceOrderController(std::shared_ptr<BrevantService> service, BrevantSession session,
+                                               QString repair, QString repairCompany, QObject *parent)
+    : QObject(parent), _service(std::move(service)), _session(std::move(session)),
+      _fromEditor(!repair.trimmed().isEmpty()), _repair(std::move(repair)), _openerCompany(std::move(repairCompany))
+{
+    for (const QString &key : fieldKeys())
+        _fields.insert(key, QString());
+}
+
+ServiceOrderController::~ServiceOrderController() = default;
+
+ServiceOrderRules::Editability ServiceOrderController::editability() const
+{
+    return {_isNew, _repair, _order.value(u"Fechado"), _fromEditor};
+}
+
+void ServiceOrderController::setField(const QString &key, const QString &text)
+{
+    if (!_fields.contains(key) || _fields.value(key) == text)
+        return;
+    _fields.insert(key, text);
+    if (_fieldErrors.remove(key) > 0)
+        Q_EMIT changed();
+}
+
+void ServiceOrderController::setOrderValue(const QString &key, const QString &value)
+{
+    _order.insert(key, value);
+    _fieldErrors.remove(key);
+    Q_EMIT changed();
+}
+
+void ServiceOrderController::setBusy(bool busy)
+{
+    _busy = busy;
+    if (busy)
+        _error.clear();
+    Q_EMIT changed();
+}
+
+void ServiceOrderController::clearError()
+{
+    _error.clear();
+    Q_EMIT changed();
+}
+
+void ServiceOrderController::_setLoading(bool loading)
+{
+    _loading = loading;
+    Q_EMIT changed();
+}
+
+QString ServiceOrderController::documentName() const
+{
+    return QStringLiteral("Ordem-Servico-") + (_repair.isEmpty() ? QStringLiteral("ficha") : _repair)
+        + QStringLiteral(".pdf");
+}
+
+void ServiceOrderController::fail(std::exception_ptr error)
+{
+    _loading = false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const BrevantException &failure) {
+        _error = BrevantErrorText::localize(failure.rawMessage(), failure.code(), failure.fromServer());
+    } catch (const std::exception &failure) {
+        qWarning() << "service order:" << failure.what();
+        _error = failedText;
+    } catch (...) {
+        _error = failedText;
+    }
+    Q_EMIT changed();
+}
+
+void ServiceOrderController::_clearFields()
+{
+    for (const QString &key : fieldKeys())
+        _fields.insert(key, QString());
+    _fieldErrors.clear();
+}
+
+QCoro::Task<RowList> ServiceOrderController::_ferv(QString operation, Row fields)
+{
+    const std::shared_ptr<BrevantService> service = _service;
+    const QList<RowList> sets = co_await service->ferv(_session, std::move(operation), std::move(fields));
+    RowList rows;
+    for (const RowList &set : sets)
+        rows += set;
+    co_return rows;
+}
+
+QCoro::Task<RowList> ServiceOrderController::_customers(QString nif)
+{
+    const std::shared_ptr<BrevantService> service = _service;
+    const BrevantSession session = _session;
+    const RowList rows = co_await service->query(session, QStringLiteral("Entity.Query"), 0, nif);
+    RowList kept;
+    for (const Row &row : rows) {
+        if (customerMatches(row, nif, session))
+            kept.append(row);
+    }
+    co_return kept;
+}
+
+QCoro::Task<> ServiceOrderController::start()
+{
+    if (_repair.trimmed().isEmpty()) {
+        _setLoading(false);
+        co_return;
+    }
+    co_await load(_repair, _openerCompany);
+}
+
+QCoro::Task<> ServiceOrderController::load(QString repair, QString company, std::optional<int> position)
+{
+    QPointer<ServiceOrderController> self(this);
+    try {
+        co_await _loadOrder(std::move(repair), std::move(company), position);
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<> ServiceOrderController::_loadOrder(QString repair, QString company, std::optional<int> position)
+{
+    QPointer<ServiceOrderController> self(this);
+    _loading = true;
+    _error.clear();
+    _info.clear();
+    _order = Row();
+    Q_EMIT changed();
+
+    Row readFields{{QStringLiteral("Reparacao"), repair}};
+    if (!company.isEmpty())
+        readFields.insert(QStringLiteral("Empresa_Reparacao"), company);
+    const RowList rows = co_await _ferv(QStringLiteral("Order.Read"), readFields);
+    if (!self)
+        co_return;
+    const auto belongs = [&](const Row &row, const QString &identifier) {
+        return identifier == repair && inSession(row, _session)
+            && (company.isEmpty() || owner(row, _session) == company);
+    };
+    RowList kept;
+    for (const Row &row : rows) {
+        if (belongs(row, row.value(u"Reparacao")))
+            kept.append(row);
+    }
+    if (kept.size() != 1)
+        throw _serviceError(notFoundText);
+    Row order = kept.first();
+    if (!order.contains(u"Fechado")) {
+        const Row fields{{"FERV", repair},      {"Reparacao", repair}, {"Empresa_Reparacao", company},
+                         {"Entidade", "-1"},    {"Filtro", "%"},       {"Estado", "%"},
+                         {"Fechado", "%"},      {"Aberto", "%"}};
+        Row sent;
+        for (const auto &[name, value] : fields) {
+            if (name != u"Empresa_Reparacao" || !value.isEmpty())
+                sent.insert(name, value);
+        }
+        const RowList records = co_await _ferv(QStringLiteral("Read"), sent);
+        if (!self)
+            co_return;
+        const auto found = std::find_if(records.begin(), records.end(),
+                                        [&](const Row &row) { return belongs(row, repairIdentifier(row)); });
+        if (found != records.end() && found->contains(u"Fechado"))
+            order.insert(QStringLiteral("Fechado"), found->value(u"Fechado"));
+    }
+    order.insert(QStringLiteral("Fechado"), normaliseClosed(order.value(u"Fechado")));
+
+    _isNew = false;
+    _repair = repair;
+    _ownerCompany = owner(kept.first(), _session);
+    _order = order;
+    if (position)
+        _position = *position;
+    _fieldErrors.clear();
+    for (const QString &key : fieldKeys()) {
+        const QString value = order.value(key);
+        const bool date = key == u"DataAbertura" || key == u"PrevisaoDiagnostico";
+        _fields.insert(key, date ? displayDate(value) : value);
+    }
+    _loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ServiceOrderController::search()
+{
+    if (_fromEditor || _loading || _busy || (_isNew && !_repair.isEmpty()))
+        co_return;
+    const QString key = nif(_fields.value(QStringLiteral("NIF")));
+    if (key.isEmpty()) {
+        _error = nifMissingText;
+        Q_EMIT changed();
+        co_return;
+    }
+    if (_isNew) {
+        co_await _findNewEntity(key);
+        co_return;
+    }
+    QPointer<ServiceOrderController> self(this);
+    const QString typed = _fields.value(QStringLiteral("NIF"));
+    _loading = true;
+    _error.clear();
+    _info.clear();
+    _results.clear();
+    _position = -1;
+    _entity = Row();
+    _order = Row();
+    _repair.clear();
+    _ownerCompany.clear();
+    _clearFields();
+    _fields.insert(QStringLiteral("NIF"), typed);
+    Q_EMIT changed();
+    try {
+        const RowList customers = co_await _customers(key);
+        if (!self)
+            co_return;
+        if (customers.size() == 1) {
+            Row entity = customers.first();
+            const QString code = entity.value(u"Entidade").isEmpty() ? entity.value(u"Codigo")
+                                                                       : entity.value(u"Entidade");
+            entity.insert(QStringLiteral("Entidade"), code);
+            entity.insert(QStringLiteral("Nome"), entity.value(u"Nome"));
+            _entity = entity;
+        }
+        // Keyed by company and repair: a later row replaces an earlier one in its place.
+        QList<QString> order;
+        QHash<QString, Row> filed;
+        for (const Row &customer : customers) {
+            if (!self)
+                co_return;
+            const QString code = customer.value(u"Entidade").isEmpty() ? customer.value(u"Codigo")
+                                                                         : customer.value(u"Entidade");
+            if (code.isEmpty())
+                continue;
+            const Row fields{{"Entidade", code}, {"FERV", "0"},  {"Filtro", "%"},
+                             {"Estado", "%"},    {"Fechado", "%"}, {"Aberto", "%"}};
+            const RowList repairs = co_await _ferv(QStringLiteral("Query"), fields);
+            if (!self)
+                co_return;
+            for (const Row &row : repairs) {
+                const QString identifier = repairIdentifier(row);
+                if (row.value(u"Entidade") != code || !inSession(row, _session) || identifier.isEmpty())
+                    continue;
+                const QString fileKey = owner(row, _session) + u'|' + identifier;
+                if (!filed.contains(fileKey))
+                    order.append(fileKey);
+                filed.insert(fileKey, row);
+            }
+        }
+        RowList results;
+        for (const QString &fileKey : order)
+            results.append(filed.value(fileKey));
+        std::stable_sort(results.begin(), results.end(), [](const Row &a, const Row &b) {
+            return repairIdentifier(a).toLongLong() > repairIdentifier(b).toLongLong();
+        });
+        _results = results;
+        _position = -1;
+        _loading = false;
+        if (_results.isEmpty())
+            _info = noRepairsText;
+        Q_EMIT changed();
+        if (!_results.isEmpty()) {
+            const Row first = _results.first();
+            co_await _loadOrder(repairIdentifier(first), owner(first, _session), 0);
+        }
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<> ServiceOrderController::moveResult(int step)
+{
+    if (_fromEditor || _loading || _busy)
+        co_return;
+    const int next = _position + step;
+    if (next < 0 || next >= _results.size())
+        co_return;
+    const Row row = _results.at(next);
+    co_await load(repairIdentifier(row), owner(row, _session), next);
+}
+
+void ServiceOrderController::_fillNewEntity(const Row &row)
+{
+    _entity = row;
+    _fields.insert(QStringLiteral("Nome"), row.value(u"Nome"));
+    QString address = row.value(u"Morada");
+    if (address.isEmpty()) {
+        QStringList parts;
+        for (const char16_t *name : {u"Morada1", u"Morada2"}) {
+            if (!row.value(QStringView(name)).isEmpty())
+                parts.append(row.value(QStringView(name)));
+        }
+        address = parts.join(QLatin1Char(' '));
+    }
+    _fields.insert(QStringLiteral("Morada"), address);
+    _fields.insert(QStringLiteral("Contacto"), row.value(u"Contacto"));
+    _fields.insert(QStringLiteral("Email"),
+                   row.value(u"E_Mail").isEmpty() ? row.value(u"Email") : row.value(u"E_Mail"));
+}
+
+QCoro::Task<> ServiceOrderController::_findNewEntity(QString key)
+{
+    QPointer<ServiceOrderController> self(this);
+    _loading = true;
+    _error.clear();
+    Q_EMIT changed();
+    try {
+        const RowList customers = co_await _customers(key);
+        if (!self)
+            co_return;
+        _fillNewEntity(customers.size() == 1 ? customers.first() : Row());
+        _loading = false;
+        if (customers.size() != 1)
+            _error = chooseEntityText;
+        Q_EMIT changed();
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QCoro::Task<> ServiceOrderController::create()
+{
+    if (_fromEditor || _loading || _busy)
+        co_return;
+    QPointer<ServiceOrderController> self(this);
+    const QString typed = _fields.value(QStringLiteral("NIF"));
+    _isNew = true;
+    _repair.clear();
+    _ownerCompany.clear();
+    _results.clear();
+    _position = -1;
+    _order = Row{{QStringLiteral("Fechado"), QStringLiteral("0")}};
+    _error.clear();
+    _info.clear();
+    _clearFields();
+    _fields.insert(QStringLiteral("NIF"), typed);
+    _fields.insert(QStringLiteral("DataAbertura"), _today(QStringLiteral("dd/MM/yyyy")));
+    _fillNewEntity(_entity);
+    _lookups.clear();
+    _loading = true;
+    Q_EMIT changed();
+    try {
+        for (const QString &name : lookupNames) {
+            Row asked;
+            asked.insert(QStringLiteral("Lookup"), name);
+            const RowList rows = co_await _ferv(QStringLiteral("Repair.Lookup"), asked);
+            if (!self)
+                co_return;
+            RowList kept;
+            for (const Row &row : rows) {
+                if (!row.value(u"Codigo").isEmpty())
+                    kept.append(row);
+            }
+            _lookups.insert(name, kept);
+        }
+        _setLoading(false);
+    } catch (...) {
+        if (self)
+            fail(std::current_exception());
+    }
+}
+
+QHash<QString, QString> ServiceOrderController::validate() const
+{
+    QHash<QString, QString> errors;
+    if (_isNew) {
+        for (const char16_t *key : {u"NumeroSerie", u"DescricaoCliente"}) {
+            if (_fields.value(QString::fromUtf16(key)).trimmed().isEmpty())
+                errors.insert(QString::fromUtf16(key), requiredText);
+        }
+        // The pick lists are shown, and so required, only for a new order.
+        for (const QString &name : lookupNames) {
+            if (_order.value(name).isEmpty())
+                errors.insert(name, requiredText);
+        }
+    }
+    const auto date = typedDate(_fields.value(QStringLiteral("PrevisaoDiagnostico")));
+    if (date && !date->isValid())
+        errors.insert(QStringLiteral("PrevisaoDiagnostico"), badDateText);
+    return errors;
+}
+
+QCoro::Task<> ServiceOrderController::save()
+{
+    if (_loading || _busy || !canEdit())
+        co_return;
+    _fieldErrors = validate();
+    if (!_fieldErrors.isEmpty()) {
+        Q_EMIT changed();
+        co_return;
+    }
+    QPointer<ServiceOrderController> self(this);
+    _loading = true;
+    _error.clear();
+    _info.clear();
+    Q_EMIT changed();
+    bool creating = false;
+    try {
+        const std::optional<QDate> diagnosis = typedDate(_fields.value(QStringLiteral("PrevisaoDiagnostico")));
+        const QString iso = QStringLiteral("yyyy-MM-dd");
+        if (_isNew && _repair.isEmpty()) {
+            const QString customer = _entity.value(u"Entidade").isEmpty() ? _entity.value(u"Codigo")
+                                                                            : _entity.value(u"Entidade");
+            if (customer.isEmpty() || customerNif(_entity) != nif(_fields.value(QStringLiteral("NIF"))))
+                throw _serviceError(chooseEntityText);
+            const QString description = _fields.value(QStringLiteral("DescricaoCliente"));
+            QString phone = _entity.value(u"Telefone");
+            if (phone.isEmpty())
+                phone = _entity.value(u"Telemovel");
+            const Row fields{
+                {"Entidade", customer},
+                {"Activo", "true"},
+                {"Estado", _order.value(u"Estado")},
+                {"Codigo_MM", _order.value(u"Codigo_MM")},
+                {"Condicao", _order.value(u"Condicao")},
+                {"Contacto", _fields.value(QStringLiteral("Contacto"))},
+                {"Telefone", phone},
+                {"Forma_Contacto", _fields.value(QStringLiteral("Email"))},
+                {"Serie", _fields.value(QStringLiteral("NumeroSerie"))},
+                {"Descricao", description},
+                {"Falha", description},
+                {"Observacoes", description},
+                {"Tipo_Reparacao", _fields.value(QStringLiteral("Tipo"))},
+                {"Desbloqueio", _fields.value(QStringLiteral("Senha"))},
+                {"Deixou", _fields.value(QStringLiteral("Acessorios"))},
+                {"Data_Inicio", _today(iso)},
+                {"Data_Fim", diagnosis ? diagnosis->toString(iso) : _today(iso)},
+                {"Orcamentado", "0"},
+                {"Caucao", "0"},
+                {"Actual", "0"},
+                {"Garantia", "false"},
+                {"GarantiaProva", "false"},
+                {"Anonimo", "false"},
+            };
+            creating = true;
+            const RowList rows = co_await _ferv(QStringLiteral("Repair.Create"), fields);
+            creating = false;
+            RowList confirmed;
+            for (const Row &row : rows) {
+                if (row.value(u"Confirmado") == u"1" && !row.value(u"Reparacao").isEmpty())
+                    confirmed.append(row);
+            }
+            if (confirmed.size() != 1)
+                throw _serviceError(RepairOperations::unconfirmedText);
+            if (!self)
+                co_return;
+            const Row created = confirmed.first();
+            _repair = created.value(u"Reparacao");
+            _fields.insert(QStringLiteral("NumeroOrdem"), _repair);
+            _ownerCompany = created.value(u"Empresa_Reparacao").isEmpty() ? created.value(u"Empresa")
+                                                                           : created.value(u"Empresa_Reparacao");
+            Q_EMIT changed();
+        }
+        Row fields{{QStringLiteral("Reparacao"), _repair}};
+        if (!_ownerCompany.isEmpty())
+            fields.insert(QStringLiteral("Empresa_Reparacao"), _ownerCompany);
+        if (diagnosis)
+            fields.insert(QStringLiteral("PrevisaoDiagnostico"), diagnosis->toString(iso));
+        fields.insert(QStringLiteral("IMEI"), _fields.value(QStringLiteral("IMEI")));
+        fields.insert(QStringLiteral("EntradaBalcao"), checked(QStringLiteral("EntradaBalcao")) ? "1" : "0");
+        fields.insert(QStringLiteral("EntradaTransportadora"),
+                      checked(QStringLiteral("EntradaTransportadora")) ? "1" : "0");
+        fields.insert(QStringLiteral("PinSIM"), _fields.value(QStringLiteral("PinSIM")));
+        fields.insert(QStringLiteral("PadraoDesbloqueio"), _order.value(u"PadraoDesbloqueio"));
+        fields.insert(QStringLiteral("CondicoesVersao"), BrevantConfig::conditionsVersion());
+        co_await _ferv(QStringLiteral("Order.Save"), fields);
+        if (!self)
+            co_return;
+        if (_isNew) {
+            _isNew = false;
+            co_await _loadOrder(_repair, _ownerCompany, std::nullopt);
+            if (!self)
+                co_return;
+        }
+        _loading = false;
+        if (_error.isEmpty())
+            _info = savedText;
+        Q_EMIT changed();
+    } catch (...) {
+        if (!self)
+            co_return;
+        // A create that got no reply may have gone through: another save
+        // would create a second repair.
+        if (creating && RepairOperations::outcomeUnknown(std::current_exception())) {
+            _loading = false;
+            _error = createUnknownText;
+            Q_EMIT changed();
+        } else {
+            fail(std::current_exception());
+        }
+    }
+}

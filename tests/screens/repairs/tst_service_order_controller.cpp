@@ -1,0 +1,388 @@
+// The service-order form's flows against the fake back end: search and
+// browse, load and its state, a new order and its save (created once, then
+// only saved), the checks before a save and the failures after it.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/repairs/service_order_controller.h"
+#include "services/brevant_service.h"
+#include "support/brevant_config.h"
+
+#include <QTest>
+
+using TestSupport::run;
+
+Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(RowList)
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+
+namespace {
+
+BrevantSession _session()
+{
+    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
+            QStringLiteral("PT")};
+}
+
+FakeBackend::Reply _rows(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+// The fields of a repair request, without Action, Version and Operation.
+Row _fields(const FakeBackend::Request &request)
+{
+    Row all = request.children(QStringLiteral("xml"));
+    Row fields;
+    for (const auto &[name, value] : all) {
+        if (name != u"Action" && name != u"Version" && name != u"Operation")
+            fields.insert(name, value);
+    }
+    return fields;
+}
+
+} // namespace
+
+class TestServiceOrderController : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+
+    std::unique_ptr<ServiceOrderController> _make(const QString &repair = {}, const QString &company = {})
+    {
+        auto form = std::make_unique<ServiceOrderController>(_service, _session(), repair, company);
+        run(form->start());
+        return form;
+    }
+    QList<FakeBackend::Request> _sent(const QString &operation) const
+    {
+        return _backend->requestsFor("FERV/" + operation);
+    }
+
+    // Ana (501964843) has repairs 12 and 40 in company 1, 40 again under
+    // company 3, and a repair of another customer slipped into her reply.
+    void _customerWithRepairs()
+    {
+        _backend->setReply("Entity.Query",
+                           _rows({Row{{"Entidade", "C7"}, {"Contribuinte", "501964843"}, {"Nome", "Ana Lopes"},
+                                      {"Morada1", "Rua Augusta 10"}, {"Morada2", ""}, {"Telemovel", "912000111"}},
+                                  Row{{"Entidade", "C9"}, {"Contribuinte", "501964843"}, {"Empresa", "2"}}}));
+        _backend->setReply("FERV/Query", _rows({Row{{"Reparacao", "12"}, {"Entidade", "C7"}},
+                                                 Row{{"Reparacao", "40"}, {"Entidade", "C7"}, {"Empresa", "1"}},
+                                                 Row{{"Reparacao", "9"}, {"Entidade", "C7"}, {"Empresa", "5"}},
+                                                 Row{{"Reparacao", "99"}, {"Entidade", "C8"}},
+                                                 Row{{"Reparacao", "40"}, {"Entidade", "C7"},
+                                                     {"Empresa_Reparacao", "3"}, {"Empresa_Afiliada", "1"},
+                                                     {"Empresa", "3"}},
+                                                 Row{{"Reparacao", "12"}, {"Entidade", "C7"}, {"Tipo", "later"}}}));
+        _backend->setResponder("FERV/Order.Read", [](const FakeBackend::Request &request) {
+            const Row asked = _fields(request);
+            return _rows({Row{{"Reparacao", asked.value(u"Reparacao")},
+                              {"Empresa_Reparacao", asked.value(u"Empresa_Reparacao", "1")},
+                              {"Fechado", "0"},
+                              {"NIF", "501964843"},
+                              {"DataAbertura", "2026-03-09T10:00:00"}}});
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(_rows({}));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _service->setTimeLimits({.standard = std::chrono::milliseconds(3000)});
+    }
+    void cleanup()
+    {
+        _service.reset();
+        delete _backend;
+    }
+
+    void searchFindsTheCustomersRepairsHighestFirst()
+    {
+        _customerWithRepairs();
+        auto form = _make();
+        form->setField("NIF", " 501.964-843 ");
+        run(form->search());
+        QCOMPARE(_backend->requestsFor("Entity.Query").first().elementText("Query"), QStringLiteral("501964843"));
+        // The other company's customer C9 is not asked for.
+        QCOMPARE(_sent("Query").size(), 1);
+        QCOMPARE(_fields(_sent("Query").first()).value(u"Entidade"), QStringLiteral("C7"));
+        QStringList found;
+        for (const Row &row : form->results())
+            found.append(ServiceOrderRules::owner(row, _session()) + '|' + row.value(u"Reparacao"));
+        QCOMPARE(found, (QStringList{"1|40", "3|40", "1|12"}));
+        QCOMPARE(form->results().last().value(u"Tipo"), QStringLiteral("later")); // replaced in its place
+        QCOMPARE(form->rememberedEntity().value(u"Entidade"), QStringLiteral("C7"));
+
+        // The first result is loaded; then the arrows walk the list.
+        QCOMPARE(form->repair(), QStringLiteral("40"));
+        QCOMPARE(form->position(), 0);
+        QCOMPARE(form->field("DataAbertura"), QStringLiteral("09/03/2026"));
+        QCOMPARE(form->field("NIF"), QStringLiteral("501964843"));
+        run(form->moveResult(-1));
+        QCOMPARE(form->position(), 0);
+        run(form->moveResult(+1));
+        QCOMPARE(form->position(), 1);
+        QCOMPARE(form->ownerCompany(), QStringLiteral("3"));
+        QCOMPARE(_fields(_sent("Order.Read").last()),
+                 (Row{{"Reparacao", "40"}, {"Empresa_Reparacao", "3"}}));
+        run(form->moveResult(+1));
+        run(form->moveResult(+1));
+        QCOMPARE(form->position(), 2);
+        QCOMPARE(form->repair(), QStringLiteral("12"));
+    }
+
+    void searchWithoutResults_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("info");
+        QTest::addColumn<int>("searches");
+        QTest::newRow("blank") << "  - . " << ServiceOrderController::nifMissingText << "" << 0;
+        QTest::newRow("too short to search") << "1 2" << "" << ServiceOrderController::noRepairsText << 0;
+        QTest::newRow("customer without repairs") << "999999990" << "" << ServiceOrderController::noRepairsText
+                                                  << 1;
+    }
+    void searchWithoutResults()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(QString, info);
+        QFETCH(int, searches);
+        _backend->setReply("Entity.Query", _rows({Row{{"Codigo", "C3"}, {"NIF", "999999990"}}}));
+        auto form = _make();
+        form->setField("NIF", typed);
+        run(form->search());
+        QCOMPARE(form->error(), error);
+        QCOMPARE(form->info(), info);
+        QCOMPARE(_backend->requestsFor("Entity.Query").size(), searches);
+        QCOMPARE(form->field("NIF"), typed); // what was typed stays
+        QVERIFY(!form->loading());
+        if (searches == 1)
+            QCOMPARE(form->rememberedEntity().value(u"Entidade"), QStringLiteral("C3"));
+    }
+
+    // Fechado from the order, or from Read when the order has none.
+    void loadReadsTheState_data()
+    {
+        QTest::addColumn<Row>("order");
+        QTest::addColumn<RowList>("records");
+        QTest::addColumn<QString>("closed");
+        QTest::addColumn<bool>("canEdit");
+        QTest::newRow("open") << Row{{"Reparacao", "41"}, {"Fechado", "False"}} << RowList() << "0" << true;
+        QTest::newRow("closed as true") << Row{{"Reparacao", "41"}, {"Fechado", "true"}} << RowList() << "1" << false;
+        QTest::newRow("from Read") << Row{{"Reparacao", "41"}} << RowList{Row{{"FERV", "41"}, {"Fechado", "1"}}}
+                                   << "1" << false;
+        QTest::newRow("nowhere") << Row{{"Reparacao", "41"}} << RowList{Row{{"Reparacao", "41"}}} << "" << false;
+    }
+    void loadReadsTheState()
+    {
+        QFETCH(Row, order);
+        QFETCH(RowList, records);
+        QFETCH(QString, closed);
+        QFETCH(bool, canEdit);
+        _backend->setReply("FERV/Order.Read", _rows({order}));
+        _backend->setReply("FERV/Read", _rows(records));
+        auto form = _make("41", "1");
+        QCOMPARE(form->error(), QString());
+        QCOMPARE(form->orderValue("Fechado"), closed);
+        QCOMPARE(form->canEdit(), canEdit);
+        QCOMPARE(_sent("Read").size(), records.isEmpty() ? 0 : 1);
+        if (!records.isEmpty())
+            QCOMPARE(_fields(_sent("Read").first()),
+                     (Row{{"FERV", "41"}, {"Reparacao", "41"}, {"Empresa_Reparacao", "1"}, {"Entidade", "-1"},
+                          {"Filtro", "%"}, {"Estado", "%"}, {"Fechado", "%"}, {"Aberto", "%"}}));
+    }
+
+    void loadNeedsExactlyOneOrder_data()
+    {
+        QTest::addColumn<RowList>("rows");
+        QTest::newRow("none") << RowList();
+        QTest::newRow("another repair") << RowList{Row{{"Reparacao", "42"}}};
+        QTest::newRow("another company") << RowList{Row{{"Reparacao", "41"}, {"Empresa", "2"}}};
+        QTest::newRow("two") << RowList{Row{{"Reparacao", "41"}}, Row{{"Reparacao", "41"}}};
+    }
+    void loadNeedsExactlyOneOrder()
+    {
+        QFETCH(RowList, rows);
+        _backend->setReply("FERV/Order.Read", _rows(rows));
+        auto form = _make("41");
+        QCOMPARE(form->error(), ServiceOrderController::notFoundText);
+        QVERIFY(!form->loading());
+        QVERIFY(!form->canEdit());
+        QVERIFY(form->readOnly("NIF")); // opened from the editor
+    }
+
+    // The save of an existing order sends its nine fields and nothing typed
+    // elsewhere; the fields it does not store cannot be typed in.
+    void existingOrderSavesItsNineFields()
+    {
+        _backend->setReply("FERV/Order.Read", _rows({Row{{"Reparacao", "41"}, {"Empresa_Reparacao", "3"},
+                                                          {"Fechado", "0"}, {"Nome", "Ana"},
+                                                          {"EntradaBalcao", "Sim"}, {"PadraoDesbloqueio", "1-5-9"}}}));
+        auto form = _make("41", "3");
+        QVERIFY(form->readOnly("Nome"));
+        QVERIFY(!form->readOnly("IMEI"));
+        form->setField("IMEI", "356938035643809");
+        form->setField("PrevisaoDiagnostico", "20/03/2026");
+        form->setOrderValue("EntradaTransportadora", "1");
+        run(form->save());
+        QCOMPARE(form->info(), ServiceOrderController::savedText);
+        QCOMPARE(_sent("Repair.Create").size(), 0);
+        QCOMPARE(_fields(_sent("Order.Save").first()),
+                 (Row{{"Reparacao", "41"}, {"Empresa_Reparacao", "3"}, {"PrevisaoDiagnostico", "2026-03-20"},
+                      {"IMEI", "356938035643809"}, {"EntradaBalcao", "1"}, {"EntradaTransportadora", "1"},
+                      {"PinSIM", ""}, {"PadraoDesbloqueio", "1-5-9"},
+                      {"CondicoesVersao", BrevantConfig::conditionsVersion()}}));
+        QCOMPARE(BrevantConfig::conditionsVersion().size(), 12);
+    }
+
+    // A new order: the lookups, the customer found by tax number, the
+    // repair created once and, after a failed order save, only the order.
+    void newOrderCreatesTheRepairOnce()
+    {
+        _customerWithRepairs();
+        _backend->setResponder("FERV/Repair.Lookup", [](const FakeBackend::Request &request) {
+            const QString name = _fields(request).value(u"Lookup");
+            return _rows({Row{{"Codigo", ""}, {"Descricao", "vazio"}},
+                          Row{{"Codigo", name + "1"}, {"Descricao", name + " um"}}});
+        });
+        _backend->setReply("FERV/Repair.Create",
+                           _rows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}}));
+        _backend->setReply("FERV/Order.Save", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
+        auto form = _make();
+        form->setField("NIF", "501 964 843");
+        run(form->create());
+        QVERIFY(form->isNew());
+        QCOMPARE(form->lookup("Condicao").size(), 1);
+        QCOMPARE(form->field("DataAbertura"), QDate::currentDate().toString("dd/MM/yyyy"));
+        QCOMPARE(form->field("Nome"), QString()); // nothing remembered yet
+
+        run(form->search()); // finds the customer of the new order
+        QCOMPARE(form->field("Nome"), QStringLiteral("Ana Lopes"));
+        QCOMPARE(form->field("Morada"), QStringLiteral("Rua Augusta 10"));
+        QCOMPARE(_sent("Query").size(), 0);
+
+        // The checks stop the save, under their fields.
+        form->setField("NumeroSerie", "   ");
+        form->setField("PrevisaoDiagnostico", "2026-04-01");
+        run(form->save());
+        const QStringList refused = form->fieldErrors().keys();
+        QCOMPARE(QSet<QString>(refused.begin(), refused.end()),
+                 (QSet<QString>{"NumeroSerie", "DescricaoCliente", "PrevisaoDiagnostico", "Estado", "Codigo_MM",
+                                "Condicao"}));
+        QCOMPARE(form->fieldErrors().value("PrevisaoDiagnostico"), ServiceOrderController::badDateText);
+        QCOMPARE(_sent("Repair.Create").size(), 0);
+
+        form->setField("NumeroSerie", "SN-1");
+        form->setField("DescricaoCliente", "Ecrã partido");
+        form->setField("PrevisaoDiagnostico", "");
+        form->setField("Senha", "  0000 ");
+        for (const QString &name : QStringList{"Estado", "Codigo_MM", "Condicao"})
+            form->setOrderValue(name, name + "1");
+        run(form->save());
+        QVERIFY(!form->error().isEmpty());
+        QCOMPARE(form->repair(), QStringLiteral("57"));
+        QCOMPARE(form->field("NumeroOrdem"), QStringLiteral("57"));
+        QVERIFY(form->isNew());
+        QVERIFY(form->readOnly("DescricaoCliente"));
+        const Row created = _fields(_sent("Repair.Create").first());
+        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+        QCOMPARE(created.keys(),
+                 (QStringList{"Entidade", "Activo", "Estado", "Codigo_MM", "Condicao", "Contacto", "Telefone",
+                              "Forma_Contacto", "Serie", "Descricao", "Falha", "Observacoes", "Tipo_Reparacao",
+                              "Desbloqueio", "Deixou", "Data_Inicio", "Data_Fim", "Orcamentado", "Caucao", "Actual",
+                              "Garantia", "GarantiaProva", "Anonimo"}));
+        QCOMPARE(created.value(u"Entidade"), QStringLiteral("C7"));
+        QCOMPARE(created.value(u"Telefone"), QStringLiteral("912000111"));
+        QCOMPARE(created.value(u"Desbloqueio"), QStringLiteral("  0000 ")); // as typed
+        QCOMPARE(created.value(u"Data_Fim"), today);
+
+        // Search does nothing now; the second save only saves the order.
+        run(form->search());
+        QCOMPARE(_backend->requestsFor("Entity.Query").size(), 1);
+        _backend->setReply("FERV/Order.Save", _rows({}));
+        form->setField("IMEI", "35");
+        run(form->save());
+        QCOMPARE(_sent("Repair.Create").size(), 1);
+        QCOMPARE(_sent("Order.Save").size(), 2);
+        QCOMPARE(_fields(_sent("Order.Save").last()).value(u"Empresa_Reparacao"), QStringLiteral("1"));
+        QCOMPARE(form->error(), QString());
+        QCOMPARE(form->info(), ServiceOrderController::savedText);
+        QVERIFY(!form->isNew());
+        QCOMPARE(_fields(_sent("Order.Read").last()).value(u"Reparacao"), QStringLiteral("57"));
+    }
+
+    void newOrderNeedsTheCustomerOfItsTaxNumber_data()
+    {
+        QTest::addColumn<QString>("typedLater"); // the NIF after the customer was found
+        QTest::addColumn<RowList>("customers");
+        QTest::newRow("no customer") << "" << RowList();
+        QTest::newRow("two customers") << "" << RowList{Row{{"Entidade", "A"}, {"NIF", "123456789"}},
+                                                        Row{{"Entidade", "B"}, {"NIF", "123456789"}}};
+        QTest::newRow("tax number changed") << "123456780" << RowList{Row{{"Entidade", "A"}, {"NIF", "123456789"}}};
+    }
+    void newOrderNeedsTheCustomerOfItsTaxNumber()
+    {
+        QFETCH(QString, typedLater);
+        QFETCH(RowList, customers);
+        _backend->setReply("Entity.Query", _rows(customers));
+        _backend->setReply("FERV/Repair.Lookup", _rows({Row{{"Codigo", "X"}}}));
+        auto form = _make();
+        run(form->create());
+        form->setField("NIF", "123456789");
+        run(form->search());
+        if (customers.size() != 1)
+            QCOMPARE(form->error(), ServiceOrderController::chooseEntityText);
+        if (!typedLater.isEmpty())
+            form->setField("NIF", typedLater);
+        form->setField("NumeroSerie", "SN");
+        form->setField("DescricaoCliente", "Não liga");
+        for (const QString &name : QStringList{"Estado", "Codigo_MM", "Condicao"})
+            form->setOrderValue(name, "X");
+        run(form->save());
+        QCOMPARE(form->error(), ServiceOrderController::chooseEntityText);
+        QCOMPARE(_sent("Repair.Create").size(), 0);
+        QCOMPARE(form->field("DescricaoCliente"), QStringLiteral("Não liga"));
+    }
+
+    // A create that brings no reply may have gone through: the form says so
+    // and points at "Buscar"; an unconfirmed one is a plain failure.
+    void createWithoutConfirmation_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("connection dropped") << FakeBackend::drop() << ServiceOrderController::createUnknownText;
+        QTest::newRow("not confirmed") << _rows({Row{{"Confirmado", "0"}, {"Reparacao", "57"}}})
+                                       << QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
+    }
+    void createWithoutConfirmation()
+    {
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, error);
+        _backend->setReply("Entity.Query", _rows({Row{{"Entidade", "A"}, {"NIF", "123456789"}}}));
+        _backend->setReply("FERV/Repair.Lookup", _rows({Row{{"Codigo", "X"}}}));
+        _backend->setReply("FERV/Repair.Create", reply);
+        auto form = _make();
+        form->setField("NIF", "123456789");
+        run(form->search());
+        run(form->create());
+        form->setField("NumeroSerie", "SN");
+        form->setField("DescricaoCliente", "Não liga");
+        for (const QString &name : QStringList{"Estado", "Codigo_MM", "Condicao"})
+            form->setOrderValue(name, "X");
+        run(form->save());
+        QCOMPARE(form->error(), error);
+        QVERIFY(!form->loading());
+        QCOMPARE(form->repair(), QString());
+        QCOMPARE(form->field("NumeroSerie"), QStringLiteral("SN"));
+        QCOMPARE(_sent("Order.Save").size(), 0);
+    }
+};
+
+QTEST_MAIN(TestServiceOrderController)
+#include "tst_service_order_controller.moc"

@@ -1,0 +1,187 @@
+// The service-order sheet on screen and on paper: the controls a state
+// shows, and the print, one A4 page with the sheet inside its margins,
+// named after the repair, after which the form is as it was.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/repairs/service_order_controller.h"
+#include "screens/repairs/service_order_screen.h"
+#include "services/brevant_service.h"
+#include "services/repair/service_order_pdf.h"
+#include "widgets/document_preview/pdf_bytes_preview.h"
+
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using TestSupport::run;
+
+namespace {
+
+FakeBackend::Reply _rows(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+struct Printed {
+    QByteArray pdf;
+    QString name;
+    int count = 0;
+};
+
+// What a command-line tool says about a file.
+QString _tool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestServiceOrderScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    std::shared_ptr<Printed> _printed;
+    const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Loja do Centro"),
+                                  QStringLiteral("ana"), QStringLiteral("PT")};
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(_rows({}));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _printed = std::make_shared<Printed>();
+        std::shared_ptr<Printed> printed = _printed;
+        setPdfBytesHandler([printed](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<> {
+            printed->pdf = pdf;
+            printed->name = name;
+            ++printed->count;
+            co_return;
+        });
+    }
+    void cleanup()
+    {
+        setPdfBytesHandler({});
+        _service.reset();
+        delete _backend;
+    }
+
+    // Opened from the editor: no search, no new order, back closes the page.
+    void fromTheEditorOffersNoSearch()
+    {
+        _backend->setReply("FERV/Order.Read", _rows({Row{{"Reparacao", "41"}, {"Fechado", "0"}}}));
+        bool wentBack = false;
+        ServiceOrderScreen screen(_service, _session, "41", "", false, [&wentBack] { wentBack = true; });
+        screen.resize(1000, 900);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY(!screen.controller()->loading());
+        QVERIFY(!screen.findChild<QPushButton *>("os-search")->isVisible());
+        QVERIFY(!screen.findChild<QPushButton *>("os-new")->isVisible());
+        QVERIFY(!screen.findChild<QWidget *>("os-next")->isVisible());
+        QVERIFY(screen.findChild<QLineEdit *>("os-NIF")->isReadOnly());
+        QVERIFY(screen.findChild<QPushButton *>("os-save")->isEnabled());
+        screen.findChild<QPushButton *>("os-back")->click();
+        QVERIFY(wentBack);
+    }
+
+    // An empty form prints as the empty sheet named "ficha"; a stored order
+    // under its number. One A4 page, the sheet inside the 6 mm margins.
+    void printMakesOneA4Page_data()
+    {
+        QTest::addColumn<QString>("repair");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty form") << "" << "Ordem-Servico-ficha.pdf";
+        QTest::newRow("stored order") << "41" << "Ordem-Servico-41.pdf";
+    }
+    void printMakesOneA4Page()
+    {
+        QFETCH(QString, repair);
+        QFETCH(QString, name);
+        _backend->setReply("FERV/Order.Read",
+                           _rows({Row{{"Reparacao", "41"}, {"Fechado", "0"}, {"Nome", "Ana Lopes"},
+                                      {"DescricaoCliente", "Ecrã partido"}}}));
+        ServiceOrderScreen screen(_service, _session, repair, "", true, {});
+        screen.resize(1000, 900);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY(!screen.controller()->loading());
+        auto *imei = screen.findChild<QLineEdit *>("os-IMEI");
+        imei->setFocus();
+        run(screen.print());
+        QCOMPARE(_printed->count, 1);
+        QCOMPARE(_printed->name, name);
+        // After the print the form is as it was.
+        QVERIFY(!screen.controller()->busy());
+        QCOMPARE(screen.findChild<QPushButton *>("os-search")->isVisible(), repair.isEmpty());
+        QCOMPARE(screen.findChild<QPushButton *>("os-save")->isEnabled(), !repair.isEmpty());
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath("sheet.pdf");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(_printed->pdf);
+        file.close();
+        const QString info = _tool("pdfinfo", {path});
+        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression("Page size:\\s+595(\\.\\d+)? x 84[12](\\.\\d+)? pts \\(A4\\)")),
+                 qPrintable(info));
+        // At 72 dpi a pixel is a point: the margins are white, the sheet's
+        // box touches the printable area on at least one side.
+        QVERIFY(_tool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, folder.filePath("page")}).isEmpty());
+        const QImage page(folder.filePath("page.png"));
+        QVERIFY(!page.isNull());
+        QImage inner = page.copy(QRect(18, 18, page.width() - 36, page.height() - 36));
+        bool marginsWhite = true;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                const bool inMargin = x < 16 || y < 16 || x >= page.width() - 16 || y >= page.height() - 16;
+                if (inMargin && page.pixelColor(x, y) != Qt::white)
+                    marginsWhite = false;
+            }
+        }
+        QVERIFY(marginsWhite);
+        bool drawn = false;
+        for (int y = 0; y < inner.height() && !drawn; ++y) {
+            for (int x = 0; x < inner.width() && !drawn; ++x)
+                drawn = inner.pixelColor(x, y) != Qt::white;
+        }
+        QVERIFY(drawn);
+    }
+
+    // A tall sheet is made smaller, still one page; a wide one fills the width.
+    void placement_data()
+    {
+        QTest::addColumn<QSizeF>("picture");
+        QTest::addColumn<QRectF>("expected");
+        const double width = 595.276 - 2 * 17.01, height = 841.89 - 2 * 17.01;
+        QTest::newRow("tall") << QSizeF(100, 400) << QRectF((595.276 - height / 4) / 2, 17.01, height / 4, height);
+        QTest::newRow("wide") << QSizeF(1000, 500) << QRectF(17.01, (841.89 - width / 2) / 2, width, width / 2);
+    }
+    void placement()
+    {
+        QFETCH(QSizeF, picture);
+        QFETCH(QRectF, expected);
+        const QRectF placed = ServiceOrderPdf::placement(picture);
+        QVERIFY2(qAbs(placed.left() - expected.left()) < 0.1 && qAbs(placed.top() - expected.top()) < 0.1
+                     && qAbs(placed.width() - expected.width()) < 0.1
+                     && qAbs(placed.height() - expected.height()) < 0.1,
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(placed.left())
+                                .arg(placed.top())
+                                .arg(placed.width())
+                                .arg(placed.height())));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, ServiceOrderPdf::write(QImage()));
+    }
+};
+
+QTEST_MAIN(TestServiceOrderScreen)
+#include "tst_service_order_screen.moc"
