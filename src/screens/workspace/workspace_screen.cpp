@@ -3,6 +3,7 @@
 #include "models/app_brand.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/assistant/ai_screen.h"
+#include "screens/documents/document_delete_dialog.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
@@ -28,6 +29,7 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "services/documents/document_delete_text.h"
 #include "services/entity_session_search.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -379,6 +381,10 @@ QWidget *WorkspaceScreen::_buildBody()
     _documents = new WorkspaceDocuments(*_controller, this);
     _documents->setPicker([self = QPointer<WorkspaceScreen>(this)](RowPickRequest request) {
         return RowSearchDialog::pick(self, std::move(request));
+    });
+    _documents->setDeleteAsker([self = QPointer<WorkspaceScreen>(this)](QString document, QString language,
+                                                                        std::function<QCoro::Task<>()> remove) {
+        return DocumentDeleteDialog::ask(self, std::move(document), std::move(language), std::move(remove));
     });
     connect(_documents, &WorkspaceDocuments::changed, this, &WorkspaceScreen::_refresh);
     _documentCard = new WorkspaceDocumentCard(*_controller, *_documents);
@@ -774,7 +780,30 @@ QCoro::Task<std::optional<Row>> _saveDocument(QPointer<WorkspaceController> work
     co_return saved;
 }
 
+QCoro::Task<> _deleteOpen(QPointer<WorkspaceDocuments> documents, Row row)
+{
+    if (documents)
+        co_await documents->deleteDocument(std::move(row));
+}
+
 } // namespace
+
+// The list's delete button on every row of the documents module.
+void WorkspaceScreen::_setDocumentRowAction(const WorkspaceModule &module)
+{
+    if (module.panel != WorkspacePanel::documents) {
+        _table->setRowAction(std::nullopt);
+        return;
+    }
+    const QString language = documentDeleteLanguage(_controller->session().lingua);
+    QPointer<WorkspaceDocuments> documents = _documents;
+    _table->setRowAction(WorkspaceTable::RowAction{
+        documentDeleteText(QStringLiteral("delete"), language), !_controller->records().deletingDocument(),
+        [this, documents](const Row &row) {
+            if (documents)
+                TaskStarter::start(this, documents->deleteDocument(row));
+        }});
+}
 
 // Shows the open document's editor in place of the list, a fresh one for
 // every document opened; lets it go once the document is closed.
@@ -815,6 +844,8 @@ bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
             },
             {},
         };
+        if (!open->isNew)
+            callbacks.remove = [documents, row = open->row]() -> QCoro::Task<> { return _deleteOpen(documents, row); };
         auto *controller = new DocumentEditorController(open->row, open->isNew, _controller->session().lingua,
                                                         std::move(callbacks));
         _documentEditor = new DocumentEditorView(controller);
@@ -934,6 +965,7 @@ void WorkspaceScreen::_refreshBody()
         }
         _table->setColumns(_controller->columns());
         _table->setSort(std::nullopt);
+        _setDocumentRowAction(module);
         if (module.panel == WorkspacePanel::catalog)
             TaskStarter::start(this, _catalog->prepareCatalog());
         if (module.panel == WorkspacePanel::documents)
@@ -1007,6 +1039,7 @@ void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
                 WorkspaceTable::SortState{_controller->cells().sortColumn(), _controller->cells().sortAscending()});
         _table->setRows(_controller->cells().displayRows(), _controller->total());
         _table->setLoading(_controller->loading());
+        _table->setRowActionEnabled(!_controller->records().deletingDocument());
         _content->setCurrentWidget(_tableScroll);
         return;
     case WorkspaceBody::currentAccount:

@@ -97,6 +97,7 @@ private:
     bool _showEntityEditor(const WorkspaceModule &module);
     bool _showRecordEditor(const WorkspaceModule &module);
     bool _showDocumentEditor(const WorkspaceModule &module);
+    void _setDocumentRowAction(const WorkspaceModule &module);
     void _onSessionEnded();
 
     WorkspaceController *_controller;
