@@ -17,6 +17,7 @@
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
+#include "screens/workspace/read_only_bv_form.h"
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_catalog.h"
 #include "screens/workspace/workspace_catalog_cards.h"
@@ -654,22 +655,10 @@ void WorkspaceScreen::_details(const Row &row)
         // Their record editors come with the documents and entities work.
         _pushUnavailable(module.title);
         return;
-    case WorkspaceRecord::readOnly: {
-        QPointer<WorkspaceScreen> self = this;
-        TaskStarter::start(this, _controller->openReadOnly(row), [self] {
-            if (!self)
-                return;
-            WorkspaceRecords &records = self->_controller->records();
-            const auto record = records.row(WorkspaceRecord::readOnly);
-            if (!record)
-                return;
-            const QString title = FervText::tr(records.title(WorkspaceRecord::readOnly));
-            records.close(WorkspaceRecord::readOnly);
-            TaskStarter::start(self.data(),
-                               DetailsDialog::present(self, title, WorkspaceCells::detailsFields(*record)));
-        });
+    case WorkspaceRecord::readOnly:
+        // The card shows once the record is read again (see _showReadOnlyCard).
+        TaskStarter::start(this, _controller->openReadOnly(row));
         return;
-    }
     case WorkspaceRecord::details:
         TaskStarter::start(
             this, DetailsDialog::present(this, WorkspaceCells::detailsTitle(row), WorkspaceCells::detailsFields(row)));
@@ -729,6 +718,32 @@ bool WorkspaceScreen::_showEntityEditor(const WorkspaceModule &module)
     _entityEditor->deleteLater();
     _entityEditor = nullptr;
     return false;
+}
+
+// Shows the opened record's read-only card in place of the list; "VOLTAR"
+// closes the record and the list returns.
+bool WorkspaceScreen::_showReadOnlyCard(const WorkspaceModule &module)
+{
+    const OpenRecord *open =
+        module.record == WorkspaceRecord::readOnly ? _controller->records().at(WorkspaceRecord::readOnly) : nullptr;
+    if (_readOnlyCard && (!open || open->row != _readOnlyRow)) {
+        _content->removeWidget(_readOnlyCard);
+        _readOnlyCard->deleteLater();
+        _readOnlyCard = nullptr;
+    }
+    if (!open)
+        return false;
+    if (!_readOnlyCard) {
+        QPointer<WorkspaceController> workspace = _controller;
+        _readOnlyCard = new ReadOnlyBvForm(open->title, open->row, [workspace] {
+            if (workspace)
+                workspace->records().close(WorkspaceRecord::readOnly);
+        });
+        _readOnlyRow = open->row;
+        _content->addWidget(_readOnlyCard);
+    }
+    _content->setCurrentWidget(_readOnlyCard);
+    return true;
 }
 
 // Shows the open article's or category's editor in place of the list, a
@@ -999,7 +1014,8 @@ void WorkspaceScreen::_refreshBody()
                                    QStringLiteral("ENTITY_SEARCH_SERVER")));
     _progress->setVisible(_controller->loading());
 
-    if (_showEntityEditor(module) || _showRecordEditor(module) || _showDocumentEditor(module))
+    if (_showEntityEditor(module) || _showRecordEditor(module) || _showDocumentEditor(module) ||
+        _showReadOnlyCard(module))
         return;
     const WorkspaceController::PaneContent content = _controller->paneContent();
     switch (content.kind) {

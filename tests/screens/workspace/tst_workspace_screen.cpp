@@ -12,6 +12,7 @@
 #include "screens/pos/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
+#include "screens/workspace/read_only_bv_form.h"
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
@@ -285,6 +286,33 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Delivery.Query").first().elementText("Query"), QStringLiteral("caf"));
         QTRY_VERIFY(_find<WorkspaceTable>("module-table")->isVisible());
         _shot("w3-deliveries");
+    }
+
+    // An opened delivery is read again and shown as a card in place of the
+    // list, the reply's values over the row's; "VOLTAR" brings the list back.
+    void aDeliveryOpensAsACardInPlaceOfTheList()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Delivery.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Estado", "Em trânsito"}, {"Total", "9,90"},
+                                                                  {"Morada", "Rua do Sol 4"}}})));
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible());
+        Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
+        QTRY_VERIFY(_find<ReadOnlyBvForm>("read-only-card") && _find<ReadOnlyBvForm>("read-only-card")->isVisible());
+        auto *card = _find<ReadOnlyBvForm>("read-only-card");
+        QCOMPARE(_backend->requestsFor("Delivery.Read").first().elementText("Query"), QStringLiteral("GR 1"));
+        QStringList shown;
+        for (const QLineEdit *field : card->findChildren<QLineEdit *>())
+            shown << field->text();
+        QCOMPARE(shown, (QStringList{"GR 1", "Café", "Em trânsito", "Rua do Sol 4"}));
+        _shot("w3-delivery-card");
+        _find<QPushButton>("read-only-back")->click();
+        QTRY_VERIFY(table->isVisible());
+        QVERIFY(!_workspace->controller()->records().anyOpen());
     }
 
     // A keystroke changes the search text and nothing else until the reload:
