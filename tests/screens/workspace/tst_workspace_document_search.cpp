@@ -5,9 +5,12 @@
 #include "screens/workspace/workspace_document_search.h"
 #include "screens/workspace/workspace_filters.h"
 #include "screens/workspace/workspace_modules.h"
+#include "services/brevant_exception.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QDate>
+
+Q_DECLARE_METATYPE(RowList)
 
 using namespace WorkspaceTest;
 using TestSupport::run;
@@ -128,6 +131,76 @@ private Q_SLOTS:
         }
         const auto &after = c().filters().documentSearchFilters();
         QCOMPARE((QStringList{after.startDate, after.endDate}), datesAfter);
+    }
+
+    void currency_data()
+    {
+        QTest::addColumn<RowList>("rows");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("firstTime");
+        QTest::addColumn<QString>("chosen");
+        const RowList withDefault{Row{{"Moeda", "EUR"}}, Row{{"Codigo", "USD"}, {"Predefinida", " True "}},
+                                  Row{{"Code", "GBP"}}};
+        const RowList noEuro{Row{{"Moeda", "USD"}}, Row{{"Moeda", "GBP"}, {"Predefinida", "0"}}};
+        QTest::newRow("first time: the default over the current") << withDefault << "EUR" << true << "USD";
+        QTest::newRow("later: the current while offered") << withDefault << "GBP" << false << "GBP";
+        QTest::newRow("later: all stays") << withDefault << "%" << false << "%";
+        QTest::newRow("later: gone, the default") << withDefault << "CHF" << false << "USD";
+        QTest::newRow("no default, no EUR: all") << noEuro << "EUR" << true << "%";
+        QTest::newRow("no default: the current offered") << noEuro << "GBP" << true << "GBP";
+        QTest::newRow("no default: EUR offered") << RowList{Row{{"Moeda", "EUR"}}} << "CHF" << true << "EUR";
+    }
+
+    void currency()
+    {
+        QFETCH(RowList, rows);
+        QFETCH(QString, current);
+        QFETCH(bool, firstTime);
+        QFETCH(QString, chosen);
+        QCOMPARE(WorkspaceDocumentSearch::chooseCurrency(rows, current, firstTime), chosen);
+    }
+
+    void twoDefaultCurrenciesFail()
+    {
+        QVERIFY_THROWS_EXCEPTION(BrevantException,
+                                 WorkspaceDocumentSearch::chooseCurrency(
+                                     {Row{{"Moeda", "EUR"}, {"Predefinida", "1"}},
+                                      Row{{"Moeda", "USD"}, {"Predefinida", "true"}}},
+                                     "EUR", true));
+    }
+
+    // The lookups the server does not know under the module's name are asked
+    // again as plain lookups; a header without text shows the company in bold.
+    void preparationReadsTheListsAndTheHeader()
+    {
+        _backend->setReply("Document.Search.Lookup.Currency", faultReply("ACTION_UNKNOWN"));
+        _backend->setReply("Lookup.Currency", rowsReply({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}},
+                                                         Row{{"Moeda", "USD"}, {"Predefinida", "1"}}}));
+        _backend->setReply("Document.Search.Lookup.DocumentType",
+                           rowsReply({Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}}}));
+        _backend->setReply("Document.Search.Entity.Query", rowsReply({Row{{"Entidade", "C1"}, {"Nome", "Padaria"}}}));
+        _backend->setReply("Company.Header", rowsReply({Row{{"Cabecalho", " "}}}));
+        QVERIFY(run(_search->prepare()).ok());
+        QVERIFY(!c().error());
+        QVERIFY(_search->prepared() && !_search->preparing());
+        QCOMPARE(_search->currencies(), (QList<LookupEntry>{{"EUR", "Euro"}, {"USD", "Sem descrição"}}));
+        QCOMPARE(_search->documentTypes(), (QList<LookupEntry>{{"FT", "Fatura"}}));
+        QCOMPARE(_search->customers(), (QList<LookupEntry>{{"C1", "Padaria"}}));
+        QCOMPARE(c().filters().documentSearchFilters().currency, "USD");
+        QCOMPARE(_search->companyHeader().value_or(""), "<strong>" + session.descricao.toHtmlEscaped() + "</strong>");
+        QCOMPARE(_backend->requestsFor("Document.Search.Entity.Query").first().children("xml").value(u"Limite"),
+                 "1000");
+        QVERIFY(_backend->requestsFor("Lookup.DocumentType").isEmpty());
+    }
+
+    void aFailedPreparationKeepsWhatItHad()
+    {
+        _backend->setReply("Company.Header", faultReply("Empresa bloqueada"));
+        QVERIFY(run(_search->prepare()).ok());
+        QVERIFY(c().error());
+        QVERIFY(!_search->prepared() && !_search->preparing());
+        QVERIFY(!_search->companyHeader());
+        QCOMPARE(c().filters().documentSearchFilters().currency, "EUR");
     }
 
     void furtherPagesLoadInOrderUntilTheWantedCount()
