@@ -24,6 +24,7 @@
 #include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
+#include "demo_document_search.h"
 #include "demo_documents.h"
 #include "demo_entities.h"
 #include "demo_kanban.h"
@@ -212,6 +213,7 @@ int main(int argc, char *argv[])
     installDemoRepairs(backend);
     // The commercial documents, after the catalog whose reads they extend.
     installDemoDocuments(backend);
+    installDemoDocumentSearch(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));
