@@ -1,7 +1,7 @@
 // The company header card: a spinner until read, a note when the server sent
 // nothing, else the HTML, with nothing it names loaded and no link followed.
-#include "widgets/document_search_company_header.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/document_search_company_header.h"
 
 #include <QLabel>
 #include <QTest>
@@ -26,9 +26,10 @@ private Q_SLOTS:
         QVERIFY(!loading->isVisible() && missing->isVisible() && !text->isVisible());
         QCOMPARE(missing->text(), "Cabeçalho da empresa não recebido.");
 
-        header.setHtml(QStringLiteral("<p><strong>Padaria Central</strong><br>Rua Direita 3</p>"
-                                      "<img src=\"https://127.0.0.1:1/logo.png\"><a href=\"https://example.org\">site</a>"
-                                      "<link rel=\"stylesheet\" href=\"file:///etc/passwd\">"));
+        header.setHtml(
+            QStringLiteral("<p><strong>Padaria Central</strong><br>Rua Direita 3</p>"
+                           "<img src=\"https://127.0.0.1:1/logo.png\"><a href=\"https://example.org\">site</a>"
+                           "<link rel=\"stylesheet\" href=\"file:///etc/passwd\">"));
         QVERIFY(!loading->isVisible() && !missing->isVisible() && text->isVisible());
         QVERIFY(text->toPlainText().contains("Padaria Central\nRua Direita 3"));
         // Nothing named by the HTML is read, and a link goes nowhere.

@@ -12,14 +12,16 @@ using Request = FakeBackend::Request;
 constexpr int _pageSize = 50;
 
 const QList<std::pair<QString, QString>> _customers{
-    {"C0001", "Padaria Central, Lda."},   {"C0002", "Café Avenida"},          {"C0003", "Maria Fernandes"},
-    {"C0004", "Talho Silva & Filhos"},    {"C0005", "Mercearia do Bairro"},   {"C0006", "Restaurante O Pátio"},
-    {"C0007", "Pastelaria Estrela"},      {"C0008", "Hotel Miramar"},
+    {"C0001", "Padaria Central, Lda."}, {"C0002", "Café Avenida"},        {"C0003", "Maria Fernandes"},
+    {"C0004", "Talho Silva & Filhos"},  {"C0005", "Mercearia do Bairro"}, {"C0006", "Restaurante O Pátio"},
+    {"C0007", "Pastelaria Estrela"},    {"C0008", "Hotel Miramar"},
 };
 
-const QList<std::pair<QString, QString>> _types{
-    {"FT", "Fatura"}, {"FS", "Fatura simplificada"}, {"FR", "Fatura-recibo"}, {"NC", "Nota de crédito"},
-    {"GR", "Guia de remessa"}};
+const QList<std::pair<QString, QString>> _types{{"FT", "Fatura"},
+                                                {"FS", "Fatura simplificada"},
+                                                {"FR", "Fatura-recibo"},
+                                                {"NC", "Nota de crédito"},
+                                                {"GR", "Guia de remessa"}};
 
 QString _money(qint64 cents)
 {
@@ -98,9 +100,10 @@ void installDemoDocumentSearch(FakeBackend &backend)
     const auto documents = std::make_shared<const RowList>(_documents());
     backend.setResponder(QStringLiteral("Document.Search"),
                          [documents](const Request &request) { return _search(*documents, request); });
-    backend.setReply(QStringLiteral("Document.Search.Lookup.Currency"),
-                     FakeBackend::ok(FakeBackend::rows({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}, {"Predefinida", "1"}},
-                                                        Row{{"Moeda", "USD"}, {"Descricao", "Dólar americano"}}})));
+    backend.setReply(
+        QStringLiteral("Document.Search.Lookup.Currency"),
+        FakeBackend::ok(FakeBackend::rows({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}, {"Predefinida", "1"}},
+                                           Row{{"Moeda", "USD"}, {"Descricao", "Dólar americano"}}})));
     RowList types;
     for (const auto &[code, description] : _types)
         types << Row{{"Tipo_Documento", code}, {"Descricao", description}};

@@ -14,7 +14,8 @@
 #include <QVBoxLayout>
 
 DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCode, Remove remove, QWidget *parent)
-    : QDialog(parent), _document(std::move(document)), _languageCode(std::move(languageCode)), _remove(std::move(remove))
+    : QDialog(parent), _document(std::move(document)), _languageCode(std::move(languageCode)),
+      _remove(std::move(remove))
 {
     setModal(true);
     setObjectName(QStringLiteral("documentDeleteDialog"));
@@ -61,8 +62,8 @@ DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCod
 
 QCoro::Task<bool> DocumentDeleteDialog::ask(QWidget *parent, QString document, QString languageCode, Remove remove)
 {
-    QPointer<DocumentDeleteDialog> dialog =
-        new DocumentDeleteDialog(std::move(document), std::move(languageCode), std::move(remove), parent);
+    QPointer<DocumentDeleteDialog> dialog = new DocumentDeleteDialog(std::move(document), std::move(languageCode),
+                                                                     std::move(remove), parent);
     const int result = co_await openDialog(dialog);
     if (dialog)
         dialog->deleteLater();

@@ -25,14 +25,30 @@ ReadOnlyBvForm::ReadOnlyBvForm(QString title, Row record, std::function<void()> 
 QString ReadOnlyBvForm::label(const QString &key)
 {
     static const QHash<QString, QString> labels{
-        {"Documento", "Documento"},   {"Numero", "Número"},         {"Codigo", "Código"},
-        {"Tipo", "Tipo"},             {"Serie", "Série"},           {"Data", "Data"},
-        {"Data_Documento", "Data"},   {"Data_Entrega", "Data Entrega"}, {"Data_Vencimento", "Vencimento"},
-        {"Vencimento", "Vencimento"}, {"Entidade", "Entidade"},     {"Cliente", "Cliente"},
-        {"Fornecedor", "Fornecedor"}, {"Nome", "Nome"},             {"Descricao", "Descrição"},
-        {"Morada", "Morada"},         {"Endereco", "Endereço"},     {"Estado", "Estado"},
-        {"Situacao", "Situação"},     {"Valor", "Valor"},           {"Saldo", "Saldo"},
-        {"Debito", "Débito"},         {"Credito", "Crédito"},       {"Moeda", "Moeda"},
+        {"Documento", "Documento"},
+        {"Numero", "Número"},
+        {"Codigo", "Código"},
+        {"Tipo", "Tipo"},
+        {"Serie", "Série"},
+        {"Data", "Data"},
+        {"Data_Documento", "Data"},
+        {"Data_Entrega", "Data Entrega"},
+        {"Data_Vencimento", "Vencimento"},
+        {"Vencimento", "Vencimento"},
+        {"Entidade", "Entidade"},
+        {"Cliente", "Cliente"},
+        {"Fornecedor", "Fornecedor"},
+        {"Nome", "Nome"},
+        {"Descricao", "Descrição"},
+        {"Morada", "Morada"},
+        {"Endereco", "Endereço"},
+        {"Estado", "Estado"},
+        {"Situacao", "Situação"},
+        {"Valor", "Valor"},
+        {"Saldo", "Saldo"},
+        {"Debito", "Débito"},
+        {"Credito", "Crédito"},
+        {"Moeda", "Moeda"},
         {"Observacoes", "Observações"},
     };
     return labels.value(key, key);
@@ -103,10 +119,13 @@ void ReadOnlyBvForm::_build()
     card->addWidget(flowHost);
     outer->addWidget(bvPaper(inner));
 
-    auto *back = bvButton(QStringLiteral("VOLTAR"), [this] {
-        if (_back)
-            _back();
-    }, true);
+    auto *back = bvButton(
+        QStringLiteral("VOLTAR"),
+        [this] {
+            if (_back)
+                _back();
+        },
+        true);
     back->setObjectName(QStringLiteral("read-only-back"));
     back->setFixedWidth(110);
     outer->addWidget(back, 0, Qt::AlignHCenter);

@@ -6,6 +6,7 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "services/captured_rows.h"
 #include "support/format_exception.h"
 #include "texts/ferv_text.h"
 
@@ -13,11 +14,6 @@
 #include <exception>
 
 namespace {
-
-struct Read {
-    RowList rows;
-    std::exception_ptr error;
-};
 
 QCoro::Task<RowList> _execute(std::shared_ptr<BrevantService> service, BrevantSession session, QString action,
                               Row fields)
@@ -43,17 +39,6 @@ QCoro::Task<RowList> _lookup(std::shared_ptr<BrevantService> service, BrevantSes
     // Not awaited inside the handler: a coroutine cannot suspend there.
     const RowList rows = co_await _execute(service, session, fallback, {});
     co_return RowList(rows);
-}
-
-QCoro::Task<Read> _capture(QCoro::Task<RowList> task)
-{
-    Read read;
-    try {
-        read.rows = co_await task;
-    } catch (...) {
-        read.error = std::current_exception();
-    }
-    co_return read;
 }
 
 QString _currencyCode(const Row &row)
@@ -85,7 +70,8 @@ QString WorkspaceDocumentSearch::chooseCurrency(const RowList &rows, const QStri
     if (defaults.size() == 1)
         return defaults.first();
     if (defaults.size() > 1)
-        throw BrevantException(QStringLiteral("Erro ao processar resposta do servidor"), BrevantException::serviceError);
+        throw BrevantException(QStringLiteral("Erro ao processar resposta do servidor"),
+                               BrevantException::serviceError);
     if (known.contains(current))
         return current;
     return known.contains(u"EUR") ? QStringLiteral("EUR") : QStringLiteral("%");
@@ -102,17 +88,20 @@ QCoro::Task<> WorkspaceDocumentSearch::prepare()
     const std::shared_ptr<BrevantService> service = _workspace.service();
     const BrevantSession session = _workspace.session();
     // All four start at once.
-    QCoro::Task<Read> currencyRead = _capture(
-        _lookup(service, session, QStringLiteral("Document.Search.Lookup.Currency"), QStringLiteral("Lookup.Currency")));
-    QCoro::Task<Read> typeRead = _capture(_lookup(service, session, QStringLiteral("Document.Search.Lookup.DocumentType"),
-                                                  QStringLiteral("Lookup.DocumentType")));
-    QCoro::Task<Read> customerRead = _capture(_execute(service, session, QStringLiteral("Document.Search.Entity.Query"),
-                                                       Row{{QStringLiteral("Limite"), QStringLiteral("1000")}}));
-    QCoro::Task<Read> headerRead = _capture(_execute(service, session, QStringLiteral("Company.Header"), {}));
-    const Read currencies = co_await currencyRead;
-    const Read types = co_await typeRead;
-    const Read customers = co_await customerRead;
-    const Read header = co_await headerRead;
+    QCoro::Task<CapturedRows> currencyRead = captureRows(_lookup(
+        service, session, QStringLiteral("Document.Search.Lookup.Currency"), QStringLiteral("Lookup.Currency")));
+    QCoro::Task<CapturedRows> typeRead = captureRows(_lookup(service, session,
+                                                             QStringLiteral("Document.Search.Lookup.DocumentType"),
+                                                             QStringLiteral("Lookup.DocumentType")));
+    QCoro::Task<CapturedRows> customerRead = captureRows(
+        _execute(service, session, QStringLiteral("Document.Search.Entity.Query"),
+                 Row{{QStringLiteral("Limite"), QStringLiteral("1000")}}));
+    QCoro::Task<CapturedRows> headerRead = captureRows(
+        _execute(service, session, QStringLiteral("Company.Header"), {}));
+    const CapturedRows currencies = co_await currencyRead;
+    const CapturedRows types = co_await typeRead;
+    const CapturedRows customers = co_await customerRead;
+    const CapturedRows header = co_await headerRead;
     if (!self)
         co_return;
     _preparing = false;
@@ -121,7 +110,7 @@ QCoro::Task<> WorkspaceDocumentSearch::prepare()
         co_return;
     }
     try {
-        for (const Read *read : {&currencies, &types, &customers, &header}) {
+        for (const CapturedRows *read : {&currencies, &types, &customers, &header}) {
             if (read->error)
                 std::rethrow_exception(read->error);
         }
@@ -175,8 +164,8 @@ QCoro::Task<bool> WorkspaceDocumentSearch::requireRows(int count)
     const QString company = _workspace.session().empresa;
     const auto current = [&] {
         return workspace && workspace->moduleIndex() == WorkspaceModules::documentSearch
-               && workspace->filters().documentSearchId() == search && workspace->session().sessao == session
-               && workspace->session().empresa == company;
+            && workspace->filters().documentSearchId() == search && workspace->session().sessao == session
+            && workspace->session().empresa == company;
     };
     while (current() && workspace->rows().size() < workspace->total()
            && (count == 0 || count > workspace->rows().size())) {

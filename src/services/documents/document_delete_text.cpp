@@ -95,8 +95,7 @@ const QHash<QString, Texts> &_table()
           {"invalid", "Roghnaigh doiciméad bailí."}}},
         {"fr",
          {{"delete", "Supprimer"},
-          {"question",
-           "Supprimer le document {document} ? Seuls les documents sans lignes peuvent être supprimés."},
+          {"question", "Supprimer le document {document} ? Seuls les documents sans lignes peuvent être supprimés."},
           {"back", "Retour"},
           {"success", "Document supprimé."},
           {"hasLines", "Suppression impossible : le document contient des lignes."},
@@ -181,7 +180,8 @@ QString documentDeleteText(const QString &key, const QString &languageCode, cons
 {
     const QString portuguese = _text(_table().value(QStringLiteral("pt")), key);
     if (BvTranslations::contains(portuguese))
-        return BvTranslations::translate(portuguese, _catalogueCode(languageCode), {{QStringLiteral("document"), document}});
+        return BvTranslations::translate(portuguese, _catalogueCode(languageCode),
+                                         {{QStringLiteral("document"), document}});
     const auto &table = _table();
     const auto texts = table.find(_tableLanguage(languageCode));
     QString text = _text(texts != table.end() ? *texts : table.value(QStringLiteral("en")), key);

@@ -41,9 +41,9 @@ QString documentSearchEntity(const Row &row)
 const QList<DocumentSearchColumn> &documentSearchColumns()
 {
     static const QList<DocumentSearchColumn> columns{
-        {QStringLiteral("Descrição"), 260, false},  {QStringLiteral("Documento"), 200, false},
-        {QStringLiteral("Entidade"), 300, false},   {QStringLiteral("Data"), 112, false},
-        {QStringLiteral("Vencimento"), 112, false}, {QStringLiteral("Valor Doc."), 115, true},
+        {QStringLiteral("Descrição"), 260, false},   {QStringLiteral("Documento"), 200, false},
+        {QStringLiteral("Entidade"), 300, false},    {QStringLiteral("Data"), 112, false},
+        {QStringLiteral("Vencimento"), 112, false},  {QStringLiteral("Valor Doc."), 115, true},
         {QStringLiteral("Valor Dívida"), 115, true},
     };
     return columns;
@@ -112,7 +112,9 @@ QList<qsizetype> documentSearchKept(const RowList &rows, const QString &filter, 
     }
     const bool ascending = sort.ascending;
     std::stable_sort(kept.begin(), kept.end(), [&](qsizetype a, qsizetype b) {
-        const int order = numeric ? (numbers[a] < numbers[b] ? -1 : numbers[b] < numbers[a] ? 1 : 0)
+        const int order = numeric ? (numbers[a] < numbers[b]       ? -1
+                                         : numbers[b] < numbers[a] ? 1
+                                                                   : 0)
                                   : texts[a].compare(texts[b]);
         return ascending ? order < 0 : order > 0;
     });

@@ -26,13 +26,18 @@ private Q_SLOTS:
         QTest::addColumn<Row>("record");
         QTest::addColumn<QList<Field>>("fields");
         QTest::newRow("record order, Total and blanks left out")
-            << Row{{"Nome", "Padaria Central"}, {"Total", "12,50"}, {"Documento", "17"}, {"Observacoes", "  "},
+            << Row{{"Nome", "Padaria Central"},
+                   {"Total", "12,50"},
+                   {"Documento", "17"},
+                   {"Observacoes", "  "},
                    {"Referencia", "R-9"}}
             << QList<Field>{{"Nome", "Nome", "Padaria Central", 220, 1},
                             {"Documento", "Documento", "17", 220, 1},
                             {"Referencia", "Referencia", "R-9", 220, 1}};
         QTest::newRow("wide fields, notes four lines, value untrimmed")
-            << Row{{"Morada", "Rua Direita 3"}, {"Observacoes", "  Entregar de manhã"}, {"Endereco", "Lisboa"},
+            << Row{{"Morada", "Rua Direita 3"},
+                   {"Observacoes", "  Entregar de manhã"},
+                   {"Endereco", "Lisboa"},
                    {"Data_Entrega", "2026-05-02"}}
             << QList<Field>{{"Morada", "Morada", "Rua Direita 3", 680, 1},
                             {"Observacoes", "Observações", "  Entregar de manhã", 680, 4},

@@ -80,20 +80,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("fields");
         QTest::addColumn<QStringList>("datesAfter");
         QTest::newRow("a number searches everywhere, dates untouched")
-            << " 123 " << "2024-05-10" << "x" << "123"
-            << QStringList{"%", "1900-01-01", "2099-12-31", "%", "123", "%"} << QStringList{"2024-05-10", "x"};
+            << " 123 "
+            << "2024-05-10"
+            << "x"
+            << "123" << QStringList{"%", "1900-01-01", "2099-12-31", "%", "123", "%"} << QStringList{"2024-05-10", "x"};
         QTest::newRow("swapped dates come back in order")
-            << "" << "2024-05-10" << "2024-01-01" << ""
-            << QStringList{"C1", "2024-01-01", "2024-05-10", "FT", "%", "EUR"}
+            << ""
+            << "2024-05-10"
+            << "2024-01-01"
+            << "" << QStringList{"C1", "2024-01-01", "2024-05-10", "FT", "%", "EUR"}
             << QStringList{"2024-01-01", "2024-05-10"};
         QTest::newRow("blank-padded dates reformatted")
-            << "" << " 2024-01-01 " << "2024-02-29" << ""
-            << QStringList{"C1", "2024-01-01", "2024-02-29", "FT", "%", "EUR"}
+            << ""
+            << " 2024-01-01 "
+            << "2024-02-29"
+            << "" << QStringList{"C1", "2024-01-01", "2024-02-29", "FT", "%", "EUR"}
             << QStringList{"2024-01-01", "2024-02-29"};
-        QTest::newRow("no such day sends nothing") << "" << "2024-02-30" << "2024-05-01" << "" << QStringList{}
-                                                   << QStringList{"2024-02-30", "2024-05-01"};
+        QTest::newRow("no such day sends nothing") << ""
+                                                   << "2024-02-30"
+                                                   << "2024-05-01"
+                                                   << "" << QStringList{} << QStringList{"2024-02-30", "2024-05-01"};
         QTest::newRow("a letter after the date sends nothing")
-            << "" << "2024-01-01" << "2024-05-01a" << "" << QStringList{} << QStringList{"2024-01-01", "2024-05-01a"};
+            << ""
+            << "2024-01-01"
+            << "2024-05-01a"
+            << "" << QStringList{} << QStringList{"2024-01-01", "2024-05-01a"};
     }
 
     void criteria()
@@ -124,7 +135,8 @@ private Q_SLOTS:
             QCOMPARE(sent.first().elementText("Query"), query);
             const Row row = sent.first().children("xml");
             QStringList values;
-            for (const char16_t *key : {u"Entidade", u"Inicio", u"Fim", u"Tipo_Documento", u"Numero_Documento", u"Moeda"})
+            for (const char16_t *key :
+                 {u"Entidade", u"Inicio", u"Fim", u"Tipo_Documento", u"Numero_Documento", u"Moeda"})
                 values << row.value(key);
             QCOMPARE(values, fields);
             QCOMPARE(c().rows().size(), 3);
@@ -162,11 +174,11 @@ private Q_SLOTS:
 
     void twoDefaultCurrenciesFail()
     {
-        QVERIFY_THROWS_EXCEPTION(BrevantException,
-                                 WorkspaceDocumentSearch::chooseCurrency(
-                                     {Row{{"Moeda", "EUR"}, {"Predefinida", "1"}},
-                                      Row{{"Moeda", "USD"}, {"Predefinida", "true"}}},
-                                     "EUR", true));
+        QVERIFY_THROWS_EXCEPTION(
+            BrevantException,
+            WorkspaceDocumentSearch::chooseCurrency(
+                {Row{{"Moeda", "EUR"}, {"Predefinida", "1"}}, Row{{"Moeda", "USD"}, {"Predefinida", "true"}}}, "EUR",
+                true));
     }
 
     // The lookups the server does not know under the module's name are asked
@@ -174,8 +186,9 @@ private Q_SLOTS:
     void preparationReadsTheListsAndTheHeader()
     {
         _backend->setReply("Document.Search.Lookup.Currency", faultReply("ACTION_UNKNOWN"));
-        _backend->setReply("Lookup.Currency", rowsReply({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}},
-                                                         Row{{"Moeda", "USD"}, {"Predefinida", "1"}}}));
+        _backend->setReply(
+            "Lookup.Currency",
+            rowsReply({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}}, Row{{"Moeda", "USD"}, {"Predefinida", "1"}}}));
         _backend->setReply("Document.Search.Lookup.DocumentType",
                            rowsReply({Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}}}));
         _backend->setReply("Document.Search.Entity.Query", rowsReply({Row{{"Entidade", "C1"}, {"Nome", "Padaria"}}}));

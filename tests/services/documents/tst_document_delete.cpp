@@ -75,31 +75,34 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sentId");
         QTest::addColumn<QString>("stamp");
         QTest::addColumn<QString>("key");
-        const auto confirms = [](const QString &id) {
-            return rowsReply({Row{{"Documento", id}, {"Eliminado", "1"}}});
-        };
+        const auto confirms = [](const QString &id) { return rowsReply({Row{{"Documento", id}, {"Eliminado", "1"}}}); };
         const auto refusal = [](const QString &code) {
             return rowsReply({Row{{"Erro", "1"}, {"Codigo_Erro", code}, {"Erro_Texto", "Recusado"}}});
         };
-        QTest::newRow("blank Documento, Numero used") << Row{{"Documento", " "}, {"Numero", " 123 "}} << confirms("123")
-                                                      << "123" << none << "";
+        QTest::newRow("blank Documento, Numero used")
+            << Row{{"Documento", " "}, {"Numero", " 123 "}} << confirms("123") << "123" << none << "";
         QTest::newRow("stamp given, trimmed")
             << Row{{"Documento", "7"}, {"Data_Alteracao", " 2026-05-02 08:09:10 "}, {"Data", "2020-01-01 00:00:00"}}
-            << confirms("7") << "7" << "2026-05-02 08:09:10" << "";
+            << confirms("7") << "7"
+            << "2026-05-02 08:09:10"
+            << "";
         QTest::newRow("stamp from Data with T and fractions")
             << Row{{"Documento", "7"}, {"Data", "2026-03-04T10:11:12.345"}} << confirms("7") << "7"
-            << "2026-03-04 10:11:12" << "";
+            << "2026-03-04 10:11:12"
+            << "";
         QTest::newRow("Data with only a date: no stamp")
             << Row{{"Documento", "7"}, {"Data", "2026-03-04"}} << confirms("7") << "7" << none << "";
-        QTest::newRow("leading zero refused unsent") << Row{{"Documento", "0123"}} << confirms("0123") << "" << none
-                                                     << "invalid";
-        QTest::newRow("letter refused unsent") << Row{{"Documento", "12A"}} << confirms("12A") << "" << none << "invalid";
+        QTest::newRow("leading zero refused unsent")
+            << Row{{"Documento", "0123"}} << confirms("0123") << "" << none << "invalid";
+        QTest::newRow("letter refused unsent")
+            << Row{{"Documento", "12A"}} << confirms("12A") << "" << none << "invalid";
         QTest::newRow("no id refused unsent") << Row{{"Codigo", "  "}} << confirms("") << "" << none << "invalid";
         QTest::newRow("Eliminado for another document")
             << Row{{"Documento", "7"}} << rowsReply({Row{{"Documento", "8"}, {"Eliminado", "1"}}}) << "7" << none
             << "notConfirmed";
-        QTest::newRow("Eliminado 0") << Row{{"Documento", "7"}} << rowsReply({Row{{"Documento", "7"}, {"Eliminado", "0"}}})
-                                     << "7" << none << "notConfirmed";
+        QTest::newRow("Eliminado 0") << Row{{"Documento", "7"}}
+                                     << rowsReply({Row{{"Documento", "7"}, {"Eliminado", "0"}}}) << "7" << none
+                                     << "notConfirmed";
         QTest::newRow("empty reply") << Row{{"Documento", "7"}} << rowsReply({}) << "7" << none << "notConfirmed";
         QTest::newRow("has lines") << Row{{"Documento", "7"}} << refusal("DOCUMENT_DELETE_HAS_LINES") << "7" << none
                                    << "hasLines";
@@ -159,31 +162,47 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("text");
-        QTest::newRow("has lines fr") << "SERVICE_ERROR DOCUMENT_DELETE_HAS_LINES" << "fr"
+        QTest::newRow("has lines fr") << "SERVICE_ERROR DOCUMENT_DELETE_HAS_LINES"
+                                      << "fr"
                                       << "Suppression impossible : le document contient des lignes.";
-        QTest::newRow("not found fr") << "DOCUMENT_DELETE_NOT_FOUND x" << "fr_FR"
+        QTest::newRow("not found fr") << "DOCUMENT_DELETE_NOT_FOUND x"
+                                      << "fr_FR"
                                       << "Le document n'existe plus. Actualisez la liste.";
-        QTest::newRow("closed fr") << "DOCUMENT_DELETE_CLOSED" << "FR"
+        QTest::newRow("closed fr") << "DOCUMENT_DELETE_CLOSED"
+                                   << "FR"
                                    << "Impossible de supprimer un document clôturé ou annulé.";
-        QTest::newRow("changed fr") << "DOCUMENT_DELETE_CHANGED" << "fr-CA"
+        QTest::newRow("changed fr") << "DOCUMENT_DELETE_CHANGED"
+                                    << "fr-CA"
                                     << "Le document a été modifié. Actualisez la liste avant de le supprimer.";
-        QTest::newRow("not confirmed fr") << "DOCUMENT_DELETE_NOT_CONFIRMED" << "fr"
+        QTest::newRow("not confirmed fr") << "DOCUMENT_DELETE_NOT_CONFIRMED"
+                                          << "fr"
                                           << "Le serveur n'a pas confirmé la suppression du document.";
-        QTest::newRow("invalid fr") << "SERVICE_ERROR DOCUMENT_DELETE_INVALID" << "fr"
+        QTest::newRow("invalid fr") << "SERVICE_ERROR DOCUMENT_DELETE_INVALID"
+                                    << "fr"
                                     << "Sélectionnez un document valide.";
-        QTest::newRow("has lines pl") << "DOCUMENT_DELETE_HAS_LINES" << "pl" << "Cannot delete: the document has lines.";
-        QTest::newRow("not found pl") << "DOCUMENT_DELETE_NOT_FOUND" << "pl"
+        QTest::newRow("has lines pl") << "DOCUMENT_DELETE_HAS_LINES"
+                                      << "pl"
+                                      << "Cannot delete: the document has lines.";
+        QTest::newRow("not found pl") << "DOCUMENT_DELETE_NOT_FOUND"
+                                      << "pl"
                                       << "The document no longer exists. Refresh the list.";
-        QTest::newRow("closed pl") << "DOCUMENT_DELETE_CLOSED" << "pl"
+        QTest::newRow("closed pl") << "DOCUMENT_DELETE_CLOSED"
+                                   << "pl"
                                    << "A closed or cancelled document cannot be deleted.";
-        QTest::newRow("changed pl") << "DOCUMENT_DELETE_CHANGED" << "pl"
+        QTest::newRow("changed pl") << "DOCUMENT_DELETE_CHANGED"
+                                    << "pl"
                                     << "The document has changed. Refresh the list before deleting.";
-        QTest::newRow("not confirmed pl") << "DOCUMENT_DELETE_NOT_CONFIRMED" << "pl"
+        QTest::newRow("not confirmed pl") << "DOCUMENT_DELETE_NOT_CONFIRMED"
+                                          << "pl"
                                           << "The server did not confirm the document deletion.";
-        QTest::newRow("invalid pl") << "DOCUMENT_DELETE_INVALID" << "pl" << "Select a valid document.";
-        QTest::newRow("session BR is Portuguese") << "DOCUMENT_DELETE_HAS_LINES" << "BR"
+        QTest::newRow("invalid pl") << "DOCUMENT_DELETE_INVALID"
+                                    << "pl"
+                                    << "Select a valid document.";
+        QTest::newRow("session BR is Portuguese") << "DOCUMENT_DELETE_HAS_LINES"
+                                                  << "BR"
                                                   << "Não é possível eliminar: o documento tem linhas.";
-        QTest::newRow("session GB is English") << "DOCUMENT_DELETE_CLOSED" << "GB"
+        QTest::newRow("session GB is English") << "DOCUMENT_DELETE_CLOSED"
+                                               << "GB"
                                                << "A closed or cancelled document cannot be deleted.";
     }
 
@@ -225,8 +244,8 @@ private Q_SLOTS:
     void shippedCatalogueMatchesTheTable()
     {
         const QStringList languages{"pt", "en", "es", "ca", "gl", "eu", "ga", "fr", "it", "de", "nl"};
-        const QStringList keys{"question", "success", "hasLines", "notFound", "closed", "changed", "notConfirmed",
-                               "invalid"};
+        const QStringList keys{"question", "success", "hasLines",     "notFound",
+                               "closed",   "changed", "notConfirmed", "invalid"};
         const auto all = [&] {
             QStringList texts;
             for (const QString &language : languages)

@@ -22,8 +22,11 @@ QString _ownerCell(const QString &label, const Row &row)
 
 Row _doc(const QString &number, const QString &description, const QString &value, const QString &name = "Padaria")
 {
-    return Row{{"Tipo_Documento", "FT"}, {"Numero_Documento", number}, {"Descricao", description},
-               {"Valor_Total", value}, {"Nome", name}};
+    return Row{{"Tipo_Documento", "FT"},
+               {"Numero_Documento", number},
+               {"Descricao", description},
+               {"Valor_Total", value},
+               {"Nome", name}};
 }
 
 } // namespace
@@ -38,19 +41,33 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("identity");
         QTest::addColumn<QString>("entity");
-        QTest::newRow("cancelled beats closed, blanks and case")
-            << Row{{"Anulado", "Sim "}, {"Fechado", "1"}, {"Tipo_Documento", " FT"}, {"Serie", ""},
-                   {"Numero_Visivel", "FT 2026/7"}, {"Numero_Documento", "7"}, {"Nome_Entidade", " "},
-                   {"Nome", " Café Avenida "}}
-            << "Documento anulado" << "FT FT 2026/7" << "Café Avenida";
-        QTest::newRow("internal") << Row{{"Interno", "TRUE"}, {"Fechado", "1"}, {"Numero_Documento", "12"},
+        QTest::newRow("cancelled beats closed, blanks and case") << Row{{"Anulado", "Sim "},
+                                                                        {"Fechado", "1"},
+                                                                        {"Tipo_Documento", " FT"},
+                                                                        {"Serie", ""},
+                                                                        {"Numero_Visivel", "FT 2026/7"},
+                                                                        {"Numero_Documento", "7"},
+                                                                        {"Nome_Entidade", " "},
+                                                                        {"Nome", " Café Avenida "}}
+                                                                 << "Documento anulado"
+                                                                 << "FT FT 2026/7"
+                                                                 << "Café Avenida";
+        QTest::newRow("internal") << Row{{"Interno", "TRUE"},
+                                         {"Fechado", "1"},
+                                         {"Numero_Documento", "12"},
                                          {"Cliente", "C9"}}
-                                  << "Documento interno/sistema" << "12" << "C9";
-        QTest::newRow("closed") << Row{{"Fechado", "1"}, {"Anulado", "0"}, {"Tipo_Documento", "NC"}, {"Serie", "A"},
-                                       {"Numero_Visivel", " "}, {"Numero_Documento", "3"}}
-                                << "Documento fechado" << "NC A 3" << "";
+                                  << "Documento interno/sistema"
+                                  << "12"
+                                  << "C9";
+        QTest::newRow("closed") << Row{{"Fechado", "1"}, {"Anulado", "0"},        {"Tipo_Documento", "NC"},
+                                       {"Serie", "A"},   {"Numero_Visivel", " "}, {"Numero_Documento", "3"}}
+                                << "Documento fechado"
+                                << "NC A 3"
+                                << "";
         QTest::newRow("open: unknown flag texts are unset")
-            << Row{{"Fechado", "yes"}, {"Anulado", "2"}} << "Documento aberto" << "" << "";
+            << Row{{"Fechado", "yes"}, {"Anulado", "2"}} << "Documento aberto"
+            << ""
+            << "";
     }
 
     void texts()
@@ -90,8 +107,8 @@ private Q_SLOTS:
                        _doc("3", "SILVA", "1", "x")}
             << "silva" << DocumentSearchSort{} << QStringList{"1", "3"};
         QTest::newRow("filter on identity") << values << "ft 4" << DocumentSearchSort{} << QStringList{"4"};
-        QTest::newRow("filter then sort") << values << "O" << DocumentSearchSort{"Valor Doc.", false}
-                                          << QStringList{"1", "3"};
+        QTest::newRow("filter then sort")
+            << values << "O" << DocumentSearchSort{"Valor Doc.", false} << QStringList{"1", "3"};
         QTest::newRow("nothing kept") << values << "zzz" << DocumentSearchSort{"Valor Doc.", true} << QStringList{};
     }
 
