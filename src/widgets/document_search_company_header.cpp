@@ -19,6 +19,9 @@ DocumentSearchCompanyHeader::DocumentSearchCompanyHeader(QWidget *parent) : QWid
     _browser = new SafeTextBrowser(this);
     _browser->setFrameShape(QFrame::NoFrame);
     _browser->setMaximumHeight(90);
+    _spinner->setObjectName(QStringLiteral("company-header-loading"));
+    _note->setObjectName(QStringLiteral("company-header-missing"));
+    _browser->setObjectName(QStringLiteral("company-header-text"));
     layout->addWidget(_spinner, 0, Qt::AlignLeft);
     layout->addWidget(_note);
     layout->addWidget(_browser);

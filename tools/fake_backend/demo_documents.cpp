@@ -250,6 +250,14 @@ void _seed(State &state)
         }
         state.documents.insert(number, document);
     }
+    // Two drafts without lines, which the back end lets the user delete.
+    for (int i = 0; i < 2; ++i) {
+        const int number = state.nextDocument++;
+        Document draft;
+        draft.header = _header(state, number, QStringLiteral("FT"), state.customers[i], QDate::currentDate());
+        _total(draft);
+        state.documents.insert(number, draft);
+    }
 }
 
 Document *_document(State &state, const Request &request)
@@ -393,6 +401,26 @@ Row _listItem(const QString &codeKey, const QString &code, const QString &descri
 
 } // namespace
 
+// Only an open document without lines may go; the back end answers with
+// its refusal codes otherwise.
+FakeBackend::Reply _delete(State &state, const Request &request)
+{
+    Document *document = _document(state, request);
+    if (!document)
+        return _refused(QStringLiteral("DOCUMENT_DELETE_NOT_FOUND"));
+    const Row &header = document->header;
+    if (header.value(u"Fechado") == u"1" || header.value(u"Anulado") == u"1")
+        return _refused(QStringLiteral("DOCUMENT_DELETE_CLOSED"));
+    const QString stamp = _fields(request).value(u"Data_Alteracao", "");
+    if (!stamp.isEmpty() && !header.value(u"Data_Alteracao", "").isEmpty() && stamp != header.value(u"Data_Alteracao"))
+        return _refused(QStringLiteral("DOCUMENT_DELETE_CHANGED"));
+    if (!document->lines.isEmpty())
+        return _refused(QStringLiteral("DOCUMENT_DELETE_HAS_LINES"));
+    const QString id = header.value(u"Documento");
+    state.documents.remove(id.toInt());
+    return _reply({Row{{"Documento", id}, {"Eliminado", "1"}}});
+}
+
 void installDemoDocuments(FakeBackend &backend)
 {
     auto state = std::make_shared<State>();
@@ -445,6 +473,7 @@ void installDemoDocuments(FakeBackend &backend)
         document->header.insert(QStringLiteral("Motivo"), _fields(request).value(u"Motivo", ""));
         return _reply({});
     });
+    backend.setResponder(QStringLiteral("Document.Delete"), [state](const Request &r) { return _delete(*state, r); });
     backend.setResponder(QStringLiteral("Document.Line.Create"),
                          [state](const Request &r) { return _lineWrite(*state, r, true); });
     backend.setResponder(QStringLiteral("Document.Line.Update"),

@@ -24,6 +24,7 @@
 #include "demo_catalog_movements.h"
 #include "demo_catalog_prices.h"
 #include "demo_catalogue.h"
+#include "demo_document_search.h"
 #include "demo_documents.h"
 #include "demo_entities.h"
 #include "demo_finance.h"
@@ -215,6 +216,7 @@ int main(int argc, char *argv[])
     installDemoDocuments(backend);
     // After the customers: it wraps their address lookup.
     installDemoFinance(backend);
+    installDemoDocumentSearch(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));

@@ -234,17 +234,6 @@ void DocumentEditorController::_recalculate()
     DocumentRecord::fillDuplicateValue(_record);
 }
 
-QCoro::Task<DocumentEditorController::Read> DocumentEditorController::_capture(QCoro::Task<RowList> task)
-{
-    Read read;
-    try {
-        read.rows = co_await task;
-    } catch (...) {
-        read.error = std::current_exception();
-    }
-    co_return read;
-}
-
 QCoro::Task<> DocumentEditorController::_loadLookups()
 {
     QPointer<DocumentEditorController> self = this;
@@ -256,7 +245,7 @@ QCoro::Task<> DocumentEditorController::_loadLookups()
     for (const LookupSource &source : _lookupSources()) {
         const QString action = QString::fromUtf16(source.action);
         const QString key = source.list == List::series ? seriesType : QString();
-        const Read read = co_await _capture(query(action, key));
+        const Read read = co_await captureRows(query(action, key));
         if (!self)
             co_return;
         const RowList rows = source.list == List::paymentAccounts ? _accounts(read.rows) : read.rows;
@@ -264,9 +253,9 @@ QCoro::Task<> DocumentEditorController::_loadLookups()
     }
     const QString company = QStringLiteral("0");
     const Row companyFields = _entityFields(company);
-    const Read addresses = co_await _capture(execute(QStringLiteral("Entity.Address.Query"), company, companyFields));
+    const Read addresses = co_await captureRows(execute(QStringLiteral("Entity.Address.Query"), company, companyFields));
     lists.insert(List::companyAddresses, _parse(addresses.rows, _addressCodeKeys(), _addressDescriptionKeys()));
-    const Read header = co_await _capture(query(QStringLiteral("Company.Header"), QString()));
+    const Read header = co_await captureRows(query(QStringLiteral("Company.Header"), QString()));
     if (!self)
         co_return;
     for (auto it = lists.cbegin(); it != lists.cend(); ++it) {
@@ -292,7 +281,7 @@ QCoro::Task<> DocumentEditorController::_loadAddresses(QString entity)
 {
     QPointer<DocumentEditorController> self = this;
     const Row fields = _entityFields(entity);
-    const Read read = co_await _capture(_callbacks.execute(QStringLiteral("Entity.Address.Query"), entity, fields));
+    const Read read = co_await captureRows(_callbacks.execute(QStringLiteral("Entity.Address.Query"), entity, fields));
     if (!self)
         co_return;
     _lists.insert(List::entityAddresses, _parse(read.rows, _addressCodeKeys(), _addressDescriptionKeys()));
@@ -306,7 +295,7 @@ QCoro::Task<> DocumentEditorController::_loadSection(QString action)
         co_return;
     QPointer<DocumentEditorController> self = this;
     const Row fields = _documentFields(key);
-    const Read read = co_await _capture(_callbacks.execute(action, key, fields));
+    const Read read = co_await captureRows(_callbacks.execute(action, key, fields));
     if (!self)
         co_return;
     _sectionErrors.removeIf([&action](const auto &entry) { return entry.first == action; });
@@ -334,8 +323,8 @@ QCoro::Task<bool> DocumentEditorController::_reload()
         _setError(std::nullopt);
     }
     // Both reads go out together; each keeps its own failure.
-    QCoro::Task<Read> headerRead = _capture(_callbacks.query(QStringLiteral("Document.Read"), key));
-    QCoro::Task<Read> lineRead = _capture(_callbacks.query(QStringLiteral("Document.Line.Query"), key));
+    QCoro::Task<Read> headerRead = captureRows(_callbacks.query(QStringLiteral("Document.Read"), key));
+    QCoro::Task<Read> lineRead = captureRows(_callbacks.query(QStringLiteral("Document.Line.Query"), key));
     const Read header = co_await headerRead;
     const Read lines = co_await lineRead;
     // Only the newest re-read is applied: an older one could put back a

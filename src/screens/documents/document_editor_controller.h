@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/captured_rows.h"
 #include "services/lookup_values.h"
 #include "services/row.h"
 #include "support/latest_request.h"
@@ -176,11 +177,7 @@ Q_SIGNALS:
     void reloaded();
 
 private:
-    struct Read {
-        RowList rows;
-        std::exception_ptr error;
-    };
-    static QCoro::Task<Read> _capture(QCoro::Task<RowList> task);
+    using Read = CapturedRows;
 
     QCoro::Task<> _loadLookups();
     QCoro::Task<> _loadAddresses(QString entity);

@@ -221,7 +221,7 @@ QWidget *DocumentEditorView::_buildActionBar()
     connect(save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
     flow->addWidget(save);
     if (_controller->canDelete()) {
-        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("ELIMINAR"), false);
+        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("Eliminar"), false);
         connect(remove, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->remove()); });
         flow->addWidget(remove);
     }

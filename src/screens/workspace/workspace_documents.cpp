@@ -4,6 +4,8 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "services/documents/document_delete.h"
+#include "services/documents/document_delete_text.h"
 #include "services/documents/document_record.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -463,5 +465,52 @@ void WorkspaceDocuments::closeDocument()
         ensureEntity();
         _reload();
     }
+    Q_EMIT changed();
+}
+
+namespace {
+
+QCoro::Task<RowList> _executeDelete(std::shared_ptr<BrevantService> service, BrevantSession session, QString action,
+                                    QString query, Row fields)
+{
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = std::move(query);
+    const RowList rows = co_await service->execute(session, action, options);
+    co_return RowList(rows);
+}
+
+} // namespace
+
+QCoro::Task<> WorkspaceDocuments::deleteDocument(Row row)
+{
+    WorkspaceRecords &records = _workspace.records();
+    if (records.deletingDocument() || !_deleteAsker)
+        co_return;
+    QPointer<WorkspaceDocuments> self = this;
+    const QString id = brevantDocumentId(row);
+    records.setDeletingDocument(id);
+    Q_EMIT changed();
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const BrevantSession session = _workspace.session();
+    std::function<QCoro::Task<>()> remove = [service, session, row] {
+        return deleteBrevantDocument(row, [service, session](QString action, QString query, Row fields) {
+            return _executeDelete(service, session, std::move(action), std::move(query), std::move(fields));
+        });
+    };
+    const bool deleted = co_await _deleteAsker(id, session.lingua, std::move(remove));
+    if (!self)
+        co_return;
+    if (deleted) {
+        if (brevantDocumentId(records.row(WorkspaceRecord::document).value_or(Row())) == id)
+            records.close(WorkspaceRecord::document);
+        ensureEntity();
+        Q_EMIT changed();
+        co_await _workspace.load();
+        if (!self)
+            co_return;
+        Q_EMIT _workspace.notice(documentDeleteText(QStringLiteral("success"), documentDeleteLanguage(session.lingua)));
+    }
+    _workspace.records().setDeletingDocument(std::nullopt);
     Q_EMIT changed();
 }

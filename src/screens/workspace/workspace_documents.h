@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class WorkspaceController;
@@ -24,6 +25,10 @@ public:
 
     // How the customer pick dialog is shown; tests answer it.
     void setPicker(RowPicker picker) { _picker = std::move(picker); }
+    // How the deletion question is shown: (document id, language code, the
+    // deletion) → true once the deletion was confirmed. Tests answer it.
+    using DeleteAsker = std::function<QCoro::Task<bool>(QString, QString, std::function<QCoro::Task<>()>)>;
+    void setDeleteAsker(DeleteAsker asker) { _deleteAsker = std::move(asker); }
 
     // Loads customers and types, chooses a customer and a type when none is,
     // then reloads the list.
@@ -62,6 +67,10 @@ public:
     // A listed document, read again first; nothing for a row without key.
     QCoro::Task<> openDocument(Row row);
     void closeDocument();
+    // Deletes a listed or open document after asking; one at a time. Once
+    // confirmed, the editor of that document closes, the list reloads and a
+    // notice says so.
+    QCoro::Task<> deleteDocument(Row row);
     // Advanced by every document opened, so the screen builds a fresh editor.
     int openCount() const { return _openCount; }
 
@@ -81,6 +90,7 @@ private:
 
     WorkspaceController &_workspace;
     RowPicker _picker;
+    DeleteAsker _deleteAsker;
     QList<LookupValue> _entities;
     std::optional<Row> _entity;
     bool _loadingEntities = false;

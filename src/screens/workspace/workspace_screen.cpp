@@ -3,6 +3,7 @@
 #include "models/app_brand.h"
 #include "screens/agenda/agenda_screen.h"
 #include "screens/assistant/ai_screen.h"
+#include "screens/documents/document_delete_dialog.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_editor_view.h"
@@ -19,6 +20,7 @@
 #include "screens/workspace/current_account_view.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
+#include "screens/workspace/read_only_bv_form.h"
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_catalog.h"
 #include "screens/workspace/workspace_catalog_cards.h"
@@ -32,6 +34,7 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "services/documents/document_delete_text.h"
 #include "services/entity_session_search.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -391,6 +394,10 @@ QWidget *WorkspaceScreen::_buildBody()
     _documents->setPicker([self = QPointer<WorkspaceScreen>(this)](RowPickRequest request) {
         return RowSearchDialog::pick(self, std::move(request));
     });
+    _documents->setDeleteAsker([self = QPointer<WorkspaceScreen>(this)](QString document, QString language,
+                                                                        std::function<QCoro::Task<>()> remove) {
+        return DocumentDeleteDialog::ask(self, std::move(document), std::move(language), std::move(remove));
+    });
     connect(_documents, &WorkspaceDocuments::changed, this, &WorkspaceScreen::_refresh);
     _documentCard = new WorkspaceDocumentCard(*_controller, *_documents);
     filter->addWidget(_documentCard);
@@ -659,22 +666,10 @@ void WorkspaceScreen::_details(const Row &row)
         // Their record editors come with the documents and entities work.
         _pushUnavailable(module.title);
         return;
-    case WorkspaceRecord::readOnly: {
-        QPointer<WorkspaceScreen> self = this;
-        TaskStarter::start(this, _controller->openReadOnly(row), [self] {
-            if (!self)
-                return;
-            WorkspaceRecords &records = self->_controller->records();
-            const auto record = records.row(WorkspaceRecord::readOnly);
-            if (!record)
-                return;
-            const QString title = FervText::tr(records.title(WorkspaceRecord::readOnly));
-            records.close(WorkspaceRecord::readOnly);
-            TaskStarter::start(self.data(),
-                               DetailsDialog::present(self, title, WorkspaceCells::detailsFields(*record)));
-        });
+    case WorkspaceRecord::readOnly:
+        // The card shows once the record is read again (see _showReadOnlyCard).
+        TaskStarter::start(this, _controller->openReadOnly(row));
         return;
-    }
     case WorkspaceRecord::details:
         TaskStarter::start(
             this, DetailsDialog::present(this, WorkspaceCells::detailsTitle(row), WorkspaceCells::detailsFields(row)));
@@ -736,6 +731,32 @@ bool WorkspaceScreen::_showEntityEditor(const WorkspaceModule &module)
     return false;
 }
 
+// Shows the opened record's read-only card in place of the list; "VOLTAR"
+// closes the record and the list returns.
+bool WorkspaceScreen::_showReadOnlyCard(const WorkspaceModule &module)
+{
+    const OpenRecord *open =
+        module.record == WorkspaceRecord::readOnly ? _controller->records().at(WorkspaceRecord::readOnly) : nullptr;
+    if (_readOnlyCard && (!open || open->row != _readOnlyRow)) {
+        _content->removeWidget(_readOnlyCard);
+        _readOnlyCard->deleteLater();
+        _readOnlyCard = nullptr;
+    }
+    if (!open)
+        return false;
+    if (!_readOnlyCard) {
+        QPointer<WorkspaceController> workspace = _controller;
+        _readOnlyCard = new ReadOnlyBvForm(open->title, open->row, [workspace] {
+            if (workspace)
+                workspace->records().close(WorkspaceRecord::readOnly);
+        });
+        _readOnlyRow = open->row;
+        _content->addWidget(_readOnlyCard);
+    }
+    _content->setCurrentWidget(_readOnlyCard);
+    return true;
+}
+
 // Shows the open article's or category's editor in place of the list, a
 // fresh one for every open; lets it go once its record is closed. True while
 // it is shown.
@@ -785,7 +806,30 @@ QCoro::Task<std::optional<Row>> _saveDocument(QPointer<WorkspaceController> work
     co_return saved;
 }
 
+QCoro::Task<> _deleteOpen(QPointer<WorkspaceDocuments> documents, Row row)
+{
+    if (documents)
+        co_await documents->deleteDocument(std::move(row));
+}
+
 } // namespace
+
+// The list's delete button on every row of the documents module.
+void WorkspaceScreen::_setDocumentRowAction(const WorkspaceModule &module)
+{
+    if (module.panel != WorkspacePanel::documents) {
+        _table->setRowAction(std::nullopt);
+        return;
+    }
+    const QString language = documentDeleteLanguage(_controller->session().lingua);
+    QPointer<WorkspaceDocuments> documents = _documents;
+    _table->setRowAction(WorkspaceTable::RowAction{
+        documentDeleteText(QStringLiteral("delete"), language), !_controller->records().deletingDocument(),
+        [this, documents](const Row &row) {
+            if (documents)
+                TaskStarter::start(this, documents->deleteDocument(row));
+        }});
+}
 
 // Shows the open document's editor in place of the list, a fresh one for
 // every document opened; lets it go once the document is closed.
@@ -826,6 +870,8 @@ bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
             },
             {},
         };
+        if (!open->isNew)
+            callbacks.remove = [documents, row = open->row]() -> QCoro::Task<> { return _deleteOpen(documents, row); };
         auto *controller = new DocumentEditorController(open->row, open->isNew, _controller->session().lingua,
                                                         std::move(callbacks));
         _documentEditor = new DocumentEditorView(controller);
@@ -945,6 +991,7 @@ void WorkspaceScreen::_refreshBody()
         }
         _table->setColumns(_controller->columns());
         _table->setSort(std::nullopt);
+        _setDocumentRowAction(module);
         if (module.panel == WorkspacePanel::catalog)
             TaskStarter::start(this, _catalog->prepareCatalog());
         if (module.panel == WorkspacePanel::documents)
@@ -978,7 +1025,8 @@ void WorkspaceScreen::_refreshBody()
                                    QStringLiteral("ENTITY_SEARCH_SERVER")));
     _progress->setVisible(_controller->loading());
 
-    if (_showEntityEditor(module) || _showRecordEditor(module) || _showDocumentEditor(module))
+    if (_showEntityEditor(module) || _showRecordEditor(module) || _showDocumentEditor(module) ||
+        _showReadOnlyCard(module))
         return;
     const WorkspaceController::PaneContent content = _controller->paneContent();
     switch (content.kind) {
@@ -1018,6 +1066,7 @@ void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
                 WorkspaceTable::SortState{_controller->cells().sortColumn(), _controller->cells().sortAscending()});
         _table->setRows(_controller->cells().displayRows(), _controller->total());
         _table->setLoading(_controller->loading());
+        _table->setRowActionEnabled(!_controller->records().deletingDocument());
         _content->setCurrentWidget(_tableScroll);
         return;
     case WorkspaceBody::currentAccount:

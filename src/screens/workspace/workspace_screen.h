@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/brevant_session.h"
+#include "services/row.h"
 
 #include <QWidget>
 #include <functional>
@@ -19,6 +20,7 @@ class QBoxLayout;
 class WorkspaceCatalog;
 class WorkspaceDocuments;
 class DocumentEditorView;
+class ReadOnlyBvForm;
 class WorkspaceController;
 class WorkspaceCurrentAccount;
 class WorkspaceDashboard;
@@ -100,6 +102,8 @@ private:
     bool _showEntityEditor(const WorkspaceModule &module);
     bool _showRecordEditor(const WorkspaceModule &module);
     bool _showDocumentEditor(const WorkspaceModule &module);
+    bool _showReadOnlyCard(const WorkspaceModule &module);
+    void _setDocumentRowAction(const WorkspaceModule &module);
     void _onSessionEnded();
 
     WorkspaceController *_controller;
@@ -157,6 +161,8 @@ private:
     QWidget *_catalogCard = nullptr;
     QWidget *_categoryCard = nullptr;
     QWidget *_recordEditor = nullptr;
+    ReadOnlyBvForm *_readOnlyCard = nullptr;
+    Row _readOnlyRow;
     int _recordEditorOpen = -1;
     // The documents module: its state, card and open editor, with the
     // identity of the document the editor was built for.

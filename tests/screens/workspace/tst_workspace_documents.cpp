@@ -8,6 +8,8 @@
 #include "screens/workspace/workspace_documents.h"
 #include "texts/pos_locale_controller.h"
 
+#include <functional>
+
 #include <QDate>
 #include <QSignalSpy>
 
@@ -23,6 +25,19 @@ QCoro::Task<std::optional<Row>> _answer(std::shared_ptr<QList<RowPickRequest>> a
 {
     asked->append(request);
     co_return row;
+}
+
+// Answers the deletion question by deleting; a refusal counts as going back.
+QCoro::Task<bool> _deleteAnswer(std::shared_ptr<QStringList> asked, QString document, QString language,
+                                std::function<QCoro::Task<>()> remove)
+{
+    asked->append(document + u'/' + language);
+    try {
+        co_await remove();
+    } catch (...) {
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<std::optional<Row>> _neverPicked(RowPickRequest)
@@ -257,6 +272,54 @@ private Q_SLOTS:
             QCOMPARE(open->value(u"Total"), "5,00");
             QVERIFY(!c().records().isNew(WorkspaceRecord::document));
         }
+    }
+
+    // Deleting from a list row or the editor: the editor of the deleted
+    // document closes, another one stays; only a confirmed deletion reloads
+    // the list and says so.
+    void deleting_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<bool>("editorStays");
+        QTest::newRow("the open document") << "17" << true << false;
+        QTest::newRow("another document") << "18" << true << true;
+        QTest::newRow("nothing open") << "" << true << false;
+        QTest::newRow("refused") << "17" << false << true;
+    }
+
+    void deleting()
+    {
+        QFETCH(QString, open);
+        QFETCH(bool, confirmed);
+        QFETCH(bool, editorStays);
+        _enter(2);
+        if (!open.isEmpty())
+            c().records().open(WorkspaceRecord::document, Row{{"Documento", open}});
+        _backend->setReply("Document.Delete",
+                           confirmed ? rowsReply({Row{{"Documento", "17"}, {"Eliminado", "1"}}}, 100)
+                                     : rowsReply({Row{{"Erro", "1"}, {"Codigo_Erro", "DOCUMENT_DELETE_HAS_LINES"}}}, 100));
+        auto asked = std::make_shared<QStringList>();
+        _module->setDeleteAsker([asked](QString document, QString language, std::function<QCoro::Task<>()> remove) {
+            return _deleteAnswer(asked, std::move(document), std::move(language), std::move(remove));
+        });
+        const qsizetype lists = _backend->requestsFor("Document.Query").size();
+        QSignalSpy notices(&c(), &WorkspaceController::notice);
+
+        auto first = _module->deleteDocument(Row{{"Documento", "17"}, {"Data_Alteracao", "2026-01-02 03:04:05"}});
+        QCOMPARE(c().records().deletingDocument(), "17");
+        // A second deletion while one runs is refused without asking.
+        QVERIFY(run(_module->deleteDocument(Row{{"Documento", "18"}})).ok());
+        QVERIFY(run(std::move(first)).ok());
+
+        QCOMPARE(*asked, QStringList{"17/PT"});
+        QCOMPARE(_backend->requestsFor("Document.Delete").size(), 1);
+        QVERIFY(!c().records().deletingDocument());
+        QCOMPARE(c().records().row(WorkspaceRecord::document).has_value(), editorStays && !open.isEmpty());
+        QCOMPARE(_backend->requestsFor("Document.Query").size(), lists + (confirmed ? 1 : 0));
+        QCOMPARE(notices.size(), confirmed ? 1 : 0);
+        if (confirmed)
+            QCOMPARE(notices.first().first().toString(), "Documento eliminado.");
     }
 
     void aRefusedReadOpensTheRowAsListed()

@@ -4,6 +4,7 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "screens/documents/document_delete_dialog.h"
 #include "screens/entities/entity_editor_view.h"
 #include "screens/entities/entity_ficha_panel.h"
 #include "screens/finance/fiscal_view.h"
@@ -12,6 +13,7 @@
 #include "screens/pos/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
+#include "screens/workspace/read_only_bv_form.h"
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
@@ -285,6 +287,64 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Delivery.Query").first().elementText("Query"), QStringLiteral("caf"));
         QTRY_VERIFY(_find<WorkspaceTable>("module-table")->isVisible());
         _shot("w3-deliveries");
+    }
+
+    // An opened delivery is read again and shown as a card in place of the
+    // list, the reply's values over the row's; "VOLTAR" brings the list back.
+    void aDeliveryOpensAsACardInPlaceOfTheList()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Delivery.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Estado", "Em trânsito"}, {"Total", "9,90"},
+                                                                  {"Morada", "Rua do Sol 4"}}})));
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible());
+        Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
+        QTRY_VERIFY(_find<ReadOnlyBvForm>("read-only-card") && _find<ReadOnlyBvForm>("read-only-card")->isVisible());
+        auto *card = _find<ReadOnlyBvForm>("read-only-card");
+        QCOMPARE(_backend->requestsFor("Delivery.Read").first().elementText("Query"), QStringLiteral("GR 1"));
+        QStringList shown;
+        for (const QLineEdit *field : card->findChildren<QLineEdit *>())
+            shown << field->text();
+        QCOMPARE(shown, (QStringList{"GR 1", "Café", "Em trânsito", "Rua do Sol 4"}));
+        _shot("w3-delivery-card");
+        _find<QPushButton>("read-only-back")->click();
+        QTRY_VERIFY(table->isVisible());
+        QVERIFY(!_workspace->controller()->records().anyOpen());
+    }
+
+    // A document row's "Eliminar" asks, deletes once the server confirms,
+    // reloads the list and says so.
+    void aDocumentRowIsDeletedAfterAsking()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Document.OpenEntity.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C1"}, {"Nome", "Padaria"}}})));
+        _backend->setReply("Document.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "31"}, {"Nome", "Padaria"}}})));
+        _backend->setReply("Document.Delete",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "31"}, {"Eliminado", "1"}}})));
+        _workspace->select(Modules::documents);
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == 1);
+        const qsizetype lists = _backend->requestsFor("Document.Query").size();
+        const int action = table->view()->model()->columnCount() - 2; // then a filler
+        QCOMPARE(table->view()->model()->index(0, action).data().toString(), "Eliminar");
+        const QRect cell = table->view()->visualRect(table->view()->model()->index(0, action));
+        QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, cell.center());
+
+        DocumentDeleteDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _stack->findChild<DocumentDeleteDialog *>()) && dialog->isVisible());
+        QVERIFY(_workspace->controller()->records().deletingDocument());
+        _shot("w2-document-delete");
+        dialog->findChild<QPushButton *>("delete")->click();
+        QTRY_COMPARE(_backend->requestsFor("Document.Delete").size(), 1);
+        QTRY_VERIFY(!_workspace->controller()->records().deletingDocument());
+        QCOMPARE(_backend->requestsFor("Document.Delete").first().children("xml").value(u"Documento"), "31");
+        QTRY_VERIFY(_backend->requestsFor("Document.Query").size() > lists);
     }
 
     // A keystroke changes the search text and nothing else until the reload:

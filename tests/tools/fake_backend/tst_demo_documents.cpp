@@ -1,6 +1,8 @@
 // The documents road on the demo back end: the list of 30 documents of five
-// types for six customers, a listed document opened in the editor with a new
-// line and finalised, and a new document created for a picked customer.
+// types for six customers and two empty drafts, a listed document opened in
+// the editor with a new line and finalised, a new document created for a
+// picked customer, and deletion, which only an open document without lines
+// passes.
 #include "demo_documents.h"
 #include "fake_backend.h"
 #include "task_runner.h"
@@ -10,6 +12,8 @@
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_documents.h"
 #include "services/brevant_service.h"
+#include "services/documents/document_delete.h"
+#include "services/documents/document_delete_text.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QSignalSpy>
@@ -80,17 +84,17 @@ private Q_SLOTS:
         delete _backend;
     }
 
-    void listsThirtyDocumentsOfFiveTypesForSixCustomers()
+    void listsThirtyTwoDocumentsOfFiveTypesForSixCustomers()
     {
         WorkspaceDocuments documents(*_workspace);
         _workspace->selectModule(2);
         QVERIFY(run(documents.prepare()).ok());
         QCOMPARE(documents.entities().size(), 6);
         QCOMPARE(_workspace->filters().documentTypes().size(), 6); // "<Todos>" and five
-        QCOMPARE(_workspace->rows().size(), 5);
+        QCOMPARE(_workspace->rows().size(), 6); // five and a draft
         documents.clearEntity();
         QTRY_VERIFY(!_workspace->loading());
-        QTRY_COMPARE(_workspace->rows().size(), 30);
+        QTRY_COMPARE(_workspace->rows().size(), 32);
         QSet<QString> types;
         QSet<QString> customers;
         for (const Row &row : _workspace->rows()) {
@@ -99,6 +103,35 @@ private Q_SLOTS:
         }
         QCOMPARE(types, (QSet<QString>{"FT", "FS", "FR", "NC", "GR"}));
         QCOMPARE(customers.size(), 6);
+    }
+
+    void onlyAnEmptyOpenDraftIsDeleted_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("refusal"); // "" when deleted
+        QTest::newRow("empty draft") << "31" << "";
+        QTest::newRow("with lines") << "1" << "Não é possível eliminar: o documento tem linhas.";
+        QTest::newRow("closed") << "2" << "Não é possível eliminar um documento fechado ou anulado.";
+        QTest::newRow("unknown") << "999" << "O documento já não existe. Atualize a lista.";
+    }
+
+    void onlyAnEmptyOpenDraftIsDeleted()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, refusal);
+        WorkspaceController *workspace = _workspace.get();
+        const auto execute = [workspace](QString action, QString key, Row fields) {
+            return workspace->editors().executeCallback(action, key, fields);
+        };
+        const auto outcome = run(deleteBrevantDocument(Row{{"Documento", document}}, execute));
+        if (refusal.isEmpty()) {
+            QVERIFY(outcome.ok());
+            // Gone: a second try finds nothing.
+            QVERIFY(!run(deleteBrevantDocument(Row{{"Documento", document}}, execute)).ok());
+            return;
+        }
+        QVERIFY(!outcome.ok());
+        QCOMPARE(documentDeleteFailureText(outcome.error, "PT", document), refusal);
     }
 
     void aListedDocumentTakesALineAndIsFinalised()
@@ -149,7 +182,7 @@ private Q_SLOTS:
         QVERIFY(run(editor.save()).ok());
         QVERIFY2(!editor.errorText(), qPrintable(editor.errorText().value_or("")));
         const auto created = _workspace->records().row(WorkspaceRecord::document);
-        QCOMPARE(created->value(u"Documento"), "31");
+        QCOMPARE(created->value(u"Documento"), "33");
         QVERIFY(!_workspace->records().isNew(WorkspaceRecord::document));
         QCOMPARE(_backend->requestsFor("Document.Create").size(), 1);
     }

@@ -1,0 +1,111 @@
+#include "screens/documents/document_delete_dialog.h"
+
+#include "services/documents/document_delete_text.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCode, Remove remove, QWidget *parent)
+    : QDialog(parent), _document(std::move(document)), _languageCode(std::move(languageCode)),
+      _remove(std::move(remove))
+{
+    setModal(true);
+    setObjectName(QStringLiteral("documentDeleteDialog"));
+    setMinimumWidth(380);
+    setWindowTitle(_text(QStringLiteral("delete")));
+    setStyleSheet(QStringLiteral("#documentDeleteDialog { background: %1; border-radius: 12px; }")
+                      .arg(BvLook::css(BvLook::Colour::base)));
+    auto *layout = new QVBoxLayout(this);
+    auto *title = new QLabel(_text(QStringLiteral("delete")), this);
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600;"));
+    auto *question = new QLabel(_text(QStringLiteral("question")), this);
+    question->setTextFormat(Qt::PlainText);
+    question->setWordWrap(true);
+    _progress = new QProgressBar(this);
+    _progress->setRange(0, 0);
+    _progress->setTextVisible(false);
+    _progress->setMaximumHeight(4);
+    _error = new QLabel(this);
+    _error->setObjectName(QStringLiteral("error"));
+    _error->setTextFormat(Qt::PlainText);
+    _error->setWordWrap(true);
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    layout->addWidget(title);
+    layout->addWidget(question);
+    layout->addWidget(_progress);
+    layout->addWidget(_error);
+
+    auto *actions = new QHBoxLayout;
+    actions->addStretch();
+    _back = new QPushButton(_text(QStringLiteral("back")), this);
+    _back->setObjectName(QStringLiteral("back"));
+    _back->setFlat(true);
+    _delete = new QPushButton(_text(QStringLiteral("delete")), this);
+    _delete->setObjectName(QStringLiteral("delete"));
+    _delete->setDefault(true);
+    actions->addWidget(_back);
+    actions->addWidget(_delete);
+    layout->addLayout(actions);
+    connect(_back, &QPushButton::clicked, this, &QDialog::reject);
+    connect(_delete, &QPushButton::clicked, this, [this] { TaskStarter::start(this, runDelete()); });
+    _refresh();
+}
+
+QCoro::Task<bool> DocumentDeleteDialog::ask(QWidget *parent, QString document, QString languageCode, Remove remove)
+{
+    QPointer<DocumentDeleteDialog> dialog = new DocumentDeleteDialog(std::move(document), std::move(languageCode),
+                                                                     std::move(remove), parent);
+    const int result = co_await openDialog(dialog);
+    if (dialog)
+        dialog->deleteLater();
+    co_return result == QDialog::Accepted;
+}
+
+QString DocumentDeleteDialog::_text(const QString &key) const
+{
+    return documentDeleteText(key, documentDeleteLanguage(_languageCode), _document);
+}
+
+void DocumentDeleteDialog::_refresh()
+{
+    _progress->setVisible(_busy);
+    _error->setVisible(_errorText.has_value());
+    _error->setText(_errorText.value_or(QString()));
+    _back->setEnabled(!_busy);
+    _delete->setEnabled(!_busy);
+}
+
+QCoro::Task<> DocumentDeleteDialog::runDelete()
+{
+    if (_busy || !_remove)
+        co_return;
+    QPointer<DocumentDeleteDialog> self = this;
+    _busy = true;
+    _errorText.reset();
+    _refresh();
+    std::exception_ptr failure;
+    try {
+        co_await _remove();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Closed meanwhile by back navigation: nothing more to show.
+    if (!self || !isVisible())
+        co_return;
+    _busy = false;
+    if (!failure) {
+        accept();
+        co_return;
+    }
+    _errorText = FervText::tr(documentDeleteFailureText(failure, documentDeleteLanguage(_languageCode), _document));
+    _refresh();
+}

@@ -1,0 +1,56 @@
+#include "services/documents/document_delete.h"
+
+#include "services/brevant_exception.h"
+
+#include <QRegularExpression>
+
+QString brevantDocumentId(const Row &row)
+{
+    for (const QStringView key : {u"Documento", u"Numero", u"Codigo"}) {
+        const QString value = row.value(key).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+QString documentDeleteStamp(const Row &row)
+{
+    const QString changed = row.value(u"Data_Alteracao").trimmed();
+    if (!changed.isEmpty())
+        return changed;
+    static const QRegularExpression dateTime(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}:\\d{2}"));
+    const QString date = row.value(u"Data").trimmed();
+    if (!dateTime.match(date).hasMatch())
+        return {};
+    QString stamp = date.left(19);
+    stamp[10] = u' ';
+    return stamp;
+}
+
+namespace {
+
+bool _validId(const QString &id)
+{
+    static const QRegularExpression digits(QStringLiteral("^[1-9][0-9]*$"));
+    return digits.match(id).hasMatch();
+}
+
+} // namespace
+
+QCoro::Task<> deleteBrevantDocument(Row row, DocumentDeleteExecute execute)
+{
+    const QString id = brevantDocumentId(row);
+    if (!_validId(id))
+        throw BrevantException(QStringLiteral("DOCUMENT_DELETE_INVALID"), BrevantException::serviceError);
+    Row fields{{QStringLiteral("Documento"), id}};
+    const QString stamp = documentDeleteStamp(row);
+    if (!stamp.isEmpty())
+        fields.insert(QStringLiteral("Data_Alteracao"), stamp);
+    const RowList rows = co_await execute(QStringLiteral("Document.Delete"), id, std::move(fields));
+    for (const Row &reply : rows) {
+        if (reply.value(u"Documento").trimmed() == id && reply.value(u"Eliminado").trimmed() == u"1")
+            co_return;
+    }
+    throw BrevantException(QStringLiteral("DOCUMENT_DELETE_NOT_CONFIRMED"), BrevantException::serviceError);
+}

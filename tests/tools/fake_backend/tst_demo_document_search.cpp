@@ -1,0 +1,86 @@
+// The document search on the demo back end: its lists, 300 documents of the
+// last year served 50 a page, and a number found everywhere.
+#include "demo_document_search.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_document_search.h"
+#include "screens/workspace/workspace_filters.h"
+#include "screens/workspace/workspace_modules.h"
+#include "services/brevant_service.h"
+#include "texts/pos_locale_controller.h"
+
+#include <QDate>
+#include <QTest>
+
+using TestSupport::run;
+
+namespace {
+
+const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Padaria Central"),
+                              QStringLiteral("demo"), QStringLiteral("PT")};
+
+} // namespace
+
+class TestDemoDocumentSearch : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    std::unique_ptr<WorkspaceController> _workspace;
+
+private Q_SLOTS:
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        installDemoDocumentSearch(*_backend);
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _workspace = std::make_unique<WorkspaceController>(_service, _session);
+        _workspace->selectModule(WorkspaceModules::documentSearch);
+        QTRY_VERIFY(!_workspace->loading());
+    }
+
+    void cleanup()
+    {
+        _workspace.reset();
+        _service.reset();
+        delete _backend;
+    }
+
+    void aYearOfDocumentsIsServedFiftyAPage()
+    {
+        WorkspaceDocumentSearch search(*_workspace);
+        QVERIFY(run(search.prepare()).ok());
+        QCOMPARE(_workspace->filters().documentSearchFilters().currency, "EUR");
+        QCOMPARE(search.documentTypes().size(), 5);
+        QCOMPARE(search.customers().size(), 8);
+
+        WorkspaceFilters::DocumentSearchFilters filters = _workspace->filters().documentSearchFilters();
+        filters.startDate = QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        filters.currency = "%";
+        _workspace->filters().setDocumentSearchFilters(filters);
+        QVERIFY(run(search.search()).ok());
+        QCOMPARE(_workspace->rows().size(), 50);
+        QCOMPARE(_workspace->total(), 300);
+        QVERIFY(*run(search.requireRows(0)).value);
+        QCOMPARE(_workspace->rows().size(), 300);
+        QCOMPARE(_backend->requestsFor("Document.Search").size(), 6);
+    }
+
+    void aNumberIsFoundWhateverTheDates()
+    {
+        WorkspaceDocumentSearch search(*_workspace);
+        _workspace->setSearchText("17", false);
+        QVERIFY(run(search.search()).ok());
+        QCOMPARE(_workspace->total(), 1);
+        QCOMPARE(_workspace->rows().first().value(u"Numero_Documento"), "17");
+    }
+};
+
+QTEST_MAIN(TestDemoDocumentSearch)
+#include "tst_demo_document_search.moc"

@@ -1,0 +1,115 @@
+#include "demo_document_search.h"
+
+#include "fake_backend.h"
+
+#include <QDate>
+#include <memory>
+
+namespace {
+
+using Request = FakeBackend::Request;
+
+constexpr int _pageSize = 50;
+
+const QList<std::pair<QString, QString>> _customers{
+    {"C0001", "Padaria Central, Lda."}, {"C0002", "Café Avenida"},        {"C0003", "Maria Fernandes"},
+    {"C0004", "Talho Silva & Filhos"},  {"C0005", "Mercearia do Bairro"}, {"C0006", "Restaurante O Pátio"},
+    {"C0007", "Pastelaria Estrela"},    {"C0008", "Hotel Miramar"},
+};
+
+const QList<std::pair<QString, QString>> _types{{"FT", "Fatura"},
+                                                {"FS", "Fatura simplificada"},
+                                                {"FR", "Fatura-recibo"},
+                                                {"NC", "Nota de crédito"},
+                                                {"GR", "Guia de remessa"}};
+
+QString _money(qint64 cents)
+{
+    return QStringLiteral("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+}
+
+// Spread over the last 365 days, newest first.
+RowList _documents()
+{
+    RowList rows;
+    const QDate today = QDate::currentDate();
+    for (int i = 0; i < 300; ++i) {
+        const QDate date = today.addDays(-(i * 365) / 300);
+        const auto &[type, description] = _types[(i * 7) % _types.size()];
+        const auto &[code, name] = _customers[(i * 5) % _customers.size()];
+        const int number = 300 - i;
+        const qint64 total = 1250 + (qint64(i) * 3791) % 98000;
+        const bool cancelled = i % 23 == 7;
+        const bool closed = !cancelled && i % 3 != 0;
+        const qint64 debt = closed || cancelled ? 0 : total / (1 + i % 2);
+        rows << Row{{"Documento", QString::number(1000 + number)},
+                    {"Tipo_Documento", type},
+                    {"Descricao_Tipo_Documento", description},
+                    {"Serie", QString::number(date.year())},
+                    {"Numero_Documento", QString::number(number)},
+                    {"Numero_Visivel", QStringLiteral("%1 %2/%3").arg(type).arg(date.year()).arg(number)},
+                    {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
+                    {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
+                    {"Entidade", code},
+                    {"Nome_Entidade", name},
+                    {"Moeda", i % 29 == 3 ? QStringLiteral("USD") : QStringLiteral("EUR")},
+                    {"Valor_Total", _money(total)},
+                    {"Valor_Divida", _money(debt)},
+                    {"Anulado", cancelled ? "1" : "0"},
+                    {"Fechado", closed ? "1" : "0"},
+                    {"Interno", "0"},
+                    {"Sistema", "Brevant"}};
+    }
+    return rows;
+}
+
+bool _matches(const QString &wanted, const QString &value)
+{
+    return wanted.isEmpty() || wanted == u"%" || wanted.compare(value, Qt::CaseInsensitive) == 0;
+}
+
+FakeBackend::Reply _search(const RowList &documents, const Request &request)
+{
+    const Row fields = request.children(QStringLiteral("xml"));
+    const QString start = fields.value(u"Inicio", "1900-01-01");
+    const QString end = fields.value(u"Fim", "2099-12-31");
+    RowList found;
+    for (const Row &row : documents) {
+        const QString date = row.value(u"Data_Documento");
+        if (date < start || date > end || !_matches(fields.value(u"Entidade"), row.value(u"Entidade"))
+            || !_matches(fields.value(u"Tipo_Documento"), row.value(u"Tipo_Documento"))
+            || !_matches(fields.value(u"Moeda"), row.value(u"Moeda")))
+            continue;
+        const QString number = fields.value(u"Numero_Documento", "%").trimmed();
+        if (number != u"%" && !number.isEmpty() && row.value(u"Numero_Documento") != number
+            && row.value(u"Numero_Visivel").compare(number, Qt::CaseInsensitive) != 0)
+            continue;
+        found << row;
+    }
+    const int page = qMax(0, request.elementText(QStringLiteral("Page")).toInt());
+    RowList rows = found.mid(qsizetype(page) * _pageSize, _pageSize);
+    if (!rows.isEmpty())
+        rows.first().insert(QStringLiteral("Total"), QString::number(found.size()));
+    return FakeBackend::ok(FakeBackend::rows(rows));
+}
+
+} // namespace
+
+void installDemoDocumentSearch(FakeBackend &backend)
+{
+    const auto documents = std::make_shared<const RowList>(_documents());
+    backend.setResponder(QStringLiteral("Document.Search"),
+                         [documents](const Request &request) { return _search(*documents, request); });
+    backend.setReply(
+        QStringLiteral("Document.Search.Lookup.Currency"),
+        FakeBackend::ok(FakeBackend::rows({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}, {"Predefinida", "1"}},
+                                           Row{{"Moeda", "USD"}, {"Descricao", "Dólar americano"}}})));
+    RowList types;
+    for (const auto &[code, description] : _types)
+        types << Row{{"Tipo_Documento", code}, {"Descricao", description}};
+    backend.setReply(QStringLiteral("Document.Search.Lookup.DocumentType"), FakeBackend::ok(FakeBackend::rows(types)));
+    RowList customers;
+    for (const auto &[code, name] : _customers)
+        customers << Row{{"Entidade", code}, {"Nome", name}};
+    backend.setReply(QStringLiteral("Document.Search.Entity.Query"), FakeBackend::ok(FakeBackend::rows(customers)));
+}
