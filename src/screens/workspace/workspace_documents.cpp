@@ -72,14 +72,19 @@ QCoro::Task<> WorkspaceDocuments::prepare()
     co_await types;
     if (!self)
         co_return;
-    ensureEntity();
     WorkspaceFilters &filters = _workspace.filters();
+    const WorkspaceFilters::DocumentFilters before = filters.documentFilters();
+    ensureEntity();
     if (filters.documentFilters().type.trimmed().isEmpty() && !filters.documentTypes().isEmpty()) {
         WorkspaceFilters::DocumentFilters chosen = filters.documentFilters();
         chosen.type = filters.documentTypes().first().code;
         filters.setDocumentFilters(chosen);
     }
-    co_await _workspace.load();
+    // Choosing the module loaded the list already: read it again only when
+    // the lists brought a customer or a type to filter by.
+    const WorkspaceFilters::DocumentFilters &after = filters.documentFilters();
+    if (after.entityCode != before.entityCode || after.type != before.type)
+        co_await _workspace.load();
 }
 
 QCoro::Task<> WorkspaceDocuments::loadEntities()
