@@ -76,9 +76,8 @@ QString _numberCell(const QString &text, int decimals)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("—");
-    bool ok = false;
-    const double value = QString(trimmed).replace(u',', u'.').toDouble(&ok);
-    return ok ? bvFormatNumber(value, decimals) : text;
+    const auto value = DocumentRules::displayNumber(trimmed);
+    return value ? bvFormatNumber(*value, decimals) : text;
 }
 
 QString _product(const Row &line)

@@ -1,5 +1,7 @@
 #include "services/documents/document_search_rows.h"
 
+#include "support/money_text.h"
+
 #include <QStringList>
 #include <algorithm>
 
@@ -75,11 +77,10 @@ QString _sortText(const QString &label, const Row &row, const DocumentSearchCell
     return documentSearchCell(label, row, owner);
 }
 
-double _number(QString text)
+// Grouped amounts ("1.234,50") read as the money reader reads them.
+double _number(const QString &text)
 {
-    bool ok = false;
-    const double value = text.replace(u',', u'.').trimmed().toDouble(&ok);
-    return ok ? value : 0.0;
+    return MoneyText::readNumberIfValid(text.trimmed()).value_or(0.0);
 }
 
 } // namespace
