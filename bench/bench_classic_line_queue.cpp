@@ -16,7 +16,7 @@
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/global_data.h"
-#include "screens/pos/classic_workspace.h"
+#include "screens/pos/sales/classic_workspace.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

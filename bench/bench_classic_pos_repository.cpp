@@ -24,7 +24,7 @@
 #include "task_runner.h"
 
 #include "pos/models/global_data.h"
-#include "pos/services/classic_pos_repository.h"
+#include "pos/services/tickets/classic_pos_repository.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -7,7 +7,7 @@
 #include "fake_backend.h"
 #include "ratio_reporter.h"
 
-#include "pos/services/pos_soap_rows.h"
+#include "pos/services/transport/pos_soap_rows.h"
 
 #include <QXmlStreamReader>
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "paired.h"
 #include "sample_receipts.h"
 
-#include "pos/services/thermal_ticket_builder.h"
+#include "pos/services/printing/thermal_ticket_builder.h"
 
 #include <QCoreApplication>
 

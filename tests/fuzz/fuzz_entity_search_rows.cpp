@@ -1,5 +1,5 @@
 // Entity search rows from any bytes: only XmlParseException may come out.
-#include "pos/services/entity_search_rows.h"
+#include "pos/services/customers/entity_search_rows.h"
 #include "support/xml_parse_exception.h"
 
 #include <QString>

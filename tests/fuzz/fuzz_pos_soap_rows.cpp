@@ -1,6 +1,6 @@
 // Point-of-sale reply rows from any bytes: only FormatException (its
 // XmlParseException among them) may come out.
-#include "pos/services/pos_soap_rows.h"
+#include "pos/services/transport/pos_soap_rows.h"
 #include "support/format_exception.h"
 
 #include <QString>

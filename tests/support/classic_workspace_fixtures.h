@@ -4,7 +4,7 @@
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
-#include "screens/pos/classic_workspace.h"
+#include "screens/pos/sales/classic_workspace.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_translation_assets.h"

@@ -2,7 +2,7 @@
 
 #include "demo_shop_data.h"
 
-#include "screens/pos/classic_workspace.h"
+#include "screens/pos/sales/classic_workspace.h"
 
 #include <QElapsedTimer>
 #include <QFile>

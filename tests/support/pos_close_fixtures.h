@@ -4,7 +4,7 @@
 
 #include "pos/models/global_data.h"
 #include "pos/services/close/pos_close_flow.h"
-#include "pos/services/pos_close_request.h"
+#include "pos/services/close/pos_close_request.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "task_runner.h"
 
 #include "pos/models/global_data.h"
-#include "pos/services/pos_error.h"
+#include "pos/services/transport/pos_error.h"
 
 #include <QCoroTask>
 #include <QStringList>

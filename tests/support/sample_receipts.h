@@ -3,7 +3,7 @@
 #include "pos/models/app_config.h"
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice.h"
-#include "pos/services/escpos_generator.h"
+#include "pos/services/printing/escpos_generator.h"
 #include "texts/pos_document_language.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "pos/services/escpos_code_page.h"
-#include "pos/services/escpos_generator.h"
+#include "pos/services/printing/escpos_code_page.h"
+#include "pos/services/printing/escpos_generator.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -2,8 +2,8 @@
 
 #include "platform/bluetooth_printer_link.h"
 #include "platform/preference_store.h"
-#include "pos/services/configuration_pin_service.h"
-#include "pos/services/shared_functions.h"
+#include "pos/services/device/configuration_pin_service.h"
+#include "pos/services/transport/shared_functions.h"
 #include "screens/settings/config_voice_options.h"
 #include "services/config_service.h"
 #include "services/login_credentials.h"

@@ -1,6 +1,6 @@
 #include "screens/settings/config_voice_options.h"
 
-#include "pos/services/pos_tts_service.h"
+#include "pos/services/device/pos_tts_service.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"

@@ -1,6 +1,6 @@
 #include "screens/settings/configuration_pin_dialog.h"
 
-#include "pos/services/configuration_pin_service.h"
+#include "pos/services/device/configuration_pin_service.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"

@@ -1,7 +1,7 @@
 #include "screens/sign_in/ferv_app.h"
 
 #include "models/app_brand.h"
-#include "pos/services/pos_error.h"
+#include "pos/services/transport/pos_error.h"
 #include "screens/sign_in/app_startup_failure.h"
 #include "screens/sign_in/app_startup_splash.h"
 #include "screens/sign_in/ferv_app_controller.h"

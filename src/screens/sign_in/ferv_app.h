@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/services/pos_session_navigation.h"
+#include "pos/services/transport/pos_session_navigation.h"
 
 #include <QCoroTask>
 #include <QMargins>

@@ -14,7 +14,7 @@
 #include "screens/finance/fiscal_view_controller.h"
 #include "screens/kanban/kanban_screen.h"
 
-#include "screens/pos/embedded_pos_screen.h"
+#include "screens/pos/host/embedded_pos_screen.h"
 #include "screens/repairs/ferv_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/workspace/current_account_view.h"

@@ -9,7 +9,7 @@
 #include "platform/secure_store.h"
 #include "platform/text_to_speech.h"
 #include "platform/tls_trust.h"
-#include "pos/services/configuration_pin_service.h"
+#include "pos/services/device/configuration_pin_service.h"
 #include "screens/settings/config_controller.h"
 #include "screens/settings/config_screen.h"
 #include "screens/settings/configuration_pin_dialog.h"

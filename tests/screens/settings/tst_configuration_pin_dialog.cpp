@@ -4,7 +4,7 @@
 
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "pos/services/configuration_pin_service.h"
+#include "pos/services/device/configuration_pin_service.h"
 #include "screens/settings/configuration_pin_dialog.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"

@@ -3,8 +3,8 @@
 // point-of-sale session outside the host warns and goes back to sign-in.
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
-#include "pos/services/pos_error.h"
-#include "pos/services/pos_session_navigation.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_session_navigation.h"
 #include "screens/sign_in/ferv_app.h"
 #include "screens/sign_in/ferv_app_controller.h"
 #include "screens/sign_in/login_screen.h"

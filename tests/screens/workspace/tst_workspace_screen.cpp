@@ -10,7 +10,7 @@
 #include "screens/finance/fiscal_view.h"
 #include "screens/finance/fiscal_view_controller.h"
 
-#include "screens/pos/embedded_pos_screen.h"
+#include "screens/pos/host/embedded_pos_screen.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/read_only_bv_form.h"

@@ -4,9 +4,9 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "pos/services/classic_pos_repository.h"
-#include "pos/services/pos_produto_parsers.h"
-#include "pos/services/product_image_cache.h"
+#include "pos/services/tickets/classic_pos_repository.h"
+#include "pos/services/tickets/pos_produto_parsers.h"
+#include "pos/services/tickets/product_image_cache.h"
 #include "support/money_text.h"
 
 #include <QFile>

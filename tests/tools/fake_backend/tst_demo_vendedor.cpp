@@ -10,7 +10,7 @@
 
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
-#include "pos/services/pos_service.h"
+#include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 #include "texts/pos_text.h"

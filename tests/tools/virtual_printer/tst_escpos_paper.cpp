@@ -2,8 +2,8 @@
 // golden receipts: the 58 mm paper carries the 32-column text line for
 // line, and every printed QR code reads back as the document's QR text.
 #include "escpos_paper.h"
-#include "pos/services/pos_invoice_portugal_text_formatter.h"
-#include "pos/services/thermal_ticket_builder.h"
+#include "pos/services/receipt/pos_invoice_portugal_text_formatter.h"
+#include "pos/services/printing/thermal_ticket_builder.h"
 #include "sample_receipts.h"
 
 #include <QGuiApplication>

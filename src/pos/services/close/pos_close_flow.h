@@ -4,10 +4,10 @@
 #include "pos/models/linha_pos.h"
 #include "pos/models/pos_entity_search_result.h"
 #include "pos/models/pos_invoice.h"
-#include "pos/services/classic_payment_request.h"
-#include "pos/services/pos_close_request.h"
-#include "pos/services/pos_fiscal_data.h"
-#include "pos/services/pos_iva_parser.h"
+#include "pos/services/close/classic_payment_request.h"
+#include "pos/services/close/pos_close_request.h"
+#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/services/close/pos_iva_parser.h"
 #include "texts/pos_text.h"
 
 #include <QCoroTask>

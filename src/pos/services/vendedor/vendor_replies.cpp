@@ -1,8 +1,8 @@
 #include "pos/services/vendedor/vendor_replies.h"
 
-#include "pos/services/entity_search_rows.h"
-#include "pos/services/pos_reply_judge.h"
-#include "pos/services/pos_reply_reader.h"
+#include "pos/services/customers/entity_search_rows.h"
+#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_reply_reader.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 // chosen customer's delivery addresses.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
-#include "pos/services/pos_service.h"
+#include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "services/config_service.h"
 #include "support/task_starter.h"

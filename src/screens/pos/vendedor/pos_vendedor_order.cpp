@@ -1,7 +1,7 @@
 // The order: article search, one line sent per tap, and the close.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
-#include "pos/services/pos_service.h"
+#include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
 

@@ -2,7 +2,7 @@
 
 #include "models/entity_color.h"
 #include "pos/services/vendedor/vendor_replies.h"
-#include "screens/pos/pos_pedido_widgets.h"
+#include "screens/pos/sales/pos_pedido_widgets.h"
 #include "screens/pos/vendedor/vendor_lookup_field.h"
 #include "screens/pos/vendedor/vendor_result_list.h"
 #include "screens/pos/vendedor/vendor_widgets.h"

@@ -1,7 +1,7 @@
 // The customer search and the choice of a customer, which fills the form.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
-#include "pos/services/pos_service.h"
+#include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
 

@@ -3,7 +3,7 @@
 // already holds the number.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
-#include "pos/services/pos_service.h"
+#include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"

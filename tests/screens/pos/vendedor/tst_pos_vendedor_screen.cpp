@@ -5,8 +5,8 @@
 
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
-#include "screens/pos/pos_pedido_widgets.h"
-#include "screens/pos/pos_terminal_screens.h"
+#include "screens/pos/sales/pos_pedido_widgets.h"
+#include "screens/pos/host/pos_terminal_screens.h"
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
 #include "texts/pos_text.h"
 

@@ -1,0 +1,350 @@
+#include "pos/services/close/pos_close_attempt_store.h"
+
+#include "platform/secure_store.h"
+#include "pos/models/global_data.h"
+#include "support/format_exception.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QTimer>
+#include <algorithm>
+#include <coroutine>
+#include <utility>
+
+const QString PosCloseAttemptStore::keyPrefix = QStringLiteral("pos.close.pending.");
+const QString PosCloseAttemptStore::indexKey = QStringLiteral("pos.close.index");
+
+namespace {
+
+Q_LOGGING_CATEGORY(_closeStore, "brevant.pos.closes")
+
+const QByteArray _uncertainText = QStringLiteral("Fecho pendente de confirmação. Consulte o histórico. Só é possível "
+                                                 "repetir o mesmo pedido, com o mesmo ComID.")
+                                      .toUtf8();
+
+// The keys of the closes whose send (or forget) has not finished.
+QSet<QString> &_running()
+{
+    static QSet<QString> running;
+    return running;
+}
+
+struct RunningMark {
+    QString key;
+    ~RunningMark() { _running().remove(key); }
+};
+
+// The index is one entry shared by every ticket: its read, change and write
+// run one at a time, in the order they asked.
+class IndexLock {
+public:
+    struct Acquire {
+        IndexLock *lock;
+        bool await_ready() const noexcept
+        {
+            if (lock->_held)
+                return false;
+            lock->_held = true;
+            return true;
+        }
+        void await_suspend(std::coroutine_handle<> waiter) { lock->_waiters.append(waiter); }
+        void await_resume() const noexcept { }
+    };
+
+    Acquire acquire() { return Acquire{this}; }
+
+    void release()
+    {
+        if (_waiters.isEmpty()) {
+            _held = false;
+            return;
+        }
+        // The lock passes straight to the next waiter, which resumes from the
+        // event loop rather than inside this holder's unwinding.
+        const std::coroutine_handle<> next = _waiters.takeFirst();
+        QTimer::singleShot(0, [next] { next.resume(); });
+    }
+
+private:
+    bool _held = false;
+    QList<std::coroutine_handle<>> _waiters;
+};
+
+IndexLock &_indexLock()
+{
+    static IndexLock lock;
+    return lock;
+}
+
+struct IndexHold {
+    ~IndexHold() { _indexLock().release(); }
+};
+
+struct Entry {
+    QString fingerprint;
+    QString comId;
+    std::optional<QString> response;
+};
+
+QString _sha256Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString _jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+// Written by hand to keep the keys in their documented order.
+QString _encode(const Entry &entry)
+{
+    QString out = QStringLiteral("{\"fingerprint\":") + _jsonString(entry.fingerprint) + QStringLiteral(",\"comId\":")
+        + _jsonString(entry.comId);
+    if (entry.response)
+        out += QStringLiteral(",\"response\":") + _jsonString(*entry.response);
+    return out + u'}';
+}
+
+std::optional<QJsonObject> _object(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+Entry _decode(const QString &text)
+{
+    const std::optional<QJsonObject> object = _object(text);
+    if (!object)
+        throw FormatException(QStringLiteral("O registo do fecho pendente está danificado."));
+    Entry entry;
+    entry.fingerprint = object->value(u"fingerprint").toString();
+    entry.comId = object->value(u"comId").toString();
+    if (object->value(u"response").isString())
+        entry.response = object->value(u"response").toString();
+    return entry;
+}
+
+QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const PosPendingCloseSummary &summary)
+{
+    return QJsonObject{
+        {QStringLiteral("apiUrl"), session.apiUrl()},
+        {QStringLiteral("company"), session.empresa()},
+        {QStringLiteral("ticket"), ticket},
+        {QStringLiteral("recordedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+        {QStringLiteral("table"), summary.table},
+        {QStringLiteral("documentType"), summary.documentType},
+        {QStringLiteral("series"), summary.series},
+        {QStringLiteral("amount"), summary.amount},
+        {QStringLiteral("total"), summary.total},
+        {QStringLiteral("taxId"), summary.taxId},
+        {QStringLiteral("customerName"), summary.customerName},
+        {QStringLiteral("lineCount"), summary.lineCount},
+    };
+}
+
+PosPendingCloseRecord _recordFromIndex(const QString &key, const QJsonObject &item)
+{
+    PosPendingCloseRecord record;
+    record.key = key;
+    record.apiUrl = item.value(u"apiUrl").toString();
+    record.company = item.value(u"company").toString();
+    record.ticket = item.value(u"ticket").toString();
+    record.recordedAt = QDateTime::fromString(item.value(u"recordedAt").toString(), Qt::ISODateWithMs);
+    record.summary.table = item.value(u"table").toString();
+    record.summary.documentType = item.value(u"documentType").toString();
+    record.summary.series = item.value(u"series").toString();
+    record.summary.amount = item.value(u"amount").toString();
+    record.summary.total = item.value(u"total").toString();
+    record.summary.taxId = item.value(u"taxId").toString();
+    record.summary.customerName = item.value(u"customerName").toString();
+    record.summary.lineCount = item.value(u"lineCount").toInt();
+    return record;
+}
+
+// The index as stored; an index that does not read is taken as empty, so a
+// damaged one never blocks a close (its entries still refuse other requests).
+QCoro::Task<QJsonObject> _readIndex(std::shared_ptr<SecureStore> store)
+{
+    const std::optional<QString> text = co_await store->read(PosCloseAttemptStore::indexKey);
+    if (!text)
+        co_return QJsonObject();
+    const std::optional<QJsonObject> index = _object(*text);
+    if (!index)
+        qCWarning(_closeStore) << "the list of pending closes does not read; it starts again";
+    co_return index.value_or(QJsonObject());
+}
+
+QCoro::Task<> _writeIndex(std::shared_ptr<SecureStore> store, QJsonObject index)
+{
+    if (index.isEmpty()) {
+        co_await store->remove(PosCloseAttemptStore::indexKey);
+        co_return;
+    }
+    co_await store->write(PosCloseAttemptStore::indexKey,
+                          QString::fromUtf8(QJsonDocument(index).toJson(QJsonDocument::Compact)));
+}
+
+QCoro::Task<> _addToIndex(std::shared_ptr<SecureStore> store, QString key, QJsonObject item)
+{
+    co_await _indexLock().acquire();
+    IndexHold hold;
+    QJsonObject index = co_await _readIndex(store);
+    index.insert(key, item);
+    co_await _writeIndex(store, index);
+}
+
+// A stale index item only costs a read when closes are listed, so a failure
+// here is logged and the deletion stands.
+QCoro::Task<> _removeFromIndex(std::shared_ptr<SecureStore> store, QString key)
+{
+    try {
+        co_await _indexLock().acquire();
+        IndexHold hold;
+        QJsonObject index = co_await _readIndex(store);
+        if (index.contains(key)) {
+            index.remove(key);
+            co_await _writeIndex(store, index);
+        }
+    } catch (const SecureStoreException &error) {
+        qCWarning(_closeStore) << "a pending close was deleted but stays listed:" << error.detail();
+    }
+}
+
+} // namespace
+
+PosCloseUncertainException::PosCloseUncertainException() = default;
+
+const char *PosCloseUncertainException::what() const noexcept
+{
+    return _uncertainText.constData();
+}
+
+QString PosCloseUncertainException::text()
+{
+    return QString::fromUtf8(_uncertainText);
+}
+
+QString PosCloseAttemptStore::_key(const GlobalData &session, const QString &ticket)
+{
+    return keyPrefix + _sha256Hex(session.apiUrl() + u'|' + session.empresa() + u'|' + ticket);
+}
+
+bool PosCloseAttemptStore::isRunning(const QString &key)
+{
+    return _running().contains(key);
+}
+
+QCoro::Task<QString> PosCloseAttemptStore::send(AcceptanceCheck accept, RequestWriter writer, QString fingerprintText,
+                                                GlobalData session, ComIdMaker makeComId, QString ticket,
+                                                Transport transport, PosPendingCloseSummary summary)
+{
+    const QString key = _key(session, ticket);
+    // Consulted and filled in one step: two sends of one ticket never both
+    // reach the secure store.
+    if (_running().contains(key))
+        throw PosCloseUncertainException();
+    _running().insert(key);
+    RunningMark running{key};
+
+    const QString fingerprint = _sha256Hex(writer(QString()) + u'|' + fingerprintText);
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    const std::optional<QString> stored = co_await store->read(key);
+    Entry entry;
+    if (stored) {
+        entry = _decode(*stored);
+        if (entry.fingerprint != fingerprint || entry.comId.isEmpty())
+            throw PosCloseUncertainException();
+    } else {
+        entry = Entry{fingerprint, makeComId(), std::nullopt};
+        // Listed first, then recorded, and only then sent: a crash at any
+        // point leaves either nothing sent or a close that can be found.
+        co_await _addToIndex(store, key, _summaryJson(session, ticket, summary));
+        co_await store->write(key, _encode(entry));
+    }
+    const QString request = writer(entry.comId);
+    if (entry.response)
+        co_return *entry.response;
+
+    const std::optional<QString> reply = co_await transport(request);
+    if (!reply || reply->trimmed().isEmpty())
+        throw PosCloseUncertainException();
+    if (accept(*reply, entry.comId)) {
+        entry.response = *reply;
+        co_await store->write(key, _encode(entry));
+    }
+    co_return *reply;
+}
+
+QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData session, QString ticket)
+{
+    const QString key = _key(session, ticket);
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    co_await store->remove(key);
+    co_await _removeFromIndex(store, key);
+}
+
+QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
+{
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    co_await _indexLock().acquire();
+    IndexHold hold;
+    QJsonObject index = co_await _readIndex(store);
+    QList<PosPendingCloseRecord> records;
+    QStringList stale;
+    for (auto it = index.constBegin(); it != index.constEnd(); ++it) {
+        PosPendingCloseRecord record = _recordFromIndex(it.key(), it.value().toObject());
+        record.running = isRunning(record.key);
+        const std::optional<QString> stored = co_await store->read(record.key);
+        if (!stored) {
+            // Listed, then never recorded (nothing was sent), or deleted and
+            // still listed; a send running now records it in a moment.
+            if (!record.running)
+                stale.append(record.key);
+            continue;
+        }
+        record.entryText = *stored;
+        if (_object(*stored).has_value()) {
+            const Entry entry = _decode(*stored);
+            record.comId = entry.comId;
+            record.response = entry.response;
+        } else {
+            record.readable = false;
+        }
+        records.append(record);
+    }
+    if (!stale.isEmpty()) {
+        for (const QString &key : std::as_const(stale))
+            index.remove(key);
+        co_await _writeIndex(store, index);
+    }
+    std::stable_sort(
+        records.begin(), records.end(),
+        [](const PosPendingCloseRecord &a, const PosPendingCloseRecord &b) { return a.recordedAt < b.recordedAt; });
+    co_return records;
+}
+
+QCoro::Task<bool> PosCloseAttemptStore::forget(PosPendingCloseRecord record)
+{
+    if (_running().contains(record.key))
+        co_return false;
+    _running().insert(record.key);
+    RunningMark running{record.key};
+
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    const std::optional<QString> stored = co_await store->read(record.key);
+    if (stored && *stored != record.entryText)
+        co_return false;
+    if (stored)
+        co_await store->remove(record.key);
+    co_await _removeFromIndex(store, record.key);
+    co_return true;
+}

@@ -1,0 +1,276 @@
+#include "pos/services/close/pos_pending_close_review.h"
+
+#include "pos/models/global_data.h"
+#include "pos/services/tickets/classic_ticket_reading.h"
+#include "pos/services/close/pos_partial_close_contract.h"
+#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_service.h"
+#include "pos/services/transport/pos_soap_rows.h"
+#include "services/customer_document_policy.h"
+#include "support/format_exception.h"
+#include "support/money_text.h"
+#include "texts/ferv_text.h"
+
+#include <QLocale>
+#include <QLoggingCategory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(_review, "brevant.pos.closes")
+
+bool _sameOrUnknown(const QString &a, const QString &b)
+{
+    const QString left = a.trimmed().toUpper();
+    const QString right = b.trimmed().toUpper();
+    return left.isEmpty() || right.isEmpty() || left == right;
+}
+
+QString _lettersAndDigits(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.isLetterOrNumber())
+            out += c.toUpper();
+    }
+    return out;
+}
+
+// With or without a country prefix, one number ends the other.
+bool _sameTaxIdOrUnknown(const QString &closeTaxId, const QString &documentTaxId)
+{
+    if (!CustomerDocumentPolicy::hasTaxId(closeTaxId))
+        return true;
+    const QString a = _lettersAndDigits(closeTaxId);
+    const QString b = _lettersAndDigits(documentTaxId);
+    return b.isEmpty() || a.endsWith(b) || b.endsWith(a);
+}
+
+std::optional<qint64> _cents(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const std::optional<qint64> cents = MoneyText::readCents(text);
+    if (!cents)
+        return std::nullopt;
+    return *cents < 0 ? -*cents : *cents;
+}
+
+QString _issuedTicket(const PosPendingCloseRecord &close)
+{
+    if (!close.response)
+        return {};
+    try {
+        return PosPartialCloseContract::parseAck(*close.response, close.comId).issuedTicket;
+    } catch (const FormatException &) {
+        return {};
+    }
+}
+
+const QString _checkFirst = QStringLiteral("Consulte o histórico antes de confirmar ou descartar este fecho.");
+
+// Forgets the close as it was checked, and says so in the log: the trace of
+// a decision that lets a ticket be closed again.
+QCoro::Task<> _forget(PosPendingCloseCheck check, const char *decision)
+{
+    const bool forgotten = co_await PosCloseAttemptStore::forget(check.close);
+    if (!forgotten)
+        throw PosPendingCloseRefused(
+            QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
+    qCInfo(_review) << "pending close" << decision << "- ticket" << check.close.ticket << "ComId" << check.close.comId
+                    << "documents shown" << check.documents.size();
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<PosHistoryDocument>>> PosPendingCloseReview::serverHistory(GlobalData session,
+                                                                                           QString ticket)
+{
+    Q_UNUSED(ticket) // the server lists its latest documents, whichever ticket they came from
+    PosServiceEnvelope envelope(session, PosService::newComId(session), u"POS.Get");
+    envelope.version(u"0.2").query(u"%");
+    const std::optional<QString> reply = co_await PosService::send(session, envelope);
+    if (!reply || reply->trimmed().isEmpty())
+        co_return std::nullopt;
+    // Zero rows read from a page that is no answer would say "no document".
+    const PosReplyVerdict verdict = PosReplyJudge::judge(*reply);
+    if (!verdict.envelope() || verdict.faulted() || verdict.refusingStatus()) {
+        qCWarning(_review) << "the document history was not a readable answer";
+        co_return std::nullopt;
+    }
+    co_return PosHistoryDocument::listFromRows(readPosSoapRows(*reply));
+}
+
+QCoro::Task<QList<PosPendingCloseRecord>> PosPendingCloseReview::pending(GlobalData session)
+{
+    const QList<PosPendingCloseRecord> all = co_await PosCloseAttemptStore::pendingCloses();
+    QList<PosPendingCloseRecord> mine;
+    for (const PosPendingCloseRecord &close : all) {
+        if (close.apiUrl == session.apiUrl() && close.company == session.empresa())
+            mine.append(close);
+    }
+    co_return mine;
+}
+
+QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData session, PosPendingCloseRecord close,
+                                                               HistoryReader history)
+{
+    if (PosCloseAttemptStore::isRunning(close.key))
+        throw PosPendingCloseRefused(QStringLiteral("Este fecho ainda está a ser enviado. Aguarde a resposta."));
+    PosPendingCloseCheck result{.close = close,
+                                .finding = PosPendingCloseFinding::unavailable,
+                                .documents = {},
+                                .issuedTicket = _issuedTicket(close)};
+    if (!result.issuedTicket.isEmpty()) {
+        result.finding = PosPendingCloseFinding::accepted;
+        co_return result;
+    }
+
+    std::optional<QList<PosHistoryDocument>> documents;
+    try {
+        std::optional<QList<PosHistoryDocument>> read = co_await history(session, close.ticket);
+        documents = std::move(read);
+    } catch (const FormatException &error) {
+        qCWarning(_review) << "the document history did not read:" << error.message();
+    }
+    if (!documents)
+        co_return result;
+    for (const PosHistoryDocument &document : std::as_const(*documents)) {
+        if (mayBe(close, document))
+            result.documents.append(document);
+    }
+    if (!result.documents.isEmpty())
+        result.finding = PosPendingCloseFinding::found;
+    else if (coversClose(*documents, close.recordedAt))
+        result.finding = PosPendingCloseFinding::notFound;
+    else
+        result.finding = PosPendingCloseFinding::unknown;
+    co_return result;
+}
+
+QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData session, PosPendingCloseRecord close)
+{
+    return check(std::move(session), std::move(close), serverHistory);
+}
+
+bool PosPendingCloseReview::coversClose(const QList<PosHistoryDocument> &documents, const QDateTime &recordedAt)
+{
+    if (!recordedAt.isValid())
+        return false;
+    const QDateTime latestCovering = recordedAt.addSecs(-coverMarginSeconds);
+    for (const PosHistoryDocument &document : documents) {
+        const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
+        if (date && date->isValid() && *date <= latestCovering)
+            return true;
+    }
+    return false;
+}
+
+QString PosPendingCloseReview::documentTicket(const PosPendingCloseCheck &check)
+{
+    if (check.finding == PosPendingCloseFinding::accepted)
+        return check.issuedTicket;
+    if (check.finding == PosPendingCloseFinding::found && check.documents.size() == 1)
+        return check.documents.front().ticket.trimmed();
+    return {};
+}
+
+bool PosPendingCloseReview::canConfirm(const PosPendingCloseCheck &check)
+{
+    return check.finding != PosPendingCloseFinding::unavailable;
+}
+
+bool PosPendingCloseReview::canDiscard(const PosPendingCloseCheck &check)
+{
+    return check.finding == PosPendingCloseFinding::notFound;
+}
+
+QCoro::Task<> PosPendingCloseReview::confirm(PosPendingCloseCheck check)
+{
+    if (!canConfirm(check))
+        throw PosPendingCloseRefused(_checkFirst);
+    co_await _forget(check, "confirmed by the user");
+}
+
+QCoro::Task<> PosPendingCloseReview::discard(PosPendingCloseCheck check)
+{
+    if (check.finding == PosPendingCloseFinding::found || check.finding == PosPendingCloseFinding::accepted)
+        throw PosPendingCloseRefused(
+            QStringLiteral("O histórico mostra um documento deste fecho; não pode ser descartado."));
+    if (!canDiscard(check))
+        throw PosPendingCloseRefused(_checkFirst);
+    co_await _forget(check, "discarded by the user, the history showing no document");
+}
+
+bool PosPendingCloseReview::mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
+                                  const QString &issuedTicket)
+{
+    const QString ticket = document.ticket.trimmed();
+    if (!ticket.isEmpty() && (ticket == close.ticket.trimmed() || ticket == issuedTicket.trimmed()))
+        return true;
+    const std::optional<qint64> closeTotal = _cents(close.summary.total);
+    const std::optional<qint64> documentTotal = _cents(document.total);
+    return closeTotal && documentTotal && *closeTotal == *documentTotal
+        && _sameOrUnknown(close.summary.documentType, document.documentType)
+        && _sameOrUnknown(close.summary.series, document.series)
+        && _sameTaxIdOrUnknown(close.summary.taxId, document.customerVat);
+}
+
+QString PosPendingCloseReview::title()
+{
+    return FervText::tr(QStringLiteral("Fechos por confirmar"));
+}
+
+QString PosPendingCloseReview::describe(const PosPendingCloseRecord &close)
+{
+    const QString recorded = close.recordedAt.isValid()
+        ? QLocale().toString(close.recordedAt.toLocalTime(), QLocale::ShortFormat)
+        : QStringLiteral("-");
+    const auto orDash = [](const QString &text) { return text.trimmed().isEmpty() ? QStringLiteral("-") : text; };
+    return FervText::format(QStringLiteral("Talão {p0}, mesa {p1}: {p2} série {p3}, total {p4}, registado em {p5}."),
+                            {orDash(close.ticket), orDash(close.summary.table), orDash(close.summary.documentType),
+                             orDash(close.summary.series), orDash(close.summary.total), recorded});
+}
+
+QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
+{
+    switch (check.finding) {
+    case PosPendingCloseFinding::accepted:
+        return FervText::format(
+            QStringLiteral("O servidor aceitou este fecho (talão emitido {p0}). Confirme para o dar por concluído."),
+            {check.issuedTicket});
+    case PosPendingCloseFinding::found:
+        return FervText::tr(
+            QStringLiteral("O histórico do servidor mostra um documento que corresponde a este fecho."));
+    case PosPendingCloseFinding::notFound:
+        return FervText::tr(QStringLiteral("O histórico do servidor não mostra nenhum documento deste fecho."));
+    case PosPendingCloseFinding::unknown:
+        return FervText::tr(QStringLiteral("O histórico do servidor não chega à hora deste fecho: não é possível "
+                                           "saber se o documento foi emitido. O fecho fica pendente."));
+    case PosPendingCloseFinding::unavailable:
+        break;
+    }
+    return FervText::tr(QStringLiteral("Não foi possível consultar o histórico de documentos. Tente novamente."));
+}
+
+QString PosPendingCloseReview::confirmWarning(const PosPendingCloseCheck &check)
+{
+    if (check.finding == PosPendingCloseFinding::notFound || check.finding == PosPendingCloseFinding::unknown)
+        return FervText::tr(QStringLiteral("O histórico não mostra este documento. Confirme só se souber que foi "
+                                           "emitido: ao confirmar, este fecho fica dado por concluído e o pedido "
+                                           "não volta a ser enviado."));
+    return FervText::tr(
+        QStringLiteral("Ao confirmar, este fecho fica dado por concluído e o pedido não volta a ser enviado."));
+}
+
+QString PosPendingCloseReview::discardWarning()
+{
+    return FervText::tr(QStringLiteral("Descarte só se tiver a certeza de que o documento não foi emitido. Depois de "
+                                       "descartar, o talão pode ser fechado de novo; se o documento afinal existir, "
+                                       "ficará emitido duas vezes."));
+}
+
+QString PosPendingCloseReview::receiptMissingText()
+{
+    return FervText::tr(QStringLiteral("O fecho ficou confirmado, mas o servidor ainda não tem os dados fiscais do "
+                                       "documento. Imprima o talão a partir do histórico."));
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/reports/pos_history_document.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+class GlobalData;
+
+// The review refused a step; its text is for the user (Portuguese source,
+// translated where it is shown).
+class PosPendingCloseRefused : public std::runtime_error {
+public:
+    explicit PosPendingCloseRefused(const QString &message)
+        : std::runtime_error(message.toStdString()), _message(message)
+    { }
+    const QString &message() const { return _message; }
+
+private:
+    QString _message;
+};
+
+// What the server's history says of a pending close.
+enum class PosPendingCloseFinding {
+    accepted, // the server's accepted reply is stored: the document exists
+    found, // the history shows a document that may be this close
+    notFound, // the history answered, reaches back past the close, and shows none
+    // The history answered but does not reach back to the close's time (no
+    // documents, or only later ones): it cannot show the close is missing.
+    unknown,
+    unavailable, // the history could not be read: nothing can be decided
+};
+
+struct PosPendingCloseCheck {
+    PosPendingCloseRecord close;
+    PosPendingCloseFinding finding = PosPendingCloseFinding::unavailable;
+    QList<PosHistoryDocument> documents; // the history's documents that may be this close
+    QString issuedTicket; // from the accepted reply
+};
+
+// The supervised way out of a partial close left pending: its request
+// carries the session identifier, so once the user has signed in again it
+// can never be repeated, and the ticket would stay refused for good. The
+// point of sale lists the pending closes, checks the server's history for
+// each, shows the finding and the documents, and only after the user's word
+// on a plain warning confirms it (the document exists) or discards it (it
+// does not). Nothing is confirmed or discarded without a check that read
+// the history, nor while a send of it is on its way.
+class PosPendingCloseReview {
+public:
+    // The server's latest documents (the ticket says which close is meant),
+    // or none when the history could not be read.
+    using HistoryReader =
+        std::function<QCoro::Task<std::optional<QList<PosHistoryDocument>>>(GlobalData session, QString ticket)>;
+
+    // The server's latest documents (POS.Get 0.2), as the history screen
+    // lists them; none without a reply or with one that is not a readable
+    // point-of-sale answer (an HTML page, a fault). Errors of the reader
+    // pass through.
+    static QCoro::Task<std::optional<QList<PosHistoryDocument>>> serverHistory(GlobalData session, QString ticket);
+
+    // The pending closes of the session's server and company, oldest first.
+    static QCoro::Task<QList<PosPendingCloseRecord>> pending(GlobalData session);
+    // Reads the history (not for a close whose accepted reply is stored) and
+    // keeps the documents that may be this close. "Not found" only when the
+    // history holds a document dated `coverMargin` or more before the close
+    // was recorded: else the close may lie beyond it. PosPendingCloseRefused
+    // while a send of it is on its way; an expired session passes through.
+    static QCoro::Task<PosPendingCloseCheck> check(GlobalData session, PosPendingCloseRecord close,
+                                                   HistoryReader history);
+    // The same against the server's history.
+    static QCoro::Task<PosPendingCloseCheck> check(GlobalData session, PosPendingCloseRecord close);
+    // After a check that read the history and the user's word: the close
+    // counts as done and its request is never sent again.
+    static QCoro::Task<> confirm(PosPendingCloseCheck check);
+    // After a check that found no document and the user's word: the record
+    // goes, so the ticket can be closed again.
+    static QCoro::Task<> discard(PosPendingCloseCheck check);
+
+    // Whether the history reaches back to a close recorded at `recordedAt`
+    // (UTC): some document's date (local time of the server) lies at least
+    // `coverMargin` before it, so a clock a little off cannot pass a later
+    // document for an earlier one.
+    static bool coversClose(const QList<PosHistoryDocument> &documents, const QDateTime &recordedAt);
+    static constexpr int coverMarginSeconds = 10 * 60;
+
+    // The ticket the confirmed document was issued from, for its receipt:
+    // the accepted reply's issued ticket, else that of the one document the
+    // history shows; empty when it is not known which.
+    static QString documentTicket(const PosPendingCloseCheck &check);
+
+    static bool canConfirm(const PosPendingCloseCheck &check);
+    static bool canDiscard(const PosPendingCloseCheck &check);
+
+    // A history document may be this close when it carries the close's
+    // ticket (or the issued ticket of an accepted reply), or, since a partial
+    // close's document may get a ticket of its own, when its type, series,
+    // total and customer tax number agree with the close. A doubtful match
+    // is shown rather than hidden: discarding an issued close is what could
+    // issue it twice.
+    static bool mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
+                      const QString &issuedTicket = {});
+
+    // Texts in the current language.
+    static QString title();
+    static QString describe(const PosPendingCloseRecord &close);
+    static QString findingText(const PosPendingCloseCheck &check);
+    static QString confirmWarning(const PosPendingCloseCheck &check);
+    static QString discardWarning();
+    static QString receiptMissingText();
+};

@@ -1,0 +1,276 @@
+#include "pos/services/mail/pos_email_suggestion_service.h"
+
+#include "platform/preference_store.h"
+#include "pos/services/customers/entity_search_rows.h"
+#include "pos/services/transport/pos_service.h"
+#include "support/xml_tree.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtDebug>
+#include <initializer_list>
+
+namespace {
+
+// Escaped documents are opened from these levels down to one below.
+constexpr int _deepestOpenedLevel = 2;
+
+const QString &_addressPattern()
+{
+    static const QString pattern = QStringLiteral(
+        "[A-Za-z0-9.!#$%&'*+/=?^_`{|}~-]+@[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+        "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+");
+    return pattern;
+}
+
+bool _hasRealVat(const QString &text)
+{
+    QString digits;
+    for (QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    return !digits.isEmpty() && digits != u"999999990";
+}
+
+// The first child whose name equals one of the names, ignoring case; its
+// trimmed text.
+QString _first(const Row &row, std::initializer_list<QStringView> names)
+{
+    for (const auto &[name, text] : row) {
+        for (QStringView wanted : names) {
+            if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+                return text.trimmed();
+        }
+    }
+    return QString();
+}
+
+QStringList _scan(const QString &text)
+{
+    static const QRegularExpression address(_addressPattern());
+    QStringList found;
+    for (auto match = address.globalMatch(text); match.hasNext();) {
+        const QString candidate = match.next().captured(0).trimmed();
+        if (isValidEmailAddress(candidate))
+            found.append(candidate);
+    }
+    return found;
+}
+
+void _walk(const XmlElement &root, int level, QStringList &found)
+{
+    XmlTree::walk(root, [&](const XmlElement &element) {
+        const QString text = element.text.trimmed();
+        if (element.name.toLower().contains(u"mail"))
+            found += _scan(text);
+        if (level <= _deepestOpenedLevel && text.startsWith(u'<') && text.contains(u'>')) {
+            if (const auto inner = XmlTree::parse(text))
+                _walk(*inner, level + 1, found);
+        }
+    });
+}
+
+// Addresses in the order found; the first of each address (ignoring case)
+// names it.
+class EmailCandidateCollector {
+public:
+    void add(const QString &email, const QString &source)
+    {
+        const QString address = email.trimmed();
+        if (!isValidEmailAddress(address) || _taken.contains(address.toLower()))
+            return;
+        _taken.insert(address.toLower());
+        _candidates.append({address, source});
+    }
+    void addAll(const QStringList &emails, const QString &source)
+    {
+        for (const QString &email : emails)
+            add(email, source);
+    }
+    const QList<PosEmailCandidate> &candidates() const { return _candidates; }
+
+private:
+    QList<PosEmailCandidate> _candidates;
+    QSet<QString> _taken;
+};
+
+QCoro::Task<QStringList> _entityEmails(std::shared_ptr<PosEmailLookups> lookups, QString entityCode)
+{
+    std::optional<QString> reply;
+    try {
+        std::optional<QString> answer = co_await lookups->readEntityDetail(entityCode);
+        reply = std::move(answer);
+    } catch (const std::exception &error) {
+        qWarning("e-mail suggestions: entity %s not read: %s", qPrintable(entityCode), error.what());
+    }
+    co_return emailsFromXmlResponse(reply.value_or(QString()));
+}
+
+// The code of the customer whose tax number is exactly `vat`; empty when
+// none is, or when the search fails.
+QCoro::Task<QString> _findEntityByVat(std::shared_ptr<PosEmailLookups> lookups, QString vat)
+{
+    std::optional<QString> reply;
+    try {
+        std::optional<QString> answer = co_await lookups->searchEntities(vat);
+        reply = std::move(answer);
+    } catch (const std::exception &error) {
+        qWarning("e-mail suggestions: customer search failed: %s", error.what());
+    }
+    if (!reply || reply->trimmed().isEmpty())
+        co_return QString();
+    try {
+        for (const Row &row : lookups->entitySearchRows(*reply)) {
+            if (normalizeVat(_first(row, {u"Contribuinte", u"VatNumber", u"NIF", u"Nif"})) == vat)
+                co_return _first(row, {u"Entidade", u"Entity", u"Numero"});
+        }
+    } catch (const std::exception &error) {
+        qWarning("e-mail suggestions: customer search reply not read: %s", error.what());
+    }
+    co_return QString();
+}
+
+QCoro::Task<QStringList> _documentHistoryEmails(std::shared_ptr<PosEmailLookups> lookups, QString vat)
+{
+    std::optional<QString> reply;
+    try {
+        std::optional<QString> answer = co_await lookups->searchDocumentEmailsByVat(vat);
+        reply = std::move(answer);
+    } catch (const std::exception &error) {
+        qWarning("e-mail suggestions: ticket addresses not read: %s", error.what());
+    }
+    co_return reply ? emailsFromXmlResponse(*reply) : QStringList();
+}
+
+QStringList _decodeList(const std::optional<QString> &stored)
+{
+    QStringList emails;
+    if (!stored)
+        return emails;
+    for (const QJsonValue &value : QJsonDocument::fromJson(stored->toUtf8()).array()) {
+        if (value.isString())
+            emails.append(value.toString());
+    }
+    return emails;
+}
+
+} // namespace
+
+bool isValidEmailAddress(const QString &text)
+{
+    static const QRegularExpression whole(QRegularExpression::anchoredPattern(_addressPattern()));
+    const QString address = text.trimmed();
+    return !address.isEmpty() && address.size() <= 254 && whole.match(address).hasMatch();
+}
+
+QString normalizeVat(const QString &text)
+{
+    QString vat;
+    for (QChar c : text) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+            vat += c;
+    }
+    return vat;
+}
+
+QStringList emailsFromXmlResponse(const QString &reply)
+{
+    QStringList found;
+    if (const auto root = XmlTree::parse(reply))
+        _walk(*root, 0, found);
+    else
+        found = _scan(reply);
+    QStringList unique;
+    QSet<QString> seen;
+    for (const QString &email : std::as_const(found)) {
+        if (!seen.contains(email.toLower())) {
+            seen.insert(email.toLower());
+            unique.append(email);
+        }
+    }
+    return unique;
+}
+
+QCoro::Task<PosEmailSuggestionResult> PosEmailSuggestionService::resolve(std::shared_ptr<PosEmailLookups> lookups,
+                                                                         QString userName, QString customerVat)
+{
+    PosEmailSuggestionResult result;
+    result.vat = normalizeVat(customerVat);
+    EmailCandidateCollector collector;
+    collector.add(userName, PosEmailSource::user);
+    const QStringList entityZero = co_await _entityEmails(lookups, QStringLiteral("0"));
+    collector.addAll(entityZero, PosEmailSource::entityZero);
+    if (_hasRealVat(result.vat)) {
+        const QString found = co_await _findEntityByVat(lookups, result.vat);
+        const QString code = found.trimmed();
+        result.entityFound = !code.isEmpty() && code != u"0";
+        if (result.entityFound) {
+            const QStringList record = co_await _entityEmails(lookups, code);
+            collector.addAll(record, PosEmailSource::customerRecord);
+        } else {
+            const QStringList tickets = co_await _documentHistoryEmails(lookups, result.vat);
+            collector.addAll(tickets, PosEmailSource::vatTickets);
+            const QStringList remembered = co_await rememberedEmails(result.vat);
+            collector.addAll(remembered, PosEmailSource::device);
+        }
+    }
+    result.candidates = collector.candidates();
+    co_return result;
+}
+
+QCoro::Task<QStringList> PosEmailSuggestionService::rememberedEmails(QString vat)
+{
+    const std::optional<QString> stored = co_await PreferenceStore::instance()->getString(storeKeyPrefix + vat);
+    co_return _decodeList(stored);
+}
+
+QCoro::Task<PosEmailRememberOutcome> PosEmailSuggestionService::rememberManualEmail(QString email,
+                                                                                    PosEmailSuggestionResult result)
+{
+    const QString address = email.trimmed();
+    if (result.entityFound || !_hasRealVat(result.vat) || !isValidEmailAddress(address))
+        co_return PosEmailRememberOutcome::notNeeded;
+    const QString key = storeKeyPrefix + result.vat;
+    bool written = false;
+    try {
+        const QStringList stored = co_await rememberedEmails(result.vat);
+        QStringList emails{address};
+        for (const QString &earlier : stored) {
+            if (emails.size() < rememberedLimit && earlier.compare(address, Qt::CaseInsensitive) != 0)
+                emails.append(earlier);
+        }
+        const QString list = QString::fromUtf8(
+            QJsonDocument(QJsonArray::fromStringList(emails)).toJson(QJsonDocument::Compact));
+        const bool confirmed = co_await PreferenceStore::instance()->setString(key, list);
+        written = confirmed;
+    } catch (const std::exception &error) {
+        qWarning("e-mail address not remembered: %s", error.what());
+    }
+    co_return written ? PosEmailRememberOutcome::remembered : PosEmailRememberOutcome::failed;
+}
+
+QCoro::Task<std::optional<QString>> PosSessionEmailLookups::readEntityDetail(QString entityCode)
+{
+    std::optional<QString> reply = co_await PosService::readEntityDetail(_session, std::move(entityCode));
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchEntities(QString search)
+{
+    std::optional<QString> reply = co_await PosService::searchEntities(_session, std::move(search));
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchDocumentEmailsByVat(QString vat)
+{
+    std::optional<QString> reply = co_await PosService::searchDocumentEmailsByVat(_session, std::move(vat));
+    co_return reply;
+}
+
+RowList PosSessionEmailLookups::entitySearchRows(const QString &reply)
+{
+    return ::entitySearchRows(reply);
+}

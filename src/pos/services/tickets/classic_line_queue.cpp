@@ -1,0 +1,119 @@
+#include "pos/services/tickets/classic_line_queue.h"
+
+#include "support/task_starter.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QPointer>
+#include <QQueue>
+#include <QTimer>
+#include <exception>
+
+// Kept apart from the queue object, so that taps already queued are still
+// sent when the screen that queued them has gone.
+struct ClassicLineQueue::State {
+    Sender sender;
+    QQueue<ClassicPendingMutation> waiting;
+    int pending = 0;
+    bool sending = false;
+};
+
+ClassicLineQueue::ClassicLineQueue(Sender sender, Refresh refresh, QObject *parent)
+    : QObject(parent), _state(std::make_shared<State>()), _refresh(std::move(refresh)), _refreshTimer(new QTimer(this))
+{
+    _state->sender = std::move(sender);
+    _refreshTimer->setSingleShot(true);
+    _refreshTimer->setInterval(refreshDelay);
+    connect(_refreshTimer, &QTimer::timeout, this, &ClassicLineQueue::_fire);
+}
+
+ClassicLineQueue::~ClassicLineQueue() = default;
+
+void ClassicLineQueue::enqueue(ClassicPendingMutation mutation)
+{
+    _state->waiting.enqueue(std::move(mutation));
+    ++_state->pending;
+    Q_EMIT pendingChanged(_state->pending);
+    if (!_state->sending) {
+        _state->sending = true;
+        TaskStarter::start(this, _work(_state, QPointer<ClassicLineQueue>(this)));
+    }
+}
+
+int ClassicLineQueue::pending() const
+{
+    return _state->pending;
+}
+
+QCoro::Task<> ClassicLineQueue::drained()
+{
+    if (_state->pending == 0)
+        co_return;
+    co_await qCoro(this, &ClassicLineQueue::idle);
+}
+
+QCoro::Task<> ClassicLineQueue::_work(std::shared_ptr<State> state, QPointer<ClassicLineQueue> queue)
+{
+    while (!state->waiting.isEmpty()) {
+        ClassicPendingMutation mutation = state->waiting.dequeue();
+        try {
+            co_await state->sender(std::move(mutation));
+        } catch (const std::exception &error) {
+            qWarning() << "Classic line insertion:" << error.what();
+        } catch (...) {
+            qWarning() << "Classic line insertion: unknown failure";
+        }
+        if (state->pending > 0)
+            --state->pending;
+        if (queue)
+            queue->_afterSend();
+    }
+    state->sending = false;
+    if (queue && state->pending == 0)
+        Q_EMIT queue->idle();
+}
+
+void ClassicLineQueue::_afterSend()
+{
+    Q_EMIT pendingChanged(_state->pending);
+    scheduleRefresh();
+}
+
+void ClassicLineQueue::scheduleRefresh()
+{
+    _refreshRequested = true;
+    _refreshTimer->start();
+}
+
+bool ClassicLineQueue::refreshScheduled() const
+{
+    return _refreshTimer->isActive();
+}
+
+void ClassicLineQueue::_fire()
+{
+    if (_state->pending > 0 || _refreshRunning) {
+        scheduleRefresh();
+        return;
+    }
+    _refreshRunning = true;
+    _refreshRequested = false;
+    TaskStarter::start(this, _runRefresh());
+}
+
+QCoro::Task<> ClassicLineQueue::_runRefresh()
+{
+    QPointer<ClassicLineQueue> self(this);
+    bool ok = true;
+    try {
+        co_await _refresh();
+    } catch (...) {
+        ok = false;
+    }
+    if (!self)
+        co_return;
+    _refreshRunning = false;
+    Q_EMIT refreshFinished();
+    if (ok && _refreshRequested)
+        scheduleRefresh();
+}

@@ -1,0 +1,140 @@
+#include "pos/services/transport/pos_error.h"
+
+#include "pos/services/transport/pos_reply_reader.h"
+#include "services/brevant_error_text.h"
+
+#include <optional>
+
+namespace {
+
+bool _hasPhrase(const QString &normalized)
+{
+    static const char *const phrases[] = {"pos_session_expired", "session expired", "sessao expirada",
+                                          "sessao terminada",    "sessao invalida", "session invalid"};
+    for (const char *phrase : phrases) {
+        if (normalized.contains(QLatin1String(phrase)))
+            return true;
+    }
+    return false;
+}
+
+// Where the server reports an error: the SOAP fault with everything in it,
+// and the error fields of reply rows.
+bool _isErrorElement(QStringView localName)
+{
+    static const char *const names[] = {"Fault",      "faultstring", "faultcode",   "Erro",
+                                        "Error",      "Codigo_Erro", "Erro_Codigo", "ErrorCode",
+                                        "Error_Code", "Erro_Texto",  "Error_Text"};
+    for (const char *name : names) {
+        if (localName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether an error element of the reply, or of a document it carries, holds
+// an expiry phrase; none when the reply is not XML.
+std::optional<bool> _errorsExpire(const QString &reply)
+{
+    int errorDepth = 0; // open elements inside and including the outermost error element
+    QString errorText;
+    PosReplyReader::Reading walker;
+    walker.failure = PosReplyReader::Failure::reported;
+    walker.document = [&] {
+        errorDepth = 0;
+        errorText.clear();
+        return false;
+    };
+    walker.start = [&](QStringView name, const QXmlStreamAttributes &) {
+        if (errorDepth > 0 || _isErrorElement(name))
+            ++errorDepth;
+    };
+    walker.text = [&](QStringView text) {
+        if (errorDepth > 0)
+            errorText += text;
+    };
+    walker.end = [&](QStringView) {
+        if (errorDepth > 0 && --errorDepth == 0) {
+            if (_hasPhrase(PosError::_normalize(errorText)))
+                return true;
+            errorText.clear();
+        }
+        return false;
+    };
+    switch (PosReplyReader::read(reply, walker).end) {
+    case PosReplyReader::End::stopped:
+        return true;
+    case PosReplyReader::End::notXml:
+        return std::nullopt;
+    case PosReplyReader::End::read:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+PosSessionExpiredException::PosSessionExpiredException() : _text(PosError::sessionMessage().toUtf8())
+{ }
+
+namespace PosError {
+
+QString _normalize(const QString &text)
+{
+    QString out = text.toLower();
+    for (QChar &c : out) {
+        switch (c.unicode()) {
+        case u'ã':
+        case u'á':
+        case u'à':
+        case u'â':
+        case u'ä':
+            c = u'a';
+            break;
+        case u'é':
+        case u'è':
+        case u'ê':
+        case u'ë':
+            c = u'e';
+            break;
+        case u'í':
+        case u'ì':
+        case u'î':
+        case u'ï':
+            c = u'i';
+            break;
+        case u'ó':
+        case u'ò':
+        case u'ô':
+        case u'õ':
+        case u'ö':
+            c = u'o';
+            break;
+        case u'ú':
+        case u'ù':
+        case u'û':
+        case u'ü':
+            c = u'u';
+            break;
+        default:
+            break;
+        }
+    }
+    return out;
+}
+
+bool responseHasExpiredSession(const QString &response)
+{
+    // Most replies hold no phrase anywhere; only those are read as XML.
+    if (!_hasPhrase(_normalize(response)))
+        return false;
+    return _errorsExpire(response).value_or(true);
+}
+
+QString sessionMessage()
+{
+    return BrevantErrorText::localize(QStringLiteral("A sessão terminou. Volte a entrar."),
+                                      QStringLiteral("SESSION_INVALID"));
+}
+
+} // namespace PosError

@@ -1,0 +1,298 @@
+#include "pos/services/transport/pos_reply_reader.h"
+
+#include "services/reply_document.h"
+#include "support/xml_parse_exception.h"
+#include "support/xml_reading.h"
+#include "support/xml_tree.h"
+
+#include <QXmlStreamReader>
+#include <vector>
+
+namespace PosReplyReader {
+
+namespace {
+
+// Replies repeat the same few names: one shared copy of each, found where
+// the last one was.
+class NameCache {
+public:
+    const QString &intern(QStringView name)
+    {
+        const qsizetype count = _names.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype at = (_next + i) % count;
+            if (_names[at] == name) {
+                _next = at + 1;
+                return _names[at];
+            }
+        }
+        _names.append(name.toString());
+        _next = _names.size();
+        return _names.last();
+    }
+
+private:
+    QList<QString> _names;
+    qsizetype _next = 0;
+};
+
+// What an element gives, in document order: a row, or a carried document.
+// Kept from the element's start, so that a row comes before the rows
+// carried inside it.
+struct Slot {
+    enum class Kind { Pending, Nothing, Row, Carried };
+    Kind kind = Kind::Pending;
+    bool preferred = false;
+    Row row;
+    QString carried;
+};
+
+struct Child {
+    QString name;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    bool leaf = true;
+};
+
+struct Frame {
+    std::size_t slot = 0;
+    qsizetype start = 0; // of its text in the document's text
+    bool hasChildren = false;
+    std::vector<Child> children;
+};
+
+class Engine {
+public:
+    explicit Engine(const Reading &reading) : _reading(reading) { }
+
+    End document(const QString &text, int depth, RowList &out, bool carried);
+
+private:
+    End _failed(const QXmlStreamReader &reader, bool carried) const
+    {
+        if (_reading.failure == Failure::throws || (!carried && _reading.failure == Failure::replyThrows))
+            throw XmlParseException(reader);
+        return End::notXml;
+    }
+    std::optional<Row> _row(const QString &text, const Frame &frame, QStringView qualifiedName) const;
+
+    const Reading &_reading;
+    NameCache _names;
+};
+
+std::optional<Row> Engine::_row(const QString &text, const Frame &frame, QStringView qualifiedName) const
+{
+    std::vector<Field> fields;
+    fields.reserve(frame.children.size());
+    for (const Child &child : frame.children)
+        fields.push_back({child.name, QStringView(text).mid(child.start, child.end - child.start), child.leaf});
+    return _reading.row(Element{ReplyDocument::localName(qualifiedName), qualifiedName, fields});
+}
+
+End Engine::document(const QString &text, int depth, RowList &out, bool carried)
+{
+    if (depth > _reading.deepest) {
+        if (_reading.tooDeep)
+            _reading.tooDeep();
+        return End::read;
+    }
+    if (_reading.escaped && isEscaped(text)) {
+        QString plain;
+        try {
+            plain = unescape(text);
+        } catch (const XmlParseException &) {
+            if (_reading.failure == Failure::throws || (!carried && _reading.failure == Failure::replyThrows))
+                throw;
+            return End::notXml;
+        }
+        return document(plain, depth + 1, out, carried);
+    }
+    if (_reading.document && _reading.document())
+        return End::stopped;
+
+    QXmlStreamReader reader(text);
+    reader.setNamespaceProcessing(false);
+    QString all; // every text of the document, in order
+    std::vector<Frame> frames;
+    std::vector<Slot> pending;
+    QString xmlParts;
+    bool hasXmlParts = false;
+    bool fault = false;
+    bool anyElement = false;
+    bool anyRow = false;
+    bool anyPreferred = false;
+    while (!reader.atEnd()) {
+        switch (XmlReading::next(reader)) {
+        case QXmlStreamReader::StartElement: {
+            if (_reading.deepestNesting > 0 && qsizetype(frames.size()) >= _reading.deepestNesting) {
+                reader.raiseError(XmlTree::tooDeepMessage());
+                break;
+            }
+            anyElement = true;
+            if (!frames.empty())
+                frames.back().hasChildren = true;
+            const QStringView name = ReplyDocument::localName(reader.qualifiedName());
+            if (name == u"Fault")
+                fault = true;
+            if (_reading.start)
+                _reading.start(name, reader.attributes());
+            frames.push_back(Frame{pending.size(), all.size()});
+            pending.emplace_back();
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (_reading.text)
+                _reading.text(reader.text());
+            if (!frames.empty())
+                all += reader.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            const QStringView qualifiedName = reader.qualifiedName();
+            const QStringView name = ReplyDocument::localName(qualifiedName);
+            if (_reading.end && _reading.end(name))
+                return End::stopped;
+            Frame frame = std::move(frames.back());
+            frames.pop_back();
+            const QString &interned = _names.intern(name);
+            if (!frames.empty())
+                frames.back().children.push_back({interned, frame.start, all.size(), !frame.hasChildren});
+            Slot &slot = pending[frame.slot];
+            if (_reading.row) {
+                if (std::optional<Row> row = _row(all, frame, qualifiedName)) {
+                    slot.kind = Slot::Kind::Row;
+                    slot.row = *std::move(row);
+                    slot.preferred = !_reading.preferred.isEmpty() && qualifiedName == _reading.preferred;
+                    anyRow = true;
+                    anyPreferred = anyPreferred || slot.preferred;
+                }
+            }
+            if (!frame.hasChildren) {
+                const QStringView raw = QStringView(all).mid(frame.start);
+                const QString value = raw.trimmed().toString();
+                bool plain = false;
+                if (_reading.xmlParts && isXmlPart(name)) {
+                    hasXmlParts = true;
+                    xmlParts += raw;
+                } else if (slot.kind == Slot::Kind::Pending && _reading.carries(name, value)) {
+                    slot.kind = Slot::Kind::Carried;
+                    slot.carried = value;
+                } else {
+                    plain = true;
+                }
+                if (_reading.leaf)
+                    _reading.leaf(name, value, plain);
+            }
+            if (slot.kind == Slot::Kind::Pending) {
+                if (frame.slot + 1 == pending.size())
+                    pending.pop_back(); // nothing opened after it holds a place
+                else
+                    slot.kind = Slot::Kind::Nothing;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!anyElement && !reader.hasError())
+        reader.raiseError(QStringLiteral("No element."));
+    if (reader.hasError())
+        return _failed(reader, carried);
+    if (fault && _reading.fault)
+        _reading.fault(text);
+    if (_reading.parsed)
+        _reading.parsed(text);
+
+    const auto rowCounts = [anyPreferred](const Slot &slot) { return !anyPreferred || slot.preferred; };
+    if (_reading.carried == Carried::whenNoRows && anyRow) {
+        for (Slot &slot : pending) {
+            if (slot.kind == Slot::Kind::Row && rowCounts(slot))
+                out.append(std::move(slot.row));
+        }
+        return End::read;
+    }
+    if (hasXmlParts && !xmlParts.trimmed().isEmpty()) {
+        if (document(xmlParts, depth + 1, out, true) == End::stopped)
+            return End::stopped;
+    }
+    for (Slot &slot : pending) {
+        if (slot.kind == Slot::Kind::Row && rowCounts(slot)) {
+            out.append(std::move(slot.row));
+        } else if (slot.kind == Slot::Kind::Carried) {
+            const qsizetype before = out.size();
+            if (document(slot.carried, depth + 1, out, true) == End::stopped)
+                return End::stopped;
+            if (_reading.carried == Carried::whenNoRows && out.size() > before)
+                break;
+        }
+    }
+    return End::read;
+}
+
+} // namespace
+
+bool isEscaped(QStringView text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text[start].isSpace())
+        ++start;
+    return text.mid(start).startsWith(u"&lt;");
+}
+
+QString unescape(const QString &escaped)
+{
+    QString wrapped;
+    wrapped.reserve(escaped.size() + 7);
+    wrapped += QLatin1String("<r>");
+    wrapped += escaped;
+    wrapped += QLatin1String("</r>");
+    QXmlStreamReader reader(wrapped);
+    reader.setNamespaceProcessing(false);
+    QString text;
+    text.reserve(escaped.size());
+    while (!reader.atEnd()) {
+        if (XmlReading::next(reader) == QXmlStreamReader::Characters)
+            text += reader.text();
+    }
+    if (reader.hasError())
+        throw XmlParseException(reader);
+    return text;
+}
+
+bool isXmlPart(QStringView localName)
+{
+    return localName.startsWith(u"XML_");
+}
+
+bool startsLikeXml(QStringView trimmed)
+{
+    return trimmed.startsWith(u'<') || trimmed.startsWith(u"&lt;");
+}
+
+bool carriesXml(QStringView localName, QStringView text)
+{
+    if (!localName.endsWith(u"Result") && localName != u"string" && localName != u"return")
+        return false;
+    return startsLikeXml(text.trimmed());
+}
+
+Row trimmedRow(const Element &element, bool leavesOnly)
+{
+    Row row;
+    row.reserve(qsizetype(element.fields.size()));
+    for (const Field &field : element.fields) {
+        if (!leavesOnly || (field.leaf && !isXmlPart(field.name)))
+            row.insert(field.name, field.text.trimmed().toString());
+    }
+    return row;
+}
+
+Result read(const QString &reply, const Reading &reading)
+{
+    Result result;
+    Engine engine(reading);
+    result.end = engine.document(reply, 0, result.rows, false);
+    return result;
+}
+
+} // namespace PosReplyReader

@@ -1,0 +1,227 @@
+#pragma once
+
+#include "pos/services/close/pos_close_request.h"
+#include "pos/services/transport/pos_service_envelope.h"
+#include "pos/services/transport/shared_functions.h"
+
+#include "services/row.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+#include <optional>
+
+class GlobalData;
+struct PosInvoicePaymentPart;
+
+// What a copy or a discount carries besides the ticket.
+struct PosTicketEdit {
+    QString documentType; // the copied document's type, series and number
+    QString series;
+    QString number;
+    qint64 percentScaled = 0; // percent in hundred-thousandths (10 % is 1000000), sent "10.00000"
+    qint64 discountCents = 0; // amount in cents, sent "2.50"
+};
+
+// A customer as the salesperson screen saves it; every text is sent
+// trimmed.
+struct PosEntityFields {
+    QString code; // empty for a new customer
+    QString country;
+    QString name;
+    QString alias;
+    QString activity;
+    QString vatNumber;
+    QString address;
+    QString number;
+    QString district;
+    QString state;
+    QString city;
+    QString zipCode;
+    QString zip; // the locality that goes with the postal code
+    QString contact;
+    QString phone;
+    QString mobile;
+    QString email;
+    QString note;
+    QString stateRegistration;
+    QString municipalRegistration;
+    QString color;
+};
+
+// The point-of-sale operations, each a static function that checks its
+// arguments (refusing before anything is built, so a refused request uses
+// no identifier), takes a ComId from newComId unless the caller gives one,
+// writes its PosServiceEnvelope and sends it with `send`. Each completes
+// with the reply text, or none when the transport gave none;
+// PosSessionExpiredException passes through unchanged.
+class PosService {
+public:
+    // The request identifier: the session's last 12 ASCII letters and digits
+    // ("0" when it has none), the local time as yyyyMMddHHmmss, the
+    // microseconds of the current second (6 digits) and the process's
+    // request counter (3 digits), which each identifier first advances,
+    // 999 wrapping to 000. 35 characters for a GUID session.
+    static QString newComId(const GlobalData &session);
+    // The session's apiUrl, trimmed and normalized; none when it is blank
+    // or not a valid address (the transport then uses the configured server).
+    static std::optional<QUrl> _apiOverride(const GlobalData &session);
+
+    // Posts the envelope to the session's address, with SOAPAction
+    // serviceNamespace + "Mob". An envelope that is not valid (a refused
+    // element name) is not sent and gives no reply.
+    static QCoro::Task<std::optional<QString>>
+    send(GlobalData session, PosServiceEnvelope envelope,
+         std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+    // The full-form envelope of an operation, with a fresh ComId.
+    static PosServiceEnvelope _request(const GlobalData &session, QStringView action);
+
+    // ---- Closes (pos_service_closes.cpp) -------------------------------
+
+    // The full close of a whole ticket: one POS.Close request, sent once
+    // with the 120-second limit, its reply handed back unread (none when the
+    // transport gave none). Nothing is stored and nothing repeated: a close
+    // in doubt is settled by reading the ticket or the history. Before
+    // anything is sent: FormatException "TAX_ID_REQUIRED" when the document
+    // needs a real tax number, "CREDIT_NOTE_REFERENCE_REQUIRED" for a DB or
+    // NC without its reference.
+    static QCoro::Task<std::optional<QString>> closePOS(GlobalData session, PosCloseRequest request);
+
+    // The partial close: the chosen lines and the payments in one
+    // POS.PartialClose, sent through PosCloseAttemptStore, so it is recorded
+    // before it leaves and only ever repeated as the same request under its
+    // first ComId; an accepted reply is answered from the store. The
+    // acknowledgement when the reply echoes the request; none when the store
+    // gave no reply. Throws FormatException "TAX_ID_REQUIRED" or
+    // "Mesa/comanda inválida. Use um número entre 0 e 999999." before the
+    // store is called, the contract's errors (PosPartialCloseContract),
+    // PosCloseUncertainException from the store, and the reason a reply was
+    // not accepted.
+    static QCoro::Task<std::optional<PosPartialCloseAck>> partialClosePOS(GlobalData session,
+                                                                          PosPartialCloseRequest request);
+
+    // ---- Tickets, tables and payments (pos_service_tickets.cpp) ----
+    //
+    // Each gives the reply text, or none when the transport gave none, unless
+    // said otherwise. Every operation that sends a table checks it first with
+    // _formatMesa, so a refused table sends nothing and uses no identifier.
+
+    // A table or command-card number: trimmed, 1 to 6 ASCII digits, written
+    // without leading zeros ("007" gives "7"). Throws FormatException
+    // "Mesa/comanda inválida. Use um número entre 0 e 999999." otherwise.
+    static QString _formatMesa(const QString &table);
+
+    // POS.Get of a table's open tickets: Query "-" and the table, Version
+    // "0.3" on command-card terminals, else "0.1".
+    static QCoro::Task<std::optional<QString>> getMesaTalao(GlobalData session, QString table, bool commandCard);
+    // POS.Get 0.1 "%": the open tickets of every table.
+    static QCoro::Task<std::optional<QString>> getMesasAbertas(GlobalData session);
+    // POS.Get of one ticket: "1.0" its lines, "2.0" the closed document with
+    // its fiscal data.
+    static QCoro::Task<std::optional<QString>> getTalaoCompleto(GlobalData session, QString ticket,
+                                                                QString version = QStringLiteral("1.0"));
+    // POS.Lines of a table, read when POS.Get brings no lines.
+    static QCoro::Task<std::optional<QString>> getMesaLinhas(GlobalData session, QString table);
+    // POS.Tables "%": the company's tables.
+    static QCoro::Task<std::optional<QString>> getPosTables(GlobalData session);
+    // POS.Config: the company's point-of-sale configuration rows.
+    static QCoro::Task<std::optional<QString>> getPosConfig(GlobalData session);
+    // POS.Insert of one line. Command "I" inserts, "E" removes, "R" removes
+    // every line; version "2.0" on command-card terminals, else "1.0". Price
+    // and discount are sent as given, trimmed (the caller writes them with a
+    // point); a blank position is sent as "00".
+    static QCoro::Task<std::optional<QString>> insertPOS(GlobalData session, QString command, QString table,
+                                                         QString position, int quantity, QString reference,
+                                                         QString version, QString price = QStringLiteral("0"),
+                                                         QString discount = QStringLiteral("0"));
+
+    using TicketEdit = PosTicketEdit;
+    // POS.Copy ("0" as ticket copies into a new ticket) or POS.Discount, in
+    // the compact form with the caller's ComId. Completes with the reply's
+    // fields only when they confirm it: Status "OK", the same ComId, and
+    // Talao the same ticket (a copy into "0": a whole number above 0).
+    // Throws ArgumentException (name "action") for another action, before
+    // anything is sent; FormatException with the reply's faultstring, else
+    // its Error, else "Não foi possível confirmar <action>. Atualize o talão
+    // antes de repetir." when the reply is missing or does not confirm.
+    static QCoro::Task<Row> editTicket(GlobalData session, QString action, QString comId, QString table, QString ticket,
+                                       TicketEdit edit = {});
+    // POS.JoinTables in the compact form with the caller's ComId: the source
+    // tickets are joined by "," and moved into the destination. Completes
+    // when the reply has OK "Ok" and Talao_Destino the destination. Throws
+    // ArgumentException "Invalid tickets", before anything is sent, when the
+    // destination or a source is not a whole number, there is no source or a
+    // source is the destination; FormatException with the reply's
+    // faultstring, else its Error, else "POS.JoinTables: no confirmation".
+    static QCoro::Task<void> joinTables(GlobalData session, QString comId, QString destination, QStringList sources);
+    // Pos.Vat: the ticket's customer and tax number. "-1" as customer code is
+    // sent as "0"; a blank position as "00".
+    static QCoro::Task<std::optional<QString>>
+    posVat(GlobalData session, QString customerCode, QString table, QString position, QString ticket, QString taxNumber,
+           std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+    // POS.Payment.Add of one payment part, its texts as the part holds them.
+    static QCoro::Task<std::optional<QString>> addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part,
+                                                                  QString ticket);
+    // POS.Payment.Clear: every payment part of the ticket removed.
+    static QCoro::Task<std::optional<QString>> clearTalaoPaymentsPOS(GlobalData session, QString ticket);
+    // Pos.IVA: the ticket's VAT summary (PosIvaParser).
+    static QCoro::Task<std::optional<QString>> getIvaResumo(GlobalData session, QString ticket);
+    // POS.ReadProduct 2.0: articles matching the text (parseProdutosFromXml);
+    // a blank customer code is sent as "0".
+    static QCoro::Task<std::optional<QString>> searchProdutos(GlobalData session, QString customerCode, QString search);
+
+    // ---- Entities, stock, orders, reports, history, e-mail (pos_service_documents.cpp) ----
+    //
+    // Each sends one request in the full form and gives the reply text, or
+    // none when the transport gave none; none reads the reply.
+
+    // ReadEntity 2.0 / ReadSupplier 2.0 with the trimmed text as Query.
+    static QCoro::Task<std::optional<QString>> searchEntities(GlobalData session, QString search);
+    static QCoro::Task<std::optional<QString>> searchSuppliers(GlobalData session, QString search);
+    static QCoro::Task<std::optional<QString>> _searchParties(GlobalData session, QString action, QString search);
+    // ReadEntity 1.0: one customer's full record.
+    static QCoro::Task<std::optional<QString>> readEntityDetail(GlobalData session, QString customerCode);
+    // ReadAddress 2.0: the customer's delivery addresses.
+    static QCoro::Task<std::optional<QString>> readEntityAddresses(GlobalData session, QString customerCode);
+    // A salesperson lookup ("ReadCountry", "ReadActivity", "ReadState",
+    // "ReadCity"): Version "1.0" unless includeVersion is false (then no
+    // Version element at all); State only when a state is given.
+    static QCoro::Task<std::optional<QString>> readVendorLookup(GlobalData session, QString action, QString query,
+                                                                std::optional<QString> state = std::nullopt,
+                                                                bool includeVersion = true);
+
+    using EntityFields = PosEntityFields;
+    // SaveEntity 2.0: Query the code ("0" for a new customer), then its 27
+    // elements (type "C"; both registrations and the colour twice, under
+    // both names).
+    static QCoro::Task<std::optional<QString>> saveEntity(GlobalData session, EntityFields fields);
+    // SaveStock 2.0: a goods receipt (operation "Entrance") or a count
+    // ("Stock"). Quantities are sent with every "," made "."; a blank
+    // supplier is "0", a blank unit "Un".
+    static QCoro::Task<std::optional<QString>> saveStock(GlobalData session, QString supplierCode,
+                                                         QString grossQuantity, QString quantity, QString operation,
+                                                         QString product, QString unit);
+    // SaveRequest 2.0 "Encomenda": one line of the customer's order; amounts
+    // with "," made "."; a blank unit is "Un".
+    static QCoro::Task<std::optional<QString>> saveRequest(GlobalData session, QString addressCode, QString discount,
+                                                           QString customerCode, QString price, QString product,
+                                                           QString quantity, QString unit);
+    // CloseRequest 2.0 "Encomenda": closes the customer's open order.
+    static QCoro::Task<std::optional<QString>> closeRequest(GlobalData session, QString addressCode,
+                                                            QString customerCode);
+    // Pos.Report 1.0 of a report ("1" to "4").
+    static QCoro::Task<std::optional<QString>> getPosReport(GlobalData session, QString reportId);
+    // POS.Get 0.2 "%": the company's latest documents.
+    static QCoro::Task<std::optional<QString>> getHistoricoUltimos50(GlobalData session);
+    // ReadDocumentEmailPayload 1.0 of a document's internal identifier,
+    // normalized ("00123" is sent as "123"); a blank language is the
+    // session's. Throws ArgumentException (name "documentId") "O envio por
+    // email exige o ID interno numérico do talão." for an identifier that is
+    // not digits above zero, before anything is sent.
+    static QCoro::Task<std::optional<QString>> getDocumentEmailPayload(GlobalData session, QString documentId,
+                                                                       QString languageCode);
+    // POS.Email.Candidates 1.0: addresses used before for the tax number.
+    static QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(GlobalData session, QString vatNumber);
+};

@@ -1,0 +1,267 @@
+#include "screens/pos/customers/pos_entity_search_screen.h"
+
+#include "screens/pos/customers/pos_entity_form_card.h"
+#include "screens/pos/customers/pos_entity_form_controller.h"
+#include "screens/pos/customers/pos_entity_search_controller.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "texts/pos_text.h"
+#include "widgets/bv_look.h"
+#include "widgets/entity_display.h"
+#include "widgets/page_stack.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+// One match: colour mark and name, flag and tax number, "Editar" and
+// "Selecione"; a tap anywhere else picks it too.
+class ResultLine : public QFrame {
+public:
+    ResultLine(const Row &row, std::function<void()> edit, std::function<void()> pick, QWidget *parent)
+        : QFrame(parent), _pick(std::move(pick))
+    {
+        setObjectName(QStringLiteral("entityResult"));
+        setStyleSheet(QStringLiteral("#entityResult { background: %1; border-bottom: 1px solid %2; }")
+                          .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::lineRule)));
+        setCursor(Qt::PointingHandCursor);
+        auto *layout = new QHBoxLayout(this);
+        auto *texts = new QVBoxLayout;
+        Row shown = row;
+        // The title and subtitle rules of the list: Nome else Descricao, Contribuinte else VatNumber.
+        shown.insert(QStringLiteral("Nome"), row.firstNonBlank({u"Nome", u"Descricao"}));
+        shown.insert(QStringLiteral("Contribuinte"), row.firstNonBlank({u"Contribuinte", u"VatNumber"}));
+        texts->addWidget(new EntityIdentity(shown, this));
+        texts->addWidget(new EntityTaxIdentity(shown, this));
+        layout->addLayout(texts, 1);
+        const PosText text = PosText::current();
+        QString editText = text.ui(QStringLiteral("edit"));
+        if (editText == u"edit")
+            editText = FervText::tr(QStringLiteral("Editar"));
+        auto *editButton = bvButton(editText, std::move(edit), true, this);
+        editButton->setObjectName(QStringLiteral("editEntity"));
+        auto *pickButton = bvButton(text.ui(QStringLiteral("select")), _pick, false, this);
+        pickButton->setObjectName(QStringLiteral("pickEntity"));
+        layout->addWidget(editButton);
+        layout->addWidget(pickButton);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            _pick();
+        QFrame::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> _pick;
+};
+
+QLabel *_errorText(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    return label;
+}
+
+} // namespace
+
+PosEntitySearchScreen::PosEntitySearchScreen(GlobalData session, QWidget *parent, std::optional<QUrl> vatEndpoint)
+    : QWidget(parent), _controller(new PosEntitySearchController(std::move(session), this)),
+      _vatEndpoint(std::move(vatEndpoint))
+{
+    auto *outer = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    _back = new QPushButton(this);
+    _back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+    connect(_back, &QPushButton::clicked, this, [this] { _finish(std::nullopt); });
+    _title = new QLabel(this);
+    QFont bold = _title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    _title->setFont(bold);
+    bar->addWidget(_back);
+    bar->addWidget(_title, 1);
+    outer->addLayout(bar);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(body);
+    layout->setContentsMargins(18, 18, 18, 18);
+    _progress = new QProgressBar(body);
+    _progress->setRange(0, 0);
+    _progress->setMaximumHeight(4);
+    _progress->setTextVisible(false);
+    layout->addWidget(_progress);
+    _error = _errorText(body);
+    layout->addWidget(_error);
+
+    _modes = new QStackedWidget(body);
+    _listPage = new QWidget(_modes);
+    auto *list = new QVBoxLayout(_listPage);
+    list->setContentsMargins(0, 0, 0, 0);
+    auto *header = new QHBoxLayout;
+    _searchHeading = new QLabel(_listPage);
+    _searchHeading->setFont(bold);
+    _newButton = bvButton(
+        {}, [this] { _controller->newRecord(); }, true, _listPage);
+    _newButton->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    header->addWidget(_searchHeading, 1);
+    header->addWidget(_newButton);
+    list->addLayout(header);
+
+    auto *searchLine = new QHBoxLayout;
+    _field = new QLineEdit(_listPage);
+    _field->setClearButtonEnabled(true);
+    _field->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::LeadingPosition);
+    connect(_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (text.isEmpty() && !_controller->searchText().isEmpty())
+            _controller->clearSearch(); // the clear button
+        else
+            _controller->setSearchText(text);
+    });
+    connect(_field, &QLineEdit::returnPressed, _controller, &PosEntitySearchController::runSearchNow);
+    _searchButton = bvButton(
+        {}, [this] { _controller->runSearchNow(); }, false, _listPage);
+    _searchButton->setMinimumHeight(56);
+    searchLine->addWidget(_field, 1);
+    searchLine->addWidget(_searchButton);
+    list->addLayout(searchLine);
+
+    _noResults = new QLabel(_listPage);
+    _noResults->setFont(bold);
+    list->addWidget(_noResults);
+    _rowsHost = new QWidget(_listPage);
+    _rowsLayout = new QVBoxLayout(_rowsHost);
+    _rowsLayout->setContentsMargins(0, 0, 0, 0);
+    _rowsLayout->setSpacing(0);
+    list->addWidget(_rowsHost);
+    list->addStretch();
+    _modes->addWidget(_listPage);
+
+    _cardHost = new QWidget(_modes);
+    _cardLayout = new QVBoxLayout(_cardHost);
+    _cardLayout->setContentsMargins(0, 0, 0, 0);
+    _modes->addWidget(_cardHost);
+    layout->addWidget(_modes, 1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    connect(_controller, &PosEntitySearchController::changed, this, &PosEntitySearchScreen::_refresh);
+    connect(_controller, &PosEntitySearchController::recordChanged, this, &PosEntitySearchScreen::_showRecord);
+    connect(_controller, &PosEntitySearchController::chosen, this,
+            [this](const PosEntitySearchResult &result) { _finish(result); });
+    FervText::build(this, [this] { _retranslate(); });
+}
+
+PosEntitySearchScreen::~PosEntitySearchScreen() = default;
+
+void PosEntitySearchScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_firstShown)
+        return;
+    _firstShown = true;
+    // After the first frame: a text already there is searched at once.
+    QTimer::singleShot(0, this, [this] {
+        if (_controller->searchText().trimmed().size() >= 2)
+            _controller->runSearchNow();
+    });
+}
+
+void PosEntitySearchScreen::_retranslate()
+{
+    const PosText text = PosText::current();
+    _title->setText(text.ui(QStringLiteral("entity")));
+    _back->setToolTip(text.ui(QStringLiteral("back")));
+    _searchHeading->setText(text.ui(QStringLiteral("search")));
+    _newButton->setText(FervText::upper(text.ui(QStringLiteral("new"))));
+    _field->setPlaceholderText(text.ui(QStringLiteral("entitySearchHint")));
+    _field->setToolTip(text.ui(QStringLiteral("searchEntity")));
+    _searchButton->setText(text.ui(QStringLiteral("search")));
+    _noResults->setText(text.ui(QStringLiteral("noResults")));
+    _rebuildRows(true);
+    _refresh();
+}
+
+void PosEntitySearchScreen::_refresh()
+{
+    const bool busy = _controller->busy();
+    _progress->setVisible(busy);
+    const std::optional<QString> error = _controller->error();
+    _error->setText(error ? FervText::tr(*error) : QString());
+    _error->setVisible(error.has_value());
+    _searchButton->setEnabled(!busy);
+    _noResults->setVisible(!busy && !error && _controller->searched() && _controller->rows().isEmpty());
+    if (_field->text() != _controller->searchText())
+        _field->setText(_controller->searchText());
+    _rebuildRows();
+}
+
+void PosEntitySearchScreen::_rebuildRows(bool force)
+{
+    // Rebuilt only when the rows changed, so a redraw never drops a tap.
+    const RowList &rows = _controller->rows();
+    if (!force && rows == _shownRows)
+        return;
+    _shownRows = rows;
+    while (QLayoutItem *item = _rowsLayout->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    for (const Row &row : rows) {
+        _rowsLayout->addWidget(new ResultLine(
+            row, [this, row] { TaskStarter::start(_controller, _controller->edit(row)); },
+            [this, row] { _controller->use(row); }, _rowsHost));
+    }
+}
+
+void PosEntitySearchScreen::_showRecord()
+{
+    if (_card)
+        _card->deleteLater();
+    if (_form)
+        _form->deleteLater();
+    _card = nullptr;
+    _form = nullptr;
+    const std::optional<Row> &record = _controller->openRecord();
+    if (!record) {
+        _modes->setCurrentWidget(_listPage);
+        return;
+    }
+    // A fresh card for every record opened.
+    _form = new PosEntityFormController(*record, _controller->editingNew(),
+                                        PosEntityFormController::callbacksOf(_controller), _controller, _vatEndpoint);
+    _card = new PosEntityFormCard(_form, _cardHost);
+    _cardLayout->addWidget(_card);
+    _modes->setCurrentWidget(_cardHost);
+}
+
+void PosEntitySearchScreen::_finish(const std::optional<PosEntitySearchResult> &result)
+{
+    if (result)
+        Q_EMIT entityChosen(*result);
+    else
+        Q_EMIT backRequested();
+    if (PageStack *stack = PageStack::of(this))
+        stack->pop(this, result ? QVariant::fromValue(*result) : QVariant());
+}

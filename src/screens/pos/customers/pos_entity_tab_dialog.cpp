@@ -1,0 +1,184 @@
+#include "screens/pos/customers/pos_entity_tab_dialog.h"
+
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "texts/pos_text.h"
+#include "widgets/bv_value_list.h"
+#include "widgets/toast.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace {
+
+QString _labelKey(const QString &key)
+{
+    static const QHash<QString, QString> keys{{"Entidade", "entity"},
+                                              {"Contacto", "contact"},
+                                              {"Nome", "name"},
+                                              {"Observacoes", "notes"},
+                                              {"Sistema", "system"},
+                                              {"Data", "date"},
+                                              {"Codigo_Morada", "addressCode"},
+                                              {"Morada", "address"},
+                                              {"Numero", "number"},
+                                              {"Morada2", "addressComplement"},
+                                              {"Localidade", "locality"},
+                                              {"Pais", "country"},
+                                              {"Estado", "state"},
+                                              {"Municipio", "city"},
+                                              {"Codigo_Postal", "zipCode"},
+                                              {"Descricao_Postal", "zipDescription"},
+                                              {"Vendedor", "seller"}};
+    return keys.value(key, key);
+}
+
+} // namespace
+
+PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString, PosLookupList> lookups, bool canDelete,
+                                       Save save, Delete remove, QWidget *parent)
+    : QDialog(parent), _values(std::move(fields)), _save(std::move(save)), _remove(std::move(remove))
+{
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(FervText::tr(title), this);
+    heading->setTextFormat(Qt::PlainText);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    heading->setFont(font);
+    layout->addWidget(heading);
+
+    auto *form = new QFormLayout;
+    const PosText texts = PosText::current();
+    for (const auto &[key, value] : _values) {
+        const PosLookupList entries = withCurrent(lookups.value(key), value);
+        QWidget *field = nullptr;
+        if (!entries.isEmpty() && !isReadOnly(key)) {
+            QList<BvValueListEntry> items;
+            for (const PosLookupValue &entry : entries)
+                items.append({entry.code, entry.description});
+            auto *list = new BvValueList({}, items, this);
+            list->setInitialValue(value.trimmed().isEmpty() ? QVariant() : QVariant(value.trimmed()));
+            const QString name = key;
+            list->setOnChanged([this, name](const QVariant &chosen) {
+                if (!_busy)
+                    _values.insert(name, chosen.isNull() ? QStringLiteral("") : chosen.toString());
+            });
+            _lists.insert(key, list);
+            field = list;
+        } else {
+            auto *edit = new QLineEdit(value, this);
+            edit->setReadOnly(isReadOnly(key));
+            const QString name = key;
+            connect(edit, &QLineEdit::textEdited, this,
+                    [this, name](const QString &text) { _values.insert(name, text); });
+            _edits.insert(key, edit);
+            field = edit;
+        }
+        form->addRow(texts.ui(_labelKey(key)), field);
+    }
+    layout->addLayout(form);
+
+    auto *buttons = new QHBoxLayout;
+    if (canDelete) {
+        _delete = new QPushButton(FervText::tr(QStringLiteral("Eliminar")), this);
+        connect(_delete, &QPushButton::clicked, this, [this] { TaskStarter::start(this, this->remove()); });
+        buttons->addWidget(_delete);
+    }
+    buttons->addStretch();
+    _close = new QPushButton(FervText::tr(QStringLiteral("Fechar")), this);
+    connect(_close, &QPushButton::clicked, this, &QDialog::reject);
+    _saveButton = new QPushButton(FervText::tr(QStringLiteral("Salvar")), this);
+    _saveButton->setDefault(true);
+    connect(_saveButton, &QPushButton::clicked, this, [this] { TaskStarter::start(this, this->save()); });
+    buttons->addWidget(_close);
+    buttons->addWidget(_saveButton);
+    layout->addLayout(buttons);
+}
+
+Row PosEntityTabDialog::values() const
+{
+    return _values;
+}
+
+void PosEntityTabDialog::setValue(const QString &key, const QString &text)
+{
+    _values.insert(key, text);
+    if (QLineEdit *edit = _edits.value(key))
+        edit->setText(text);
+    if (BvValueList *list = _lists.value(key))
+        list->setInitialValue(text.trimmed().isEmpty() ? QVariant() : QVariant(text.trimmed()));
+}
+
+bool PosEntityTabDialog::isReadOnly(const QString &key)
+{
+    return key == u"Entidade" || key == u"Sistema" || key == u"Data";
+}
+
+PosLookupList PosEntityTabDialog::withCurrent(const PosLookupList &list, const QString &current)
+{
+    const QString code = current.trimmed();
+    if (code.isEmpty())
+        return list;
+    for (const PosLookupValue &value : list) {
+        if (value.code == code)
+            return list;
+    }
+    PosLookupList withIt{{code, code}};
+    withIt += list;
+    return withIt;
+}
+
+QCoro::Task<> PosEntityTabDialog::save()
+{
+    return _run(false);
+}
+
+QCoro::Task<> PosEntityTabDialog::remove()
+{
+    return _run(true);
+}
+
+QCoro::Task<> PosEntityTabDialog::_run(bool deleting)
+{
+    if (_busy)
+        co_return;
+    QPointer<PosEntityTabDialog> self(this);
+    _busy = true;
+    _refresh();
+    std::exception_ptr failure;
+    try {
+        if (deleting)
+            co_await _remove();
+        else
+            co_await _save(_values);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    _busy = false;
+    _refresh();
+    if (!failure) {
+        accept();
+        co_return;
+    }
+    Toast::show(this, PosEntityFormController::errorText(failure)); // the dialog stays open above the card
+}
+
+void PosEntityTabDialog::_refresh()
+{
+    if (_delete)
+        _delete->setEnabled(!_busy);
+    _close->setEnabled(!_busy);
+    _saveButton->setEnabled(!_busy);
+    for (BvValueList *list : std::as_const(_lists))
+        list->setEnabled(!_busy);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "screens/pos/customers/pos_entity_form_controller.h"
+#include "services/row.h"
+
+#include <QCoroTask>
+#include <QDialog>
+#include <QHash>
+#include <QString>
+#include <functional>
+
+class BvValueList;
+class QLineEdit;
+class QPushButton;
+
+// The dialog of one sub-record of a customer (a contact, an address, the
+// map point): one field per key of the sub-record, lists where the card
+// gave some, and "Eliminar", "Fechar" and "Salvar". It closes accepted after
+// a write the server took; a failed write shows a notice and keeps
+// everything typed. Nothing is asked before a delete.
+class PosEntityTabDialog : public QDialog {
+    Q_OBJECT
+public:
+    using Save = std::function<QCoro::Task<>(Row fields)>;
+    using Delete = std::function<QCoro::Task<>()>;
+
+    PosEntityTabDialog(QString title, Row fields, QHash<QString, PosLookupList> lookups, bool canDelete, Save save,
+                       Delete remove, QWidget *parent = nullptr);
+
+    // The field map: every key with its text, unchanged.
+    Row values() const;
+    bool busy() const { return _busy; }
+    void setValue(const QString &key, const QString &text);
+    QCoro::Task<> save();
+    QCoro::Task<> remove();
+    // Case counts here: "pt" beside "PT" is put first.
+    static PosLookupList withCurrent(const PosLookupList &list, const QString &current);
+    static bool isReadOnly(const QString &key);
+    QPushButton *deleteButton() const { return _delete; }
+
+private:
+    QCoro::Task<> _run(bool deleting);
+    void _refresh();
+
+    Row _values;
+    Save _save;
+    Delete _remove;
+    bool _busy = false;
+    QHash<QString, QLineEdit *> _edits;
+    QHash<QString, BvValueList *> _lists;
+    QPushButton *_delete = nullptr;
+    QPushButton *_close;
+    QPushButton *_saveButton;
+};

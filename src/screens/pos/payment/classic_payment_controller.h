@@ -1,0 +1,252 @@
+#pragma once
+
+#include "pos/models/global_data.h"
+#include "pos/models/linha_pos.h"
+#include "pos/models/pos_entity_search_result.h"
+#include "pos/models/pos_invoice_payment_part.h"
+#include "pos/services/close/classic_payment_request.h"
+#include "pos/services/close/pos_partial_close_line.h"
+#include "services/row.h"
+#include "support/latest_request.h"
+#include "widgets/completion.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <utility>
+
+// The ticket as an operation of the close flow leaves it.
+struct ClassicTicketState {
+    qint64 totalCents = 0;
+    QList<LinhaPos> lines;
+};
+
+// What the close flow hands the payment step when it opens it.
+struct ClassicPaymentInput {
+    GlobalData session{GlobalData::Fields{}};
+    QString ticket; // the open ticket being paid
+    qint64 totalCents = 0; // its total at opening
+    QList<LinhaPos> lines; // its lines at opening
+    QString position; // table or command card
+    QString positionLabel; // "Comanda" on command-card terminals, else "Posição"
+    // The point of sale's document type: the type tickets are open under and
+    // the default type of the closing document.
+    QString documentType;
+    // The ticket's customer and tax number; each empty when it has none.
+    QString taxId;
+    QString customerName;
+    QString customerEmail;
+    QString customerCode;
+    bool customerChosen = false;
+    QString seller; // the seller and warehouse shown at opening
+    QString warehouse;
+    bool tableZero = false; // hides the position
+    QString user; // shown under the brand
+    QString country; // the company's, for tax numbers
+
+    // Applies a discount (percent in hundred-thousandths, 10 % = 1000000, or
+    // an amount in cents) to the ticket on the server and answers the
+    // ticket's new total and lines; throws when the server does not confirm
+    // or the ticket changed.
+    std::function<QCoro::Task<ClassicTicketState>(qint64 percentScaled, qint64 amountCents)> onDiscount;
+    // The customer whose tax number this is, or none; throws only when the
+    // search fails.
+    std::function<QCoro::Task<std::optional<PosEntitySearchResult>>(QString taxId)> findCustomerByTaxId;
+    // Joins the tickets into the one being paid and answers the new total and
+    // lines; throws when the join is not confirmed. Absent on table-zero and
+    // command-card terminals.
+    std::function<QCoro::Task<ClassicTicketState>(QStringList tickets)> onJoinTables;
+};
+
+// The payment step of the touch point of sale without its window: the
+// document type and series, the customer and tax number, the amount typed
+// on the keypad, the payment split into parts, a discount, a partial close
+// and a table join. It ends with finish(), which checks everything and
+// gives the ClassicPaymentRequest, or with nothing when the user leaves.
+// Money is kept in cents; the amount text is what the keypad edits and is
+// read once where it is used. Its own server traffic is read-only lookups;
+// discount and join go through the close flow's operations.
+class ClassicPaymentController : public QObject {
+    Q_OBJECT
+public:
+    // Asks the user which lines and quantities to close (the partial-close
+    // page); none when the user leaves it.
+    using PartialChooser =
+        std::function<QCoro::Task<std::optional<QList<PosPartialCloseLine>>>(QString reference, QList<LinhaPos> lines)>;
+    // Asks the user which open tables to join: the candidates' rows (Mesa,
+    // Talao, a total); the chosen tickets in the order they were ticked, or
+    // none.
+    using JoinChooser = std::function<QCoro::Task<std::optional<QStringList>>(RowList candidates)>;
+
+    explicit ClassicPaymentController(ClassicPaymentInput input, QObject *parent = nullptr);
+    ~ClassicPaymentController() override;
+
+    const ClassicPaymentInput &input() const { return _in; }
+    void setPartialChooser(PartialChooser chooser) { _partialChooser = std::move(chooser); }
+    void setJoinChooser(JoinChooser chooser) { _joinChooser = std::move(chooser); }
+
+    // Starts the seller, warehouse and series lookups, in that order; none is
+    // awaited.
+    void start();
+
+    // ---- Amount, method and parts ----
+    const QString &amountText() const { return _amountText; }
+    bool freshAmount() const { return _fresh; }
+    // What the amount shows: "0,00" for TL and VM, else the amount text.
+    QString shownAmount() const;
+    // A keypad key: "0" to "9", "," or "C".
+    void press(const QString &key);
+    const QString &paymentMethod() const { return _method; }
+    void selectPayment(const QString &code);
+    const QList<PosInvoicePaymentPart> &paymentParts() const { return _parts; }
+    // The typed amount as a part; false, with a notice, when it is not above
+    // zero or more than what remains.
+    bool addPaymentPart();
+    void removePaymentPart(int index);
+    // The label of a method code: Dinheiro, Cheque, Visa, Multibanco; another
+    // code upper-cased; "Pagamento" for none.
+    static QString paymentLabel(const QString &code);
+
+    // ---- Totals, in cents ----
+    qint64 currentTotalCents() const { return _currentTotal; }
+    const QList<LinhaPos> &currentLines() const { return _currentLines; }
+    // The ticket total, or the chosen lines' total in a partial close.
+    qint64 payableCents() const;
+    qint64 partsTotalCents() const;
+    qint64 typedCents() const;
+    // "Falta": payable less parts less typed, between 0 and the payable.
+    qint64 remainingCents() const;
+    // Payable less parts, between 0 and the payable: offered after a part.
+    qint64 remainderBeforeTypingCents() const;
+    // Cash to hand back: what parts and the typed amount pass the payable by.
+    qint64 changeCents() const;
+
+    // ---- Document ----
+    const QString &documentType() const { return _type; }
+    void selectDocumentType(const QString &code);
+    bool isCreditNote() const;
+    bool isNoPayment() const;
+    const QString &series() const { return _series; }
+    void setSeries(const QString &series);
+    const QStringList &seriesOptions() const { return _seriesOptions; }
+    bool loadingSeries() const { return _loadingSeries; }
+    const QString &originalDocumentType() const { return _originalType; }
+    void setOriginalDocumentType(const QString &type);
+    const QString &originalSeries() const { return _originalSeries; }
+    void setOriginalSeries(const QString &text);
+    const QString &originalNumber() const { return _originalNumber; }
+    void setOriginalNumber(const QString &text);
+    const QString &reason() const { return _reason; }
+    void setReason(const QString &text);
+
+    const QString &seller() const { return _seller; }
+    void setSeller(const QString &seller);
+    const QStringList &sellers() const { return _sellers; }
+    const QString &warehouse() const { return _warehouse; }
+    void setWarehouse(const QString &code);
+    const QList<std::pair<QString, QString>> &warehouses() const { return _warehouses; }
+
+    // ---- Customer ----
+    const std::optional<PosEntitySearchResult> &customer() const { return _customer; }
+    const QString &taxIdText() const { return _taxId; }
+    // An edit of the tax field by the user.
+    void editTaxId(const QString &text);
+    const QString &nameText() const { return _name; }
+    void setNameText(const QString &text);
+    const QString &emailText() const { return _email; }
+    void setEmailText(const QString &text);
+    bool validating() const { return _validating; }
+    // Whether the step may go on with the tax field as it is: checks a new
+    // number offline, then looks its customer up; a check in progress is
+    // shared by every caller.
+    QCoro::Task<bool> validateCustomerVat();
+
+    // ---- Discount ----
+    const QString &discountPercentText() const { return _discountPercent; }
+    void setDiscountPercentText(const QString &text);
+    const QString &discountAmountText() const { return _discountAmount; }
+    void setDiscountAmountText(const QString &text);
+    bool discounting() const { return _discounting; }
+    QCoro::Task<> applyDiscount();
+
+    // ---- Partial close and join ----
+    const QList<PosPartialCloseLine> &partialLines() const { return _partialLines; }
+    QCoro::Task<> selectPartial();
+    bool canJoin() const { return bool(_in.onJoinTables); }
+    bool joining() const { return _joining; }
+    QCoro::Task<> joinTables();
+
+    // Leaving is refused while a discount or a join runs.
+    bool canLeave() const { return !_discounting && !_joining; }
+
+    // The checks of "Inserir/Fechar", in order; the request when all pass
+    // (also sent as finished), none otherwise (with a notice, or after a
+    // typed amount became a part).
+    QCoro::Task<std::optional<ClassicPaymentRequest>> finish();
+
+Q_SIGNALS:
+    void changed();
+    // A transient notice for the user.
+    void notice(const QString &text);
+    // The open tables could not be read or the join was not confirmed.
+    void joinFailed();
+    void finished(const ClassicPaymentRequest &request);
+
+private:
+    void _writeAmount(qint64 cents);
+    void _loadSeries();
+    void _loadSellers();
+    void _loadWarehouses();
+    QCoro::Task<> _readSeries(quint64 id, QString type);
+    QCoro::Task<> _readSellers();
+    QCoro::Task<> _readWarehouses();
+    QCoro::Task<bool> _check(QString taxId);
+    std::optional<QString> _refusal() const;
+    ClassicPaymentRequest _request(const QList<PosInvoicePaymentPart> &parts, qint64 amountCents) const;
+    void _adoptTicket(const ClassicTicketState &ticket);
+
+    ClassicPaymentInput _in;
+    PartialChooser _partialChooser;
+    JoinChooser _joinChooser;
+
+    QString _method = QStringLiteral("N");
+    QString _type;
+    QString _amountText;
+    bool _fresh = true;
+    QList<PosInvoicePaymentPart> _parts;
+    QList<PosPartialCloseLine> _partialLines;
+    qint64 _currentTotal = 0;
+    QList<LinhaPos> _currentLines;
+
+    std::optional<PosEntitySearchResult> _customer;
+    QString _lastValidatedTaxId;
+    std::optional<Completion<bool>> _runningCheck;
+    LatestRequest _checks;
+    bool _validating = false;
+    QString _taxId;
+    QString _name;
+    QString _email;
+
+    QString _series = QStringLiteral("A");
+    QStringList _seriesOptions;
+    bool _loadingSeries = false;
+    LatestRequest _seriesReads;
+    QString _originalType;
+    QString _originalSeries;
+    QString _originalNumber;
+    QString _reason;
+
+    QString _seller;
+    QStringList _sellers;
+    QString _warehouse;
+    QList<std::pair<QString, QString>> _warehouses;
+
+    QString _discountPercent = QStringLiteral("0");
+    QString _discountAmount = QStringLiteral("0");
+    bool _discounting = false;
+    bool _joining = false;
+};

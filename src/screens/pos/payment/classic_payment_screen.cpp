@@ -1,0 +1,588 @@
+#include "screens/pos/payment/classic_payment_screen.h"
+
+#include "pos/services/close/classic_payment_lookups.h"
+#include "screens/pos/sales/classic_canvas.h"
+#include "screens/pos/tables/classic_join_tables_dialog.h"
+#include "screens/pos/payment/pos_partial_close_screen.h"
+#include "support/money_text.h"
+#include "support/task_starter.h"
+#include "texts/pos_text.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
+#include "widgets/dialogs.h"
+#include "widgets/page_stack.h"
+#include "widgets/toast.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ui(const char *key)
+{
+    return PosText::of().ui(QString::fromLatin1(key));
+}
+
+QString buttonSheet(const QColor &fill)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; }"
+                          "QPushButton:checked { border: 3px solid %4; }"
+                          "QPushButton:disabled { color: %5; }")
+        .arg(BvLook::css(fill), BvLook::css(BvLook::Colour::classicButtonText),
+             BvLook::css(BvLook::Colour::classicButtonBorder), BvLook::css(BvLook::Colour::classicSelected),
+             BvLook::css(BvLook::Colour::disabledText));
+}
+
+QString fieldSheet()
+{
+    return QStringLiteral("background: %1; color: %2; border: none; border-radius: 6px; padding: 0 4px;")
+        .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::text));
+}
+
+QFrame *rule(QWidget *parent, bool vertical = false)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::classicText)));
+    return line;
+}
+
+void setTextIfChanged(QLineEdit *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+} // namespace
+
+ClassicPaymentScreen::ClassicPaymentScreen(ClassicPaymentInput input, QWidget *parent)
+    : QWidget(parent), _controller(new ClassicPaymentController(std::move(input), this))
+{
+    _controller->setPartialChooser([this](QString reference, QList<LinhaPos> lines) {
+        return PosPartialCloseScreen::choose(PageStack::of(this), std::move(reference), std::move(lines));
+    });
+    _controller->setJoinChooser(
+        [this](RowList candidates) { return ClassicJoinTablesDialog::choose(this, std::move(candidates)); });
+    connect(_controller, &ClassicPaymentController::changed, this, &ClassicPaymentScreen::_refresh);
+    connect(_controller, &ClassicPaymentController::notice, this,
+            [this](const QString &text) { Toast::show(this, text); });
+    connect(_controller, &ClassicPaymentController::joinFailed, this, &ClassicPaymentScreen::_showJoinFailure);
+    connect(_controller, &ClassicPaymentController::finished, this, [this](const ClassicPaymentRequest &request) {
+        if (PageStack *stack = PageStack::of(this))
+            stack->pop(this, QVariant::fromValue(request));
+    });
+    _build();
+    _retranslate();
+    _controller->start();
+}
+
+ClassicPaymentScreen::~ClassicPaymentScreen() = default;
+
+QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicPaymentScreen::open(PageStack *stack,
+                                                                             ClassicPaymentInput input)
+{
+    if (!stack)
+        co_return std::nullopt;
+    const QVariant result = co_await stack->push(new ClassicPaymentScreen(std::move(input)));
+    if (!result.canConvert<ClassicPaymentRequest>())
+        co_return std::nullopt;
+    co_return result.value<ClassicPaymentRequest>();
+}
+
+QWidget *ClassicPaymentScreen::control(const QString &key) const
+{
+    return _keyedControls.value(key);
+}
+
+template<typename W> W *ClassicPaymentScreen::_keyed(W *widget, const QString &key)
+{
+    widget->setObjectName(key);
+    _keyedControls.insert(key, widget);
+    return widget;
+}
+
+QPushButton *ClassicPaymentScreen::_button(QRect rect, double points, bool blue)
+{
+    auto *button = new QPushButton;
+    button->setStyleSheet(buttonSheet(blue ? BvLook::Colour::classicKey : BvLook::Colour::classicButton));
+    button->setFocusPolicy(Qt::NoFocus);
+    return _canvas->place(button, rect, points);
+}
+
+QLabel *ClassicPaymentScreen::_label(QRect rect, double points, bool bold, Qt::Alignment alignment)
+{
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::classicText)));
+    return _canvas->place(label, rect, points, bold);
+}
+
+QLineEdit *ClassicPaymentScreen::_field(QRect rect, const QString &key)
+{
+    auto *field = new QLineEdit;
+    field->setStyleSheet(fieldSheet());
+    field->setFrame(false);
+    if (!key.isEmpty())
+        _keyed(field, key);
+    return _canvas->place(field, rect, 14);
+}
+
+void ClassicPaymentScreen::_build()
+{
+    _faces = new QStackedLayout(this);
+    _canvas = new ClassicCanvas;
+    _faces->addWidget(_canvas);
+    _busy = new QWidget;
+    auto *busyLayout = new QVBoxLayout(_busy);
+    busyLayout->addWidget(new BusyIndicator(BvLook::Colour::onDark, 48), 0, Qt::AlignCenter);
+    _busy->setAutoFillBackground(true);
+    QPalette busyPalette = _busy->palette();
+    busyPalette.setColor(QPalette::Window, BvLook::Colour::classicPage);
+    _busy->setPalette(busyPalette);
+    _faces->addWidget(_busy);
+
+    const ClassicPaymentInput &in = _controller->input();
+    _user = _label({14, 62, 250, 15}, 12);
+    _user->setText(in.user);
+    _back = _button({284, 20, 175, 45}, 12);
+    connect(_back, &QPushButton::clicked, this, &ClassicPaymentScreen::leave);
+
+    const QList<std::pair<QString, const char *>> types = {
+        {in.documentType.trimmed().toUpper(), "simplifiedInvoiceShort"},
+        {QStringLiteral("DB"), "creditNoteShort"},
+        {QStringLiteral("TL"), "deliveryNoteShort"},
+        {QStringLiteral("GT"), "transportGuideShort"},
+        {QStringLiteral("GE"), "entryGuideShort"},
+        {QStringLiteral("RC"), "invoiceReceiptShort"},
+    };
+    for (int i = 0; i < types.size(); ++i) {
+        QPushButton *button = _button({480 + 80 * i, 14, 75, 25}, 12);
+        button->setCheckable(true);
+        const QString code = types.at(i).first;
+        connect(button, &QPushButton::clicked, this, [this, code] { _controller->selectDocumentType(code); });
+        _typeButtons.append({button, code, types.at(i).second});
+    }
+    const QList<std::pair<QString, const char *>> methods = {
+        {QStringLiteral("N"), "cash"},       {QStringLiteral("C"), "cheque"},    {QStringLiteral("V"), "visa"},
+        {QStringLiteral("M"), "multibanco"}, {QStringLiteral("VM"), "forecast"},
+    };
+    for (int i = 0; i < methods.size(); ++i) {
+        QPushButton *button = _button({480 + 80 * i, 44, 75, 25}, 12);
+        button->setCheckable(true);
+        const QString code = methods.at(i).first;
+        if (code == u"VM")
+            connect(button, &QPushButton::clicked, this,
+                    [this] { _controller->selectDocumentType(QStringLiteral("VM")); });
+        else
+            connect(button, &QPushButton::clicked, this, [this, code] { _controller->selectPayment(code); });
+        _methodButtons.append({button, code, methods.at(i).second});
+    }
+
+    if (!in.tableZero) {
+        _positionLabel = _label({14, 101, 65, 20}, 14, true);
+        _positionLabel->setText(in.positionLabel);
+        const int width = in.positionLabel == u"Comanda" ? 80 : 52;
+        _position = _keyed(_label({81, 90, width, 25}, 23, false, Qt::AlignCenter), QStringLiteral("payment-position"));
+        _position->setStyleSheet(fieldSheet());
+        _position->setText(in.position);
+    }
+    _canvas->place(rule(nullptr), {14, 135, 250, 1});
+    _canvas->place(rule(nullptr), {14, 181, 250, 1});
+    _missingCaption = _label({14, 147, 110, 28}, 22);
+    _missingValue = _label({124, 147, 140, 28}, 22, false, Qt::AlignRight);
+
+    auto *scroll = _keyed(new QScrollArea, QStringLiteral("payment-summary"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    _summary = new QWidget;
+    _summaryLayout = new QVBoxLayout(_summary);
+    _summaryLayout->setContentsMargins(0, 0, 0, 0);
+    _summaryLayout->setSpacing(2);
+    scroll->setWidget(_summary);
+    _canvas->place(scroll, {14, 194, 250, 326}, 12);
+    _canvas->place(_label({0, 0, 1, 1}, 14), {8, 528, 34, 32})->setText(QStringLiteral("▲"));
+    _canvas->place(_label({0, 0, 1, 1}, 14), {8, 565, 34, 32})->setText(QStringLiteral("▼"));
+
+    _partial = _button({284, 94, 175, 45}, 12);
+    _partial->setCheckable(true);
+    connect(_partial, &QPushButton::clicked, this,
+            [this] { TaskStarter::start(this, _controller->selectPartial(), [this] { _refresh(); }); });
+    if (_controller->canJoin()) {
+        _join = _button({284, 148, 175, 45}, 12);
+        _join->setCheckable(true);
+        connect(_join, &QPushButton::clicked, this,
+                [this] { TaskStarter::start(this, _controller->joinTables(), [this] { _refresh(); }); });
+    }
+    _canvas->place(rule(nullptr, true), {740, 90, 1, 321});
+
+    _buildCustomer();
+    _buildDocument();
+
+    _paymentHeading = _label({760, 91, 175, 20}, 12, true);
+    _amount = _keyed(_label({760, 120, 175, 25}, 16, false, Qt::AlignRight), QStringLiteral("payment-amount-display"));
+    _amount->setStyleSheet(fieldSheet());
+    const QStringList keys = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+                              QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+                              QStringLiteral("9"), QStringLiteral("C"), QStringLiteral("0"), QStringLiteral(",")};
+    for (int i = 0; i < keys.size(); ++i) {
+        QPushButton *key = _button({760 + 60 * (i % 3), 155 + 50 * (i / 3), 55, 45}, 14, true);
+        key->setText(keys.at(i));
+        const QString text = keys.at(i);
+        connect(key, &QPushButton::clicked, this, [this, text] { _controller->press(text); });
+        _keys.append(key);
+    }
+    _insertClose = _button({760, 355, 175, 45}, 17, true);
+    connect(_insertClose, &QPushButton::clicked, this, &ClassicPaymentScreen::_finish);
+    _buildCreditNote();
+}
+
+void ClassicPaymentScreen::_buildCustomer()
+{
+    const auto caption = [this](int top) { return _label({494, top, 234, 20}, 12, true, Qt::AlignHCenter); };
+    _taxCaption = caption(91);
+    _nameCaption = caption(151);
+    _emailCaption = caption(210);
+    _taxField = _field({494, 119, 220, 28}, QStringLiteral("payment-tax-id-input"));
+    _nameField = _field({494, 178, 220, 28});
+    _emailField = _field({494, 237, 220, 28});
+    _emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    _taxText = _label({494, 120, 220, 25}, 14, true);
+    _nameText = _label({494, 151, 234, 20}, 14);
+    _emailText = _label({494, 207, 220, 25}, 12);
+
+    connect(_taxField, &QLineEdit::textEdited, _controller, &ClassicPaymentController::editTaxId);
+    connect(_taxField, &QLineEdit::returnPressed, this,
+            [this] { TaskStarter::start(this, _controller->validateCustomerVat()); });
+    _taxField->installEventFilter(this);
+    connect(_nameField, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setNameText);
+    connect(_emailField, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setEmailText);
+}
+
+void ClassicPaymentScreen::_buildDocument()
+{
+    const auto track = [this](QWidget *widget) {
+        _documentControls.append({widget, _canvas->designRect(widget)});
+        return widget;
+    };
+    _documentHeading = _label({494, 211, 234, 20}, 12, true, Qt::AlignHCenter);
+    track(_documentHeading);
+    _sellerCaption = _label({494, 243, 65, 20}, 12);
+    track(_sellerCaption);
+    _sellerChoice = _canvas->place(new QComboBox, {559, 238, 165, 24}, 12);
+    track(_sellerChoice);
+    _sellerText = _label({559, 238, 165, 24}, 14);
+    track(_sellerText);
+    connect(_sellerChoice, &QComboBox::activated, this,
+            [this](int index) { _controller->setSeller(_sellerChoice->itemData(index).toString()); });
+    _warehouseCaption = _label({494, 268, 65, 20}, 12);
+    track(_warehouseCaption);
+    _warehouseChoice = _keyed(_canvas->place(new QComboBox, {559, 263, 165, 24}, 12),
+                              QStringLiteral("payment-warehouse"));
+    track(_warehouseChoice);
+    connect(_warehouseChoice, &QComboBox::activated, this,
+            [this](int index) { _controller->setWarehouse(_warehouseChoice->itemData(index).toString()); });
+    _seriesCaption = _label({494, 293, 40, 20}, 12);
+    track(_seriesCaption);
+    _seriesChoice = _canvas->place(new QComboBox, {534, 287, 50, 24}, 12);
+    track(_seriesChoice);
+    connect(_seriesChoice, &QComboBox::activated, this,
+            [this](int index) { _controller->setSeries(_seriesChoice->itemText(index)); });
+    _seriesField = _canvas->place(new QLineEdit, {534, 287, 50, 24}, 12);
+    _seriesField->setStyleSheet(fieldSheet());
+    track(_seriesField);
+    connect(_seriesField, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setSeries);
+    _notesHeading = _label({494, 317, 234, 20}, 12, true, Qt::AlignHCenter);
+    track(_notesHeading);
+    _notesBox = _canvas->place(new QPushButton, {499, 336, 230, 55});
+    _notesBox->setStyleSheet(fieldSheet());
+    _notesBox->setFocusPolicy(Qt::NoFocus);
+    track(_notesBox);
+    connect(_notesBox, &QPushButton::clicked, this, &ClassicPaymentScreen::_showPending);
+
+    _discountHeading = _label({494, 402, 234, 20}, 12, true, Qt::AlignHCenter);
+    QLabel *percentSign = _label({489, 434, 15, 18}, 12);
+    percentSign->setText(QStringLiteral("%"));
+    _discountPercent = _field({505, 427, 50, 27}, QStringLiteral("discount-percent"));
+    QLabel *euroSign = _label({557, 434, 12, 18}, 12);
+    euroSign->setText(QStringLiteral("€"));
+    _discountAmount = _field({569, 427, 50, 27}, QStringLiteral("discount-value"));
+    for (QLineEdit *field : {_discountPercent, _discountAmount})
+        field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    _execute = _button({623, 427, 75, 17}, 10);
+    connect(_discountPercent, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setDiscountPercentText);
+    connect(_discountAmount, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setDiscountAmountText);
+    connect(_execute, &QPushButton::clicked, this,
+            [this] { TaskStarter::start(this, _controller->applyDiscount(), [this] { _refresh(); }); });
+    _discountControls = {_discountHeading, percentSign, _discountPercent, euroSign, _discountAmount, _execute};
+    for (QWidget *widget : _discountControls)
+        track(widget);
+}
+
+void ClassicPaymentScreen::_buildCreditNote()
+{
+    _creditTypeCaption = _label({760, 407, 175, 17}, 11, true);
+    _originalType = _keyed(_canvas->place(new QComboBox, {760, 424, 175, 28}, 11),
+                           QStringLiteral("credit-note-original-type"));
+    connect(_originalType, &QComboBox::activated, this,
+            [this](int index) { _controller->setOriginalDocumentType(_originalType->itemData(index).toString()); });
+    _originalSeriesCaption = _label({760, 455, 84, 17}, 11);
+    _originalNumberCaption = _label({850, 455, 85, 17}, 11);
+    _originalSeries = _field({760, 472, 84, 26}, QStringLiteral("credit-note-original-series"));
+    _originalNumber = _field({850, 472, 85, 26}, QStringLiteral("credit-note-original-number"));
+    _reasonCaption = _label({760, 501, 175, 17}, 11, true);
+    _reason = _field({760, 520, 175, 45}, QStringLiteral("credit-note-reason"));
+    connect(_originalSeries, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setOriginalSeries);
+    connect(_originalNumber, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setOriginalNumber);
+    connect(_reason, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setReason);
+    _creditNoteControls = {_creditTypeCaption, _originalType,   _originalSeriesCaption, _originalNumberCaption,
+                           _originalSeries,    _originalNumber, _reasonCaption,         _reason};
+}
+
+void ClassicPaymentScreen::_retranslate()
+{
+    _back->setText(ui("back"));
+    for (const TypeButton &type : std::as_const(_typeButtons))
+        type.button->setText(ui(type.key));
+    for (const TypeButton &method : std::as_const(_methodButtons))
+        method.button->setText(ui(method.key));
+    _partial->setText(ui("partial"));
+    if (_join)
+        _join->setText(ui("joinTables"));
+    _paymentHeading->setText(ui("payment"));
+    _amount->setAccessibleName(ui("paymentAmount"));
+    _insertClose->setText(ui("insertClose"));
+    _taxCaption->setText(ui("taxId"));
+    _nameCaption->setText(ui("name"));
+    _emailCaption->setText(ui("email"));
+    _documentHeading->setText(ui("documentDetails"));
+    _sellerCaption->setText(ui("seller"));
+    _warehouseCaption->setText(ui("warehouse"));
+    _seriesCaption->setText(ui("series"));
+    _seriesChoice->setAccessibleName(ui("series"));
+    _seriesField->setAccessibleName(ui("series"));
+    _notesHeading->setText(ui("notes"));
+    _discountHeading->setText(ui("discounts"));
+    _execute->setText(ui("execute"));
+    _creditTypeCaption->setText(ui("documentType"));
+    _originalType->clear();
+    _originalType->setPlaceholderText(ui("selectDocumentType"));
+    _originalType->addItem(ui("originalSalesInvoice"), QStringLiteral("VB"));
+    _originalType->addItem(ui("originalReceipt"), QStringLiteral("RC"));
+    _originalSeriesCaption->setText(ui("series"));
+    _originalNumberCaption->setText(ui("number"));
+    _reasonCaption->setText(ui("reason"));
+    _refresh();
+}
+
+void ClassicPaymentScreen::_refresh()
+{
+    if (_refreshing)
+        return;
+    _refreshing = true;
+    const ClassicPaymentController &c = *_controller;
+    _faces->setCurrentWidget(c.canLeave() ? static_cast<QWidget *>(_canvas) : _busy);
+
+    for (const TypeButton &type : std::as_const(_typeButtons))
+        type.button->setChecked(type.code == c.documentType());
+    for (const TypeButton &method : std::as_const(_methodButtons)) {
+        method.button->setChecked(method.code == u"VM" ? c.documentType() == u"VM" : method.code == c.paymentMethod());
+    }
+    _partial->setChecked(!c.partialLines().isEmpty());
+    if (_join)
+        _join->setChecked(c.joining());
+
+    if (c.remainingCents() == 0 && c.changeCents() > 0) {
+        _missingCaption->setText(ui("change"));
+        _missingValue->setText(MoneyText::formatCents(c.changeCents()));
+    } else {
+        _missingCaption->setText(ui("missing"));
+        _missingValue->setText(MoneyText::formatCents(c.remainingCents()));
+    }
+    _amount->setText(c.shownAmount());
+    for (QPushButton *key : std::as_const(_keys))
+        key->setVisible(!c.isNoPayment());
+
+    _refreshSummary();
+    _refreshCustomer();
+    _refreshDocument();
+    _refreshing = false;
+}
+
+void ClassicPaymentScreen::_refreshSummary()
+{
+    while (QLayoutItem *item = _summaryLayout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            _keyedControls.remove(widget->objectName());
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    const auto row = [this](const QString &left, const QString &right, bool bold, int height = 22) {
+        auto *line = new QWidget(_summary);
+        line->setFixedHeight(int(height * _canvas->scale()) + 2);
+        auto *layout = new QHBoxLayout(line);
+        layout->setContentsMargins(2, 0, 2, 0);
+        for (const QString &text : {left, right}) {
+            auto *label = new QLabel(text, line);
+            label->setTextFormat(Qt::PlainText);
+            QFont font = label->font();
+            font.setBold(bold);
+            label->setFont(font);
+            layout->addWidget(label, text == left ? 1 : 0);
+        }
+        _summaryLayout->addWidget(line);
+        return line;
+    };
+    row(ui("paymentTypeShort") + QStringLiteral("  *               ") + ui("value"), {}, true);
+    const QList<PosInvoicePaymentPart> &parts = _controller->paymentParts();
+    for (int i = 0; i < parts.size(); ++i) {
+        const PosInvoicePaymentPart &part = parts.at(i);
+        auto *button = _keyed(new QPushButton(_summary), QStringLiteral("payment-part-%1").arg(i));
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setText(part.paymentType + QStringLiteral("   ") + part.method + QStringLiteral("   ")
+                        + MoneyText::formatCents(MoneyText::readCentsOr0(part.amount)) + QStringLiteral(" €"));
+        connect(button, &QPushButton::clicked, this, [this, i] { _controller->removePaymentPart(i); });
+        _summaryLayout->addWidget(button);
+    }
+    _summaryLayout->addWidget(rule(_summary));
+    _keyed(row(ui("discounts"), {}, false), QStringLiteral("payment-summary-discounts"));
+    row(ui("total"), MoneyText::formatCents(_controller->payableCents()), false);
+    _summaryLayout->addWidget(rule(_summary));
+    row(ui("quantityShort") + u' ' + ui("description") + QStringLiteral("  %  ") + ui("valueShort"), {}, true);
+    _summaryLayout->addStretch(1);
+}
+
+void ClassicPaymentScreen::_refreshCustomer()
+{
+    const ClassicPaymentController &c = *_controller;
+    const bool chosen = c.customer().has_value();
+    const bool showEmail = chosen && !c.customer()->email.trimmed().isEmpty();
+    for (QWidget *field : {static_cast<QWidget *>(_taxField), static_cast<QWidget *>(_nameField),
+                           static_cast<QWidget *>(_emailField), static_cast<QWidget *>(_nameCaption)})
+        field->setVisible(!chosen);
+    _emailCaption->setVisible(!chosen || showEmail);
+    _canvas->move(_emailCaption, {494, chosen ? 180 : 210, 234, 20});
+    for (QWidget *text : {_taxText, _nameText})
+        text->setVisible(chosen);
+    _emailText->setVisible(showEmail);
+    setTextIfChanged(_taxField, c.taxIdText());
+    setTextIfChanged(_nameField, c.nameText());
+    setTextIfChanged(_emailField, c.emailText());
+    _taxText->setText(c.taxIdText().trimmed());
+    _nameText->setText(c.nameText().trimmed());
+    _emailText->setText(chosen ? c.customer()->email.trimmed() : QString());
+}
+
+void ClassicPaymentScreen::_refreshDocument()
+{
+    const ClassicPaymentController &c = *_controller;
+    const bool chosen = c.customer().has_value();
+    const int shift = !chosen ? 60 : (!c.customer()->email.trimmed().isEmpty() ? 29 : 0);
+    for (const auto &[widget, rect] : std::as_const(_documentControls))
+        _canvas->move(widget, rect.translated(0, shift));
+
+    const bool sellers = !c.sellers().isEmpty();
+    _sellerChoice->setVisible(sellers);
+    _sellerText->setVisible(!sellers);
+    _sellerText->setText(ClassicPaymentLookups::sellerLabel(c.seller()));
+    _sellerChoice->clear();
+    _sellerChoice->setPlaceholderText(ui("seller"));
+    for (const QString &seller : c.sellers())
+        _sellerChoice->addItem(ClassicPaymentLookups::sellerLabel(seller), seller);
+    _sellerChoice->setCurrentIndex(int(c.sellers().indexOf(c.seller())));
+
+    _warehouseChoice->clear();
+    _warehouseChoice->setPlaceholderText(ui("warehouse"));
+    int warehouseIndex = -1;
+    for (const auto &[code, label] : c.warehouses()) {
+        if (code == c.warehouse())
+            warehouseIndex = _warehouseChoice->count();
+        _warehouseChoice->addItem(label, code);
+    }
+    _warehouseChoice->setCurrentIndex(warehouseIndex);
+    _warehouseChoice->setEnabled(!c.warehouses().isEmpty());
+
+    const bool options = !c.seriesOptions().isEmpty();
+    _seriesChoice->setVisible(options);
+    _seriesField->setVisible(!options);
+    _seriesChoice->clear();
+    _seriesChoice->addItems(c.seriesOptions());
+    _seriesChoice->setCurrentIndex(int(c.seriesOptions().indexOf(c.series().trimmed())));
+    setTextIfChanged(_seriesField, c.series());
+
+    const bool credit = c.isCreditNote();
+    _notesHeading->setVisible(!credit);
+    _notesBox->setVisible(!credit);
+    for (QWidget *widget : std::as_const(_discountControls))
+        widget->setVisible(!credit);
+    setTextIfChanged(_discountPercent, c.discountPercentText());
+    setTextIfChanged(_discountAmount, c.discountAmountText());
+    for (QWidget *widget : std::as_const(_creditNoteControls))
+        widget->setVisible(credit);
+    _originalType->setCurrentIndex(_originalType->findData(c.originalDocumentType()));
+    setTextIfChanged(_originalSeries, c.originalSeries());
+    setTextIfChanged(_originalNumber, c.originalNumber());
+    setTextIfChanged(_reason, c.reason());
+}
+
+void ClassicPaymentScreen::_finish()
+{
+    TaskStarter::start(this, _controller->finish());
+}
+
+void ClassicPaymentScreen::leave()
+{
+    if (!_controller->canLeave())
+        return;
+    if (PageStack *stack = PageStack::of(this))
+        stack->pop(this);
+}
+
+void ClassicPaymentScreen::_showPending()
+{
+    TaskStarter::start(this,
+                       Dialogs::instance()->inform(this, ui("notes"), ui("pendingFunction"),
+                                                   PosText::of().literal(QStringLiteral("OK"))));
+}
+
+void ClassicPaymentScreen::_showJoinFailure()
+{
+    TaskStarter::start(this,
+                       Dialogs::instance()->inform(this, ui("joinTables"), PosText::of().serverError(),
+                                                   PosText::of().literal(QStringLiteral("OK"))));
+}
+
+bool ClassicPaymentScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _taxField && event->type() == QEvent::FocusOut)
+        TaskStarter::start(this, _controller->validateCustomerVat());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ClassicPaymentScreen::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && _controller)
+        _retranslate();
+}
+
+void ClassicPaymentScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Back) {
+        leave();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,0 +1,127 @@
+#include "screens/pos/sales/classic_article_search_controller.h"
+
+#include "pos/services/tickets/pos_produto_parsers.h"
+#include "pos/services/transport/pos_service.h"
+#include "pos/services/transport/pos_soap_rows.h"
+#include "texts/pos_text.h"
+
+#include <QPointer>
+
+namespace {
+
+QString _ui(const char *key, const TextValues &values = {})
+{
+    return PosText::of().ui(QString::fromLatin1(key), values);
+}
+
+// Whether the reply names the article by this very code: its reference,
+// or the barcode of the row it came from.
+bool _namedExactly(const ProdutoPos &product, const QString &reply, const QString &code)
+{
+    if (product.Referencia == code)
+        return true;
+    for (const Row &row : readPosSoapRows(reply)) {
+        if (row.firstPresent({u"EAN", u"Codigo_Barras"}).trimmed() == code && produtoPosFromRow(row) == product)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ClassicArticleSearchController::ClassicArticleSearchController(GlobalData session, QString entityCode, QObject *parent)
+    : QObject(parent), _session(std::move(session)), _entityCode(std::move(entityCode))
+{ }
+
+ClassicArticleSearchController::~ClassicArticleSearchController() = default;
+
+QCoro::Task<> ClassicArticleSearchController::runSearch(QString query)
+{
+    co_await _run(std::move(query));
+}
+
+QCoro::Task<> ClassicArticleSearchController::submit(QString query)
+{
+    QPointer<ClassicArticleSearchController> self(this);
+    const std::optional<ProdutoPos> exact = co_await _run(std::move(query));
+    if (self && exact)
+        Q_EMIT chosen(*exact);
+}
+
+void ClassicArticleSearchController::choose(int row)
+{
+    if (row >= 0 && row < _results.size())
+        Q_EMIT chosen(_results.at(row));
+}
+
+QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QString query)
+{
+    query = query.trimmed();
+    // Every search, a blank one too, outdates the one before: an answer
+    // must never fill the list under a field that asks for something else.
+    const LatestRequest::Ticket request = _searches.next();
+    if (query.isEmpty()) {
+        _busy = false;
+        _results.clear();
+        _message = _ui("articleSearchRequired");
+        Q_EMIT changed();
+        co_return std::nullopt;
+    }
+    _busy = true;
+    _message.reset();
+    Q_EMIT changed();
+
+    QPointer<ClassicArticleSearchController> self(this);
+    std::optional<QString> reply;
+    QString failure;
+    try {
+        reply = co_await PosService::searchProdutos(_session, _entityCode, query);
+    } catch (...) {
+        // The session's end: the transport has warned; the dialog says it
+        // too and stays open.
+        failure = PosText::of().message(std::current_exception());
+    }
+    if (!self || !_searches.isCurrent(request))
+        co_return std::nullopt;
+
+    std::optional<ProdutoPos> exact;
+    if (failure.isEmpty() && (!reply || reply->trimmed().isEmpty()))
+        failure = _ui("serverNoResponse");
+    if (failure.isEmpty()) {
+        try {
+            QList<ProdutoPos> found = parseProdutosFromXml(*reply);
+            if (found.size() > maxResults)
+                found.resize(maxResults);
+            if (found.size() == 1 && _namedExactly(found.front(), *reply, query))
+                exact = found.front();
+            _results = std::move(found);
+            if (_results.isEmpty())
+                _message = _ui("noProductsFound");
+            else
+                _message.reset();
+        } catch (...) {
+            failure = PosText::of().message(std::current_exception());
+        }
+    }
+    if (!failure.isEmpty())
+        _fail(failure);
+    _busy = false;
+    Q_EMIT changed();
+    co_return exact;
+}
+
+void ClassicArticleSearchController::_fail(const QString &failureText)
+{
+    _results.clear();
+    _message = _ui("productSearchError", {{QStringLiteral("error"), failureText}});
+}
+
+QString ClassicArticleSearchController::titleText(const ProdutoPos &product)
+{
+    return QString(product.Descricao).replace(u'_', u' ');
+}
+
+QString ClassicArticleSearchController::priceText(const ProdutoPos &product)
+{
+    return QString(product.Preco_Venda).replace(u'.', u',');
+}

@@ -1,0 +1,352 @@
+#pragma once
+
+#include "pos/models/app_config.h"
+#include "pos/models/classic_brand.h"
+#include "pos/models/classic_ticket_panel.h"
+#include "pos/models/global_data.h"
+#include "pos/models/linha_pos.h"
+#include "pos/models/pos_entity_search_result.h"
+#include "pos/services/tickets/classic_line_queue.h"
+#include "pos/services/tickets/classic_pos_repository.h"
+#include "pos/services/tickets/copy_document_types.h"
+#include "support/latest_request.h"
+#include "texts/pos_text.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ClassicKeypad;
+class ClassicWorkspacePages;
+struct ClassicPaymentInput;
+struct ClassicPaymentRequest;
+struct ClassicTicketState;
+struct PosCloseSetup;
+struct PosPendingCloseRecord;
+struct PosCloseTicket;
+struct PosTemporaryResult;
+
+// The controller of the classic touch point of sale (terminal kinds
+// mesaZero, restaurante, restaurante2, balcao and varejo), without any
+// window. It holds what the sales screen shows (categories, articles, the
+// current table or command card, the open ticket with its customer and
+// totals, a status line, a busy flag) and takes every tap of that screen.
+//
+// It keeps no ticket of its own: after each change it reads the ticket back
+// from the server. Ticket operations run one at a time as guarded
+// operations under the busy flag; a failure ends one with its text in the
+// status line and as a notice. Article taps are not guarded: they go to a
+// serial queue (ClassicLineQueue) that sends them one at a time in tap
+// order, and the ticket is read back 450 ms after the last one.
+//
+// Binding: the screen redraws on changed() and reads the getters; the
+// ticket panel redraws on ticketPanelChanged(); notice() is a transient
+// notice (toast). Dialogs and pages are opened through the
+// ClassicWorkspacePages the screen supplies (setPages).
+//
+// Every refused tap says why in the status line: a tap while a close runs
+// (also a notice), a function key while busy, an article without a
+// reference, no table or card, a quantity that is not a whole number above
+// 0, a key the keypad refuses (pressKey).
+class ClassicWorkspace : public QObject {
+    Q_OBJECT
+public:
+    // Leaves the point of sale.
+    using ExitCallback = std::function<void()>;
+    // Opens the device configuration and completes when it is closed.
+    using ConfigureCallback = std::function<QCoro::Task<>()>;
+
+    ClassicWorkspace(GlobalData session, PosTerminal terminal, ExitCallback onExit = {},
+                     ConfigureCallback onConfigure = {}, QObject *parent = nullptr);
+    ~ClassicWorkspace() override;
+
+    // Without pages every page and dialog answers nothing.
+    void setPages(std::shared_ptr<ClassicWorkspacePages> pages);
+
+    // The start-up (call once, after binding): the configured language, the
+    // company's point-of-sale configuration, the button layout and the first
+    // ticket, as one guarded operation. Completes when it has ended; its
+    // failure stays in the status line.
+    QCoro::Task<> start();
+
+    // The review of the closes left pending on this device for the session's
+    // server and company, when there are any: each is checked against the
+    // server's history and settled on the user's word, and a confirmed
+    // document's receipt is offered. Offered at start and after a failed
+    // close; a failure ends in the status line.
+    QCoro::Task<> reviewPendingCloses();
+
+    // ---- What the sales screen shows ----------------------------------
+    const GlobalData &session() const { return _session; }
+    PosTerminal terminal() const { return _terminal; }
+    bool mesaZero() const { return _terminal == PosTerminal::mesaZero; }
+    bool entryOnly() const;
+    bool cardTerminal() const;
+    // "Comanda" on card terminals, else "Posição" (PosText key texts).
+    QString positionKind() const;
+    // Whether the screen offers the table selector (choosePosition), the
+    // command-card field (submitPosition) and the tax-number box.
+    bool offersTableSelector() const;
+    bool offersPositionField() const { return !mesaZero(); }
+    bool offersTaxIdEdit() const { return !entryOnly(); }
+
+    const QList<ClassicCategory> &categories() const { return _categories; }
+    const QList<ClassicArticle> &articles() const { return _articles; }
+    const ClassicTicketPanelData &ticketPanel() const { return _ticketPanel; }
+    // The ticket's lines as read, in display order.
+    const QList<LinhaPos> &linhas() const { return _linhas; }
+    // "0" on mesaZero, else the table or card trimmed ("" when none).
+    QString activeMesa() const;
+    // The active table left-padded with "0" to two characters.
+    QString initialPosition() const;
+    const QString &talao() const { return _talao; }
+    // The line mode of the next tap: "I" inserts, "E" removes.
+    const QString &lineMode() const { return _command; }
+    const std::optional<PosEntitySearchResult> &entity() const { return _entity; }
+    const QString &vat() const { return _vat; }
+    QString entityLabel() const { return _vat.trimmed(); }
+    QString entityNameLabel() const;
+    const std::optional<QString> &status() const { return _status; }
+    bool busy() const { return _busy; }
+    std::optional<qint64> subtotalCents() const { return _subtotal; }
+    std::optional<qint64> taxCents() const { return _tax; }
+    std::optional<qint64> totalCents() const { return _total; }
+    const std::optional<QDateTime> &waitingSince() const { return _ticketOpenedAt; }
+    const std::optional<QDateTime> &accessDate() const { return _accessDate; }
+    const QString &companyDocumentType() const { return _companyDocumentType; }
+    int tableCount() const { return _numeroMesas; }
+    // Image base path and company code joined by "|".
+    QString imageScope() const;
+    QString userName() const { return _session.utilizador(); }
+    ClassicBrand brand() const;
+    // Where the ticket's customer data was found by the last read.
+    const QString &ticketEntity() const { return _ticketEntity; }
+    const QString &ticketVat() const { return _ticketVat; }
+    // The session's country, upper case, "PT" when blank.
+    QString companyCountry() const;
+    // The texts of the configured language.
+    PosText text() const;
+    // Queued line insertions not yet finished.
+    int pendingInsertions() const { return _queue->pending(); }
+    ClassicLineQueue *lineQueue() const { return _queue; }
+
+    // ---- Taps -----------------------------------------------------------
+    // An article tap: validated and queued at once (the keypad's values
+    // are taken and it is cleared); false when refused, the reason in the
+    // status line. On a card terminal without a card a typed position of 1
+    // to 6 digits becomes the card first.
+    bool insert(const ClassicArticle &article, ClassicKeypad *keypad, const QString &position);
+    // A function key of the sales screen ("Inserir", "Eliminar", "Elim.
+    // tudo", "Artigos", "Fechar", ...); position is the typed position
+    // field. Completes when the key's work has ended.
+    QCoro::Task<> action(QString label, QPointer<ClassicKeypad> keypad, QString position);
+    // A keypad key; a refused key says why in the status line.
+    void pressKey(ClassicKeypad *keypad, const QString &key);
+    // Shows the articles of a category (from the layout in memory).
+    void category(const QString &code);
+    // A command-card number submitted on the sales screen: it becomes the
+    // card and its ticket is read (guarded).
+    QCoro::Task<> submitPosition(QString position);
+    // The table selector (restaurante, restaurante2): the chosen table
+    // becomes current and its ticket is read.
+    QCoro::Task<> choosePosition();
+    // The customer box of the sales screen: the tax-number dialog (not on
+    // entry-only terminals).
+    QCoro::Task<> editVat();
+
+    // ---- Operations other flows use ------------------------------------
+    // Runs one guarded operation: nothing when busy (false); else busy is
+    // set and the status cleared, and a failure becomes the status line and
+    // a notice. True when the operation ran to its end.
+    QCoro::Task<bool> run(std::function<QCoro::Task<>()> operation);
+    // Reads the active table's ticket into the controller (throws on
+    // failure; no busy flag of its own).
+    QCoro::Task<> readTicket();
+
+    // ---- Hooks of the close flow ----------------------------------------
+    // While a close (or an entry finish) runs, taps are refused with a
+    // notice, so nothing reaches a ticket after its snapshot was taken.
+    bool closeRunning() const { return _closeRunning; }
+    // Marks a close as running for as long as it lives.
+    class CloseScope {
+    public:
+        explicit CloseScope(ClassicWorkspace *workspace);
+        CloseScope(CloseScope &&other) noexcept;
+        CloseScope(const CloseScope &) = delete;
+        CloseScope &operator=(const CloseScope &) = delete;
+        CloseScope &operator=(CloseScope &&) = delete;
+        ~CloseScope();
+
+    private:
+        QPointer<ClassicWorkspace> _workspace;
+    };
+    [[nodiscard]] CloseScope beginClose();
+    // Waits for the queued insertions, busy meanwhile: true when the ticket
+    // is complete and may be used, false when the screen went away, an
+    // insertion was queued meanwhile or the wait failed.
+    QCoro::Task<bool> drainForClose();
+    // The ticket as a close compares it before and after the payment step:
+    // table, ticket, total and the lines (number, reference, quantity, unit
+    // price, line total) in an order of their own, as one JSON text.
+    QString ticketSnapshot() const;
+
+    // The status line texts of refused taps (Portuguese sources).
+    static QString busyRefusalText();
+    static QString closeRefusalText();
+    static QString noReferenceText();
+    static QString noTableText();
+    static QString wholeQuantityText();
+    // The ticket's customer and the entry commit (Portuguese sources): the
+    // customer named by a tax number no customer has, and the failures.
+    static QString genericCustomerName();
+    static QString entityUnconfirmedText();
+    static QString taxIdUnconfirmedText();
+    static QString entryNotCommittedText();
+
+Q_SIGNALS:
+    // Any state the sales screen shows has changed.
+    void changed();
+    void ticketPanelChanged(const ClassicTicketPanelData &panel);
+    void statusChanged(const std::optional<QString> &status);
+    void busyChanged(bool busy);
+    void closeRunningChanged(bool running);
+    // A transient notice.
+    void notice(const QString &text);
+
+private:
+    friend class CloseScope;
+
+    // Start-up, language, dispatch (classic_workspace.cpp).
+    QCoro::Task<> _start();
+    QCoro::Task<> _syncConfiguredLocale();
+    QCoro::Task<> _readConfig();
+    QCoro::Task<> _loadLayout();
+    QCoro::Task<> _switchTable(QString table);
+    QCoro::Task<> _takeCard(QString card);
+    void _insertReference(QPointer<ClassicKeypad> keypad, const QString &position);
+    QCoro::Task<> _searchArticle(QPointer<ClassicKeypad> keypad, QString position);
+    QCoro::Task<> _scanBarcode(QPointer<ClassicKeypad> keypad, QString position);
+    QCoro::Task<> _deleteAll();
+    QCoro::Task<> _removeAllLines();
+    QCoro::Task<> _copy();
+    QCoro::Task<> _sendCopy(CopyDocumentRequest request);
+    QCoro::Task<> _others();
+    QCoro::Task<> _close(QString position, bool quick);
+    QCoro::Task<> _pendingFeature(QString title);
+    QCoro::Task<> _notice(QString title, QString text);
+    static QCoro::Task<CopyDocumentTypes> _loadCopyTypes(GlobalData session);
+    void _takeTypedCard(const QString &position);
+    void _fail(std::exception_ptr error);
+    // A refused tap: the reason in the status line (and as a notice).
+    void _refuse(const QString &source, bool withNotice);
+    // Refuses, saying why, while a task or a close runs; true when it did.
+    bool _refusedWhileBusy();
+
+    // Close flow (classic_workspace_close.cpp; _close is declared above).
+    // One pass from the ticket read to the receipt: true when the ticket
+    // changed during the payment step and the close must start again.
+    QCoro::Task<bool> _closeOnce(QString position, bool quick);
+    // A quick close has no request.
+    QCoro::Task<> _closeTicket(std::shared_ptr<const ClassicPaymentRequest> request, std::shared_ptr<bool> changed);
+    ClassicPaymentInput _paymentInput(const QString &position);
+    static QCoro::Task<ClassicTicketState> _discountTicket(QPointer<ClassicWorkspace> self, qint64 percentScaled,
+                                                           qint64 amountCents);
+    static QCoro::Task<ClassicTicketState> _joinTickets(QPointer<ClassicWorkspace> self, QStringList tickets);
+    static QCoro::Task<std::optional<PosEntitySearchResult>> _customerByTaxId(QPointer<ClassicWorkspace> self,
+                                                                              QString taxId);
+    // The ticket read again after a change the payment step made: its new
+    // total and lines; throws changedText when it is another ticket now.
+    static QCoro::Task<ClassicTicketState> _ticketStateAfter(QPointer<ClassicWorkspace> self, QString ticket,
+                                                             QString changedText);
+    // The close reads the ticket through the screen, which shows it.
+    static QCoro::Task<PosCloseTicket> _ticketForClose(QPointer<ClassicWorkspace> self);
+    PosCloseTicket _closeTicketState() const;
+    PosCloseSetup _closeSetup();
+    // One pending close reviewed (classic_workspace_review.cpp): true when
+    // it was settled.
+    static QCoro::Task<bool> _reviewPendingClose(QPointer<ClassicWorkspace> self, GlobalData session,
+                                                 PosPendingCloseRecord close);
+    QCoro::Task<> _reviewPendingCloses();
+    void _clearTicketAfterClose();
+    // The snapshot the payment step of the running close started from.
+    QString _paymentTicketSnapshot;
+
+    // Ticket customer and tax number (classic_workspace_customer.cpp).
+    QCoro::Task<> _selectEntity();
+    // False when the tax number was refused (nothing stored).
+    QCoro::Task<bool> _applyCustomerVat(QString taxId, std::optional<PosEntitySearchResult> customer);
+    QCoro::Task<> _saveVat();
+    QCoro::Task<std::optional<PosEntitySearchResult>> _findEntityByVat(QString taxId);
+    QCoro::Task<PosEntitySearchResult> _loadEntityEmail(PosEntitySearchResult customer);
+    // Throws unless the ticket read last carries this entity and tax number.
+    void _requireSelectedTicketIdentity(const QString &entity, const QString &vat) const;
+
+    // Entry-only terminals (classic_workspace_entry.cpp).
+    QCoro::Task<> _finishEntry();
+    QCoro::Task<QList<ClassicTicketLine>> _commitTemporaryEntry();
+    QCoro::Task<> _commitAndReview();
+
+    // Ticket read (classic_workspace_ticket.cpp).
+    QCoro::Task<> _readTemporary();
+    void _applyTicketCustomer(const std::optional<Row> &ticketRow, const RowList &lineRows);
+    void _applyTemporaryLines(const QList<LinhaPos> &lines);
+    void _updateTicketPanel(QList<ClassicTicketLine> lines, std::optional<qint64> subtotal, std::optional<qint64> tax,
+                            std::optional<qint64> total);
+
+    // Line queue (classic_workspace_lines.cpp).
+    static QCoro::Task<> _sendMutation(QPointer<ClassicWorkspace> self, GlobalData session,
+                                       ClassicPendingMutation mutation);
+    void _mutationFailed(std::exception_ptr error);
+    // A temporary entry's lines, when they are still the active table's.
+    void _applyTemporaryResult(const PosTemporaryResult &result, const QString &table);
+
+    // State setters that announce the change.
+    void _setStatus(std::optional<QString> status);
+    void _setBusy(bool busy);
+    void _setCloseRunning(bool running);
+    // Clears a refusal text left in the status line once its cause is gone.
+    void _clearRefusal(const QString &text);
+
+    GlobalData _session;
+    PosTerminal _terminal;
+    ExitCallback _onExit;
+    ConfigureCallback _onConfigure;
+    std::shared_ptr<ClassicWorkspacePages> _pages;
+    ClassicPosRepository *_repository = nullptr;
+    ClassicLineQueue *_queue = nullptr;
+
+    QList<ClassicCategory> _categories;
+    QList<ClassicArticle> _articles;
+    QList<ClassicTicketLine> _lines;
+    QList<LinhaPos> _linhas;
+    QString _mesa;
+    QString _talao;
+    QString _command = QStringLiteral("I");
+    std::optional<PosEntitySearchResult> _entity;
+    std::optional<QString> _status;
+    std::optional<QString> _lastRefusal;
+    bool _busy = false;
+    bool _draining = false;
+    bool _closeRunning = false;
+    QString _vat;
+    QString _ticketEntity;
+    QString _ticketVat;
+    QString _companyDocumentType;
+    std::optional<QString> _locale;
+    std::optional<qint64> _subtotal;
+    std::optional<qint64> _tax;
+    std::optional<qint64> _total;
+    ClassicTicketPanelData _ticketPanel;
+    std::optional<QDateTime> _ticketOpenedAt;
+    std::optional<QDateTime> _accessDate;
+    int _numeroMesas = 10;
+    // Ticket reads started: a read that a later one overtook is dropped.
+    LatestRequest _ticketReads;
+};

@@ -1,0 +1,99 @@
+// Article taps of the classic controller: validated at once, then sent
+// through the serial line queue.
+#include "screens/pos/sales/classic_workspace.h"
+
+#include "pos/models/classic_keypad.h"
+#include "pos/models/classic_terminal.h"
+#include "pos/services/transport/pos_service.h"
+#include "pos/services/device/pos_temporary_service.h"
+#include "support/money_text.h"
+#include "texts/ferv_text.h"
+
+#include <cmath>
+#include <limits>
+
+bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keypad, const QString &position)
+{
+    // Nothing may reach a ticket whose close has taken its snapshot.
+    if (_closeRunning || _draining) {
+        _refuse(closeRefusalText(), true);
+        return false;
+    }
+    if (article.code.trimmed().isEmpty()) {
+        _refuse(noReferenceText(), false);
+        return false;
+    }
+    if (activeMesa().isEmpty() && cardTerminal())
+        _takeTypedCard(position);
+    if (activeMesa().isEmpty()) {
+        _refuse(noTableText(), false);
+        return false;
+    }
+    const QString quantityText = keypad ? keypad->value(ClassicField::quantity).trimmed() : QString();
+    int quantity = 1;
+    if (!quantityText.isEmpty()) {
+        const double value = ClassicPosRepository::number(quantityText);
+        if (!(value > 0) || value != std::floor(value) || value > std::numeric_limits<int>::max()) {
+            _refuse(wholeQuantityText(), false);
+            return false;
+        }
+        quantity = int(value);
+    }
+    const QString priceText = keypad ? keypad->value(ClassicField::value).trimmed() : QString();
+    QString discount = keypad ? keypad->value(ClassicField::discount).trimmed() : QString();
+    discount.replace(u',', u'.');
+    if (discount.endsWith(u'.'))
+        discount.chop(1);
+
+    ClassicPendingMutation mutation{
+        .article = article,
+        .table = activeMesa(),
+        .command = _command,
+        .quantity = quantity,
+        .price = priceText.isEmpty() ? QStringLiteral("0")
+                                     : MoneyText::formatCentsWithPoint(MoneyText::readCentsOr0(priceText)),
+        .discount = discount.isEmpty() ? QStringLiteral("0") : discount,
+        .positionFlag = ClassicTerminal::positionFlag(_terminal),
+        .version = ClassicTerminal::insertVersion(_terminal),
+        .entryOnly = entryOnly(),
+    };
+    if (keypad)
+        keypad->clear();
+    // A removal applies to one tap only.
+    _command = QStringLiteral("I");
+    _setStatus(std::nullopt);
+    Q_EMIT changed();
+    _queue->enqueue(std::move(mutation));
+    return true;
+}
+
+QCoro::Task<> ClassicWorkspace::_sendMutation(QPointer<ClassicWorkspace> self, GlobalData session,
+                                              ClassicPendingMutation mutation)
+{
+    try {
+        if (mutation.entryOnly) {
+            const PosTemporaryResult result = co_await PosTemporaryService::insertTemporary(
+                mutation.command, session, mutation.table, mutation.positionFlag, mutation.quantity,
+                mutation.article.code, mutation.price, mutation.discount);
+            // The entry's reply carries its lines: shown at once.
+            if (self)
+                self->_applyTemporaryResult(result, mutation.table);
+        } else {
+            const std::optional<QString> reply = co_await PosService::insertPOS(
+                session, mutation.command, mutation.table, mutation.positionFlag, mutation.quantity,
+                mutation.article.code, mutation.version, mutation.price, mutation.discount);
+            ClassicPosRepository::requireNoFault(reply);
+        }
+    } catch (...) {
+        // Dropped, never sent again; the read-back shows the server's ticket.
+        if (self)
+            self->_mutationFailed(std::current_exception());
+    }
+}
+
+void ClassicWorkspace::_mutationFailed(std::exception_ptr error)
+{
+    const QString message = text().message(error);
+    _setStatus(message);
+    Q_EMIT notice(FervText::tr(message));
+}

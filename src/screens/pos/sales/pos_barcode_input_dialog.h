@@ -1,0 +1,36 @@
+#pragma once
+
+#include "screens/pos/sales/pos_scan_field_dialog.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+class QLineEdit;
+class QPushButton;
+
+// "Ler código de barras" on a desktop: one field that a barcode reader
+// working as a keyboard types into, ending with Enter (a code may be typed
+// by hand too). Enter answers the code; a blank field keeps the dialog
+// open. It stands where a phone opens its camera page.
+class PosBarcodeInputDialog : public PosScanFieldDialog {
+    Q_OBJECT
+public:
+    explicit PosBarcodeInputDialog(QWidget *parent = nullptr);
+
+    // Opens the dialog over the parent and completes with the code read,
+    // trimmed, or none when it is cancelled or closed.
+    static QCoro::Task<std::optional<QString>> read(QWidget *parent);
+
+    // The field, trimmed.
+    QString code() const;
+    QLineEdit *field() const { return _field; }
+    QPushButton *useButton() const { return _use; }
+
+    // Only with a code: Enter on a blank field closes nothing.
+    void accept() override;
+
+private:
+    QLineEdit *_field;
+    QPushButton *_use = nullptr;
+};

@@ -1,0 +1,228 @@
+// A partial close happens at most once per outcome: recorded before it is
+// sent, repeated only as the same request under its first ComId, answered
+// from the store once accepted, never sent twice at the same time.
+#include "fake_backend.h"
+#include "pos_close_fixtures.h"
+#include "task_runner.h"
+
+#include "platform/secure_store.h"
+#include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_service.h"
+#include "support/format_exception.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+
+using TestSupport::run;
+
+class TestPosCloseAttemptStore : public QObject {
+    Q_OBJECT
+
+    FakeBackend _backend;
+    std::shared_ptr<MemorySecureStore> _store;
+
+    GlobalData _session(const QString &sessao = CloseFixtures::firstSession) const
+    {
+        return CloseFixtures::session(_backend.url(), sessao);
+    }
+    QString _entryKey() const { return PosCloseAttemptStore::_key(_session(), QStringLiteral("77")); }
+    QJsonObject _entry() const { return QJsonDocument::fromJson(_store->values.value(_entryKey()).toUtf8()).object(); }
+    QList<FakeBackend::Request> _closesSent() const { return _backend.mobRequests(QStringLiteral("POS.PartialClose")); }
+    auto _close(const PosPartialCloseRequest &request = CloseFixtures::partialClose(),
+                const QString &sessao = CloseFixtures::firstSession)
+    {
+        return run(PosService::partialClosePOS(_session(sessao), request));
+    }
+
+    // The server loses the first request's answer, then answers normally.
+    void _loseFirstReply(FakeBackend::Reply lost)
+    {
+        auto count = std::make_shared<int>(0);
+        _backend.setMobResponder(QStringLiteral("POS.PartialClose"),
+                                 [count, lost](const FakeBackend::Request &request) {
+                                     return ++*count == 1 ? lost : CloseFixtures::ack(request);
+                                 });
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(_backend.listenTrusted()); }
+
+    void init()
+    {
+        _backend.clearRequests();
+        _backend.setMobResponder(QStringLiteral("POS.PartialClose"), CloseFixtures::ack);
+        _store = std::make_shared<MemorySecureStore>();
+        SecureStore::setInstance(_store);
+    }
+
+    void recordedBeforeSending()
+    {
+        bool recorded = false;
+        _backend.setMobResponder(QStringLiteral("POS.PartialClose"), [&](const FakeBackend::Request &request) {
+            const QJsonObject entry = _entry();
+            recorded = entry.value("comId").toString() == request.comId
+                && entry.value("fingerprint").toString().size() == 64 && !entry.contains("response")
+                && _store->values.value(PosCloseAttemptStore::indexKey).contains(_entryKey());
+            return CloseFixtures::ack(request);
+        });
+        const auto outcome = _close();
+        QVERIFY(outcome.ok());
+        QVERIFY(recorded);
+        // Accepted: the reply is kept, the keys in their documented order.
+        const QString stored = _store->values.value(_entryKey());
+        QVERIFY(stored.startsWith(QStringLiteral("{\"fingerprint\":\"")));
+        QVERIFY(stored.indexOf(QStringLiteral("\"comId\"")) < stored.indexOf(QStringLiteral("\"response\"")));
+        QCOMPARE(_entry().value("response").toString(), (*outcome.value)->rawReply);
+        QVERIFY(_entryKey().startsWith(QStringLiteral("pos.close.pending.")));
+        QCOMPARE(_entryKey().size(), 18 + 64);
+    }
+
+    void lostReplyIsResentUnderTheFirstComId_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("lost");
+        QTest::newRow("connection dropped") << FakeBackend::drop();
+        QTest::newRow("blank reply") << FakeBackend::ok("  \n");
+        QTest::newRow("error status without body") << FakeBackend::status(502);
+    }
+
+    void lostReplyIsResentUnderTheFirstComId()
+    {
+        QFETCH(FakeBackend::Reply, lost);
+        _loseFirstReply(lost);
+        const auto first = _close();
+        QVERIFY(first.errorAs<PosCloseUncertainException>());
+        QCOMPARE(QString::fromUtf8(first.errorAs<PosCloseUncertainException>()->what()),
+                 PosCloseUncertainException::text());
+        QVERIFY(!_entry().contains("response"));
+
+        const auto second = _close();
+        QVERIFY(second.ok());
+        const QList<FakeBackend::Request> sent = _closesSent();
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].comId, sent[0].comId);
+        QCOMPARE(sent[1].body, sent[0].body);
+        QCOMPARE(_entry().value("comId").toString(), sent[0].comId);
+    }
+
+    void otherRequestWhilePendingIsRefused_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::newRow("one line's quantity") << 0;
+        QTest::newRow("the caller's fingerprint") << 1;
+        QTest::newRow("signed in again") << 2;
+    }
+
+    void otherRequestWhilePendingIsRefused()
+    {
+        QFETCH(int, change);
+        _loseFirstReply(FakeBackend::drop());
+        QVERIFY(_close().errorAs<PosCloseUncertainException>());
+        const QString pendingComId = _closesSent().value(0).comId;
+
+        PosPartialCloseRequest changed = CloseFixtures::partialClose();
+        QString sessao = CloseFixtures::firstSession;
+        if (change == 0)
+            changed.lines[0].selectedQuantity = 1;
+        else if (change == 1)
+            changed.fingerprint += QStringLiteral(" ");
+        else
+            sessao = CloseFixtures::laterSession;
+        QVERIFY(_close(changed, sessao).errorAs<PosCloseUncertainException>());
+        QCOMPARE(_closesSent().size(), 1);
+        QCOMPARE(_entry().value("comId").toString(), pendingComId);
+
+        // Once confirmed, the changed request is a new close with a new ComId.
+        QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("77"))).ok());
+        QVERIFY(!_store->values.contains(_entryKey()));
+        QVERIFY(!_store->values.contains(PosCloseAttemptStore::indexKey));
+        QVERIFY(_close(changed, sessao).ok());
+        QCOMPARE(_closesSent().size(), 2);
+        QVERIFY(_closesSent().value(1).comId != pendingComId);
+    }
+
+    void secondConcurrentSendFailsAtOnce()
+    {
+        _backend.setMobResponder(QStringLiteral("POS.PartialClose"), [](const FakeBackend::Request &request) {
+            FakeBackend::Reply reply = CloseFixtures::ack(request);
+            reply.delayMs = 300;
+            return reply;
+        });
+        // Tasks start at once: the first is on its way when the second asks.
+        QCoro::Task<std::optional<PosPartialCloseAck>> first = PosService::partialClosePOS(
+            _session(), CloseFixtures::partialClose());
+        const auto second = _close();
+        QVERIFY(second.errorAs<PosCloseUncertainException>());
+        QVERIFY(_closesSent().size() <= 1);
+
+        const auto firstOutcome = run(std::move(first));
+        QVERIFY(firstOutcome.ok());
+        QCOMPARE((*firstOutcome.value)->issuedTicket, QStringLiteral("501"));
+        QCOMPARE(_closesSent().size(), 1);
+        // Another ticket is not held up by it.
+        QVERIFY(!PosCloseAttemptStore::isRunning(_entryKey()));
+    }
+
+    void acceptedReplyIsAnsweredFromTheStore()
+    {
+        const auto first = _close();
+        QVERIFY(first.ok());
+        const auto again = _close();
+        QVERIFY(again.ok());
+        QCOMPARE(*again.value, *first.value);
+        QCOMPARE(_closesSent().size(), 1);
+    }
+
+    void refusedReplyLeavesTheClosePending()
+    {
+        auto count = std::make_shared<int>(0);
+        _backend.setMobResponder(QStringLiteral("POS.PartialClose"), [count](const FakeBackend::Request &request) {
+            return FakeBackend::ok(FakeBackend::mobResult(
+                CloseFixtures::ackXml(request.comId, ++*count == 1 ? QStringLiteral("nok") : QStringLiteral("ok"))));
+        });
+        const auto refused = _close();
+        QCOMPARE(refused.errorAs<FormatException>()->message(), QStringLiteral("POS.PartialClose retornou NOK."));
+        QVERIFY(!_entry().contains("response"));
+        // Status in lower case is accepted; the same request, the same ComId.
+        QVERIFY(_close().ok());
+        QCOMPARE(_closesSent().value(1).comId, _closesSent().value(0).comId);
+        QVERIFY(_entry().contains("response"));
+    }
+
+    void keysSeparateServersAndCompanies()
+    {
+        const QUrl server = _backend.url();
+        const QString key = PosCloseAttemptStore::_key(CloseFixtures::session(server), QStringLiteral("77"));
+        QCOMPARE(PosCloseAttemptStore::_key(CloseFixtures::session(server, CloseFixtures::laterSession), "77"), key);
+        QVERIFY(PosCloseAttemptStore::_key(CloseFixtures::session(server, CloseFixtures::firstSession, "2"), "77")
+                != key);
+        QVERIFY(PosCloseAttemptStore::_key(CloseFixtures::session(QUrl("https://other/service.asmx")), "77") != key);
+        QVERIFY(PosCloseAttemptStore::_key(CloseFixtures::session(server), "78") != key);
+    }
+
+    void failuresPassThroughAndReleaseTheTicket()
+    {
+        _store->unavailable = true;
+        QVERIFY(_close().errorAs<SecureStoreException>());
+        _store->unavailable = false;
+
+        _store->values.insert(_entryKey(), QStringLiteral("not json"));
+        QVERIFY(_close().errorAs<FormatException>());
+        QVERIFY(_closesSent().isEmpty());
+        QVERIFY(!PosCloseAttemptStore::isRunning(_entryKey()));
+        _store->values.clear();
+
+        // An expired session leaves the close pending, to be repeated as it was.
+        _backend.setMobResponder(QStringLiteral("POS.PartialClose"),
+                                 [](const FakeBackend::Request &) { return FakeBackend::sessionExpired(); });
+        QVERIFY(_close().errorAs<PosSessionExpiredException>());
+        QVERIFY(_entry().contains("comId"));
+        QVERIFY(!PosCloseAttemptStore::isRunning(_entryKey()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosCloseAttemptStore)
+#include "tst_pos_close_attempt_store.moc"

@@ -1,0 +1,108 @@
+// Every reader of point-of-sale replies refuses a document type declaration
+// before it expands an entity of it.
+#include "pos/services/tickets/classic_pos_repository.h"
+#include "pos/services/tickets/classic_table_statuses.h"
+#include "pos/services/customers/entity_search_rows.h"
+#include "pos/services/mail/pos_email_suggestion_service.h"
+#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/services/tickets/pos_produto_parsers.h"
+#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_soap_rows.h"
+#include "support/format_exception.h"
+#include "support/xml_tree.h"
+
+#include <QTest>
+#include <functional>
+
+namespace {
+
+using Reader = std::function<QString(const QString &)>;
+
+QString _rows(const RowList &rows)
+{
+    QStringList texts;
+    for (const Row &row : rows) {
+        for (const auto &[name, value] : row)
+            texts.append(name + u'=' + value);
+    }
+    return texts.join(u' ');
+}
+
+// A reply whose every value is `value`; with a DTD that declares it as the
+// entity x when `value` is "&x;".
+QString _reply(const QString &value)
+{
+    const QString dtd = value == u"&x;" ? QStringLiteral("<!DOCTYPE Envelope [<!ENTITY x \"INJECTED\">]>")
+                                        : QString();
+    return dtd
+        + QStringLiteral("<Envelope><Body><NewDataSet><Familias><Codigo_Familia Codigo=\"1\" Descricao=\"%1\">"
+                         "<Produto Codigo_Produto=\"%1\" Descricao_Produto=\"%1\" Imagem=\"\"/></Codigo_Familia>"
+                         "</Familias><Table><Referencia>%1</Referencia><Descricao>%1</Descricao>"
+                         "<Talao>%1</Talao><Mesa>%1</Mesa><Entidade>%1</Entidade><Nome>%1</Nome>"
+                         "<Email>%1@example.com</Email><ATCUD>%1</ATCUD><Erro>%1</Erro></Table></NewDataSet>"
+                         "</Body></Envelope>")
+              .arg(value);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Reader)
+
+class TestPosReplyReader : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refusesDtd_data()
+    {
+        QTest::addColumn<Reader>("reader");
+        QTest::newRow("soap rows") << Reader([](const QString &reply) { return _rows(readPosSoapRows(reply)); });
+        QTest::newRow("repository rows")
+            << Reader([](const QString &reply) { return _rows(ClassicPosRepository::rows(reply)); });
+        QTest::newRow("layout") << Reader([](const QString &reply) {
+            QStringList texts;
+            for (const ClassicLayoutFamily &family : ClassicPosRepository::parseLayout(reply)) {
+                texts.append(family.description);
+                for (const ClassicLayoutFamily::Product &product : family.products)
+                    texts.append(product.code);
+            }
+            return texts.join(u' ');
+        });
+        QTest::newRow("entity rows") << Reader([](const QString &reply) { return _rows(entitySearchRows(reply)); });
+        QTest::newRow("judge") << Reader([](const QString &reply) {
+            const PosReplyVerdict verdict = PosReplyJudge::judge(reply);
+            return verdict.readable() ? verdict.detail() : QString();
+        });
+        QTest::newRow("articles") << Reader([](const QString &reply) {
+            QStringList texts;
+            for (const ProdutoPos &article : parseProdutosFromXml(reply))
+                texts.append(article.Referencia);
+            return texts.join(u' ');
+        });
+        QTest::newRow("e-mails") << Reader([](const QString &reply) {
+            return emailsFromXmlResponse(reply).join(u' ');
+        });
+        QTest::newRow("fiscal data") << Reader([](const QString &reply) {
+            return PosFiscalParser::parse(reply).atcud.value_or(QString());
+        });
+        QTest::newRow("xml tree") << Reader([](const QString &reply) {
+            const std::optional<XmlElement> root = XmlTree::parse(reply);
+            return root ? root->text : QString();
+        });
+    }
+
+    void refusesDtd()
+    {
+        QFETCH(Reader, reader);
+        // The reader does read the values where they are plain text...
+        QVERIFY(reader(_reply(QStringLiteral("INJECTED"))).contains(u"INJECTED"));
+        // ...and none comes from an entity of a DTD.
+        try {
+            const QString read = reader(_reply(QStringLiteral("&x;")));
+            QVERIFY2(!read.contains(u"INJECTED"), qPrintable(read));
+        } catch (const FormatException &) {
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosReplyReader)
+#include "tst_pos_reply_reader.moc"

@@ -1,0 +1,279 @@
+// The full and the partial close as the server receives them, and what
+// each refuses before anything is sent.
+#include "fake_backend.h"
+#include "pos_close_fixtures.h"
+#include "task_runner.h"
+
+#include "platform/secure_store.h"
+#include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_service.h"
+#include "support/argument_exception.h"
+#include "support/format_exception.h"
+#include "support/xml_tree.h"
+
+#include <QTest>
+
+using TestSupport::run;
+
+namespace {
+
+// Every element of the request with this name, in order.
+QList<XmlElement> _elements(const FakeBackend::Request &request, const QString &name)
+{
+    QList<XmlElement> found;
+    const auto root = XmlTree::parse(QString::fromUtf8(request.body));
+    if (root)
+        XmlTree::walk(*root, [&](const XmlElement &e) {
+            if (e.name == name)
+                found.append(e);
+        });
+    return found;
+}
+
+// The names of the children of the request's xml element, in order.
+QStringList _fieldNames(const FakeBackend::Request &request)
+{
+    QStringList names;
+    for (const XmlElement &child : _elements(request, QStringLiteral("xml")).value(0).children)
+        names.append(child.name);
+    return names;
+}
+
+// The texts of the element's children, joined by "|".
+QString _joined(const XmlElement &element)
+{
+    QStringList texts;
+    for (const XmlElement &child : element.children)
+        texts.append(child.text);
+    return texts.join(u'|');
+}
+
+PosCloseRequest _fullClose(const QString &documentType, const QString &taxId = QStringLiteral("501964843"))
+{
+    return PosCloseRequest{.amount = QStringLiteral("0"),
+                           .taxId = taxId,
+                           .documentType = documentType,
+                           .paymentType = QStringLiteral("N"),
+                           .series = QStringLiteral("A"),
+                           .ticket = QStringLiteral("77")};
+}
+
+} // namespace
+
+class TestPosServiceCloses : public QObject {
+    Q_OBJECT
+
+    FakeBackend _backend;
+    std::shared_ptr<MemorySecureStore> _store;
+
+    GlobalData _session() const { return CloseFixtures::session(_backend.url()); }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(_backend.listenTrusted()); }
+
+    void init()
+    {
+        _backend.clearRequests();
+        _store = std::make_shared<MemorySecureStore>();
+        SecureStore::setInstance(_store);
+    }
+
+    void fullCloseChecks_data()
+    {
+        QTest::addColumn<QString>("documentType");
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<QString>("originalType");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("error"); // empty: sent
+
+        QTest::newRow("FT final consumer with blanks") << "FT"
+                                                       << "999 999 990"
+                                                       << ""
+                                                       << ""
+                                                       << "TAX_ID_REQUIRED";
+        QTest::newRow("VB without tax number") << "VB"
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("credit note in lower case, reference RC") << " nc "
+                                                                 << "501964843"
+                                                                 << "rc"
+                                                                 << "Devolução"
+                                                                 << "";
+        QTest::newRow("credit note referring to FT") << "NC"
+                                                     << "501964843"
+                                                     << "FT"
+                                                     << "Devolução"
+                                                     << "CREDIT_NOTE_REFERENCE_REQUIRED";
+        QTest::newRow("return with a blank reason") << "DB"
+                                                    << "501964843"
+                                                    << "VB"
+                                                    << "   "
+                                                    << "CREDIT_NOTE_REFERENCE_REQUIRED";
+        QTest::newRow("credit note without tax number") << "NC"
+                                                        << ""
+                                                        << "VB"
+                                                        << "Devolução"
+                                                        << "TAX_ID_REQUIRED";
+    }
+
+    void fullCloseChecks()
+    {
+        QFETCH(QString, documentType);
+        QFETCH(QString, taxId);
+        QFETCH(QString, originalType);
+        QFETCH(QString, reason);
+        QFETCH(QString, error);
+        _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::ok(FakeBackend::mobResult("<OK>1</OK>")));
+        PosCloseRequest request = _fullClose(documentType, taxId);
+        request.originalDocumentType = originalType;
+        request.originalSeries = QStringLiteral("B");
+        request.originalNumber = QStringLiteral("12");
+        request.reason = reason;
+
+        const auto outcome = run(PosService::closePOS(_session(), request));
+        if (!error.isEmpty()) {
+            QCOMPARE(outcome.errorAs<FormatException>()->message(), error);
+            QVERIFY(_backend.mobRequests().isEmpty());
+            return;
+        }
+        QVERIFY(outcome.ok());
+        QVERIFY(outcome.value->has_value());
+        QCOMPARE(_backend.mobRequests(QStringLiteral("POS.Close")).size(), 1);
+    }
+
+    void fullCloseRequest()
+    {
+        _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::ok(FakeBackend::mobResult("<x>Erro_1</x>")));
+        PosCloseRequest credit = _fullClose(QStringLiteral(" nc "));
+        credit.originalDocumentType = QStringLiteral(" rc ");
+        credit.originalSeries = QStringLiteral(" B ");
+        credit.originalNumber = QStringLiteral("12");
+        credit.reason = QStringLiteral("Troca & devolução");
+        const auto outcome = run(PosService::closePOS(_session(), credit));
+        QVERIFY(outcome.ok());
+        // The reply is handed back unread, an error in it included.
+        QVERIFY((*outcome.value)->contains(QStringLiteral("Erro_1")));
+
+        const FakeBackend::Request sent = _backend.mobRequests(QStringLiteral("POS.Close")).value(0);
+        QCOMPARE(
+            _fieldNames(sent),
+            QStringList({"Action", "Version", "Query", "Doc_Type", "Serie", "Payment_Type", "Amount", "Contribuinte",
+                         "Nome", "Telefone", "Email", "Original_Doc_Type", "Serial", "Number", "Raison"}));
+        QCOMPARE(sent.elementText("Doc_Type"), QStringLiteral(" nc "));
+        QCOMPARE(sent.elementText("Original_Doc_Type"), QStringLiteral("RC"));
+        QCOMPARE(sent.elementText("Serial"), QStringLiteral(" B "));
+        QCOMPARE(sent.elementText("Raison"), QStringLiteral("Troca & devolução"));
+        QVERIFY(sent.body.contains("Troca &amp; devolu"));
+        QCOMPARE(sent.elementText("Nome"), QString(""));
+        QCOMPARE(sent.elementText("Telefone"), QString(""));
+        QCOMPARE(sent.elementText("Email"), QString(""));
+        QCOMPARE(sent.comId.size(), 35);
+        QCOMPARE(sent.session, CloseFixtures::firstSession);
+
+        // Any other type carries none of the reference elements.
+        _backend.clearRequests();
+        QVERIFY(run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR")))).ok());
+        QCOMPARE(_fieldNames(_backend.mobRequests().value(0)).last(), QStringLiteral("Email"));
+    }
+
+    void fullCloseFailures()
+    {
+        // No reply: nothing, and no error; the close is never repeated here.
+        _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::drop());
+        const auto lost = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
+        QVERIFY(lost.ok());
+        QCOMPARE(*lost.value, std::nullopt);
+        QCOMPARE(_backend.mobRequests().size(), 1);
+
+        _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::sessionExpired());
+        const auto expired = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
+        QVERIFY(expired.errorAs<PosSessionExpiredException>());
+    }
+
+    void partialCloseRequest()
+    {
+        _backend.setMobResponder(QStringLiteral("POS.PartialClose"), CloseFixtures::ack);
+        PosPartialCloseRequest request = CloseFixtures::partialClose();
+        request.lines[0].selectedQuantity = 0.3333;
+        const auto outcome = run(PosService::partialClosePOS(_session(), request));
+        QVERIFY2(outcome.ok(), outcome.error ? "failed" : "");
+        QCOMPARE((*outcome.value)->issuedTicket, QStringLiteral("501"));
+
+        const FakeBackend::Request sent = _backend.mobRequests(QStringLiteral("POS.PartialClose")).value(0);
+        QCOMPARE(_fieldNames(sent),
+                 QStringList({"Action", "Version", "Query", "Table", "Talao", "Doc_Type", "Serie", "Payment_Type",
+                              "Amount", "Contribuinte", "Nome", "Telefone", "Email", "Linhas", "Pagamentos"}));
+        QCOMPARE(sent.elementText("Table"), QStringLiteral("12"));
+        QCOMPARE(sent.elementText("Talao"), QStringLiteral("77"));
+        QCOMPARE(sent.elementText("Nome"), QStringLiteral("Ana & Filhos"));
+        const QList<XmlElement> lines = _elements(sent, QStringLiteral("Linha"));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(_joined(lines[0]), QStringLiteral("1|1|BICA|0.333"));
+        QCOMPARE(_joined(lines[1]), QStringLiteral("2|2|TOSTA|1.000"));
+        const QList<XmlElement> payments = _elements(sent, QStringLiteral("Pagamento"));
+        QCOMPARE(payments.size(), 2);
+        QCOMPARE(_joined(payments[0]), QStringLiteral("N|3.10"));
+        QCOMPARE(_joined(payments[1]), QStringLiteral("V|2.00"));
+
+        // Without parts, one part of the payment type carries the amount.
+        QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("77"))).ok());
+        _backend.clearRequests();
+        request.paymentParts.clear();
+        QVERIFY(run(PosService::partialClosePOS(_session(), request)).ok());
+        const QList<XmlElement> one = _elements(_backend.mobRequests().value(0), QStringLiteral("Pagamento"));
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(_joined(one[0]), QStringLiteral("N|5.10"));
+    }
+
+    void partialCloseRefusals_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("seven-digit table") << 0 << "Mesa/comanda inválida. Use um número entre 0 e 999999.";
+        QTest::newRow("final consumer on an invoice-receipt") << 1 << "TAX_ID_REQUIRED";
+        QTest::newRow("no lines") << 2 << "POS.PartialClose exige pelo menos uma linha.";
+        QTest::newRow("a line of quantity 0")
+            << 3 << "Cada linha parcial exige Numero_Linha, Numero_Linha_Documento e quantidade positiva.";
+        QTest::newRow("credit note without reference") << 4 << "CREDIT_NOTE_REFERENCE_REQUIRED";
+    }
+
+    // Refused before anything is recorded or sent.
+    void partialCloseRefusals()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, message);
+        PosPartialCloseRequest request = CloseFixtures::partialClose();
+        switch (fault) {
+        case 0:
+            request.table = QStringLiteral("1234567");
+            break;
+        case 1:
+            request.close.taxId = QStringLiteral("PT 999.999.990");
+            break;
+        case 2:
+            request.lines.clear();
+            break;
+        case 3:
+            request.lines[1].selectedQuantity = 0;
+            break;
+        case 4:
+            request.close.documentType = QStringLiteral("NC");
+            break;
+        }
+        const auto outcome = run(PosService::partialClosePOS(_session(), request));
+        QVERIFY(outcome.error);
+        const auto format = outcome.errorAs<FormatException>();
+        const auto argument = outcome.errorAs<ArgumentException>();
+        QCOMPARE(format ? format->message() : argument ? argument->message() : QString(), message);
+        if (fault == 3)
+            QCOMPARE(argument->value(), QStringLiteral("2"));
+        QVERIFY(_store->values.isEmpty());
+        QVERIFY(_backend.mobRequests().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosServiceCloses)
+#include "tst_pos_service_closes.moc"

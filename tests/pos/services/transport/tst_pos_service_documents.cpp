@@ -1,0 +1,220 @@
+// Entity, stock, order, report, history and e-mail operations against the
+// fake back end: what each sends and what it hands back on every road.
+#include "fake_backend.h"
+#include "pos_operation_test.h"
+#include "task_runner.h"
+
+#include "pos/models/global_data.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_service.h"
+#include "support/argument_exception.h"
+
+#include <QTest>
+#include <functional>
+
+using TestSupport::run;
+
+namespace {
+
+using PosOperationTest::sent;
+using PosOperationTest::session;
+using PosOperationTest::TextOperation;
+
+PosService::EntityFields _customer(QString code)
+{
+    return {.code = std::move(code),
+            .country = " PT ",
+            .name = " Ana Lopes ",
+            .alias = "Ana",
+            .activity = "CAF",
+            .vatNumber = "123456789",
+            .address = "Rua Direita",
+            .number = "12",
+            .district = "Porto",
+            .state = "13",
+            .city = "1312",
+            .zipCode = "4000-001",
+            .zip = "Porto",
+            .contact = "Ana",
+            .phone = "220000000",
+            .mobile = "910000000",
+            .email = " ana@example.pt ",
+            .note = "Cliente habitual",
+            .stateRegistration = "IE1",
+            .municipalRegistration = "IM2",
+            .color = "Green"};
+}
+
+} // namespace
+
+class TestPosServiceDocuments : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requests_data()
+    {
+        QTest::addColumn<TextOperation>("operation");
+        QTest::addColumn<QStringList>("elements");
+
+        QTest::newRow("customer search") << TextOperation([](GlobalData s) {
+            return PosService::searchEntities(s, " Ana ");
+        }) << QStringList{"Action=ReadEntity", "Version=2.0", "Query=Ana"};
+        QTest::newRow("customer search of blanks")
+            << TextOperation([](GlobalData s) { return PosService::searchEntities(s, "   "); })
+            << QStringList{"Action=ReadEntity", "Version=2.0", "Query="};
+        QTest::newRow("supplier search") << TextOperation([](GlobalData s) {
+            return PosService::searchSuppliers(s, "Moagem");
+        }) << QStringList{"Action=ReadSupplier", "Version=2.0", "Query=Moagem"};
+        QTest::newRow("customer record") << TextOperation([](GlobalData s) {
+            return PosService::readEntityDetail(s, " 42 ");
+        }) << QStringList{"Action=ReadEntity", "Version=1.0", "Query=42"};
+        QTest::newRow("customer addresses")
+            << TextOperation([](GlobalData s) { return PosService::readEntityAddresses(s, " 42 "); })
+            << QStringList{"Action=ReadAddress", "Version=2.0", "Query=", "Entity=42"};
+        QTest::newRow("countries") << TextOperation([](GlobalData s) {
+            return PosService::readVendorLookup(s, " ReadCountry ", " PT ");
+        }) << QStringList{"Action=ReadCountry", "Version=1.0", "Query=PT"};
+        QTest::newRow("states of a country") << TextOperation([](GlobalData s) {
+            return PosService::readVendorLookup(s, "ReadState", "BR", QStringLiteral(" SP "));
+        }) << QStringList{"Action=ReadState", "Version=1.0", "Query=BR", "State=SP"};
+        QTest::newRow("cities, no version") << TextOperation([](GlobalData s) {
+            return PosService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false);
+        }) << QStringList{"Action=ReadCity", "Query=BR", "State=SP"};
+        QTest::newRow("new customer") << TextOperation(
+            [](GlobalData s) { return PosService::saveEntity(s, _customer("  ")); })
+                                      << QStringList{"Action=SaveEntity",
+                                                     "Version=2.0",
+                                                     "Query=0",
+                                                     "Entity=",
+                                                     "Country=PT",
+                                                     "Name=Ana Lopes",
+                                                     "Alias=Ana",
+                                                     "Type=C",
+                                                     "Activity=CAF",
+                                                     "VatNumber=123456789",
+                                                     "Address=Rua Direita",
+                                                     "Number=12",
+                                                     "Address_=",
+                                                     "District=Porto",
+                                                     "State=13",
+                                                     "City=1312",
+                                                     "ZipCode=4000-001",
+                                                     "Zip=Porto",
+                                                     "Contact=Ana",
+                                                     "Phone=220000000",
+                                                     "Mobile=910000000",
+                                                     "Email=ana@example.pt",
+                                                     "Note=Cliente habitual",
+                                                     "Date=",
+                                                     "StateRegistration=IE1",
+                                                     "MunicipalRegistration=IM2",
+                                                     "Inscricao_Estadual=IE1",
+                                                     "Inscricao_Municipal=IM2",
+                                                     "Color=Green",
+                                                     "Cor=Green"};
+        QTest::newRow("stock count") << TextOperation([](GlobalData s) {
+            return PosService::saveStock(s, "", "2,25", " 1,5 ", " Stock ", " P001 ", " ");
+        }) << QStringList{"Action=SaveStock", "Version=2.0", "Query=Stock",   "Entity=0",
+                          "Product=P001",     "Qty=1.5",     "GrossQty=2.25", "Type=Un"};
+        QTest::newRow("goods receipt") << TextOperation([](GlobalData s) {
+            return PosService::saveStock(s, " 7 ", "10", "10", "Entrance", "P001", "Kg");
+        }) << QStringList{"Action=SaveStock", "Version=2.0", "Query=Entrance", "Entity=7",
+                          "Product=P001",     "Qty=10",      "GrossQty=10",    "Type=Kg"};
+        QTest::newRow("order line") << TextOperation([](GlobalData s) {
+            return PosService::saveRequest(s, " 2 ", "5,5", " 42 ", "1,95", "P001", "3", "");
+        }) << QStringList{"Action=SaveRequest", "Version=2.0", "Query=Encomenda", "Entity=42", "Address=2",
+                          "Product=P001",       "Qty=3",       "Price=1.95",      "Type=Un",   "Discount=5.5"};
+        QTest::newRow("order closed") << TextOperation([](GlobalData s) {
+            return PosService::closeRequest(s, " 2 ", " 42 ");
+        }) << QStringList{"Action=CloseRequest", "Version=2.0", "Query=Encomenda", "Entity=42", "Address=2"};
+        QTest::newRow("report") << TextOperation([](GlobalData s) { return PosService::getPosReport(s, "3"); })
+                                << QStringList{"Action=Pos.Report", "Version=1.0", "Query=3"};
+        QTest::newRow("history") << TextOperation([](GlobalData s) { return PosService::getHistoricoUltimos50(s); })
+                                 << QStringList{"Action=POS.Get", "Version=0.2", "Query=%"};
+        QTest::newRow("e-mail data, identifier normalized")
+            << TextOperation([](GlobalData s) { return PosService::getDocumentEmailPayload(s, " 00123 ", " en "); })
+            << QStringList{"Action=ReadDocumentEmailPayload", "Version=1.0", "Query=123", "Document=123",
+                           "Codigo_Lingua=en"};
+        QTest::newRow("e-mail data in the session's language")
+            << TextOperation([](GlobalData s) { return PosService::getDocumentEmailPayload(s, "123", "  "); })
+            << QStringList{"Action=ReadDocumentEmailPayload", "Version=1.0", "Query=123", "Document=123",
+                           "Codigo_Lingua=PT"};
+        QTest::newRow("e-mail addresses")
+            << TextOperation([](GlobalData s) { return PosService::searchDocumentEmailsByVat(s, " 123456789 "); })
+            << QStringList{"Action=POS.Email.Candidates", "Version=1.0", "Query=123456789", "VatNumber=123456789"};
+    }
+
+    void requests()
+    {
+        QFETCH(TextOperation, operation);
+        QFETCH(QStringList, elements);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const auto outcome = run(operation(session(backend)));
+        QVERIFY(outcome.ok());
+        QCOMPARE(backend.requests().size(), 1);
+        const FakeBackend::Request request = backend.requests().first();
+        QCOMPARE(request.session, PosOperationTest::sessionId);
+        QVERIFY(request.body.startsWith("<?xml")); // the full form
+        QCOMPARE(request.comId.size(), 35);
+        QCOMPARE(sent(request), elements);
+    }
+
+    void emailDataRefusesAnIdentifierThatIsNotOne_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("zero") << "0";
+        QTest::newRow("zeros") << "000";
+        QTest::newRow("digits and a letter") << "12a";
+        QTest::newRow("negative") << "-5";
+        QTest::newRow("blank") << "  ";
+    }
+
+    void emailDataRefusesAnIdentifierThatIsNotOne()
+    {
+        QFETCH(QString, id);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const auto failure = TestSupport::failure<ArgumentException>(
+            PosService::getDocumentEmailPayload(session(backend), id, "PT"));
+        QCOMPARE(failure.message(), QStringLiteral("O envio por email exige o ID interno numérico do talão."));
+        QCOMPARE(failure.name(), QStringLiteral("documentId"));
+        QCOMPARE(failure.value(), id);
+        QCOMPARE(backend.requests().size(), 0);
+    }
+
+    // Each hands the reply back unread: rows, a fault and a row error alike;
+    // none without a reply; the expired session raised.
+    void roads_data()
+    {
+        const QList<std::pair<const char *, TextOperation>> operations = {
+            {"searchEntities", [](GlobalData s) { return PosService::searchEntities(s, "Ana"); }},
+            {"searchSuppliers", [](GlobalData s) { return PosService::searchSuppliers(s, "Moagem"); }},
+            {"readEntityDetail", [](GlobalData s) { return PosService::readEntityDetail(s, "42"); }},
+            {"readEntityAddresses", [](GlobalData s) { return PosService::readEntityAddresses(s, "42"); }},
+            {"readVendorLookup", [](GlobalData s) { return PosService::readVendorLookup(s, "ReadCountry", ""); }},
+            {"saveEntity", [](GlobalData s) { return PosService::saveEntity(s, _customer("42")); }},
+            {"saveStock", [](GlobalData s) { return PosService::saveStock(s, "", "1", "1", "Stock", "P1", ""); }},
+            {"saveRequest",
+             [](GlobalData s) { return PosService::saveRequest(s, "1", "0", "42", "1", "P1", "1", ""); }},
+            {"closeRequest", [](GlobalData s) { return PosService::closeRequest(s, "1", "42"); }},
+            {"getPosReport", [](GlobalData s) { return PosService::getPosReport(s, "1"); }},
+            {"getHistoricoUltimos50", [](GlobalData s) { return PosService::getHistoricoUltimos50(s); }},
+            {"getDocumentEmailPayload", [](GlobalData s) { return PosService::getDocumentEmailPayload(s, "7", ""); }},
+            {"searchDocumentEmailsByVat",
+             [](GlobalData s) { return PosService::searchDocumentEmailsByVat(s, "123456789"); }},
+        };
+        PosOperationTest::addRoads(operations);
+    }
+
+    void roads()
+    {
+        QFETCH(TextOperation, operation);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(bool, expired);
+        PosOperationTest::checkRoad(operation, reply, expired);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosServiceDocuments)
+#include "tst_pos_service_documents.moc"

@@ -1,0 +1,457 @@
+// Ticket, table and payment operations against the fake back end: what each
+// sends, what it hands back on every road, and the confirmation rules of
+// copy, discount and table joining.
+#include "fake_backend.h"
+#include "pos_operation_test.h"
+#include "task_runner.h"
+
+#include "pos/models/global_data.h"
+#include "pos/models/pos_invoice_payment_part.h"
+#include "pos/models/pos_pedido_utils.h"
+#include "pos/services/tickets/linha_pos_reader.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_service.h"
+#include "pos/services/transport/pos_soap_rows.h"
+#include "support/argument_exception.h"
+#include "support/money_text.h"
+
+#include <QTest>
+#include <functional>
+
+using TestSupport::run;
+
+namespace {
+
+const QString _invalidTable = QStringLiteral("Mesa/comanda inválida. Use um número entre 0 e 999999.");
+
+using PosOperationTest::sent;
+using PosOperationTest::session;
+using PosOperationTest::TextOperation;
+
+// Every operation that hands the reply back, by name.
+QList<std::pair<const char *, TextOperation>> _textOperations()
+{
+    return {
+        {"getMesaTalao", [](GlobalData s) { return PosService::getMesaTalao(s, "12", false); }},
+        {"getMesasAbertas", [](GlobalData s) { return PosService::getMesasAbertas(s); }},
+        {"getTalaoCompleto", [](GlobalData s) { return PosService::getTalaoCompleto(s, "41"); }},
+        {"getMesaLinhas", [](GlobalData s) { return PosService::getMesaLinhas(s, "12"); }},
+        {"getPosTables", [](GlobalData s) { return PosService::getPosTables(s); }},
+        {"getPosConfig", [](GlobalData s) { return PosService::getPosConfig(s); }},
+        {"insertPOS", [](GlobalData s) { return PosService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"); }},
+        {"posVat", [](GlobalData s) { return PosService::posVat(s, "", "12", "", "41", ""); }},
+        {"addTalaoPaymentPOS",
+         [](GlobalData s) {
+             return PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41");
+         }},
+        {"clearTalaoPaymentsPOS", [](GlobalData s) { return PosService::clearTalaoPaymentsPOS(s, "41"); }},
+        {"getIvaResumo", [](GlobalData s) { return PosService::getIvaResumo(s, "41"); }},
+        {"searchProdutos", [](GlobalData s) { return PosService::searchProdutos(s, "", "bica"); }},
+    };
+}
+
+QByteArray _fields(const Row &fields)
+{
+    QString xml = QStringLiteral("<Resposta>");
+    for (const auto &[name, value] : fields)
+        xml += QStringLiteral("<%1>%2</%1>").arg(name, value);
+    return FakeBackend::mobResult(xml + QStringLiteral("</Resposta>"));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PosServiceEnvelope::Form)
+
+class TestPosServiceTickets : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formatMesa_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("sent"); // empty: refused
+        QTest::newRow("leading zeros go") << "007"
+                                          << "7";
+        QTest::newRow("zero") << "0"
+                              << "0";
+        QTest::newRow("blanks around") << " 12 "
+                                       << "12";
+        QTest::newRow("six digits") << "999999"
+                                    << "999999";
+        QTest::newRow("seven digits") << "1234567" << QString();
+        QTest::newRow("seven with zeros") << "0000001" << QString();
+        QTest::newRow("minus") << "-1" << QString();
+        QTest::newRow("plus") << "+1" << QString();
+        QTest::newRow("letter among digits") << "1a2" << QString();
+        QTest::newRow("empty") << "" << QString();
+        QTest::newRow("blank") << "   " << QString();
+        QTest::newRow("decimal") << "1.0" << QString();
+        QTest::newRow("other script digits") << "١٢" << QString();
+    }
+
+    void formatMesa()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, sent);
+        if (!sent.isEmpty()) {
+            QCOMPARE(PosService::_formatMesa(table), sent);
+            return;
+        }
+        try {
+            PosService::_formatMesa(table);
+            QFAIL("accepted");
+        } catch (const FormatException &e) {
+            QCOMPARE(e.message(), _invalidTable);
+        }
+    }
+
+    // A refused table sends nothing, from every operation that sends one.
+    void aRefusedTableSendsNothing()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const GlobalData s = session(backend);
+        const QList<std::function<QCoro::Task<>()>> operations = {
+            [s] { return _discard(PosService::getMesaTalao(s, "1234567", false)); },
+            [s] { return _discard(PosService::getMesaLinhas(s, "-1")); },
+            [s] { return _discard(PosService::insertPOS(s, "I", "x", "", 1, "A1", "1.0")); },
+            [s] { return _discard(PosService::posVat(s, "", "", "", "41", "")); },
+            [s] { return _discard(PosService::editTicket(s, "POS.Copy", "C1", "1e3", "0")); },
+        };
+        for (const auto &operation : operations) {
+            const auto outcome = run(operation());
+            QVERIFY(outcome.finished);
+            const auto error = outcome.errorAs<FormatException>();
+            QVERIFY(error);
+            QCOMPARE(error->message(), _invalidTable);
+        }
+        QCOMPARE(backend.requests().size(), 0);
+    }
+
+    // Each operation's request: action, form, identifier and elements, in
+    // order.
+    void requests_data()
+    {
+        QTest::addColumn<TextOperation>("operation");
+        QTest::addColumn<PosServiceEnvelope::Form>("form");
+        QTest::addColumn<QStringList>("elements");
+        const auto full = PosServiceEnvelope::Form::full;
+        const auto compact = PosServiceEnvelope::Form::compact;
+
+        QTest::newRow("table's ticket") << TextOperation([](GlobalData s) {
+            return PosService::getMesaTalao(s, "012", false);
+        }) << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=-12"};
+        QTest::newRow("command card's ticket")
+            << TextOperation([](GlobalData s) { return PosService::getMesaTalao(s, "12", true); }) << full
+            << QStringList{"Action=POS.Get", "Version=0.3", "Query=-12"};
+        QTest::newRow("open tickets") << TextOperation([](GlobalData s) { return PosService::getMesasAbertas(s); })
+                                      << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=%"};
+        QTest::newRow("ticket lines") << TextOperation([](GlobalData s) {
+            return PosService::getTalaoCompleto(s, "41");
+        }) << full << QStringList{"Action=POS.Get", "Version=1.0", "Query=41"};
+        QTest::newRow("closed document") << TextOperation([](GlobalData s) {
+            return PosService::getTalaoCompleto(s, "41", "2.0");
+        }) << full << QStringList{"Action=POS.Get", "Version=2.0", "Query=41"};
+        QTest::newRow("table lines") << TextOperation([](GlobalData s) {
+            return PosService::getMesaLinhas(s, " 007 ");
+        }) << full << QStringList{"Action=POS.Lines", "Version=1.0", "Query=", "Table=7"};
+        QTest::newRow("tables") << TextOperation([](GlobalData s) { return PosService::getPosTables(s); }) << full
+                                << QStringList{"Action=POS.Tables", "Version=1.0", "Query=%"};
+        QTest::newRow("configuration") << TextOperation([](GlobalData s) { return PosService::getPosConfig(s); })
+                                       << full << QStringList{"Action=POS.Config", "Version=1.0", "Query="};
+        QTest::newRow("insert, defaults")
+            << TextOperation([](GlobalData s) { return PosService::insertPOS(s, " I ", "7", "  ", 3, " A1 ", "1.0"); })
+            << full << QStringList{"Action=POS.Insert", "Version=1.0", "Query=",     "Command=I", "Reference=A1",
+                                   "Quantity=3",        "Price=0",     "Discount=0", "Table=7",   "Position=00"};
+        QTest::newRow("insert on a card terminal") << TextOperation([](GlobalData s) {
+            return PosService::insertPOS(s, "E", "0", "-1", 1, "B2", "2.0", " 3.00 ", "10.5");
+        }) << full << QStringList{"Action=POS.Insert", "Version=2.0", "Query=",        "Command=E", "Reference=B2",
+                                  "Quantity=1",        "Price=3.00",  "Discount=10.5", "Table=0",   "Position=-1"};
+        QTest::newRow("copy into a new ticket")
+            << TextOperation([](GlobalData s) -> QCoro::Task<std::optional<QString>> {
+                   return _none(PosService::editTicket(s, "POS.Copy", "C1", "03", "0", {"FS", "A", "12"}));
+               })
+            << compact << QStringList{"Action=POS.Copy", "Version=1.0", "Query=0",          "Table=3",    "Doc_Type=FS",
+                                      "Serie=A",         "Number=12",   "Discount=0.00000", "Amount=0.00"};
+        QTest::newRow("discount") << TextOperation([](GlobalData s) -> QCoro::Task<std::optional<QString>> {
+            return _none(PosService::editTicket(s, "POS.Discount", "C1", "3", "41",
+                                                {.percentScaled = 1000000, .discountCents = 250}));
+        }) << compact << QStringList{"Action=POS.Discount", "Version=1.0", "Query=41", "Table=3",
+                                     "Doc_Type=",           "Serie=",      "Number=",  "Discount=10.00000",
+                                     "Amount=2.50"};
+        QTest::newRow("join tables, no query")
+            << TextOperation([](GlobalData s) -> QCoro::Task<std::optional<QString>> {
+                   return _none(PosService::joinTables(s, "C1", "5", {"7", "9"}));
+               })
+            << compact
+            << QStringList{"Action=POS.JoinTables", "Version=1.0", "DestinationTicket=5", "SourceTickets=7,9"};
+        QTest::newRow("customer on the ticket")
+            << TextOperation([](GlobalData s) { return PosService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "); })
+            << full << QStringList{"Action=Pos.Vat", "Version=2.0",         "Query=41", "Table=3",
+                                   "Position=00",    "VatNumber=123456789", "Entity=0"};
+        QTest::newRow("payment part, untrimmed") << TextOperation([](GlobalData s) {
+            return PosService::addTalaoPaymentPOS(s, {" M ", "Multibanco", "12.50"}, "41");
+        }) << full << QStringList{"Action=POS.Payment.Add", "Version=1.0",  "Query=41",         "Talao=41",
+                                  "Payment_Type= M ",       "Amount=12.50", "Method=Multibanco"};
+        QTest::newRow("payments cleared")
+            << TextOperation([](GlobalData s) { return PosService::clearTalaoPaymentsPOS(s, "41"); }) << full
+            << QStringList{"Action=POS.Payment.Clear", "Version=1.0", "Query=41", "Talao=41"};
+        QTest::newRow("VAT summary") << TextOperation([](GlobalData s) { return PosService::getIvaResumo(s, "41"); })
+                                     << full << QStringList{"Action=Pos.IVA", "Version=1.0", "Query=41"};
+        QTest::newRow("article search") << TextOperation([](GlobalData s) {
+            return PosService::searchProdutos(s, " ", " bica ");
+        }) << full << QStringList{"Action=POS.ReadProduct", "Version=2.0", "Query=bica", "Entity=0", "Reference="};
+        QTest::newRow("article search for a customer")
+            << TextOperation([](GlobalData s) { return PosService::searchProdutos(s, " 42 ", ""); }) << full
+            << QStringList{"Action=POS.ReadProduct", "Version=2.0", "Query=", "Entity=42", "Reference="};
+    }
+
+    void requests()
+    {
+        QFETCH(TextOperation, operation);
+        QFETCH(PosServiceEnvelope::Form, form);
+        QFETCH(QStringList, elements);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const auto outcome = run(operation(session(backend)));
+        QVERIFY(outcome.finished);
+
+        QCOMPARE(backend.requests().size(), 1);
+        const FakeBackend::Request request = backend.requests().first();
+        QCOMPARE(request.bodyElement, QStringLiteral("Mob"));
+        QCOMPARE(request.session, PosOperationTest::sessionId);
+        QCOMPARE(sent(request), elements);
+        if (form == PosServiceEnvelope::Form::compact) {
+            QVERIFY(!request.body.startsWith("<?xml"));
+            QCOMPARE(request.comId, QStringLiteral("C1")); // the caller's
+        } else {
+            QVERIFY(request.body.startsWith("<?xml"));
+            QCOMPARE(request.comId.size(), 35); // a fresh one
+        }
+    }
+
+    // Operations that hand the reply back: the text on success and on a
+    // fault or a row error (the caller reads it), none without a reply, and
+    // the expired session raised.
+    void textRoads_data() { PosOperationTest::addRoads(_textOperations()); }
+
+    void textRoads()
+    {
+        QFETCH(TextOperation, operation);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(bool, expired);
+        PosOperationTest::checkRoad(operation, reply, expired);
+    }
+
+    // Copy and discount count only a reply that echoes the request.
+    void editTicket_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("ticket");
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("error"); // empty: confirmed
+        const QString copyRefused = QStringLiteral(
+            "Não foi possível confirmar POS.Copy. Atualize o talão antes de repetir.");
+        const QString discountRefused = QStringLiteral(
+            "Não foi possível confirmar POS.Discount. Atualize o talão antes de repetir.");
+        auto reply = [](Row fields) { return FakeBackend::ok(_fields(fields)); };
+
+        QTest::newRow("copy into a new ticket")
+            << "POS.Copy"
+            << "0" << reply({{"Status", "OK"}, {"ComId", "C1"}, {"Talao", "58"}}) << QString();
+        QTest::newRow("copy naming no new ticket")
+            << "POS.Copy"
+            << "0" << reply({{"Status", "OK"}, {"ComId", "C1"}, {"Talao", "0"}}) << copyRefused;
+        QTest::newRow("copy naming a text")
+            << "POS.Copy"
+            << "0" << reply({{"Status", "OK"}, {"ComId", "C1"}, {"Talao", "5a"}}) << copyRefused;
+        QTest::newRow("copy into the open ticket")
+            << "POS.Copy"
+            << "41" << reply({{"Status", "OK"}, {"ComId", "C1"}, {"Talao", "41"}}) << QString();
+        QTest::newRow("copy into the open ticket, another named")
+            << "POS.Copy"
+            << "41" << reply({{"Status", "OK"}, {"ComId", "C1"}, {"Talao", "58"}}) << copyRefused;
+        QTest::newRow("discount") << "POS.Discount"
+                                  << "41" << reply({{"Status", "OK"}, {"ComId", "C1"}, {"Talao", "41"}}) << QString();
+        QTest::newRow("discount on another ticket, with a fault string")
+            << "POS.Discount"
+            << "41" << reply({{"Status", "OK"}, {"ComId", "C1"}, {"Talao", "40"}, {"faultstring", "Talão fechado."}})
+            << "Talão fechado.";
+        QTest::newRow("discount on another ticket, with an error")
+            << "POS.Discount"
+            << "41" << reply({{"Status", "OK"}, {"ComId", "C1"}, {"Talao", "40"}, {"Error", "Sem talão."}})
+            << "Sem talão.";
+        QTest::newRow("status in lower case")
+            << "POS.Discount"
+            << "41" << reply({{"Status", "ok"}, {"ComId", "C1"}, {"Talao", "41"}}) << discountRefused;
+        QTest::newRow("another request's identifier")
+            << "POS.Discount"
+            << "41" << reply({{"Status", "OK"}, {"ComId", "C2"}, {"Talao", "41"}}) << discountRefused;
+        QTest::newRow("no identifier") << "POS.Discount"
+                                       << "41" << reply({{"Status", "OK"}, {"Talao", "41"}}) << discountRefused;
+        QTest::newRow("a SOAP fault") << "POS.Discount"
+                                      << "41"
+                                      << FakeBackend::status(500, FakeBackend::fault(QStringLiteral("Erro interno")))
+                                      << "Erro interno";
+        QTest::newRow("no reply") << "POS.Discount"
+                                  << "41" << FakeBackend::drop() << discountRefused;
+        QTest::newRow("not XML") << "POS.Copy"
+                                 << "0" << FakeBackend::ok("<html><body>Bad gateway") << copyRefused;
+    }
+
+    void editTicket()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, ticket);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, error);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply(action, reply);
+        const auto outcome = run(PosService::editTicket(session(backend), action, "C1", "3", ticket));
+        QVERIFY(outcome.finished);
+        QCOMPARE(backend.mobRequests(action).size(), 1);
+        if (error.isEmpty()) {
+            QVERIFY(outcome.ok());
+            QCOMPARE(outcome.value->value(u"Status"), QStringLiteral("OK"));
+        } else {
+            const auto failure = outcome.errorAs<FormatException>();
+            QVERIFY(failure);
+            QCOMPARE(failure->message(), error);
+        }
+    }
+
+    void editTicketRefusesAnotherAction()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const auto failure = TestSupport::failure<ArgumentException>(
+            PosService::editTicket(session(backend), "POS.Delete", "C1", "3", "41"));
+        QCOMPARE(failure.name(), QStringLiteral("action"));
+        QCOMPARE(failure.value(), QStringLiteral("POS.Delete"));
+        QCOMPARE(backend.requests().size(), 0);
+    }
+
+    void joinTables_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QStringList>("sources");
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("error"); // empty: confirmed
+        const QString noConfirmation = QStringLiteral("POS.JoinTables: no confirmation");
+        auto reply = [](Row fields) { return FakeBackend::ok(_fields(fields)); };
+        const auto confirmed = reply({{"OK", "Ok"}, {"Talao_Destino", "5"}});
+
+        QTest::newRow("joined") << "5" << QStringList{"7", "9"} << confirmed << QString();
+        QTest::newRow("OK in capitals") << "5" << QStringList{"7"} << reply({{"OK", "OK"}, {"Talao_Destino", "5"}})
+                                        << noConfirmation;
+        QTest::newRow("another destination")
+            << "5" << QStringList{"7"} << reply({{"OK", "Ok"}, {"Talao_Destino", "6"}}) << noConfirmation;
+        QTest::newRow("fault string") << "5" << QStringList{"7"}
+                                      << reply({{"OK", "No"}, {"faultstring", "Mesa ocupada."}}) << "Mesa ocupada.";
+        QTest::newRow("error") << "5" << QStringList{"7"} << reply({{"Error", "Talão 7 fechado."}})
+                               << "Talão 7 fechado.";
+        QTest::newRow("no reply") << "5" << QStringList{"7"} << FakeBackend::drop() << noConfirmation;
+        // Refused before anything is sent.
+        QTest::newRow("the destination among the sources")
+            << "5" << QStringList{"7", "5"} << confirmed << "Invalid tickets";
+        QTest::newRow("no source") << "5" << QStringList{} << confirmed << "Invalid tickets";
+        QTest::newRow("destination not a number") << "x" << QStringList{"7"} << confirmed << "Invalid tickets";
+        QTest::newRow("source not a number") << "5" << QStringList{"7a"} << confirmed << "Invalid tickets";
+        QTest::newRow("source with a comma") << "5" << QStringList{"7,8"} << confirmed << "Invalid tickets";
+    }
+
+    void joinTables()
+    {
+        QFETCH(QString, destination);
+        QFETCH(QStringList, sources);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, error);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply("POS.JoinTables", reply);
+        const auto outcome = run(PosService::joinTables(session(backend), "C1", destination, sources));
+        QVERIFY(outcome.finished);
+        if (error.isEmpty()) {
+            QVERIFY(outcome.ok());
+        } else {
+            const auto failure = outcome.errorAs<FormatException>();
+            QVERIFY(failure);
+            QCOMPARE(failure->message(), error);
+        }
+        const bool refused = error == u"Invalid tickets";
+        QCOMPARE(outcome.errorAs<ArgumentException>().has_value(), refused);
+        QCOMPARE(backend.requests().size(), refused ? 0 : 1);
+    }
+
+    void confirmingOperationsPassTheExpiredSessionOn()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply({}, FakeBackend::sessionExpired());
+        const GlobalData s = session(backend);
+        QVERIFY(run(PosService::editTicket(s, "POS.Copy", "C1", "3", "0")).errorAs<PosSessionExpiredException>());
+        QVERIFY(run(PosService::joinTables(s, "C1", "5", {"7"})).errorAs<PosSessionExpiredException>());
+    }
+
+    // A realistic ticket read: lines out of order, detail lines and notes,
+    // amounts in both decimal forms, become the panel's rows, exact to the
+    // cent.
+    void aTicketReadBecomesTheTicketPanel()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        auto line = [](QString number, QString reference, QString description, QString quantity, QString value,
+                       QString total, QString flavours = {}) {
+            return Row{{"Talao", "41"},
+                       {"Numero_Linha", number},
+                       {"Referencia", reference},
+                       {"Descricao", description},
+                       {"Quantidade", quantity},
+                       {"Valor", value},
+                       {"Valor_Linha_Total", total},
+                       {"Iva", "23"},
+                       {"Flavours", flavours}};
+        };
+        backend.setMobReply("POS.Get",
+                            FakeBackend::ok(FakeBackend::mobRows({
+                                line("3", "V01", "Vinho tinto", "1", "1.234,50", "1.234,50"),
+                                line("1", "B10", "Bife da casa", "2", "6,25", "12.5", "Mal passado;Sem sal\n-"),
+                                line("1", "X01", "Molho à parte", "1", "0", "0"),
+                                line("", "NOTA", "Servir primeiro", "0", "0,00", "0"),
+                                line("2", "D01", "Acerto", "1", "-0,01", "-0,01"),
+                            })));
+        const auto reply = run(PosService::getTalaoCompleto(session(backend), "41"));
+        QVERIFY(reply.ok() && reply.value->has_value());
+
+        const QList<LinhaPos> linhas = ordenarLinhasPorNumero(
+            LinhaPosReader::fromTicketRows(readPosSoapRows(**reply.value)));
+        const QList<LinhaUI> rows = agruparLinhas(linhas);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].referencia, QStringLiteral("B10"));
+        QCOMPARE(rows[0].quantidade, QStringLiteral("2"));
+        QCOMPARE(rows[0].total, QStringLiteral("12,50"));
+        QCOMPARE(rows[0].detalhe, QStringLiteral("Mal passado\nSem sal\nMolho à parte"));
+        QCOMPARE(rows[1].total, QStringLiteral("-0,01"));
+        QCOMPARE(rows[2].referencia, QStringLiteral("V01"));
+        QCOMPARE(rows[2].total, QStringLiteral("1234,50"));
+        // The unnumbered note goes with the last row made.
+        QCOMPARE(rows[2].detalhe, QStringLiteral("Servir primeiro"));
+
+        qint64 total = 0;
+        for (const LinhaPos &linha : linhas)
+            total += MoneyText::readCentsOr0(linha.Valor_Linha_Total);
+        QCOMPARE(total, 123450 + 1250 - 1);
+    }
+
+private:
+    template<typename T> static QCoro::Task<> _discard(QCoro::Task<T> task) { co_await task; }
+    template<typename T> static QCoro::Task<std::optional<QString>> _none(QCoro::Task<T> task)
+    {
+        co_await task;
+        co_return std::nullopt;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosServiceTickets)
+#include "tst_pos_service_tickets.moc"

@@ -1,0 +1,257 @@
+// The point-of-sale transport, over HTTPS against the fake back end.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "platform/preference_store.h"
+#include "pos/services/transport/shared_functions.h"
+#include "services/config_service.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+using TestSupport::run;
+using Reply = FakeBackend::Reply;
+
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+
+class TestSharedFunctions : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<MemoryPreferenceStore> _preferences;
+
+    QString _address(const QString &path = QStringLiteral("/service.asmx")) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(_backend->port()).arg(path);
+    }
+
+    std::optional<QString> _post(std::optional<QUrl> address, std::chrono::milliseconds timeout = 5s)
+    {
+        const auto outcome = run(SharedFunctions::soapPost(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"),
+                                                           std::move(address), timeout));
+        if (!outcome.ok())
+            qFatal("the post failed");
+        return *outcome.value;
+    }
+
+    std::optional<QString> _post() { return _post(QUrl(_address())); }
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _preferences = std::make_shared<MemoryPreferenceStore>();
+        PreferenceStore::setInstance(_preferences);
+    }
+
+    void cleanup()
+    {
+        PreferenceStore::setInstance(nullptr);
+        delete _backend;
+    }
+
+    void normalizeApiUri_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("address"); // empty: none
+
+        QTest::newRow("http becomes https") << "http://host/api"
+                                            << "https://host/api/service.asmx";
+        QTest::newRow("trailing slash") << " https://host/api/ "
+                                        << "https://host/api/service.asmx";
+        QTest::newRow("no path") << "http://host"
+                                 << "https://host/service.asmx";
+        QTest::newRow("root path") << "HTTP://host/"
+                                   << "https://host/service.asmx";
+        QTest::newRow("upper-case service path kept") << "https://host/x/SERVICE.ASMX"
+                                                      << "https://host/x/SERVICE.ASMX";
+        QTest::newRow("port, query and fragment stay") << "http://host:8080/api?a=1#f"
+                                                       << "https://host:8080/api/service.asmx?a=1#f";
+        QTest::newRow("user information") << "https://ana:segredo@host/api"
+                                          << "";
+        QTest::newRow("user name alone") << "http://ana@host"
+                                         << "";
+        QTest::newRow("other scheme") << "ftp://host/api"
+                                      << "";
+        QTest::newRow("no scheme") << "host/api"
+                                   << "";
+        QTest::newRow("no host") << "https:///api"
+                                 << "";
+        QTest::newRow("blank") << "  "
+                               << "";
+    }
+
+    void normalizeApiUri()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, address);
+        const std::optional<QUrl> url = SharedFunctions::normalizeApiUri(text);
+        QCOMPARE(url ? url->toString() : QString(), address);
+    }
+
+    void compactXml_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("compact");
+        QTest::newRow("indented") << "\n  <a>\n    <b> x y </b>\n  </a>\n"
+                                  << "<a><b> x y </b></a>";
+        QTest::newRow("blank query is emptied") << "<Query>  \t </Query>"
+                                                << "<Query></Query>";
+        QTest::newRow("start tags and text keep their blanks") << "<a  x=\"1\"\n y=\"2\">t <b/> u</a>"
+                                                               << "<a  x=\"1\"\n y=\"2\">t <b/> u</a>";
+    }
+
+    void compactXml()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, compact);
+        QCOMPARE(SharedFunctions::_compactXml(xml), compact);
+    }
+
+    void postsTheCompactedEnvelopeOverHttps()
+    {
+        _backend->setDefaultReply(FakeBackend::ok("<r>ok</r>"));
+        const QString envelope = QStringLiteral("  <soap:Envelope>\n  <Mob>\n    <Query>   </Query>\n    "
+                                                "<Nome>João &amp; Cª</Nome>\n  </Mob>\n</soap:Envelope>\n");
+        const auto outcome = run(SharedFunctions::soapPost(QStringLiteral("http://brevant.example/Mob"), envelope,
+                                                           QUrl(_address(QStringLiteral("/api")))));
+        QVERIFY(outcome.ok());
+        QCOMPARE(*outcome.value, std::optional<QString>(QStringLiteral("<r>ok</r>")));
+
+        QCOMPARE(_backend->requests().size(), 1);
+        const FakeBackend::Request &request = _backend->requests().first();
+        QCOMPARE(request.path, QByteArray("/api/service.asmx"));
+        QCOMPARE(request.body,
+                 QStringLiteral("<soap:Envelope><Mob><Query></Query><Nome>João &amp; Cª</Nome></Mob>"
+                                "</soap:Envelope>")
+                     .toUtf8());
+        QCOMPARE(request.header("SOAPAction"), QByteArray("http://brevant.example/Mob"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("text/xml; charset=utf-8"));
+        QCOMPARE(request.header("Connection"), QByteArray("close"));
+        QStringList order;
+        for (const auto &[name, value] : request.headers) {
+            if (name == "SOAPAction" || name == "Content-Type" || name == "Connection")
+                order << QString::fromLatin1(name);
+        }
+        QCOMPARE(order, (QStringList{"SOAPAction", "Content-Type", "Connection"}));
+    }
+
+    void withoutAddressPostsToTheConfiguredServer()
+    {
+        AppConfig config;
+        config.server = QStringLiteral("127.0.0.1:%1/loja").arg(_backend->port());
+        config.useHttps = false; // made https all the same
+        _preferences->values.insert(ConfigService::preferenceKey, QString::fromUtf8(config.toJsonText()));
+        QVERIFY(_post(std::nullopt).has_value());
+        QCOMPARE(_backend->requests().size(), 1);
+        QCOMPARE(_backend->requests().first().path, QByteArray("/loja/service.asmx"));
+    }
+
+    void withoutUsableAddressNothingIsSent_data()
+    {
+        QTest::addColumn<QString>("address"); // empty: none given
+        QTest::addColumn<QString>("settings"); // stored app_config; empty: none
+        QTest::newRow("none given, none configured") << ""
+                                                     << "";
+        QTest::newRow("none given, settings not JSON") << ""
+                                                       << "{";
+        QTest::newRow("user information") << "https://ana:pw@127.0.0.1/api"
+                                          << "";
+        QTest::newRow("other scheme") << "ftp://127.0.0.1/api"
+                                      << "";
+    }
+
+    void withoutUsableAddressNothingIsSent()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, settings);
+        if (!settings.isEmpty())
+            _preferences->values.insert(ConfigService::preferenceKey, settings);
+        QCOMPARE(_post(address.isEmpty() ? std::nullopt : std::optional<QUrl>(QUrl(address))), std::nullopt);
+        QVERIFY(_backend->requests().isEmpty());
+    }
+
+    void replies_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("hasReply");
+        QTest::addColumn<QString>("reply");
+
+        const QByteArray fault = FakeBackend::fault(QStringLiteral("Talão inexistente"));
+        QTest::newRow("utf-8") << 200 << QByteArray("text/xml; charset=utf-8") << QByteArray("<r>ç</r>") << true
+                               << "<r>ç</r>";
+        QTest::newRow("no charset: Latin-1")
+            << 200 << QByteArray("text/xml") << QByteArray("<r>\xe7</r>") << true << "<r>ç</r>";
+        QTest::newRow("quoted charset") << 200 << QByteArray("text/xml; Charset=\"ISO-8859-1\"")
+                                        << QByteArray("<r>\xe7</r>") << true << "<r>ç</r>";
+        QTest::newRow("windows-1252") << 200 << QByteArray("text/xml; charset=windows-1252") << QByteArray("\x80 1")
+                                      << true << "€ 1";
+        QTest::newRow("not utf-8") << 200 << QByteArray("text/xml; charset=utf-8") << QByteArray("<r>\xe7</r>") << false
+                                   << "";
+        QTest::newRow("unknown charset") << 200 << QByteArray("text/xml; charset=x-nada") << QByteArray("<r/>") << false
+                                         << "";
+        QTest::newRow("untrimmed body") << 200 << QByteArray("text/xml") << QByteArray("  <r/>\n") << true
+                                        << "  <r/>\n";
+        QTest::newRow("empty 200") << 200 << QByteArray("text/xml") << QByteArray() << true << "";
+        QTest::newRow("fault with 500") << 500 << QByteArray("text/xml; charset=utf-8") << fault << true
+                                        << QString::fromUtf8(fault);
+        QTest::newRow("blank 500") << 500 << QByteArray("text/xml") << QByteArray(" \r\n ") << false << "";
+        QTest::newRow("empty 404") << 404 << QByteArray("text/html") << QByteArray() << false << "";
+    }
+
+    void replies()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, hasReply);
+        QFETCH(QString, reply);
+        Reply scripted = FakeBackend::status(status, body);
+        scripted.contentType = contentType;
+        _backend->setDefaultReply(scripted);
+        QCOMPARE(_post(), hasReply ? std::optional<QString>(reply) : std::nullopt);
+    }
+
+    void failuresGiveNoReply_data()
+    {
+        QTest::addColumn<Reply>("reply");
+        QTest::newRow("connection dropped") << FakeBackend::drop();
+        QTest::newRow("never answered") << FakeBackend::never();
+    }
+
+    void failuresGiveNoReply()
+    {
+        QFETCH(Reply, reply);
+        _backend->setDefaultReply(reply);
+        QCOMPARE(_post(QUrl(_address()), 500ms), std::nullopt);
+        QCOMPARE(_backend->requests().size(), 1);
+    }
+
+    // The limit covers the whole exchange: a reply that keeps coming, a few
+    // bytes at a time, is still cut off at the limit.
+    void timeLimitsCoverTheWholeExchange_data()
+    {
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<bool>("hasReply");
+        // 48 bytes, 4 every 100 ms: about 1.2 s in all.
+        QTest::newRow("limit of 400 ms") << 400 << false;
+        QTest::newRow("limit of 800 ms") << 800 << false;
+        QTest::newRow("limit past the trickle") << 10000 << true;
+    }
+
+    void timeLimitsCoverTheWholeExchange()
+    {
+        QFETCH(int, limitMs);
+        QFETCH(bool, hasReply);
+        const QByteArray body = QByteArray("<r>").append(QByteArray(41, 'x')).append("</r>");
+        _backend->setDefaultReply(FakeBackend::trickle(body, 4, 100));
+        const std::optional<QString> reply = _post(QUrl(_address()), std::chrono::milliseconds(limitMs));
+        QCOMPARE(reply, hasReply ? std::optional<QString>(QString::fromLatin1(body)) : std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedFunctions)
+#include "tst_shared_functions.moc"

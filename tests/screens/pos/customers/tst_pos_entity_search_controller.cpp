@@ -1,0 +1,286 @@
+// The point-of-sale customer search against the fake back end: numbered
+// searches, the ReadEntity fall-back, picking a customer, opening one and
+// saving it.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "platform/preference_store.h"
+#include "pos/models/global_data.h"
+#include "screens/pos/customers/pos_entity_form_controller.h"
+#include "screens/pos/customers/pos_entity_search_controller.h"
+#include "support/task_starter.h"
+#include "texts/pos_text.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using TestSupport::run;
+
+Q_DECLARE_METATYPE(Row)
+
+class TestPosEntitySearchController : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+
+    GlobalData _session(const QString &country = QStringLiteral("PT")) const
+    {
+        return GlobalData({.empresa = "1",
+                           .sessao = "6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f",
+                           .pais = country,
+                           .apiUrl = _backend->url().toString()});
+    }
+
+    static Row _ana() { return Row{{"Entidade", "7"}, {"Nome", "Ana"}, {"Contribuinte", "501964843"}}; }
+
+private Q_SLOTS:
+    void init()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+    }
+
+    void cleanup()
+    {
+        delete _backend;
+        PreferenceStore::setInstance(nullptr);
+    }
+
+    void typingWaitsAndSearchesOnce()
+    {
+        _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows({_ana()})));
+        PosEntitySearchController search(_session());
+        search.setSearchText("a");
+        QTest::qWait(PosEntitySearchController::searchDelayMs + 150);
+        QVERIFY(_backend->requests().isEmpty());
+        QVERIFY(!search.searched());
+
+        search.setSearchText("an");
+        search.setSearchText("ana");
+        search.setSearchText("ana ");
+        QVERIFY(search.searchPending());
+        QTRY_COMPARE(search.rows().size(), 1);
+        QCOMPARE(_backend->requestsFor("Entity.Query").size(), 1);
+        QCOMPARE(_backend->requestsFor("Entity.Query").first().elementText("Query"), "ana");
+
+        // The button during the pause: one search, not two.
+        _backend->clearRequests();
+        search.setSearchText("anab");
+        search.runSearchNow();
+        QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 1);
+        QTest::qWait(PosEntitySearchController::searchDelayMs + 150);
+        QCOMPARE(_backend->requestsFor("Entity.Query").size(), 1);
+    }
+
+    void staleSearchReplyIsDropped()
+    {
+        _backend->setResponder("Entity.Query", [](const FakeBackend::Request &request) {
+            const bool slow = request.elementText("Query") == u"Ana";
+            FakeBackend::Reply reply = FakeBackend::ok(
+                FakeBackend::rows({{{"Entidade", slow ? "1" : "2"}, {"Nome", slow ? "Ana (old)" : "Anabela"}}}));
+            reply.delayMs = slow ? 400 : 0;
+            return reply;
+        });
+        PosEntitySearchController search(_session());
+        search.setSearchText("Ana");
+        search.runSearchNow();
+        QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 1);
+        search.setSearchText("Anab");
+        search.runSearchNow();
+        QTRY_COMPARE(search.rows().size(), 1);
+        QCOMPARE(search.rows().first().value(u"Nome"), "Anabela");
+        QTest::qWait(600); // the older reply arrives now
+        QCOMPARE(_backend->requestsFor("Entity.Query").size(), 2);
+        QCOMPARE(search.rows().first().value(u"Nome"), "Anabela");
+        QVERIFY(!search.busy());
+
+        // Clearing drops a search still running too.
+        search.setSearchText("Ana");
+        search.runSearchNow();
+        search.clearSearch();
+        QTest::qWait(600);
+        QVERIFY(search.rows().isEmpty());
+        QVERIFY(!search.searched());
+    }
+
+    void repliesAfterThePageClosedChangeNothing()
+    {
+        FakeBackend::Reply slowFault = FakeBackend::ok(FakeBackend::fault("exception"));
+        slowFault.delayMs = 200;
+        _backend->setReply("Entity.Query", slowFault);
+        _backend->setReply("Entity.Read", slowFault);
+        auto *search = new PosEntitySearchController(_session());
+        search->setSearchText("Ana");
+        search->runSearchNow();
+        TaskStarter::start(this, search->edit(_ana()));
+        delete search;
+        QTRY_COMPARE(_backend->mobRequests("ReadEntity").size(), 2); // the fall-backs still go out
+        QTest::qWait(300);
+    }
+
+    void faultFallsBackToReadEntity()
+    {
+        _backend->setReply("Entity.Query", FakeBackend::status(500, FakeBackend::fault("Too many arguments")));
+        _backend->setMobReply("ReadEntity", FakeBackend::ok(FakeBackend::mobRows({_ana(), {{"Nome", "no code"}}})));
+        PosEntitySearchController search(_session());
+        search.setSearchText("Ana");
+        search.runSearchNow();
+        QTRY_COMPARE(search.rows(), RowList{_ana()});
+        const auto fallBack = _backend->mobRequests("ReadEntity");
+        QVERIFY(!fallBack.isEmpty());
+        QCOMPARE(fallBack.first().elementText("Version"), "2.0");
+        QCOMPARE(fallBack.first().elementText("Query"), "Ana");
+
+        // Both failing: the message, and the rows stay.
+        _backend->setMobReply("ReadEntity", FakeBackend::drop());
+        search.setSearchText("Anabela");
+        search.runSearchNow();
+        QTRY_COMPARE(search.error(), PosText::current().ui("soapBvNoResponse"));
+        QCOMPARE(search.rows(), RowList{_ana()});
+    }
+
+    void maps()
+    {
+        // Rows escaped as text inside the reply; rows without a code left out.
+        const QString inner = "<NewDataSet><Table><Entidade>3</Entidade><Nome> Rui </Nome></Table>"
+                              "<Table><Nome>x</Nome></Table></NewDataSet>";
+        QString escaped = inner;
+        escaped.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
+        const QString reply = "<Envelope><Body><R>" + escaped + "</R></Body></Envelope>";
+        QCOMPARE(PosEntitySearchController::maps(reply), (RowList{{{"Entidade", "3"}, {"Nome", "Rui"}}}));
+        QCOMPARE(PosEntitySearchController::maps(reply, false).size(), 2);
+        QVERIFY(PosEntitySearchController::isSoapFault(QString("<x>SqlException</x>")));
+        QVERIFY(!PosEntitySearchController::isSoapFault(QString("<x/>")));
+    }
+
+    void pickedCustomer_data()
+    {
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<QString>("sessionCountry");
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<QString>("email");
+        QTest::newRow("Portuguese, no tax number")
+            << Row{{"Entidade", "1"}, {"Pais", "pt"}, {"Contribuinte", " "}} << "ES"
+            << "999999990"
+            << "";
+        QTest::newRow("Spanish, no tax number") << Row{{"Entidade", "1"}, {"Pais", "ES"}} << "PT"
+                                                << ""
+                                                << "";
+        QTest::newRow("no country: the session's") << Row{{"Entidade", "1"}} << "PT"
+                                                   << "999999990"
+                                                   << "";
+        QTest::newRow("e-mail of the last key") << Row{{"Entidade", "1"},
+                                                       {"Pais", "ES"},
+                                                       {"NIF", " B1 "},
+                                                       {"Email", " "},
+                                                       {"Correio_Eletronico", " a@b.pt "}}
+                                                << "PT"
+                                                << "B1"
+                                                << "a@b.pt";
+    }
+    void pickedCustomer()
+    {
+        QFETCH(Row, row);
+        QFETCH(QString, sessionCountry);
+        QFETCH(QString, taxId);
+        QFETCH(QString, email);
+        PosEntitySearchController search(_session(sessionCountry));
+        QSignalSpy chosen(&search, &PosEntitySearchController::chosen);
+        const PosEntitySearchResult result = search.use(row);
+        QCOMPARE(result.entityCode, "1");
+        QCOMPARE(result.taxId, taxId);
+        QCOMPARE(result.email, email);
+        QCOMPARE(chosen.size(), 1);
+    }
+
+    void editMergesTheRecordOrKeepsTheRow()
+    {
+        _backend->setReply("Entity.Read",
+                           FakeBackend::ok(FakeBackend::rows({{{"Entidade", "7"}, {"Telefone", "21"}}})));
+        PosEntitySearchController search(_session());
+        QVERIFY(run(search.edit(_ana())).ok());
+        QVERIFY(search.openRecord());
+        QVERIFY(!search.editingNew());
+        QCOMPARE(search.openRecord()->value(u"Telefone"), "21");
+        QCOMPARE(search.openRecord()->value(u"Nome"), "Ana");
+        QCOMPARE(_backend->requestsFor("Entity.Read").first().elementText("Query"), "7");
+
+        // A fault, and the point-of-sale read gives nothing: the list row.
+        _backend->setReply("Entity.Read", FakeBackend::ok(FakeBackend::fault("SqlException")));
+        _backend->setMobReply("ReadEntity", FakeBackend::ok(FakeBackend::mobRows({})));
+        QVERIFY(run(search.edit(_ana())).ok());
+        QCOMPARE(*search.openRecord(), _ana());
+        QCOMPARE(_backend->mobRequests("ReadEntity").first().elementText("Version"), "1.0");
+
+        search.newRecord();
+        QVERIFY(search.editingNew());
+        QCOMPARE(search.openRecord()->value(u"Pais"), "PT");
+        search.closeRecord();
+        QVERIFY(!search.openRecord());
+    }
+
+    void saveRowErrorIsShownNotSaved()
+    {
+        _backend->setReply("Entity.Read", FakeBackend::ok(FakeBackend::rows({_ana()})));
+        _backend->setReply(
+            "Entity.Update",
+            FakeBackend::ok(FakeBackend::rows(
+                {{{"Erro", "1"}, {"Erro_Texto", "Contribuinte duplicado"}, {"Codigo_Erro", "Erro_NIF"}}})));
+        PosEntitySearchController search(_session());
+        QVERIFY(run(search.edit(_ana())).ok());
+        auto *form = new PosEntityFormController(*search.openRecord(), false,
+                                                 PosEntityFormController::callbacksOf(&search), &search);
+        for (const char *key : {"Morada1", "Localidade", "Codigo_Postal", "Descricao_Postal"})
+            form->setField(key, "x");
+        QSignalSpy notices(form, &PosEntityFormController::notice);
+        QVERIFY(run(form->save()).ok());
+        QCOMPARE(_backend->requestsFor("Entity.Update").size(), 1);
+        QCOMPARE(notices.size(), 1);
+        const QString text = notices.first().first().toString();
+        QVERIFY2(text.startsWith(PosText::current().ui("entitySaveFailed")), qPrintable(text));
+        QVERIFY2(text.contains("Contribuinte duplicado"), qPrintable(text));
+        QVERIFY(search.openRecord()); // the card stays open
+        QVERIFY(!form->saving());
+
+        // A reply without a row error is saved: the list comes back and is searched again.
+        _backend->setReply("Entity.Update", FakeBackend::ok(FakeBackend::rows({{{"Entidade", "7"}}})));
+        search.setSearchText("Ana");
+        search.runSearchNow();
+        QTRY_VERIFY(!search.busy());
+        _backend->clearRequests();
+        QVERIFY(run(form->save()).ok());
+        QVERIFY(!search.openRecord());
+        QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 1);
+
+        // A blank reply fails.
+        QVERIFY(run(search.edit(_ana())).ok());
+        _backend->setReply("Entity.Update", FakeBackend::ok(""));
+        QCOMPARE(run(search.save(Row{{"Entidade", "7"}}, {})).errorAs<PosEntityActionError>()->userText(),
+                 PosText::current().ui("entitySaveFailed"));
+    }
+
+    void subRecordWriteWithRowErrorFails()
+    {
+        _backend->setReply("Eliminar_Contacto",
+                           FakeBackend::ok(FakeBackend::rows({{{"Erro", "1"}, {"Erro_Texto", "Contacto em uso"}}})));
+        PosEntitySearchController search(_session());
+        const auto failed = run(search.execute("Soap_Bv.Eliminar_Contacto", "7", Row{{"Contacto", "2"}}));
+        QVERIFY(failed.errorAs<PosEntityActionError>());
+        QCOMPARE(failed.errorAs<PosEntityActionError>()->userText(), "Contacto em uso");
+
+        _backend->setReply("Eliminar_Contacto", FakeBackend::ok(""));
+        QVERIFY(run(search.execute("Soap_Bv.Eliminar_Contacto", "7", {})).errorAs<PosEntityActionError>());
+    }
+
+    void cityLookupSplitsTheState()
+    {
+        PosEntitySearchController search(_session());
+        QVERIFY(run(search.lookup("Soap_Bv.Ver_Municipios", "Lisboa|11")).ok());
+        const FakeBackend::Request sent = _backend->requestsFor("Lookup.City").first();
+        QCOMPARE(sent.elementText("Query"), "Lisboa|11");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosEntitySearchController)
+#include "tst_pos_entity_search_controller.moc"

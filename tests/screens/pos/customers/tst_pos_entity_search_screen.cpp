@@ -1,0 +1,122 @@
+// The customer page on screen: a search lists the matches, "Editar" puts
+// the record card in place of the list, a change is saved and the list comes
+// back; picking a customer closes the page with it.
+#include "fake_backend.h"
+
+#include "platform/preference_store.h"
+#include "pos/models/global_data.h"
+#include "screens/pos/customers/pos_entity_form_card.h"
+#include "screens/pos/customers/pos_entity_form_controller.h"
+#include "screens/pos/customers/pos_entity_search_controller.h"
+#include "screens/pos/customers/pos_entity_search_screen.h"
+#include "support/task_starter.h"
+#include "widgets/page_stack.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class TestPosEntitySearchScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+
+    GlobalData _session() const
+    {
+        return GlobalData({.sessao = "S1", .pais = "PT", .apiUrl = _backend->url().toString()});
+    }
+
+    static QPushButton *_button(QWidget *screen, const QString &name)
+    {
+        const auto buttons = screen->findChildren<QPushButton *>(name);
+        return buttons.isEmpty() ? nullptr : buttons.first();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        const Row ana{{"Entidade", "C7"},
+                      {"Nome", "Ana Lda"},
+                      {"Pais", "PT"},
+                      {"Contribuinte", "501964843"},
+                      {"Morada1", "Rua 1"},
+                      {"Localidade", "Lisboa"},
+                      {"Codigo_Postal", "1000-001"},
+                      {"Descricao_Postal", "Lisboa"},
+                      {"Telefone", "21"}};
+        _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows({ana})));
+        _backend->setReply("Entity.Read", FakeBackend::ok(FakeBackend::rows({ana})));
+        _backend->setReply("Entity.Update", FakeBackend::ok(FakeBackend::rows({{{"Entidade", "C7"}}})));
+    }
+
+    void cleanup()
+    {
+        delete _backend;
+        PreferenceStore::setInstance(nullptr);
+    }
+
+    void findOpenChangeAndSave()
+    {
+        PosEntitySearchScreen screen(_session());
+        screen.resize(1000, 700);
+        screen.show();
+        screen.searchField()->setText("Ana");
+        QTRY_VERIFY(_button(&screen, "editEntity"));
+        QCOMPARE(_backend->requestsFor("Entity.Query").size(), 1);
+
+        _button(&screen, "editEntity")->click();
+        QTRY_VERIFY(screen.card());
+        QLineEdit *phone = screen.card()->textField("Telefone");
+        QCOMPARE(phone->text(), "21");
+        QCOMPARE(screen.card()->textField("Contribuinte")->text(), "501964843");
+        phone->selectAll();
+        QTest::keyClick(phone, Qt::Key_Delete);
+        QTest::keyClicks(phone, "219999999");
+        QCOMPARE(screen.formController()->field("Telefone"), "219999999");
+
+        screen.card()->saveButton()->click();
+        QTRY_COMPARE(_backend->requestsFor("Entity.Update").size(), 1);
+        const Row sent = _backend->requestsFor("Entity.Update").first().children("EntidadeFicha");
+        QCOMPARE(sent.value(u"Telefone"), "219999999");
+        QCOMPARE(sent.value(u"Phone"), "219999999");
+        QTRY_VERIFY(!screen.card()); // back to the list, searched again
+        QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 2);
+    }
+
+    void newCustomerCardAndBack()
+    {
+        PosEntitySearchScreen screen(_session());
+        screen.show();
+        screen.controller()->newRecord();
+        QVERIFY(screen.card());
+        QVERIFY(!screen.card()->textField("Entidade"));
+        QVERIFY(!screen.card()->tabButton(1)->isEnabled());
+        QCOMPARE(screen.card()->textField("Contribuinte")->text(), "");
+        screen.formController()->close();
+        QTRY_VERIFY(!screen.card());
+    }
+
+    void pickingClosesThePageWithTheCustomer()
+    {
+        PageStack stack;
+        stack.setRoot(new QWidget);
+        stack.show();
+        auto *screen = new PosEntitySearchScreen(_session());
+        std::optional<QVariant> result;
+        TaskStarter::start(&stack, stack.push(screen), [&result](QVariant value) { result = std::move(value); });
+        screen->searchField()->setText("Ana");
+        QTRY_VERIFY(_button(screen, "pickEntity"));
+        _button(screen, "pickEntity")->click();
+        QTRY_VERIFY(result.has_value());
+        const auto customer = result->value<PosEntitySearchResult>();
+        QCOMPARE(customer.entityCode, "C7");
+        QCOMPARE(customer.taxId, "501964843");
+    }
+};
+
+QTEST_MAIN(TestPosEntitySearchScreen)
+#include "tst_pos_entity_search_screen.moc"

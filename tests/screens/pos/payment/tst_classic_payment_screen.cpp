@@ -1,0 +1,231 @@
+// The payment page, the join dialog and the partial-close page on screen
+// (offscreen): each opens on the page stack and closes with its answer.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "platform/preference_store.h"
+#include "pos/models/global_data.h"
+#include "screens/pos/tables/classic_join_tables_dialog.h"
+#include "screens/pos/payment/classic_payment_screen.h"
+#include "screens/pos/payment/pos_partial_close_screen.h"
+#include "support/task_starter.h"
+#include "texts/pos_locale_controller.h"
+#include "texts/pos_text.h"
+#include "widgets/page_stack.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QString ui(const char *key)
+{
+    return PosText::of().ui(QString::fromLatin1(key));
+}
+
+LinhaPos line(const QString &reference, const QString &quantity, const QString &total)
+{
+    return LinhaPos{.Referencia = reference,
+                    .Descricao = reference,
+                    .Quantidade = quantity,
+                    .Valor = total,
+                    .Valor_Linha_Total = total};
+}
+
+QPushButton *buttonWithText(QWidget *root, const QString &text)
+{
+    for (QPushButton *button : root->findChildren<QPushButton *>()) {
+        if (button->text() == text && button->isVisible())
+            return button;
+    }
+    qFatal("no button %s", qPrintable(text));
+}
+
+template<typename T> struct Answer {
+    std::optional<T> value;
+    bool done = false;
+};
+
+template<typename T> QCoro::Task<> keep(QCoro::Task<std::optional<T>> task, std::shared_ptr<Answer<T>> answer)
+{
+    answer->value = co_await std::move(task);
+    answer->done = true;
+}
+
+} // namespace
+
+class TestClassicPaymentScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<MemoryPreferenceStore> _preferences;
+    std::unique_ptr<PageStack> _stack;
+
+    ClassicPaymentInput _input() const
+    {
+        ClassicPaymentInput in;
+        in.session = GlobalData({.empresa = "1", .sessao = "s", .pais = "PT", .apiUrl = _backend->url().toString()});
+        in.ticket = QStringLiteral("101");
+        in.totalCents = 1250;
+        in.lines = {line("BICA", "1", "12,50")};
+        in.position = QStringLiteral("4");
+        in.positionLabel = QStringLiteral("Posição");
+        in.documentType = QStringLiteral("FS");
+        in.user = QStringLiteral("ana");
+        in.country = QStringLiteral("PT");
+        return in;
+    }
+
+    ClassicPaymentScreen *_openPayment(std::shared_ptr<Answer<ClassicPaymentRequest>> answer)
+    {
+        TaskStarter::start(this, keep(ClassicPaymentScreen::open(_stack.get(), _input()), answer));
+        auto *screen = qobject_cast<ClassicPaymentScreen *>(_stack->top());
+        if (!screen)
+            qFatal("the payment page did not open");
+        if (!QTest::qWaitFor([screen] { return !screen->controller()->loadingSeries(); }, 10000))
+            qFatal("the series did not load");
+        return screen;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _preferences = std::make_shared<MemoryPreferenceStore>();
+        PreferenceStore::setInstance(_preferences);
+        _backend->setReply("Lookup.DocumentSeries",
+                           FakeBackend::ok(FakeBackend::rows({{{"Serie", "A"}}}, QStringLiteral("Table"))));
+        _stack = std::make_unique<PageStack>();
+        _stack->setRoot(new QWidget);
+        _stack->resize(970, 600);
+        _stack->show();
+    }
+
+    void cleanup()
+    {
+        _stack.reset();
+        PreferenceStore::setInstance(nullptr);
+        delete _backend;
+    }
+
+    void backLeavesWithoutARequest()
+    {
+        auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();
+        ClassicPaymentScreen *screen = _openPayment(answer);
+        QTest::mouseClick(buttonWithText(screen, ui("back")), Qt::LeftButton);
+        QTRY_VERIFY(answer->done);
+        QVERIFY(!answer->value);
+    }
+
+    void keypadAndInsertCloseGiveTheRequest()
+    {
+        auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();
+        ClassicPaymentScreen *screen = _openPayment(answer);
+        auto *amount = qobject_cast<QLabel *>(screen->control("payment-amount-display"));
+        QVERIFY(amount);
+        QCOMPARE(amount->text(), QStringLiteral("12,50"));
+        QTest::mouseClick(buttonWithText(screen, ui("visa")), Qt::LeftButton);
+        QTRY_VERIFY(!screen->controller()->loadingSeries());
+        for (const char *key : {"5", ",", "5"})
+            QTest::mouseClick(buttonWithText(screen, QString::fromLatin1(key)), Qt::LeftButton);
+        QCOMPARE(amount->text(), QStringLiteral("5,5"));
+        QTest::mouseClick(buttonWithText(screen, ui("insertClose")), Qt::LeftButton);
+        QTRY_VERIFY(screen->control("payment-part-0"));
+        QVERIFY(!answer->done);
+        QCOMPARE(amount->text(), QStringLiteral("7,00"));
+        // A method change reads the series again; finish waits for them.
+        QTest::mouseClick(buttonWithText(screen, ui("cash")), Qt::LeftButton);
+        QTRY_VERIFY(!screen->controller()->loadingSeries());
+        QTest::mouseClick(buttonWithText(screen, ui("insertClose")), Qt::LeftButton);
+        QTRY_VERIFY(answer->done);
+        QVERIFY(answer->value);
+        QCOMPARE(answer->value->amount, QStringLiteral("12.50"));
+        QCOMPARE(answer->value->paymentParts.size(), 2);
+        QCOMPARE(answer->value->paymentType, QStringLiteral("V"));
+    }
+
+    // A credit note shows its block and hides the discount; a delivery note
+    // hides the keypad and shows 0,00.
+    void documentTypesChangeThePage()
+    {
+        auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();
+        ClassicPaymentScreen *screen = _openPayment(answer);
+        QVERIFY(!screen->control("credit-note-reason")->isVisible());
+        QVERIFY(screen->control("discount-percent")->isVisible());
+        QTest::mouseClick(buttonWithText(screen, ui("creditNoteShort")), Qt::LeftButton);
+        QVERIFY(screen->control("credit-note-reason")->isVisible());
+        QVERIFY(!screen->control("discount-percent")->isVisible());
+        QTest::mouseClick(buttonWithText(screen, ui("deliveryNoteShort")), Qt::LeftButton);
+        QCOMPARE(qobject_cast<QLabel *>(screen->control("payment-amount-display"))->text(), QStringLiteral("0,00"));
+        for (QPushButton *button : screen->findChildren<QPushButton *>()) {
+            if (button->text() == u"7")
+                QVERIFY(!button->isVisible());
+        }
+    }
+
+    void joinDialogAnswersInTickingOrder()
+    {
+        ClassicJoinTablesDialog dialog({{{"Mesa", "3"}, {"Talao", "30"}, {"Total", "1.234,50"}},
+                                        {{"Mesa", "5"}, {"Talao", "50"}, {"Valor", "2"}}});
+        QVERIFY(!dialog.joinButton()->isEnabled());
+        QVERIFY(dialog.list()->item(0)->text().endsWith(QStringLiteral("1234,50")));
+        dialog.setTicked(1, true);
+        dialog.setTicked(0, true);
+        dialog.setTicked(1, false);
+        QVERIFY(dialog.joinButton()->isEnabled());
+        dialog.setTicked(1, true);
+        QCOMPARE(dialog.chosen(), (QStringList{"30", "50"}));
+        dialog.setTicked(0, false);
+        dialog.setTicked(1, false);
+        QVERIFY(!dialog.joinButton()->isEnabled());
+    }
+
+    void joinDialogWithoutTables()
+    {
+        ClassicJoinTablesDialog dialog({});
+        QVERIFY(!dialog.joinButton()->isEnabled());
+        bool said = false;
+        for (QLabel *label : dialog.findChildren<QLabel *>())
+            said = said || label->text() == ui("noTablesToJoin");
+        QVERIFY(said);
+    }
+
+    void partialPageAnswersTheChosenLines()
+    {
+        auto answer = std::make_shared<Answer<QList<PosPartialCloseLine>>>();
+        const QList<LinhaPos> lines = {line("BICA", "2", "1,60"), line("BICA", "2", "1,60")};
+        TaskStarter::start(this, keep(PosPartialCloseScreen::choose(_stack.get(), "Mesa 4", lines), answer));
+        auto *page = qobject_cast<PosPartialCloseScreen *>(_stack->top());
+        QVERIFY(page);
+        QVERIFY(!page->continueButton()->isEnabled());
+        QTest::mouseClick(page->findChild<QPushButton *>("partial-plus-1"), Qt::LeftButton);
+        QVERIFY(page->continueButton()->isEnabled());
+        QTest::mouseClick(page->continueButton(), Qt::LeftButton);
+        QTRY_VERIFY(answer->done);
+        QVERIFY(answer->value);
+        QCOMPARE(answer->value->size(), 1);
+        QCOMPARE(answer->value->first().selectedQuantity, 1.0);
+    }
+
+    void partialPageLeftAnswersNothing()
+    {
+        auto answer = std::make_shared<Answer<QList<PosPartialCloseLine>>>();
+        TaskStarter::start(this,
+                           keep(PosPartialCloseScreen::choose(_stack.get(), "4", {line("A", "3", "30,00")}), answer));
+        auto *page = qobject_cast<PosPartialCloseScreen *>(_stack->top());
+        QVERIFY(page);
+        page->change(0, 1);
+        QTest::mouseClick(buttonWithText(page, ui("back")), Qt::LeftButton);
+        QTRY_VERIFY(answer->done);
+        QVERIFY(!answer->value);
+    }
+};
+
+QTEST_MAIN(TestClassicPaymentScreen)
+#include "tst_classic_payment_screen.moc"

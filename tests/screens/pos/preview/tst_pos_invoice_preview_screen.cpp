@@ -1,0 +1,232 @@
+// The document preview on screen (real widgets, offscreen): the receipt
+// paper at both widths without clipping, the second language, the print
+// that closes the page, and the address dialog.
+#include "sample_receipts.h"
+
+#include "platform/preference_store.h"
+#include "platform/printer_link.h"
+#include "pos/services/receipt/pos_invoice_sheet_layout.h"
+#include "screens/pos/preview/pos_email_address_dialog.h"
+#include "screens/pos/preview/pos_invoice_paper.h"
+#include "screens/pos/preview/pos_invoice_preview_screen.h"
+#include "support/task_starter.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/page_stack.h"
+#include "widgets/toast.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QCoro::Task<> _printOutcome(std::optional<QString> failure)
+{
+    if (failure)
+        throw PrinterException(*failure);
+    co_return;
+}
+
+QCoro::Task<std::optional<AppConfig>> _noSettings()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> _push(PageStack *stack, QWidget *page, std::shared_ptr<std::optional<QVariant>> result)
+{
+    QVariant value = co_await stack->push(page);
+    *result = value;
+}
+
+} // namespace
+
+class TestPosInvoicePreviewScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The texts below are the Portuguese ones.
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+    void cleanupTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt); }
+    void init();
+    void cleanup();
+    void paperAtBothWidths();
+    void secondLanguageChangesThePaper();
+    void printClosesThePageOnlyWhenItWorked();
+    void addressDialog();
+
+private:
+    PosInvoicePreviewScreen *_open(PosInvoice invoice = SampleReceipts::saleWithDiscountAndChange());
+    // No ink on the paper outside its content column.
+    void _checkInk(PosInvoicePaper *paper);
+
+    std::unique_ptr<PageStack> _stack;
+    std::shared_ptr<std::optional<QVariant>> _result;
+    std::optional<QString> _printFailure;
+};
+
+void TestPosInvoicePreviewScreen::init()
+{
+    PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+    _stack = std::make_unique<PageStack>();
+    _stack->setRoot(new QLabel(QStringLiteral("root")));
+    _stack->resize(720, 1000);
+    _stack->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_stack.get()));
+    _result = std::make_shared<std::optional<QVariant>>();
+    _printFailure.reset();
+}
+
+void TestPosInvoicePreviewScreen::cleanup()
+{
+    _stack.reset();
+    PreferenceStore::setInstance(nullptr);
+}
+
+PosInvoicePreviewScreen *TestPosInvoicePreviewScreen::_open(PosInvoice invoice)
+{
+    PosInvoicePreviewServices services = PosInvoicePreviewServices::defaults();
+    services.print = [this](PosInvoice, PosDocumentLanguage) { return _printOutcome(_printFailure); };
+    services.loadSettings = _noSettings;
+    auto *screen = new PosInvoicePreviewScreen(std::move(invoice), SampleReceipts::session(), services);
+    TaskStarter::start(_stack.get(), _push(_stack.get(), screen, _result));
+    QApplication::processEvents();
+    return screen;
+}
+
+void TestPosInvoicePreviewScreen::_checkInk(PosInvoicePaper *paper)
+{
+    const QImage image = paper->grab().toImage();
+    const QRect sheet = paper->paperRect();
+    const QRectF content = paper->contentRect();
+    const qreal ratio = image.devicePixelRatio();
+    for (int y = sheet.top() + 1; y < sheet.bottom() - 1; ++y) {
+        for (int x = sheet.left() + 1; x < sheet.right() - 1; ++x) {
+            if (qGray(image.pixel(int(x * ratio), int(y * ratio))) > 160)
+                continue;
+            QVERIFY2(x >= content.left() - 1 && x <= content.right() + 1 && y >= content.top() - 1
+                         && y <= content.bottom() + 1,
+                     qPrintable(QStringLiteral("ink at %1,%2 outside the content").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestPosInvoicePreviewScreen::paperAtBothWidths()
+{
+    PosInvoicePreviewScreen *screen = _open();
+    QTRY_COMPARE(_stack->top(), screen);
+    PosInvoicePaper *paper = screen->paper();
+    QVERIFY(paper->isVisible());
+    QCOMPARE(screen->controller()->layout(), PosInvoicePreviewController::Layout::mm58);
+
+    double narrowQr = 0;
+    for (QPushButton *pill : {screen->pill58(), screen->pill80()}) {
+        QTest::mouseClick(pill, Qt::LeftButton);
+        QApplication::processEvents();
+        const bool narrow = pill == screen->pill58();
+        QCOMPARE(paper->narrow(), narrow);
+        // The same box for both widths, centred in the page.
+        QCOMPARE(paper->width(), PosInvoicePreviewScreen::paperWidth);
+        QTRY_COMPARE(paper->height(), paper->heightForWidth(paper->width()));
+        const QWidget *body = paper->parentWidget();
+        QVERIFY(paper->geometry().left() >= 0 && paper->geometry().right() < body->width());
+        QVERIFY(qAbs(paper->geometry().center().x() - body->width() / 2) <= 1);
+
+        // Every line and rule inside the column; the column inside the sheet.
+        const PosInvoiceSheetLayout &sheet = paper->sheet();
+        const QRectF content = paper->contentRect();
+        QVERIFY(sheet.height() <= content.height() + 0.5);
+        QVERIFY(QRectF(paper->paperRect()).contains(content));
+        QStringList texts;
+        for (const PosInvoiceSheetLayout::Item &item : sheet.items()) {
+            QVERIFY2(item.rect.left() >= -0.01 && item.rect.right() <= content.width() + 0.01, qPrintable(item.text));
+            if (item.kind == PosInvoiceSheetLayout::Item::Kind::qr) {
+                QCOMPARE(item.rect.width(), narrow ? 150.0 : 170.0);
+                narrowQr = narrow ? item.rect.width() : narrowQr;
+            }
+            texts.append(item.text);
+        }
+        QVERIFY(texts.contains(QStringLiteral("25,70 \u20AC")));
+        QVERIFY(texts.contains(QStringLiteral("Fatura Simplificada")));
+        QCOMPARE(content.left() - paper->paperRect().left(), narrow ? 26.0 : 30.0);
+        _checkInk(paper);
+    }
+    QCOMPARE(narrowQr, 150.0);
+    // The PDF follows the width shown.
+    QVERIFY(screen->controller()->buildPdf().contains("/MediaBox [0 0 227."));
+}
+
+void TestPosInvoicePreviewScreen::secondLanguageChangesThePaper()
+{
+    PosInvoicePreviewScreen *screen = _open(SampleReceipts::simpleSale());
+    QTRY_COMPARE(_stack->top(), screen);
+    QComboBox *box = screen->languageBox();
+    QCOMPARE(box->count(), 20);
+    QVERIFY(box->maximumWidth() <= 230);
+    const int spanish = box->findData(int(PosDocumentLanguage::esEs));
+    QVERIFY(spanish > 0);
+    box->setCurrentIndex(spanish);
+    Q_EMIT box->activated(spanish);
+    QCOMPARE(screen->controller()->secondaryLanguage(), PosDocumentLanguage(PosDocumentLanguage::esEs));
+    QStringList texts;
+    for (const PosInvoiceSheetLayout::Item &item : screen->paper()->sheet().items())
+        texts.append(item.text);
+    QVERIFY2(texts.contains(QStringLiteral("Data / Fecha")), qPrintable(texts.join(u'|')));
+    QCOMPARE(screen->controller()->emailLanguageCode(),
+             PosDocumentLanguage(PosDocumentLanguage::esEs).resolveEmailLanguageCode(QStringLiteral("PT")));
+}
+
+void TestPosInvoicePreviewScreen::printClosesThePageOnlyWhenItWorked()
+{
+    PosInvoicePreviewScreen *screen = _open();
+    QTRY_COMPARE(_stack->top(), screen);
+    _printFailure = QStringLiteral("Configure a impressora antes de imprimir.");
+    QTest::mouseClick(screen->printButton(), Qt::LeftButton);
+    QTRY_VERIFY(Toast::currentText(screen).startsWith(QStringLiteral("Falha ao imprimir: ")));
+    QCOMPARE(_stack->top(), screen);
+    QVERIFY(screen->printButton()->isEnabled());
+    QVERIFY(!_result->has_value());
+
+    _printFailure.reset();
+    QTest::mouseClick(screen->printButton(), Qt::LeftButton);
+    QTRY_VERIFY(_result->has_value());
+    QCOMPARE(_result->value(), QVariant(true));
+}
+
+void TestPosInvoicePreviewScreen::addressDialog()
+{
+    PosInvoicePreviewScreen *screen = _open(SampleReceipts::simpleSale());
+    QTRY_COMPARE(_stack->top(), screen);
+    QTest::mouseClick(screen->emailPill(), Qt::LeftButton);
+    QTRY_VERIFY(screen->emailDialog() && screen->emailDialog()->isVisible());
+    PosEmailAddressDialog *dialog = screen->emailDialog();
+    // The signed-in user's address is the first suggestion, in the field.
+    QCOMPARE(dialog->list()->count(), 1);
+    QCOMPARE(dialog->field()->text(), QStringLiteral("operador@padaria.pt"));
+    QCOMPARE(dialog->markedRow(), 0);
+    dialog->field()->setText(QStringLiteral("outro@cliente.pt"));
+    QCOMPARE(dialog->markedRow(), -1);
+    dialog->field()->setText(QStringLiteral("  "));
+    dialog->accept();
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->error()->text(), QStringLiteral("Indique o email."));
+    dialog->field()->setText(QStringLiteral("sem-dominio@local"));
+    dialog->accept();
+    QCOMPARE(dialog->error()->text(), QStringLiteral("Indique um email válido."));
+    // The e-mail pill stays enabled while the dialog is open.
+    QVERIFY(screen->emailPill()->isEnabled());
+
+    // Cancelled: nothing sent, nothing said.
+    dialog->reject();
+    QTRY_VERIFY(!screen->emailDialog());
+    QCOMPARE(Toast::currentText(screen), QString());
+    QCOMPARE(_stack->top(), screen);
+}
+
+QTEST_MAIN(TestPosInvoicePreviewScreen)
+#include "tst_pos_invoice_preview_screen.moc"

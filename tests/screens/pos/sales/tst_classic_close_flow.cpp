@@ -1,0 +1,805 @@
+// The close flow of the classic controller, from the first tap to the
+// printed receipt, on the demo shop of the fake back end (the same shop
+// `scripts/run.sh --demo` serves): full, quick and partial closes, a ticket
+// changed by another terminal, refused documents and the failures of the
+// close and of the reads after it.
+#include "classic_workspace_test.h"
+#include "demo_shop.h"
+#include "fake_backend.h"
+#include "loopback_printer.h"
+#include "pos_operation_test.h"
+#include "task_runner.h"
+
+#include "platform/preference_store.h"
+#include "platform/printer_link.h"
+#include "platform/secure_store.h"
+#include "pos/models/classic_keypad.h"
+#include "pos/services/close/pos_close_attempt_store.h"
+#include "screens/pos/sales/classic_workspace.h"
+#include "screens/pos/sales/classic_workspace_pages.h"
+#include "screens/pos/preview/pos_invoice_preview_controller.h"
+#include "services/config_service.h"
+#include "support/brevant_config.h"
+#include "support/money_text.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+#include <utility>
+
+namespace {
+
+QString _goldenDir()
+{
+    return qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tests/screens/pos/golden");
+}
+
+// The payment step answered by the test; the receipts the preview got.
+class ClosePages : public ClassicWorkspacePages {
+public:
+    std::function<std::optional<ClassicPaymentRequest>(const ClassicPaymentInput &)> answer;
+    // Runs while the payment step is open (another terminal at work).
+    std::function<void()> duringPay;
+    QList<ClassicPaymentInput> payments;
+    QList<PosInvoice> receipts;
+    QStringList informed;
+    // The answer to every question; the questions asked.
+    bool agree = false;
+    QStringList asked;
+
+    QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input) override
+    {
+        payments.append(input);
+        if (duringPay)
+            std::exchange(duringPay, {})();
+        co_return answer ? answer(input) : std::nullopt;
+    }
+    QCoro::Task<> previewReceipt(PosInvoice invoice, GlobalData) override
+    {
+        receipts.append(invoice);
+        co_return;
+    }
+    QCoro::Task<> inform(QString title, QString text, QString) override
+    {
+        informed.append(title + QStringLiteral(" | ") + text);
+        co_return;
+    }
+    QCoro::Task<bool> confirm(QString title, QString text, QString confirmLabel, QString) override
+    {
+        asked.append(title + QStringLiteral(" | ") + confirmLabel + QStringLiteral(" | ") + text);
+        co_return agree;
+    }
+};
+
+// The payment step's own controller, answered as a user who takes the
+// offered cash amount and presses "Inserir/Fechar".
+class PaymentStepPages : public ClosePages {
+public:
+    QStringList seriesOffered;
+
+    QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input) override
+    {
+        ClassicPaymentController controller(input);
+        controller.start();
+        for (int wait = 0; wait < 500 && (controller.loadingSeries() || controller.seriesOptions().isEmpty()); ++wait)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        seriesOffered = controller.seriesOptions();
+        std::optional<ClassicPaymentRequest> request = co_await controller.finish();
+        co_return request;
+    }
+};
+
+// A request as the payment step's finish writes it.
+ClassicPaymentRequest _request(const ClassicPaymentInput &input, const QString &type = QStringLiteral("FS"))
+{
+    return ClassicPaymentRequest{.paymentType = QStringLiteral("N"),
+                                 .documentType = type,
+                                 .series = QStringLiteral("A"),
+                                 .amount = MoneyText::formatCentsWithPoint(input.totalCents)};
+}
+
+// Taps: two of the first article of the layout, one of the second.
+bool _sell(ClassicWorkspace &workspace)
+{
+    if (workspace.articles().size() < 2)
+        return false;
+    ClassicKeypad keypad;
+    keypad.press(QStringLiteral("2"));
+    if (!workspace.insert(workspace.articles().at(0), &keypad, {}))
+        return false;
+    if (!workspace.insert(workspace.articles().at(1), &keypad, {}))
+        return false;
+    return ClassicWorkspaceTest::settle(workspace);
+}
+
+QStringList _actions(const FakeBackend &backend)
+{
+    QStringList actions;
+    for (const FakeBackend::Request &request : backend.mobRequests())
+        actions.append(request.action);
+    return actions;
+}
+
+const QStringList _writes{"Pos.Vat", "POS.Payment.Clear", "POS.Payment.Add", "POS.Close", "POS.PartialClose"};
+
+int _writesSent(const DemoShop &shop)
+{
+    int sent = 0;
+    for (const QString &action : _writes)
+        sent += shop.sent(action);
+    return sent;
+}
+
+} // namespace
+
+class TestClassicCloseFlow : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TaskStarter::setEscapeHandler([](const char *what) { QFAIL(what); });
+    }
+
+    void init()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+    }
+
+    // From the first tap to the printed ticket: the payments replace the
+    // ticket's, the close is confirmed, the table is empty, and the receipt
+    // built from the fiscal data prints exactly the golden bytes.
+    void saleClosedAndPrinted_data()
+    {
+        QTest::addColumn<bool>("quick");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("payment step, two parts") << false << "classic_close_two_parts";
+        QTest::newRow("quick close") << true << "classic_quick_close";
+    }
+
+    void saleClosedAndPrinted()
+    {
+        QFETCH(bool, quick);
+        QFETCH(QString, golden);
+        DemoShop shop;
+        LoopbackPrinter printer;
+        AppConfig settings;
+        settings.printerType = PrinterType::ip;
+        settings.printerIp = printer.address();
+        settings.printerPaperSize = PrinterPaperSize::mm80;
+        QVERIFY(TestSupport::run(ConfigService().save(settings)).ok());
+
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [](const ClassicPaymentInput &input) {
+            ClassicPaymentRequest request = _request(input);
+            const QString rest = MoneyText::formatCentsWithPoint(input.totalCents - 100);
+            request.paymentType = QStringLiteral("M");
+            request.paymentParts = {{"M", "Multibanco", "1.00"}, {"N", "Dinheiro", rest}};
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        const qint64 total = workspace.totalCents().value_or(0);
+        QVERIFY(total > 100);
+        const QString ticket = workspace.talao();
+
+        QVERIFY(
+            TestSupport::run(workspace.action(quick ? QStringLiteral("Quick") : QStringLiteral("Fechar"), nullptr, {}))
+                .ok());
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(pages->payments.size(), quick ? 0 : 1);
+        if (!quick) {
+            QCOMPARE(pages->payments.front().ticket, ticket);
+            QCOMPARE(pages->payments.front().totalCents, total);
+            QCOMPARE(pages->payments.front().lines.size(), 2);
+            QVERIFY(!pages->payments.front().onJoinTables); // not on mesaZero
+        }
+
+        // The writes, in order; no tax number and no customer: no Pos.Vat.
+        QStringList writes;
+        for (const QString &action : _actions(shop.backend)) {
+            if (_writes.contains(action))
+                writes.append(action);
+        }
+        QCOMPARE(writes,
+                 quick ? QStringList({"POS.Payment.Clear", "POS.Payment.Add", "POS.Close"})
+                       : QStringList({"POS.Payment.Clear", "POS.Payment.Add", "POS.Payment.Add", "POS.Close"}));
+        const auto added = shop.backend.mobRequests(QStringLiteral("POS.Payment.Add"));
+        QCOMPARE(added.front().elementText("Payment_Type"), quick ? QStringLiteral("N") : QStringLiteral("M"));
+        QCOMPARE(added.front().elementText("Method"),
+                 quick ? QStringLiteral("Dinheiro") : QStringLiteral("Multibanco"));
+        QCOMPARE(added.front().elementText("Amount"),
+                 quick ? MoneyText::formatCentsWithPoint(total) : QStringLiteral("1.00"));
+        const FakeBackend::Request close = shop.backend.mobRequests(QStringLiteral("POS.Close")).front();
+        QCOMPARE(close.elementText("Amount"), QStringLiteral("0"));
+        QCOMPARE(close.elementText("Payment_Type"), quick ? QStringLiteral("N") : QStringLiteral("M"));
+        QCOMPARE(close.elementText("Serie"), QStringLiteral("A"));
+        QCOMPARE(close.elementText("Doc_Type"), QStringLiteral("FS"));
+        QCOMPARE(close.elementText("Query"), ticket);
+
+        // One document, the table empty, one receipt of that document.
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().totalCents(), total);
+        QVERIFY(workspace.talao().isEmpty());
+        QVERIFY(workspace.ticketPanel().lines.isEmpty());
+        QCOMPARE(workspace.totalCents(), std::optional<qint64>(0));
+        QCOMPARE(pages->receipts.size(), 1);
+        const PosInvoice &receipt = pages->receipts.front();
+        QCOMPARE(receipt.items.size(), 2);
+
+        // Printed from the preview, on the network printer of the settings.
+        PosInvoicePreviewController preview(receipt, shop.session());
+        QVERIFY(TestSupport::run(preview.printInvoice()).ok());
+        QTRY_COMPARE(printer.tickets().size(), 1);
+        QVERIFY(preview.buildPdf().startsWith("%PDF"));
+        if (BrevantConfig::receiptCertificateNumber() != QLatin1String("0000")
+            || BrevantConfig::receiptBrandLine() != QLatin1String("Brevant - www.brevant.example"))
+            QSKIP("The golden files are made with the default certificate number and brand line.");
+        const QString path = _goldenDir() + u'/' + golden + QStringLiteral(".bin");
+        if (qEnvironmentVariable("BREVANT_UPDATE_GOLDENS") == QLatin1String("1")) {
+            QDir().mkpath(_goldenDir());
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(printer.tickets().front());
+            return;
+        }
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly),
+                 qPrintable(QStringLiteral("golden file missing: %1 (BREVANT_UPDATE_GOLDENS=1 makes it)").arg(path)));
+        QVERIFY2(printer.tickets().front() == file.readAll(), qPrintable(path));
+    }
+
+    // The demo's road as a user takes it: taps on the layout's buttons, the
+    // payment step itself (its series read from the demo, cash for the
+    // whole total), the close, then print and PDF from the preview.
+    void demoRoadWithThePaymentStep()
+    {
+        DemoShop shop;
+        LoopbackPrinter printer;
+        AppConfig settings;
+        settings.printerType = PrinterType::ip;
+        settings.printerIp = printer.address();
+        QVERIFY(TestSupport::run(ConfigService().save(settings)).ok());
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<PaymentStepPages>();
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QCOMPARE(workspace.categories().size(), 6);
+        QVERIFY(_sell(workspace));
+        const qint64 total = workspace.totalCents().value_or(0);
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(pages->seriesOffered, QStringList({"A"}));
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().totalCents(), total);
+        QCOMPARE(pages->receipts.size(), 1);
+        PosInvoicePreviewController preview(pages->receipts.front(), shop.session());
+        QVERIFY(TestSupport::run(preview.printInvoice()).ok());
+        QTRY_COMPARE(printer.tickets().size(), 1);
+        QVERIFY(printer.tickets().front().contains("FATURA SIMPLIFICADA"));
+        QVERIFY(preview.buildPdf().startsWith("%PDF"));
+        QVERIFY(workspace.talao().isEmpty());
+    }
+
+    // The first POS.PartialClose is lost on the way (the connection drops):
+    // the close is in doubt, nothing is issued; the same close again goes
+    // under the first ComId and issues one document, and the rest of the
+    // ticket stays on the table.
+    void lostPartialCloseIsResentUnderItsFirstComId()
+    {
+        DemoShop shop;
+        int attempts = 0;
+        shop.wrap(QStringLiteral("POS.PartialClose"), [&attempts](const auto &request, const auto &demo) {
+            return ++attempts == 1 ? FakeBackend::drop() : demo(request);
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [](const ClassicPaymentInput &input) {
+            // One of the two of the first line.
+            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
+            ClassicPaymentRequest request = _request(input);
+            request.partialLines = {line};
+            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        const QString ticket = workspace.talao();
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::optional<QString>(PosCloseUncertainException::text()));
+        QVERIFY(shop.pos->documents().isEmpty());
+        QVERIFY(pages->receipts.isEmpty());
+        QCOMPARE(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->size(), 1);
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::nullopt);
+        const auto sent = shop.backend.mobRequests(QStringLiteral("POS.PartialClose"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[1].comId, sent[0].comId);
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(pages->receipts.size(), 1);
+        QCOMPARE(pages->receipts.front().items.size(), 1);
+        // The pending record is gone once the receipt exists; the rest stays.
+        QVERIFY(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+        QCOMPARE(workspace.talao(), ticket);
+        QCOMPARE(workspace.linhas().size(), 2);
+        // A partial close carries its payments: none written to the ticket.
+        QCOMPARE(shop.sent(QStringLiteral("POS.Payment.Clear")), 0);
+        QCOMPARE(shop.sent(QStringLiteral("POS.Close")), 0);
+    }
+
+    // The server issues a partial close but its reply is lost: the failed
+    // close offers the review at once (left for later here), and the next
+    // start offers it again; confirmed on the history's document, the
+    // receipt comes from the server's data, the ticket is not closed twice
+    // and the rest of it stays shown.
+    void pendingCloseReviewedAndItsReceiptOffered()
+    {
+        DemoShop shop;
+        shop.wrap(QStringLiteral("POS.PartialClose"), [](const auto &request, const auto &demo) {
+            demo(request); // committed on the server
+            return FakeBackend::drop();
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [](const ClassicPaymentInput &input) {
+            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
+            ClassicPaymentRequest request = _request(input);
+            request.partialLines = {line};
+            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        const QString ticket = workspace.talao();
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::optional<QString>(PosCloseUncertainException::text()));
+        QCOMPARE(pages->asked.size(), 1);
+        QVERIFY(pages->asked.front().contains(QStringLiteral("Confirmar")));
+        QVERIFY(pages->asked.front().contains(ticket));
+        QVERIFY(pages->receipts.isEmpty());
+        QCOMPARE(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->size(), 1);
+
+        // The next start of the sales screen, the user agreeing.
+        ClassicWorkspace again(shop.session(), PosTerminal::restaurante);
+        auto later = std::make_shared<ClosePages>();
+        later->agree = true;
+        again.setPages(later);
+        QVERIFY(TestSupport::run(again.start()).ok());
+        QCOMPARE(later->asked.size(), 2); // the finding, then the warning
+        QVERIFY(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(later->receipts.size(), 1);
+        const PosInvoice &receipt = later->receipts.front();
+        QCOMPARE(receipt.items.size(), 1);
+        QVERIFY(receipt.atcud && !receipt.atcud->isEmpty());
+        QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 1);
+        QCOMPARE(again.talao(), ticket);
+        QCOMPARE(again.linhas().size(), 2);
+    }
+
+    // The server closes the ticket but the reply is lost: the ticket has
+    // left the table, so the close holds, the panel is cleared and the
+    // receipt is made from the server's document.
+    void lostCloseReplyHoldsOnceTheTicketLeftTheTable()
+    {
+        DemoShop shop;
+        shop.wrap(QStringLiteral("POS.Close"), [](const auto &request, const auto &demo) {
+            demo(request);
+            return FakeBackend::drop();
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Quick"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QVERIFY(workspace.talao().isEmpty());
+        QVERIFY(workspace.ticketPanel().lines.isEmpty());
+        QCOMPARE(pages->receipts.size(), 1);
+        QCOMPARE(pages->receipts.front().items.size(), 2);
+    }
+
+    // Another terminal adds a line while the payment step is open: the
+    // close stops before any write, says so, and the payment step opens
+    // again on the new ticket.
+    void ticketChangedElsewhereStopsTheClose()
+    {
+        DemoShop shop;
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        int asked = 0;
+        pages->answer = [&asked](const ClassicPaymentInput &input) -> std::optional<ClassicPaymentRequest> {
+            if (++asked > 1)
+                return std::nullopt; // the user leaves the second payment step
+            ClassicPaymentRequest request = _request(input);
+            request.taxId = QStringLiteral("501234567");
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        const QString reference = workspace.articles().at(0).code;
+        pages->duringPay = [&shop, reference] {
+            QVERIFY(shop.pos->insert(QStringLiteral("I"), QStringLiteral("0"), reference, 1, "0", "0").isEmpty());
+        };
+        QSignalSpy notices(&workspace, &ClassicWorkspace::notice);
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(pages->payments.size(), 2);
+        const qint64 newTotal = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+        QVERIFY(newTotal > pages->payments[0].totalCents);
+        QCOMPARE(pages->payments[1].totalCents, newTotal);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.front().front().toString(),
+                 FervText::format(QStringLiteral("O talão foi alterado noutro posto. As parcelas indicadas foram "
+                                                 "limpas. Novo total: {p0}."),
+                                  {MoneyText::formatCents(newTotal)}));
+        QVERIFY(notices.front().front().toString().contains(MoneyText::formatCents(newTotal)));
+        QCOMPARE(_writesSent(shop), 0);
+        QVERIFY(shop.pos->documents().isEmpty());
+    }
+
+    // A discount or a table join made from the payment step is no outside
+    // change: the close goes on with the ticket they left.
+    void paymentStepChangesAreNoChange_data()
+    {
+        QTest::addColumn<bool>("join");
+        QTest::newRow("discount of 0,50") << false;
+        QTest::newRow("table 3 joined in") << true;
+    }
+
+    void paymentStepChangesAreNoChange()
+    {
+        QFETCH(bool, join);
+        DemoShop shop;
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<ClosePages>();
+        QString otherTicket;
+        std::optional<ClassicTicketState> changed;
+        pages->answer = [&](const ClassicPaymentInput &input) -> std::optional<ClassicPaymentRequest> {
+            auto outcome = join ? TestSupport::run(input.onJoinTables({otherTicket}))
+                                : TestSupport::run(input.onDiscount(0, 50));
+            if (!outcome.ok())
+                return std::nullopt;
+            changed = *outcome.value;
+            ClassicPaymentInput after = input;
+            after.totalCents = changed->totalCents;
+            return _request(after);
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        const QString reference = workspace.articles().at(0).code;
+        QVERIFY(shop.pos->insert(QStringLiteral("I"), QStringLiteral("3"), reference, 1, "0", "0").isEmpty());
+        otherTicket = shop.pos->openTicket(QStringLiteral("3"))->number;
+        const qint64 otherTotal = shop.pos->openTicket(QStringLiteral("3"))->totalCents();
+        const qint64 total = workspace.totalCents().value_or(0);
+        const qint64 expected = join ? total + otherTotal : total - 50;
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::nullopt);
+        QVERIFY(changed);
+        QCOMPARE(changed->totalCents, expected);
+        QCOMPARE(changed->lines.size(), join ? 3 : 2);
+        QCOMPARE(pages->payments.size(), 1);
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().totalCents(), expected);
+        QCOMPARE(pages->receipts.size(), 1);
+    }
+
+    // The close itself, or the reads after it, fail: the text says which,
+    // and no receipt is shown.
+    void closeFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("fiscalReads");
+        const PosText t = PosText::fromCode(QStringLiteral("pt"));
+        QTest::newRow("blank close reply") << "blank" << t.ui(QStringLiteral("closeConfirmFailed")) << 0;
+        QTest::newRow("error code") << "code" << t.ui(QStringLiteral("serverCloseNumberingError")) << 0;
+        QTest::newRow("still on the table after three reads")
+            << "kept" << QStringLiteral("Fecho pendente de confirmação. Consulte o histórico.") << 0;
+        QTest::newRow("payment part refused") << "payment"
+                                              << t.ui(QStringLiteral("addTicketPaymentFailed"),
+                                                      {{QStringLiteral("payment"), QStringLiteral("Dinheiro")},
+                                                       {QStringLiteral("response"), QStringLiteral("Caixa fechada")}})
+                                              << 0;
+        QTest::newRow("no fiscal identity after six reads")
+            << "unfiscal"
+            << QStringLiteral("Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
+                              "Consulte o histórico antes de imprimir.")
+            << 6;
+    }
+
+    void closeFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, message);
+        QFETCH(int, fiscalReads);
+        DemoShop shop;
+        // The demo's own answers are responders: a scripted one replaces them.
+        const auto answerClose = [&shop](FakeBackend::Reply reply) {
+            shop.backend.setMobResponder(QStringLiteral("POS.Close"), [reply](const auto &) { return reply; });
+        };
+        if (failure == u"blank") {
+            answerClose(FakeBackend::ok({}));
+        } else if (failure == u"code") {
+            answerClose(FakeBackend::ok(FakeBackend::mobResult(
+                QStringLiteral("<NewDataSet><Table><Status>ERRO</Status><Codigo_Erro>ERRO_TALAO_SERIE_NULA"
+                               "</Codigo_Erro><Nome>Sem erro nenhum, ok</Nome></Table></NewDataSet>"))));
+        } else if (failure == u"kept") {
+            // Taken, but the ticket stays on the table.
+            answerClose(FakeBackend::ok(FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>"))));
+        } else if (failure == u"payment") {
+            shop.backend.setMobResponder(QStringLiteral("POS.Payment.Add"), [](const auto &) {
+                return FakeBackend::ok(
+                    FakeBackend::mobPlain(QStringLiteral("<Status>ERRO</Status><Error>Caixa fechada</Error>")));
+            });
+        } else {
+            shop.wrap(QStringLiteral("POS.Get"), [](const auto &request, const auto &demo) {
+                if (request.elementText("Version") == u"2.0")
+                    return FakeBackend::ok(FakeBackend::mobRows({}));
+                return demo(request);
+            });
+        }
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        QSignalSpy notices(&workspace, &ClassicWorkspace::notice);
+        const int tableReads = int(shop.backend.mobRequests(QStringLiteral("POS.Get")).size());
+
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Quick"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::optional<QString>(message));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.front().front().toString(), message);
+        QVERIFY(pages->receipts.isEmpty());
+        QVERIFY(!workspace.busy());
+        int fiscal = 0;
+        for (const auto &request : shop.backend.mobRequests(QStringLiteral("POS.Get")))
+            fiscal += request.elementText("Version") == u"2.0";
+        QCOMPARE(fiscal, fiscalReads);
+        if (failure == u"payment")
+            QCOMPARE(shop.sent(QStringLiteral("POS.Close")), 0);
+        if (failure == u"kept") {
+            // The close read, then three confirmation reads of the table.
+            int reads = 0;
+            const auto all = shop.backend.mobRequests(QStringLiteral("POS.Get"));
+            for (qsizetype i = tableReads; i < all.size(); ++i)
+                reads += all[i].elementText("Query") == u"-0";
+            QCOMPARE(reads, 1 + 1 + 3);
+            QVERIFY(!workspace.talao().isEmpty());
+        }
+    }
+
+    // What the document needs is checked before anything is written.
+    void documentChecks_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<bool>("partial");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("credit note without customer")
+            << "DB"
+            << "501234567" << false << QStringLiteral("Nota de crédito requer cliente associado.");
+        QTest::newRow("invoice-receipt without customer")
+            << "RC"
+            << "501234567" << false << QStringLiteral("Fatura/Recibo requer cliente associado.");
+        QTest::newRow("invoice without tax number")
+            << "FT"
+            << "" << false << QStringLiteral("O documento requer contribuinte válido.");
+        QTest::newRow("invoice with the final consumer's number")
+            << "FT"
+            << "999999990" << false << QStringLiteral("O documento requer contribuinte válido.");
+        QTest::newRow("table view of some lines")
+            << "VM"
+            << "" << true << QStringLiteral("A visualização de mesa requer o talão completo.");
+        QTest::newRow("table view of a type without one")
+            << "VM"
+            << "" << false << QStringLiteral("Visualização de mesa não suportada para o tipo de documento FS.");
+    }
+
+    void documentChecks()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, taxId);
+        QFETCH(bool, partial);
+        QFETCH(QString, message);
+        DemoShop shop;
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [&](const ClassicPaymentInput &input) {
+            ClassicPaymentRequest request = _request(input, type);
+            request.taxId = taxId;
+            request.originalDocumentType = QStringLiteral("VB");
+            request.originalSeries = QStringLiteral("A");
+            request.originalNumber = QStringLiteral("12");
+            request.reason = QStringLiteral("Devolução");
+            if (partial)
+                request.partialLines = {PosPartialCloseLine::fromLinha(input.lines.front(), 1)};
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(workspace.status(), std::optional<QString>(message));
+        QCOMPARE(_writesSent(shop), 0);
+        QVERIFY(shop.pos->documents().isEmpty());
+        QVERIFY(!workspace.talao().isEmpty());
+    }
+
+    // The customer and tax number are written to the ticket before the
+    // payments; a refused or lost write stops the close.
+    void taxNumberWrittenToTheTicket_data()
+    {
+        QTest::addColumn<QString>("customerCode");
+        QTest::addColumn<QString>("vatReply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tax number of a known customer") << "2"
+                                                        << "demo" << QString();
+        QTest::newRow("tax number without customer") << ""
+                                                     << "demo" << QString();
+        QTest::newRow("refused") << ""
+                                 << "refused" << QStringLiteral("Pos.Vat retornou erro: Contribuinte inválido");
+        QTest::newRow("no reply") << ""
+                                  << "drop" << QStringLiteral("Pos.Vat retornou erro: sem resposta");
+    }
+
+    void taxNumberWrittenToTheTicket()
+    {
+        QFETCH(QString, customerCode);
+        QFETCH(QString, vatReply);
+        QFETCH(QString, message);
+        DemoShop shop;
+        if (vatReply == u"refused") {
+            shop.backend.setMobResponder(QStringLiteral("Pos.Vat"), [](const auto &) {
+                return FakeBackend::ok(
+                    FakeBackend::mobPlain(QStringLiteral("<Status>ERRO</Status><Error>Contribuinte inválido</Error>")));
+            });
+        } else if (vatReply == u"drop") {
+            shop.backend.setMobResponder(QStringLiteral("Pos.Vat"), [](const auto &) { return FakeBackend::drop(); });
+        }
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [customerCode](const ClassicPaymentInput &input) {
+            ClassicPaymentRequest request = _request(input, QStringLiteral("FT"));
+            request.taxId = QStringLiteral("501234560");
+            request.customerCode = customerCode;
+            request.customerName = customerCode.isEmpty() ? QString() : QStringLiteral("Café Avenida, Lda.");
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+
+        const auto vat = shop.backend.mobRequests(QStringLiteral("Pos.Vat"));
+        QCOMPARE(vat.size(), 1);
+        QCOMPARE(vat.front().elementText("VatNumber"), QStringLiteral("501234560"));
+        QCOMPARE(vat.front().elementText("Entity"), customerCode);
+        QCOMPARE(vat.front().elementText("Position"), QStringLiteral("00"));
+        if (!message.isEmpty()) {
+            QCOMPARE(workspace.status(), std::optional<QString>(message));
+            QCOMPARE(shop.sent(QStringLiteral("POS.Payment.Clear")) + shop.sent(QStringLiteral("POS.Close")), 0);
+            return;
+        }
+        QCOMPARE(workspace.status(), std::nullopt);
+        // Written before the payments, and the document carries it.
+        const QStringList actions = _actions(shop.backend);
+        QVERIFY(actions.indexOf(QStringLiteral("Pos.Vat")) < actions.indexOf(QStringLiteral("POS.Payment.Clear")));
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().customer.vat, QStringLiteral("501234560"));
+        QCOMPARE(shop.pos->documents().front().customer.entity, customerCode);
+        QCOMPARE(pages->receipts.size(), 1);
+    }
+
+    // A table view: the company's source type, series "A", payment "CC",
+    // amount "0" and no payments; it holds only when the table shows the
+    // reopened copy afterwards.
+    void tableView_data()
+    {
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("copy reopened on the table") << true;
+        QTest::newRow("no copy on the table") << false;
+    }
+
+    void tableView()
+    {
+        QFETCH(bool, reopened);
+        QJsonObject data = ClassicWorkspaceTest::demoData();
+        QJsonObject pos = data.value(QStringLiteral("pos")).toObject();
+        pos.insert(QStringLiteral("documentType"), QStringLiteral("VB"));
+        data.insert(QStringLiteral("pos"), pos);
+        DemoShop shop;
+        shop.pos = DemoPos::fromJson(data);
+        DemoPos::install(shop.backend, shop.pos);
+        const std::shared_ptr<DemoPos> demo = shop.pos;
+        // The server's table view: the document, and a copy of the ticket
+        // open again on the table.
+        QString copied;
+        shop.wrap(QStringLiteral("POS.Close"), [demo, reopened, &copied](const auto &request, const auto &answer) {
+            const DemoPos::Ticket *open = demo->ticket(request.elementText("Query"));
+            const QString reference = open && !open->lines.isEmpty() ? open->lines.front().reference : QString();
+            FakeBackend::Reply reply = answer(request);
+            if (reopened && !reference.isEmpty()) {
+                demo->insert(QStringLiteral("I"), QStringLiteral("0"), reference, 1, QStringLiteral("0"),
+                             QStringLiteral("0"));
+                copied = demo->openTicket(QStringLiteral("0"))->number;
+            }
+            return reply;
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [](const ClassicPaymentInput &input) {
+            ClassicPaymentRequest request = _request(input, QStringLiteral("VM"));
+            request.amount = QStringLiteral("0.00");
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QCOMPARE(workspace.companyDocumentType(), QStringLiteral("VB"));
+        QVERIFY(_sell(workspace));
+        const QString ticket = workspace.talao();
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+
+        const FakeBackend::Request close = shop.backend.mobRequests(QStringLiteral("POS.Close")).front();
+        QCOMPARE(close.elementText("Doc_Type"), QStringLiteral("VB"));
+        QCOMPARE(close.elementText("Serie"), QStringLiteral("A"));
+        QCOMPARE(close.elementText("Payment_Type"), QStringLiteral("CC"));
+        QCOMPARE(close.elementText("Amount"), QStringLiteral("0"));
+        QCOMPARE(shop.sent(QStringLiteral("POS.Payment.Clear")) + shop.sent(QStringLiteral("POS.Payment.Add"))
+                     + shop.sent(QStringLiteral("Pos.Vat")),
+                 0);
+        if (!reopened) {
+            QCOMPARE(workspace.status(),
+                     std::optional<QString>(QStringLiteral("A visualização foi emitida, mas não foi possível confirmar "
+                                                           "a cópia aberta na mesa. Consulte o histórico antes de "
+                                                           "repetir.")));
+            QVERIFY(pages->receipts.isEmpty());
+            return;
+        }
+        QCOMPARE(workspace.status(), std::nullopt);
+        QCOMPARE(pages->receipts.size(), 1);
+        // The reopened copy stays shown on the table.
+        QCOMPARE(workspace.talao(), copied);
+        QVERIFY(workspace.talao() != ticket);
+        QVERIFY(!workspace.linhas().isEmpty());
+    }
+
+    // A ticket without lines is not offered for payment.
+    void emptyTicketIsNotPaid()
+    {
+        DemoShop shop;
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ClosePages>();
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QVERIFY(pages->payments.isEmpty());
+        QCOMPARE(pages->informed, QStringList({QStringLiteral("Documento | Selecione um talão com artigos.")}));
+    }
+};
+
+QTEST_MAIN(TestClassicCloseFlow)
+#include "tst_classic_close_flow.moc"

@@ -1,0 +1,528 @@
+// The classic sales screen in a real window (Xvfb when available) against
+// the fake back end: a sale across two category pages, command-card digits,
+// what each terminal kind hides, the article badge, screenshots and a check
+// that no text is clipped.
+#include "demo_catalogue.h"
+#include "demo_pos.h"
+#include "fake_backend.h"
+#include "pos_operation_test.h"
+
+#include "platform/preference_store.h"
+#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/sales/classic_canvas.h"
+#include "screens/pos/sales/classic_grids.h"
+#include "screens/pos/host/classic_pos_host.h"
+#include "screens/pos/sales/classic_pos_screen.h"
+#include "screens/pos/sales/classic_ticket_list.h"
+#include "screens/pos/sales/classic_workspace.h"
+#include "support/money_text.h"
+#include "support/task_starter.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/page_stack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+Q_DECLARE_METATYPE(PosTerminal)
+
+namespace {
+
+// A layout of twelve categories (two pages of the category grid), each
+// with two articles named after it: "A<n>" and "B<n>".
+QString _layout()
+{
+    QString xml = QStringLiteral("<Familias>");
+    for (int n = 1; n <= 12; ++n) {
+        xml += QStringLiteral("<Codigo_Familia Codigo=\"%1\" Descricao=\"Família %1\">"
+                              "<Produto Codigo_Produto=\"A%1\" Descricao_Produto=\"Artigo A%1\"/>"
+                              "<Produto Codigo_Produto=\"B%1\" Descricao_Produto=\"Artigo B%1\"/>"
+                              "</Codigo_Familia>")
+                   .arg(n);
+    }
+    return xml + QStringLiteral("</Familias>");
+}
+
+// A shop on the fake back end whose table 0 (and any card) holds ticket 7
+// with the lines inserted so far, each at 1,25 a unit.
+struct Shop {
+    FakeBackend backend;
+    QStringList inserted; // references, in arrival order
+
+    Shop()
+    {
+        if (!backend.listenTrusted())
+            qFatal("the fake back end did not start");
+        backend.setMobReply(QStringLiteral("POS.Config"),
+                            FakeBackend::ok(FakeBackend::mobRows(
+                                {{{"Tipo_Documento", "FS"}, {"Data_Acesso", "2024-03-01 10:15:00"}}})));
+        backend.setMobReply(QStringLiteral("POS.XML"), FakeBackend::ok(FakeBackend::mobResult(_layout())));
+        backend.setMobReply(QStringLiteral("POS.Catalog"), FakeBackend::ok(FakeBackend::mobRows({})));
+        backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &request) {
+            const QString query = request.elementText(QStringLiteral("Query"));
+            if (query.startsWith(u'-')) {
+                return FakeBackend::ok(FakeBackend::mobRows({{{"Mesa", query.mid(1)},
+                                                              {"Talao", "7"},
+                                                              {"Tipo_Documento", "FS"},
+                                                              {"Data_Talao", "2024-03-01 10:15:00"}}}));
+            }
+            RowList rows;
+            for (int i = 0; i < inserted.size(); ++i) {
+                rows.append({{"Numero_Linha", QString::number(i + 1)},
+                             {"Referencia", inserted[i]},
+                             {"Descricao", QStringLiteral("Artigo ") + inserted[i]},
+                             {"Quantidade", "1"},
+                             {"Valor_Linha_Total", "1,25"},
+                             {"Valor_Linha", "1,02"},
+                             {"Valor_Imposto", "0,23"}});
+            }
+            return FakeBackend::ok(FakeBackend::mobRows(rows));
+        });
+        backend.setMobReply(QStringLiteral("POS.Lines"), FakeBackend::ok(FakeBackend::mobRows({})));
+        backend.setMobResponder(QStringLiteral("POS.Insert"), [this](const FakeBackend::Request &request) {
+            inserted.append(request.elementText(QStringLiteral("Reference")));
+            return FakeBackend::ok(FakeBackend::mobRows({{{"Status", "OK"}}}));
+        });
+    }
+};
+
+struct Window {
+    std::unique_ptr<ClassicPosHost> host;
+    ClassicPosScreen *screen() const { return host->screen(); }
+    ClassicWorkspace *workspace() const { return host->workspace(); }
+};
+
+Window _open(Shop &shop, PosTerminal terminal, QSize size = {}, std::function<void()> exit = {})
+{
+    Window window;
+    window.host = std::make_unique<ClassicPosHost>(PosScreenContext{
+        .data = PosOperationTest::session(shop.backend), .terminal = terminal, .exit = std::move(exit)});
+    if (size.isValid())
+        window.host->resize(size);
+    window.host->show();
+    if (!QTest::qWaitForWindowExposed(window.host.get()))
+        qFatal("the window was not shown");
+    ClassicWorkspace *ws = window.workspace();
+    if (!QTest::qWaitFor([ws] { return !ws->busy() && !ws->categories().isEmpty(); }, 15000))
+        qFatal("the point of sale did not start");
+    return window;
+}
+
+void _click(QWidget *widget)
+{
+    QVERIFY2(widget, "no such control");
+    QVERIFY2(widget->isVisible(), qPrintable(widget->objectName() + QStringLiteral(" is hidden")));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// The controls whose text does not fit their rectangle, by name and text.
+QStringList _clipped(QWidget *root)
+{
+    QStringList clipped;
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty())
+            continue;
+        const QRect area = label->contentsRect();
+        const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+        const QRect needed = label->fontMetrics().boundingRect(area, flags, label->text());
+        // Some labels shrink their text until it fits, by design.
+        if (label->property("shrinksToFit").toBool())
+            continue;
+        if (needed.width() > area.width() || needed.height() > area.height() + 1)
+            clipped << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
+                           .arg(label->objectName(), label->text())
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(area.width())
+                           .arg(area.height());
+    }
+    for (ClassicButton *button : root->findChildren<ClassicButton *>()) {
+        if (!button->isVisibleTo(root) || button->caption().isEmpty())
+            continue;
+        if (auto *article = qobject_cast<ClassicArticleButton *>(button); article && article->image())
+            continue;
+        const QRectF area = button->captionArea();
+        const int flags = Qt::AlignCenter | (button->singleLine() ? 0 : Qt::TextWordWrap);
+        const QRectF needed = QFontMetricsF(button->captionFont()).boundingRect(area, flags, button->caption());
+        if (needed.width() > area.width() + 0.5 || needed.height() > area.height() + 0.5)
+            clipped << QStringLiteral("%1 \"%2\" needs %3x%4 in %5x%6")
+                           .arg(button->objectName(), button->caption())
+                           .arg(needed.width())
+                           .arg(needed.height())
+                           .arg(area.width())
+                           .arg(area.height());
+    }
+    return clipped;
+}
+
+} // namespace
+
+class TestClassicPosScreen : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
+        TaskStarter::setEscapeHandler([](const char *what) { QFAIL(what); });
+    }
+
+    void waitTime_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("59:59") << 59 * 60 + 59 << "59:59";
+        QTest::newRow("one hour") << 3600 << "01:00:00";
+        QTest::newRow("a start in the future") << -90 << "00:00";
+        QTest::newRow("over a day") << 26 * 3600 + 61 << "26:01:01";
+    }
+    void waitTime()
+    {
+        QFETCH(int, seconds);
+        const QDateTime now(QDate(2024, 3, 1), QTime(12, 0));
+        QTEST(ClassicPosScreen::formatWaitTime(now.addSecs(-seconds), now), "text");
+        QCOMPARE(ClassicPosScreen::formatWaitTime(std::nullopt, now), QString());
+        QCOMPARE(ClassicPosScreen::formatAccessDate(std::nullopt), QStringLiteral("—"));
+        QCOMPARE(ClassicPosScreen::formatAccessDate(now), QStringLiteral("2024-03-01\n12:00:00"));
+    }
+
+    void positionDigits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("pasted with a letter") << "12a34567"
+                                              << "123456";
+        QTest::newRow("blanks and signs") << " -4 2 "
+                                          << "42";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void positionDigits()
+    {
+        QFETCH(QString, typed);
+        QTEST(ClassicPosScreen::positionDigits(typed), "kept");
+    }
+
+    // Categories on two pages: tap a category of the first page and two of
+    // its articles, page on, tap an article there; the panel shows the
+    // server's lines and total.
+    void sellsAcrossTwoCategoryPages()
+    {
+        Shop shop;
+        Window window = _open(shop, PosTerminal::mesaZero);
+        ClassicPosScreen *screen = window.screen();
+        ClassicCategoryGrid *categories = screen->categoryGrid();
+        ClassicArticleGrid *articles = screen->articleGrid();
+        // Nothing is highlighted before a tap, though articles show.
+        QCOMPARE(screen->selectedCategory(), QString());
+        QCOMPARE(categories->cell(0)->caption(), QStringLiteral("< Pag 2"));
+        QCOMPARE(categories->cell(2)->caption(), QStringLiteral("Família 1"));
+        QVERIFY(!categories->cell(2)->selected());
+
+        _click(categories->cell(3)); // Família 2
+        QCOMPARE(screen->selectedCategory(), QStringLiteral("2"));
+        QVERIFY(categories->cell(3)->selected());
+        QCOMPARE(articles->cell(0)->caption(), QStringLiteral("Artigo A2"));
+        _click(articles->cell(0));
+        _click(articles->cell(1));
+
+        _click(categories->cell(1)); // the next page: its first category, Família 9
+        QCOMPARE(screen->categoryPage(), 1);
+        QCOMPARE(screen->selectedCategory(), QStringLiteral("9"));
+        QCOMPARE(categories->cell(2)->caption(), QStringLiteral("Família 9"));
+        QCOMPARE(categories->cell(5)->caption(), QStringLiteral("Família 12"));
+        QVERIFY(!categories->cell(6)->isEnabled());
+        _click(categories->cell(5)); // Família 12
+        _click(articles->cell(1));
+
+        ClassicWorkspace *ws = window.workspace();
+        QVERIFY(QTest::qWaitFor([ws] { return ws->ticketPanel().lines.size() == 3 && ws->pendingInsertions() == 0; },
+                                15000));
+        QCOMPARE(shop.inserted, (QStringList{"A2", "B2", "B12"}));
+        const auto *total = qobject_cast<QLabel *>(screen->control(QStringLiteral("total")));
+        QCOMPARE(total->text(), QStringLiteral("3,75"));
+        QCOMPARE(qobject_cast<QLabel *>(screen->control(QStringLiteral("subtotal")))->text(), QStringLiteral("3,06"));
+        QCOMPARE(screen->ticketList()->lines().size(), 3);
+        QCOMPARE(screen->ticketList()->lines().at(2).description, QStringLiteral("Artigo B12"));
+        QVERIFY(screen->ticketList()->isVisible());
+        // A tap on a row highlights it.
+        QTest::mouseClick(screen->ticketList()->widget(), Qt::LeftButton, {},
+                          screen->ticketList()->rowRect(1).center());
+        QCOMPARE(screen->selectedLine(), 2);
+    }
+
+    // A card terminal without a card: digits type the card number and leave
+    // the quantity alone, "," still goes to the keypad; the submitted card
+    // becomes current and digits go to the keypad again.
+    void commandCardDigits()
+    {
+        Shop shop;
+        Window window = _open(shop, PosTerminal::balcao);
+        ClassicPosScreen *screen = window.screen();
+        QVERIFY(screen->typingCommand());
+        QCOMPARE(screen->position(), QStringLiteral("00"));
+        _click(screen->control(QStringLiteral("key-5")));
+        QCOMPARE(screen->position(), QStringLiteral("005"));
+        _click(screen->control(QStringLiteral("key-C")));
+        QCOMPARE(screen->position(), QString());
+        for (const char *key : {"1", "2", "3", "4", "5", "6", "7"})
+            _click(screen->control(QStringLiteral("key-") + QLatin1String(key)));
+        QCOMPARE(screen->position(), QStringLiteral("123456"));
+        const auto *field = qobject_cast<QLineEdit *>(screen->control(QStringLiteral("command-position-input")));
+        QCOMPARE(field->text(), QStringLiteral("123456"));
+        QCOMPARE(screen->keypad()->value(ClassicField::quantity), QString());
+        _click(screen->control(QStringLiteral("key-,")));
+        QCOMPARE(screen->keypad()->value(ClassicField::quantity), QStringLiteral("0,"));
+
+        // Submitting an empty field asks nothing.
+        screen->setPositionText(QString(), true);
+        QVERIFY(shop.backend.mobRequests(QStringLiteral("POS.Get")).isEmpty());
+        screen->setPositionText(QStringLiteral("42"), true);
+        ClassicWorkspace *ws = window.workspace();
+        QVERIFY(QTest::qWaitFor([ws] { return ws->activeMesa() == u"42" && !ws->busy(); }, 15000));
+        QVERIFY(!screen->typingCommand());
+        // The new position empties the keypad.
+        QCOMPARE(screen->keypad()->value(ClassicField::quantity), QString());
+        _click(screen->control(QStringLiteral("key-3")));
+        QCOMPARE(screen->keypad()->value(ClassicField::quantity), QStringLiteral("3"));
+        QCOMPARE(screen->position(), QStringLiteral("42"));
+    }
+
+    // Field labels and boxes select a field with its banner; "*" and
+    // "KeyPad" move between fields; the reference field and the keypad
+    // follow each other; "Eliminar" lights its key.
+    void fieldsBannerAndKeys()
+    {
+        Shop shop;
+        Window window = _open(shop, PosTerminal::mesaZero);
+        ClassicPosScreen *screen = window.screen();
+        ClassicKeypad *keypad = screen->keypad();
+        const auto label = [screen](const char *key) {
+            return qobject_cast<QLabel *>(screen->control(QString::fromLatin1(key)));
+        };
+        QVERIFY(!label("field-banner")->isVisible());
+        _click(screen->control(QStringLiteral("field-label-value")));
+        QCOMPARE(keypad->activeField(), ClassicField::value);
+        QVERIFY(label("field-banner")->isVisible());
+        QCOMPARE(label("field-banner")->text(), QStringLiteral("KeyPad: Preço"));
+        _click(screen->control(QStringLiteral("key-5")));
+        _click(screen->control(QStringLiteral("key-,")));
+        _click(screen->control(QStringLiteral("key-5")));
+        QCOMPARE(label("field-value")->text(), QStringLiteral("5,5"));
+
+        _click(screen->control(QStringLiteral("field-quantity")));
+        _click(screen->control(QStringLiteral("key-*")));
+        QCOMPARE(keypad->value(ClassicField::quantity), QStringLiteral("1"));
+        QCOMPARE(keypad->activeField(), ClassicField::value);
+        QCOMPARE(screen->fieldBanner().value_or(QString()), QStringLiteral("KeyPad: Preço"));
+        _click(screen->control(QStringLiteral("key-*")));
+        QCOMPARE(keypad->activeField(), ClassicField::quantity);
+
+        keypad->select(ClassicField::reference);
+        _click(screen->control(QStringLiteral("function-KeyPad")));
+        QCOMPARE(keypad->activeField(), ClassicField::quantity);
+        QCOMPARE(label("field-banner")->text(), QStringLiteral("KeyPad: Quantidade"));
+        QVERIFY(QTest::qWaitFor([&] { return !label("field-banner")->isVisible(); }, 5000));
+
+        auto *reference = qobject_cast<QLineEdit *>(screen->control(QStringLiteral("reference-input")));
+        QTest::keyClicks(reference, QStringLiteral("ab1"));
+        QCOMPARE(keypad->value(ClassicField::reference), QStringLiteral("ab1"));
+        keypad->clear();
+        QCOMPARE(reference->text(), QString());
+
+        auto *insert = qobject_cast<ClassicButton *>(screen->control(QStringLiteral("function-Inserir")));
+        auto *remove = qobject_cast<ClassicButton *>(screen->control(QStringLiteral("function-Eliminar")));
+        QVERIFY(insert->selected() && !remove->selected());
+        _click(remove);
+        QVERIFY(QTest::qWaitFor([remove] { return remove->selected(); }, 5000));
+        QVERIFY(!insert->selected());
+    }
+
+    void regionsByTerminal_data()
+    {
+        QTest::addColumn<PosTerminal>("terminal");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList always{"function-Inserir", "function-Eliminar", "function-Elim. tudo", "function-Artigos",
+                                 "function-KeyPad",  "function-Outros",   "key-Fechar",          "waiting-time"};
+        const QStringList full{"customer-box",        "function-Entidades", "function-Copiar",
+                               "function-Relatórios", "function-Histórico", "key-Quick"};
+        QTest::newRow("mesaZero") << PosTerminal::mesaZero << always + full
+                                  << QStringList{"position-label", "choose-position", "command-position-input"};
+        QTest::newRow("restaurante") << PosTerminal::restaurante
+                                     << always + full + QStringList{"position-label", "choose-position"}
+                                     << QStringList{"command-position-input"};
+        QTest::newRow("restaurante2 (entry only)")
+            << PosTerminal::restaurante2 << always + QStringList{"position-label", "choose-position"}
+            << full + QStringList{"command-position-input", "customer-name"};
+        QTest::newRow("balcao") << PosTerminal::balcao
+                                << always + full + QStringList{"position-label", "command-position-input"}
+                                << QStringList{"choose-position"};
+        QTest::newRow("varejo (entry only)")
+            << PosTerminal::varejo << always + QStringList{"position-label", "command-position-input"}
+            << full + QStringList{"choose-position"};
+    }
+    void regionsByTerminal()
+    {
+        QFETCH(PosTerminal, terminal);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, absent);
+        Shop shop;
+        Window window = _open(shop, terminal);
+        for (const QString &key : shown) {
+            QWidget *control = window.screen()->control(key);
+            QVERIFY2(control && control->isVisible(), qPrintable(key));
+        }
+        for (const QString &key : absent) {
+            QWidget *control = window.screen()->control(key);
+            QVERIFY2(!control || !control->isVisible(), qPrintable(key));
+        }
+    }
+
+    // Three quick taps: "+1", "+2", "+3" and three insertions; the badge
+    // goes once the taps stop, and starts afresh on another category.
+    void badgeCountsTaps()
+    {
+        Shop shop;
+        Window window = _open(shop, PosTerminal::mesaZero);
+        ClassicArticleButton *button = window.screen()->articleGrid()->cell(0);
+        QCOMPARE(button->identity(), QStringLiteral("article--0-0-A1"));
+        QStringList badges;
+        for (int tap = 0; tap < 3; ++tap) {
+            _click(button);
+            badges << button->badgeText();
+        }
+        QCOMPARE(badges, (QStringList{"+1", "+2", "+3"}));
+        ClassicWorkspace *ws = window.workspace();
+        QVERIFY(QTest::qWaitFor([&] { return shop.inserted.size() == 3 && ws->pendingInsertions() == 0; }, 15000));
+        QVERIFY(QTest::qWaitFor([button] { return button->tapCount() == 0; }, 5000));
+        QCOMPARE(button->badgeText(), QString());
+
+        _click(button);
+        QCOMPARE(button->badgeText(), QStringLiteral("+1"));
+        _click(window.screen()->categoryGrid()->cell(3));
+        QCOMPARE(button->identity(), QStringLiteral("article-2-0-0-A2"));
+        QCOMPARE(button->tapCount(), 0);
+        // Inert slots take no taps.
+        QVERIFY(!window.screen()->articleGrid()->cell(5)->isEnabled());
+    }
+
+    // "Outros" opens a choice of four; "Sair" leaves through the host's exit.
+    void othersMenuLeaves()
+    {
+        Shop shop;
+        bool left = false;
+        Window window = _open(shop, PosTerminal::mesaZero, {}, [&left] { left = true; });
+        window.screen()->action(QStringLiteral("Outros"));
+        QPushButton *leave = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                leave = window.host->findChild<QPushButton *>(QStringLiteral("choice-Sair"));
+                return leave && leave->isVisible();
+            },
+            5000));
+        QCOMPARE(leave->parentWidget()->findChildren<QPushButton *>().size(), 4);
+        QCOMPARE(leave->text(), QStringLiteral("Sair"));
+        leave->click();
+        QVERIFY(QTest::qWaitFor([&left] { return left; }, 5000));
+    }
+
+    // The demo shop of ./scripts/run.sh --demo (a restaurant terminal on
+    // table 0, as its device settings say): its layout, pictures and ticket
+    // reads are what the screen needs to sell.
+    void sellsInTheDemoShop()
+    {
+        QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        DemoPos::install(backend, DemoPos::fromJson(data));
+        const auto catalogue = DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject());
+        installDemoCatalogue(backend, catalogue);
+        GlobalData::Fields fields{.empresa = QStringLiteral("1"),
+                                  .sessao = PosOperationTest::sessionId,
+                                  .codigoLingua = QStringLiteral("PT"),
+                                  .utilizador = QStringLiteral("demo"),
+                                  .caminho = demoImageBase(backend),
+                                  .apiUrl = backend.url().toString()};
+        ClassicPosHost host(PosScreenContext{.data = GlobalData(fields), .terminal = PosTerminal::restaurante});
+        host.resize(1280, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        ClassicWorkspace *ws = host.workspace();
+        QVERIFY(QTest::qWaitFor([ws] { return !ws->busy(); }, 15000));
+        QCOMPARE(ws->status(), std::nullopt);
+        QVERIFY(!ws->categories().isEmpty());
+        QCOMPARE(ws->activeMesa(), QStringLiteral("0"));
+        ClassicArticleGrid *grid = host.screen()->articleGrid();
+        const QString first = grid->cell(0)->caption();
+        const QString second = grid->cell(1)->caption();
+        QVERIFY(!first.isEmpty() && !second.isEmpty());
+        _click(grid->cell(0));
+        _click(grid->cell(0));
+        _click(grid->cell(1));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->pendingInsertions() == 0 && ws->talao().size() > 0; }, 15000));
+        qint64 expected = 0;
+        for (const ClassicArticle &article : ws->articles().mid(0, 2)) {
+            const DemoArticle *sold = catalogue->article(article.code);
+            QVERIFY(sold);
+            expected += MoneyText::readCentsOr0(sold->price) * (article.code == ws->articles().first().code ? 2 : 1);
+        }
+        QVERIFY(QTest::qWaitFor([ws, expected] { return ws->ticketPanel().totalCents == expected; }, 15000));
+        QVERIFY(!ws->ticketPanel().lines.isEmpty());
+        const auto *total = qobject_cast<QLabel *>(host.screen()->control(QStringLiteral("total")));
+        QCOMPARE(total->text(), MoneyText::formatCents(expected));
+        // The pictures come through the image cache.
+        QVERIFY(QTest::qWaitFor(
+            [grid] {
+                return grid->cell(0)->image() && grid->cell(0)->image()->state() == ClassicArticleImage::State::loaded;
+            },
+            15000));
+        const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_pos_demo.png"))));
+    }
+
+    // The window at its default size and at 1280 x 800, with a few lines:
+    // no visible text is clipped; the pictures are kept for a look.
+    void screenshotsAndClippedText_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("default") << QSize() << "classic_pos_default.png";
+        QTest::newRow("1280x800") << QSize(1280, 800) << "classic_pos_1280x800.png";
+    }
+    void screenshotsAndClippedText()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, name);
+        Shop shop;
+        Window window = _open(shop, PosTerminal::restaurante, size);
+        if (size.isValid())
+            QVERIFY(QTest::qWaitFor([&] { return window.host->size() == size; }, 5000));
+        ClassicWorkspace *ws = window.workspace();
+        _click(window.screen()->articleGrid()->cell(0));
+        _click(window.screen()->articleGrid()->cell(1));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->ticketPanel().lines.size() == 2 && ws->pendingInsertions() == 0; },
+                                15000));
+        const QStringList clipped = _clipped(window.host.get());
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("\n"))));
+
+        const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        const QImage shot = window.host->grab().toImage();
+        QVERIFY(shot.save(QDir(folder).filePath(name)));
+    }
+};
+
+QTEST_MAIN(TestClassicPosScreen)
+#include "tst_classic_pos_screen.moc"
