@@ -100,15 +100,15 @@ QCoro::Task<KeychainOutcome> _runJob(const QString &service, const QString &key,
 }
 
 // How a store request ended, or that it did not end in time.
-struct _Settled {
+struct Settled {
     std::optional<QString> value;
     std::exception_ptr error;
     bool timedOut = false;
 };
 
-using _SettledPromise = std::shared_ptr<QPromise<_Settled>>;
+using SettledPromise = std::shared_ptr<QPromise<Settled>>;
 
-void _settle(const _SettledPromise &promise, _Settled settled)
+void _settle(const SettledPromise &promise, Settled settled)
 {
     if (promise->future().isFinished())
         return; // the other side of the race came first
@@ -116,9 +116,9 @@ void _settle(const _SettledPromise &promise, _Settled settled)
     promise->finish();
 }
 
-QCoro::Task<> _forward(_SettledPromise promise, QCoro::Task<std::optional<QString>> task)
+QCoro::Task<> _forward(SettledPromise promise, QCoro::Task<std::optional<QString>> task)
 {
-    _Settled settled;
+    Settled settled;
     try {
         settled.value = co_await std::move(task);
     } catch (...) {
@@ -137,12 +137,12 @@ QCoro::Task<std::optional<QString>> _noValue(QCoro::Task<> task)
 QCoro::Task<std::optional<QString>> _withinLimit(QCoro::Task<std::optional<QString>> task,
                                                  std::chrono::milliseconds limit)
 {
-    auto promise = std::make_shared<QPromise<_Settled>>();
+    auto promise = std::make_shared<QPromise<Settled>>();
     promise->start();
-    QFuture<_Settled> done = promise->future();
-    QTimer::singleShot(limit, [promise] { _settle(promise, _Settled{std::nullopt, nullptr, true}); });
+    QFuture<Settled> done = promise->future();
+    QTimer::singleShot(limit, [promise] { _settle(promise, Settled{std::nullopt, nullptr, true}); });
     TaskStarter::start(nullptr, _forward(promise, std::move(task)));
-    const _Settled settled = co_await done;
+    const Settled settled = co_await done;
     if (settled.timedOut)
         throw SecureStoreException(_unavailable, QStringLiteral("no answer in time"));
     if (settled.error)
@@ -151,9 +151,9 @@ QCoro::Task<std::optional<QString>> _withinLimit(QCoro::Task<std::optional<QStri
 }
 
 // The desktop's keychain, never waited on for ever.
-class _DesktopSecureStore : public TimeLimitedSecureStore {
+class DesktopSecureStore : public TimeLimitedSecureStore {
 public:
-    _DesktopSecureStore() : TimeLimitedSecureStore(std::make_shared<KeychainSecureStore>()) { }
+    DesktopSecureStore() : TimeLimitedSecureStore(std::make_shared<KeychainSecureStore>()) { }
 };
 
 } // namespace
@@ -164,12 +164,12 @@ SecureStoreException::SecureStoreException(const QString &message, const QString
 
 std::shared_ptr<SecureStore> SecureStore::instance()
 {
-    return PlatformSlot<SecureStore, _DesktopSecureStore>::get();
+    return PlatformSlot<SecureStore, DesktopSecureStore>::get();
 }
 
 void SecureStore::setInstance(std::shared_ptr<SecureStore> store)
 {
-    PlatformSlot<SecureStore, _DesktopSecureStore>::set(std::move(store));
+    PlatformSlot<SecureStore, DesktopSecureStore>::set(std::move(store));
 }
 
 KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(service))

@@ -166,6 +166,21 @@ inline const QColor patternBorder{0xb9, 0xb9, 0xb9};
 inline const QColor patternLine{0x66, 0x66, 0x66};
 inline const QColor patternDotDrawn{0x77, 0x77, 0x77};
 inline const QColor patternDotFree{0xc9, 0xc9, 0xc9};
+// A section saved: the short green word beside its button.
+inline const QColor savedText{0x2e, 0x7d, 0x32};
+// The assistant: the bubble of what the user wrote (the answer's is white).
+inline const QColor userBubble{0xe3, 0xf2, 0xfd};
+// The kanban boards: a card's progress track and divider, the error
+// banner, the card dialog's dark buttons (and while disabled), its header
+// band, a field that cannot be changed and a chosen reaction.
+inline const QColor progressTrack{0xe0, 0xe0, 0xe0};
+inline const QColor cardDivider{0xd0, 0xd0, 0xd0};
+inline const QColor errorBanner{0xfd, 0xec, 0xea};
+inline const QColor darkButton{0x26, 0x32, 0x38};
+inline const QColor darkButtonDisabled{0x90, 0xa4, 0xae};
+inline const QColor cardBand{0xe0, 0xf2, 0xf1};
+inline const QColor readOnlyField{0xee, 0xee, 0xee};
+inline const QColor reactionChosen{0x00, 0x96, 0x88};
 } // namespace Colour
 
 // Spacing and sizes, in logical pixels.

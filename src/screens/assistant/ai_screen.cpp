@@ -332,7 +332,7 @@ QWidget *AiScreen::_card(qsizetype index)
     card->setObjectName(QStringLiteral("aiCard"));
     card->setMaximumWidth(820);
     card->setStyleSheet(QStringLiteral("#aiCard { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                            .arg(message.fromUser ? QStringLiteral("#E3F2FD") : QStringLiteral("#FFFFFF"),
+                            .arg(BvLook::css(message.fromUser ? BvLook::Colour::userBubble : BvLook::Colour::base),
                                  BvLook::css(BvLook::Colour::cardBorder)));
     if (message.fromUser)
         rowLayout->addStretch(1);

@@ -390,7 +390,7 @@ void CatalogFormDialog::_build()
 
     _saved = new QLabel;
     _saved->setObjectName(QStringLiteral("saved-section"));
-    _saved->setStyleSheet(QStringLiteral("color: #2e7d32; font-weight: bold"));
+    _saved->setStyleSheet(QStringLiteral("color: %1; font-weight: bold").arg(BvLook::css(BvLook::Colour::savedText)));
     _error = new QLabel;
     _error->setObjectName(QStringLiteral("form-error"));
     _error->setTextFormat(Qt::PlainText);

@@ -107,9 +107,9 @@ KanbanTileWidget::KanbanTileWidget(KanbanCard card, KanbanBoard board, KanbanScr
     progress->setValue(int(std::lround(_card.progress())));
     progress->setTextVisible(false);
     progress->setFixedHeight(6);
-    progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #E0E0E0; } "
-                                           "QProgressBar::chunk { background: %1; }")
-                                .arg(colour.name()));
+    progress->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: %1; } "
+                                           "QProgressBar::chunk { background: %2; }")
+                                .arg(BvLook::css(BvLook::Colour::progressTrack), colour.name()));
     body->addWidget(progress);
 
     auto *foot = new QHBoxLayout;
@@ -247,7 +247,7 @@ KanbanColumnWidget::KanbanColumnWidget(KanbanBoard board, KanbanScreenController
     layout->addWidget(title);
     auto *divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color: #D0D0D0;"));
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::cardDivider)));
     layout->addWidget(divider);
 
     if (collapsed) {

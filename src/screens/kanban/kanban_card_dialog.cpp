@@ -1,4 +1,5 @@
 #include "screens/kanban/kanban_card_dialog.h"
+#include "widgets/bv_look.h"
 
 #include "screens/kanban/kanban_card_dialog_controller.h"
 #include "screens/kanban/kanban_permissions_dialog.h"
@@ -127,8 +128,10 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, RowList l
     _save = new QPushButton(header);
     _save->setObjectName(QStringLiteral("kanban-card-save"));
     connect(_save, &QPushButton::clicked, this, &KanbanCardDialog::save);
-    const QString dark = QStringLiteral("QPushButton { background: #263238; color: white; padding: 6px 12px; "
-                                        "border-radius: 4px; font-size: 11px; } QPushButton:disabled { background: #90A4AE; }");
+    const QString dark = QStringLiteral("QPushButton { background: %1; color: %2; padding: 6px 12px; "
+                                        "border-radius: 4px; font-size: 11px; } QPushButton:disabled { background: %3; }")
+                             .arg(BvLook::css(BvLook::Colour::darkButton), BvLook::css(BvLook::Colour::onDark),
+                                  BvLook::css(BvLook::Colour::darkButtonDisabled));
     _cancel->setStyleSheet(dark);
     _save->setStyleSheet(dark);
     headerRow->addWidget(_cancel);
@@ -146,7 +149,7 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, RowList l
     _error = _plain(QString(), this);
     _error->setObjectName(QStringLiteral("kanban-card-error"));
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #B00020;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     layout->addWidget(_error);
 
     _tabs = new QTabWidget(this);
@@ -302,7 +305,7 @@ QWidget *KanbanCardDialog::_dataTab()
     auto *layout = new QVBoxLayout(tab);
     auto *band = new QLabel(tab);
     band->setFixedHeight(60);
-    band->setStyleSheet(QStringLiteral("background: #E0F2F1;"));
+    band->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::cardBand)));
     band->setPixmap(QIcon(QStringLiteral(":/assets/icons/person.svg")).pixmap(32, 32));
     band->setAlignment(Qt::AlignCenter);
     layout->addWidget(band);
@@ -452,12 +455,12 @@ QWidget *KanbanCardDialog::_fieldWidget(const KanbanField &field)
         }
         editor->setObjectName(QStringLiteral("kanban-field-") + bind);
         if (locked)
-            editor->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
+            editor->setStyleSheet(QStringLiteral("background: %1;").arg(BvLook::css(BvLook::Colour::readOnlyField)));
         editorBox->addWidget(editor);
         if (_fieldErrors.contains(bind)) {
             auto *message = _plain(_fieldErrors.value(bind), box);
             message->setObjectName(QStringLiteral("kanban-field-error-") + bind);
-            message->setStyleSheet(QStringLiteral("color: #B00020;"));
+            message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
             editorBox->addWidget(message);
         }
     }
@@ -602,7 +605,7 @@ QWidget *KanbanCardDialog::_notesTab()
                                      button->setCheckable(true);
                                      button->setChecked(mark == u"1" || mark == u"true");
                                      if (button->isChecked())
-                                         button->setStyleSheet(QStringLiteral("background: #009688; color: white;"));
+                                         button->setStyleSheet(QStringLiteral("background: %1; color: %2;").arg(BvLook::css(BvLook::Colour::reactionChosen), BvLook::css(BvLook::Colour::onDark)));
                                      connect(button, &QToolButton::clicked, this,
                                              [this, row, like] { _start(_controller->react(row, like)); });
                                      buttons->addWidget(button);

@@ -1,4 +1,5 @@
 #include "screens/kanban/kanban_permissions_dialog.h"
+#include "widgets/bv_look.h"
 
 #include "screens/kanban/kanban_permissions_controller.h"
 #include "support/task_starter.h"
@@ -63,7 +64,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     _error = new QLabel(this);
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #B00020;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     layout->addWidget(_error);
     _retry = new QPushButton(bvTr(QStringLiteral("Tentar novamente")), this);
     _retry->setFlat(true);

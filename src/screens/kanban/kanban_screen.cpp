@@ -1,4 +1,5 @@
 #include "screens/kanban/kanban_screen.h"
+#include "widgets/bv_look.h"
 
 #include "screens/kanban/kanban_board_view.h"
 #include "screens/kanban/kanban_card_dialog.h"
@@ -227,11 +228,11 @@ void KanbanScreen::_build()
 
     _banner = new QWidget(content);
     _banner->setObjectName(QStringLiteral("kanban-error"));
-    _banner->setStyleSheet(QStringLiteral("#kanban-error { background: #FDECEA; border-radius: 6px; }"));
+    _banner->setStyleSheet(QStringLiteral("#kanban-error { background: %1; border-radius: 6px; }").arg(BvLook::css(BvLook::Colour::errorBanner)));
     auto *bannerRow = new QHBoxLayout(_banner);
     _error = _caption(_banner);
     _error->setWordWrap(true);
-    _error->setStyleSheet(QStringLiteral("color: #B00020;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     _retry = new QPushButton(_banner);
     connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->retry()); });
     bannerRow->addWidget(_error, 1);
