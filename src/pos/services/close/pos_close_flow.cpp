@@ -142,7 +142,7 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
 
     const PosFiscalData fiscal = co_await fiscalData(setup.session, closedTicket);
     _stillWanted(setup);
-    if (!fiscal.hasFiscalIdentity())
+    if (!fiscal.isFinal())
         _failWith(setup.text,
                   QStringLiteral("Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
                                  "Consulte o histórico antes de imprimir."));
@@ -359,7 +359,7 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
             // An unreadable reply counts as none; the next read may do.
             continue;
         }
-        if (data.hasFiscalIdentity())
+        if (data.isFinal())
             co_return data;
         if (!data.fields.isEmpty())
             remembered = std::move(data);
@@ -425,7 +425,7 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
                                                                    QString table)
 {
     const PosFiscalData fiscal = co_await fiscalData(session, ticket);
-    if (!fiscal.hasFiscalIdentity())
+    if (!fiscal.isFinal())
         co_return std::nullopt;
     const std::optional<QString> document = co_await PosService::getTalaoCompleto(session, ticket,
                                                                                   QStringLiteral("2.0"));
