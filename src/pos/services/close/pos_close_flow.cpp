@@ -5,6 +5,7 @@
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/close/pos_close_in_progress.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
 #include "pos/services/transport/pos_service.h"
 #include "services/customer_document_policy.h"
@@ -119,6 +120,8 @@ void _requireTaken(const std::optional<QString> &reply, const std::function<QStr
 
 QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional<ClassicPaymentRequest> request)
 {
+    // The window asks before quitting until the receipt exists.
+    const PosCloseInProgress::Guard closing;
     PosCloseResult result = co_await recheck(setup);
     if (result.changed)
         co_return result;
