@@ -1,6 +1,8 @@
 #include "platform/image_store_io.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSaveFile>
@@ -12,7 +14,8 @@ Q_LOGGING_CATEGORY(_imageStoreLog, "brevant.pos.images")
 
 } // namespace
 
-FileImageStore::FileImageStore(QString directory) : _directory(std::move(directory))
+FileImageStore::FileImageStore(QString directory, qint64 maxBytes)
+    : _directory(std::move(directory)), _maxBytes(maxBytes)
 { }
 
 QString FileImageStore::defaultDirectory()
@@ -52,6 +55,10 @@ QCoro::Task<std::optional<QByteArray>> FileImageStore::read(QString key)
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         co_return std::nullopt;
+    // A use: the trim keeps the images in use.
+    file.close();
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
     co_return bytes;
 }
 
@@ -70,7 +77,28 @@ QCoro::Task<bool> FileImageStore::write(QString key, QByteArray bytes)
         file.cancelWriting();
         co_return false;
     }
-    co_return file.commit();
+    if (!file.commit())
+        co_return false;
+    _trimTo(_maxBytes, key);
+    co_return true;
+}
+
+void FileImageStore::_trimTo(qint64 maxBytes, const QString &kept) const
+{
+    QDir directory(_directory);
+    // Newest first: the oldest are at the end, and go first.
+    const QFileInfoList files = directory.entryInfoList(QDir::Files, QDir::Time);
+    qint64 total = 0;
+    for (const QFileInfo &info : files) {
+        if (isKey(info.fileName()))
+            total += info.size();
+    }
+    for (auto it = files.crbegin(); it != files.crend() && total > maxBytes; ++it) {
+        if (!isKey(it->fileName()) || it->fileName() == kept)
+            continue;
+        if (QFile::remove(it->absoluteFilePath()))
+            total -= it->size();
+    }
 }
 
 QCoro::Task<> FileImageStore::remove(QString key)

@@ -19,7 +19,15 @@ QDialog *_messageDialog(QWidget *parent, const QString &title, const QString &te
     auto *dialog = new QDialog(parent);
     dialog->setWindowTitle(title);
     auto *layout = new QVBoxLayout(dialog);
-    auto *label = new QLabel(text, dialog);
+    // A question put in its title alone still shows it: window managers may
+    // not draw the title at all.
+    const bool titleOnly = text.trimmed().isEmpty();
+    auto *label = new QLabel(titleOnly ? title : text, dialog);
+    if (titleOnly) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
     label->setTextFormat(Qt::PlainText); // user text never becomes markup
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);

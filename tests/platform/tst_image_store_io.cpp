@@ -1,9 +1,10 @@
 // The disk store of article images: whole files under their keys, nothing
-// else, ever.
+// else, ever, and never more than its budget.
 #include "task_runner.h"
 
 #include "platform/image_store_io.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -51,6 +52,37 @@ private Q_SLOTS:
         QVERIFY(!*run(store.write(key, "x")).value);
         QCOMPARE(*run(store.read(key)).value, std::nullopt);
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // Past its budget the images used longest ago go first (a read is a
+    // use); the image just written stays, even alone over the budget.
+    void theOldestGoFirstPastTheBudget()
+    {
+        QTemporaryDir folder;
+        FileImageStore store(folder.path() + QStringLiteral("/images"), 250);
+        const auto key = [](char c) { return QString(64, QLatin1Char(c)); };
+        const auto age = [&](char c, int hours) {
+            QFile file(store.directory() + u'/' + key(c));
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600 * hours),
+                                     QFileDevice::FileModificationTime));
+        };
+        const auto files = [&] {
+            QStringList names = QDir(store.directory()).entryList(QDir::Files);
+            for (QString &name : names)
+                name = name.left(1);
+            names.sort();
+            return names;
+        };
+        QVERIFY(*run(store.write(key('a'), QByteArray(100, 'x'))).value);
+        age('a', 3);
+        QVERIFY(*run(store.write(key('b'), QByteArray(100, 'x'))).value);
+        age('b', 2);
+        QVERIFY(run(store.read(key('a'))).value->has_value());
+        QVERIFY(*run(store.write(key('c'), QByteArray(100, 'x'))).value);
+        QCOMPARE(files(), (QStringList{"a", "c"}));
+        QVERIFY(*run(store.write(key('d'), QByteArray(400, 'x'))).value);
+        QCOMPARE(files(), QStringList{"d"});
     }
 
     void clearAllLeavesTheFolderEmpty()

@@ -1,5 +1,8 @@
 #include "sample_receipts.h"
 
+#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/services/receipt/pos_invoice_builder.h"
+
 namespace {
 
 const QDateTime _date(QDate(2026, 3, 7), QTime(9, 5, 0));
@@ -18,9 +21,78 @@ QString _qr(const QString &type, const QString &buyer, const QString &number, co
         .arg(buyer, type, number, amounts);
 }
 
+LinhaPos _cafeLine(const QString &reference, const QString &description, const QString &unit,
+                   const QString &afterDiscount, const QString &rate)
+{
+    return LinhaPos{.Referencia = reference,
+                    .Descricao = description,
+                    .Quantidade = QStringLiteral("1"),
+                    .Valor = unit,
+                    .Valor_Linha_Total = afterDiscount,
+                    .Percentagem_Imposto = rate};
+}
+
+// The cafe ticket closed with a discount: the lines after it, the replies'
+// figures, the VAT rows and the document's number.
+PosInvoice _discountedCafe(const QStringList &afterDiscount, const Row &figures, const QList<PosIvaSummary> &vatRows,
+                           const QString &number, const QString &qrAmounts)
+{
+    Row fields = figures;
+    fields.insert(
+        QStringLiteral("QRCode"),
+        QStringLiteral("A:500123456*B:999999990*C:PT*D:FS*E:N*F:20260307*G:FS A/%1*H:JJ4N6Z7B-%1*I1:PT*%2*Q:Kd9q*R:0000")
+            .arg(number, qrAmounts));
+    const Row document{{"Documento", "81560"},
+                   {"Tipo_Documento", "FS"},
+                   {"Serie", "A"},
+                   {"Numero_Documento", number},
+                   {"Data_Documento", "2026-03-07T10:15:00"},
+                   {"ATCUD", QStringLiteral("JJ4N6Z7B-") + number},
+                   {"Hash", "Kd9q"},
+                   {"Empresa_Nome", "Padaria Brevant, Lda"},
+                   {"Morada", "Rua das Flores, 12, 4000-123 Porto"},
+                   {"NIF_Empresa", "500123456"},
+                   {"Entidade", "0"},
+                   {"Contribuinte", "999999990"},
+                   {"EnvioAT", QStringLiteral("Enviado para a AT às 2026-03-07 10:15:00.")}};
+    for (const auto &[name, value] : document)
+        fields.insert(name, value);
+    PosInvoiceBuilder::Pedido pedido;
+    pedido.documentType = QStringLiteral("FS");
+    pedido.ivaRows = vatRows;
+    pedido.lines = {_cafeLine("CAF01", QStringLiteral("Café expresso"), "0,80", afterDiscount.at(0), "23"),
+                    _cafeLine("GAL01", QStringLiteral("Galão"), "1,30", afterDiscount.at(1), "23"),
+                    _cafeLine("TOR01", QStringLiteral("Torrada"), "1,75", afterDiscount.at(2), "13")};
+    pedido.table = QStringLiteral("0");
+    pedido.paymentType = QStringLiteral("N");
+    pedido.paidAmount = figures.value(u"Valor_Total");
+    pedido.total = figures.value(u"Valor_Total");
+    pedido.documentId = QStringLiteral("81560");
+    return PosInvoiceBuilder::fromPedido(SampleReceipts::session(), PosFiscalParser::fromFields(fields), pedido);
+}
+
 } // namespace
 
 namespace SampleReceipts {
+
+PosInvoice percentDiscountSale()
+{
+    return _discountedCafe({"0,72", "1,17", "1,57"},
+                           {{"Valor_Liquido", "2,93"},
+                            {"Valor_Impostos", "0,53"},
+                            {"Valor_Descontos", "0,39"},
+                            {"Valor_Total", "3,46"}},
+                           {{"IVA", "1,54", "23", "", "0,35"}, {"IVA", "1,39", "13", "", "0,18"}}, "21",
+                           "I5:1.39*I6:0.18*I7:1.54*I8:0.35*N:0.53*O:3.46");
+}
+
+PosInvoice amountDiscountSale()
+{
+    return _discountedCafe({"0,59", "0,96", "1,30"},
+                           {{"Valor_Liquido", "2,41"}, {"Valor_Impostos", "0,44"}, {"Valor_Total", "2,85"}},
+                           {{"IVA", "1,26", "23", "", "0,29"}, {"IVA", "1,15", "13", "", "0,15"}}, "22",
+                           "I5:1.15*I6:0.15*I7:1.26*I8:0.29*N:0.44*O:2.85");
+}
 
 GlobalData session()
 {
@@ -51,7 +123,7 @@ PosInvoice simpleSale()
     invoice.uniqueId = QStringLiteral("FS A/15");
     invoice.table = QStringLiteral("0");
     invoice.date = _date;
-    invoice.grossSubtotal = "2,91";
+    invoice.grossSubtotal = "3,20";
     invoice.subtotal = "2,91";
     invoice.discount = "0,00";
     invoice.serviceFee = "0,00";
@@ -80,8 +152,10 @@ PosInvoice saleWithDiscountAndChange()
     invoice.uniqueId = QStringLiteral("FS A/16");
     invoice.table = QStringLiteral("12");
     invoice.notes = QStringLiteral("Entregar às 18h – “Parabéns, Rita!”");
-    invoice.grossSubtotal = "24,30";
-    invoice.subtotal = "22,80";
+    // The lines' 26,70 less the discount, plus the fee, is the total; the
+    // subtotal, VAT and fee make it too.
+    invoice.grossSubtotal = "26,70";
+    invoice.subtotal = "22,30";
     invoice.discount = "1,50";
     invoice.serviceFee = "0,50";
     invoice.vat = "2,90";
@@ -105,7 +179,7 @@ PosInvoice creditNote()
     invoice.uniqueId = QStringLiteral("NC A/3");
     invoice.creditReference = QStringLiteral("FS A/15");
     invoice.creditReason = QStringLiteral("Artigo trocado por engano");
-    invoice.grossSubtotal = "0,65";
+    invoice.grossSubtotal = "0,80";
     invoice.subtotal = "0,65";
     invoice.vat = "0,15";
     invoice.total = "0,80";
@@ -128,7 +202,7 @@ PosInvoice foreignCustomer()
     invoice.title = QStringLiteral("FACTURA RECIBO");
     invoice.documentType = QStringLiteral("FR");
     invoice.uniqueId = QStringLiteral("FR A/7");
-    invoice.grossSubtotal = "156,50";
+    invoice.grossSubtotal = "158,00";
     invoice.subtotal = "156,50";
     invoice.vat = "1,50";
     invoice.total = "158,00";
@@ -150,6 +224,8 @@ QList<Golden> goldens()
         {"foreign_customer_80mm_de", foreignCustomer(), PrinterPaperSize::mm80, PosDocumentLanguage::deDe, standard},
         {"simple_sale_58mm", simpleSale(), PrinterPaperSize::mm58, PosDocumentLanguage::none, standard},
         {"foreign_customer_58mm_en", foreignCustomer(), PrinterPaperSize::mm58, PosDocumentLanguage::enGb, standard},
+        {"percent_discount_80mm", percentDiscountSale(), PrinterPaperSize::mm80, PosDocumentLanguage::none, standard},
+        {"amount_discount_58mm", amountDiscountSale(), PrinterPaperSize::mm58, PosDocumentLanguage::none, standard},
     };
 }
 

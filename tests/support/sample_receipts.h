@@ -27,6 +27,13 @@ PosInvoice creditNote();
 // A foreign business customer, an exempt line with its law.
 PosInvoice foreignCustomer();
 
+// Café expresso, Galão and Torrada (3,85) closed with a discount, built by
+// the receipt builder from the lines and the replies the point of sale
+// reads after the close: 10 % with the discount named in the fiscal reply
+// (total 3,46), or 1,00 off with a reply that names none (total 2,85).
+PosInvoice percentDiscountSale();
+PosInvoice amountDiscountSale();
+
 struct Golden {
     QString name; // file name without extension
     PosInvoice invoice;

@@ -85,6 +85,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!parent.findChild<QDialog *>());
     }
 
+    // "Elim. tudo" asks in its title alone: the body shows the question.
+    void aQuestionInTheTitleAloneIsShownInTheBody()
+    {
+        QWidget parent;
+        parent.show();
+        WidgetDialogs dialogs;
+        auto task = dialogs.confirm(&parent, QStringLiteral("Eliminar todas as linhas?"), QString(),
+                                    QStringLiteral("Eliminar"), QStringLiteral("Cancelar"));
+        auto *dialog = parent.findChild<QDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QLabel *>()->text(), QStringLiteral("Eliminar todas as linhas?"));
+        QVERIFY(_button(dialog, QStringLiteral("Eliminar")));
+        QPushButton *cancel = _button(dialog, QStringLiteral("Cancelar"));
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QCOMPARE(*TestSupport::run(std::move(task)).value, false);
+    }
+
     void widgetDialogsEndWhenTheirParentGoes()
     {
         auto parent = std::make_unique<QWidget>();

@@ -1,6 +1,7 @@
 #include "screens/sign_in/ferv_app.h"
 
 #include "models/app_brand.h"
+#include "pos/services/close/pos_close_in_progress.h"
 #include "pos/services/transport/pos_error.h"
 #include "screens/sign_in/app_startup_failure.h"
 #include "screens/sign_in/app_startup_splash.h"
@@ -12,6 +13,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 
+#include <QCloseEvent>
 #include <QCoroTask>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -47,6 +49,35 @@ QCoro::Task<> FervApp::_returnToSignIn(QPointer<FervApp> self)
     // Every page goes, and the sign-in starts afresh.
     self->_pages->popAbove(self->_pages->root());
     self->_showStage();
+}
+
+void FervApp::closeEvent(QCloseEvent *event)
+{
+    if (!PosCloseInProgress::running() || _quitDuringClose) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (!_asking)
+        TaskStarter::start(this, _askBeforeQuitting(QPointer<FervApp>(this)));
+}
+
+QCoro::Task<> FervApp::_askBeforeQuitting(QPointer<FervApp> self)
+{
+    self->_asking = true;
+    const bool leave = co_await Dialogs::instance()->confirm(
+        self, FervText::tr(QStringLiteral("Fecho em curso")),
+        FervText::tr(QStringLiteral("Um talão está a ser fechado. Se sair agora, o fecho fica pendente e o ponto de "
+                                    "venda mostra-o para rever, com o talão, quando voltar a entrar.")),
+        FervText::tr(QStringLiteral("Sair mesmo assim")), FervText::tr(QStringLiteral("Continuar")));
+    if (!self)
+        co_return;
+    self->_asking = false;
+    if (!leave)
+        co_return;
+    self->_quitDuringClose = true;
+    // Queued: an answer given at once would land inside the close being refused.
+    QMetaObject::invokeMethod(self.data(), &QWidget::close, Qt::QueuedConnection);
 }
 
 QRect FervApp::firstGeometry(const QRect &available, const QMargins &frame)

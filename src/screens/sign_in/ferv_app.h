@@ -32,11 +32,19 @@ public:
     static QRect firstGeometry(const QRect &available, const QMargins &frame);
     PageStack *pages() const { return _pages; }
 
+protected:
+    // While a ticket's close runs, asks before quitting; a close left that
+    // way stays pending, and the point of sale reviews it at its next start.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    static QCoro::Task<> _askBeforeQuitting(QPointer<FervApp> self);
     void _showStage();
     static QCoro::Task<> _returnToSignIn(QPointer<FervApp> self);
 
     FervAppController *_controller;
     PageStack *_pages;
     PosSessionNavigation::ReactionId _navigator = 0;
+    bool _asking = false;
+    bool _quitDuringClose = false;
 };

@@ -1,8 +1,10 @@
 // The root window: its first size fits the screen's available area, frame
 // included, so the footer and "Sair" are never cut off; an expired
-// point-of-sale session outside the host warns and goes back to sign-in.
+// point-of-sale session outside the host warns and goes back to sign-in;
+// quitting while a ticket's close runs asks first.
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "pos/services/close/pos_close_in_progress.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_session_navigation.h"
 #include "screens/sign_in/ferv_app.h"
@@ -86,6 +88,38 @@ private Q_SLOTS:
         dialogs->clear();
         QVERIFY(TestSupport::run(PosSessionNavigation::warnAndReturnToLogin()).ok());
         QVERIFY(dialogs->asked().isEmpty());
+        Dialogs::setInstance(nullptr);
+    }
+
+    // While a close runs, quitting asks: "Continuar" keeps the window,
+    // "Sair mesmo assim" closes it. With no close running it just closes.
+    void asksBeforeQuittingDuringAClose()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        {
+            FervApp app(new FervAppController);
+            app.show();
+            QTRY_COMPARE(app.controller()->stage(), FervAppController::Stage::ready);
+            app.close();
+            QVERIFY(!app.isVisible());
+            QVERIFY(dialogs->asked().isEmpty());
+
+            app.show();
+            const PosCloseInProgress::Guard closing;
+            dialogs->setNextAnswer(false);
+            app.close();
+            QTRY_COMPARE(dialogs->asked().size(), 1);
+            QCOMPARE(dialogs->asked().front().title, QStringLiteral("Fecho em curso"));
+            QVERIFY(app.isVisible());
+
+            dialogs->setNextAnswer(true);
+            app.close();
+            QTRY_VERIFY(!app.isVisible());
+            QCOMPARE(dialogs->asked().size(), 2);
+        }
         Dialogs::setInstance(nullptr);
     }
 };

@@ -5,6 +5,7 @@
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/close/pos_close_in_progress.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
 #include "pos/services/transport/pos_service.h"
 #include "services/customer_document_policy.h"
@@ -119,6 +120,8 @@ void _requireTaken(const std::optional<QString> &reply, const std::function<QStr
 
 QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional<ClassicPaymentRequest> request)
 {
+    // The window asks before quitting until the receipt exists.
+    const PosCloseInProgress::Guard closing;
     PosCloseResult result = co_await recheck(setup);
     if (result.changed)
         co_return result;
@@ -142,7 +145,7 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
 
     const PosFiscalData fiscal = co_await fiscalData(setup.session, closedTicket);
     _stillWanted(setup);
-    if (!fiscal.hasFiscalIdentity())
+    if (!fiscal.isFinal())
         _failWith(setup.text,
                   QStringLiteral("Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
                                  "Consulte o histórico antes de imprimir."));
@@ -359,7 +362,7 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
             // An unreadable reply counts as none; the next read may do.
             continue;
         }
-        if (data.hasFiscalIdentity())
+        if (data.isFinal())
             co_return data;
         if (!data.fields.isEmpty())
             remembered = std::move(data);
@@ -425,7 +428,7 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
                                                                    QString table)
 {
     const PosFiscalData fiscal = co_await fiscalData(session, ticket);
-    if (!fiscal.hasFiscalIdentity())
+    if (!fiscal.isFinal())
         co_return std::nullopt;
     const std::optional<QString> document = co_await PosService::getTalaoCompleto(session, ticket,
                                                                                   QStringLiteral("2.0"));

@@ -132,10 +132,38 @@ QString _officialNetSubtotal(const QList<PosIvaSummary> &rows)
     return any && sum > 0 ? _format(sum) : QString();
 }
 
-QString _grossSubtotal(const QString &subtotal, const QString &discount)
+// The figures at the foot of a receipt, settled from one set of cents so
+// they add up on every surface: gross - discount = subtotal + VAT and
+// subtotal + VAT + service fee = total. The lines are priced with VAT and
+// before the discount, so they add up to the gross.
+struct Figures {
+    qint64 gross = 0;
+    qint64 discount = 0;
+    qint64 subtotal = 0;
+};
+
+Figures _settleFigures(const QList<PosInvoiceItem> &items, qint64 discount, qint64 netCandidate, qint64 vat,
+                       qint64 serviceFee, qint64 total)
 {
-    const qint64 off = _cents(discount);
-    return off > 0 ? _format(_cents(subtotal) + off) : subtotal;
+    Figures figures;
+    if (total <= 0) {
+        figures.discount = qMax<qint64>(discount, 0);
+        figures.subtotal = netCandidate;
+        figures.gross = netCandidate + vat + figures.discount;
+        return figures;
+    }
+    const qint64 goods = total - serviceFee; // the goods after their discount, VAT included
+    qint64 lines = 0;
+    for (const PosInvoiceItem &item : items)
+        lines += _cents(item.lineTotal);
+    figures.discount = qMax<qint64>(discount, 0);
+    // A reply that names no discount while the lines come to more than the
+    // total: the difference is the discount the total already holds.
+    if (figures.discount == 0 && !items.isEmpty() && goods > 0 && lines > goods)
+        figures.discount = lines - goods;
+    figures.gross = goods + figures.discount;
+    figures.subtotal = goods - vat >= 0 ? goods - vat : netCandidate;
+    return figures;
 }
 
 // The single distinct positive rate among the texts, trimmed; none when
@@ -307,7 +335,11 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
         ? _zero
         : _displayMoney(
             _preferPositive(fiscal.totalAmount, _preferPositive(pedido.total, _sumMoney(netCandidate, vat))));
-    const QString subtotal = deliveryNote ? _zero : netSubtotal(netCandidate, vat, total);
+    const QString serviceFee = deliveryNote ? _zero : _displayMoney(pedido.serviceFee);
+    const Figures figures = deliveryNote ? Figures{}
+                                         : _settleFigures(items, _cents(discount), _cents(netCandidate), _cents(vat),
+                                                          _cents(serviceFee), _cents(total));
+    const QString subtotal = _format(figures.subtotal);
 
     QString customerVat = _firstNonEmpty({fiscal.customerVat, pedido.customerVat});
     const QString customerName = _customerName(pedido.clienteNome, fiscal);
@@ -343,10 +375,10 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
     // Only the server's date: a receipt never shows a date nobody issued.
     invoice.date = fiscal.date.value_or(QDateTime());
     invoice.notes = fiscal.notes.value_or(QString()).trimmed();
-    invoice.grossSubtotal = deliveryNote ? _zero : _grossSubtotal(subtotal, discount);
+    invoice.grossSubtotal = _format(figures.gross);
     invoice.subtotal = subtotal;
-    invoice.discount = deliveryNote ? _zero : discount;
-    invoice.serviceFee = deliveryNote ? _zero : _displayMoney(pedido.serviceFee);
+    invoice.discount = _format(figures.discount);
+    invoice.serviceFee = serviceFee;
     invoice.vat = vat;
     invoice.total = total;
     invoice.atcud = fiscal.atcud;
@@ -359,6 +391,16 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
     // The submission to the tax authority is the server's statement alone.
     invoice.atSubmission = fiscal.atSubmission.value_or(QString()).trimmed();
     return invoice.forPrinting();
+}
+
+qint64 PosInvoiceBuilder::linesGrossCents(const QList<LinhaPos> &lines)
+{
+    qint64 sum = 0;
+    for (const LinhaPos &line : lines) {
+        if (_number(line.Quantidade) > 0)
+            sum += _cents(lineTotal(line));
+    }
+    return sum;
 }
 
 QString PosInvoiceBuilder::lineTotal(const LinhaPos &line)
@@ -376,20 +418,6 @@ QString PosInvoiceBuilder::lineTotal(const LinhaPos &line)
     if (std::abs(server - computed) > 0.01 + 1e-9)
         return computedText;
     return line.Valor_Linha_Total;
-}
-
-QString PosInvoiceBuilder::netSubtotal(const QString &netCandidate, const QString &vat, const QString &total)
-{
-    const qint64 net = _cents(netCandidate);
-    const qint64 totalCents = _cents(total);
-    if (totalCents <= 0)
-        return _format(net);
-    const qint64 difference = totalCents - _cents(vat);
-    if (difference < 0)
-        return _format(net);
-    if (net <= 0)
-        return _format(difference);
-    return net > difference + 2 ? _format(difference) : _format(net);
 }
 
 QString PosInvoiceBuilder::displayVat(const QString &rate)

@@ -14,8 +14,8 @@
 // Turns what the point of sale knows about a closed document into one
 // receipt. The sources disagree and are often incomplete: the fiscal data
 // read back after the close wins where it has a usable value, then the VAT
-// rows, then the caller's own amounts; amounts that do not add up are
-// repaired within a cent or two, placeholder customer names are skipped and
+// rows, then the caller's own amounts; the figures at the foot are settled
+// from the total so they add up to the cent, placeholder customer names are skipped and
 // the issuer's tax number and address are found in the company header when
 // the reply lacks them. Fiscal statements (submission to the tax authority,
 // the document date) are printed only as the server sent them. No state;
@@ -50,12 +50,13 @@ public:
 
     // The rules below are the builder's own; public for their tests.
 
+    // What the lines come to before a discount, in cents: the printed line
+    // totals of the lines with a quantity above zero. A ticket's discount is
+    // this less its total.
+    static qint64 linesGrossCents(const QList<LinhaPos> &lines);
     // The line total to print: quantity times unit value, unless the
     // server's total agrees with it within a cent (then the server's text).
     static QString lineTotal(const LinhaPos &line);
-    // The net amount, repaired when it exceeds total minus VAT by more than
-    // two cents.
-    static QString netSubtotal(const QString &netCandidate, const QString &vat, const QString &total);
     // "23" or "13.50": the rate with a point, decimals only when needed.
     static QString displayVat(const QString &rate);
     static QString documentTitle(const QString &documentType);

@@ -224,8 +224,15 @@ void Builder::_taxes()
 void Builder::_totals()
 {
     _gap(4);
+    // The same figures, in the same order, as the printed ticket.
+    if (MoneyText::readCentsOr0(_inv.discount) > 0) {
+        _row(QStringLiteral("Total bruto"), _amount(_inv.grossSubtotal), _body());
+        _row(QStringLiteral("Descontos"), _amount(_inv.discount), _body());
+    }
     _row(_labels.subtotal(), _amount(_inv.subtotal), _body());
     _row(_labels.taxes(), _amount(_inv.vat), _body());
+    if (MoneyText::readCentsOr0(_inv.serviceFee) > 0)
+        _row(QStringLiteral("Taxa servico"), _amount(_inv.serviceFee), _body());
     if (_paper()) {
         _gap(4);
         _out.append({Block::Kind::separator, {}, _narrow ? 16.0 : 22.0, 70});

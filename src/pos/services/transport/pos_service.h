@@ -128,10 +128,17 @@ public:
     static QCoro::Task<std::optional<QString>> getPosTables(GlobalData session);
     // POS.Config: the company's point-of-sale configuration rows.
     static QCoro::Task<std::optional<QString>> getPosConfig(GlobalData session);
+    // The most of an article one tap may put on a ticket.
+    static constexpr int maxInsertQuantity = 99999;
+    // "A quantidade tem de estar entre 1 e 99999."
+    static QString quantityRangeText();
     // POS.Insert of one line. Command "I" inserts, "E" removes, "R" removes
     // every line; version "2.0" on command-card terminals, else "1.0". Price
     // and discount are sent as given, trimmed (the caller writes them with a
-    // point); a blank position is sent as "00".
+    // point); a blank position is sent as "00". A quantity outside 1 to
+    // maxInsertQuantity ("R": other than 0), or a price that is not a number (the server would
+    // read it as the article's own price), is refused before anything is
+    // sent, with a FormatException.
     static QCoro::Task<std::optional<QString>> insertPOS(GlobalData session, QString command, QString table,
                                                          QString position, int quantity, QString reference,
                                                          QString version, QString price = QStringLiteral("0"),

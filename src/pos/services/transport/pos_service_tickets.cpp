@@ -111,11 +111,23 @@ QCoro::Task<std::optional<QString>> PosService::getPosConfig(GlobalData session)
     return send(session, _request(session, u"POS.Config").version(u"1.0").query(u""));
 }
 
+QString PosService::quantityRangeText()
+{
+    static_assert(maxInsertQuantity == 99999, "the text names the limit");
+    return QStringLiteral("A quantidade tem de estar entre 1 e 99999.");
+}
+
 QCoro::Task<std::optional<QString>> PosService::insertPOS(GlobalData session, QString command, QString table,
                                                           QString position, int quantity, QString reference,
                                                           QString version, QString price, QString discount)
 {
     const QString mesa = _formatMesa(table);
+    // "R" removes every line and sends no quantity of its own (0).
+    const bool everyLine = command.trimmed() == u"R";
+    if (everyLine ? quantity != 0 : (quantity < 1 || quantity > maxInsertQuantity))
+        throw FormatException(quantityRangeText());
+    if (!MoneyText::readCents(price.trimmed()))
+        throw FormatException(QStringLiteral("O preço indicado não é um número válido."));
     PosServiceEnvelope envelope = _request(session, u"POS.Insert")
                                       .version(version)
                                       .query(u"")

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QToolButton>
@@ -89,6 +90,10 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     bold.setBold(true);
     _title->setFont(bold);
     layout->addWidget(_title);
+    // A refused save says why at the top, where it is seen.
+    _saveRefusal = _errorLabel(this);
+    _saveRefusal->setObjectName(QStringLiteral("save-refusal"));
+    layout->addWidget(_saveRefusal);
 
     auto *strip = new QHBoxLayout;
     strip->setSpacing(4);
@@ -153,6 +158,19 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     connect(_controller, &PosEntityFormController::fieldChanged, this, &PosEntityFormCard::_refreshField);
     connect(_controller, &PosEntityFormController::notice, this,
             [this](const QString &text) { Toast::show(this, text); });
+    connect(_controller, &PosEntityFormController::saveRefused, this, [this](const QString &key) {
+        QLineEdit *edit = _edits.value(key);
+        if (!edit)
+            return;
+        _controller->selectTab(0);
+        for (QWidget *above = edit->parentWidget(); above; above = above->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(above)) {
+                scroll->ensureWidgetVisible(edit);
+                break;
+            }
+        }
+        edit->setFocus(Qt::OtherFocusReason);
+    });
     FervText::build(this, [this] { _retranslate(); });
 }
 
@@ -408,6 +426,8 @@ void PosEntityFormCard::_refresh()
         _tabButtons[i]->setChecked(PosEntityFormController::tabs()[i] == c->tabIndex());
     _backButton->setEnabled(!saving);
     _saveButton->setEnabled(!saving);
+    _saveRefusal->setText(c->saveRefusal());
+    _saveRefusal->setVisible(!c->saveRefusal().isEmpty());
 
     for (auto it = _edits.cbegin(); it != _edits.cend(); ++it)
         _refreshField(it.key());

@@ -53,6 +53,7 @@ private:
 
     PosEntityFormController *_controller;
     QLabel *_title;
+    QLabel *_saveRefusal;
     QList<QPushButton *> _tabButtons;
     QStackedWidget *_pages;
     QWidget *_recordPanel;

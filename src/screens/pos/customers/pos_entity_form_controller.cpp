@@ -576,6 +576,13 @@ QStringList PosEntityFormController::missingRequired() const
     return missing;
 }
 
+QString PosEntityFormController::saveRefusal() const
+{
+    if (!_showRequired || missingRequired().isEmpty())
+        return QString();
+    return FervText::tr(QStringLiteral("Preencha os campos obrigatórios assinalados."));
+}
+
 QCoro::Task<> PosEntityFormController::save()
 {
     if (_saving)
@@ -586,9 +593,10 @@ QCoro::Task<> PosEntityFormController::save()
         if (!self || _taxIdError)
             co_return; // nothing is sent; the error stays under the field
     }
-    if (!missingRequired().isEmpty()) {
+    if (const QStringList missing = missingRequired(); !missing.isEmpty()) {
         _showRequired = true;
         Q_EMIT changed();
+        Q_EMIT saveRefused(missing.first());
         co_return;
     }
     _saving = true;

@@ -116,6 +116,11 @@ public:
     // Set once a save found a required field blank: the card shows the
     // "Obrigatório" checks from then on.
     bool showRequired() const { return _showRequired; }
+    // Why the save was refused, for the top of the card, while a required
+    // field it found blank still is; empty otherwise.
+    QString saveRefusal() const;
+    // A save refused for blank required fields emits saveRefused with the
+    // first of them, for the card to take the user there.
     QCoro::Task<> save();
     // The field map: record keys, their English twins, Type, Tipo_Entidade,
     // Activo and Privado.
@@ -170,6 +175,7 @@ Q_SIGNALS:
     // A field's text changed by the card itself (split, note, EU name...).
     void fieldChanged(const QString &key);
     void notice(const QString &text);
+    void saveRefused(const QString &firstMissingKey);
 
 private:
     void _write(const QString &key, const QString &text);

@@ -2,6 +2,7 @@
 
 #include "pos/services/close/classic_payment_lookups.h"
 #include "pos/services/close/pos_close_flow.h"
+#include "pos/services/receipt/pos_invoice_builder.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/transport/pos_service.h"
 #include "services/customer_document_policy.h"
@@ -188,7 +189,23 @@ qint64 ClassicPaymentController::typedCents() const
 qint64 ClassicPaymentController::remainingCents() const
 {
     const qint64 payable = payableCents();
-    return std::clamp(payable - partsTotalCents() - typedCents(), qint64(0), std::max(payable, qint64(0)));
+    const qint64 typed = _fresh ? 0 : typedCents();
+    return std::clamp(payable - partsTotalCents() - typed, qint64(0), std::max(payable, qint64(0)));
+}
+
+QList<LinhaPos> ClassicPaymentController::payableLines() const
+{
+    if (_partialLines.isEmpty())
+        return _currentLines;
+    QList<LinhaPos> lines;
+    for (const PosPartialCloseLine &line : _partialLines)
+        lines.append(line.toLinhaPos());
+    return lines;
+}
+
+qint64 ClassicPaymentController::discountCents() const
+{
+    return std::max(PosInvoiceBuilder::linesGrossCents(payableLines()) - payableCents(), qint64(0));
 }
 
 qint64 ClassicPaymentController::remainderBeforeTypingCents() const

@@ -118,8 +118,15 @@ public:
     qint64 payableCents() const;
     qint64 partsTotalCents() const;
     qint64 typedCents() const;
-    // "Falta": payable less parts less typed, between 0 and the payable.
+    // "Falta": payable less parts less what the user typed (an amount the
+    // screen offered is not a payment yet), between 0 and the payable.
     qint64 remainingCents() const;
+    // The lines being paid: the ticket's, or the chosen part of them in a
+    // partial close.
+    QList<LinhaPos> payableLines() const;
+    // "Descontos": what the payable lines come to before their discount less
+    // the payable total, never below 0.
+    qint64 discountCents() const;
     // Payable less parts, between 0 and the payable: offered after a part.
     qint64 remainderBeforeTypingCents() const;
     // Cash to hand back: what parts and the typed amount pass the payable by.

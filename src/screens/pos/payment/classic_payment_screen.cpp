@@ -1,6 +1,7 @@
 #include "screens/pos/payment/classic_payment_screen.h"
 
 #include "pos/services/close/classic_payment_lookups.h"
+#include "pos/services/receipt/pos_invoice_builder.h"
 #include "screens/pos/sales/classic_canvas.h"
 #include "screens/pos/tables/classic_join_tables_dialog.h"
 #include "screens/pos/payment/pos_partial_close_screen.h"
@@ -200,7 +201,7 @@ void ClassicPaymentScreen::_build()
     _canvas->place(rule(nullptr), {14, 135, 250, 1});
     _canvas->place(rule(nullptr), {14, 181, 250, 1});
     _missingCaption = _label({14, 147, 110, 28}, 22);
-    _missingValue = _label({124, 147, 140, 28}, 22, false, Qt::AlignRight);
+    _missingValue = _keyed(_label({124, 147, 140, 28}, 22, false, Qt::AlignRight), QStringLiteral("payment-missing"));
 
     auto *scroll = _keyed(new QScrollArea, QStringLiteral("payment-summary"));
     scroll->setWidgetResizable(true);
@@ -457,10 +458,25 @@ void ClassicPaymentScreen::_refreshSummary()
         _summaryLayout->addWidget(button);
     }
     _summaryLayout->addWidget(rule(_summary));
-    _keyed(row(ui("discounts"), {}, false), QStringLiteral("payment-summary-discounts"));
+    _keyed(row(ui("discounts"), MoneyText::formatCents(_controller->discountCents()), false),
+           QStringLiteral("payment-summary-discounts"));
     row(ui("total"), MoneyText::formatCents(_controller->payableCents()), false);
     _summaryLayout->addWidget(rule(_summary));
     row(ui("quantityShort") + u' ' + ui("description") + QStringLiteral("  %  ") + ui("valueShort"), {}, true);
+    // The lines as the receipt will print them: before the discount, so they
+    // come to the total plus "Descontos".
+    const QList<LinhaPos> lines = _controller->payableLines();
+    for (int i = 0; i < lines.size(); ++i) {
+        const LinhaPos &line = lines.at(i);
+        if (MoneyText::readNumber(line.Quantidade) <= 0)
+            continue;
+        const QString rate = line.Percentagem_Imposto.trimmed().isEmpty()
+            ? QString()
+            : PosInvoiceBuilder::displayVat(line.Percentagem_Imposto);
+        _keyed(row(line.Quantidade.trimmed() + u' ' + line.Descricao.trimmed() + QStringLiteral("  ") + rate,
+                   MoneyText::formatCents(MoneyText::readCentsOr0(PosInvoiceBuilder::lineTotal(line))), false),
+               QStringLiteral("payment-line-%1").arg(i));
+    }
     _summaryLayout->addStretch(1);
 }
 

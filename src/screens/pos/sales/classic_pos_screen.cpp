@@ -15,6 +15,7 @@
 
 #include <QEvent>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -121,6 +122,7 @@ ClassicPosScreen::ClassicPosScreen(ClassicWorkspace *workspace, QWidget *parent)
       _bannerTimer(new QTimer(this)), _now(QDateTime::currentDateTime())
 {
     _shownInitialPosition = workspace->initialPosition();
+    setFocusPolicy(Qt::StrongFocus);
     _build();
     setPositionText(_shownInitialPosition);
     connect(_keypad, &ClassicKeypad::changed, this, &ClassicPosScreen::_refreshFields);
@@ -362,6 +364,9 @@ void ClassicPosScreen::_buildFields()
         if (field == ClassicField::reference) {
             _reference = new QLineEdit;
             _reference->setFrame(false);
+            // Typed into only when clicked: the keyboard's digits go to the
+            // chosen field.
+            _reference->setFocusPolicy(Qt::ClickFocus);
             _reference->setStyleSheet(
                 QStringLiteral("color: %1; background: white; border-radius: 5px; padding: 0 2px;").arg(_slate()));
             _keyed(_canvas->place(_reference, {at.x() + 35, at.y() + 2, 48, 21}, 12),
@@ -574,6 +579,25 @@ void ClassicPosScreen::pressKeypadKey(const QString &key)
     _workspace->pressKey(_keypad, key);
 }
 
+void ClassicPosScreen::keyPressEvent(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    if (typed.size() == 1 && typed.front().isDigit() && typed.front().unicode() < 128) {
+        pressKeypadKey(typed);
+    } else if (typed == u"," || typed == u".") {
+        pressKeypadKey(QStringLiteral(","));
+    } else if (event->key() == Qt::Key_Backspace && _workspace) {
+        if (typingCommand())
+            setPositionText(_position.chopped(qMin<qsizetype>(1, _position.size())));
+        else
+            _workspace->pressKey(_keypad, QStringLiteral("backspace"));
+    } else {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
 void ClassicPosScreen::action(const QString &key)
 {
     if (!_workspace || _workspace->busy())
@@ -596,6 +620,9 @@ void ClassicPosScreen::_articleTapped(const ClassicArticle &article)
 void ClassicPosScreen::selectField(ClassicField field)
 {
     _keypad->select(field);
+    // The keyboard's digits follow the chosen field.
+    if (field != ClassicField::reference)
+        setFocus();
     _showBanner(field);
 }
 

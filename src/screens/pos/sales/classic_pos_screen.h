@@ -90,6 +90,9 @@ public:
 protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A desktop till's keyboard: digits, "," or "." and Backspace edit the
+    // selected field (or the command number) as the keypad does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void _build();

@@ -37,9 +37,19 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
             _refuse(wholeQuantityText(), false);
             return false;
         }
+        if (value > PosService::maxInsertQuantity) {
+            _refuse(PosService::quantityRangeText(), false);
+            return false;
+        }
         quantity = int(value);
     }
     const QString priceText = keypad ? keypad->value(ClassicField::value).trimmed() : QString();
+    // An unreadable price is no price: sent as "0" the server would charge
+    // the article's own.
+    if (!MoneyText::readCents(priceText)) {
+        _refuse(QStringLiteral("O preço indicado não é um número válido."), false);
+        return false;
+    }
     QString discount = keypad ? keypad->value(ClassicField::discount).trimmed() : QString();
     discount.replace(u',', u'.');
     if (discount.endsWith(u'.'))
@@ -51,7 +61,7 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
         .command = _command,
         .quantity = quantity,
         .price = priceText.isEmpty() ? QStringLiteral("0")
-                                     : MoneyText::formatCentsWithPoint(MoneyText::readCentsOr0(priceText)),
+                                     : MoneyText::formatCentsWithPoint(*MoneyText::readCents(priceText)),
         .discount = discount.isEmpty() ? QStringLiteral("0") : discount,
         .positionFlag = ClassicTerminal::positionFlag(_terminal),
         .version = ClassicTerminal::insertVersion(_terminal),

@@ -10,6 +10,7 @@
 
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
+#include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/transport/pos_service.h"
@@ -21,6 +22,7 @@
 #include "support/task_starter.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 #include <memory>
 
@@ -194,6 +196,51 @@ private Q_SLOTS:
         QCOMPARE(closed.value->receipt->items.size(), 1);
         QVERIFY(run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
         QCOMPARE(shop.pos->openTicket(QStringLiteral("0"))->number, shop.ticket);
+    }
+
+    // A fiscal reply without the server's date is not final: the close reads
+    // again until one carries it, and refuses when none does; the receipt's
+    // date is always the server's.
+    void fiscalReadsWaitForTheDate_data()
+    {
+        QTest::addColumn<int>("undatedReplies");
+        QTest::addColumn<bool>("receipt");
+        QTest::newRow("dated on the third read") << 2 << true;
+        QTest::newRow("never dated") << 99 << false;
+    }
+
+    void fiscalReadsWaitForTheDate()
+    {
+        QFETCH(int, undatedReplies);
+        QFETCH(bool, receipt);
+        SoldShop shop;
+        auto undated = std::make_shared<int>(undatedReplies);
+        shop.wrap(QStringLiteral("POS.Get"), [undated](const FakeBackend::Request &request, const auto &demo) {
+            FakeBackend::Reply reply = demo(request);
+            if (*undated > 0) {
+                --*undated;
+                static const QRegularExpression dates(
+                    QStringLiteral("(&lt;|<)(Data_Documento|Data|Data_Talao)(&gt;|>).*?(&lt;|<)/\\2(&gt;|>)"));
+                reply.body = QString::fromUtf8(reply.body).remove(dates).toUtf8();
+            }
+            return reply;
+        });
+        const PosCloseSetup setup = _setup(shop);
+        const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+
+        const auto closed = run(PosCloseFlow::run(setup, _cash(total)));
+        QCOMPARE(shop.pos->documents().size(), 1);
+        if (receipt) {
+            QVERIFY(closed.ok());
+            QVERIFY(closed.value->receipt);
+            QCOMPARE(closed.value->receipt->date, shop.pos->documents().front().date);
+            QCOMPARE(*undated, 0);
+        } else {
+            const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
+            QVERIFY(error);
+            QVERIFY2(error->message().contains(QStringLiteral("dados fiscais definitivos")),
+                     qPrintable(error->message()));
+        }
     }
 
     // The ticket the payment step was for has changed: nothing is written,

@@ -1,5 +1,7 @@
 // The addresses offered before a receipt is e-mailed, and remembering a
 // typed address on the device.
+#include "fake_backend.h"
+#include "pos_operation_test.h"
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
@@ -12,6 +14,8 @@
 #include <QTest>
 
 using TestSupport::run;
+
+Q_DECLARE_METATYPE(PosEmailCandidate)
 
 namespace {
 
@@ -144,6 +148,65 @@ private slots:
         PreferenceStore::setInstance(_store);
     }
     void cleanupTestCase() { PreferenceStore::setInstance(nullptr); }
+
+    // The session's look-ups over the point-of-sale operations, on a back
+    // end: entity 0's record, the customer found by tax number and its
+    // record, or the addresses of earlier tickets; a known customer's
+    // address is never kept on the device.
+    void sessionLookupsOnTheBackEnd_data()
+    {
+        QTest::addColumn<QString>("vat");
+        QTest::addColumn<bool>("entityFound");
+        QTest::addColumn<Candidates>("candidates");
+        QTest::addColumn<QStringList>("remembered");
+        QTest::newRow("known customer") << "PT 123 456 789" << true
+                                        << Candidates{candidate("geral@loja.pt", PosEmailSource::entityZero),
+                                                      candidate("ana@cliente.pt", PosEmailSource::customerRecord)}
+                                        << QStringList();
+        QTest::newRow("no record: earlier tickets")
+            << "500100200" << false
+            << Candidates{candidate("geral@loja.pt", PosEmailSource::entityZero),
+                          candidate("compras@empresa.pt", PosEmailSource::vatTickets)}
+            << QStringList{"ana@cliente.pt"};
+    }
+
+    void sessionLookupsOnTheBackEnd()
+    {
+        QFETCH(QString, vat);
+        QFETCH(bool, entityFound);
+        QFETCH(Candidates, candidates);
+        QFETCH(QStringList, remembered);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobResponder(QStringLiteral("ReadEntity"), [](const FakeBackend::Request &request) {
+            const QString query = request.elementText(QStringLiteral("Query")).trimmed();
+            const bool detail = request.elementText(QStringLiteral("Version")) == u"1.0";
+            RowList rows;
+            if (detail && query == u"0")
+                rows.append(Row{{"Entidade", "0"}, {"Nome", "Consumidor final"}, {"Email", "geral@loja.pt"}});
+            if (detail && query == u"C7")
+                rows.append(Row{{"Entidade", "C7"}, {"Nome", "Ana Lopes"}, {"Email", "ana@cliente.pt"}});
+            if (!detail && query == u"PT123456789")
+                rows.append(Row{{"Entidade", "C7"}, {"Nome", "Ana Lopes"}, {"Contribuinte", "PT123456789"}});
+            return FakeBackend::ok(FakeBackend::mobRows(rows));
+        });
+        backend.setMobResponder(QStringLiteral("POS.Email.Candidates"), [](const FakeBackend::Request &request) {
+            RowList rows;
+            if (request.elementText(QStringLiteral("VatNumber")) == u"500100200")
+                rows.append(Row{{"Contribuinte", "500100200"}, {"Email", "compras@empresa.pt"}});
+            return FakeBackend::ok(FakeBackend::mobRows(rows));
+        });
+        const auto lookups = std::make_shared<PosSessionEmailLookups>(PosOperationTest::session(backend));
+
+        const auto outcome = run(PosEmailSuggestionService::resolve(lookups, QStringLiteral("operador"), vat));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->entityFound, entityFound);
+        QCOMPARE(outcome.value->candidates, candidates);
+        QCOMPARE(backend.mobRequests(QStringLiteral("POS.Email.Candidates")).size(), entityFound ? 0 : 1);
+
+        _remember(QStringLiteral("ana@cliente.pt"), *outcome.value);
+        QCOMPARE(storedList(*_store, outcome.value->vat), remembered);
+    }
 
     void withoutRealTaxNumber_data()
     {

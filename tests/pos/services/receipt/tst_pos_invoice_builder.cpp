@@ -6,12 +6,18 @@
 #include "pos/services/receipt/pos_invoice_builder.h"
 #include "pos/services/close/pos_iva_parser.h"
 #include "pos/services/printing/thermal_ticket_builder.h"
+#include "pos/services/receipt/pos_invoice_portugal_text_formatter.h"
+#include "pos/services/receipt/pos_invoice_sheet.h"
+#include "support/money_text.h"
 #include "sample_receipts.h"
 #include "support/brevant_config.h"
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTest>
+
+Q_DECLARE_METATYPE(PosInvoice)
 
 namespace {
 
@@ -94,6 +100,87 @@ PosFiscalData _fiscal(const Row &fields)
     return PosFiscalParser::fromFields(fields);
 }
 
+// The figures at the foot of a receipt, in cents, as one surface shows them.
+struct Foot {
+    qint64 gross = -1;
+    qint64 discount = -1;
+    qint64 subtotal = -1;
+    qint64 vat = -1;
+    qint64 total = -1;
+
+    bool operator==(const Foot &) const = default;
+};
+
+char *toString(const Foot &foot)
+{
+    return qstrdup(QStringLiteral("bruto %1 desc %2 sub %3 iva %4 total %5")
+                       .arg(foot.gross)
+                       .arg(foot.discount)
+                       .arg(foot.subtotal)
+                       .arg(foot.vat)
+                       .arg(foot.total)
+                       .toUtf8());
+}
+
+// Sets the figure whose label this is; labels of other rows are left alone.
+void _take(Foot &foot, const QString &label, const QString &amount)
+{
+    const QString key = label.trimmed();
+    const qint64 cents = MoneyText::readCentsOr0(QString(amount).remove(QStringLiteral("EUR")).remove(u'\u20AC'));
+    if (key == u"Total bruto")
+        foot.gross = cents;
+    else if (key == u"Descontos")
+        foot.discount = cents;
+    else if (key == u"Sub Total" || key == u"Subtotal")
+        foot.subtotal = cents;
+    else if (key == u"IVA" || key == u"Impostos")
+        foot.vat = cents;
+    else if (key == u"TOTAL" || key == u"TOTAL EUR")
+        foot.total = cents;
+}
+
+Foot _fromText(const QStringList &lines)
+{
+    static const QRegularExpression amountRow(QStringLiteral("^(\\S.*?)\\s+(-?\\d+,\\d\\d)( EUR)?$"));
+    Foot foot;
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch match = amountRow.match(line);
+        if (match.hasMatch())
+            _take(foot, match.captured(1), match.captured(2));
+    }
+    return foot;
+}
+
+Foot _fromSheet(const QList<PosInvoiceSheet::Block> &blocks)
+{
+    Foot foot;
+    for (const PosInvoiceSheet::Block &block : blocks) {
+        if ((block.kind == PosInvoiceSheet::Block::Kind::row || block.kind == PosInvoiceSheet::Block::Kind::totalRow)
+            && block.cells.size() == 2)
+            _take(foot, block.cells[0].text, block.cells[1].text);
+    }
+    return foot;
+}
+
+// The 80 mm ticket: each label and then its amount, in this order.
+Foot _fromTicket(const QByteArray &bytes)
+{
+    Foot foot;
+    static const QRegularExpression amount(QStringLiteral("-?\\d+,\\d\\d"));
+    const QString text = QString::fromLatin1(bytes);
+    qsizetype at = 0;
+    for (const QString &label : {QStringLiteral("Total bruto"), QStringLiteral("Descontos"), QStringLiteral("Sub Total"),
+                                QStringLiteral("IVA"), QStringLiteral("TOTAL")}) {
+        at = text.indexOf(label, at);
+        if (at < 0)
+            return foot;
+        const QRegularExpressionMatch match = amount.match(text, at);
+        _take(foot, label, match.captured());
+        at = match.capturedEnd();
+    }
+    return foot;
+}
+
 } // namespace
 
 class TestPosInvoiceBuilder : public QObject {
@@ -110,6 +197,8 @@ private Q_SLOTS:
     void companyFromTheHeader();
     void fiscalStatementsOnlyAsTheServerSentThem();
     void emptyInputsStillGiveAReceipt();
+    void figuresAddUpOnEverySurface_data();
+    void figuresAddUpOnEverySurface();
 };
 
 // The golden simple sale, built from realistic replies, is the sample
@@ -167,54 +256,19 @@ void TestPosInvoiceBuilder::amountsAndTheirFallbacks_data()
     QTest::addColumn<QString>("subtotal");
     QTest::addColumn<QString>("grossSubtotal");
 
-    QTest::newRow("zero fiscal total: the caller's") << "0,00"
-                                                     << "12.30"
-                                                     << "10,00"
-                                                     << "2,30"
-                                                     << "0"
-                                                     << "12,30"
-                                                     << "10,00"
-                                                     << "10,00";
-    QTest::newRow("no totals: net plus VAT") << ""
-                                             << "0"
-                                             << "10,00"
-                                             << "2,30"
-                                             << "0"
-                                             << "12,30"
-                                             << "10,00"
-                                             << "10,00";
-    QTest::newRow("net two cents over: repaired") << "12,30"
-                                                  << ""
-                                                  << "10,05"
-                                                  << "2,30"
-                                                  << "0"
-                                                  << "12,30"
-                                                  << "10,00"
-                                                  << "10,00";
-    QTest::newRow("net a cent over: kept") << "12,30"
-                                           << ""
-                                           << "10,01"
-                                           << "2,30"
-                                           << "0"
-                                           << "12,30"
-                                           << "10,01"
-                                           << "10,01";
-    QTest::newRow("no net: total minus VAT") << "12,30"
-                                             << ""
-                                             << "0"
-                                             << "2,30"
-                                             << "0"
-                                             << "12,30"
-                                             << "10,00"
-                                             << "10,00";
-    QTest::newRow("discount adds to the gross") << "12,30"
-                                                << ""
-                                                << "10,00"
-                                                << "2,30"
-                                                << "1,50"
-                                                << "12,30"
-                                                << "10,00"
-                                                << "11,50";
+    // Every row adds up: gross - discount = subtotal + VAT = total.
+    QTest::newRow("zero fiscal total: the caller's") << "0,00" << "12.30" << "10,00" << "2,30" << "0" << "12,30"
+                                                     << "10,00" << "12,30";
+    QTest::newRow("no totals: net plus VAT") << "" << "0" << "10,00" << "2,30" << "0" << "12,30" << "10,00"
+                                             << "12,30";
+    QTest::newRow("net two cents over: settled") << "12,30" << "" << "10,05" << "2,30" << "0" << "12,30" << "10,00"
+                                                 << "12,30";
+    QTest::newRow("net a cent over: settled to the cent") << "12,30" << "" << "10,01" << "2,30" << "0" << "12,30"
+                                                          << "10,00" << "12,30";
+    QTest::newRow("no net: total minus VAT") << "12,30" << "" << "0" << "2,30" << "0" << "12,30" << "10,00"
+                                             << "12,30";
+    QTest::newRow("discount: the gross is the total before it") << "12,30" << "" << "10,00" << "2,30" << "1,50"
+                                                                << "12,30" << "10,00" << "13,80";
 }
 
 void TestPosInvoiceBuilder::amountsAndTheirFallbacks()
@@ -241,10 +295,11 @@ void TestPosInvoiceBuilder::amountsAndTheirFallbacks()
     // The VAT rows' taxable bases win over every other net.
     pedido.ivaRows = {{"IVA", "8,13", "23", "", "1,87"}, {"IVA", "1,00", "0", "M07", "0,00"}};
     pedido.net = QStringLiteral("50");
+    pedido.total.clear();
     const PosInvoice fromRows = PosInvoiceBuilder::fromPedido(SampleReceipts::session(), _fiscal({}), pedido);
     QCOMPARE(fromRows.taxSummary.size(), 2);
     QCOMPARE(fromRows.taxSummary[1], (PosInvoiceTaxSummary{"0,00", "M07", "1,00", "0,00"}));
-    QCOMPARE(PosInvoiceBuilder::netSubtotal("9,13", "0", "0"), QStringLiteral("9,13"));
+    QCOMPARE(fromRows.subtotal, QStringLiteral("9,13"));
 }
 
 void TestPosInvoiceBuilder::lineTotalsAndRates()
@@ -419,6 +474,52 @@ void TestPosInvoiceBuilder::emptyInputsStillGiveAReceipt()
     QVERIFY(!invoice.payment);
     QVERIFY(!invoice.internalId);
     QCOMPARE(invoice.company.name, QStringLiteral("Padaria Brevant"));
+}
+
+void TestPosInvoiceBuilder::figuresAddUpOnEverySurface_data()
+{
+    QTest::addColumn<PosInvoice>("invoice");
+    QTest::addColumn<qint64>("gross");
+    QTest::addColumn<qint64>("discount");
+    QTest::addColumn<qint64>("subtotal");
+    QTest::addColumn<qint64>("vat");
+
+    QTest::newRow("10 %, named by the reply") << SampleReceipts::percentDiscountSale() << qint64(385) << qint64(39)
+                                              << qint64(293) << qint64(53);
+    QTest::newRow("1,00 off, named by no reply") << SampleReceipts::amountDiscountSale() << qint64(385) << qint64(100)
+                                                 << qint64(241) << qint64(44);
+}
+
+// The lines come to the gross; gross - discount = subtotal + VAT = total;
+// the 32-column text, the 80 mm ticket, the on-screen paper and the PDF show
+// those very figures.
+void TestPosInvoiceBuilder::figuresAddUpOnEverySurface()
+{
+    QFETCH(PosInvoice, invoice);
+    QFETCH(qint64, gross);
+    QFETCH(qint64, discount);
+    QFETCH(qint64, subtotal);
+    QFETCH(qint64, vat);
+    const Foot expected{gross, discount, subtotal, vat, gross - discount};
+    QCOMPARE(expected.subtotal + expected.vat, expected.total);
+
+    qint64 lines = 0;
+    for (const PosInvoiceItem &item : invoice.items)
+        lines += MoneyText::readCentsOr0(item.lineTotal);
+    QCOMPARE(lines, gross);
+    QCOMPARE((Foot{MoneyText::readCentsOr0(invoice.grossSubtotal), MoneyText::readCentsOr0(invoice.discount),
+                   MoneyText::readCentsOr0(invoice.subtotal), MoneyText::readCentsOr0(invoice.vat),
+                   MoneyText::readCentsOr0(invoice.total)}),
+             expected);
+
+    QCOMPARE(_fromText(PosInvoicePortugalTextFormatter::format(invoice, PosDocumentLanguage::none)), expected);
+    QCOMPARE(_fromTicket(ThermalTicketBuilder::buildInvoiceTicket(invoice, PrinterPaperSize::mm80,
+                                                                  PosDocumentLanguage::none,
+                                                                  EscPosProfile::defaultProfile())),
+             expected);
+    for (const PosInvoiceSheet::Target target : {PosInvoiceSheet::Target::paper, PosInvoiceSheet::Target::pdf}) {
+        QCOMPARE(_fromSheet(PosInvoiceSheet::build(invoice, target, false, PosDocumentLanguage::none)), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPosInvoiceBuilder)

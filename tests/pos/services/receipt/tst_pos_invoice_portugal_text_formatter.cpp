@@ -270,8 +270,10 @@ void TestPosInvoicePortugalTextFormatter::fiscalPrintCheck_data()
                               << "";
     QTest::newRow("all missing") << "all"
                                  << "Impressao fiscal bloqueada: faltam uNike, cabecalho da empresa, NIF do emitente, "
-                                    "nome do cliente"
+                                    "nome do cliente, data do documento"
             + tail;
+    QTest::newRow("no date from the server") << "no date"
+                                             << "Impressao fiscal bloqueada: faltam data do documento" + tail;
     QTest::newRow("table view is not fiscal") << "table"
                                               << "";
     QTest::newRow("QR not from the tax authority") << "foreign qr"
@@ -288,6 +290,8 @@ void TestPosInvoicePortugalTextFormatter::fiscalPrintCheck()
         invoice.company = {};
         invoice.customer = {"null", "123"};
     }
+    if (change == "all" || change == "table" || change == "no date")
+        invoice.date = {};
     if (change == "table")
         invoice.documentType = " vm ";
     if (change == "foreign qr")

@@ -13,10 +13,12 @@
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
 #include "support/argument_exception.h"
+#include "support/format_exception.h"
 #include "support/money_text.h"
 
 #include <QTest>
 #include <functional>
+#include <limits>
 
 using TestSupport::run;
 
@@ -126,6 +128,43 @@ private Q_SLOTS:
             QCOMPARE(error->message(), _invalidTable);
         }
         QCOMPARE(backend.requests().size(), 0);
+    }
+
+    // A line the server would misread is refused before it is sent: a
+    // quantity no till means, or a price that is no number (read as the
+    // article's own price).
+    void anInsertOutOfBoundsSendsNothing_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message"); // empty: sent
+        const QString range = PosService::quantityRangeText();
+        QTest::newRow("the most a tap may add") << "I" << PosService::maxInsertQuantity << "0" << "";
+        QTest::newRow("one more") << "I" << PosService::maxInsertQuantity + 1 << "0" << range;
+        QTest::newRow("the largest int") << "I" << std::numeric_limits<int>::max() << "0" << range;
+        QTest::newRow("no quantity") << "E" << 0 << "0" << range;
+        QTest::newRow("every line, no quantity") << "R" << 0 << "0" << "";
+        QTest::newRow("price that is no number") << "I" << 1 << "1,2,3"
+                                                 << "O preço indicado não é um número válido.";
+        QTest::newRow("a bare comma") << "I" << 1 << "," << "O preço indicado não é um número válido.";
+    }
+
+    void anInsertOutOfBoundsSendsNothing()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, quantity);
+        QFETCH(QString, price);
+        QFETCH(QString, message);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply(QStringLiteral("POS.Insert"), FakeBackend::ok(FakeBackend::envelope(QStringLiteral("OK"))));
+        const auto outcome = run(_discard(PosService::insertPOS(session(backend), command, "4", "", quantity, "A1",
+                                                                "1.0", price)));
+        QVERIFY(outcome.finished);
+        const auto error = outcome.errorAs<FormatException>();
+        QCOMPARE(error ? error->message() : QString(), message);
+        QCOMPARE(backend.requests().size(), message.isEmpty() ? 1 : 0);
     }
 
     // Each operation's request: action, form, identifier and elements, in

@@ -201,6 +201,26 @@ private Q_SLOTS:
         QVERIFY(_backend->requestsFor("Entity.Create").isEmpty());
     }
 
+    // A save refused for a blank "Descrição postal" says why at the top and
+    // names that field for the card to take the user to; nothing is sent.
+    void aRefusedSaveSaysWhyAndWhere()
+    {
+        const Row record{{"Entidade", "7"},         {"Nome", "Ana"},     {"Pais", "PT"},
+                         {"Contribuinte", "501964843"}, {"Morada1", "Rua"}, {"Localidade", "L"},
+                         {"Codigo_Postal", "1000"}};
+        QVERIFY(run(_search->edit(record)).ok());
+        auto *form = _form(*_search->openRecord(), false);
+        QSignalSpy refused(form, &PosEntityFormController::saveRefused);
+        QCOMPARE(form->saveRefusal(), QString());
+        QVERIFY(run(form->save()).ok());
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.front().front().toString(), QStringLiteral("Descricao_Postal"));
+        QCOMPARE(form->saveRefusal(), QStringLiteral("Preencha os campos obrigatórios assinalados."));
+        QVERIFY(_backend->requestsFor("Entity.Update").isEmpty());
+        form->setField("Descricao_Postal", "Lisboa");
+        QCOMPARE(form->saveRefusal(), QString());
+    }
+
     void euNoteAddedOnceAndRemoved()
     {
         _backend->answerCheckVat({{"PT501964843", {"Loja Exemplo, Lda", "Rua 1, Lisboa"}}});

@@ -294,11 +294,13 @@ private Q_SLOTS:
     void figures()
     {
         auto controller = _open(_input(1000));
+        // The offered amount is not a payment yet.
+        QCOMPARE(controller->remainingCents(), 1000);
         _type(*controller, "3,33");
         QCOMPARE(controller->remainingCents(), 667);
         QVERIFY(controller->addPaymentPart());
         QCOMPARE(controller->amountText(), QStringLiteral("6,67"));
-        QCOMPARE(controller->remainingCents(), 0);
+        QCOMPARE(controller->remainingCents(), 667);
         _type(*controller, "6,66");
         QCOMPARE(controller->remainingCents(), 1);
         QCOMPARE(controller->changeCents(), 0);

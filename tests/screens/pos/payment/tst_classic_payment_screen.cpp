@@ -82,7 +82,12 @@ class TestClassicPaymentScreen : public QObject {
 
     ClassicPaymentScreen *_openPayment(std::shared_ptr<Answer<ClassicPaymentRequest>> answer)
     {
-        TaskStarter::start(this, keep(ClassicPaymentScreen::open(_stack.get(), _input()), answer));
+        return _openPayment(answer, _input());
+    }
+
+    ClassicPaymentScreen *_openPayment(std::shared_ptr<Answer<ClassicPaymentRequest>> answer, ClassicPaymentInput in)
+    {
+        TaskStarter::start(this, keep(ClassicPaymentScreen::open(_stack.get(), std::move(in)), answer));
         auto *screen = qobject_cast<ClassicPaymentScreen *>(_stack->top());
         if (!screen)
             qFatal("the payment page did not open");
@@ -148,6 +153,37 @@ private Q_SLOTS:
         QCOMPARE(answer->value->amount, QStringLiteral("12.50"));
         QCOMPARE(answer->value->paymentParts.size(), 2);
         QCOMPARE(answer->value->paymentType, QStringLiteral("V"));
+    }
+
+    // A ticket with a 10 % discount: the summary lists the lines before the
+    // discount, "Descontos" and "Total" reconcile them, and "Falta" is the
+    // whole total until an amount is typed.
+    void summaryAddsUpBeforeAnythingIsTyped()
+    {
+        ClassicPaymentInput in = _input();
+        in.totalCents = 346;
+        in.lines = {{.Referencia = "CAF", .Descricao = QStringLiteral("Café expresso"), .Quantidade = "1",
+                     .Valor = "0,80", .Valor_Linha_Total = "0,72", .Percentagem_Imposto = "23"},
+                    {.Referencia = "GAL", .Descricao = QStringLiteral("Galão"), .Quantidade = "1", .Valor = "1,30",
+                     .Valor_Linha_Total = "1,17", .Percentagem_Imposto = "23"},
+                    {.Referencia = "TOR", .Descricao = QStringLiteral("Torrada"), .Quantidade = "1",
+                     .Valor = "1,75", .Valor_Linha_Total = "1,57", .Percentagem_Imposto = "13"}};
+        auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();
+        ClassicPaymentScreen *screen = _openPayment(answer, in);
+        const auto figure = [screen](const QString &key) {
+            const QList<QLabel *> labels = screen->control(key)->findChildren<QLabel *>();
+            return labels.isEmpty() ? QString() : labels.last()->text();
+        };
+        QCOMPARE(figure("payment-summary-discounts"), QStringLiteral("0,39"));
+        QCOMPARE(figure("payment-line-0"), QStringLiteral("0,80"));
+        QCOMPARE(figure("payment-line-1"), QStringLiteral("1,30"));
+        QCOMPARE(figure("payment-line-2"), QStringLiteral("1,75"));
+        QVERIFY(screen->control("payment-summary-discounts")->findChildren<QLabel *>().first()->text().startsWith(
+            ui("discounts")));
+        auto *missing = qobject_cast<QLabel *>(screen->control("payment-missing"));
+        QCOMPARE(missing->text(), QStringLiteral("3,46"));
+        QTest::mouseClick(buttonWithText(screen, QStringLiteral("2")), Qt::LeftButton);
+        QCOMPARE(missing->text(), QStringLiteral("1,46"));
     }
 
     // A credit note shows its block and hides the discount; a delivery note

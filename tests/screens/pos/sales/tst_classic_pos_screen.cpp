@@ -346,6 +346,35 @@ private Q_SLOTS:
         QVERIFY(!insert->selected());
     }
 
+    // The physical keyboard edits the chosen field as the keypad does.
+    void keyboardTypesIntoTheChosenField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("quantity") << "field-quantity" << "12" << "12";
+        QTest::newRow("price with a point") << "field-value" << "2.5" << "2,5";
+        QTest::newRow("discount, a digit taken back") << "field-discount" << "15\b" << "1";
+    }
+
+    void keyboardTypesIntoTheChosenField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Shop shop;
+        Window window = _open(shop, PosTerminal::mesaZero);
+        ClassicPosScreen *screen = window.screen();
+        _click(screen->control(field));
+        for (const QChar key : typed) {
+            if (key == u'\b')
+                QTest::keyClick(screen, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(screen, QString(key));
+        }
+        QCOMPARE(qobject_cast<QLabel *>(screen->control(field))->text(), shown);
+    }
+
     void regionsByTerminal_data()
     {
         QTest::addColumn<PosTerminal>("terminal");

@@ -7,6 +7,7 @@
 
 #include "platform/preference_store.h"
 #include "pos/models/classic_keypad.h"
+#include "pos/services/transport/pos_service.h"
 #include "screens/pos/sales/classic_workspace.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "support/task_starter.h"
@@ -332,6 +333,9 @@ private Q_SLOTS:
         QTest::newRow("quantity 0") << PosTerminal::mesaZero << "A"
                                     << "0"
                                     << "" << ClassicWorkspace::wholeQuantityText();
+        QTest::newRow("quantity above a till's") << PosTerminal::mesaZero << "A"
+                                                 << "999999999"
+                                                 << "" << PosService::quantityRangeText();
         QTest::newRow("article without reference") << PosTerminal::mesaZero << " "
                                                    << ""
                                                    << "" << ClassicWorkspace::noReferenceText();
