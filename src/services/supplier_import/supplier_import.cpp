@@ -29,7 +29,7 @@ const QString _unrecognised = QStringLiteral("O ficheiro não tem número, data 
 const QStringList _headerNumbers{QStringLiteral("desconto_geral1"), QStringLiteral("desconto_geral2"),
                                  QStringLiteral("base"), QStringLiteral("iva"), QStringLiteral("total")};
 const QStringList _classification{QStringLiteral("categoria_financeira"), QStringLiteral("centro_custo"),
-                                   QStringLiteral("chave")};
+                                  QStringLiteral("chave")};
 const QStringList _lineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco"), QStringLiteral("desconto1"),
                                QStringLiteral("iva_percentagem"), QStringLiteral("total_pdf")};
 
@@ -94,6 +94,27 @@ SupplierImport::ChosenFile SupplierImport::readFile(const QString &path)
     return {info.fileName(), std::move(bytes)};
 }
 
+SupplierImport::Analysis SupplierImport::readAnalysis(QByteArray json)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw FormatException(parseError.errorString());
+    if (!document.isObject())
+        throw std::runtime_error("the analysis is not a JSON object");
+    Analysis read;
+    read.analysis = document.object();
+    const QJsonArray lineValues = read.analysis.value(QStringLiteral("linhas")).toArray();
+    read.lines.reserve(lineValues.size());
+    for (const QJsonValue &line : lineValues) {
+        if (!line.isObject())
+            throw std::runtime_error("a line of the analysis is not a JSON object");
+        read.lines.append(line.toObject());
+    }
+    read.text = std::move(json);
+    return read;
+}
+
 QCoro::Task<RowList> SupplierImport::call(QString operation, Row fields)
 {
     BrevantExecuteOptions options;
@@ -143,24 +164,10 @@ QCoro::Task<> SupplierImport::analyze(QString name, QByteArray bytes)
     const QString json = converted.isEmpty() ? QString() : converted.first().value(u"Json");
     if (json.isEmpty())
         throw _failure(QStringLiteral("O conversor não devolveu dados."));
-    QByteArray jsonText = json.toUtf8();
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(jsonText, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw FormatException(parseError.errorString());
-    if (!document.isObject())
-        throw std::runtime_error("the analysis is not a JSON object");
-    const QJsonArray lineValues = document.object().value(QStringLiteral("linhas")).toArray();
-    QList<QJsonObject> copied;
-    copied.reserve(lineValues.size());
-    for (const QJsonValue &line : lineValues) {
-        if (!line.isObject())
-            throw std::runtime_error("a line of the analysis is not a JSON object");
-        copied.append(line.toObject());
-    }
-    analysis = document.object();
-    analysisText = std::move(jsonText);
-    lines = std::move(copied);
+    Analysis read = readAnalysis(json.toUtf8());
+    analysis = std::move(read.analysis);
+    analysisText = std::move(read.text);
+    lines = std::move(read.lines);
 
     const QJsonObject head = header();
     if (text(head, {QStringLiteral("numero_externo")}).isEmpty()

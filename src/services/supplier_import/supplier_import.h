@@ -101,6 +101,17 @@ public:
     };
     static ChosenFile readFile(const QString &path);
 
+    // The converter's JSON decoded: the object, a copy of each of its lines
+    // and the text as received. A text that does not decode throws
+    // FormatException; one that is not an object, or whose lines are not
+    // objects, std::runtime_error.
+    struct Analysis {
+        QJsonObject analysis;
+        QList<QJsonObject> lines;
+        QByteArray text;
+    };
+    static Analysis readAnalysis(QByteArray json);
+
     QCoro::Task<RowList> call(QString operation, Row fields = {});
     QCoro::Task<> analyze(QString name, QByteArray bytes);
     QCoro::Task<> resolve();

@@ -187,7 +187,9 @@ QByteArray writeJson(const QByteArray &json, bool indented)
             const QByteArray token = json.mid(at, end - at);
             const bool word = c == 't' || c == 'f' || c == 'n';
             const bool whole = !token.contains('.') && !token.contains('e') && !token.contains('E');
-            out += word || whole ? token : jsonNumber(token.toDouble());
+            const double value = word || whole ? 0 : token.toDouble();
+            // A number too large for a double stays as written.
+            out += word || whole || !std::isfinite(value) ? token : jsonNumber(value);
             at = end;
         }
     }
