@@ -155,6 +155,39 @@ private Q_SLOTS:
         QCOMPARE(entries, (QList<std::pair<QString, QString>>{{"A", "Última"}, {"B", ""}}));
     }
 
+    // The review drawn from the model: the sample's 12 lines, the lists with
+    // their choices, then the validation line once imported.
+    void dialogReview()
+    {
+        SupplierImportDialog dialog(_service, session, {});
+        dialog.resize(1200, 900);
+        dialog.show();
+        _chooser->enqueue(_sample("fatura_bebidas_atlantico.xml"));
+        dialog.findChild<QPushButton *>("supplier-import-pick")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QPushButton *>("supplier-import-commit"), 20000);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        QVERIFY(dialog.findChild<QWidget *>("supplier-import-line-12"));
+        QVERIFY(!dialog.findChild<QWidget *>("supplier-import-line-13"));
+        QCOMPARE(dialog.findChild<QLabel *>("supplier-import-number")->text(),
+                 QStringLiteral("FT A/2026/1187 · 2026-12-10"));
+        QCOMPARE(dialog.findChild<QLabel *>("supplier-import-total")->text(), QStringLiteral("Total: 538.74 EUR"));
+        QCOMPARE(dialog.findChildren<QPushButton *>("supplier-import-article").last()->text(),
+                 QStringLiteral("Escolher artigo interno"));
+
+        dialog.controller()->model().seriesCode = "2026";
+        QVERIFY(TestSupport::run(dialog.controller()->chooseReference(11, "BEB12")).ok());
+        dialog.findChild<QPushButton *>("supplier-import-commit")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel *>("supplier-import-validated"), 20000);
+        QCOMPARE(dialog.findChild<QLabel *>("supplier-import-validated")->text(),
+                 QStringLiteral("Importação validada: SIM"));
+        QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-adjust"));
+        QVERIFY(!dialog.findChild<QLabel *>("supplier-import-partial"));
+        QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-pick")->isEnabled());
+        QTRY_VERIFY(!dialog.controller()->busy());
+        dialog.findChild<QPushButton *>("supplier-import-open")->click();
+        QCOMPARE(dialog.result().value_or(Row()).value(u"Documento"), QStringLiteral("5001"));
+    }
+
     // The dialog closes with the created document only, and not while a
     // step runs.
     void dialogCloses()
