@@ -34,6 +34,7 @@
 #include "demo_repairs.h"
 #include "demo_reports.h"
 #include "demo_sign_in.h"
+#include "demo_supplier_import.h"
 #include "demo_vendedor.h"
 #include "fake_backend.h"
 
@@ -217,6 +218,7 @@ int main(int argc, char *argv[])
     // After the customers: it wraps their address lookup.
     installDemoFinance(backend);
     installDemoDocumentSearch(backend);
+    installDemoSupplierImport(backend);
     bool listening = false;
     if (parser.isSet(certificate)) {
         QFile keyFile(parser.value(key));

@@ -1,7 +1,8 @@
 #include "screens/workspace/workspace_document_card.h"
 
-#include "screens/workspace/workspace_documents.h"
 #include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_documents.h"
+#include "screens/workspace/workspace_supplier_import.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -26,14 +27,24 @@ QToolButton *_tool(const QString &icon, const QString &tip, const QString &name)
 
 } // namespace
 
-WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, WorkspaceDocuments &documents, QWidget *parent)
+WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, WorkspaceDocuments &documents,
+                                             QWidget *parent)
     : QWidget(parent), _workspace(workspace), _documents(documents),
       _customers(new BvValueList(BvFieldDecoration{FervText::tr(QStringLiteral("Cliente"))})),
-      _reloadCustomers(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar clientes"), "document-reload-customers")),
+      _reloadCustomers(
+          _tool(QStringLiteral("refresh"), QStringLiteral("Atualizar clientes"), "document-reload-customers")),
       _pick(_tool(QStringLiteral("search"), QStringLiteral("Pesquisar outro cliente"), "document-pick-customer")),
       _clear(_tool(QStringLiteral("close"), QStringLiteral("Limpar cliente"), "document-clear-customer")),
       _types(new BvValueList(BvFieldDecoration{FervText::tr(QStringLiteral("Tipo de documento"))})),
-      _reloadTypes(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar tipos de documento"), "document-reload-types")),
+      _reloadTypes(
+          _tool(QStringLiteral("refresh"), QStringLiteral("Atualizar tipos de documento"), "document-reload-types")),
+      _import(bvButton(
+          QStringLiteral("Importar PDF/XML"),
+          [this] {
+              if (_supplierImport)
+                  TaskStarter::start(_supplierImport, _supplierImport->importSupplier());
+          },
+          true)),
       _new(bvButton(QStringLiteral("NOVO"), [this] { TaskStarter::start(&_documents, _documents.newDocument()); }))
 {
     setObjectName(QStringLiteral("document-filter-card"));
@@ -48,8 +59,7 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     connect(_reloadCustomers, &QToolButton::clicked, this,
             [this] { TaskStarter::start(&_documents, _documents.loadEntities()); });
     flow->addWidget(_reloadCustomers);
-    connect(_pick, &QToolButton::clicked, this,
-            [this] { TaskStarter::start(&_documents, _documents.pickEntity()); });
+    connect(_pick, &QToolButton::clicked, this, [this] { TaskStarter::start(&_documents, _documents.pickEntity()); });
     _pick->setFixedWidth(44);
     flow->addWidget(_pick);
     connect(_clear, &QToolButton::clicked, this, [this] { _documents.clearEntity(); });
@@ -62,6 +72,9 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     connect(_reloadTypes, &QToolButton::clicked, this,
             [this] { TaskStarter::start(&_documents, _documents.loadTypes()); });
     flow->addWidget(_reloadTypes);
+    _import->setObjectName(QStringLiteral("document-import-supplier"));
+    _import->setVisible(_workspace.supplierDocuments());
+    flow->addWidget(_import);
     _new->setObjectName(QStringLiteral("document-new"));
     _new->setFixedWidth(110);
     flow->addWidget(_new);
@@ -70,8 +83,19 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     _refresh();
 }
 
+void WorkspaceDocumentCard::setSupplierImport(WorkspaceSupplierImport *import)
+{
+    _supplierImport = import;
+    connect(import, &WorkspaceSupplierImport::changed, this, &WorkspaceDocumentCard::_refresh);
+    _refresh();
+}
+
 void WorkspaceDocumentCard::_refresh()
 {
+    const bool importing = _supplierImport && _supplierImport->importing();
+    _import->setEnabled(_supplierImport && !importing);
+    _import->setIcon(QIcon(QStringLiteral(":/assets/icons/") + (importing ? "hourglass" : "attach") + ".svg"));
+
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();
     QList<BvValueListEntry> customers;
     for (const LookupValue &entry : _documents.entities())

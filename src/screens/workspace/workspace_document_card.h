@@ -7,6 +7,7 @@ class WorkspaceDocuments;
 class QPushButton;
 class QToolButton;
 class WorkspaceController;
+class WorkspaceSupplierImport;
 
 // The documents module's filter card: the customer list with its refresh,
 // search and clear buttons, the document-type list with its refresh, and
@@ -18,6 +19,9 @@ public:
     BvValueList *customers() const { return _customers; }
     BvValueList *types() const { return _types; }
     QPushButton *newButton() const { return _new; }
+    // "Importar PDF/XML", shown in the supplier-document workspace only.
+    QPushButton *importButton() const { return _import; }
+    void setSupplierImport(WorkspaceSupplierImport *import);
 
 private:
     void _refresh();
@@ -30,5 +34,7 @@ private:
     QToolButton *_clear;
     BvValueList *_types;
     QToolButton *_reloadTypes;
+    QPushButton *_import;
     QPushButton *_new;
+    WorkspaceSupplierImport *_supplierImport = nullptr;
 };

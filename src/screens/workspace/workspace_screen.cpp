@@ -29,6 +29,8 @@
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_document_card.h"
 #include "screens/workspace/workspace_documents.h"
+#include "screens/workspace/workspace_supplier_import.h"
+#include "screens/supplier_import/supplier_import_dialog.h"
 #include "screens/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/brevant_error_text.h"
@@ -399,8 +401,18 @@ QWidget *WorkspaceScreen::_buildBody()
         return DocumentDeleteDialog::ask(self, std::move(document), std::move(language), std::move(remove));
     });
     connect(_documents, &WorkspaceDocuments::changed, this, &WorkspaceScreen::_refresh);
-    _documentCard = new WorkspaceDocumentCard(*_controller, *_documents);
+    auto *documentCard = new WorkspaceDocumentCard(*_controller, *_documents);
+    _documentCard = documentCard;
     filter->addWidget(_documentCard);
+    _supplierImport = new WorkspaceSupplierImport(*_controller, *_documents, this);
+    _supplierImport->setDialogOpener([this](WorkspaceSupplierImport::NewArticle newArticle) {
+        return SupplierImportDialog::present(this, _controller->service(), _controller->session(),
+                                             std::move(newArticle));
+    });
+    _supplierImport->setArticleEditor([this](QString description) {
+        return WorkspaceSupplierImport::editArticle(this, *_controller, *_catalog, std::move(description));
+    });
+    documentCard->setSupplierImport(_supplierImport);
 
     _progress = new QProgressBar;
     _progress->setRange(0, 0);

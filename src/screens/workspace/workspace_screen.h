@@ -19,6 +19,7 @@ class QToolButton;
 class QBoxLayout;
 class WorkspaceCatalog;
 class WorkspaceDocuments;
+class WorkspaceSupplierImport;
 class DocumentEditorView;
 class ReadOnlyBvForm;
 class WorkspaceController;
@@ -56,6 +57,7 @@ public:
     WorkspaceDocuments *documents() const { return _documents; }
     // The document editor while a document is open.
     DocumentEditorView *documentEditor() const { return _documentEditor; }
+    WorkspaceSupplierImport *supplierImport() const { return _supplierImport; }
     bool drawerOpen() const;
     // The one document print of the workspace, for the finance lists.
     FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
@@ -168,6 +170,7 @@ private:
     // identity of the document the editor was built for.
     WorkspaceDocuments *_documents = nullptr;
     QWidget *_documentCard = nullptr;
+    WorkspaceSupplierImport *_supplierImport = nullptr;
     DocumentEditorView *_documentEditor = nullptr;
     QString _documentEditorKey;
 };

@@ -1,0 +1,196 @@
+#include "screens/supplier_import/supplier_import_controller.h"
+
+#include "platform/file_chooser.h"
+#include "services/brevant_service.h"
+#include "services/supplier_import/supplier_import.h"
+#include "services/supplier_import/supplier_import_text.h"
+
+#include <QPointer>
+
+namespace {
+
+const QStringList _lookupNames{QStringLiteral("Warehouse"), QStringLiteral("FinancialCategory"),
+                               QStringLiteral("CostCenter"), QStringLiteral("Key")};
+
+QCoro::Task<> _discard(QCoro::Task<Row> task)
+{
+    co_await std::move(task);
+}
+
+} // namespace
+
+SupplierImportController::SupplierImportController(std::shared_ptr<BrevantService> service, BrevantSession session,
+                                                   QObject *parent)
+    : QObject(parent), _service(service), _session(session), _model(SupplierImport::create(service, session))
+{ }
+
+bool SupplierImportController::editable() const
+{
+    return !_busy && !_model->createAttempted && _model->documentNumber.isEmpty();
+}
+
+bool SupplierImportController::creationUnconfirmed() const
+{
+    return _model->createAttempted && _model->documentNumber.isEmpty();
+}
+
+std::optional<Row> SupplierImportController::result() const
+{
+    if (_model->documentNumber.isEmpty())
+        return std::nullopt;
+    return Row{{QStringLiteral("Documento"), _model->documentNumber}};
+}
+
+QCoro::Task<> SupplierImportController::run(Step step)
+{
+    if (_busy)
+        co_return;
+    QPointer<SupplierImportController> self = this;
+    _busy = true;
+    _error.reset();
+    Q_EMIT changed();
+    std::optional<QString> failure;
+    try {
+        co_await step();
+    } catch (...) {
+        failure = SupplierImportText::forDisplay(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    _error = failure;
+    _busy = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> SupplierImportController::pick()
+{
+    return run([this] { return _pick(); });
+}
+
+QCoro::Task<> SupplierImportController::_pick()
+{
+    QPointer<SupplierImportController> self = this;
+    auto model = _model;
+    const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
+    const QStringList filters{QStringLiteral("PDF/XML (*.pdf *.xml)")};
+    const std::optional<QString> path = co_await chooser->openFile(filters);
+    if (!path || !self)
+        co_return;
+    // The size is checked before the file is read.
+    SupplierImport::ChosenFile file = SupplierImport::readFile(*path);
+    co_await model->analyze(file.name, std::move(file.bytes));
+    if (self)
+        co_await _loadLookups();
+}
+
+QCoro::Task<> SupplierImportController::_loadLookups()
+{
+    QPointer<SupplierImportController> self = this;
+    auto service = _service;
+    const BrevantSession session = _session;
+    for (const QString &name : _lookupNames) {
+        const RowList rows = co_await service->query(session, QStringLiteral("Lookup.") + name);
+        if (!self)
+            co_return;
+        _lookups.insert(name, rows);
+    }
+}
+
+QCoro::Task<> SupplierImportController::commit()
+{
+    auto model = _model;
+    return run([model] { return _discard(model->commit()); });
+}
+
+QCoro::Task<> SupplierImportController::adjust()
+{
+    auto model = _model;
+    return run([model] { return model->adjust(); });
+}
+
+QCoro::Task<> SupplierImportController::chooseSupplier(QString code)
+{
+    auto model = _model;
+    return run([model, code] {
+        model->supplierCode = code;
+        return model->resolve();
+    });
+}
+
+QCoro::Task<> SupplierImportController::chooseDocumentType(QString code)
+{
+    auto model = _model;
+    return run([model, code] {
+        model->documentType = code;
+        return model->loadSeries();
+    });
+}
+
+QCoro::Task<> SupplierImportController::chooseReference(int line, QString reference)
+{
+    auto model = _model;
+    return run([model, line, reference] { return model->chooseReference(line, reference); });
+}
+
+void SupplierImportController::setSeries(const QString &code)
+{
+    _model->seriesCode = code;
+    Q_EMIT changed();
+}
+
+void SupplierImportController::setCurrency(const QString &code)
+{
+    _model->currency = code;
+    Q_EMIT changed();
+}
+
+void SupplierImportController::setWarehouse(const QString &code)
+{
+    _model->entryWarehouse = code;
+    Q_EMIT changed();
+}
+
+void SupplierImportController::setAttachFile(bool attach)
+{
+    _model->attachFile = attach;
+    Q_EMIT changed();
+}
+
+void SupplierImportController::setLineMember(int line, const QString &member, const QString &code)
+{
+    if (line < 0 || line >= _model->lines.size())
+        return;
+    _model->lines[line].insert(member, code);
+    Q_EMIT changed();
+}
+
+QCoro::Task<RowList> SupplierImportController::searchArticles(QString text)
+{
+    auto model = _model;
+    const Row fields{{QStringLiteral("Entidade"), model->supplierCode},
+                     {QStringLiteral("Pesquisa"), text},
+                     {QStringLiteral("Referencia"), text},
+                     {QStringLiteral("Descricao"), text}};
+    RowList rows = co_await model->call(QStringLiteral("SearchCatalog"), fields);
+    co_return rows;
+}
+
+QList<std::pair<QString, QString>> SupplierImportController::entries(const RowList &rows, const QStringList &codeKeys,
+                                                                     const QStringList &descriptionKeys)
+{
+    QList<std::pair<QString, QString>> entries;
+    QHash<QString, qsizetype> places;
+    for (const Row &row : rows) {
+        const QString code = SupplierImport::text(row, codeKeys);
+        if (code.isEmpty())
+            continue;
+        const QString description = SupplierImport::text(row, descriptionKeys);
+        if (places.contains(code)) {
+            entries[places.value(code)].second = description;
+        } else {
+            places.insert(code, entries.size());
+            entries.append({code, description});
+        }
+    }
+    return entries;
+}

@@ -1,0 +1,277 @@
+// The second half of the import: creating the document from a mapped
+// analysis, storing file and analysis, and checking it against the server.
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
+#include "services/supplier_import/supplier_import.h"
+#include "services/supplier_import/supplier_import_values.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <cmath>
+
+using namespace SupplierImportValues;
+
+namespace {
+
+BrevantException _failure(const QString &message)
+{
+    return BrevantException(message, BrevantException::serviceError);
+}
+
+QString _documentKey(const Row &row)
+{
+    return SupplierImport::text(row, {QStringLiteral("Documento"), QStringLiteral("Numero"), QStringLiteral("Codigo")});
+}
+
+bool _wholeAboveZero(const QString &text)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    return ok && value > 0;
+}
+
+double _magnitude(const QJsonValue &value)
+{
+    return std::abs(SupplierImport::number(value));
+}
+
+} // namespace
+
+QByteArray SupplierImportValidation::toJson(const QByteArray &analysisJson) const
+{
+    const auto totals = [](const Totals &values) {
+        return "{\"subtotal\":" + jsonNumber(values.subtotal) + ",\"iva\":" + jsonNumber(values.iva)
+            + ",\"total\":" + jsonNumber(values.total) + '}';
+    };
+    const auto flag = [](bool value) { return value ? QByteArrayLiteral("true") : QByteArrayLiteral("false"); };
+    const auto quoted = [](const QString &value) {
+        return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    };
+    return "{\"fornecedor\":" + quoted(fornecedor) + ",\"documento\":" + quoted(documento) + ",\"pdf\":" + analysisJson
+        + ",\"pdf_calculado\":" + totals(pdf) + ",\"documento_calculado\":" + totals(document)
+        + ",\"validacao\":{\"subtotal\":" + flag(subtotalMatches) + ",\"iva\":" + flag(ivaMatches)
+        + ",\"total\":" + flag(totalMatches) + ",\"resultado\":" + flag(resultado) + "}}";
+}
+
+Row SupplierImport::_documentFields() const
+{
+    const QJsonObject head = header();
+    return Row{
+        {QStringLiteral("Tipo"), documentType},
+        {QStringLiteral("Tipo_Documento"), documentType},
+        {QStringLiteral("Serie"), seriesCode},
+        {QStringLiteral("Entidade"), supplierCode},
+        {QStringLiteral("Moeda"), currency},
+        {QStringLiteral("Armazem_Entrada"), entryWarehouse},
+        {QStringLiteral("Armazem_Saida"), QString()},
+        {QStringLiteral("Observacoes"), observations()},
+        {QStringLiteral("DescontoGeral1"), numberText(number(head.value(QStringLiteral("desconto_geral1"))))},
+        {QStringLiteral("DescontoGeral2"), numberText(number(head.value(QStringLiteral("desconto_geral2"))))},
+    };
+}
+
+void SupplierImport::_checkMapped() const
+{
+    if (supplierCode.isEmpty() || documentType.isEmpty() || seriesCode.isEmpty() || entryWarehouse.isEmpty())
+        throw _failure(QStringLiteral("Indique fornecedor, tipo, série e armazém antes de importar."));
+    for (int index = 0; index < lines.size(); ++index) {
+        if (internalReferences.value(index).isEmpty())
+            throw _failure(QStringLiteral("Falta o artigo interno da linha %1.").arg(index + 1));
+        const QString vat = vatCodes.value(index);
+        if (vat.isEmpty() || vat == u"0")
+            throw _failure(QStringLiteral("Não existe IVA de %1% configurado para o fornecedor.")
+                               .arg(text(lines.at(index), {QStringLiteral("iva_percentagem")})));
+    }
+}
+
+QCoro::Task<Row> SupplierImport::commit()
+{
+    auto keep = shared_from_this();
+    if (createAttempted && documentNumber.isEmpty())
+        throw _failure(QStringLiteral("O servidor não confirmou a criação do documento."));
+    if (confirmed)
+        throw _failure(QStringLiteral("O documento já foi importado."));
+    if (!documentNumber.isEmpty())
+        throw _failure(
+            QStringLiteral("O documento foi criado. Abra-o para verificar as linhas; não repita a importação."));
+    validateCalculatedTotals();
+    _checkMapped();
+
+    const QString reference = externalReference();
+    const Row findFields{{QStringLiteral("Entidade"), supplierCode},
+                         {QStringLiteral("Tipo_Documento"), documentType},
+                         {QStringLiteral("Referencia_Externa"), reference},
+                         {QStringLiteral("Documento"), QStringLiteral("0")}};
+    const RowList existing = co_await call(QStringLiteral("FindDocument"), findFields);
+    if (!existing.isEmpty())
+        throw _failure(
+            QStringLiteral("Já existe um documento fornecedor não anulado para esta entidade e referência externa."));
+    for (int index = 0; index < lines.size(); ++index) {
+        const QJsonObject &line = lines.at(index);
+        const Row mappingFields{
+            {QStringLiteral("Entidade"), supplierCode},
+            {QStringLiteral("Referencia_Externa"), text(line, {QStringLiteral("referencia_externa")})},
+            {QStringLiteral("Referencia"), internalReferences.value(index)},
+            {QStringLiteral("Descricao_Externa"), text(line, {QStringLiteral("descricao")})},
+            {QStringLiteral("Unidade_Externa"), text(line, {QStringLiteral("unidade_externa")})},
+            {QStringLiteral("Factor"), text(line, {QStringLiteral("factor")})},
+            {QStringLiteral("Activo"), QStringLiteral("1")}};
+        co_await call(QStringLiteral("SaveMapping"), mappingFields);
+    }
+
+    createAttempted = true;
+    BrevantExecuteOptions createOptions{.fields = _documentFields()};
+    const RowList created = co_await service->execute(session, QStringLiteral("Supplier.Document.Create"),
+                                                      std::move(createOptions));
+    const QString number = created.isEmpty() ? QString() : _documentKey(created.first());
+    if (!_wholeAboveZero(number))
+        throw _failure(QStringLiteral("O servidor não confirmou a criação do documento."));
+    documentNumber = number;
+
+    for (int index = 0; index < lines.size(); ++index) {
+        const QJsonObject &line = lines.at(index);
+        const Row lineFields{
+            {QStringLiteral("Documento"), documentNumber},
+            {QStringLiteral("Referencia"), internalReferences.value(index)},
+            {QStringLiteral("Descricao"), text(line, {QStringLiteral("descricao")})},
+            {QStringLiteral("Quantidade"),
+             numberText(SupplierImport::number(line.value(QStringLiteral("quantidade"))))},
+            {QStringLiteral("Preco"), numberText(SupplierImport::number(line.value(QStringLiteral("preco"))))},
+            {QStringLiteral("Desconto1"), numberText(SupplierImport::number(line.value(QStringLiteral("desconto1"))))},
+            {QStringLiteral("Acrescimo"), QStringLiteral("0")},
+            {QStringLiteral("Codigo_Iva_Empresa"), vatCodes.value(index)},
+            {QStringLiteral("Categoria_Financeira"), text(line, {QStringLiteral("categoria_financeira")})},
+            {QStringLiteral("Centro_Custo"), text(line, {QStringLiteral("centro_custo")})},
+            {QStringLiteral("Chave"), text(line, {QStringLiteral("chave")})}};
+        co_await call(QStringLiteral("CreateLine"), lineFields);
+    }
+
+    const QJsonObject head = header();
+    const QString date = text(head, {QStringLiteral("data_documento")});
+    const QString due = text(head, {QStringLiteral("data_vencimento")});
+    Row update = _documentFields();
+    update.insert(QStringLiteral("Documento"), documentNumber);
+    update.insert(QStringLiteral("Data"), date);
+    update.insert(QStringLiteral("Data_Documento"), date);
+    update.insert(QStringLiteral("Data_Vencimento"), due.isEmpty() ? date : due);
+    update.insert(QStringLiteral("Referencia"), reference);
+    update.insert(QStringLiteral("Referencia_Externa"), reference);
+    BrevantExecuteOptions updateOptions{
+        .fields = std::move(update), .includeEmptyFields = true, .query = documentNumber};
+    co_await service->execute(session, QStringLiteral("Supplier.Document.Update"), std::move(updateOptions));
+
+    if (attachFile) {
+        const QString type = fileName.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)
+            ? QStringLiteral("application/xml")
+            : QStringLiteral("application/pdf");
+        const Row fileFields{{QStringLiteral("Documento"), documentNumber},
+                             {QStringLiteral("Ficheiro_Nome"), fileName},
+                             {QStringLiteral("Ficheiro_Tamanho"), QString::number(fileSize)},
+                             {QStringLiteral("Ficheiro_Descricao"), fileName},
+                             {QStringLiteral("Ficheiro_Tipo"), type},
+                             {QStringLiteral("Ficheiro_Conteudo"), fileContent}};
+        BrevantExecuteOptions fileOptions{.fields = fileFields, .query = documentNumber};
+        const RowList stored = co_await service->execute(session, QStringLiteral("Supplier.Document.File.Save"),
+                                                         std::move(fileOptions));
+        bool attached = false;
+        for (const Row &row : stored)
+            attached = attached || !text(row, {QStringLiteral("Ficheiro")}).isEmpty();
+        if (!attached)
+            throw _failure(QStringLiteral("O servidor não confirmou o ficheiro anexado."));
+    }
+
+    const Row storeFields{{QStringLiteral("Documento"), documentNumber},
+                          {QStringLiteral("Json"), QString::fromUtf8(analysisJson())}};
+    co_await call(QStringLiteral("SaveValidation"), storeFields);
+    co_await refreshValidation();
+
+    const RowList read = co_await service->query(session, QStringLiteral("Supplier.Document.Read"), 0, documentNumber);
+    if (read.isEmpty())
+        throw _failure(QStringLiteral("Não foi possível confirmar o documento importado."));
+    // The lines are read back too: a document whose line writes were lost
+    // must not pass as imported.
+    const RowList readLines = co_await service->query(session, QStringLiteral("Supplier.Document.Line.Query"), 0,
+                                                      documentNumber);
+    documentLines = readLines.size();
+    const Row &row = read.first();
+    if (_documentKey(row) != documentNumber
+        || text(row, {QStringLiteral("Referencia_Externa"), QStringLiteral("Referencia")}) != reference
+        || !text(row, {QStringLiteral("Data_Documento"), QStringLiteral("Data")}).startsWith(date))
+        throw _failure(QStringLiteral("Os dados do documento importado não foram confirmados. Abra-o para conferir."));
+    if (*documentLines != lines.size())
+        throw _failure(QStringLiteral("O documento importado tem %1 de %2 linhas. Abra-o para conferir.")
+                           .arg(*documentLines)
+                           .arg(lines.size()));
+    confirmed = true;
+    co_return row;
+}
+
+QString SupplierImport::observations() const
+{
+    QString notes = text(header(), {QStringLiteral("observacoes")}).trimmed();
+    if (!noticeWebsite.isEmpty()) {
+        const QRegularExpression notice(
+            QStringLiteral("Condi[çc]ões Gerais de Venda\\s+dispon[íi]vel para consultar no nosso website:\\s*")
+                + QRegularExpression::escape(noticeWebsite),
+            QRegularExpression::CaseInsensitiveOption);
+        notes.remove(notice);
+    }
+    static const QRegularExpression runs(QStringLiteral("\\s{2,}"));
+    notes = notes.replace(runs, QStringLiteral(" ")).trimmed();
+    QStringList parts;
+    if (!notes.isEmpty())
+        parts << notes;
+    if (!fileName.isEmpty())
+        parts << QStringLiteral("Importado de ") + fileName;
+    return parts.join(u'\n');
+}
+
+bool SupplierImport::canAdjust() const
+{
+    return !documentNumber.isEmpty() && validation && !validation->resultado && documentLines
+        && *documentLines == lines.size();
+}
+
+QCoro::Task<> SupplierImport::adjust()
+{
+    auto keep = shared_from_this();
+    // Forcing the printed totals onto a document without all its lines
+    // would hide the missing ones.
+    if (!documentLines || *documentLines != lines.size())
+        throw _failure(QStringLiteral("O documento foi criado parcialmente. Abra-o para conferir antes de continuar."));
+    const QJsonObject head = header();
+    const Row adjustFields{{QStringLiteral("Documento"), documentNumber},
+                           {QStringLiteral("Base_PDF"), numberText(_magnitude(head.value(QStringLiteral("base"))))},
+                           {QStringLiteral("IVA_PDF"), numberText(_magnitude(head.value(QStringLiteral("iva"))))},
+                           {QStringLiteral("Total_PDF"), numberText(_magnitude(head.value(QStringLiteral("total"))))}};
+    co_await call(QStringLiteral("Adjust"), adjustFields);
+    co_await refreshValidation();
+}
+
+QCoro::Task<> SupplierImport::refreshValidation()
+{
+    auto keep = shared_from_this();
+    const Row totalFields{{QStringLiteral("Documento"), documentNumber}};
+    const RowList totals = co_await call(QStringLiteral("Total"), totalFields);
+    if (totals.isEmpty())
+        throw _failure(QStringLiteral("Não foi possível obter o total calculado pelo servidor."));
+    const QJsonObject head = header();
+    const Row &row = totals.first();
+    const auto rowNumber = [&row](const char16_t *key) {
+        return readNumber(text(row, {QString::fromUtf16(key)})).value_or(0);
+    };
+    SupplierImportValidation record;
+    record.fornecedor = text(head, {QStringLiteral("fornecedor_nome"), QStringLiteral("fornecedor_nif")});
+    record.documento = documentNumber;
+    record.pdf = {std::abs(cents(number(head.value(QStringLiteral("base"))))),
+                  std::abs(cents(number(head.value(QStringLiteral("iva"))))),
+                  std::abs(cents(number(head.value(QStringLiteral("total")))))};
+    record.document = {std::abs(cents(rowNumber(u"Valor_Debito") - rowNumber(u"Valor_Credito"))),
+                       std::abs(cents(rowNumber(u"Valor_Impostos"))), std::abs(cents(rowNumber(u"Valor_Total")))};
+    record.subtotalMatches = record.pdf.subtotal == record.document.subtotal;
+    record.ivaMatches = record.pdf.iva == record.document.iva;
+    record.totalMatches = record.pdf.total == record.document.total;
+    record.resultado = record.subtotalMatches && record.ivaMatches && record.totalMatches;
+    validation = record;
+}

@@ -1,0 +1,199 @@
+#include "services/supplier_import/supplier_import_values.h"
+
+#include "support/json_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocale>
+#include <QVariant>
+#include <cmath>
+
+namespace SupplierImportValues {
+
+std::optional<QString> textForm(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const QVariant number = value.toVariant();
+        if (number.typeId() == QMetaType::LongLong)
+            return QString::number(number.toLongLong());
+        return numberText(value.toDouble());
+    }
+    return JsonSupport::text(value);
+}
+
+QString text(const QJsonObject &object, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it.key().compare(key, Qt::CaseInsensitive) != 0)
+                continue;
+            const std::optional<QString> form = textForm(it.value());
+            if (form && !form->isEmpty())
+                return *form;
+        }
+    }
+    return {};
+}
+
+QString text(const Row &row, const QStringList &keys)
+{
+    for (const QString &key : keys) {
+        for (const auto &[name, value] : row) {
+            if (!value.isEmpty() && name.compare(key, Qt::CaseInsensitive) == 0)
+                return value;
+        }
+    }
+    return {};
+}
+
+std::optional<double> readNumber(QString text)
+{
+    text.replace(u',', u'.');
+    text = text.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+double number(const QJsonValue &value)
+{
+    const std::optional<QString> form = textForm(value);
+    return form ? readNumber(*form).value_or(0) : 0;
+}
+
+bool unreadable(const QJsonValue &value)
+{
+    const std::optional<QString> form = textForm(value);
+    return form && !form->trimmed().isEmpty() && !readNumber(*form);
+}
+
+double cents(double value)
+{
+    return std::floor((value + 2.220446049250313e-16) * 100 + 0.5) / 100;
+}
+
+QString numberText(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    if (value == 0)
+        return QStringLiteral("0.0");
+    const double magnitude = std::abs(value);
+    if (magnitude >= 1e21 || magnitude < 1e-6) {
+        // Qt writes at least two exponent digits ("1e-07"); drop the padding.
+        const QString written = QString::number(value, 'e', QLocale::FloatingPointShortest);
+        const qsizetype e = written.indexOf(u'e');
+        QString exponent = written.mid(e + 2);
+        while (exponent.size() > 1 && exponent.startsWith(u'0'))
+            exponent.remove(0, 1);
+        return written.left(e + 2) + exponent;
+    }
+    QString written = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!written.contains(u'.'))
+        written += QStringLiteral(".0");
+    return written;
+}
+
+QByteArray jsonNumber(double value)
+{
+    return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+namespace {
+
+bool _blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool _endsScalar(char c)
+{
+    return _blank(c) || c == ',' || c == ']' || c == '}' || c == ':';
+}
+
+} // namespace
+
+QByteArray writeJson(const QByteArray &json, bool indented)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    int depth = 0;
+    const auto newLine = [&] {
+        if (indented) {
+            out += '\n';
+            out.append(depth * 2, ' ');
+        }
+    };
+    const qsizetype size = json.size();
+    qsizetype at = 0;
+    while (at < size) {
+        const char c = json[at];
+        if (_blank(c)) {
+            ++at;
+        } else if (c == '{' || c == '[') {
+            out += c;
+            qsizetype next = at + 1;
+            while (next < size && _blank(json[next]))
+                ++next;
+            if (next < size && (json[next] == '}' || json[next] == ']')) {
+                out += json[next];
+                at = next + 1;
+            } else {
+                ++depth;
+                newLine();
+                at = next;
+            }
+        } else if (c == '}' || c == ']') {
+            --depth;
+            newLine();
+            out += c;
+            ++at;
+        } else if (c == ',') {
+            out += c;
+            newLine();
+            ++at;
+        } else if (c == ':') {
+            out += indented ? QByteArrayView(": ") : QByteArrayView(":");
+            ++at;
+        } else if (c == '"') {
+            qsizetype end = at + 1;
+            bool escaped = false;
+            while (end < size && json[end] != '"') {
+                if (json[end] == '\\') {
+                    escaped = true;
+                    ++end;
+                }
+                ++end;
+            }
+            const QByteArray token = json.mid(at, end + 1 - at);
+            if (escaped) {
+                // Written again by the JSON writer: the escapes it needs, nothing more.
+                const QJsonArray decoded = QJsonDocument::fromJson('[' + token + ']').array();
+                out += JsonSupport::encode(decoded.at(0));
+            } else {
+                out += token;
+            }
+            at = end + 1;
+        } else {
+            qsizetype end = at;
+            while (end < size && !_endsScalar(json[end]))
+                ++end;
+            const QByteArray token = json.mid(at, end - at);
+            const bool word = c == 't' || c == 'f' || c == 'n';
+            const bool whole = !token.contains('.') && !token.contains('e') && !token.contains('E');
+            const double value = word || whole ? 0 : token.toDouble();
+            // A number too large for a double stays as written.
+            out += word || whole || !std::isfinite(value) ? token : jsonNumber(value);
+            at = end;
+        }
+    }
+    return out;
+}
+
+} // namespace SupplierImportValues

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "services/row.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// How the supplier-document import reads the converter's analysis and the
+// server's rows, and how it writes amounts back.
+namespace SupplierImportValues {
+
+// A JSON value's text form: a whole number written without point or
+// exponent as its digits, any other number as numberText, a truth value as
+// true/false, a text as it is. Null or absent: none.
+std::optional<QString> textForm(const QJsonValue &value);
+
+// The first entry, in key order, whose name equals a key without regard to
+// case and whose text form is not empty; the empty text when none. Nothing
+// is trimmed.
+QString text(const QJsonObject &object, const QStringList &keys);
+QString text(const Row &row, const QStringList &keys);
+
+// A decimal comma or point, surrounding blanks and exponents accepted; none
+// when the text does not read as a finite number.
+std::optional<double> readNumber(QString text);
+// readNumber of a value's text form; a missing or unreadable value is 0.
+double number(const QJsonValue &value);
+// Whether a value is there (not null, not blank) yet does not read.
+bool unreadable(const QJsonValue &value);
+
+// Rounded to cents: half up, after adding 2^-52 so that 1.005 goes up.
+double cents(double value);
+// The shortest decimal that reads back the same, with a point; a whole
+// number keeps one decimal ("23.0"); exponent form from 1e21 and below 1e-6.
+QString numberText(double value);
+
+// Well-formed JSON text written again with its members in their order:
+// compact, or indented by two spaces. Texts keep characters outside ASCII
+// as they are; numbers take their shortest form.
+QByteArray writeJson(const QByteArray &json, bool indented);
+// One JSON number, as writeJson writes it.
+QByteArray jsonNumber(double value);
+
+} // namespace SupplierImportValues

@@ -1,0 +1,210 @@
+// The import dialog's steps on the demo back end: the sample invoice chosen
+// from disk as XML and as PDF, converted from the Base64 the server gets,
+// mapped, completed with one article and imported, confirmed with the file
+// attached; files refused before any request; the pick lists' entries.
+#include "demo_supplier_import.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "platform/file_chooser.h"
+#include "screens/supplier_import/supplier_import_controller.h"
+#include "screens/supplier_import/supplier_import_dialog.h"
+#include "services/brevant_service.h"
+#include "services/supplier_import/supplier_import.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const BrevantSession session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
+                             QStringLiteral("Loja"), QStringLiteral("ana")};
+
+QString _sample(const QString &name)
+{
+    return qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/supplier_invoice/") + name;
+}
+
+} // namespace
+
+class TestSupplierImportController : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+    std::shared_ptr<MemoryFileChooser> _chooser;
+
+private Q_SLOTS:
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        installDemoSupplierImport(*_backend);
+        _backend->setReply(
+            "Lookup.Warehouse",
+            FakeBackend::ok(FakeBackend::rows({Row{{"Armazem", "A1"}, {"Descricao", "Armazém principal"}}})));
+        _backend->setReply("Catalog.Read", FakeBackend::ok(FakeBackend::rows({Row{{"Referencia", "BEB12"}}})));
+        _service = BrevantService::create({.api = _backend->url().toString()});
+        _chooser = std::make_shared<MemoryFileChooser>();
+        FileChooser::setInstance(_chooser);
+    }
+    void cleanup()
+    {
+        FileChooser::setInstance(nullptr);
+        _service.reset();
+        delete _backend;
+    }
+
+    void sampleImported_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("XML") << "fatura_bebidas_atlantico.xml"
+                             << "application/xml";
+        QTest::newRow("PDF") << "fatura_bebidas_atlantico.pdf"
+                             << "application/pdf";
+    }
+    void sampleImported()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, type);
+        QFile sample(_sample(file));
+        QVERIFY2(sample.open(QIODevice::ReadOnly), qPrintable(sample.fileName()));
+        const QByteArray bytes = sample.readAll();
+        _chooser->enqueue(sample.fileName());
+        SupplierImportController controller(_service, session);
+        QVERIFY(TestSupport::run(controller.pick()).ok());
+        QVERIFY2(!controller.error(), qPrintable(controller.error().value_or(QString())));
+        QCOMPARE(_chooser->asked().first().filters, QStringList{"PDF/XML (*.pdf *.xml)"});
+        const auto analyze = _backend->requestsFor("Supplier.Document.Import/Analyze");
+        QCOMPARE(QByteArray::fromBase64(analyze.first().elementText("Conteudo_Base64").toLatin1()), bytes);
+
+        SupplierImport &model = controller.model();
+        QCOMPARE(model.lines.size(), 12);
+        QCOMPARE(model.supplierCode, QStringLiteral("F0007"));
+        QCOMPARE(model.documentType, QStringLiteral("FacF"));
+        QCOMPARE(model.entryWarehouse, QStringLiteral("A1"));
+        QCOMPARE(model.internalReferences.size(), 11);
+        QVERIFY(!model.internalReferences.contains(11));
+        QCOMPARE(controller.lookup("Warehouse").size(), 1);
+        QCOMPARE(controller.lookup("Key").size(), 2);
+
+        // The last line has no article yet: importing names it.
+        model.seriesCode = "2026";
+        QVERIFY(TestSupport::run(controller.commit()).ok());
+        QCOMPARE(controller.error().value_or(QString()), QStringLiteral("Falta o artigo interno da linha 12."));
+        QVERIFY(TestSupport::run(controller.chooseReference(11, "BEB12")).ok());
+        QVERIFY2(!controller.error(), qPrintable(controller.error().value_or(QString())));
+        QVERIFY(TestSupport::run(controller.commit()).ok());
+        QVERIFY2(!controller.error(), qPrintable(controller.error().value_or(QString())));
+        QVERIFY(model.confirmed);
+        QVERIFY(model.validation->resultado);
+        QCOMPARE(model.documentLines.value_or(0), qsizetype(12));
+        const Row attached = _backend->requestsFor("Supplier.Document.File.Save").first().children("xml");
+        QCOMPARE(attached.value(u"Ficheiro_Tipo"), type);
+        QCOMPARE(attached.value(u"Ficheiro_Nome"), file);
+        QCOMPARE(controller.result().value_or(Row()), (Row{{"Documento", model.documentNumber}}));
+        QVERIFY(!controller.editable());
+    }
+
+    void refusedBeforeAnyRequest()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile large(dir.filePath("grande.pdf"));
+        QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(SupplierImport::maximumFileSize + 1));
+        large.close();
+        SupplierImportController controller(_service, session);
+        _chooser->enqueue(large.fileName());
+        QVERIFY(TestSupport::run(controller.pick()).ok());
+        QCOMPARE(controller.error().value_or(QString()), QStringLiteral("Escolha um ficheiro não vazio até 25 MB."));
+        // A cancelled choice says nothing and clears nothing else.
+        _chooser->enqueue(std::nullopt);
+        QVERIFY(TestSupport::run(controller.pick()).ok());
+        QVERIFY2(!controller.error(), qPrintable(controller.error().value_or(QString())));
+        QVERIFY(_backend->requests().isEmpty());
+        QVERIFY(controller.model().analysis.isEmpty());
+    }
+
+    void unreadableFileKeepsWhatWasShown()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile other(dir.filePath("outro.xml"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write("<encomenda/>");
+        other.close();
+        SupplierImportController controller(_service, session);
+        _chooser->enqueue(other.fileName());
+        QVERIFY(TestSupport::run(controller.pick()).ok());
+        QCOMPARE(controller.error().value_or(QString()), QStringLiteral("O conversor não devolveu dados."));
+        QCOMPARE(controller.model().fileName, QStringLiteral("outro.xml"));
+        QVERIFY(controller.lookup("Warehouse").isEmpty());
+        QVERIFY(!controller.busy());
+    }
+
+    void listEntries()
+    {
+        const RowList rows{Row{{"Serie", "A"}, {"Descricao", "Primeira"}}, Row{{"Codigo", "B"}},
+                           Row{{"Serie", ""}, {"Descricao", "Sem código"}}, Row{{"serie", "A"}, {"Nome", "Última"}}};
+        const auto entries = SupplierImportController::entries(rows, {"Serie", "Codigo"}, {"Descricao", "Nome"});
+        QCOMPARE(entries, (QList<std::pair<QString, QString>>{{"A", "Última"}, {"B", ""}}));
+    }
+
+    // The review drawn from the model: the sample's 12 lines, the lists with
+    // their choices, then the validation line once imported.
+    void dialogReview()
+    {
+        SupplierImportDialog dialog(_service, session, {});
+        dialog.resize(1200, 900);
+        dialog.show();
+        _chooser->enqueue(_sample("fatura_bebidas_atlantico.xml"));
+        dialog.findChild<QPushButton *>("supplier-import-pick")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QPushButton *>("supplier-import-commit"), 20000);
+        QTRY_VERIFY(!dialog.controller()->busy());
+        QVERIFY(dialog.findChild<QWidget *>("supplier-import-line-12"));
+        QVERIFY(!dialog.findChild<QWidget *>("supplier-import-line-13"));
+        QCOMPARE(dialog.findChild<QLabel *>("supplier-import-number")->text(),
+                 QStringLiteral("FT A/2026/1187 · 2026-12-10"));
+        QCOMPARE(dialog.findChild<QLabel *>("supplier-import-total")->text(), QStringLiteral("Total: 538.74 EUR"));
+        QCOMPARE(dialog.findChildren<QPushButton *>("supplier-import-article").last()->text(),
+                 QStringLiteral("Escolher artigo interno"));
+
+        dialog.controller()->model().seriesCode = "2026";
+        QVERIFY(TestSupport::run(dialog.controller()->chooseReference(11, "BEB12")).ok());
+        dialog.findChild<QPushButton *>("supplier-import-commit")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel *>("supplier-import-validated"), 20000);
+        QCOMPARE(dialog.findChild<QLabel *>("supplier-import-validated")->text(),
+                 QStringLiteral("Importação validada: SIM"));
+        QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-adjust"));
+        QVERIFY(!dialog.findChild<QLabel *>("supplier-import-partial"));
+        QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-pick")->isEnabled());
+        QTRY_VERIFY(!dialog.controller()->busy());
+        dialog.findChild<QPushButton *>("supplier-import-open")->click();
+        QCOMPARE(dialog.result().value_or(Row()).value(u"Documento"), QStringLiteral("5001"));
+    }
+
+    // The dialog closes with the created document only, and not while a
+    // step runs.
+    void dialogCloses()
+    {
+        SupplierImportDialog dialog(_service, session, {});
+        dialog.reject();
+        QVERIFY(!dialog.result());
+        QCOMPARE(dialog.findChild<QPushButton *>("supplier-import-pick")->isEnabled(), true);
+        QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-commit"));
+
+        SupplierImportDialog created(_service, session, {});
+        created.controller()->model().documentNumber = "5001";
+        created.controller()->model().createAttempted = true;
+        created.reject();
+        QCOMPARE(created.result().value_or(Row()), (Row{{"Documento", "5001"}}));
+    }
+};
+
+QTEST_MAIN(TestSupplierImportController)
+#include "tst_supplier_import_controller.moc"
