@@ -1,6 +1,7 @@
 #include "widgets/safe_text_browser.h"
 
 #include "platform/url_opener.h"
+#include "services/server_images.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
@@ -54,11 +55,36 @@ void SafeTextBrowser::setAnswer(const QString &html)
     setHtml(cleaned);
 }
 
+void SafeTextBrowser::setServerHtml(const QString &html, const QUrl &server, const QSize &imageBox)
+{
+    _serverHtml = html;
+    document()->setBaseUrl(server);
+    setAnswer(html);
+    const QList<QUrl> addresses = ServerImages::addresses(html, server);
+    if (!addresses.isEmpty())
+        TaskStarter::start(this, _showServerImages(html, addresses, imageBox));
+}
+
+QCoro::Task<> SafeTextBrowser::_showServerImages(QString html, QList<QUrl> addresses, QSize imageBox)
+{
+    QPointer<SafeTextBrowser> self(this);
+    const QHash<QUrl, QImage> images = co_await ServerImages::fetch(std::move(addresses));
+    // Dropped when the page went or shows other HTML by now.
+    if (!self || _serverHtml != html)
+        co_return;
+    for (auto it = images.begin(); it != images.end(); ++it)
+        document()->addResource(QTextDocument::ImageResource, it.key(), ServerImages::fitted(it.value(), imageBox));
+    setAnswer(html);
+    Q_EMIT serverImagesShown();
+}
+
 QVariant SafeTextBrowser::loadResource(int type, const QUrl &name)
 {
     Q_UNUSED(type);
     Q_EMIT resourceRefused(name);
-    return {};
+    // Empty data, not an empty value: given nothing, the document would read
+    // file: and data: addresses itself.
+    return QVariant(QByteArray());
 }
 
 void SafeTextBrowser::follow(const QUrl &url)

@@ -4,7 +4,10 @@
 #include "widgets/dialogs.h"
 #include "widgets/safe_text_browser.h"
 
+#include <QImage>
+#include <QPixmap>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestSafeTextBrowser : public QObject {
@@ -41,10 +44,36 @@ private Q_SLOTS:
         QVERIFY(browser.toPlainText().contains("Vendas ok"));
         QVERIFY(!browser.toPlainText().contains("alert"));
         QVERIFY(!browser.toPlainText().contains("display"));
-        QVERIFY(!browser.loadResource(QTextDocument::ImageResource, QUrl("https://exemplo.test/pixel.png")).isValid());
-        QVERIFY(!browser.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).isValid());
+        QVERIFY(browser.loadResource(QTextDocument::ImageResource, QUrl("https://exemplo.test/pixel.png"))
+                    .toByteArray()
+                    .isEmpty());
+        QVERIFY(browser.loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname")).toByteArray().isEmpty());
         QVERIFY(refused.size() >= 2);
         QVERIFY(browser.textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+
+    // The document itself must not fall back to reading a local file or an
+    // inline image when the browser refuses one.
+    void noImageFromDiskOrInline()
+    {
+        QTemporaryDir folder;
+        QImage red(33, 17, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString path = folder.filePath("red.png");
+        QVERIFY(red.save(path));
+        const QUrl local = QUrl::fromLocalFile(path);
+        const QUrl inline_("data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+        SafeTextBrowser browser;
+        browser.setAnswer("<img src=\"" + local.toString() + "\"><img src=\"" + inline_.toString() + "\">");
+        browser.resize(300, 200);
+        browser.show();
+        browser.document()->adjustSize();
+        for (const QUrl &url : {local, inline_}) {
+            const QVariant shown = browser.document()->resource(QTextDocument::ImageResource, url);
+            QVERIFY2(shown.value<QPixmap>().width() != 33 && shown.value<QPixmap>().width() != 1
+                         && shown.value<QImage>().width() != 33 && shown.value<QImage>().width() != 1,
+                     qPrintable(url.toString().left(40)));
+        }
     }
 
     void linksAskFirstAndOnlyHttps_data()

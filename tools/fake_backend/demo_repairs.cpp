@@ -2,8 +2,11 @@
 
 #include "fake_backend.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <memory>
@@ -20,6 +23,7 @@ struct Repair {
     RowList documents;
     RowList history;
     RowList files;
+    QString contractPath; // a signed contract served by this back end
 };
 
 struct Workshop {
@@ -375,7 +379,8 @@ Row _order(const Repair &repair)
         order.insert(QStringLiteral("Fechado"), r.value(u"Estado") == u"E" ? "true" : "false");
     if (r.value(u"Empresa_Reparacao") == u"3") {
         order.insert(QStringLiteral("CabecalhoEmpresa"),
-                     QStringLiteral("<p><b>Ombrel Coimbra</b><br>Rua Ferreira Borges 55&nbsp;&middot;&nbsp;3000-180 "
+                     QStringLiteral("<p><img src=\"imagens/ombrel-coimbra.png\"><br><b>Ombrel Coimbra</b><br>Rua "
+                                    "Ferreira Borges 55&nbsp;&middot;&nbsp;3000-180 "
                                     "Coimbra<br>Tel. 239 000 111 &amp; assistencia@ombrel.example</p>"));
         order.insert(QStringLiteral("RodapeEmpresa"),
                      QStringLiteral("<span>Ombrel Coimbra, Lda. &middot; NIF 509111222</span>"));
@@ -618,6 +623,61 @@ QByteArray _documentPdf(const Workshop &shop, const QString &document)
         }
     }
     return _pdf({QStringLiteral("Documento desconhecido.")});
+}
+
+// The Coimbra shop's logo for its order header, drawn here: a teal plate
+// with a white gear-like ring and bar. Shapes only, so no fonts are needed.
+QByteArray _logoPng()
+{
+    QImage image(360, 96, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x00, 0x6b, 0x79));
+    painter.drawRoundedRect(QRectF(0, 0, 360, 96), 18, 18);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QPointF(56, 48), 30, 30);
+    painter.setBrush(QColor(0x00, 0x6b, 0x79));
+    painter.drawEllipse(QPointF(56, 48), 14, 14);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(104, 30, 220, 14), 7, 7);
+    painter.drawRoundedRect(QRectF(104, 54, 150, 12), 6, 6);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The delivery receipt's row for a repair, as the server prepares it.
+Row _receipt(const Repair &repair)
+{
+    const Row &r = repair.record;
+    const Customer *customer = _customer(r.value(u"Entidade"));
+    const QString company = _label(_network, r.value(u"Empresa_Reparacao", QStringLiteral("1")));
+    const QDate start = QDate::fromString(r.value(u"Data_Inicio").left(10), Qt::ISODate);
+    const QDate due = QDate::fromString(r.value(u"Data_Fim").left(10), Qt::ISODate);
+    return Row{{"Empresa", company},
+               {"Cabecalho", QStringLiteral("Assistência técnica<br/>Rua Augusta 200,&nbsp;1100-053 "
+                                            "Lisboa<br>Tel. 213 000 111 &amp; oficina@ombrel.pt")},
+               {"Contribuinte_Empresa", "509000111"},
+               {"Reparacao", r.value(u"Reparacao")},
+               {"Data_Inicio", start.toString(QStringLiteral("dd/MM/yyyy"))},
+               {"Nome", r.value(u"Nome")},
+               {"Morada", customer ? QString::fromUtf8(customer->address) : QString()},
+               {"Contribuinte", customer ? QString::fromUtf8(customer->nif) : QString()},
+               {"Atendente", "Ana Sousa"},
+               {"Descricao_Reparacao", ""},
+               {"Descricao", r.value(u"Descricao")},
+               {"Data_Fim", due.toString(QStringLiteral("dd/MM/yyyy"))},
+               {"Marca", r.value(u"Marca")},
+               {"Modelo", r.value(u"Modelo")},
+               {"Serie", r.value(u"Serie")},
+               {"Condicao_Equipamento", r.value(u"Descricao_Condicao_Equipamento")},
+               {"Deixou", r.value(u"Deixou")},
+               {"Observacoes", r.value(u"Observacoes")}};
 }
 
 RowList *_lineList(Repair &repair, const QString &reference)
@@ -899,8 +959,40 @@ void installDemoRepairs(FakeBackend &backend, QDate today)
         _event(*r, QStringLiteral("E-mail enviado para ") + f.value(u"Endereco"));
         return _rows({});
     });
-    _handle(shop, server, "File.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows(r->files) : _notFound();
+    _handle(shop, server, "File.Query", [server](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        if (!r)
+            return _notFound();
+        RowList files = r->files;
+        if (!r->contractPath.isEmpty())
+            files.prepend(Row{{"Nome_Ficheiro", "CONTRATO_" + r->record.value(u"Reparacao") + ".pdf"},
+                              {"NOME", "Contrato de reparação assinado"},
+                              {"Data", r->record.value(u"Data_Inicio")},
+                              {"HL", QStringLiteral("https://127.0.0.1:%1%2").arg(server->port()).arg(r->contractPath)}});
+        return _rows(files);
+    });
+    _handle(shop, server, "Repair.Receipt.Read", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows({_receipt(*r)}) : _rows({});
+    });
+    server->setGetResponder(QStringLiteral("/imagens/ombrel-coimbra.png"), [](const FakeBackend::Request &) {
+        FakeBackend::Reply reply = FakeBackend::ok(_logoPng());
+        reply.contentType = "image/png";
+        return reply;
+    });
+    // Maria Fernandes signed a repair contract for her first repair.
+    Repair &signedRepair = shop->repairs.first();
+    signedRepair.contractPath = QStringLiteral("/ficheiros-reparacao/%1/contrato.pdf")
+                                    .arg(signedRepair.record.value(u"Reparacao"));
+    const QByteArray contract = _pdf({QStringLiteral("Ombrel Lisboa - Contrato de reparacao"), QString(),
+                                      QStringLiteral("Reparacao n. ") + signedRepair.record.value(u"Reparacao"),
+                                      QStringLiteral("Cliente: ") + signedRepair.record.value(u"Nome"),
+                                      QStringLiteral("Equipamento: ") + signedRepair.record.value(u"Marca") + u' '
+                                          + signedRepair.record.value(u"Modelo"),
+                                      QString(), QStringLiteral("O cliente aceita as condicoes gerais de reparacao."),
+                                      QString(), QStringLiteral("Assinatura: Maria Fernandes")});
+    server->setGetResponder(signedRepair.contractPath, [contract](const FakeBackend::Request &) {
+        FakeBackend::Reply reply = FakeBackend::ok(contract);
+        reply.contentType = "application/pdf";
+        return reply;
     });
     _handle(shop, server, "Repair.File.Upload",
             [server](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {

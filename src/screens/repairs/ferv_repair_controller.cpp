@@ -6,10 +6,12 @@
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/print/document_print.h"
+#include "services/repair/ferv_repair_pdf.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_print_open.h"
+#include "widgets/document_preview/pdf_bytes_preview.h"
 
 #include <QDate>
 #include <QFile>
@@ -672,6 +674,68 @@ void FervRepairController::openFile(const Row &file)
     } catch (...) {
         _fail(std::current_exception());
     }
+}
+
+QCoro::Task<> FervRepairController::report(QString kind)
+{
+    if (kind == u"Entrega") {
+        co_await _showReceipt();
+    } else if (kind == u"Contrato") {
+        co_await _openContract();
+    } else {
+        // The server has no internal sheet: say so, and send nothing.
+        _setMessage(BrevantErrorText::forDisplay(BrevantException(
+            QStringLiteral("A ficha interna do ZOZU está indisponível no servidor."), BrevantException::serviceError)));
+    }
+}
+
+QCoro::Task<> FervRepairController::_showReceipt()
+{
+    QPointer<FervRepairController> self(this);
+    Row fields;
+    fields.insert(QStringLiteral("Entidade"), QStringLiteral("-1"));
+    const std::optional<RowList> rows = co_await _read(QStringLiteral("Repair.Receipt.Read"), std::move(fields));
+    if (!self || !rows)
+        co_return;
+    QByteArray pdf;
+    try {
+        if (rows->isEmpty())
+            throw BrevantException(QStringLiteral("Reparação não encontrada."), BrevantException::serviceError);
+        pdf = fervRepairReceiptPdf(rows->first());
+    } catch (...) {
+        _fail(std::current_exception());
+        co_return;
+    }
+    if (!_dialogParent)
+        co_return;
+    const QString name = QStringLiteral("Talao-Entrega-") + _context.identifier + QStringLiteral(".pdf");
+    co_await showPdfBytes(_dialogParent, pdf, name, FervText::tr(QStringLiteral("Talão Entrega")));
+}
+
+QCoro::Task<> FervRepairController::_openContract()
+{
+    QPointer<FervRepairController> self(this);
+    const std::optional<RowList> rows = co_await _read(QStringLiteral("File.Query"), {});
+    if (!self || !rows)
+        co_return;
+    const std::optional<Row> contract = contractFile(*rows);
+    if (!contract) {
+        _setMessage(BrevantErrorText::forDisplay(BrevantException(
+            QStringLiteral("Não foi encontrado contrato para esta reparação."), BrevantException::serviceError)));
+        co_return;
+    }
+    openFile(*contract);
+}
+
+std::optional<Row> FervRepairController::contractFile(const RowList &files)
+{
+    for (const Row &file : files) {
+        for (const char16_t *name : {u"NOME", u"Nome", u"Descricao", u"Nome_Ficheiro"}) {
+            if (file.value(QStringView(name)).toLower().contains(u"contrato"))
+                return file;
+        }
+    }
+    return std::nullopt;
 }
 
 void FervRepairController::close()

@@ -104,6 +104,11 @@ public:
     void setChosenFile(ChosenFile file);
     QCoro::Task<> attachFile();
     void openFile(const Row &file);
+    // The repair's papers: "Interno" (not offered by the server), "Entrega"
+    // (the receipt, shown in the viewer) or "Contrato" (the contract file,
+    // opened in the browser). A failure lands on the message line; the busy
+    // flag stays down.
+    QCoro::Task<> report(QString kind);
 
     // The page goes: replies still on their way are dropped.
     void close();
@@ -115,6 +120,8 @@ public:
     static QCoro::Task<RowList> searchCustomers(RepairContext context, QString text);
     // The address of a repair file: https only, with a host and no user.
     static std::optional<QUrl> fileAddress(const Row &file);
+    // The first file whose name or description holds "contrato", in any case.
+    static std::optional<Row> contractFile(const RowList &files);
 
 Q_SIGNALS:
     void changed();
@@ -143,6 +150,8 @@ private:
         QString question;
     };
     QCoro::Task<> _moveRepair(Move move);
+    QCoro::Task<> _showReceipt();
+    QCoro::Task<> _openContract();
 
     RepairContext _context;
     Row _record;

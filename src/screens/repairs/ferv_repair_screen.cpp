@@ -647,6 +647,16 @@ QWidget *FervRepairScreen::_commands()
     QPushButton *cancel = _button(QStringLiteral("Cancelar"), [this] { _close(); });
     cancel->setObjectName(QStringLiteral("ferv-cancel"));
     layout->addWidget(cancel);
+    if (!_controller->isNew()) {
+        const std::pair<const char *, const char *> papers[] = {
+            {"Interno", "Interno"}, {"Talão Entrega", "Entrega"}, {"Contrato", "Contrato"}};
+        for (const auto &[label, kind] : papers) {
+            const QString report = QString::fromLatin1(kind);
+            QPushButton *button = _button(QString::fromUtf8(label), [this, report] { _run(_controller->report(report)); });
+            button->setObjectName(QStringLiteral("ferv-report-") + report.toLower());
+            layout->addWidget(button);
+        }
+    }
     layout->addStretch();
     return commands;
 }
@@ -878,8 +888,11 @@ QWidget *FervRepairScreen::_history()
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     QGroupBox *events = _box(QStringLiteral("Histórico de Eventos"));
-    (new QVBoxLayout(events))
-        ->addWidget(_grid(_controller->rows(FervRepairController::history),
+    auto *eventColumn = new QVBoxLayout(events);
+    QPushButton *sheet = _button(QStringLiteral("Ficha"), [this] { _run(_controller->report(QStringLiteral("Interno"))); });
+    sheet->setObjectName(QStringLiteral("ferv-report-sheet"));
+    eventColumn->addWidget(sheet, 0, Qt::AlignLeft);
+    eventColumn->addWidget(_grid(_controller->rows(FervRepairController::history),
                           {{"Estado", {"Estado_Descricao", "Estado"}}, {"Evento", {"Evento"}}, {"Data", {"Data"}}}));
     column->addWidget(events);
 

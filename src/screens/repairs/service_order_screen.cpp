@@ -2,6 +2,7 @@
 
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_pattern.h"
+#include "services/brevant_service.h"
 #include "services/repair/service_order_pdf.h"
 #include "services/repair/service_order_rules.h"
 #include "support/task_starter.h"
@@ -655,6 +656,12 @@ void ServiceOrderScreen::_refresh()
     _refreshing = false;
 }
 
+QUrl ServiceOrderScreen::_serverAddress() const
+{
+    const std::shared_ptr<BrevantService> &service = _controller->service();
+    return service ? QUrl(service->api()) : QUrl();
+}
+
 void ServiceOrderScreen::_refreshHtml()
 {
     // The header and footer come with the order, else with the sign-in.
@@ -678,14 +685,14 @@ void ServiceOrderScreen::_refreshHtml()
     _headerFallback->setVisible(blank);
     _headerFallback->setText(_controller->session().descricao);
     if (!blank && _header->property("shown").toString() != header) {
-        _header->setAnswer(header);
+        _header->setServerHtml(header, _serverAddress(), QSize(260, 70));
         _header->setProperty("shown", header);
     }
     const QString footer = QStringLiteral("<div style=\"text-align:center\">")
         + company(QStringLiteral("RodapeEmpresa"), {u"RodapeEmpresa", u"Rodape", u"Empresa_Rodape"})
         + QStringLiteral("</div>");
     if (_footer->property("shown").toString() != footer) {
-        _footer->setAnswer(footer);
+        _footer->setServerHtml(footer, _serverAddress(), QSize(260, 22));
         _footer->setProperty("shown", footer);
     }
 }

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QPointer>
+#include <QUrl>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -73,6 +74,9 @@ private:
     void _refresh();
     void _refreshField(const QString &key, Field &field);
     void _refreshHtml();
+    // The back-office server's address: the only place the header's and
+    // footer's images come from.
+    QUrl _serverAddress() const;
     QCoro::Task<> _pickDate(QString key);
 
     ServiceOrderController *_controller = nullptr;

@@ -6,6 +6,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_pdf_view.h"
+#include "widgets/document_preview/pdf_printer.h"
 
 #include <QDialog>
 #include <QFile>
@@ -36,6 +37,19 @@ QCoro::Task<> _saveCopy(QPointer<QLabel> status, QByteArray pdf, QString name)
                                 : FervText::tr(QStringLiteral("Não foi possível guardar o PDF.")));
 }
 
+QCoro::Task<> _print(QPointer<QWidget> owner, QPointer<QLabel> status, QByteArray pdf, QString name)
+{
+    if (status)
+        status->clear();
+    const std::shared_ptr<PdfPrinter> printer = PdfPrinter::instance();
+    const PdfPrinter::Outcome outcome = co_await printer->print(owner, pdf, name);
+    if (!status || outcome == PdfPrinter::Outcome::cancelled)
+        co_return;
+    status->setText(outcome == PdfPrinter::Outcome::printed
+                        ? FervText::tr(QStringLiteral("Enviado para a impressora."))
+                        : FervText::tr(QStringLiteral("Não foi possível imprimir.")));
+}
+
 } // namespace
 
 void setPdfBytesHandler(PdfBytesHandler handler)
@@ -43,14 +57,15 @@ void setPdfBytesHandler(PdfBytesHandler handler)
     _handler() = std::move(handler);
 }
 
-QCoro::Task<> showPdfBytes(QWidget *context, QByteArray pdf, QString name)
+QCoro::Task<> showPdfBytes(QWidget *context, QByteArray pdf, QString name, QString title)
 {
     if (const PdfBytesHandler handler = _handler()) {
         co_await handler(context, std::move(pdf), std::move(name));
         co_return;
     }
     QPointer<QDialog> dialog = new QDialog(context);
-    dialog->setWindowTitle(name);
+    dialog->setObjectName(QStringLiteral("pdf-bytes-preview"));
+    dialog->setWindowTitle(title.isEmpty() ? name : title);
     dialog->resize(720, 900);
     auto *layout = new QVBoxLayout(dialog);
     auto *view = new DocumentPdfView(QUrl(), dialog);
@@ -60,14 +75,22 @@ QCoro::Task<> showPdfBytes(QWidget *context, QByteArray pdf, QString name)
     status->setTextFormat(Qt::PlainText);
     auto *row = new QHBoxLayout;
     row->addWidget(status, 1);
+    status->setObjectName(QStringLiteral("pdf-bytes-status"));
+    auto *print = bvButton(QStringLiteral("Imprimir"), {}, true, dialog);
+    print->setObjectName(QStringLiteral("pdf-bytes-print"));
     auto *save = bvButton(QStringLiteral("Guardar PDF"), {}, true, dialog);
+    save->setObjectName(QStringLiteral("pdf-bytes-save"));
     QPointer<QLabel> statusLine = status;
     QDialog *owner = dialog.data();
+    QObject::connect(print, &QPushButton::clicked, dialog, [owner, statusLine, pdf, name] {
+        TaskStarter::start(owner, _print(owner, statusLine, pdf, name));
+    });
     QObject::connect(save, &QPushButton::clicked, dialog, [owner, statusLine, pdf, name] {
         TaskStarter::start(owner, _saveCopy(statusLine, pdf, name));
     });
     auto *close = bvButton(QStringLiteral("Fechar"), {}, false, dialog);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    row->addWidget(print);
     row->addWidget(save);
     row->addWidget(close);
     layout->addLayout(row);

@@ -8,6 +8,9 @@
 #include "screens/repairs/ferv_repair_controller.h"
 #include "services/brevant_service.h"
 #include "widgets/dialogs.h"
+#include "widgets/document_preview/pdf_bytes_preview.h"
+
+#include <QWidget>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -454,6 +457,89 @@ private Q_SLOTS:
             QCOMPARE(opener->opened, QList<QUrl>{QUrl(opened)});
             QVERIFY(!editor->message());
         }
+    }
+
+    // The editor's papers: what each sends, what opens and what the message
+    // line says; none raises the busy flag.
+    void reportCommands_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("operation"); // the one request sent, or none
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("opened"); // the contract's address
+        QTest::addColumn<bool>("shown"); // the receipt reached the viewer
+        QTest::addColumn<QString>("message");
+        const Row receipt{{"Empresa", "Ombrel Lisboa"}, {"Reparacao", "41"}, {"Nome", "Maria Fernandes"}};
+        const Row photo{{"Nome_Ficheiro", "foto.jpg"}, {"NOME", "Ecrã"}, {"HL", "https://f.example.pt/foto.jpg"}};
+        QTest::newRow("internal sheet") << "Interno" << "" << _rows({}) << "" << false
+                                        << "A ficha interna do ZOZU está indisponível no servidor.";
+        QTest::newRow("receipt") << "Entrega" << "Repair.Receipt.Read" << _rows({receipt}) << "" << true << "";
+        QTest::newRow("receipt without row") << "Entrega" << "Repair.Receipt.Read" << _rows({}) << "" << false
+                                             << "Reparação não encontrada.";
+        QTest::newRow("receipt refused") << "Entrega" << "Repair.Receipt.Read"
+                                         << _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Sem acesso."}}}) << "" << false
+                                         << "Sem acesso.";
+        QTest::newRow("contract in capitals")
+            << "Contrato" << "File.Query"
+            << _rows({photo, Row{{"Nome_Ficheiro", "CONTRATO_41.pdf"}, {"HL", "f.example.pt/c.pdf"}},
+                      Row{{"Descricao", "contrato antigo"}, {"HL", "https://f.example.pt/old.pdf"}}})
+            << "https://f.example.pt/c.pdf" << false << "";
+        QTest::newRow("contract by description")
+            << "Contrato" << "File.Query"
+            << _rows({photo, Row{{"Descricao", "Contrato assinado"}, {"Url", "https://f.example.pt/d.pdf"}}})
+            << "https://f.example.pt/d.pdf" << false << "";
+        QTest::newRow("no contract") << "Contrato" << "File.Query" << _rows({photo}) << "" << false
+                                     << "Não foi encontrado contrato para esta reparação.";
+        QTest::newRow("contract over http")
+            << "Contrato" << "File.Query"
+            << _rows({Row{{"Nome_Ficheiro", "contrato.pdf"}, {"HL", "http://f.example.pt/c.pdf"}}}) << "" << false
+            << "O servidor não devolveu o ficheiro.";
+    }
+    void reportCommands()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, operation);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, opened);
+        QFETCH(bool, shown);
+        QFETCH(QString, message);
+        if (!operation.isEmpty())
+            _backend->setReply("FERV/" + operation, reply);
+        auto opener = std::make_shared<RecordingUrlOpener>();
+        UrlOpener::setInstance(opener);
+        struct Shown {
+            QByteArray pdf;
+            QString name;
+        };
+        auto seen = std::make_shared<QList<Shown>>();
+        setPdfBytesHandler([seen](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<> {
+            seen->append({std::move(pdf), std::move(name)});
+            co_return;
+        });
+        QWidget parent;
+        auto editor = _make("41");
+        editor->setDialogParent(&parent);
+        bool busy = false;
+        connect(editor.get(), &FervRepairController::changed, this, [&] { busy = busy || editor->busy(); });
+        TestSupport::run(editor->report(kind));
+        setPdfBytesHandler({});
+        UrlOpener::setInstance(nullptr);
+
+        const qsizetype sent = _backend->requests().size();
+        QCOMPARE(sent, operation.isEmpty() ? 0 : 1);
+        if (!operation.isEmpty()) {
+            QCOMPARE(_sent(operation).value(u"Reparacao"), "41");
+            if (kind == u"Entrega")
+                QCOMPARE(_sent(operation).value(u"Entidade"), "-1");
+        }
+        QCOMPARE(opener->opened, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)});
+        QCOMPARE(seen->size(), shown ? 1 : 0);
+        if (shown) {
+            QVERIFY(seen->first().pdf.startsWith("%PDF"));
+            QCOMPARE(seen->first().name, "Talao-Entrega-41.pdf");
+        }
+        QCOMPARE(editor->message().value_or(QString()), message);
+        QVERIFY(!busy && !editor->busy());
     }
 
     void customerSearchText_data()

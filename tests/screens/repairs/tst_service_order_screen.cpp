@@ -9,12 +9,16 @@
 #include "services/brevant_service.h"
 #include "services/repair/service_order_pdf.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
+#include "widgets/safe_text_browser.h"
 
+#include <QBuffer>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 using TestSupport::run;
 
@@ -155,6 +159,52 @@ private Q_SLOTS:
                 drawn = inner.pixelColor(x, y) != Qt::white;
         }
         QVERIFY(drawn);
+    }
+
+    // The header's and footer's images come from the back-office server
+    // only: a relative one is read against its address and shown scaled
+    // down; one elsewhere is never asked for.
+    void companyImagesOnlyFromTheServer()
+    {
+        QImage logo(520, 140, QImage::Format_ARGB32);
+        logo.fill(Qt::darkCyan);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "PNG");
+        _backend->setGetReply("/img/logo.png", FakeBackend::ok(png));
+        _backend->setGetReply("/img/selo.png", FakeBackend::ok(png));
+        const QString outside = QStringLiteral("https://localhost:%1/img/logo.png").arg(_backend->port());
+        _backend->setReply(
+            "FERV/Order.Read",
+            _rows({Row{{"Reparacao", "41"},
+                       {"Fechado", "0"},
+                       {"CabecalhoEmpresa", "<p><img src=\"img/logo.png\"><img src=\"" + outside + "\">Loja</p>"},
+                       {"RodapeEmpresa", "<img src=\"/img/selo.png\"> NIF 509000111"}}}));
+        ServiceOrderScreen screen(_service, _session, "41", "", true, {});
+        auto *header = screen.findChild<SafeTextBrowser *>("os-header");
+        auto *footer = screen.findChild<SafeTextBrowser *>("os-footer");
+        QSignalSpy headerShown(header, &SafeTextBrowser::serverImagesShown);
+        QSignalSpy footerShown(footer, &SafeTextBrowser::serverImagesShown);
+        screen.resize(1000, 900);
+        screen.show();
+        screen.start();
+        QTRY_VERIFY(headerShown.size() == 1 && footerShown.size() == 1);
+
+        QStringList asked;
+        for (const FakeBackend::Request &request : _backend->getRequests())
+            asked.append(QString::fromUtf8(request.path));
+        asked.sort();
+        QCOMPARE(asked, (QStringList{"/img/logo.png", "/img/selo.png"}));
+        const QUrl server = _backend->url();
+        const QImage shown = header->document()
+                                 ->resource(QTextDocument::ImageResource, server.resolved(QUrl("img/logo.png")))
+                                 .value<QImage>();
+        QCOMPARE(shown.size(), QSize(260, 70));
+        const QImage seal = footer->document()
+                                ->resource(QTextDocument::ImageResource, server.resolved(QUrl("/img/selo.png")))
+                                .value<QImage>();
+        QCOMPARE(seal.height(), 22);
     }
 
     // A tall sheet is made smaller, still one page; a wide one fills the width.

@@ -7,6 +7,7 @@
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
+#include "platform/url_opener.h"
 #include "screens/repairs/ferv_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/repairs/ferv_repair_controller.h"
@@ -17,13 +18,18 @@
 #include "services/brevant_service.h"
 #include "services/print/document_print.h"
 #include "services/repair/repair_list.h"
+#include "widgets/document_preview/pdf_bytes_preview.h"
 #include "widgets/page_stack.h"
+#include "widgets/safe_text_browser.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -270,9 +276,64 @@ private Q_SLOTS:
         QCOMPARE(order->controller()->repair(), "1022");
         QCOMPARE(order->controller()->ownerCompany(), "3");
         QCOMPARE(order->controller()->field("NIF"), "234567890");
+        // The Coimbra header's logo comes from the demo back end itself.
+        auto *header = order->findChild<SafeTextBrowser *>("os-header");
+        const QUrl logo = _backend.url().resolved(QUrl("imagens/ombrel-coimbra.png"));
+        QTRY_COMPARE(header->document()->resource(QTextDocument::ImageResource, logo).value<QImage>().width(), 260);
         QVERIFY(!order->findChild<QPushButton *>("os-search")->isVisible());
         order->findChild<QPushButton *>("os-back")->click();
         QTRY_COMPARE(stack.top(), editor);
+    }
+
+    // Maria Fernandes' first repair: "Talão Entrega" shows the receipt of
+    // the demo's row, "Contrato" opens her signed contract, which the demo
+    // serves as a PDF.
+    void receiptAndContract()
+    {
+        struct Shown {
+            QByteArray pdf;
+            QString name;
+        };
+        auto shown = std::make_shared<QList<Shown>>();
+        setPdfBytesHandler([shown](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<> {
+            shown->append({std::move(pdf), std::move(name)});
+            co_return;
+        });
+        auto opener = std::make_shared<RecordingUrlOpener>();
+        UrlOpener::setInstance(opener);
+        PageStack stack;
+        stack.resize(1300, 1000);
+        stack.setRoot(new QWidget);
+        stack.show();
+        auto *editor = new FervRepairScreen(RepairContext{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
+        editor->start();
+        auto closed = stack.push(editor);
+        QTRY_VERIFY(!editor->controller()->loading());
+        editor->findChild<QPushButton *>("ferv-report-entrega")->click();
+        QTRY_COMPARE(shown->size(), 1);
+        QCOMPARE(shown->first().name, "Talao-Entrega-1001.pdf");
+        QTemporaryDir folder;
+        QFile file(folder.filePath("talao.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(shown->first().pdf);
+        file.close();
+        QProcess text;
+        text.start("pdftotext", {"-raw", "-enc", "UTF-8", file.fileName(), "-"});
+        QVERIFY(text.waitForFinished(30000));
+        const QString receipt = QString::fromUtf8(text.readAllStandardOutput());
+        for (const char *expected : {"Ombrel Lisboa", "Maria Fernandes", "Ecrã partido após queda", "*** Ana Sousa ***",
+                                     "Tel. 213 000 111 & oficina@ombrel.pt"})
+            QVERIFY2(receipt.contains(QString::fromUtf8(expected)), expected);
+
+        editor->findChild<QPushButton *>("ferv-report-contrato")->click();
+        QTRY_COMPARE(opener->opened.size(), 1);
+        const QUrl contract = opener->opened.first();
+        QCOMPARE(contract.scheme(), "https");
+        const auto pdf = TestSupport::run(loadDocumentPdf(contract));
+        QVERIFY(pdf.ok() && pdf.value->startsWith("%PDF"));
+        QVERIFY2(!editor->controller()->message(), qPrintable(editor->controller()->message().value_or(QString())));
+        setPdfBytesHandler({});
+        UrlOpener::setInstance(nullptr);
     }
 };
 
