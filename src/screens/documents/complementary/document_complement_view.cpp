@@ -98,7 +98,10 @@ DocumentComplementView::DocumentComplementView(DocumentEditorController *editor,
         auto *tab = new QPushButton(labels[i]);
         tab->setObjectName(QStringLiteral("document-complement-tab-%1").arg(number));
         tab->setCheckable(true);
-        tab->setStyleSheet(BvLook::buttonSheet(true));
+        tab->setStyleSheet(BvLook::buttonSheet(true)
+                           + QStringLiteral("QPushButton:checked { background: %1; color: %2; }")
+                                 .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark)));
+        tab->setMinimumHeight(32);
         connect(tab, &QPushButton::clicked, this, [this, number] { Q_EMIT sectionChosen(number); });
         tabRow->addWidget(tab);
         _tabs.insert(number, tab);
@@ -129,6 +132,12 @@ void DocumentComplementView::showSection(int section)
         return;
     _section = section;
     _pages->setCurrentIndex(_pageOf.value(section));
+    // Only the open panel counts for the height, so the loading and delivery
+    // panel follows it closely.
+    for (int i = 0; i < _pages->count(); ++i)
+        _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
+                                         i == _pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    _pages->adjustSize();
     for (auto it = _tabs.cbegin(); it != _tabs.cend(); ++it)
         it.value()->setChecked(it.key() == section);
     _refresh();
