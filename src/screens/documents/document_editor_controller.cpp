@@ -426,15 +426,37 @@ bool DocumentEditorController::validate()
     QList<std::pair<QString, bool>> dates{{QStringLiteral("Data"), _isNew}};
     if (!_isNew)
         dates.append({QStringLiteral("Data_Vencimento"), true});
+    for (const QString &key : std::as_const(_panelDates))
+        dates.append({key, false});
     bool valid = true;
     for (const auto &[key, required] : dates) {
+        _fieldErrors.remove(key);
         if (const auto error = DocumentRules::dateError(field(key), required)) {
+            _fieldErrors.insert(key, *error);
+            valid = false;
+        }
+    }
+    for (const QString &key : std::as_const(_panelTimes)) {
+        _fieldErrors.remove(key);
+        if (const auto error = DocumentRules::timeError(field(key))) {
             _fieldErrors.insert(key, *error);
             valid = false;
         }
     }
     Q_EMIT changed();
     return valid;
+}
+
+void DocumentEditorController::setPanelChecks(QStringList dates, QStringList times)
+{
+    // A panel left behind shows no messages of its own.
+    for (const QString &key : std::as_const(_panelDates) + _panelTimes) {
+        if (!dates.contains(key) && !times.contains(key))
+            _fieldErrors.remove(key);
+    }
+    _panelDates = std::move(dates);
+    _panelTimes = std::move(times);
+    Q_EMIT changed();
 }
 
 QCoro::Task<> DocumentEditorController::save()

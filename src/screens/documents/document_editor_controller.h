@@ -178,6 +178,9 @@ public:
 
     // Validates the header inputs shown; true when they pass.
     bool validate();
+    // The date and time inputs of the open complementary panel, checked
+    // with the header's; none on the main section.
+    void setPanelChecks(QStringList dates, QStringList times);
 
     // A section list read again; a failure stays in sectionErrors until the
     // same read succeeds.
@@ -220,6 +223,8 @@ private:
     Presenters _presenters;
     Row _company;
     QHash<QString, QString> _mapAddresses;
+    QStringList _panelDates;
+    QStringList _panelTimes;
 
     QMap<List, QList<LookupEntry>> _lists;
     bool _lookupsLoading = false;

@@ -441,6 +441,8 @@ void DocumentEditorView::setSection(int section)
         _sections->setCurrentIndex(section == 0 ? 0 : 1);
     if (_complement && section != 0)
         _complement->showSection(section);
+    else if (section == 0)
+        _controller->setPanelChecks({}, {});
     _refresh();
 }
 

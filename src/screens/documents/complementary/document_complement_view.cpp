@@ -124,6 +124,8 @@ DocumentComplementView::DocumentComplementView(DocumentEditorController *editor,
     connect(_editor, &DocumentEditorController::notice, this, [this](const QString &text) { Toast::show(this, text); });
     FervText::build(this, [this] { _retranslate(); });
     showSection(2);
+    // The editor opens on its main section, where no panel is checked.
+    _editor->setPanelChecks({}, {});
 }
 
 void DocumentComplementView::showSection(int section)
@@ -138,6 +140,12 @@ void DocumentComplementView::showSection(int section)
         _pages->widget(i)->setSizePolicy(QSizePolicy::Preferred,
                                          i == _pages->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
     _pages->adjustSize();
+    QStringList dates{QStringLiteral("Data_Carga"), QStringLiteral("Data_Entrega")};
+    if (section == 8)
+        dates << QStringLiteral("Duplicata_Inicio");
+    else if (section == 13)
+        dates << QStringLiteral("Pagamento_Data");
+    _editor->setPanelChecks(dates, {QStringLiteral("Hora_Carga"), QStringLiteral("Hora_Entrega")});
     for (auto it = _tabs.cbegin(); it != _tabs.cend(); ++it)
         it.value()->setChecked(it.key() == section);
     _refresh();

@@ -91,6 +91,36 @@ private Q_SLOTS:
         QCOMPARE(editor->sectionRows("Document.Seal.Query").value_or(seals), RowList());
     }
 
+    void panelDatesAndTimesAreCheckedOnlyWhileShown_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("impossible loading date") << "Data_Carga" << "2024-02-30" << true
+                                                 << "Use uma data válida (aaaa-mm-dd)";
+        QTest::newRow("one-digit hour") << "Hora_Entrega" << "7:05" << true << "Use uma hora válida (hh:mm)";
+        QTest::newRow("seconds pass") << "Hora_Carga" << "23:59:59" << true << "";
+        QTest::newRow("panel not shown") << "Data_Carga" << "2024-02-30" << false << "";
+    }
+
+    void panelDatesAndTimesAreCheckedOnlyWhileShown()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, shown);
+        QFETCH(QString, message);
+        auto editor = _open();
+        if (shown)
+            editor->setPanelChecks({"Data_Carga", "Data_Entrega"}, {"Hora_Carga", "Hora_Entrega"});
+        editor->setField(key, value);
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(editor->fieldError(key).value_or(""), message);
+        QCOMPARE(_sent("Document.Update"), message.isEmpty() ? 1 : 0);
+        // What was typed stays.
+        QCOMPARE(editor->field(key), value);
+    }
+
     void sealSave_data()
     {
         QTest::addColumn<QString>("typed");
