@@ -91,6 +91,20 @@ private Q_SLOTS:
         QCOMPARE(editor->sectionRows("Document.Seal.Query").value_or(seals), RowList());
     }
 
+    void nowWritesBothDatesAndTimesFromOneMoment()
+    {
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        complement.setDeliveryNow(QDateTime(QDate(2024, 5, 1), QTime(23, 57)));
+        for (const char *key : {"Data_Carga", "Data_Entrega"})
+            QCOMPARE(editor->field(key), "2024-05-02");
+        for (const char *key : {"Hora_Carga", "Hora_Entrega"})
+            QCOMPARE(editor->field(key), "00:02");
+        // They travel with the next save.
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_last("Document.Update").value(u"Hora_Entrega"), "00:02");
+    }
+
     void panelDatesAndTimesAreCheckedOnlyWhileShown_data()
     {
         QTest::addColumn<QString>("key");
