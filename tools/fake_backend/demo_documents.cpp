@@ -31,6 +31,10 @@ struct Document {
     Row header;
     RowList lines;
     RowList payments;
+    RowList seals;
+    RowList files;
+    RowList duplicates;
+    RowList imports;
 };
 
 struct State {
@@ -222,6 +226,8 @@ Row _header(const State &state, int number, const QString &type, const Customer 
     Q_UNUSED(state);
 }
 
+void _seedSections(State &state);
+
 void _seed(State &state)
 {
     state.articles = _articles();
@@ -258,6 +264,7 @@ void _seed(State &state)
         _total(draft);
         state.documents.insert(number, draft);
     }
+    _seedSections(state);
 }
 
 Document *_document(State &state, const Request &request)
@@ -302,8 +309,13 @@ FakeBackend::Reply _list(State &state, const Request &request)
 // The header fields a save sends, laid over the document.
 void _write(State &state, Document &document, const Row &fields)
 {
-    static const QStringList kept{"Data_Documento", "Data_Vencimento", "Serie", "Vendedor", "Referencia_Externa",
-                                  "Observacoes", "Morada", "Moeda", "Motivo"};
+    static const QStringList kept{
+        "Data_Documento", "Data_Vencimento", "Serie", "Vendedor", "Referencia_Externa", "Observacoes", "Morada",
+        "Moeda", "Motivo", "Codigo_Morada_Carga", "Data_Carga", "Hora_Carga", "Codigo_Morada_Entrega", "Data_Entrega",
+        "Hora_Entrega", "Armazem_Saida", "Armazem_Entrada", "Modalidade_Frete", "Estado_Expedicao",
+        "Estado_Transportador", "Estado_Viatura", "Expedicao", "Nome_Expeditor", "Chave", "Chave_Relacionada", "Vagao",
+        "Balsa", "Navio", "Peso_Liquido", "Peso_Bruto", "Volumes", "Numeracao_Volumes", "Especie", "Marca", "CODENT",
+        "NATTRA", "Via", "Duplicata_Emissao"};
     for (const QString &key : kept) {
         if (fields.contains(key) && !fields.value(key).trimmed().isEmpty())
             document.header.insert(key, fields.value(key).trimmed());
@@ -399,6 +411,279 @@ Row _listItem(const QString &codeKey, const QString &code, const QString &descri
     return row;
 }
 
+
+// Complementary data: payments, seals, attached files, installment bills and
+// import records kept per document; taxes worked out from the lines.
+
+QString _today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+Row _payment(const QString &method, const QString &value, const QString &account, const QString &deposit,
+             const QString &date)
+{
+    return Row{{"Tipo_Pagamento", method}, {"Valor", value},          {"Banco", account},
+               {"Numero", ""},             {"Numero_Deposito", deposit}, {"Data_Pagamento", date}};
+}
+
+// Bills of `quantity` parts of `cents`, the first due on `start`.
+RowList _bills(int quantity, qint64 cents, const QDate &start, int spacing, int protest)
+{
+    RowList bills;
+    qint64 left = cents;
+    for (int i = 0; i < quantity; ++i) {
+        const qint64 part = i == quantity - 1 ? left : cents / quantity;
+        left -= part;
+        const QDate due = start.addDays(qint64(i) * spacing);
+        bills.append(Row{{"Sequencia", QString::number(i + 1)},
+                         {"Valor", _money(part)},
+                         {"Data_Vencimento", due.toString(QStringLiteral("yyyy-MM-dd"))},
+                         {"Data_Protesto", due.addDays(protest).toString(QStringLiteral("yyyy-MM-dd"))},
+                         {"Dia", QString::number(due.day())},
+                         {"Data", _today()}});
+    }
+    return bills;
+}
+
+void _seedSections(State &state)
+{
+    int n = 0;
+    for (auto it = state.documents.begin(); it != state.documents.end(); ++it, ++n) {
+        Document &document = *it;
+        const Row &header = document.header;
+        const QString date = header.value(u"Data_Documento");
+        const qint64 total = _cents(header.value(u"Valor_Total"));
+        // Document 16, a service invoice, shows every panel: a deposit paid,
+        // a seal, a file, bills, an import record and a withholding.
+        const bool showcase = header.value(u"Documento") == u"16";
+        if (header.value(u"Fechado") == u"1" && total > 0)
+            document.payments.append(_payment(n % 2 ? "MB" : "NU", _money(total), n % 2 ? "CGD" : "", "", date));
+        if (showcase)
+            document.payments.append(_payment("TR", _money(total / 2), "CGD", "TRF-20431", date));
+        if (showcase || header.value(u"Tipo_Documento") == u"GR") {
+            document.seals.append(Row{{"Lacres", QStringLiteral("LC-%1").arg(7100 + n)},
+                                      {"Peso_Liquido", "18,400"},
+                                      {"Peso_Bruto", "19,900"},
+                                      {"Altura", "0,60"},
+                                      {"Comprimento", "1,20"},
+                                      {"Largura", "0,80"},
+                                      {"Data", date},
+                                      {"UserID", "demo"}});
+        }
+        if (showcase || n % 3 == 0) {
+            document.files.append(Row{{"Ficheiro", QString::number(500 + n)},
+                                      {"Nome_Ficheiro", QStringLiteral("encomenda-%1.pdf").arg(header.value(u"Documento"))},
+                                      {"Descricao", "Nota de encomenda do cliente"},
+                                      {"Tipo_Ficheiro", "application/pdf"},
+                                      {"Tamanho_Ficheiro", QString::number(48213 + n * 311)},
+                                      {"Data", date},
+                                      {"UserID", "demo"}});
+        }
+        if (header.value(u"Tipo_Documento") == u"FT" && total > 0) {
+            const QDate start = QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).addDays(30);
+            document.duplicates = _bills(2, total, start, 15, 4);
+        }
+        if (showcase || n % 5 == 2) {
+            document.imports.append(Row{{"DI", QStringLiteral("24PT%1").arg(310000000 + n * 977)},
+                                        {"DI_Data", date},
+                                        {"Data_Desembaraco", date},
+                                        {"Estado_Desembaraco", "Desalfandegado"},
+                                        {"Valor_Aduaneiro", _money(total * 8 / 10)}});
+        }
+    }
+}
+
+RowList _taxes(const Document &document)
+{
+    QMap<QString, std::pair<qint64, qint64>> byRate;
+    qint64 services = 0;
+    for (const Row &line : document.lines) {
+        auto &[net, tax] = byRate[line.value(u"Taxa_IVA", "0")];
+        net += _cents(line.value(u"Valor_Total"));
+        tax += _cents(line.value(u"Valor_Impostos"));
+        if (line.value(u"Servico") == u"1")
+            services += _cents(line.value(u"Valor_Total"));
+    }
+    const auto precise = [](qint64 cents, int rate) {
+        return QString::number(double(cents) * rate / 10000.0, 'f', 4).replace(u'.', u',');
+    };
+    RowList rows;
+    for (auto it = byRate.cbegin(); it != byRate.cend(); ++it) {
+        const int rate = it.key().toInt();
+        rows.append(Row{{"Descricao", QStringLiteral("IVA %1%").arg(rate)},
+                        {"Incidencia", _money(it->first)},
+                        {"Taxa", it.key()},
+                        {"Lei", rate ? "CIVA, art. 18.º" : "CIVA, art. 9.º"},
+                        {"Valor", precise(it->first, rate)},
+                        {"Valor_Arredondado", _money(it->second)},
+                        {"Interno", "0"}});
+    }
+    if (services > 0) {
+        rows.append(Row{{"Descricao", "Retenção na fonte IRS"},
+                        {"Incidencia", _money(services)},
+                        {"Taxa", "25"},
+                        {"Lei", "CIRS, art. 101.º"},
+                        {"Valor", precise(services, 25)},
+                        {"Valor_Arredondado", _money(qRound64(services * 0.25))},
+                        {"Interno", "1"}});
+    }
+    return rows;
+}
+
+// A new open document with another's lines, for the copy commands.
+int _copyDocument(State &state, const Document &source, const Customer &customer)
+{
+    const int number = state.nextDocument++;
+    Document copy;
+    copy.header = _header(state, number, source.header.value(u"Tipo_Documento"), customer, QDate::currentDate());
+    for (Row line : source.lines) {
+        line.insert(QStringLiteral("Numero_Linha_Documento"), QString::number(state.nextLine++));
+        copy.lines.append(line);
+    }
+    _renumber(copy);
+    _total(copy);
+    state.documents.insert(number, copy);
+    return number;
+}
+
+FakeBackend::Reply _command(State &state, const Request &request, const QString &action)
+{
+    Document *document = _document(state, request);
+    if (!document)
+        return _refused(QStringLiteral("Documento inexistente."));
+    const Row fields = _fields(request);
+    const bool open = document->header.value(u"Estado") == u"Aberto";
+    const QString id = document->header.value(u"Documento");
+    if (action == u"Document.Duplicate") {
+        const Customer *customer = _customer(state, document->header.value(u"Entidade"));
+        const int number = _copyDocument(state, *document, customer ? *customer : state.customers.first());
+        return _reply({Row{{"Documento", QString::number(number)}}});
+    }
+    if (action == u"Document.Copy" || action == u"Document.Move") {
+        const Customer *customer = _customer(state, fields.value(u"ComandoEntidadeDestino", "").trimmed());
+        if (!customer)
+            return _refused(QStringLiteral("Entidade de destino desconhecida."));
+        if (action == u"Document.Copy")
+            return _reply({Row{{"Documento", QString::number(_copyDocument(state, *document, *customer))}}});
+        if (!open)
+            return _refused(QStringLiteral("O documento não está aberto."));
+        document->header.insert(QStringLiteral("Entidade"), customer->code);
+        document->header.insert(QStringLiteral("Nome"), customer->name);
+        document->header.insert(QStringLiteral("Contribuinte"), customer->vatNumber);
+        return _reply({Row{{"Documento", id}}});
+    }
+    if (!open)
+        return _refused(QStringLiteral("O documento não está aberto."));
+    if (action == u"Document.Lines.Delete") {
+        document->lines.clear();
+    } else if (action == u"Document.Discount.Save") {
+        const QString percent = fields.value(u"ComandoDesconto", "").trimmed();
+        for (Row &line : document->lines) {
+            line.insert(QStringLiteral("Desconto"), percent.isEmpty() ? QStringLiteral("0") : percent);
+            _price(line);
+        }
+    } else if (action == u"Document.Line.Copy") {
+        const QString type = fields.value(u"ComandoTipoDocumentoCopiar", "").trimmed();
+        const QString series = fields.value(u"ComandoSerieCopiar", "").trimmed();
+        const QString number = fields.value(u"ComandoNumeroCopiar", "").trimmed();
+        const Document *source = nullptr;
+        for (const Document &candidate : std::as_const(state.documents)) {
+            const Row &h = candidate.header;
+            if (h.value(u"Tipo_Documento").compare(type, Qt::CaseInsensitive) == 0 && h.value(u"Serie") == series
+                && h.value(u"Numero") == number)
+                source = &candidate;
+        }
+        if (!source)
+            return _refused(QStringLiteral("Documento de origem inexistente."));
+        // A copy first: the source may be this very document.
+        const RowList copied = source->lines;
+        for (Row line : copied) {
+            line.insert(QStringLiteral("Numero_Linha_Documento"), QString::number(state.nextLine++));
+            document->lines.append(line);
+        }
+    }
+    _renumber(*document);
+    _total(*document);
+    return _reply({Row{{"Documento", id}}});
+}
+
+void _installSections(FakeBackend &backend, const std::shared_ptr<State> &state)
+{
+    const auto list = [state](RowList Document::*store) {
+        return [state, store](const Request &request) {
+            const Document *document = _document(*state, request);
+            return _reply(document ? document->*store : RowList{});
+        };
+    };
+    backend.setResponder(QStringLiteral("Document.Payment.Query"), list(&Document::payments));
+    backend.setResponder(QStringLiteral("Document.Seal.Query"), list(&Document::seals));
+    backend.setResponder(QStringLiteral("Document.File.Query"), list(&Document::files));
+    backend.setResponder(QStringLiteral("Document.Duplicate.Query"), list(&Document::duplicates));
+    backend.setResponder(QStringLiteral("Document.Import.Query"), list(&Document::imports));
+    backend.setResponder(QStringLiteral("Document.Tax.Query"), [state](const Request &request) {
+        const Document *document = _document(*state, request);
+        return _reply(document ? _taxes(*document) : RowList{});
+    });
+    backend.setResponder(QStringLiteral("Document.Payment.Save"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document)
+            return _refused(QStringLiteral("Documento inexistente."));
+        const Row fields = _fields(request);
+        document->payments.append(_payment(fields.value(u"Pagamento_Forma", ""), fields.value(u"Pagamento_Valor", ""),
+                                           fields.value(u"Pagamento_Conta", ""),
+                                           fields.value(u"Pagamento_Numero_Deposito", ""),
+                                           fields.value(u"Pagamento_Data", "")));
+        return _reply({Row{{"Gravado", "1"}, {"Documento", document->header.value(u"Documento")}}});
+    });
+    backend.setResponder(QStringLiteral("Document.Seal.Save"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document)
+            return _refused(QStringLiteral("Documento inexistente."));
+        document->seals.append(Row{{"Lacres", _fields(request).value(u"Lacres", "")}, {"Data", _today()},
+                                   {"UserID", "demo"}});
+        return _reply({});
+    });
+    backend.setResponder(QStringLiteral("Document.File.Save"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document)
+            return _refused(QStringLiteral("Documento inexistente."));
+        const Row fields = _fields(request);
+        const QString id = QString::number(900 + document->files.size());
+        document->files.append(Row{{"Ficheiro", id},
+                                   {"Nome_Ficheiro", fields.value(u"Ficheiro_Nome", "")},
+                                   {"Descricao", fields.value(u"Ficheiro_Descricao", "")},
+                                   {"Tipo_Ficheiro", fields.value(u"Ficheiro_Tipo", "")},
+                                   {"Tamanho_Ficheiro", fields.value(u"Ficheiro_Tamanho", "")},
+                                   {"Data", _today()},
+                                   {"UserID", "demo"}});
+        return _reply({Row{{"Ficheiro", id}}});
+    });
+    backend.setResponder(QStringLiteral("Document.Duplicate.Create"), [state](const Request &request) {
+        Document *document = _document(*state, request);
+        if (!document)
+            return _refused(QStringLiteral("Documento inexistente."));
+        const Row fields = _fields(request);
+        const int quantity = fields.value(u"Duplicata_Quantidade", "0").toInt();
+        QDate start = QDate::fromString(fields.value(u"Duplicata_Inicio", ""), QStringLiteral("yyyy-MM-dd"));
+        if (!start.isValid())
+            start = QDate::currentDate();
+        document->duplicates = _bills(quantity, _cents(fields.value(u"Duplicata_Valor", "0").remove(u' ')), start,
+                                      fields.value(u"Duplicata_Espacamento", "15").toInt(),
+                                      fields.value(u"Duplicata_Protesto", "0").toInt());
+        return _reply({Row{{"Documento", document->header.value(u"Documento")},
+                           {"Quantidade_Criada", QString::number(quantity)}}});
+    });
+    for (const char *action : {"Document.Line.Copy", "Document.Discount.Save", "Document.Lines.Delete",
+                               "Document.Move", "Document.Copy", "Document.Duplicate"}) {
+        const QString name = QString::fromUtf8(action);
+        backend.setResponder(name, [state, name](const Request &request) { return _command(*state, request, name); });
+    }
+    RowList destinations;
+    for (const Customer &customer : std::as_const(state->customers))
+        destinations.append(Row{{"Entidade", customer.code}, {"Nome", customer.name}});
+    backend.setReply(QStringLiteral("Lookup.DocumentDestination"), _reply(destinations));
+}
 } // namespace
 
 // Only an open document without lines may go; the back end answers with
@@ -488,20 +773,7 @@ void installDemoDocuments(FakeBackend &backend)
         _total(*document);
         return _reply({});
     });
-    backend.setResponder(QStringLiteral("Document.Payment.Save"), [state](const Request &request) {
-        Document *document = _document(*state, request);
-        if (!document)
-            return _refused(QStringLiteral("Documento inexistente."));
-        const Row fields = _fields(request);
-        document->payments.append(Row{{"Data", fields.value(u"Pagamento_Data", "")},
-                                      {"Forma", fields.value(u"Pagamento_Forma", "")},
-                                      {"Valor", fields.value(u"Pagamento_Valor", "")}});
-        return _reply({Row{{"Gravado", "1"}, {"Documento", document->header.value(u"Documento")}}});
-    });
-    backend.setResponder(QStringLiteral("Document.Payment.Query"), [state](const Request &request) {
-        const Document *document = _document(*state, request);
-        return _reply(document ? document->payments : RowList{});
-    });
+    _installSections(backend, state);
     // Articles of the documents' lines; others are the catalog's.
     const auto catalogRead = backend.responder(QStringLiteral("Catalog.Read"));
     backend.setResponder(QStringLiteral("Catalog.Read"), [state, catalogRead](const Request &request) {

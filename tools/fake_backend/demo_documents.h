@@ -5,9 +5,12 @@ class FakeBackend;
 // The commercial documents of the demo shop, kept in memory while the back
 // end runs: 30 documents of five types (FT, FS, FR, NC, GR) for six
 // customers and two empty drafts, their lines drawn from 40 articles, and
-// their payments. It answers the documents list, the customers with
-// documents, reading, creating, updating, closing, cancelling and deleting a
-// document, the line writes, payments and the editor's value lists. Every
-// write is confirmed, except that a cancelled document cannot be closed and
-// that only an open document without lines can be deleted.
+// their complementary data (payments, seals, attached files, installment
+// bills, import records, and taxes worked out from the lines). It answers the
+// documents list, the customers with documents, reading, creating, updating,
+// closing, cancelling and deleting a document, the line writes, the
+// complementary reads and writes, the document commands and the editor's
+// value lists. Every write is confirmed, except that a cancelled document
+// cannot be closed, that only an open document without lines can be deleted,
+// and that line commands and moves need an open document.
 void installDemoDocuments(FakeBackend &backend);

@@ -1,5 +1,6 @@
 #include "screens/documents/document_editor_controller.h"
 
+#include "models/entity_map_address.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/documents/document_record.h"
@@ -125,6 +126,10 @@ DocumentEditorController::DocumentEditorController(Row document, bool isNew, QSt
         DocumentRecord::recalculateTotals(_record, _lines);
     DocumentRecord::fillDuplicateValue(_record);
 
+    _lists.insert(List::freightModes, {{"9", "Sem frete"},
+                                       {"0", "Por conta do emitente"},
+                                       {"1", "Por conta do destinatario/remetente"},
+                                       {"2", "Por conta de terceiros"}});
     _inlineSearch->setSingleShot(true);
     _inlineSearch->setInterval(300);
     connect(_inlineSearch, &QTimer::timeout, this, [this] {
@@ -285,6 +290,18 @@ QCoro::Task<> DocumentEditorController::_loadAddresses(QString entity)
     if (!self)
         co_return;
     _lists.insert(List::entityAddresses, _parse(read.rows, _addressCodeKeys(), _addressDescriptionKeys()));
+    _mapAddresses.clear();
+    for (const Row &row : read.rows) {
+        const QString code = row.firstNonBlank({u"Codigo_Morada", u"Codigo"});
+        const QString street = row.firstNonBlank({u"Morada1", u"Morada"});
+        if (code.isEmpty() || street.isEmpty())
+            continue;
+        _mapAddresses.insert(code, buildEntityMapAddress({street, row.value(u"Numero", ""), row.value(u"Morada2", ""),
+                                                          row.value(u"Codigo_Postal", ""),
+                                                          row.value(u"Descricao_Postal", ""),
+                                                          row.value(u"Localidade", ""),
+                                                          row.value(u"Pais_Descricao", "")}));
+    }
     Q_EMIT changed();
 }
 
@@ -386,6 +403,21 @@ QCoro::Task<> DocumentEditorController::chooseType(QString code)
     }
 }
 
+bool DocumentEditorController::beginWork()
+{
+    if (_busy)
+        return false;
+    _busy = true;
+    Q_EMIT changed();
+    return true;
+}
+
+void DocumentEditorController::endWork()
+{
+    _busy = false;
+    Q_EMIT changed();
+}
+
 bool DocumentEditorController::validate()
 {
     _fieldErrors.remove(QStringLiteral("Data"));
@@ -394,15 +426,37 @@ bool DocumentEditorController::validate()
     QList<std::pair<QString, bool>> dates{{QStringLiteral("Data"), _isNew}};
     if (!_isNew)
         dates.append({QStringLiteral("Data_Vencimento"), true});
+    for (const QString &key : std::as_const(_panelDates))
+        dates.append({key, false});
     bool valid = true;
     for (const auto &[key, required] : dates) {
+        _fieldErrors.remove(key);
         if (const auto error = DocumentRules::dateError(field(key), required)) {
+            _fieldErrors.insert(key, *error);
+            valid = false;
+        }
+    }
+    for (const QString &key : std::as_const(_panelTimes)) {
+        _fieldErrors.remove(key);
+        if (const auto error = DocumentRules::timeError(field(key))) {
             _fieldErrors.insert(key, *error);
             valid = false;
         }
     }
     Q_EMIT changed();
     return valid;
+}
+
+void DocumentEditorController::setPanelChecks(QStringList dates, QStringList times)
+{
+    // A panel left behind shows no messages of its own.
+    for (const QString &key : std::as_const(_panelDates) + _panelTimes) {
+        if (!dates.contains(key) && !times.contains(key))
+            _fieldErrors.remove(key);
+    }
+    _panelDates = std::move(dates);
+    _panelTimes = std::move(times);
+    Q_EMIT changed();
 }
 
 QCoro::Task<> DocumentEditorController::save()

@@ -84,6 +84,8 @@ public:
         destinationEntities,
         companyAddresses,
         entityAddresses,
+        // Fixed: the freight terms.
+        freightModes,
     };
 
     // Starts the value lists and, for an existing document, its re-read.
@@ -94,6 +96,15 @@ public:
     void setPresenters(Presenters presenters) { _presenters = std::move(presenters); }
     // The read callback, for the print preview's e-mail recipients.
     const Query &queryCallback() const { return _callbacks.query; }
+    // The write callback, for the complementary panels' own requests.
+    const Execute &executeCallback() const { return _callbacks.execute; }
+    // The signed-in company's values (its country decides the Spanish
+    // rectification field).
+    void setCompany(Row company) { _company = std::move(company); }
+    const Row &company() const { return _company; }
+    // Address code → the address line the map shows, for addresses with a
+    // street.
+    const QHash<QString, QString> &mapAddresses() const { return _mapAddresses; }
 
     bool isNew() const { return _isNew; }
     const QString &languageCode() const { return _languageCode; }
@@ -167,6 +178,18 @@ public:
 
     // Validates the header inputs shown; true when they pass.
     bool validate();
+    // The date and time inputs of the open complementary panel, checked
+    // with the header's; none on the main section.
+    void setPanelChecks(QStringList dates, QStringList times);
+
+    // A section list read again; a failure stays in sectionErrors until the
+    // same read succeeds.
+    QCoro::Task<> loadSection(QString action) { return _loadSection(std::move(action)); }
+    // A panel's own request under the busy flag: false when one already
+    // runs. endWork() clears it.
+    bool beginWork();
+    void endWork();
+    void setErrorText(std::optional<QString> text) { _setError(std::move(text)); }
 
 Q_SIGNALS:
     void changed();
@@ -198,6 +221,10 @@ private:
     QString _languageCode;
     Callbacks _callbacks;
     Presenters _presenters;
+    Row _company;
+    QHash<QString, QString> _mapAddresses;
+    QStringList _panelDates;
+    QStringList _panelTimes;
 
     QMap<List, QList<LookupEntry>> _lists;
     bool _lookupsLoading = false;

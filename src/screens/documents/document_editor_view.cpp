@@ -1,5 +1,6 @@
 #include "screens/documents/document_editor_view.h"
 
+#include "screens/documents/complementary/document_complement_view.h"
 #include "screens/documents/document_line_dialog.h"
 #include "services/documents/document_rules.h"
 #include "support/task_starter.h"
@@ -68,16 +69,6 @@ QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
     for (const LookupEntry &value : values)
         entries.append({value.code, value.description});
     return entries;
-}
-
-// A number cell: formatted when it reads, as written when not, "—" empty.
-QString _numberCell(const QString &text, int decimals)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return QStringLiteral("—");
-    const auto value = DocumentRules::displayNumber(trimmed);
-    return value ? bvFormatNumber(*value, decimals) : text;
 }
 
 QString _product(const Row &line)
@@ -156,12 +147,13 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         _noLines = new QLabel;
         mainLayout->addWidget(_noLines);
         _sections->addWidget(main);
-        auto *data = new QWidget;
-        auto *dataLayout = new QVBoxLayout(data);
-        auto *note = new QLabel(FervText::tr(QStringLiteral("Os dados do cabeçalho podem ser alterados acima.")));
-        note->setWordWrap(true);
-        dataLayout->addWidget(note);
-        _sections->addWidget(data);
+        _complement = new DocumentComplementView(
+            _controller, {[this](const QString &key, const QString &label, int width) { return _field(key, label, width); },
+                          [this](const QString &key, const QString &label, List list, int width) {
+                              return _list(key, label, list, width);
+                          }});
+        connect(_complement, &DocumentComplementView::sectionChosen, this, &DocumentEditorView::setSection);
+        _sections->addWidget(_complement);
         layout->addWidget(_sections);
         layout->addWidget(_buildSummary());
     }
@@ -286,7 +278,8 @@ QWidget *DocumentEditorView::_list(const QString &key, const QString &label, Lis
             _controller->setField(key, code);
     });
     layout->addWidget(values);
-    box->setFixedWidth(width);
+    if (width > 0)
+        box->setFixedWidth(width);
     _lists.insert(key, values);
     _listSources.insert(key, list);
     if (header)
@@ -446,6 +439,10 @@ void DocumentEditorView::setSection(int section)
     _section = section;
     if (_sections)
         _sections->setCurrentIndex(section == 0 ? 0 : 1);
+    if (_complement && section != 0)
+        _complement->showSection(section);
+    else if (section == 0)
+        _controller->setPanelChecks({}, {});
     _refresh();
 }
 
@@ -473,7 +470,9 @@ void DocumentEditorView::_refresh()
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
         const QString current = c.field(it.key()).trimmed();
         const QList<LookupEntry> &values = c.list(_listSources.value(it.key()));
-        it.value()->setEntries(_entries(it.key() == u"LinhaIVA" ? values : LookupValues::offered(values, current)));
+        // The loading address offers the company's list as read.
+        const bool asRead = it.key() == u"LinhaIVA" || it.key() == u"Codigo_Morada_Carga";
+        it.value()->setEntries(_entries(asRead ? values : LookupValues::offered(values, current)));
         it.value()->setInitialValue(current.isEmpty() ? QVariant() : QVariant(current));
         if (it.key() == u"Tipo" && !c.isNew())
             it.value()->setEnabled(false);
@@ -567,10 +566,10 @@ void DocumentEditorView::_refreshLines()
                                 typeText,
                                 line.value(u"Referencia", ""),
                                 line.value(u"Descricao", ""),
-                                _numberCell(line.value(u"Quantidade", ""), 3),
-                                _numberCell(line.value(u"Preco", ""), 2),
-                                _numberCell(line.firstPresent({u"Desconto", u"Desconto1"}, ""), 2),
-                                _numberCell(line.firstPresent({u"Taxa_IVA", u"IVA"}, ""), 2),
+                                DocumentRules::numberCell(line.value(u"Quantidade", ""), 3),
+                                DocumentRules::numberCell(line.value(u"Preco", ""), 2),
+                                DocumentRules::numberCell(line.firstPresent({u"Desconto", u"Desconto1"}, ""), 2),
+                                DocumentRules::numberCell(line.firstPresent({u"Taxa_IVA", u"IVA"}, ""), 2),
                                 _product(line)};
         for (int col = 0; col < cells.size(); ++col) {
             auto *item = new QTableWidgetItem(cells[col]);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class BvValueList;
+class DocumentComplementView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,7 +27,8 @@ public:
     QLineEdit *input(const QString &key) const { return _edits.value(key); }
     QPushButton *button(const QString &name) const;
     QTableWidget *linesTable() const { return _lines; }
-    // 0 the main section, 2 the header and data section.
+    DocumentComplementView *complement() const { return _complement; }
+    // 0 the main section; a complementary panel's number otherwise.
     int section() const { return _section; }
     void setSection(int section);
 
@@ -60,6 +62,7 @@ private:
     QLabel *_customer = nullptr;
     QLabel *_discounts = nullptr;
     QStackedWidget *_sections = nullptr;
+    DocumentComplementView *_complement = nullptr;
     QTableWidget *_lines = nullptr;
     QLabel *_noLines = nullptr;
     QHash<QString, QLabel *> _summary;

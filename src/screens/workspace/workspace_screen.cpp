@@ -886,6 +886,7 @@ bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
             callbacks.remove = [documents, row = open->row]() -> QCoro::Task<> { return _deleteOpen(documents, row); };
         auto *controller = new DocumentEditorController(open->row, open->isNew, _controller->session().lingua,
                                                         std::move(callbacks));
+        controller->setCompany(_controller->session().raw);
         _documentEditor = new DocumentEditorView(controller);
         _documentEditorKey = key;
         _content->addWidget(_documentEditor);

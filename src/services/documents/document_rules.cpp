@@ -105,6 +105,14 @@ std::optional<double> displayNumber(const QString &text)
     return value;
 }
 
+QString numberCell(const QString &text, int decimals)
+{
+    if (text.trimmed().isEmpty())
+        return QStringLiteral("—");
+    const auto value = displayNumber(text.trimmed());
+    return value ? bvFormatNumber(*value, decimals) : text;
+}
+
 QString displayPositive(const QString &text)
 {
     const auto value = displayNumber(text);

@@ -31,6 +31,10 @@ std::optional<double> displayNumber(const QString &text);
 // The absolute value with two decimals in the interface's number format;
 // "—" when it is not a number.
 QString displayPositive(const QString &text);
+// A number cell of the editor's tables: the number in the interface's
+// format at `decimals` when the text reads as one, the text as received when
+// not, "—" when it is blank.
+QString numberCell(const QString &text, int decimals);
 // The product column's title and the delete button's tooltip in a language.
 QString lineProductTitle(const QString &languageCode);
 QString deleteLineTooltip(const QString &languageCode);

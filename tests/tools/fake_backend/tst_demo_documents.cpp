@@ -1,12 +1,16 @@
 // The documents road on the demo back end: the list of 30 documents of five
 // types for six customers and two empty drafts, a listed document opened in
 // the editor with a new line and finalised, a new document created for a
-// picked customer, and deletion, which only an open document without lines
-// passes.
+// picked customer, deletion, which only an open document without lines
+// passes, and the complementary panels of a listed document, read and added
+// to.
 #include "demo_documents.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/file_chooser.h"
+#include "screens/documents/complementary/document_complement.h"
+#include "screens/documents/complementary/document_complement_view.h"
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/workspace/workspace_controller.h"
@@ -15,9 +19,13 @@
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/dialogs.h"
 
 #include <QSignalSpy>
+#include <QFile>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using TestSupport::run;
@@ -165,6 +173,84 @@ private Q_SLOTS:
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         QCOMPARE(controller->field("Estado"), "Fechado");
         QCOMPARE(printed->size(), 1);
+    }
+
+    void aListedDocumentShowsAndTakesComplementaryData()
+    {
+        WorkspaceDocuments documents(*_workspace);
+        QVERIFY(run(documents.openDocument(Row{{"Documento", "16"}})).ok());
+        const auto open = _workspace->records().row(WorkspaceRecord::document);
+        QVERIFY(open.has_value());
+        auto *controller = new DocumentEditorController(*open, false, "PT", _callbacks());
+        DocumentEditorView view(controller);
+        view.resize(1400, 1000);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000);
+        DocumentComplementView *panels = view.complement();
+        QVERIFY(panels);
+        // Each panel's table, by its tab.
+        const QList<std::tuple<int, const char *, const char *>> tabs{
+            {13, "payments", "Document.Payment.Query"}, {15, "seals", "Document.Seal.Query"},
+            {12, "files", "Document.File.Query"},       {7, "internal-taxes", "Document.Tax.Query"},
+            {8, "duplicates", "Document.Duplicate.Query"}, {9, "imports", "Document.Import.Query"}};
+        for (const auto &[tab, table, action] : tabs) {
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->sectionRows(action).value_or(RowList()).isEmpty(), 20000);
+            panels->findChild<QPushButton *>(QStringLiteral("document-complement-tab-%1").arg(tab))->click();
+            QCOMPARE(view.section(), tab);
+            QVERIFY2(panels->table(table)->isVisible(), table);
+            QVERIFY2(panels->table(table)->rowCount() > 0, table);
+        }
+        QVERIFY(controller->sectionErrors().isEmpty());
+        if (!qEnvironmentVariableIsEmpty("BREVANT_SCREENSHOT")) {
+            QTest::qWait(200);
+            view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
+        }
+
+        DocumentComplement *complement = panels->complement();
+        controller->setField("Lacre_Numero", "LC-9001");
+        QVERIFY(run(complement->saveSeal()).ok());
+        QCOMPARE(panels->table("seals")->item(panels->table("seals")->rowCount() - 1, 0)->text(), "LC-9001");
+
+        QTemporaryDir folder;
+        QFile file(folder.filePath("guia.pdf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 demo");
+        file.close();
+        auto chooser = std::make_shared<MemoryFileChooser>();
+        chooser->enqueue(file.fileName());
+        FileChooser::setInstance(chooser);
+        QVERIFY(run(complement->chooseFile()).ok());
+        FileChooser::setInstance(nullptr);
+        const int files = panels->table("files")->rowCount();
+        QVERIFY(run(complement->saveFile()).ok());
+        QCOMPARE(panels->table("files")->rowCount(), files + 1);
+
+        controller->setField("Duplicata_Quantidade", "3");
+        controller->setField("Duplicata_Valor", "10,00");
+        QVERIFY(run(complement->createDuplicates()).ok());
+        QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
+        QCOMPARE(panels->table("duplicates")->rowCount(), 3);
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !controller->list(DocumentEditorController::List::paymentMethods).isEmpty(), 20000);
+        controller->setField("Pagamento_Forma", "MB");
+        controller->setField("Pagamento_Valor", "5,00");
+        const int payments = panels->table("payments")->rowCount();
+        QVERIFY(run(controller->savePayment()).ok());
+        QCOMPARE(panels->table("payments")->rowCount(), payments + 1);
+        QCOMPARE(panels->table("payments")->item(payments, 0)->text(), "Multibanco");
+
+        // A command asks first; the copy lands as a new document.
+        auto dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(dialogs);
+        controller->setField("ComandoEntidadeDestino", "C0002");
+        QVERIFY(run(complement->confirmCommand("Document.Copy", "Copiar documento", &view)).ok());
+        Dialogs::setInstance(nullptr);
+        QCOMPARE(dialogs->asked().size(), 1);
+        QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
+        WorkspaceDocuments listed(*_workspace);
+        QVERIFY(run(listed.openDocument(Row{{"Documento", "33"}})).ok());
+        QCOMPARE(_workspace->records().row(WorkspaceRecord::document)->value(u"Entidade"), "C0002");
     }
 
     void aNewDocumentIsCreatedForAPickedCustomer()
