@@ -200,7 +200,17 @@ void EmbeddedPosScreen::_openMenu()
             TaskStarter::start(self, stack->push(create(self->_controller->data())));
         });
     }
-    menu->popup(_menu->mapToGlobal(QPoint(0, _menu->height())));
+    const QRect button(_menu->mapToGlobal(QPoint(0, 0)), _menu->size());
+    const QWidget *top = window();
+    const QRect frame(top->mapToGlobal(QPoint(0, 0)), top->size());
+    menu->popup(menuPosition(button, menu->sizeHint(), frame));
+}
+
+QPoint EmbeddedPosScreen::menuPosition(const QRect &button, const QSize &menu, const QRect &window)
+{
+    const int rightAligned = button.right() + 1 - menu.width();
+    const int x = qMax(window.left(), qMin(rightAligned, window.right() + 1 - menu.width()));
+    return {x, button.bottom() + 1};
 }
 
 void EmbeddedPosScreen::_leave()

@@ -34,6 +34,11 @@ public:
     // closed, reads them again and chooses the screen again.
     QCoro::Task<> configure();
 
+    // Where the host menu opens: under the button, its right edge on the
+    // button's, moved left or right only as far as keeps it inside the
+    // window (all in global coordinates).
+    static QPoint menuPosition(const QRect &button, const QSize &menu, const QRect &window);
+
 private:
     void _build();
     void _retranslate();

@@ -518,7 +518,9 @@ void ClassicPosScreen::_refreshPanel(const ClassicTicketPanelData &panel)
     _ticketList->setVisible(_hasLines);
     const int top = _hasLines ? 516 : 299;
     const QList<std::optional<qint64>> amounts{panel.subtotalCents, panel.taxCents, panel.totalCents};
-    const QList<int> offsets{0, 27, 54};
+    // Closer rows than the drawn panel's 80 points: with lines, the total
+    // ends above the panel's bottom border (592) instead of on it.
+    const QList<int> offsets{0, 22, 44};
     const QList<int> heights{17, 17, 28};
     for (int i = 0; i < _summary.size(); ++i) {
         _canvas->move(_summary[i].first, {14, top + offsets[i], 125, heights[i]});

@@ -219,6 +219,28 @@ private Q_SLOTS:
         _shot("pos-host-denied");
     }
 
+    // The host menu opens under its button without passing the window's
+    // edges; a menu wider than the room starts at the window's left.
+    void theMenuStaysInsideTheWindow_data()
+    {
+        QTest::addColumn<QRect>("button");
+        QTest::addColumn<QSize>("menu");
+        QTest::addColumn<QPoint>("at");
+        const QRect window(100, 50, 1100, 720);
+        QTest::newRow("button at the right edge") << QRect(1160, 60, 40, 30) << QSize(220, 300) << QPoint(980, 90);
+        QTest::newRow("button in the middle") << QRect(600, 60, 40, 30) << QSize(220, 300) << QPoint(420, 90);
+        QTest::newRow("button near the left edge") << QRect(110, 60, 40, 30) << QSize(220, 300) << QPoint(100, 90);
+        QTest::newRow("menu wider than the window") << QRect(600, 60, 40, 30) << QSize(1500, 300) << QPoint(100, 90);
+    }
+
+    void theMenuStaysInsideTheWindow()
+    {
+        QFETCH(QRect, button);
+        QFETCH(QSize, menu);
+        QFETCH(QPoint, at);
+        QCOMPARE(EmbeddedPosScreen::menuPosition(button, menu, QRect(100, 50, 1100, 720)), at);
+    }
+
     void aNewKindFromTheSettingsShowsWithoutReopening()
     {
         _storeSettings(PosTerminal::balcao, QStringLiteral("pt-PT"));

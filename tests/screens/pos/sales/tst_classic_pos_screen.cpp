@@ -545,6 +545,10 @@ private Q_SLOTS:
                                 15000));
         const QStringList clipped = _clipped(window.host.get());
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("\n"))));
+        // The bottom total stays inside the drawn panel, whose border runs
+        // along the design's last eight points.
+        const QRect total = window.screen()->canvas()->designRect(window.screen()->control(QStringLiteral("summary-total")));
+        QVERIFY2(total.bottom() < 592, qPrintable(QString::number(total.bottom())));
 
         const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);
