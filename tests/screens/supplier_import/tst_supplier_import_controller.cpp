@@ -7,6 +7,7 @@
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
+#include "screens/supplier_import/supplier_article_search.h"
 #include "screens/supplier_import/supplier_import_controller.h"
 #include "screens/supplier_import/supplier_import_dialog.h"
 #include "services/brevant_service.h"
@@ -14,6 +15,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,8 @@ QString _sample(const QString &name)
 
 class TestSupplierImportController : public QObject {
     Q_OBJECT
+
+    static QCoro::Task<std::optional<QString>> _made(std::optional<QString> reference) { co_return reference; }
 
     FakeBackend *_backend = nullptr;
     std::shared_ptr<BrevantService> _service;
@@ -186,6 +191,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog.controller()->busy());
         dialog.findChild<QPushButton *>("supplier-import-open")->click();
         QCOMPARE(dialog.result().value_or(Row()).value(u"Documento"), QStringLiteral("5001"));
+    }
+
+    // The article search: the supplier's articles as found, a failure shown
+    // inside it, a tap or a saved new article closing it with a reference,
+    // an editor left without saving keeping it open.
+    void articleSearch()
+    {
+        SupplierImportController controller(_service, session);
+        controller.model().supplierCode = "F0007";
+        std::optional<QString> made;
+        SupplierArticleSearch search([&controller](QString text) { return controller.searchArticles(text); },
+                                     [&made] { return _made(made); });
+        search.show();
+        search.field()->setText("sumo");
+        QVERIFY(TestSupport::run(search.search()).ok());
+        QCOMPARE(search.list()->count(), 1);
+        QCOMPARE(search.list()->item(0)->text(), QStringLiteral("Sumo de maçã\nBEB11"));
+        const Row sent = _backend->requestsFor("Supplier.Document.Import/SearchCatalog").first().children("xml");
+        QCOMPARE(sent.value(u"Entidade"), QStringLiteral("F0007"));
+        QCOMPARE(sent.value(u"Descricao"), QStringLiteral("sumo"));
+
+        _backend->setResponder("Supplier.Document.Import/SearchCatalog", [](const FakeBackend::Request &) {
+            return FakeBackend::ok(FakeBackend::rows({Row{{"Erro", "1"}, {"Erro_Texto", "Pesquisa indisponível."}}}));
+        });
+        QVERIFY(TestSupport::run(search.search()).ok());
+        QCOMPARE(search.findChild<QLabel *>("article-search-error")->text(), QStringLiteral("Pesquisa indisponível."));
+        QVERIFY(!controller.error());
+
+        QVERIFY(TestSupport::run(search.newArticle()).ok());
+        QVERIFY(search.isVisible());
+        made = "BEB12";
+        QVERIFY(TestSupport::run(search.newArticle()).ok());
+        QCOMPARE(search.chosen().value_or(QString()), QStringLiteral("BEB12"));
+        QCOMPARE(search.result(), int(QDialog::Accepted));
     }
 
     // The dialog closes with the created document only, and not while a
