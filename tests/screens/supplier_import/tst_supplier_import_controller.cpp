@@ -116,6 +116,30 @@ private Q_SLOTS:
         QVERIFY(!controller.editable());
     }
 
+    // The demo keeps what it created: the same invoice again, as the other
+    // file, is refused as a duplicate and the list shows the one document.
+    void sameInvoiceTwice()
+    {
+        for (const QString file : {"fatura_bebidas_atlantico.xml", "fatura_bebidas_atlantico.pdf"}) {
+            SupplierImportController controller(_service, session);
+            _chooser->enqueue(_sample(file));
+            QVERIFY(TestSupport::run(controller.pick()).ok());
+            controller.model().seriesCode = "2026";
+            QVERIFY(TestSupport::run(controller.chooseReference(11, "BEB12")).ok());
+            QVERIFY(TestSupport::run(controller.commit()).ok());
+            if (file.endsWith(u".xml"))
+                QVERIFY(controller.model().confirmed);
+            else
+                QCOMPARE(controller.error().value_or(QString()),
+                         QStringLiteral("Já existe um documento fornecedor não anulado para esta entidade e "
+                                        "referência externa."));
+        }
+        const auto listed = TestSupport::run(_service->query(session, "Supplier.Document.Query"));
+        QVERIFY(listed.ok());
+        QCOMPARE(listed.value->size(), 1);
+        QCOMPARE(listed.value->first().value(u"Valor_Total"), QStringLiteral("538.74"));
+    }
+
     void refusedBeforeAnyRequest()
     {
         QTemporaryDir dir;
