@@ -199,8 +199,9 @@ FakeBackend::Reply _operation(State &state, const Request &request)
     }
     if (operation == u"Classify")
         return _reply({Row{{"Categoria_Financeira", "VEN"}, {"Centro_Custo", "LOJA"}, {"Chave", "BEB"}}});
+    // The demo shop's one warehouse, as its warehouse list names it.
     if (operation == u"FindWarehouse")
-        return _reply({Row{{"Armazem", "A1"}}});
+        return _reply({Row{{"Armazem", "1"}}});
     if (operation == u"SearchCatalog") {
         const QString search = _field(request, QStringLiteral("Pesquisa")).toLower();
         static const RowList articles{

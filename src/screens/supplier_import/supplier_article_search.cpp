@@ -19,8 +19,9 @@
 #include <QVBoxLayout>
 
 SupplierArticleSearch::SupplierArticleSearch(Search searchAction, NewArticle newArticleAction, QWidget *parent)
-    : QDialog(parent), _search(std::move(searchAction)), _newArticle(std::move(newArticleAction)), _field(new QLineEdit),
-      _searchButton(new QToolButton), _progress(new QProgressBar), _error(new QLabel), _list(new QListWidget)
+    : QDialog(parent), _search(std::move(searchAction)), _newArticle(std::move(newArticleAction)),
+      _field(new QLineEdit), _searchButton(new QToolButton), _progress(new QProgressBar), _error(new QLabel),
+      _list(new QListWidget)
 {
     auto *layout = new QVBoxLayout(this);
     auto *title = new QLabel;

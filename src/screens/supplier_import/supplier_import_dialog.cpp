@@ -141,9 +141,13 @@ void SupplierImportDialog::_refresh()
     if (!model.analysis.isEmpty())
         column->addWidget(_review());
     column->addStretch();
-    // The old body goes with its widgets; scroll position is kept.
-    const int position = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
-    delete _scroll->takeWidget();
+    // The old body goes later: the control whose signal led here may still
+    // be running. The scroll position is kept.
+    const int position = _scroll->verticalScrollBar()->value();
+    if (QWidget *old = _scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     _scroll->setWidget(body);
     _scroll->verticalScrollBar()->setValue(position);
 }

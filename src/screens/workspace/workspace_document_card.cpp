@@ -1,7 +1,7 @@
 #include "screens/workspace/workspace_document_card.h"
 
-#include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_documents.h"
+#include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_supplier_import.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -27,17 +27,14 @@ QToolButton *_tool(const QString &icon, const QString &tip, const QString &name)
 
 } // namespace
 
-WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, WorkspaceDocuments &documents,
-                                             QWidget *parent)
+WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, WorkspaceDocuments &documents, QWidget *parent)
     : QWidget(parent), _workspace(workspace), _documents(documents),
       _customers(new BvValueList(BvFieldDecoration{FervText::tr(QStringLiteral("Cliente"))})),
-      _reloadCustomers(
-          _tool(QStringLiteral("refresh"), QStringLiteral("Atualizar clientes"), "document-reload-customers")),
+      _reloadCustomers(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar clientes"), "document-reload-customers")),
       _pick(_tool(QStringLiteral("search"), QStringLiteral("Pesquisar outro cliente"), "document-pick-customer")),
       _clear(_tool(QStringLiteral("close"), QStringLiteral("Limpar cliente"), "document-clear-customer")),
       _types(new BvValueList(BvFieldDecoration{FervText::tr(QStringLiteral("Tipo de documento"))})),
-      _reloadTypes(
-          _tool(QStringLiteral("refresh"), QStringLiteral("Atualizar tipos de documento"), "document-reload-types")),
+      _reloadTypes(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar tipos de documento"), "document-reload-types")),
       _import(bvButton(
           QStringLiteral("Importar PDF/XML"),
           [this] {
@@ -59,7 +56,8 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     connect(_reloadCustomers, &QToolButton::clicked, this,
             [this] { TaskStarter::start(&_documents, _documents.loadEntities()); });
     flow->addWidget(_reloadCustomers);
-    connect(_pick, &QToolButton::clicked, this, [this] { TaskStarter::start(&_documents, _documents.pickEntity()); });
+    connect(_pick, &QToolButton::clicked, this,
+            [this] { TaskStarter::start(&_documents, _documents.pickEntity()); });
     _pick->setFixedWidth(44);
     flow->addWidget(_pick);
     connect(_clear, &QToolButton::clicked, this, [this] { _documents.clearEntity(); });

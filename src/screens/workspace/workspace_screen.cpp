@@ -17,6 +17,7 @@
 #include "screens/pos/host/embedded_pos_screen.h"
 #include "screens/repairs/ferv_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
+#include "screens/supplier_import/supplier_import_dialog.h"
 #include "screens/workspace/current_account_view.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
@@ -29,9 +30,8 @@
 #include "screens/workspace/workspace_dashboard.h"
 #include "screens/workspace/workspace_document_card.h"
 #include "screens/workspace/workspace_documents.h"
-#include "screens/workspace/workspace_supplier_import.h"
-#include "screens/supplier_import/supplier_import_dialog.h"
 #include "screens/workspace/workspace_modules.h"
+#include "screens/workspace/workspace_supplier_import.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
@@ -413,6 +413,7 @@ QWidget *WorkspaceScreen::_buildBody()
         return WorkspaceSupplierImport::editArticle(this, *_controller, *_catalog, std::move(description));
     });
     documentCard->setSupplierImport(_supplierImport);
+    connect(_supplierImport, &WorkspaceSupplierImport::changed, this, &WorkspaceScreen::_refreshHeader);
 
     _progress = new QProgressBar;
     _progress->setRange(0, 0);
@@ -978,7 +979,8 @@ void WorkspaceScreen::_refreshHeader()
     _title->setText(_title->fontMetrics().elidedText(FervText::tr(title), Qt::ElideRight, maxTitle));
     _pos->setText(wide ? FervText::tr(QStringLiteral("POS")) : QString());
     _ai->setText(wide ? FervText::tr(QStringLiteral("IA")) : QString());
-    _ai->setVisible(module.showsAssistant);
+    // Hidden while an import line's article is being made.
+    _ai->setVisible(module.showsAssistant && !(_supplierImport && _supplierImport->articleOpen()));
     _signOut->setText(wide ? FervText::tr(QStringLiteral("Sair")) : QString());
     _signOut->setVisible(module.showsSignOut);
     _railSignOut->setVisible(module.showsSignOut);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/brevant_session.h"
+#include "services/entity_files.h"
 #include "services/row.h"
 
 #include <QByteArray>
@@ -48,8 +49,8 @@ struct SupplierImportValidation {
 class SupplierImport : public std::enable_shared_from_this<SupplierImport> {
 public:
     static inline const QString action = QStringLiteral("Supplier.Document.Import");
-    // The file limit, as for entity files: 25 MB of 1,048,576 bytes.
-    static constexpr qint64 maximumFileSize = 26214400;
+    // The file limit of entity files: 25 MB of 1,048,576 bytes.
+    static constexpr qint64 maximumFileSize = EntityFiles::maximumSize;
 
     SupplierImport(std::shared_ptr<BrevantService> service, BrevantSession session);
     static std::shared_ptr<SupplierImport> create(std::shared_ptr<BrevantService> service, BrevantSession session);

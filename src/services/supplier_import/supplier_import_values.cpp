@@ -61,12 +61,17 @@ std::optional<double> readNumber(QString text)
 
 double number(const QJsonValue &value)
 {
+    // A JSON number's text form reads back as the number itself.
+    if (value.isDouble())
+        return value.toDouble();
     const std::optional<QString> form = textForm(value);
     return form ? readNumber(*form).value_or(0) : 0;
 }
 
 bool unreadable(const QJsonValue &value)
 {
+    if (value.isDouble() || value.isNull() || value.isUndefined())
+        return false;
     const std::optional<QString> form = textForm(value);
     return form && !form->trimmed().isEmpty() && !readNumber(*form);
 }

@@ -7,6 +7,7 @@
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
+#include "screens/supplier_import/supplier_article_search.h"
 #include "screens/supplier_import/supplier_import_controller.h"
 #include "screens/supplier_import/supplier_import_dialog.h"
 #include "services/brevant_service.h"
@@ -14,6 +15,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,8 @@ QString _sample(const QString &name)
 class TestSupplierImportController : public QObject {
     Q_OBJECT
 
+    static QCoro::Task<std::optional<QString>> _made(std::optional<QString> reference) { co_return reference; }
+
     FakeBackend *_backend = nullptr;
     std::shared_ptr<BrevantService> _service;
     std::shared_ptr<MemoryFileChooser> _chooser;
@@ -46,7 +51,7 @@ private Q_SLOTS:
         installDemoSupplierImport(*_backend);
         _backend->setReply(
             "Lookup.Warehouse",
-            FakeBackend::ok(FakeBackend::rows({Row{{"Armazem", "A1"}, {"Descricao", "Armazém principal"}}})));
+            FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}})));
         _backend->setReply("Catalog.Read", FakeBackend::ok(FakeBackend::rows({Row{{"Referencia", "BEB12"}}})));
         _service = BrevantService::create({.api = _backend->url().toString()});
         _chooser = std::make_shared<MemoryFileChooser>();
@@ -87,7 +92,7 @@ private Q_SLOTS:
         QCOMPARE(model.lines.size(), 12);
         QCOMPARE(model.supplierCode, QStringLiteral("F0007"));
         QCOMPARE(model.documentType, QStringLiteral("FacF"));
-        QCOMPARE(model.entryWarehouse, QStringLiteral("A1"));
+        QCOMPARE(model.entryWarehouse, QStringLiteral("1"));
         QCOMPARE(model.internalReferences.size(), 11);
         QVERIFY(!model.internalReferences.contains(11));
         QCOMPARE(controller.lookup("Warehouse").size(), 1);
@@ -109,6 +114,30 @@ private Q_SLOTS:
         QCOMPARE(attached.value(u"Ficheiro_Nome"), file);
         QCOMPARE(controller.result().value_or(Row()), (Row{{"Documento", model.documentNumber}}));
         QVERIFY(!controller.editable());
+    }
+
+    // The demo keeps what it created: the same invoice again, as the other
+    // file, is refused as a duplicate and the list shows the one document.
+    void sameInvoiceTwice()
+    {
+        for (const QString file : {"fatura_bebidas_atlantico.xml", "fatura_bebidas_atlantico.pdf"}) {
+            SupplierImportController controller(_service, session);
+            _chooser->enqueue(_sample(file));
+            QVERIFY(TestSupport::run(controller.pick()).ok());
+            controller.model().seriesCode = "2026";
+            QVERIFY(TestSupport::run(controller.chooseReference(11, "BEB12")).ok());
+            QVERIFY(TestSupport::run(controller.commit()).ok());
+            if (file.endsWith(u".xml"))
+                QVERIFY(controller.model().confirmed);
+            else
+                QCOMPARE(controller.error().value_or(QString()),
+                         QStringLiteral("Já existe um documento fornecedor não anulado para esta entidade e "
+                                        "referência externa."));
+        }
+        const auto listed = TestSupport::run(_service->query(session, "Supplier.Document.Query"));
+        QVERIFY(listed.ok());
+        QCOMPARE(listed.value->size(), 1);
+        QCOMPARE(listed.value->first().value(u"Valor_Total"), QStringLiteral("538.74"));
     }
 
     void refusedBeforeAnyRequest()
@@ -186,6 +215,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!dialog.controller()->busy());
         dialog.findChild<QPushButton *>("supplier-import-open")->click();
         QCOMPARE(dialog.result().value_or(Row()).value(u"Documento"), QStringLiteral("5001"));
+    }
+
+    // The article search: the supplier's articles as found, a failure shown
+    // inside it, a tap or a saved new article closing it with a reference,
+    // an editor left without saving keeping it open.
+    void articleSearch()
+    {
+        SupplierImportController controller(_service, session);
+        controller.model().supplierCode = "F0007";
+        std::optional<QString> made;
+        SupplierArticleSearch search([&controller](QString text) { return controller.searchArticles(text); },
+                                     [&made] { return _made(made); });
+        search.show();
+        search.field()->setText("sumo");
+        QVERIFY(TestSupport::run(search.search()).ok());
+        QCOMPARE(search.list()->count(), 1);
+        QCOMPARE(search.list()->item(0)->text(), QStringLiteral("Sumo de maçã\nBEB11"));
+        const Row sent = _backend->requestsFor("Supplier.Document.Import/SearchCatalog").first().children("xml");
+        QCOMPARE(sent.value(u"Entidade"), QStringLiteral("F0007"));
+        QCOMPARE(sent.value(u"Descricao"), QStringLiteral("sumo"));
+
+        _backend->setResponder("Supplier.Document.Import/SearchCatalog", [](const FakeBackend::Request &) {
+            return FakeBackend::ok(FakeBackend::rows({Row{{"Erro", "1"}, {"Erro_Texto", "Pesquisa indisponível."}}}));
+        });
+        QVERIFY(TestSupport::run(search.search()).ok());
+        QCOMPARE(search.findChild<QLabel *>("article-search-error")->text(), QStringLiteral("Pesquisa indisponível."));
+        QVERIFY(!controller.error());
+
+        QVERIFY(TestSupport::run(search.newArticle()).ok());
+        QVERIFY(search.isVisible());
+        made = "BEB12";
+        QVERIFY(TestSupport::run(search.newArticle()).ok());
+        QCOMPARE(search.chosen().value_or(QString()), QStringLiteral("BEB12"));
+        QCOMPARE(search.result(), int(QDialog::Accepted));
     }
 
     // The dialog closes with the created document only, and not while a

@@ -1,0 +1,94 @@
+// A converter's analysis of 5,000 lines: decoded, copied into the import's
+// lines and its totals checked (every amount read, the unreadable ones
+// looked for), against a bare QJsonDocument parse of the same text; the
+// goal is within 2x. The file itself is held once, as its Base64 text.
+// --paired-only skips the Google Benchmark runs before the verdict.
+#include "paired.h"
+
+#include "services/supplier_import/supplier_import.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int _lineCount = 5000;
+
+const QByteArray &_analysis()
+{
+    static const QByteArray text = [] {
+        QByteArray lines;
+        double net = 0;
+        for (int i = 0; i < _lineCount; ++i) {
+            const int quantity = 1 + i % 24;
+            const double price = 0.25 + (i % 400) / 100.0;
+            const bool comma = i % 3 == 0;
+            net += quantity * price;
+            if (i)
+                lines += ',';
+            lines +=
+                QStringLiteral(
+                    R"({"referencia_externa":"BA-%1","referencia_interna":"","descricao":"Água mineral natural 0,5 L lote %1","quantidade":%2,"unidade_externa":"UN","preco":%3,"desconto1":0,"iva_percentagem":23,"factor":"1","categoria_financeira":"","centro_custo":"","chave":""})")
+                    .arg(i)
+                    .arg(quantity)
+                    .arg(comma ? u'"' + QString::number(price, 'f', 2).replace(u'.', u',') + u'"'
+                               : QString::number(price, 'f', 2))
+                    .toUtf8();
+        }
+        const double vat = net * 0.23;
+        return QStringLiteral(
+                   R"({"cabecalho":{"numero_externo":"FT A/2026/1187","data_documento":"2026-12-10","fornecedor_nif":"509876543","fornecedor_nome":"Bebidas do Atlântico, Lda","desconto_geral1":0,"desconto_geral2":0,"base":%1,"iva":%2,"total":%3},"linhas":[)")
+                   .arg(net, 0, 'f', 2)
+                   .arg(vat, 0, 'f', 2)
+                   .arg(net + vat, 0, 'f', 2)
+                   .toUtf8()
+            + lines + "]}";
+    }();
+    return text;
+}
+
+void _import()
+{
+    SupplierImport model(nullptr, {});
+    SupplierImport::Analysis read = SupplierImport::readAnalysis(_analysis());
+    model.analysis = std::move(read.analysis);
+    model.analysisText = std::move(read.text);
+    model.lines = std::move(read.lines);
+    model.validateCalculatedTotals();
+    benchmark::DoNotOptimize(model.lines.size());
+}
+
+void _bare()
+{
+    benchmark::DoNotOptimize(QJsonDocument::fromJson(_analysis()));
+}
+
+void BM_SupplierAnalysis(benchmark::State &state)
+{
+    for (auto _ : state)
+        _import();
+}
+void BM_QJsonDocument(benchmark::State &state)
+{
+    for (auto _ : state)
+        _bare();
+}
+
+BENCHMARK(BM_SupplierAnalysis)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QJsonDocument)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const Paired::Options options = Paired::options(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (options.detailed)
+        benchmark::RunSpecifiedBenchmarks();
+    if (options.paired)
+        Paired::ratio("Supplier analysis/5,000 lines vs bare parse", _import, _bare, 2.0);
+    benchmark::Shutdown();
+    return 0;
+}
