@@ -1,11 +1,13 @@
 #include "pos/services/close/pos_close_flow.h"
 
+#include "platform/secure_store.h"
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/close/classic_close_reply.h"
-#include "pos/services/tickets/classic_pos_repository.h"
-#include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
+#include "pos/services/tickets/classic_pos_repository.h"
+#include "pos/services/tickets/linha_pos_reader.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "services/customer_document_policy.h"
 #include "services/entity_tax_id_service.h"
@@ -96,6 +98,21 @@ PosCloseRequest _wholeRequest(const PosCloseValues &values, const QString &ticke
     return close;
 }
 
+// What the pending-close review shows of a whole close.
+PosPendingCloseSummary _wholeSummary(const PosCloseValues &values, const QString &table)
+{
+    const std::optional<qint64> total = MoneyText::readCents(values.amount);
+    return PosPendingCloseSummary{.table = table,
+                                  .documentType = values.documentType,
+                                  .series = values.series,
+                                  .amount = values.amount,
+                                  .total = total ? MoneyText::formatCents(*total) : QString(),
+                                  .taxId = values.taxId,
+                                  .customerName = values.customerName.value_or(QString()),
+                                  .lineCount = 0,
+                                  .whole = true};
+}
+
 // The document's own identifier, which the e-mail asks the server about;
 // the ticket only when the server gave none.
 std::optional<QString> _documentId(const PosFiscalData &fiscal, const QString &ticket)
@@ -105,12 +122,13 @@ std::optional<QString> _documentId(const PosFiscalData &fiscal, const QString &t
     return ticket;
 }
 
-// A write of the close that the server must have taken.
-void _requireTaken(const std::optional<QString> &reply, const std::function<QString(const QString &said)> &failure)
+// What a failed write of the close tells the user: the server's words when
+// it answered, else why no answer came.
+QString _said(const PosRequestError &error, const PosText &text)
 {
-    if (ClassicCloseReply::soapOk(reply))
-        return;
-    throw ClassicCloseError(failure(reply ? ClassicCloseReply::read(*reply).detail() : QString()));
+    if (error.kind() == PosRequestError::Kind::refused || error.kind() == PosRequestError::Kind::fault)
+        return error.detail();
+    return text.literal(error.message());
 }
 
 } // namespace
@@ -150,11 +168,14 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
     _stillWanted(setup);
     result.receipt = receipt(setup.session, values, fiscal, vatRows, paid, setup.table, closedTicket);
 
-    if (values.partial()) {
-        // The pending record goes only once the receipt exists.
+    // The pending record goes only once the receipt exists. A store that
+    // fails now costs a question at the next review, never the receipt.
+    try {
         co_await PosCloseAttemptStore::confirm(setup.session, paid.ticket);
-        _stillWanted(setup);
+    } catch (const SecureStoreException &error) {
+        qCWarning(_closeLog) << "a finished close stays recorded:" << error.detail();
     }
+    _stillWanted(setup);
     co_return result;
 }
 
@@ -267,16 +288,20 @@ QCoro::Task<PosCloseFlow::Payments> PosCloseFlow::writePayments(PosCloseSetup se
         payments.method = parts.first().paymentType;
     }
     const PosText &text = setup.text;
-    const std::optional<QString> cleared = co_await PosService::clearTalaoPaymentsPOS(setup.session, ticket);
-    _requireTaken(cleared, [&text](const QString &said) {
-        return text.ui(QStringLiteral("clearTicketPaymentsFailed"), {{QStringLiteral("response"), said}});
-    });
+    try {
+        co_await PosService::clearTalaoPaymentsPOS(setup.session, ticket);
+    } catch (const PosRequestError &error) {
+        throw ClassicCloseError(
+            text.ui(QStringLiteral("clearTicketPaymentsFailed"), {{QStringLiteral("response"), _said(error, text)}}));
+    }
     for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
-        const std::optional<QString> added = co_await PosService::addTalaoPaymentPOS(setup.session, part, ticket);
-        _requireTaken(added, [&text, &part](const QString &said) {
-            return text.ui(QStringLiteral("addTicketPaymentFailed"),
-                           {{QStringLiteral("payment"), part.method}, {QStringLiteral("response"), said}});
-        });
+        try {
+            co_await PosService::addTalaoPaymentPOS(setup.session, part, ticket);
+        } catch (const PosRequestError &error) {
+            throw ClassicCloseError(
+                text.ui(QStringLiteral("addTicketPaymentFailed"),
+                        {{QStringLiteral("payment"), part.method}, {QStringLiteral("response"), _said(error, text)}}));
+        }
     }
     _stillWanted(setup);
     co_return payments;
@@ -287,7 +312,12 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
 {
     const PosText &text = setup.text;
     const PosCloseRequest close = _wholeRequest(values, ticket, amount, sourceType);
-    const std::optional<QString> reply = co_await PosService::closePOS(setup.session, close);
+    std::optional<QString> reply;
+    try {
+        reply = co_await PosService::closePOS(setup.session, close, _wholeSummary(values, setup.table));
+    } catch (const PosCloseUncertainException &) {
+        throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
+    }
     _stillWanted(setup);
     // A lost or blank reply leaves the close in doubt: it counts as taken
     // only once the ticket has left the table, and the receipt follows.
@@ -369,13 +399,11 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
 
 QCoro::Task<QList<PosIvaSummary>> PosCloseFlow::vatSummary(GlobalData session, QString ticket)
 {
-    const std::optional<QString> reply = co_await PosService::getIvaResumo(session, ticket);
-    if (!reply || reply->trimmed().isEmpty())
-        co_return QList<PosIvaSummary>();
     try {
-        co_return PosIvaParser::parse(*reply);
-    } catch (const std::exception &) {
+        co_return co_await PosService::getIvaResumo(session, ticket);
+    } catch (const PosRequestError &error) {
         // The receipt then takes its VAT from the fiscal data.
+        qCInfo(_closeLog) << "the VAT summary did not read:" << error.what();
         co_return QList<PosIvaSummary>();
     }
 }

@@ -17,6 +17,28 @@ private:
     QByteArray _text;
 };
 
+// A point-of-sale operation that did not get what it asked for: no reply
+// (the transport's reason as the text), a reply that does not read (a web
+// page, not XML), a SOAP fault, or a write the server did not confirm.
+// `message` is the user's text (Portuguese source, translated where it is
+// shown); `detail` what the server said, empty when it said nothing.
+class PosRequestError : public std::exception {
+public:
+    enum class Kind { noReply, unreadable, fault, refused };
+
+    PosRequestError(Kind kind, QString message, QString detail = {});
+    Kind kind() const { return _kind; }
+    const QString &message() const { return _message; }
+    const QString &detail() const { return _detail; }
+    const char *what() const noexcept override { return _text.constData(); }
+
+private:
+    Kind _kind;
+    QString _message;
+    QString _detail;
+    QByteArray _text;
+};
+
 namespace PosError {
 
 // Whether a reply says the session has expired: one of the server's expiry

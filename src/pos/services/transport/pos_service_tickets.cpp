@@ -2,6 +2,7 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/services/close/pos_fiscal_data.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/argument_exception.h"
 #include "support/money_text.h"
@@ -201,28 +202,34 @@ QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData session, QStri
     co_return reply;
 }
 
-QCoro::Task<std::optional<QString>> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part,
-                                                                   QString ticket)
+QCoro::Task<> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part, QString ticket)
 {
-    return send(session,
-                _request(session, u"POS.Payment.Add")
-                    .version(u"1.0")
-                    .query(ticket)
-                    .element(u"Talao", ticket)
-                    .element(u"Payment_Type", part.paymentType)
-                    .element(u"Amount", part.amount)
-                    .element(u"Method", part.method));
+    co_await _answer(session,
+                     _request(session, u"POS.Payment.Add")
+                         .version(u"1.0")
+                         .query(ticket)
+                         .element(u"Talao", ticket)
+                         .element(u"Payment_Type", part.paymentType)
+                         .element(u"Amount", part.amount)
+                         .element(u"Method", part.method),
+                     true);
 }
 
-QCoro::Task<std::optional<QString>> PosService::clearTalaoPaymentsPOS(GlobalData session, QString ticket)
+QCoro::Task<> PosService::clearTalaoPaymentsPOS(GlobalData session, QString ticket)
 {
-    return send(session,
-                _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket));
+    co_await _answer(
+        session, _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket), true);
 }
 
-QCoro::Task<std::optional<QString>> PosService::getIvaResumo(GlobalData session, QString ticket)
+QCoro::Task<QList<PosIvaSummary>> PosService::getIvaResumo(GlobalData session, QString ticket)
 {
-    return send(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket));
+    const QString reply = co_await _answer(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket), false);
+    try {
+        co_return PosIvaParser::parse(reply);
+    } catch (const std::exception &) {
+        throw PosRequestError(PosRequestError::Kind::unreadable,
+                              SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
+    }
 }
 
 QCoro::Task<std::optional<QString>> PosService::searchProdutos(GlobalData session, QString customerCode, QString search)
