@@ -4,6 +4,7 @@
 #include "fake_backend.h"
 #include "pos_operation_test.h"
 #include "task_runner.h"
+#include "test_certificates.h"
 
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
@@ -15,6 +16,7 @@
 #include "support/argument_exception.h"
 #include "support/money_text.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 
@@ -302,6 +304,26 @@ private Q_SLOTS:
                      ? error->message()
                      : error->detail(),
                  text);
+    }
+
+    // A server whose certificate is refused was not "silent": the close's
+    // writes say why, in the back office's words.
+    void aRefusedCertificateIsSaid()
+    {
+        TestCertificates certificates;
+        QVERIFY(certificates.make());
+        QFile keyFile(certificates.key());
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        FakeBackend untrusted;
+        QVERIFY(untrusted.listenTls(QSslCertificate::fromPath(certificates.certificate()).first(),
+                                    QSslKey(keyFile.readAll(), QSsl::Rsa)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^TLS: the certificate of .+")));
+        const auto outcome = run(PosService::clearTalaoPaymentsPOS(session(untrusted), "41"));
+        const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PosRequestError::Kind::noReply);
+        QCOMPARE(error->message(), QStringLiteral("O certificado do servidor não é de confiança."));
+        QVERIFY(untrusted.requests().isEmpty());
     }
 
     // Copy and discount count only a reply that echoes the request.
