@@ -100,6 +100,7 @@ inline PosCloseValues wholeCloseValues()
     PosCloseValues values = partialCloseValues();
     values.partialLines.clear();
     values.paymentParts.clear();
+    values.totalCents = 510;
     return values;
 }
 

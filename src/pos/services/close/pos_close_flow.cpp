@@ -101,7 +101,7 @@ PosCloseRequest _wholeRequest(const PosCloseValues &values, const QString &ticke
 // What the pending-close review shows of a whole close.
 PosPendingCloseSummary _wholeSummary(const PosCloseValues &values, const QString &table)
 {
-    const std::optional<qint64> total = MoneyText::readCents(values.amount);
+    const std::optional<qint64> total = values.totalCents ? values.totalCents : MoneyText::readCents(values.amount);
     return PosPendingCloseSummary{.table = table,
                                   .documentType = values.documentType,
                                   .series = values.series,
@@ -197,6 +197,7 @@ PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const 
     const QString entityCode = customer ? customer->entityCode.trimmed() : QString();
     const std::optional<QString> entityName = customer ? std::optional<QString>(customer->name) : std::nullopt;
     const QString wholeAmount = MoneyText::formatCentsWithPoint(ticket.totalCents.value_or(0));
+    values.totalCents = ticket.totalCents;
     if (!request) {
         values.documentType = companyDocumentType.trimmed().toUpper();
         values.series = QStringLiteral("A");

@@ -300,6 +300,7 @@ private Q_SLOTS:
         const PosPendingCloseCheck check = *checked.value;
         QCOMPARE(check.finding, finding);
         QCOMPARE(check.close.summary.whole, whole);
+        QCOMPARE(check.close.summary.total, QStringLiteral("5,10"));
 
         if (finding == PosPendingCloseFinding::unknown || finding == PosPendingCloseFinding::unavailable) {
             // Nothing decided: the entry stays, says so, and refuses a new close.
