@@ -191,7 +191,7 @@ private Q_SLOTS:
             vatTotal += MoneyText::readCentsOr0(row.incidencia) + MoneyText::readCentsOr0(row.valor);
         QCOMPARE(vatTotal, 351);
 
-        QVERIFY(_text(PosService::posVat(s, "1", "5", "", ticket, "123456789")).contains("<Status>OK<"));
+        QVERIFY(run(PosService::posVat(s, "1", "5", "", ticket, "123456789")).ok());
         QCOMPARE(_rows(PosService::getMesaTalao(s, "5", false)).first().value(u"Nome"), QStringLiteral("Ana Lopes"));
         QVERIFY(run(PosService::clearTalaoPaymentsPOS(s, ticket)).ok());
         QVERIFY(run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "2.00"}, ticket)).ok());

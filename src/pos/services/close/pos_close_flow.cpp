@@ -126,8 +126,12 @@ std::optional<QString> _documentId(const PosFiscalData &fiscal, const QString &t
 // it answered, else why no answer came.
 QString _said(const PosRequestError &error, const PosText &text)
 {
+    using NoReply = SharedFunctions::NoReply;
     if (error.kind() == PosRequestError::Kind::refused || error.kind() == PosRequestError::Kind::fault)
         return error.detail();
+    if (error.kind() == PosRequestError::Kind::noReply
+        && (error.noReply() == NoReply::connection || error.noReply() == NoReply::noAddress))
+        return text.literal(QStringLiteral("sem resposta"));
     return text.literal(error.message());
 }
 
@@ -256,16 +260,18 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, Pos
     const bool chosenEntity = ticket.customer && !ticket.customer->entityCode.trimmed().isEmpty();
     if (values.tableView() || (values.taxId.isEmpty() && !chosenEntity))
         co_return ticket;
-    const std::optional<QString> reply = co_await PosService::posVat(
-        setup.session, values.entity, setup.table, setup.position, ticket.ticket, values.taxId,
-        std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
-    _stillWanted(setup);
-    if (!reply || reply->trimmed().isEmpty() || !ClassicCloseReply::soapOk(reply)) {
-        const QString said = reply ? ClassicCloseReply::read(*reply).detail()
-                                   : setup.text.literal(QStringLiteral("sem resposta"));
-        _failWith(setup.text, QStringLiteral("Pos.Vat retornou erro: {response}"),
-                  {{QStringLiteral("response"), said}});
+    QString said;
+    bool taken = true;
+    try {
+        co_await PosService::posVat(setup.session, values.entity, setup.table, setup.position, ticket.ticket,
+                                    values.taxId, std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
+    } catch (const PosRequestError &error) {
+        said = _said(error, setup.text);
+        taken = false;
     }
+    _stillWanted(setup);
+    if (!taken)
+        _failWith(setup.text, QStringLiteral("Pos.Vat retornou erro: {response}"), {{QStringLiteral("response"), said}});
     PosCloseTicket written = co_await _read(setup);
     requireTicketIdentity(written, values.entity, values.taxId, setup.country);
     co_return written;

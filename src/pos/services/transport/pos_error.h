@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos/services/transport/shared_functions.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -26,8 +28,11 @@ class PosRequestError : public std::exception {
 public:
     enum class Kind { noReply, unreadable, fault, refused };
 
-    PosRequestError(Kind kind, QString message, QString detail = {});
+    PosRequestError(Kind kind, QString message, QString detail = {},
+                    SharedFunctions::NoReply noReply = SharedFunctions::NoReply::none);
     Kind kind() const { return _kind; }
+    // Why no reply came (kind noReply).
+    SharedFunctions::NoReply noReply() const { return _noReply; }
     const QString &message() const { return _message; }
     const QString &detail() const { return _detail; }
     const char *what() const noexcept override { return _text.constData(); }
@@ -36,6 +41,7 @@ private:
     Kind _kind;
     QString _message;
     QString _detail;
+    SharedFunctions::NoReply _noReply;
     QByteArray _text;
 };
 

@@ -85,7 +85,7 @@ QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope 
                                                                         _apiOverride(session), timeout);
     if (!done.reply || done.reply->trimmed().isEmpty()) {
         const NoReply why = done.noReply == NoReply::none ? NoReply::unreadable : done.noReply;
-        throw PosRequestError(Kind::noReply, SharedFunctions::noReplyText(why));
+        throw PosRequestError(Kind::noReply, SharedFunctions::noReplyText(why), {}, why);
     }
     const QString &reply = *done.reply;
     const PosReplyVerdict verdict = PosReplyJudge::judge(reply);

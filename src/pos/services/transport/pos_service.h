@@ -176,10 +176,11 @@ public:
     // faultstring, else its Error, else "POS.JoinTables: no confirmation".
     static QCoro::Task<void> joinTables(GlobalData session, QString comId, QString destination, QStringList sources);
     // Pos.Vat: the ticket's customer and tax number. "-1" as customer code is
-    // sent as "0"; a blank position as "00".
-    static QCoro::Task<std::optional<QString>>
-    posVat(GlobalData session, QString customerCode, QString table, QString position, QString ticket, QString taxNumber,
-           std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+    // sent as "0"; a blank position as "00". Completes once the server
+    // confirmed the write; PosRequestError otherwise (_answer, as a write).
+    static QCoro::Task<> posVat(GlobalData session, QString customerCode, QString table, QString position,
+                                QString ticket, QString taxNumber,
+                                std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
     // POS.Payment.Add of one payment part, its texts as the part holds them.
     // Completes once the server confirmed it; PosRequestError otherwise
     // (_answer, as a write).

@@ -186,9 +186,8 @@ QCoro::Task<void> PosService::joinTables(GlobalData session, QString comId, QStr
     throw FormatException(_replyError(fields, QStringLiteral("POS.JoinTables: no confirmation")));
 }
 
-QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData session, QString customerCode, QString table,
-                                                       QString position, QString ticket, QString taxNumber,
-                                                       std::chrono::milliseconds timeout)
+QCoro::Task<> PosService::posVat(GlobalData session, QString customerCode, QString table, QString position,
+                                 QString ticket, QString taxNumber, std::chrono::milliseconds timeout)
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope = _request(session, u"Pos.Vat")
@@ -198,8 +197,7 @@ QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData session, QStri
                                       .element(u"Position", _position(position))
                                       .element(u"VatNumber", taxNumber.trimmed())
                                       .element(u"Entity", _ticketEntity(customerCode));
-    std::optional<QString> reply = co_await send(session, std::move(envelope), timeout);
-    co_return reply;
+    co_await _answer(session, std::move(envelope), true, timeout);
 }
 
 QCoro::Task<> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part, QString ticket)

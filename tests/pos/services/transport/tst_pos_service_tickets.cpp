@@ -41,7 +41,6 @@ QList<std::pair<const char *, TextOperation>> _textOperations()
         {"getPosTables", [](GlobalData s) { return PosService::getPosTables(s); }},
         {"getPosConfig", [](GlobalData s) { return PosService::getPosConfig(s); }},
         {"insertPOS", [](GlobalData s) { return PosService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"); }},
-        {"posVat", [](GlobalData s) { return PosService::posVat(s, "", "12", "", "41", ""); }},
         {"searchProdutos", [](GlobalData s) { return PosService::searchProdutos(s, "", "bica"); }},
     };
 }
@@ -182,7 +181,9 @@ private Q_SLOTS:
             << compact
             << QStringList{"Action=POS.JoinTables", "Version=1.0", "DestinationTicket=5", "SourceTickets=7,9"};
         QTest::newRow("customer on the ticket")
-            << TextOperation([](GlobalData s) { return PosService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "); })
+            << TextOperation([](GlobalData s) {
+                   return _none(PosService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "));
+               })
             << full << QStringList{"Action=Pos.Vat", "Version=2.0",         "Query=41", "Table=3",
                                    "Position=00",    "VatNumber=123456789", "Entity=0"};
         QTest::newRow("payment part, untrimmed") << TextOperation([](GlobalData s) {
@@ -240,7 +241,7 @@ private Q_SLOTS:
         PosOperationTest::checkRoad(operation, reply, expired);
     }
 
-    // The payment writes and the VAT summary hand back what they read or
+    // The close's writes and the VAT summary hand back what they read or
     // confirm, and raise the point-of-sale error otherwise: why no reply
     // came, an unreadable reply, a fault, a write not confirmed.
     void typedRoads_data()
@@ -257,7 +258,7 @@ private Q_SLOTS:
         const FakeBackend::Reply ok = FakeBackend::ok(FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>")));
         const FakeBackend::Reply page = FakeBackend::ok("<html><body><h1>Em manutenção</h1></body></html>");
         const FakeBackend::Reply faulted = FakeBackend::status(500, FakeBackend::fault(QStringLiteral("Erro interno")));
-        for (const char *operation : {"clear", "add"}) {
+        for (const char *operation : {"clear", "add", "vat"}) {
             QTest::addRow("%s: confirmed", operation) << operation << ok << -1 << QString();
             QTest::addRow("%s: refused", operation)
                 << operation
@@ -272,10 +273,10 @@ private Q_SLOTS:
         }
         const QByteArray vat = FakeBackend::mobRows(
             {{{"Taxa", "23"}, {"Incidencia", "1,00"}, {"Valor", "0,23"}, {"Talao", "41"}}});
-        QTest::newRow("vat: HTML page with 500")
-            << "vat" << FakeBackend::status(500, "<html><body>Erro</body></html>") << unreadable << unread;
-        QTest::newRow("vat: fault") << "vat" << faulted << fault << "Erro interno";
-        QTest::newRow("vat: rows") << "vat" << FakeBackend::ok(vat) << -1 << QString();
+        QTest::newRow("summary: HTML page with 500")
+            << "summary" << FakeBackend::status(500, "<html><body>Erro</body></html>") << unreadable << unread;
+        QTest::newRow("summary: fault") << "summary" << faulted << fault << "Erro interno";
+        QTest::newRow("summary: rows") << "summary" << FakeBackend::ok(vat) << -1 << QString();
     }
 
     void typedRoads()
@@ -290,6 +291,7 @@ private Q_SLOTS:
         const GlobalData s = session(backend);
         const auto outcome = operation == u"clear" ? run(PosService::clearTalaoPaymentsPOS(s, "41"))
             : operation == u"add" ? run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41"))
+            : operation == u"vat" ? run(PosService::posVat(s, "", "12", "", "41", "501234560"))
                                   : run(_discard(PosService::getIvaResumo(s, "41")));
         QVERIFY(outcome.finished);
         QCOMPARE(backend.requests().size(), 1);
