@@ -271,7 +271,8 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, Pos
     }
     _stillWanted(setup);
     if (!taken)
-        _failWith(setup.text, QStringLiteral("Pos.Vat retornou erro: {response}"), {{QStringLiteral("response"), said}});
+        _failWith(setup.text, QStringLiteral("Pos.Vat retornou erro: {response}"),
+                  {{QStringLiteral("response"), said}});
     PosCloseTicket written = co_await _read(setup);
     requireTicketIdentity(written, values.entity, values.taxId, setup.country);
     co_return written;

@@ -141,6 +141,5 @@ QString sessionMessage()
 } // namespace PosError
 
 PosRequestError::PosRequestError(Kind kind, QString message, QString detail, SharedFunctions::NoReply noReply)
-    : _kind(kind), _message(std::move(message)), _detail(std::move(detail)), _noReply(noReply),
-      _text(_message.toUtf8())
+    : _kind(kind), _message(std::move(message)), _detail(std::move(detail)), _noReply(noReply), _text(_message.toUtf8())
 { }

@@ -180,12 +180,10 @@ private Q_SLOTS:
                })
             << compact
             << QStringList{"Action=POS.JoinTables", "Version=1.0", "DestinationTicket=5", "SourceTickets=7,9"};
-        QTest::newRow("customer on the ticket")
-            << TextOperation([](GlobalData s) {
-                   return _none(PosService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "));
-               })
-            << full << QStringList{"Action=Pos.Vat", "Version=2.0",         "Query=41", "Table=3",
-                                   "Position=00",    "VatNumber=123456789", "Entity=0"};
+        QTest::newRow("customer on the ticket") << TextOperation([](GlobalData s) {
+            return _none(PosService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "));
+        }) << full << QStringList{"Action=Pos.Vat", "Version=2.0",         "Query=41", "Table=3",
+                                  "Position=00",    "VatNumber=123456789", "Entity=0"};
         QTest::newRow("payment part, untrimmed") << TextOperation([](GlobalData s) {
             return _none(PosService::addTalaoPaymentPOS(s, {" M ", "Multibanco", "12.50"}, "41"));
         }) << full << QStringList{"Action=POS.Payment.Add", "Version=1.0",  "Query=41",         "Talao=41",
