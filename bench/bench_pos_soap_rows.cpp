@@ -121,6 +121,31 @@ void BM_PosRowsEscaped(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * _escaped().bytes.size());
 }
 
+// One row of many differently named children: the time grows with the
+// count of names, not with its square.
+void BM_PosRowsManyNames(benchmark::State &state)
+{
+    const int names = int(state.range(0));
+    QString body = QStringLiteral("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body>"
+                                  "<MobResponse><MobResult><Table><Referencia>A1</Referencia>");
+    for (int i = 0; i < names; ++i)
+        body += QStringLiteral("<Campo_%1>x</Campo_%1>").arg(i);
+    body += QStringLiteral("</Table></MobResult></MobResponse></soap:Body></soap:Envelope>");
+    for (auto _ : state) {
+        RowList rows = readPosSoapRows(body);
+        if (rows.size() != 1)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetComplexityN(names);
+}
+
+BENCHMARK(BM_PosRowsManyNames)
+    ->Unit(benchmark::kMillisecond)
+    ->RangeMultiplier(4)
+    ->Range(5000, 80000)
+    ->Complexity(benchmark::oN);
+
 // Ten runs each; the ratios use the fastest run, the one least slowed down
 // by whatever else the machine is doing.
 #define POS_ROWS_BENCHMARK(name)                                                                                       \

@@ -93,6 +93,32 @@ inline PosCloseSetup partialCloseSetup(const GlobalData &session)
                          .readTicket = {}};
 }
 
+// The whole of ticket 77 closed with the same document: what the payment
+// step leaves for POS.Close (the payments already on the ticket).
+inline PosCloseValues wholeCloseValues()
+{
+    PosCloseValues values = partialCloseValues();
+    values.partialLines.clear();
+    values.paymentParts.clear();
+    values.totalCents = 510;
+    return values;
+}
+
+// The set-up of the whole close: the ticket has left the table when read
+// after the close.
+inline PosCloseSetup wholeCloseSetup(const GlobalData &session)
+{
+    PosCloseSetup setup = partialCloseSetup(session);
+    setup.readTicket = []() -> QCoro::Task<PosCloseTicket> { co_return PosCloseTicket{}; };
+    return setup;
+}
+
+// The server's acceptance of a whole close.
+inline FakeBackend::Reply wholeAck(const FakeBackend::Request &)
+{
+    return FakeBackend::ok(FakeBackend::mobResult(QStringLiteral("<Status>OK</Status>")));
+}
+
 // The server's acceptance of a partial close: it echoes the request's ComId.
 inline QString ackXml(const QString &comId, const QString &status = QStringLiteral("OK"),
                       const QString &issued = QStringLiteral("501"))

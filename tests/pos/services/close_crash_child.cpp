@@ -1,10 +1,10 @@
-// The point of sale that dies mid-close: records a partial close of ticket
-// 77 and sends it through the close service, and is killed by the test
-// before the reply arrives or, with "accepted", once the accepted reply is
-// stored and before the receipt is made ("accepted" is then written to
-// stdout). Arguments: the server's address, the file of the secure store
-// shared with the test, and optionally "accepted". The server's authority
-// comes from BREVANT_EXTRA_CA_FILE.
+// The point of sale that dies mid-close: records a close of ticket 77,
+// partial or whole, and sends it through the close service, and is killed
+// by the test before the reply arrives or, with "accepted", once the
+// accepted reply is stored and before the receipt is made ("accepted" is
+// then written to stdout). Arguments: the server's address, the file of the
+// secure store shared with the test, "partial" or "whole", and optionally
+// "accepted". The server's authority comes from BREVANT_EXTRA_CA_FILE.
 #include "file_secure_store.h"
 #include "pos_close_fixtures.h"
 #include "task_runner.h"
@@ -20,18 +20,28 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() != 3 && arguments.size() != 4) {
-        std::fprintf(stderr, "usage: close_crash_child <server> <store file> [accepted]\n");
+    if ((arguments.size() != 4 && arguments.size() != 5) || (arguments[3] != u"partial" && arguments[3] != u"whole")) {
+        std::fprintf(stderr, "usage: close_crash_child <server> <store file> partial|whole [accepted]\n");
         return 2;
     }
     TlsTrust::installFromEnvironment();
     SecureStore::setInstance(std::make_shared<FileSecureStore>(arguments[2]));
     const GlobalData session = CloseFixtures::session(QUrl(arguments[1]));
-    const auto closed = TestSupport::run(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
-                                                                    CloseFixtures::partialCloseValues(),
-                                                                    QStringLiteral("77")),
-                                         60000);
-    if (!closed.ok()) {
+    struct Closed {
+        bool ok = false;
+        std::exception_ptr error;
+    };
+    const auto closedBy = [](const auto &outcome) { return Closed{outcome.ok(), outcome.error}; };
+    const Closed closed = arguments[3] == u"whole"
+        ? closedBy(TestSupport::run(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
+                                                             CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                             QStringLiteral("0"), QString()),
+                                    60000))
+        : closedBy(
+            TestSupport::run(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
+                                                        CloseFixtures::partialCloseValues(), QStringLiteral("77")),
+                             60000));
+    if (closed.error) {
         try {
             std::rethrow_exception(closed.error);
         } catch (const std::exception &error) {
@@ -40,7 +50,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "close_crash_child: the close failed\n");
         }
     }
-    if (arguments.size() == 4 && closed.ok()) {
+    if (arguments.size() == 5 && closed.ok) {
         std::fputs("accepted\n", stdout);
         std::fflush(stdout);
         QThread::sleep(60);

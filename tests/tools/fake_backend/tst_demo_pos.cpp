@@ -9,19 +9,20 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/models/pos_pedido_utils.h"
+#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/services/close/pos_iva_parser.h"
+#include "pos/services/customers/pos_bv_entity_service.h"
+#include "pos/services/device/pos_temporary_service.h"
+#include "pos/services/mail/pos_email_delivery_service.h"
+#include "pos/services/reports/pos_history_document.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/classic_table_statuses.h"
 #include "pos/services/tickets/copy_document_types.h"
 #include "pos/services/tickets/linha_pos_reader.h"
-#include "pos/services/customers/pos_bv_entity_service.h"
-#include "pos/services/mail/pos_email_delivery_service.h"
-#include "pos/services/close/pos_fiscal_data.h"
-#include "pos/services/reports/pos_history_document.h"
-#include "pos/services/close/pos_iva_parser.h"
 #include "pos/services/tickets/pos_produto_parsers.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
-#include "pos/services/device/pos_temporary_service.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 
@@ -183,17 +184,18 @@ private Q_SLOTS:
 
         // The VAT rows add up to the ticket, to the cent.
         qint64 vatTotal = 0;
-        const QList<PosIvaSummary> vat = PosIvaParser::parse(_text(PosService::getIvaResumo(s, ticket)));
+        const QList<PosIvaSummary> vat =
+            run(PosService::getIvaResumo(s, ticket)).value.value_or(QList<PosIvaSummary>());
         QCOMPARE(vat.size(), 2);
         for (const PosIvaSummary &row : vat)
             vatTotal += MoneyText::readCentsOr0(row.incidencia) + MoneyText::readCentsOr0(row.valor);
         QCOMPARE(vatTotal, 351);
 
-        QVERIFY(_text(PosService::posVat(s, "1", "5", "", ticket, "123456789")).contains("<Status>OK<"));
+        QVERIFY(run(PosService::posVat(s, "1", "5", "", ticket, "123456789")).ok());
         QCOMPARE(_rows(PosService::getMesaTalao(s, "5", false)).first().value(u"Nome"), QStringLiteral("Ana Lopes"));
-        QVERIFY(!_text(PosService::clearTalaoPaymentsPOS(s, ticket)).isEmpty());
-        QVERIFY(!_text(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "2.00"}, ticket)).isEmpty());
-        QVERIFY(!_text(PosService::addTalaoPaymentPOS(s, {"M", "Multibanco", "1,51"}, ticket)).isEmpty());
+        QVERIFY(run(PosService::clearTalaoPaymentsPOS(s, ticket)).ok());
+        QVERIFY(run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "2.00"}, ticket)).ok());
+        QVERIFY(run(PosService::addTalaoPaymentPOS(s, {"M", "Multibanco", "1,51"}, ticket)).ok());
 
         const DemoPos::CloseResult closed = _pos->closeTicket(ticket, {});
         QVERIFY2(closed.error.isEmpty(), qPrintable(closed.error));
@@ -278,7 +280,8 @@ private Q_SLOTS:
         // A typed reference with a price is sold as it is.
         QVERIFY(_text(PosService::insertPOS(s, "I", "4", "", 1, "Extra", "1.0", "3.00")).contains("<Status>OK<"));
         QCOMPARE(_pos->openTicket("4")->totalCents(), 300);
-        QVERIFY(_text(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101")).contains("Valor inválido"));
+        const auto badAmount = run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101"));
+        QVERIFY(badAmount.errorAs<PosRequestError>()->detail().contains("Valor inválido"));
         QVERIFY(_text(PosService::getDocumentEmailPayload(s, "5001", "")).contains("<Error>"));
     }
 

@@ -148,6 +148,7 @@ QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const
         {QStringLiteral("taxId"), summary.taxId},
         {QStringLiteral("customerName"), summary.customerName},
         {QStringLiteral("lineCount"), summary.lineCount},
+        {QStringLiteral("whole"), summary.whole},
     };
 }
 
@@ -167,6 +168,7 @@ PosPendingCloseRecord _recordFromIndex(const QString &key, const QJsonObject &it
     record.summary.taxId = item.value(u"taxId").toString();
     record.summary.customerName = item.value(u"customerName").toString();
     record.summary.lineCount = item.value(u"lineCount").toInt();
+    record.summary.whole = item.value(u"whole").toBool();
     return record;
 }
 

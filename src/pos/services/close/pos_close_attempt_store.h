@@ -34,6 +34,7 @@ struct PosPendingCloseSummary {
     QString taxId;
     QString customerName;
     int lineCount = 0;
+    bool whole = false; // a close of the whole ticket (POS.Close), else a partial close
 
     bool operator==(const PosPendingCloseSummary &other) const = default;
 };
@@ -55,7 +56,8 @@ struct PosPendingCloseRecord {
     bool operator==(const PosPendingCloseRecord &other) const = default;
 };
 
-// Makes each partial close of a ticket happen at most once per outcome.
+// Makes each close of a ticket, whole or partial, happen at most once per
+// outcome.
 // Before anything is sent, the fingerprint of the request and the ComId it
 // will carry are written to the secure store under the ticket's key; the
 // same request is then only ever sent again under that ComId, an accepted

@@ -1,12 +1,14 @@
 #include "pos/services/close/pos_close_flow.h"
 
+#include "platform/secure_store.h"
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/close/classic_close_reply.h"
-#include "pos/services/tickets/classic_pos_repository.h"
-#include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_in_progress.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
+#include "pos/services/tickets/classic_pos_repository.h"
+#include "pos/services/tickets/linha_pos_reader.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "services/customer_document_policy.h"
 #include "services/entity_tax_id_service.h"
@@ -97,6 +99,21 @@ PosCloseRequest _wholeRequest(const PosCloseValues &values, const QString &ticke
     return close;
 }
 
+// What the pending-close review shows of a whole close.
+PosPendingCloseSummary _wholeSummary(const PosCloseValues &values, const QString &table)
+{
+    const std::optional<qint64> total = values.totalCents ? values.totalCents : MoneyText::readCents(values.amount);
+    return PosPendingCloseSummary{.table = table,
+                                  .documentType = values.documentType,
+                                  .series = values.series,
+                                  .amount = values.amount,
+                                  .total = total ? MoneyText::formatCents(*total) : QString(),
+                                  .taxId = values.taxId,
+                                  .customerName = values.customerName.value_or(QString()),
+                                  .lineCount = 0,
+                                  .whole = true};
+}
+
 // The document's own identifier, which the e-mail asks the server about;
 // the ticket only when the server gave none.
 std::optional<QString> _documentId(const PosFiscalData &fiscal, const QString &ticket)
@@ -106,12 +123,17 @@ std::optional<QString> _documentId(const PosFiscalData &fiscal, const QString &t
     return ticket;
 }
 
-// A write of the close that the server must have taken.
-void _requireTaken(const std::optional<QString> &reply, const std::function<QString(const QString &said)> &failure)
+// What a failed write of the close tells the user: the server's words when
+// it answered, else why no answer came.
+QString _said(const PosRequestError &error, const PosText &text)
 {
-    if (ClassicCloseReply::soapOk(reply))
-        return;
-    throw ClassicCloseError(failure(reply ? ClassicCloseReply::read(*reply).detail() : QString()));
+    using NoReply = SharedFunctions::NoReply;
+    if (error.kind() == PosRequestError::Kind::refused || error.kind() == PosRequestError::Kind::fault)
+        return error.detail();
+    if (error.kind() == PosRequestError::Kind::noReply
+        && (error.noReply() == NoReply::connection || error.noReply() == NoReply::noAddress))
+        return text.literal(QStringLiteral("sem resposta"));
+    return text.literal(error.message());
 }
 
 } // namespace
@@ -153,11 +175,14 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
     _stillWanted(setup);
     result.receipt = receipt(setup.session, values, fiscal, vatRows, paid, setup.table, closedTicket);
 
-    if (values.partial()) {
-        // The pending record goes only once the receipt exists.
+    // The pending record goes only once the receipt exists. A store that
+    // fails now costs a question at the next review, never the receipt.
+    try {
         co_await PosCloseAttemptStore::confirm(setup.session, paid.ticket);
-        _stillWanted(setup);
+    } catch (const SecureStoreException &error) {
+        qCWarning(_closeLog) << "a finished close stays recorded:" << error.detail();
     }
+    _stillWanted(setup);
     co_return result;
 }
 
@@ -179,6 +204,7 @@ PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const 
     const QString entityCode = customer ? customer->entityCode.trimmed() : QString();
     const std::optional<QString> entityName = customer ? std::optional<QString>(customer->name) : std::nullopt;
     const QString wholeAmount = MoneyText::formatCentsWithPoint(ticket.totalCents.value_or(0));
+    values.totalCents = ticket.totalCents;
     if (!request) {
         values.documentType = companyDocumentType.trimmed().toUpper();
         values.series = QStringLiteral("A");
@@ -237,16 +263,19 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, Pos
     const bool chosenEntity = ticket.customer && !ticket.customer->entityCode.trimmed().isEmpty();
     if (values.tableView() || (values.taxId.isEmpty() && !chosenEntity))
         co_return ticket;
-    const std::optional<QString> reply = co_await PosService::posVat(
-        setup.session, values.entity, setup.table, setup.position, ticket.ticket, values.taxId,
-        std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
+    QString said;
+    bool taken = true;
+    try {
+        co_await PosService::posVat(setup.session, values.entity, setup.table, setup.position, ticket.ticket,
+                                    values.taxId, std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
+    } catch (const PosRequestError &error) {
+        said = _said(error, setup.text);
+        taken = false;
+    }
     _stillWanted(setup);
-    if (!reply || reply->trimmed().isEmpty() || !ClassicCloseReply::soapOk(reply)) {
-        const QString said = reply ? ClassicCloseReply::read(*reply).detail()
-                                   : setup.text.literal(QStringLiteral("sem resposta"));
+    if (!taken)
         _failWith(setup.text, QStringLiteral("Pos.Vat retornou erro: {response}"),
                   {{QStringLiteral("response"), said}});
-    }
     PosCloseTicket written = co_await _read(setup);
     requireTicketIdentity(written, values.entity, values.taxId, setup.country);
     co_return written;
@@ -270,16 +299,20 @@ QCoro::Task<PosCloseFlow::Payments> PosCloseFlow::writePayments(PosCloseSetup se
         payments.method = parts.first().paymentType;
     }
     const PosText &text = setup.text;
-    const std::optional<QString> cleared = co_await PosService::clearTalaoPaymentsPOS(setup.session, ticket);
-    _requireTaken(cleared, [&text](const QString &said) {
-        return text.ui(QStringLiteral("clearTicketPaymentsFailed"), {{QStringLiteral("response"), said}});
-    });
+    try {
+        co_await PosService::clearTalaoPaymentsPOS(setup.session, ticket);
+    } catch (const PosRequestError &error) {
+        throw ClassicCloseError(
+            text.ui(QStringLiteral("clearTicketPaymentsFailed"), {{QStringLiteral("response"), _said(error, text)}}));
+    }
     for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
-        const std::optional<QString> added = co_await PosService::addTalaoPaymentPOS(setup.session, part, ticket);
-        _requireTaken(added, [&text, &part](const QString &said) {
-            return text.ui(QStringLiteral("addTicketPaymentFailed"),
-                           {{QStringLiteral("payment"), part.method}, {QStringLiteral("response"), said}});
-        });
+        try {
+            co_await PosService::addTalaoPaymentPOS(setup.session, part, ticket);
+        } catch (const PosRequestError &error) {
+            throw ClassicCloseError(
+                text.ui(QStringLiteral("addTicketPaymentFailed"),
+                        {{QStringLiteral("payment"), part.method}, {QStringLiteral("response"), _said(error, text)}}));
+        }
     }
     _stillWanted(setup);
     co_return payments;
@@ -290,7 +323,12 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
 {
     const PosText &text = setup.text;
     const PosCloseRequest close = _wholeRequest(values, ticket, amount, sourceType);
-    const std::optional<QString> reply = co_await PosService::closePOS(setup.session, close);
+    std::optional<QString> reply;
+    try {
+        reply = co_await PosService::closePOS(setup.session, close, _wholeSummary(values, setup.table));
+    } catch (const PosCloseUncertainException &) {
+        throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
+    }
     _stillWanted(setup);
     // A lost or blank reply leaves the close in doubt: it counts as taken
     // only once the ticket has left the table, and the receipt follows.
@@ -372,13 +410,11 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
 
 QCoro::Task<QList<PosIvaSummary>> PosCloseFlow::vatSummary(GlobalData session, QString ticket)
 {
-    const std::optional<QString> reply = co_await PosService::getIvaResumo(session, ticket);
-    if (!reply || reply->trimmed().isEmpty())
-        co_return QList<PosIvaSummary>();
     try {
-        co_return PosIvaParser::parse(*reply);
-    } catch (const std::exception &) {
+        co_return co_await PosService::getIvaResumo(session, ticket);
+    } catch (const PosRequestError &error) {
         // The receipt then takes its VAT from the fiscal data.
+        qCInfo(_closeLog) << "the VAT summary did not read:" << error.what();
         co_return QList<PosIvaSummary>();
     }
 }

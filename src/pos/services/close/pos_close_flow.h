@@ -50,6 +50,9 @@ struct PosCloseValues {
     std::optional<QString> reason;
     QList<PosInvoicePaymentPart> paymentParts;
     QList<PosPartialCloseLine> partialLines;
+    // The paid ticket's total (the amount may be cash handed over), which
+    // the pending-close record of a whole close shows and matches.
+    std::optional<qint64> totalCents;
 
     bool partial() const { return !partialLines.isEmpty(); }
     bool tableView() const { return documentType == u"VM"; }

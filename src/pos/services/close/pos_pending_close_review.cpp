@@ -1,8 +1,9 @@
 #include "pos/services/close/pos_pending_close_review.h"
 
 #include "pos/models/global_data.h"
-#include "pos/services/tickets/classic_ticket_reading.h"
+#include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_partial_close_contract.h"
+#include "pos/services/tickets/classic_ticket_reading.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
@@ -59,6 +60,9 @@ QString _issuedTicket(const PosPendingCloseRecord &close)
 {
     if (!close.response)
         return {};
+    // A whole close issues its document from the ticket itself.
+    if (close.summary.whole)
+        return ClassicCloseReply::read(*close.response).soapOk() ? close.ticket.trimmed() : QString();
     try {
         return PosPartialCloseContract::parseAck(*close.response, close.comId).issuedTicket;
     } catch (const FormatException &) {
@@ -76,8 +80,8 @@ QCoro::Task<> _forget(PosPendingCloseCheck check, const char *decision)
     if (!forgotten)
         throw PosPendingCloseRefused(
             QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
-    qCInfo(_review) << "pending close" << decision << "- ticket" << check.close.ticket << "ComId" << check.close.comId
-                    << "documents shown" << check.documents.size();
+    qCInfo(_review) << "pending close" << decision << "- ticket" << check.close.ticket << "ComId"
+                    << PosService::loggableComId(check.close.comId) << "documents shown" << check.documents.size();
 }
 
 } // namespace

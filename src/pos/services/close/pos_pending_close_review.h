@@ -43,7 +43,7 @@ struct PosPendingCloseCheck {
     QString issuedTicket; // from the accepted reply
 };
 
-// The supervised way out of a partial close left pending: its request
+// The supervised way out of a close (whole or partial) left pending: its request
 // carries the session identifier, so once the user has signed in again it
 // can never be repeated, and the ticket would stay refused for good. The
 // point of sale lists the pending closes, checks the server's history for

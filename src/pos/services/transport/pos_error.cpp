@@ -4,6 +4,7 @@
 #include "services/brevant_error_text.h"
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -138,3 +139,7 @@ QString sessionMessage()
 }
 
 } // namespace PosError
+
+PosRequestError::PosRequestError(Kind kind, QString message, QString detail, SharedFunctions::NoReply noReply)
+    : _kind(kind), _message(std::move(message)), _detail(std::move(detail)), _noReply(noReply), _text(_message.toUtf8())
+{ }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pos/services/transport/shared_functions.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -14,6 +16,32 @@ public:
     QString message() const { return QString::fromUtf8(_text); }
 
 private:
+    QByteArray _text;
+};
+
+// A point-of-sale operation that did not get what it asked for: no reply
+// (the transport's reason as the text), a reply that does not read (a web
+// page, not XML), a SOAP fault, or a write the server did not confirm.
+// `message` is the user's text (Portuguese source, translated where it is
+// shown); `detail` what the server said, empty when it said nothing.
+class PosRequestError : public std::exception {
+public:
+    enum class Kind { noReply, unreadable, fault, refused };
+
+    PosRequestError(Kind kind, QString message, QString detail = {},
+                    SharedFunctions::NoReply noReply = SharedFunctions::NoReply::none);
+    Kind kind() const { return _kind; }
+    // Why no reply came (kind noReply).
+    SharedFunctions::NoReply noReply() const { return _noReply; }
+    const QString &message() const { return _message; }
+    const QString &detail() const { return _detail; }
+    const char *what() const noexcept override { return _text.constData(); }
+
+private:
+    Kind _kind;
+    QString _message;
+    QString _detail;
+    SharedFunctions::NoReply _noReply;
     QByteArray _text;
 };
 

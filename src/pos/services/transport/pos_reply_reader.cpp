@@ -6,34 +6,35 @@
 #include "support/xml_tree.h"
 
 #include <QXmlStreamReader>
+#include <unordered_set>
 #include <vector>
 
 namespace PosReplyReader {
 
 namespace {
 
-// Replies repeat the same few names: one shared copy of each, found where
-// the last one was.
+// Replies repeat the same few names: one shared copy of each, found by
+// hash, so a reply of many different names still reads in linear time.
 class NameCache {
 public:
-    const QString &intern(QStringView name)
+    QString intern(QStringView name)
     {
-        const qsizetype count = _names.size();
-        for (qsizetype i = 0; i < count; ++i) {
-            const qsizetype at = (_next + i) % count;
-            if (_names[at] == name) {
-                _next = at + 1;
-                return _names[at];
-            }
-        }
-        _names.append(name.toString());
-        _next = _names.size();
-        return _names.last();
+        const auto found = _names.find(name);
+        if (found != _names.end())
+            return *found;
+        return *_names.insert(name.toString()).first;
     }
 
 private:
-    QList<QString> _names;
-    qsizetype _next = 0;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(QStringView name) const noexcept { return qHash(name); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const noexcept { return a == b; }
+    };
+    std::unordered_set<QString, Hash, Equal> _names;
 };
 
 // What an element gives, in document order: a row, or a carried document.
@@ -153,7 +154,7 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
                 return End::stopped;
             Frame frame = std::move(frames.back());
             frames.pop_back();
-            const QString &interned = _names.intern(name);
+            const QString interned = _names.intern(name);
             if (!frames.empty())
                 frames.back().children.push_back({interned, frame.start, all.size(), !frame.hasChildren});
             Slot &slot = pending[frame.slot];
@@ -267,6 +268,24 @@ bool isXmlPart(QStringView localName)
 bool startsLikeXml(QStringView trimmed)
 {
     return trimmed.startsWith(u'<') || trimmed.startsWith(u"&lt;");
+}
+
+bool isPage(const QString &reply)
+{
+    QXmlStreamReader reader(reply);
+    reader.setNamespaceProcessing(false);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            // Only the name is looked at; nothing of the DTD is expanded.
+            return reader.dtdName().compare(u"html", Qt::CaseInsensitive) == 0;
+        case QXmlStreamReader::StartElement:
+            return ReplyDocument::localName(reader.qualifiedName()).compare(u"html", Qt::CaseInsensitive) == 0;
+        default:
+            break;
+        }
+    }
+    return false;
 }
 
 bool carriesXml(QStringView localName, QStringView text)

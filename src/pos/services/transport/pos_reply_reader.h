@@ -37,6 +37,10 @@ bool isXmlPart(QStringView localName);
 bool carriesXml(QStringView localName, QStringView text);
 // A trimmed text that begins with "<" or "&lt;".
 bool startsLikeXml(QStringView trimmed);
+// The reply is a web page (a proxy's or the server's error page), not a
+// point-of-sale answer: its document type or its first element is "html",
+// in any case. Reads no further than that first element.
+bool isPage(const QString &reply);
 
 // A child element of an element that may be a row.
 struct Field {

@@ -1,6 +1,11 @@
 #include "pos/services/transport/pos_service.h"
 
 #include "pos/models/global_data.h"
+#include "pos/services/close/classic_close_reply.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_reply_reader.h"
+#include "support/format_exception.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -40,6 +45,13 @@ QString PosService::newComId(const GlobalData &session)
         + QStringLiteral("%1").arg(_requestCounter, 3, 10, QLatin1Char('0'));
 }
 
+QString PosService::loggableComId(const QString &comId)
+{
+    // yyyyMMddHHmmss, the microseconds and the counter: 23 characters.
+    constexpr qsizetype timeAndCounter = 14 + 6 + 3;
+    return comId.size() > timeAndCounter ? comId.right(timeAndCounter) : QStringLiteral("?");
+}
+
 std::optional<QUrl> PosService::_apiOverride(const GlobalData &session)
 {
     const QString api = session.apiUrl().trimmed();
@@ -58,6 +70,33 @@ QCoro::Task<std::optional<QString>> PosService::send(GlobalData session, PosServ
     }
     std::optional<QString> reply = co_await SharedFunctions::soapPost(PosServiceEnvelope::soapAction(), text,
                                                                       _apiOverride(session), timeout);
+    co_return reply;
+}
+
+QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope envelope, bool write,
+                                         std::chrono::milliseconds timeout)
+{
+    using Kind = PosRequestError::Kind;
+    using NoReply = SharedFunctions::NoReply;
+    const QString text = envelope.text();
+    if (text.isNull())
+        throw FormatException(QStringLiteral("INVALID_REQUEST"));
+    SharedFunctions::Exchange done = co_await SharedFunctions::exchange(PosServiceEnvelope::soapAction(), text,
+                                                                        _apiOverride(session), timeout);
+    if (!done.reply || done.reply->trimmed().isEmpty()) {
+        const NoReply why = done.noReply == NoReply::none ? NoReply::unreadable : done.noReply;
+        throw PosRequestError(Kind::noReply, SharedFunctions::noReplyText(why), {}, why);
+    }
+    const QString &reply = *done.reply;
+    const PosReplyVerdict verdict = PosReplyJudge::judge(reply);
+    if (!verdict.readable() || PosReplyReader::isPage(reply)) {
+        qCInfo(_posService) << "a reply that does not read";
+        throw PosRequestError(Kind::unreadable, SharedFunctions::noReplyText(NoReply::unreadable));
+    }
+    if (verdict.faulted())
+        throw PosRequestError(Kind::fault, QStringLiteral("O servidor devolveu um erro SOAP."), verdict.detail());
+    if (write && !ClassicCloseReply::read(reply).soapOk())
+        throw PosRequestError(Kind::refused, QStringLiteral("O servidor recusou a operação."), verdict.detail());
     co_return reply;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_request.h"
+#include "pos/services/close/pos_iva_parser.h"
 #include "pos/services/transport/pos_service_envelope.h"
 #include "pos/services/transport/shared_functions.h"
 
@@ -55,7 +57,8 @@ struct PosEntityFields {
 // arguments (refusing before anything is built, so a refused request uses
 // no identifier), takes a ComId from newComId unless the caller gives one,
 // writes its PosServiceEnvelope and sends it with `send`. Each completes
-// with the reply text, or none when the transport gave none;
+// with the reply text, or none when the transport gave none, unless it says
+// it gives a typed result (then through `_answer`);
 // PosSessionExpiredException passes through unchanged.
 class PosService {
 public:
@@ -65,6 +68,9 @@ public:
     // request counter (3 digits), which each identifier first advances,
     // 999 wrapping to 000. 35 characters for a GUID session.
     static QString newComId(const GlobalData &session);
+    // A ComId as the logs may show it: its time and counter, without the
+    // session's characters in front; "?" for a text too short to be one.
+    static QString loggableComId(const QString &comId);
     // The session's apiUrl, trimmed and normalized; none when it is blank
     // or not a valid address (the transport then uses the configured server).
     static std::optional<QUrl> _apiOverride(const GlobalData &session);
@@ -75,19 +81,32 @@ public:
     static QCoro::Task<std::optional<QString>>
     send(GlobalData session, PosServiceEnvelope envelope,
          std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+    // Sends like `send`, and hands back only a reply that answers: throws
+    // PosRequestError without a reply (SharedFunctions::noReplyText of the
+    // reason), for a web page or text that is not XML, for a SOAP fault
+    // (its faultstring as detail) and, with `write`, for a reply that does
+    // not confirm the write (ClassicCloseReply::soapOk; what the server said
+    // as detail). PosSessionExpiredException passes through.
+    static QCoro::Task<QString> _answer(GlobalData session, PosServiceEnvelope envelope, bool write,
+                                        std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
     // The full-form envelope of an operation, with a fresh ComId.
     static PosServiceEnvelope _request(const GlobalData &session, QStringView action);
 
     // ---- Closes (pos_service_closes.cpp) -------------------------------
 
-    // The full close of a whole ticket: one POS.Close request, sent once
-    // with the 120-second limit, its reply handed back unread (none when the
-    // transport gave none). Nothing is stored and nothing repeated: a close
-    // in doubt is settled by reading the ticket or the history. Before
-    // anything is sent: FormatException "TAX_ID_REQUIRED" when the document
-    // needs a real tax number, "CREDIT_NOTE_REFERENCE_REQUIRED" for a DB or
-    // NC without its reference.
-    static QCoro::Task<std::optional<QString>> closePOS(GlobalData session, PosCloseRequest request);
+    // The full close of a whole ticket: one POS.Close request with the
+    // 120-second limit, sent through PosCloseAttemptStore like the partial
+    // close (recorded before it leaves, repeated only as the same request
+    // under its first ComId, an accepted reply kept), so a restart's
+    // pending-close review finds it. The reply as sent back; none when the
+    // transport gave none (the close is then settled by reading the ticket,
+    // and stays recorded). A reply the server refused frees the ticket.
+    // Before anything is sent: FormatException "TAX_ID_REQUIRED" when the
+    // document needs a real tax number, "CREDIT_NOTE_REFERENCE_REQUIRED" for
+    // a DB or NC without its reference. PosCloseUncertainException when
+    // another close of the ticket is pending or on its way.
+    static QCoro::Task<std::optional<QString>> closePOS(GlobalData session, PosCloseRequest request,
+                                                        PosPendingCloseSummary summary = {});
 
     // The partial close: the chosen lines and the payments in one
     // POS.PartialClose, sent through PosCloseAttemptStore, so it is recorded
@@ -164,17 +183,21 @@ public:
     // faultstring, else its Error, else "POS.JoinTables: no confirmation".
     static QCoro::Task<void> joinTables(GlobalData session, QString comId, QString destination, QStringList sources);
     // Pos.Vat: the ticket's customer and tax number. "-1" as customer code is
-    // sent as "0"; a blank position as "00".
-    static QCoro::Task<std::optional<QString>>
-    posVat(GlobalData session, QString customerCode, QString table, QString position, QString ticket, QString taxNumber,
-           std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+    // sent as "0"; a blank position as "00". Completes once the server
+    // confirmed the write; PosRequestError otherwise (_answer, as a write).
+    static QCoro::Task<> posVat(GlobalData session, QString customerCode, QString table, QString position,
+                                QString ticket, QString taxNumber,
+                                std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
     // POS.Payment.Add of one payment part, its texts as the part holds them.
-    static QCoro::Task<std::optional<QString>> addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part,
-                                                                  QString ticket);
-    // POS.Payment.Clear: every payment part of the ticket removed.
-    static QCoro::Task<std::optional<QString>> clearTalaoPaymentsPOS(GlobalData session, QString ticket);
-    // Pos.IVA: the ticket's VAT summary (PosIvaParser).
-    static QCoro::Task<std::optional<QString>> getIvaResumo(GlobalData session, QString ticket);
+    // Completes once the server confirmed it; PosRequestError otherwise
+    // (_answer, as a write).
+    static QCoro::Task<> addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part, QString ticket);
+    // POS.Payment.Clear: every payment part of the ticket removed; as
+    // addTalaoPaymentPOS.
+    static QCoro::Task<> clearTalaoPaymentsPOS(GlobalData session, QString ticket);
+    // Pos.IVA: the ticket's VAT summary, read by PosIvaParser. PosRequestError
+    // as _answer, and of kind `unreadable` when the summary does not read.
+    static QCoro::Task<QList<PosIvaSummary>> getIvaResumo(GlobalData session, QString ticket);
     // POS.ReadProduct 2.0: articles matching the text (parseProdutosFromXml);
     // a blank customer code is sent as "0".
     static QCoro::Task<std::optional<QString>> searchProdutos(GlobalData session, QString customerCode, QString search);

@@ -1,16 +1,21 @@
 // The full and the partial close of PosService.
+#include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_partial_close_contract.h"
-#include "pos/services/transport/pos_service.h"
 #include "pos/services/device/pos_temporary_service.h"
+#include "pos/services/transport/pos_service.h"
 
+#include "platform/secure_store.h"
 #include "pos/models/global_data.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 
+#include <QLoggingCategory>
 #include <memory>
 
 namespace {
+
+Q_LOGGING_CATEGORY(_closes, "brevant.pos.closes")
 
 QCoro::Task<std::optional<QString>> _postClose(GlobalData session, QString request)
 {
@@ -47,15 +52,78 @@ PosPendingCloseSummary _summary(const PosPartialCloseRequest &request, const QSt
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData session, PosCloseRequest request)
+QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData session, PosCloseRequest request,
+                                                         PosPendingCloseSummary summary)
 {
     request.checkTaxId();
     request.checkCreditReference();
-    const QString comId = newComId(session);
-    PosServiceEnvelope envelope(session, comId, u"POS.Close");
-    envelope.version(u"1.0").query(request.ticket);
-    request.writeDocument(envelope);
-    std::optional<QString> reply = co_await send(session, envelope, SharedFunctions::closeTimeout);
+    auto writer = [session, request](const QString &comId) {
+        PosServiceEnvelope envelope(session, comId, u"POS.Close");
+        envelope.version(u"1.0").query(request.ticket);
+        request.writeDocument(envelope);
+        const QString text = envelope.text();
+        if (text.isNull())
+            throw FormatException(QStringLiteral("POS.Close: invalid request"));
+        return text;
+    };
+    auto makeComId = [session] { return newComId(session); };
+    // Told apart from the store's other refusals: a close that was sent and
+    // got no answer is settled by reading the table.
+    auto unanswered = std::make_shared<bool>(false);
+    auto called = std::make_shared<bool>(false);
+    auto answer = std::make_shared<std::optional<QString>>();
+    auto transport = [session, unanswered, called, answer](QString text) -> QCoro::Task<std::optional<QString>> {
+        *called = true;
+        std::optional<QString> reply = co_await _postClose(session, std::move(text));
+        *unanswered = !reply || reply->trimmed().isEmpty();
+        *answer = reply;
+        co_return reply;
+    };
+    auto accepted = [](const QString &reply, const QString &) { return ClassicCloseReply::read(reply).soapOk(); };
+    summary.whole = true;
+    if (summary.documentType.isEmpty())
+        summary.documentType = request.documentType.trimmed().toUpper();
+    if (summary.series.isEmpty())
+        summary.series = request.series;
+    if (summary.amount.isEmpty())
+        summary.amount = request.amount;
+    if (summary.taxId.isEmpty())
+        summary.taxId = request.taxId;
+    if (summary.customerName.isEmpty())
+        summary.customerName = request.customerName.value_or(QString());
+
+    QString reply;
+    bool unrecorded = false;
+    try {
+        reply = co_await PosCloseAttemptStore::send(accepted, writer, QStringLiteral("classic-whole"), session,
+                                                    makeComId, request.ticket, transport, summary);
+    } catch (const PosCloseUncertainException &) {
+        if (*unanswered)
+            co_return std::nullopt;
+        throw;
+    } catch (const SecureStoreException &error) {
+        // The device's store failed. A shop is not kept from closing for
+        // that: the close goes (or went) once, unrecorded, and a lost reply
+        // is settled by reading the ticket as before.
+        qCWarning(_closes) << "a whole close not recorded:" << error.detail();
+        unrecorded = true;
+    }
+    if (unrecorded) {
+        if (*called)
+            co_return *answer;
+        std::optional<QString> sent = co_await _postClose(session, writer(newComId(session)));
+        co_return sent;
+    }
+    const ClassicCloseReply judged = ClassicCloseReply::read(reply);
+    if (judged.readable() && judged.hasCloseError()) {
+        // The server refused it: nothing was issued, and the ticket is free
+        // for another close.
+        try {
+            co_await PosCloseAttemptStore::confirm(session, request.ticket);
+        } catch (const SecureStoreException &error) {
+            qCWarning(_closes) << "a refused close stays recorded:" << error.detail();
+        }
+    }
     co_return reply;
 }
 

@@ -2,6 +2,7 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/services/close/pos_fiscal_data.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/argument_exception.h"
 #include "support/money_text.h"
@@ -197,9 +198,8 @@ QCoro::Task<void> PosService::joinTables(GlobalData session, QString comId, QStr
     throw FormatException(_replyError(fields, QStringLiteral("POS.JoinTables: no confirmation")));
 }
 
-QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData session, QString customerCode, QString table,
-                                                       QString position, QString ticket, QString taxNumber,
-                                                       std::chrono::milliseconds timeout)
+QCoro::Task<> PosService::posVat(GlobalData session, QString customerCode, QString table, QString position,
+                                 QString ticket, QString taxNumber, std::chrono::milliseconds timeout)
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope = _request(session, u"Pos.Vat")
@@ -209,32 +209,37 @@ QCoro::Task<std::optional<QString>> PosService::posVat(GlobalData session, QStri
                                       .element(u"Position", _position(position))
                                       .element(u"VatNumber", taxNumber.trimmed())
                                       .element(u"Entity", _ticketEntity(customerCode));
-    std::optional<QString> reply = co_await send(session, std::move(envelope), timeout);
-    co_return reply;
+    co_await _answer(session, std::move(envelope), true, timeout);
 }
 
-QCoro::Task<std::optional<QString>> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part,
-                                                                   QString ticket)
+QCoro::Task<> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part, QString ticket)
 {
-    return send(session,
-                _request(session, u"POS.Payment.Add")
-                    .version(u"1.0")
-                    .query(ticket)
-                    .element(u"Talao", ticket)
-                    .element(u"Payment_Type", part.paymentType)
-                    .element(u"Amount", part.amount)
-                    .element(u"Method", part.method));
+    co_await _answer(session,
+                     _request(session, u"POS.Payment.Add")
+                         .version(u"1.0")
+                         .query(ticket)
+                         .element(u"Talao", ticket)
+                         .element(u"Payment_Type", part.paymentType)
+                         .element(u"Amount", part.amount)
+                         .element(u"Method", part.method),
+                     true);
 }
 
-QCoro::Task<std::optional<QString>> PosService::clearTalaoPaymentsPOS(GlobalData session, QString ticket)
+QCoro::Task<> PosService::clearTalaoPaymentsPOS(GlobalData session, QString ticket)
 {
-    return send(session,
-                _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket));
+    co_await _answer(
+        session, _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket), true);
 }
 
-QCoro::Task<std::optional<QString>> PosService::getIvaResumo(GlobalData session, QString ticket)
+QCoro::Task<QList<PosIvaSummary>> PosService::getIvaResumo(GlobalData session, QString ticket)
 {
-    return send(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket));
+    const QString reply = co_await _answer(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket), false);
+    try {
+        co_return PosIvaParser::parse(reply);
+    } catch (const std::exception &) {
+        throw PosRequestError(PosRequestError::Kind::unreadable,
+                              SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
+    }
 }
 
 QCoro::Task<std::optional<QString>> PosService::searchProdutos(GlobalData session, QString customerCode, QString search)

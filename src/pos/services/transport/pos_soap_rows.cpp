@@ -42,5 +42,8 @@ const PosReplyReader::Reading &_reading()
 
 RowList readPosSoapRows(const QString &response)
 {
+    // A page read as XML would give no rows, which reads as "nothing found".
+    if (PosReplyReader::isPage(response))
+        throw FormatException(QStringLiteral("Não foi possível ler a resposta do servidor. Tente novamente."));
     return PosReplyReader::read(response, _reading()).rows;
 }

@@ -17,5 +17,7 @@
 // Throws FormatException "Resposta SOAP demasiado aninhada." (too deep),
 // "Sessão terminada. Volte a entrar no POS." (a SOAP fault whose text holds
 // POS_SESSION_EXPIRED) or "O servidor devolveu um erro SOAP." (any other
-// fault, at any level), and XmlParseException for text that is not XML.
+// fault, at any level), "Não foi possível ler a resposta do servidor. Tente
+// novamente." for a web page in place of the reply (PosReplyReader::isPage),
+// and XmlParseException for text that is not XML.
 RowList readPosSoapRows(const QString &response);

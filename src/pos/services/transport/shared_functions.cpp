@@ -124,6 +124,33 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
                                                               std::optional<QUrl> address,
                                                               std::chrono::milliseconds timeout)
 {
+    Exchange done = co_await exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout);
+    co_return std::move(done.reply);
+}
+
+QString SharedFunctions::noReplyText(NoReply why)
+{
+    switch (why) {
+    case NoReply::untrustedCertificate:
+        return QStringLiteral("O certificado do servidor não é de confiança.");
+    case NoReply::tooLarge:
+        return QStringLiteral("A resposta do servidor é demasiado grande.");
+    case NoReply::timeout:
+        return QStringLiteral("O servidor demorou a responder. Verifique a ligação e tente novamente.");
+    case NoReply::unreadable:
+        return QStringLiteral("Não foi possível ler a resposta do servidor. Tente novamente.");
+    case NoReply::none:
+    case NoReply::noAddress:
+    case NoReply::connection:
+        break;
+    }
+    return QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet.");
+}
+
+QCoro::Task<SharedFunctions::Exchange> SharedFunctions::exchange(QString soapAction, QString envelope,
+                                                                 std::optional<QUrl> address,
+                                                                 std::chrono::milliseconds timeout)
+{
     std::optional<QUrl> target = std::move(address);
     if (!target) {
         std::optional<QUrl> configured = co_await _configuredApiUri();
@@ -133,7 +160,7 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
         target = normalizeApiUri(target->toString(QUrl::FullyEncoded));
     if (!target) {
         qCInfo(_transport) << "no valid service address; nothing sent";
-        co_return std::nullopt;
+        co_return Exchange{std::nullopt, NoReply::noAddress};
     }
 
     const QList<HttpClient::Header> headers{
@@ -147,18 +174,26 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
     client.reset();
 
     using Failure = HttpClient::Response::Failure;
-    if (response.failure == Failure::Timeout) {
+    switch (response.failure) {
+    case Failure::None:
+        break;
+    case Failure::Timeout:
         qCInfo(_transport) << "time limit reached:" << target->host() << timeout.count() << "ms";
-        co_return std::nullopt;
-    }
-    if (response.failure != Failure::None) {
+        co_return Exchange{std::nullopt, NoReply::timeout};
+    case Failure::UntrustedCertificate:
+        qCInfo(_transport) << "certificate refused:" << target->host();
+        co_return Exchange{std::nullopt, NoReply::untrustedCertificate};
+    case Failure::TooLarge:
+        qCInfo(_transport) << "reply past the size limit:" << target->host();
+        co_return Exchange{std::nullopt, NoReply::tooLarge};
+    case Failure::Connection:
         qCInfo(_transport) << "connection failed:" << target->host();
-        co_return std::nullopt;
+        co_return Exchange{std::nullopt, NoReply::connection};
     }
     const std::optional<QString> text = _decodeBody(response.body, response.contentType);
     if (!text) {
         qCInfo(_transport) << "reply does not decode as" << response.contentType;
-        co_return std::nullopt;
+        co_return Exchange{std::nullopt, NoReply::unreadable};
     }
 
     if (PosError::responseHasExpiredSession(*text)) {
@@ -172,10 +207,11 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
             warned = false;
         }
         if (!warned)
-            co_return std::nullopt;
+            co_return Exchange{std::nullopt, NoReply::connection};
         throw PosSessionExpiredException();
     }
+    // The server answered, with nothing to read.
     if (response.status != 200 && text->trimmed().isEmpty())
-        co_return std::nullopt;
-    co_return *text;
+        co_return Exchange{std::nullopt, NoReply::unreadable};
+    co_return Exchange{*text, NoReply::none};
 }

@@ -35,6 +35,29 @@ public:
                                                         std::optional<QUrl> address = std::nullopt,
                                                         std::chrono::milliseconds timeout = defaultTimeout);
 
+    // Why a request brought no reply.
+    enum class NoReply {
+        none, // there is a reply
+        noAddress,
+        timeout,
+        connection, // no connection, or it broke before a usable reply
+        untrustedCertificate,
+        tooLarge, // reading stopped at the reply limit
+        unreadable, // the body does not decode, or an error status came without one
+    };
+    struct Exchange {
+        std::optional<QString> reply;
+        NoReply noReply = NoReply::none;
+    };
+    // soapPost, telling why there is no reply.
+    static QCoro::Task<Exchange> exchange(QString soapAction, QString envelope,
+                                          std::optional<QUrl> address = std::nullopt,
+                                          std::chrono::milliseconds timeout = defaultTimeout);
+    // What the user is told when no reply came, as the back office says it
+    // (Portuguese source): the certificate, the size, the time limit, an
+    // unreadable body, else that the server could not be reached.
+    static QString noReplyText(NoReply why);
+
     // An http or https address with a host and no user information, made
     // https, its path ending in "/service.asmx" (any case; else one trailing
     // "/" dropped and "/service.asmx" appended). Port, query and fragment

@@ -7,12 +7,35 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/entity_tax_id_service.h"
 
 namespace {
+
+// The catalogue's words for a write of the ticket that did not go through;
+// a reply that never came says why when the reason is the user's to know
+// (a refused certificate, a reply too large).
+QString _writeFailure(const PosRequestError &error)
+{
+    using Kind = PosRequestError::Kind;
+    using NoReply = SharedFunctions::NoReply;
+    switch (error.kind()) {
+    case Kind::noReply:
+        if (error.noReply() == NoReply::untrustedCertificate || error.noReply() == NoReply::tooLarge)
+            return error.message();
+        return ClassicPosRepository::unconfirmedMessage();
+    case Kind::unreadable:
+        return ClassicPosRepository::unreadableConfirmationMessage();
+    case Kind::fault:
+        return ClassicPosRepository::writeFaultMessage();
+    case Kind::refused:
+        break;
+    }
+    return ClassicPosRepository::writeRefusedMessage();
+}
 
 const QStringList &_codeKeys()
 {
@@ -160,11 +183,17 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     QPointer<ClassicWorkspace> self(this);
     const QString entity = _entity ? _entity->entityCode : QString();
     const QString vat = _vat;
-    const std::optional<QString> reply = co_await PosService::posVat(
-        _session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal), _talao, vat);
+    std::optional<PosRequestError> refused;
+    try {
+        co_await PosService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal), _talao,
+                                    vat);
+    } catch (const PosRequestError &error) {
+        refused = error;
+    }
     if (!self)
         co_return;
-    ClassicPosRepository::requireNoFault(reply);
+    if (refused)
+        throw ClassicPosException(_writeFailure(*refused));
     co_await readTicket();
     if (!self)
         co_return;

@@ -1,4 +1,4 @@
-// The way out of a partial close left pending: found again after a restart,
+// The way out of a close left pending: found again after a restart,
 // checked against the server's history, and confirmed or discarded only on
 // what the history shows and the user's word. The crash test kills a real
 // point of sale mid-close.
@@ -25,11 +25,11 @@ using TestSupport::run;
 
 namespace {
 
-// The document the server issues for the fixture's partial close: a ticket
-// of its own, the chosen lines' total.
-Row _issuedDocument()
+// The document the server issues for the fixture's close: a partial close
+// gets a ticket of its own, a whole close keeps the ticket.
+Row _issuedDocument(const QString &ticket = QStringLiteral("501"))
 {
-    return Row{{"Talao", "501"},        {"Tipo_Documento", "FR"},        {"Serie", "A"}, {"Numero_Documento", "15"},
+    return Row{{"Talao", ticket},       {"Tipo_Documento", "FR"},        {"Serie", "A"}, {"Numero_Documento", "15"},
                {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", "12"}};
 }
 
@@ -58,6 +58,12 @@ PosHistoryDocument _document(const QString &ticket, const QString &type, const Q
     return document;
 }
 
+// A close's steps give different results; the test only asks how it ended.
+template<typename T> QCoro::Task<> _done(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(History)
@@ -77,7 +83,11 @@ class TestPosPendingCloseReview : public QObject {
     {
         return CloseFixtures::session(_backend.url(), sessao);
     }
-    int _closesReceived() const { return _backend.mobRequests(QStringLiteral("POS.PartialClose")).size(); }
+    int _closesReceived() const
+    {
+        return _backend.mobRequests(QStringLiteral("POS.PartialClose")).size()
+            + _backend.mobRequests(QStringLiteral("POS.Close")).size();
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -91,6 +101,13 @@ private Q_SLOTS:
             FakeBackend::Reply reply = CloseFixtures::ack(request);
             reply.delayMs = _delayMs;
             return reply;
+        });
+        _backend.setMobResponder(QStringLiteral("POS.Close"), [this](const FakeBackend::Request &request) {
+            if (_issue)
+                _documents.append(_issuedDocument(QStringLiteral("77")));
+            if (_hold)
+                return FakeBackend::never();
+            return CloseFixtures::wholeAck(request);
         });
         _backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &) {
             switch (_history) {
@@ -145,7 +162,8 @@ private Q_SLOTS:
         environment.insert(QString::fromLatin1(TlsTrust::environmentVariable), FakeBackend::trustedAuthority());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD), {_backend.url().toString(), storeFile});
+        child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD),
+                    {_backend.url().toString(), storeFile, QStringLiteral("partial")});
         QVERIFY(child.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(_closesReceived(), 1, 60000);
         child.kill();
@@ -197,34 +215,43 @@ private Q_SLOTS:
         QCOMPARE(_documents.size(), 1);
     }
 
-    // Killed at each point of a partial close, then started again under a
-    // new session: whatever the history answers, the close ends with one
-    // document at most, and "no document" is concluded only from a history
-    // that reaches back past the close. An HTML page, a reply without rows
-    // or a window of later documents keeps the close pending.
+    // Killed at each point of a close, whole or partial, then started again
+    // under a new session: whatever the history answers, the close ends with
+    // one document at most, and "no document" is concluded only from a
+    // history that reaches back past the close. An HTML page, a reply
+    // without rows or a window of later documents keeps the close pending.
+    // A found or accepted close names the ticket its receipt is read from.
     void crashAtEachPointNeverDoubles_data()
     {
+        QTest::addColumn<bool>("whole");
         QTest::addColumn<QString>("point");
         QTest::addColumn<History>("history");
         QTest::addColumn<PosPendingCloseFinding>("finding");
         QTest::addColumn<int>("documents");
         const auto unknown = PosPendingCloseFinding::unknown;
         const auto unavailable = PosPendingCloseFinding::unavailable;
-        QTest::newRow("before sending, history of the day: closed again")
-            << "sent" << History::listing << PosPendingCloseFinding::notFound << 1;
-        QTest::newRow("before sending, HTML page") << "sent" << History::html << unavailable << 0;
-        QTest::newRow("before sending, no rows") << "sent" << History::noRows << unknown << 0;
-        QTest::newRow("committed, history of the day") << "committed" << History::listing
-                                                       << PosPendingCloseFinding::found << 1;
-        QTest::newRow("committed, HTML page") << "committed" << History::html << unavailable << 1;
-        QTest::newRow("committed, no rows") << "committed" << History::noRows << unknown << 1;
-        QTest::newRow("committed, beyond the latest 50") << "committed" << History::laterOnly << unknown << 1;
-        QTest::newRow("accepted reply stored, HTML page")
-            << "accepted" << History::html << PosPendingCloseFinding::accepted << 1;
+        for (const bool whole : {false, true}) {
+            const char *kind = whole ? "whole" : "partial";
+            const auto row = [kind](const char *name) -> QTestData & {
+                return QTest::addRow("%s close, %s", kind, name);
+            };
+            row("before sending, history of the day: closed again")
+                << whole << "sent" << History::listing << PosPendingCloseFinding::notFound << 1;
+            row("before sending, HTML page") << whole << "sent" << History::html << unavailable << 0;
+            row("before sending, no rows") << whole << "sent" << History::noRows << unknown << 0;
+            row("committed, history of the day")
+                << whole << "committed" << History::listing << PosPendingCloseFinding::found << 1;
+            row("committed, HTML page") << whole << "committed" << History::html << unavailable << 1;
+            row("committed, no rows") << whole << "committed" << History::noRows << unknown << 1;
+            row("committed, beyond the latest 50") << whole << "committed" << History::laterOnly << unknown << 1;
+            row("accepted reply stored, HTML page")
+                << whole << "accepted" << History::html << PosPendingCloseFinding::accepted << 1;
+        }
     }
 
     void crashAtEachPointNeverDoubles()
     {
+        QFETCH(bool, whole);
         QFETCH(QString, point);
         QFETCH(History, history);
         QFETCH(PosPendingCloseFinding, finding);
@@ -240,7 +267,8 @@ private Q_SLOTS:
         environment.insert(QString::fromLatin1(TlsTrust::environmentVariable), FakeBackend::trustedAuthority());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList arguments{_backend.url().toString(), storeFile};
+        QStringList arguments{_backend.url().toString(), storeFile,
+                              whole ? QStringLiteral("whole") : QStringLiteral("partial")};
         if (point == u"accepted")
             arguments.append(QStringLiteral("accepted"));
         child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD), arguments);
@@ -258,15 +286,21 @@ private Q_SLOTS:
         _issue = true;
         _history = history;
         const GlobalData session = _session();
-        const PosCloseSetup setup = CloseFixtures::partialCloseSetup(session);
         const auto closeAgain = [&] {
-            return run(PosCloseFlow::closePartial(setup, CloseFixtures::partialCloseValues(), QStringLiteral("77")));
+            if (whole)
+                return run(_done(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
+                                                          CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                          QStringLiteral("0"), QString())));
+            return run(_done(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
+                                                        CloseFixtures::partialCloseValues(), QStringLiteral("77"))));
         };
         const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
         const auto checked = run(PosPendingCloseReview::check(session, close));
         QVERIFY(checked.ok());
         const PosPendingCloseCheck check = *checked.value;
         QCOMPARE(check.finding, finding);
+        QCOMPARE(check.close.summary.whole, whole);
+        QCOMPARE(check.close.summary.total, QStringLiteral("5,10"));
 
         if (finding == PosPendingCloseFinding::unknown || finding == PosPendingCloseFinding::unavailable) {
             // Nothing decided: the entry stays, says so, and refuses a new close.
@@ -282,6 +316,8 @@ private Q_SLOTS:
             QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
         } else {
             QVERIFY(!PosPendingCloseReview::canDiscard(check));
+            QCOMPARE(PosPendingCloseReview::documentTicket(check),
+                     whole ? QStringLiteral("77") : QStringLiteral("501"));
             QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
             QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
         }

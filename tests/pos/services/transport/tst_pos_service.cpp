@@ -77,6 +77,10 @@ private Q_SLOTS:
         QVERIFY2(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after, qPrintable(id));
         if (sessao == _guid)
             QCOMPARE(id.size(), 35);
+        // What the logs show keeps the time and counter, none of the session.
+        const QString logged = PosService::loggableComId(id);
+        QCOMPARE(logged, match.captured(2) + match.captured(3) + match.captured(4));
+        QCOMPARE(PosService::loggableComId(QStringLiteral("123")), QStringLiteral("?"));
     }
 
     void theCounterAdvancesAndWraps()

@@ -14,6 +14,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+
 using TestSupport::run;
 
 namespace {
@@ -173,7 +175,9 @@ private Q_SLOTS:
         QCOMPARE(sent.comId.size(), 35);
         QCOMPARE(sent.session, CloseFixtures::firstSession);
 
-        // Any other type carries none of the reference elements.
+        // Any other type carries none of the reference elements. (The first
+        // close stays recorded until its receipt is made.)
+        QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("77"))).ok());
         _backend.clearRequests();
         QVERIFY(run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR")))).ok());
         QCOMPARE(_fieldNames(_backend.mobRequests().value(0)).last(), QStringLiteral("Email"));
@@ -191,6 +195,65 @@ private Q_SLOTS:
         _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::sessionExpired());
         const auto expired = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
         QVERIFY(expired.errorAs<PosSessionExpiredException>());
+    }
+
+    // The whole close is recorded before it leaves: a lost or unreadable
+    // reply leaves it pending, and only the same request goes again, under
+    // its first ComId; an accepted reply answers the same request from the
+    // record; a refusal the server spelled out frees the ticket.
+    void fullCloseIsRecorded_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<int>("sentAgain"); // requests after an identical second call
+        QTest::addColumn<bool>("sameComId");
+        QTest::newRow("accepted") << FakeBackend::ok(FakeBackend::mobResult("<Status>OK</Status>")) << true << 0
+                                  << true;
+        QTest::newRow("refused by the server")
+            << FakeBackend::ok(FakeBackend::mobResult("<Status>ERRO</Status><Erro>Sem pagamentos</Erro>")) << false << 1
+            << false;
+        QTest::newRow("no reply") << FakeBackend::drop() << true << 1 << true;
+        QTest::newRow("an HTML page with 500")
+            << FakeBackend::status(500, "<html><body>Erro interno</body></html>") << true << 1 << true;
+    }
+
+    void fullCloseIsRecorded()
+    {
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(bool, pending);
+        QFETCH(int, sentAgain);
+        QFETCH(bool, sameComId);
+        _backend.setMobReply(QStringLiteral("POS.Close"), reply);
+        const PosCloseRequest close = _fullClose(QStringLiteral("FR"));
+        (void)run(PosService::closePOS(_session(), close));
+        const QList<PosPendingCloseRecord> records = *run(PosCloseAttemptStore::pendingCloses()).value;
+        QCOMPARE(records.size(), pending ? 1 : 0);
+        if (pending) {
+            QVERIFY(records.first().summary.whole);
+            QCOMPARE(records.first().comId, _backend.mobRequests(QStringLiteral("POS.Close")).value(0).comId);
+            // Another request for the ticket waits for the review.
+            QVERIFY(run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FS"))))
+                        .errorAs<PosCloseUncertainException>());
+        }
+
+        (void)run(PosService::closePOS(_session(), close));
+        const QList<FakeBackend::Request> sent = _backend.mobRequests(QStringLiteral("POS.Close"));
+        QCOMPARE(sent.size(), 1 + sentAgain);
+        if (sentAgain)
+            QCOMPARE(sent.last().comId == sent.first().comId, sameComId);
+    }
+
+    // A device whose store fails still closes a whole ticket, once, as it
+    // did before closes were recorded.
+    void fullCloseWithoutTheStore()
+    {
+        _store->unavailable = true;
+        _backend.setMobReply(QStringLiteral("POS.Close"),
+                             FakeBackend::ok(FakeBackend::mobResult("<Status>OK</Status>")));
+        const auto outcome = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
+        QVERIFY(outcome.ok());
+        QVERIFY((*outcome.value)->contains(QStringLiteral("OK")));
+        QCOMPARE(_backend.mobRequests(QStringLiteral("POS.Close")).size(), 1);
     }
 
     void partialCloseRequest()

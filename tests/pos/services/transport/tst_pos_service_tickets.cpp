@@ -4,6 +4,7 @@
 #include "fake_backend.h"
 #include "pos_operation_test.h"
 #include "task_runner.h"
+#include "test_certificates.h"
 
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
@@ -16,6 +17,7 @@
 #include "support/format_exception.h"
 #include "support/money_text.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <functional>
 #include <limits>
@@ -41,13 +43,6 @@ QList<std::pair<const char *, TextOperation>> _textOperations()
         {"getPosTables", [](GlobalData s) { return PosService::getPosTables(s); }},
         {"getPosConfig", [](GlobalData s) { return PosService::getPosConfig(s); }},
         {"insertPOS", [](GlobalData s) { return PosService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"); }},
-        {"posVat", [](GlobalData s) { return PosService::posVat(s, "", "12", "", "41", ""); }},
-        {"addTalaoPaymentPOS",
-         [](GlobalData s) {
-             return PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41");
-         }},
-        {"clearTalaoPaymentsPOS", [](GlobalData s) { return PosService::clearTalaoPaymentsPOS(s, "41"); }},
-        {"getIvaResumo", [](GlobalData s) { return PosService::getIvaResumo(s, "41"); }},
         {"searchProdutos", [](GlobalData s) { return PosService::searchProdutos(s, "", "bica"); }},
     };
 }
@@ -224,19 +219,20 @@ private Q_SLOTS:
                })
             << compact
             << QStringList{"Action=POS.JoinTables", "Version=1.0", "DestinationTicket=5", "SourceTickets=7,9"};
-        QTest::newRow("customer on the ticket")
-            << TextOperation([](GlobalData s) { return PosService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "); })
-            << full << QStringList{"Action=Pos.Vat", "Version=2.0",         "Query=41", "Table=3",
-                                   "Position=00",    "VatNumber=123456789", "Entity=0"};
+        QTest::newRow("customer on the ticket") << TextOperation([](GlobalData s) {
+            return _none(PosService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "));
+        }) << full << QStringList{"Action=Pos.Vat", "Version=2.0",         "Query=41", "Table=3",
+                                  "Position=00",    "VatNumber=123456789", "Entity=0"};
         QTest::newRow("payment part, untrimmed") << TextOperation([](GlobalData s) {
-            return PosService::addTalaoPaymentPOS(s, {" M ", "Multibanco", "12.50"}, "41");
+            return _none(PosService::addTalaoPaymentPOS(s, {" M ", "Multibanco", "12.50"}, "41"));
         }) << full << QStringList{"Action=POS.Payment.Add", "Version=1.0",  "Query=41",         "Talao=41",
                                   "Payment_Type= M ",       "Amount=12.50", "Method=Multibanco"};
         QTest::newRow("payments cleared")
-            << TextOperation([](GlobalData s) { return PosService::clearTalaoPaymentsPOS(s, "41"); }) << full
+            << TextOperation([](GlobalData s) { return _none(PosService::clearTalaoPaymentsPOS(s, "41")); }) << full
             << QStringList{"Action=POS.Payment.Clear", "Version=1.0", "Query=41", "Talao=41"};
-        QTest::newRow("VAT summary") << TextOperation([](GlobalData s) { return PosService::getIvaResumo(s, "41"); })
-                                     << full << QStringList{"Action=Pos.IVA", "Version=1.0", "Query=41"};
+        QTest::newRow("VAT summary") << TextOperation([](GlobalData s) {
+            return _none(PosService::getIvaResumo(s, "41"));
+        }) << full << QStringList{"Action=Pos.IVA", "Version=1.0", "Query=41"};
         QTest::newRow("article search") << TextOperation([](GlobalData s) {
             return PosService::searchProdutos(s, " ", " bica ");
         }) << full << QStringList{"Action=POS.ReadProduct", "Version=2.0", "Query=bica", "Entity=0", "Reference="};
@@ -280,6 +276,93 @@ private Q_SLOTS:
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(bool, expired);
         PosOperationTest::checkRoad(operation, reply, expired);
+    }
+
+    // The close's writes and the VAT summary hand back what they read or
+    // confirm, and raise the point-of-sale error otherwise: why no reply
+    // came, an unreadable reply, a fault, a write not confirmed.
+    void typedRoads_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<int>("kind"); // -1: completes
+        QTest::addColumn<QString>("text"); // the error's message, or its detail for a refusal
+        const auto noReply = int(PosRequestError::Kind::noReply);
+        const auto unreadable = int(PosRequestError::Kind::unreadable);
+        const auto fault = int(PosRequestError::Kind::fault);
+        const auto refused = int(PosRequestError::Kind::refused);
+        const QString unread = QStringLiteral("Não foi possível ler a resposta do servidor. Tente novamente.");
+        const FakeBackend::Reply ok = FakeBackend::ok(FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>")));
+        const FakeBackend::Reply page = FakeBackend::ok("<html><body><h1>Em manutenção</h1></body></html>");
+        const FakeBackend::Reply faulted = FakeBackend::status(500, FakeBackend::fault(QStringLiteral("Erro interno")));
+        for (const char *operation : {"clear", "add", "vat"}) {
+            QTest::addRow("%s: confirmed", operation) << operation << ok << -1 << QString();
+            QTest::addRow("%s: refused", operation)
+                << operation
+                << FakeBackend::ok(
+                       FakeBackend::mobPlain(QStringLiteral("<Status>ERRO</Status><Error>Caixa fechada</Error>")))
+                << refused << "Caixa fechada";
+            QTest::addRow("%s: fault", operation) << operation << faulted << fault << "Erro interno";
+            QTest::addRow("%s: HTML page", operation) << operation << page << unreadable << unread;
+            QTest::addRow("%s: no reply", operation)
+                << operation << FakeBackend::drop() << noReply
+                << "Não foi possível contactar o servidor. Verifique a ligação à Internet.";
+        }
+        const QByteArray vat = FakeBackend::mobRows(
+            {{{"Taxa", "23"}, {"Incidencia", "1,00"}, {"Valor", "0,23"}, {"Talao", "41"}}});
+        QTest::newRow("summary: HTML page with 500")
+            << "summary" << FakeBackend::status(500, "<html><body>Erro</body></html>") << unreadable << unread;
+        QTest::newRow("summary: fault") << "summary" << faulted << fault << "Erro interno";
+        QTest::newRow("summary: rows") << "summary" << FakeBackend::ok(vat) << -1 << QString();
+    }
+
+    void typedRoads()
+    {
+        QFETCH(QString, operation);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply({}, reply);
+        const GlobalData s = session(backend);
+        const auto outcome = operation == u"clear" ? run(PosService::clearTalaoPaymentsPOS(s, "41"))
+            : operation == u"add" ? run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41"))
+            : operation == u"vat" ? run(PosService::posVat(s, "", "12", "", "41", "501234560"))
+                                  : run(_discard(PosService::getIvaResumo(s, "41")));
+        QVERIFY(outcome.finished);
+        QCOMPARE(backend.requests().size(), 1);
+        if (kind < 0) {
+            QVERIFY(outcome.ok());
+            return;
+        }
+        const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+        QCOMPARE(error->kind() == PosRequestError::Kind::unreadable || error->kind() == PosRequestError::Kind::noReply
+                     ? error->message()
+                     : error->detail(),
+                 text);
+    }
+
+    // A server whose certificate is refused was not "silent": the close's
+    // writes say why, in the back office's words.
+    void aRefusedCertificateIsSaid()
+    {
+        TestCertificates certificates;
+        QVERIFY(certificates.make());
+        QFile keyFile(certificates.key());
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        FakeBackend untrusted;
+        QVERIFY(untrusted.listenTls(QSslCertificate::fromPath(certificates.certificate()).first(),
+                                    QSslKey(keyFile.readAll(), QSsl::Rsa)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^TLS: the certificate of .+")));
+        const auto outcome = run(PosService::clearTalaoPaymentsPOS(session(untrusted), "41"));
+        const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PosRequestError::Kind::noReply);
+        QCOMPARE(error->message(), QStringLiteral("O certificado do servidor não é de confiança."));
+        QVERIFY(untrusted.requests().isEmpty());
     }
 
     // Copy and discount count only a reply that echoes the request.

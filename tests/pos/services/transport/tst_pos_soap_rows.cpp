@@ -117,6 +117,15 @@ private Q_SLOTS:
         QTest::newRow("fault one level down") << _nested(other, 1) << "O servidor devolveu um erro SOAP.";
         QTest::newRow("expired fault two levels down")
             << _nested(expired, 2) << "Sessão terminada. Volte a entrar no POS.";
+        // A page that happens to be well-formed would read as no rows.
+        const QString unreadable = QStringLiteral("Não foi possível ler a resposta do servidor. Tente novamente.");
+        QTest::newRow("an HTML page") << QStringLiteral("<html><body><h1>Em manutenção</h1></body></html>")
+                                      << unreadable;
+        QTest::newRow("an HTML page, declared, upper case")
+            << QStringLiteral("<?xml version=\"1.0\"?>\n<!-- proxy --><HTML><BODY>502</BODY></HTML>") << unreadable;
+        QTest::newRow("an XHTML page with a document type")
+            << QStringLiteral("<!DOCTYPE html><html xmlns=\"http://www.w3.org/1999/xhtml\"><body/></html>")
+            << unreadable;
     }
 
     void failures()
