@@ -34,6 +34,7 @@
 #include "demo_repairs.h"
 #include "demo_reports.h"
 #include "demo_sign_in.h"
+#include "demo_stock.h"
 #include "demo_vendedor.h"
 #include "fake_backend.h"
 
@@ -167,7 +168,7 @@ int main(int argc, char *argv[])
             installDemoCustomers(backend, _rows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));
         if (document.object().contains(QStringLiteral("signIn")))
             installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject(),
-                              demoVendedorUsers());
+                              demoVendedorUsers() + demoStockUsers());
         // The EU VAT check: numbers of the register are valid, others unknown.
         if (document.object().contains(QStringLiteral("vatRegister"))) {
             QHash<QString, FakeBackend::VatRecord> registered;
@@ -193,6 +194,7 @@ int main(int argc, char *argv[])
             }
             DemoPos::install(backend, pos);
             installDemoVendedor(backend, pos);
+            installDemoStock(pos);
         }
         // The e-invoice submissions and the report pages.
         if (replies.contains(QStringLiteral("Entity.Read")))
