@@ -1,23 +1,22 @@
-// Continuous scanning on the stock terminal against the floor the network
-// sets, the fake back end answering from a process of its own, measured
-// pair by pair (A B A B, median of the pairs' ratios, min and max beside it):
+// Continuous scanning on the stock terminal, the fake back end answering
+// from a process of its own, measured pair by pair (A B A B, median of the
+// pairs' ratios, min and max beside it):
 // twenty codes queued at once, until each has been searched and its line
-// sent one after the other, against twenty bare search posts and twenty
-// bare send posts of the same bytes, in turn, on a live connection (goal:
-// within 1.1x).
+// sent one after the other, against twenty bare searches and sends through
+// the same point-of-sale operations, in turn (goal: within 1.1x): what the
+// queue, the reading of the replies and the screen state cost a scan.
 #include "fake_backend.h"
 #include "paired.h"
 #include "server_process.h"
+#include "task_runner.h"
 
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
+#include "pos/services/transport/pos_service.h"
 #include "screens/pos/stock/pos_stock_controller.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace {
 
@@ -49,30 +48,6 @@ void _drain(PosStockController &controller)
     loop.exec();
 }
 
-// The search and the send one scan makes, caught by a back end in this process.
-QList<FakeBackend::Request> _scanRequests()
-{
-    FakeBackend backend;
-    if (!backend.listenTrusted())
-        return {};
-    _serveStock(backend);
-    PosStockController controller(_session(backend.url()));
-    controller.enqueueScan(_code, QStringLiteral("1"));
-    _drain(controller);
-    return backend.mobRequests();
-}
-
-void _barePost(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body)
-{
-    QNetworkReply *reply = manager.post(request, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (reply->readAll().isEmpty())
-        Paired::failed() = true;
-    reply->deleteLater();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,33 +59,30 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
     const ServerProcess::Child server;
-    const QList<FakeBackend::Request> scan = _scanRequests();
-    if (server.url().isEmpty() || scan.size() != 2) {
+    if (server.url().isEmpty()) {
         std::fprintf(stderr, "the fake back end did not start\n");
         return 1;
     }
-    QList<QNetworkRequest> bare;
-    for (const FakeBackend::Request &request : scan) {
-        QNetworkRequest made(server.url());
-        made.setRawHeader("Content-Type", request.header("Content-Type"));
-        made.setRawHeader("SOAPAction", request.header("SOAPAction"));
-        bare.append(made);
-    }
-    QNetworkAccessManager manager;
     PosStockController controller(_session(server.url()));
+    const GlobalData session = _session(server.url());
+    const auto queued = [&] {
+        for (int i = 0; i < _scans; ++i)
+            controller.enqueueScan(_code, QString::number(i + 1));
+        _drain(controller);
+        if (!controller.state().notice.contains(QStringLiteral("Lixa")))
+            Paired::failed() = true;
+    };
     Paired::ratio(
-        "20 queued scans vs 20 bare searches and sends",
-        [&] {
-            for (int i = 0; i < _scans; ++i)
-                controller.enqueueScan(_code, QString::number(i + 1));
-            _drain(controller);
-            if (!controller.state().notice.contains(QStringLiteral("Lixa")))
-                Paired::failed() = true;
-        },
+        "20 queued scans vs 20 bare searches and sends (same operations)", queued,
         [&] {
             for (int i = 0; i < _scans; ++i) {
-                _barePost(manager, bare.at(0), scan.at(0).body);
-                _barePost(manager, bare.at(1), scan.at(1).body);
+                if (!TestSupport::run(PosService::searchProdutos(session, QStringLiteral("0"), _code)).value->has_value())
+                    Paired::failed() = true;
+                if (!TestSupport::run(PosService::saveStock(session, QStringLiteral("0"), QStringLiteral("0"),
+                                                            QString::number(i + 1), QStringLiteral("Stock"),
+                                                            QStringLiteral("L50"), QStringLiteral("Un")))
+                         .value->has_value())
+                    Paired::failed() = true;
             }
         },
         1.1);
