@@ -219,6 +219,7 @@ public:
     RowList lookup(const QString &action) const { return _lookups.value(action); }
     // Rows added to a lookup list after those of the data file.
     void addLookupRows(const QString &action, const RowList &rows) { _lookups[action] += rows; }
+    void addSuppliers(const RowList &rows) { _suppliers += rows; }
     // The customer with this code, else the first with this tax number.
     std::optional<Row> customer(const QString &entity, const QString &vat = {}) const;
     // Creates (empty or "0" code) or updates a customer; gives its code.

@@ -35,6 +35,7 @@
 #include "demo_reports.h"
 #include "demo_sign_in.h"
 #include "demo_supplier_import.h"
+#include "demo_stock.h"
 #include "demo_vendedor.h"
 #include "fake_backend.h"
 
@@ -168,7 +169,7 @@ int main(int argc, char *argv[])
             installDemoCustomers(backend, _rows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));
         if (document.object().contains(QStringLiteral("signIn")))
             installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject(),
-                              demoVendedorUsers());
+                              demoVendedorUsers() + demoStockUsers());
         // The EU VAT check: numbers of the register are valid, others unknown.
         if (document.object().contains(QStringLiteral("vatRegister"))) {
             QHash<QString, FakeBackend::VatRecord> registered;
@@ -194,6 +195,7 @@ int main(int argc, char *argv[])
             }
             DemoPos::install(backend, pos);
             installDemoVendedor(backend, pos);
+            installDemoStock(pos);
         }
         // The e-invoice submissions and the report pages.
         if (replies.contains(QStringLiteral("Entity.Read")))

@@ -2,6 +2,7 @@
 
 #include "screens/pos/host/classic_pos_host.h"
 #include "screens/pos/customers/pos_entity_search_screen.h"
+#include "screens/pos/stock/pos_stock_screen.h"
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
 #include "widgets/unavailable_page.h"
 
@@ -10,7 +11,7 @@
 namespace {
 
 // The screens of the terminal kinds: the classic touch point of sale for
-// the counter and restaurant kinds, the salesperson terminal. Kinds not
+// the counter and restaurant kinds, the salesperson and stock terminals. Kinds not
 // listed show the "not available yet" page.
 QHash<PosTerminal, PosTerminalScreens::Creator> _builtIn()
 {
@@ -24,6 +25,9 @@ QHash<PosTerminal, PosTerminalScreens::Creator> _builtIn()
             {PosTerminal::varejo, classic},
             {PosTerminal::vendedor, [](const PosScreenContext &context) -> QWidget * {
                  return new PosVendedorScreen(context.data, context.exit);
+             }},
+            {PosTerminal::stock, [](const PosScreenContext &context) -> QWidget * {
+                 return new PosStockScreen(context.data, context.exit);
              }}};
 }
 

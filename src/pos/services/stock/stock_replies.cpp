@@ -1,0 +1,115 @@
+#include "pos/services/stock/stock_replies.h"
+
+#include "pos/services/customers/entity_search_rows.h"
+#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/vendedor/vendor_replies.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace {
+
+// The first of the names that gives a non-blank value in the row.
+QString _first(const Row &row, std::initializer_list<const char16_t *> names)
+{
+    for (const char16_t *name : names) {
+        const QString value = VendorReplies::first(row, {QString::fromUtf16(name)});
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+// The texts of the row's entries with that name, trimmed and joined.
+QString _joined(const Row &row, QStringView name)
+{
+    QString joined;
+    for (const auto &[key, text] : row) {
+        if (key == name)
+            joined += text.trimmed();
+    }
+    return joined;
+}
+
+} // namespace
+
+namespace StockReplies {
+
+QList<ProdutoPos> products(const QString &reply, bool stockOnly)
+{
+    QList<ProdutoPos> list;
+    for (const Row &row : VendorReplies::rows(reply)) {
+        ProdutoPos product;
+        product.Referencia = _first(row, {u"Referencia", u"Reference", u"Produto"});
+        product.Descricao = _first(row, {u"Descricao", u"Description"});
+        product.Preco_Venda = _first(row, {u"Preco_Venda"});
+        product.Unidade = _first(row, {u"Unidade", u"Type"});
+        product.Stock = _first(row, {u"Stock", u"stock", u"TemStock", u"Tem_Stock"});
+        if (product.Referencia.isEmpty() && product.Descricao.isEmpty())
+            continue;
+        if (stockOnly && !product.hasStockEnabled())
+            continue;
+        list.append(std::move(product));
+        if (list.size() == maxProducts)
+            break;
+    }
+    return list;
+}
+
+std::optional<QList<PosEntitySearchResult>> suppliers(const std::optional<QString> &reply)
+{
+    if (!reply || reply->trimmed().isEmpty() || VendorReplies::isFault(reply))
+        return std::nullopt;
+    RowList rows;
+    try {
+        rows = entitySearchRows(*reply);
+    } catch (...) {
+        return std::nullopt;
+    }
+    QList<PosEntitySearchResult> list;
+    QHash<QString, qsizetype> positions;
+    for (const Row &row : rows) {
+        const QString code = _joined(row, u"Entidade");
+        bool ok = false;
+        if (code.toLongLong(&ok) < 1 || !ok)
+            continue;
+        const PosEntitySearchResult result{code, _joined(row, u"Nome"), _joined(row, u"Contribuinte"), {}};
+        if (const auto found = positions.constFind(code); found != positions.constEnd()) {
+            list[*found] = result;
+        } else {
+            positions.insert(code, list.size());
+            list.append(result);
+        }
+    }
+    return list;
+}
+
+std::optional<QString> quantity(const QString &text, std::optional<QString> blank)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() && blank)
+        return blank;
+    if (!VendorReplies::readsAsNumber(trimmed))
+        return std::nullopt;
+    return QString(trimmed).replace(u',', u'.');
+}
+
+double value(const QString &text)
+{
+    const std::optional<QString> read = quantity(text);
+    return read ? read->toDouble() : 0.0;
+}
+
+QString scanQuantity(const QString &text)
+{
+    const std::optional<QString> read = quantity(text);
+    bool ok = false;
+    const double number = read ? read->toDouble(&ok) : 0.0;
+    if (!ok || number <= 0)
+        return QStringLiteral("1");
+    if (number == double(qint64(number)))
+        return QString::number(qint64(number));
+    return *read;
+}
+
+} // namespace StockReplies

@@ -1,0 +1,417 @@
+#include "screens/pos/stock/pos_stock_controller.h"
+
+#include "platform/speech_recognizer.h"
+#include "pos/models/pos_access_policy.h"
+#include "pos/services/stock/stock_replies.h"
+#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_service.h"
+#include "pos/services/vendedor/vendor_replies.h"
+#include "services/config_service.h"
+#include "support/task_starter.h"
+#include "texts/pos_text.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+PosStockController::PosStockController(GlobalData session, QObject *parent)
+    : QObject(parent), _session(std::move(session)), _searchTimer(new QTimer(this)),
+      _recognizer(SpeechRecognizer::instance())
+{
+    _searchTimer->setSingleShot(true);
+    _searchTimer->setInterval(searchDelayMs);
+    connect(_searchTimer, &QTimer::timeout, this, [this] { TaskStarter::start(this, fetchProducts(_state.search)); });
+}
+
+PosStockController::~PosStockController()
+{
+    _recognizer->stop();
+}
+
+bool PosStockController::canUseStock(const GlobalData &session)
+{
+    return PosAccessPolicy::allows(PosTerminal::stock, session.nivel(), session.pos(), session.vendedor());
+}
+
+void PosStockController::start()
+{
+    if (canUse())
+        TaskStarter::start(this, _loadVoice());
+}
+
+QString PosStockController::productDescription(const ProdutoPos &product)
+{
+    const QString description = QString(product.Descricao).replace(u'_', u' ').trimmed();
+    return description.isEmpty() ? product.Referencia.trimmed() : description;
+}
+
+QString PosStockController::companyLabel(const AccessibleCompany &company)
+{
+    const QString name = company.descricao().trimmed();
+    if (name.isEmpty() || name == company.empresa())
+        return company.empresa();
+    return company.empresa() + QStringLiteral(" · ") + name;
+}
+
+void PosStockController::_setNotice(const QString &portuguese, const QString &value)
+{
+    _state.notice = PosText::current().literal(portuguese, {{QStringLiteral("p0"), value}});
+}
+
+void PosStockController::_setUi(const QString &key, const QString &product)
+{
+    _state.notice = PosText::current().ui(key, {{QStringLiteral("product"), product}});
+}
+
+// ---- Fields and modes --------------------------------------------------------
+
+void PosStockController::setMode(PosStockMode mode)
+{
+    _state.mode = mode;
+    _state.notice.clear();
+    if (mode == PosStockMode::inventory)
+        _state.products.removeIf([](const ProdutoPos &product) { return !product.hasStockEnabled(); });
+    Q_EMIT changed();
+}
+
+void PosStockController::setQuantity(const QString &text)
+{
+    _state.quantity = text;
+}
+
+void PosStockController::setGross(const QString &text)
+{
+    _state.gross = text;
+}
+
+void PosStockController::setUnit(const QString &unit)
+{
+    _state.unit = unit.isEmpty() ? QStringLiteral("Un") : unit;
+}
+
+void PosStockController::setSupplier(const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digits += c;
+    }
+    _state.supplier = digits;
+    _state.supplierName.reset();
+    Q_EMIT changed();
+}
+
+void PosStockController::chooseSupplier(const PosEntitySearchResult &supplier, const QString &companyAtOpen)
+{
+    if (companyAtOpen != _session.empresa())
+        return;
+    _state.supplier = supplier.entityCode;
+    _state.supplierName = supplier.name;
+    Q_EMIT changed();
+}
+
+void PosStockController::chooseCompany(const QString &code)
+{
+    if (code == _session.empresa())
+        return;
+    AccessibleCompany company(code, {}, {});
+    for (const AccessibleCompany &candidate : _session.empresas()) {
+        if (candidate.empresa() == code) {
+            company = candidate;
+            break;
+        }
+    }
+    _session = _session.copyWithCompany(company);
+    _state.supplier.clear();
+    _state.supplierName.reset();
+    _state.products.clear();
+    _setNotice(QStringLiteral("Empresa ativa: {p0}"), companyLabel(company));
+    Q_EMIT changed();
+    if (_state.search.trimmed().size() >= 2)
+        TaskStarter::start(this, fetchProducts(_state.search));
+}
+
+// ---- Article search and sending ---------------------------------------------
+
+void PosStockController::setSearchText(const QString &text)
+{
+    _state.search = text;
+    _searchTimer->start();
+}
+
+void PosStockController::submitSearch()
+{
+    _searchTimer->stop();
+    TaskStarter::start(this, fetchProducts(_state.search));
+}
+
+QCoro::Task<QList<ProdutoPos>> PosStockController::fetchProducts(QString text)
+{
+    QPointer<PosStockController> self(this);
+    const QString query = text.trimmed();
+    if (query.size() < 2) {
+        _state.products.clear();
+        Q_EMIT changed();
+        co_return {};
+    }
+    _state.searching = true;
+    _state.notice.clear();
+    Q_EMIT changed();
+    const bool stockOnly = _state.mode == PosStockMode::inventory;
+    QList<ProdutoPos> products;
+    bool failed = false;
+    try {
+        const QString entity = QStringLiteral("0");
+        const std::optional<QString> reply = co_await PosService::searchProdutos(_session, entity, query);
+        if (!self)
+            co_return {};
+        // A fault reply answers nothing: the search failed rather than found nothing.
+        if (reply && PosReplyJudge::judge(*reply).faulted())
+            failed = true;
+        else if (reply)
+            products = StockReplies::products(*reply, stockOnly);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return {};
+    _state.searching = false;
+    _searchFailed = failed;
+    _state.products = failed ? QList<ProdutoPos>() : products;
+    if (failed)
+        _setUi(QStringLiteral("productSearchFailed"));
+    else if (products.isEmpty())
+        _setUi(QStringLiteral("noProductsFound"));
+    Q_EMIT changed();
+    // A copy: QCoro moves from an lvalue handed to co_return.
+    co_return QList<ProdutoPos>(_state.products);
+}
+
+PosStockController::LineValues PosStockController::_currentValues() const
+{
+    return {_state.quantity, _state.gross, _state.unit};
+}
+
+void PosStockController::tapProduct(const ProdutoPos &product)
+{
+    if (_state.sending)
+        return;
+    TaskStarter::start(this, sendProduct(product));
+}
+
+QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askClose, std::optional<LineValues> values)
+{
+    QPointer<PosStockController> self(this);
+    const QString description = productDescription(product);
+    if (!product.hasStockEnabled()) {
+        _setUi(QStringLiteral("productNoStock"), description);
+        Q_EMIT changed();
+        co_return false;
+    }
+    const bool entrance = _state.mode == PosStockMode::entrance;
+    if (entrance && _state.supplier.trimmed().isEmpty()) {
+        _setNotice(QStringLiteral("Na entrada, informe o fornecedor."));
+        Q_EMIT changed();
+        co_return false;
+    }
+    const LineValues line = values.value_or(_currentValues());
+    // Letters in a quantity are refused rather than sent as some other number.
+    const std::optional<QString> quantity = StockReplies::quantity(line.quantity);
+    const std::optional<QString> gross = StockReplies::quantity(line.gross, QStringLiteral("0"));
+    if (!quantity || !gross || (StockReplies::value(*quantity) <= 0 && StockReplies::value(*gross) <= 0)) {
+        _setNotice(QStringLiteral("Informe uma quantidade."));
+        Q_EMIT changed();
+        co_return false;
+    }
+    _state.sending = true;
+    _setNotice(QStringLiteral("A enviar {p0}..."), description);
+    Q_EMIT changed();
+    // Plain values only inside the await: g++ 12 mishandles temporaries there.
+    const QString entity = entrance ? _state.supplier.trimmed() : QStringLiteral("0");
+    const QString operation = entrance ? QStringLiteral("Entrance") : QStringLiteral("Stock");
+    const QString reference = product.Referencia.trimmed();
+    std::optional<QString> reply;
+    bool failed = false;
+    try {
+        reply = co_await PosService::saveStock(_session, entity, *gross, *quantity, operation, reference, line.unit);
+    } catch (...) {
+        failed = true;
+    }
+    if (!self)
+        co_return false;
+    _state.sending = false;
+    bool sent = false;
+    if (!failed && !reply) {
+        // The line may be on the server already: a second send could count it twice.
+        _setNotice(QStringLiteral("Sem resposta do servidor: não se sabe se {p0} foi enviado. "
+                                  "Confira o documento de stock antes de enviar de novo."),
+                   description);
+    } else if (failed || VendorReplies::isFault(reply)) {
+        _setNotice(QStringLiteral("Não foi possível enviar {p0}."), description);
+    } else {
+        sent = true;
+        _setNotice(QStringLiteral("{p0} enviado com sucesso."), description);
+        if (askClose && !entrance)
+            _state.notice = PosText::current().inventoryWebCloseAfterSend();
+    }
+    Q_EMIT changed();
+    co_return sent;
+}
+
+// ---- Scans --------------------------------------------------------------------
+
+void PosStockController::enqueueScan(const QString &code, const QString &quantity)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    LineValues values = _currentValues();
+    values.quantity = StockReplies::scanQuantity(quantity);
+    _scans.push_back({trimmed, values});
+    _state.queuedScans = int(_scans.size());
+    Q_EMIT changed();
+    if (!_draining)
+        TaskStarter::start(this, _drainScans());
+}
+
+QCoro::Task<> PosStockController::_drainScans()
+{
+    QPointer<PosStockController> self(this);
+    _draining = true;
+    while (self && !_scans.empty()) {
+        const QueuedScan scan = _scans.front();
+        co_await _applyScan(scan.code, scan.values);
+        if (!self)
+            co_return;
+        _scans.pop_front();
+        _state.queuedScans = int(_scans.size());
+        Q_EMIT changed();
+    }
+    if (!self)
+        co_return;
+    _draining = false;
+    Q_EMIT scansFinished();
+}
+
+QCoro::Task<> PosStockController::_applyScan(QString code, LineValues values)
+{
+    QPointer<PosStockController> self(this);
+    _state.search = code;
+    Q_EMIT changed();
+    const QList<ProdutoPos> found = co_await fetchProducts(code);
+    if (!self || _searchFailed)
+        co_return;
+    if (found.size() == 1 && found.first().hasStockEnabled()) {
+        co_await sendProduct(found.first(), false, values);
+    } else if (found.size() == 1) {
+        _setUi(QStringLiteral("productNoStock"), productDescription(found.first()));
+        Q_EMIT changed();
+    } else {
+        _setUi(found.isEmpty() ? QStringLiteral("barcodeNoProduct") : QStringLiteral("barcodeMultipleProducts"));
+        Q_EMIT changed();
+    }
+}
+
+// ---- Voice and quick text -----------------------------------------------------
+
+QCoro::Task<> PosStockController::_loadVoice()
+{
+    QPointer<PosStockController> self(this);
+    std::optional<AppConfig> config;
+    try {
+        config = co_await ConfigService().load();
+    } catch (...) {
+        // Without settings, dictation listens in European Portuguese.
+    }
+    if (self)
+        _config = std::move(config);
+}
+
+void PosStockController::setVoiceText(const QString &text)
+{
+    _state.voiceText = text;
+    Q_EMIT changed();
+}
+
+void PosStockController::addVoiceText(bool clearInput)
+{
+    const QList<StockVoiceItem> items =
+        StockVoice::parse(_state.voiceText, QDateTime::currentDateTimeUtc().toMSecsSinceEpoch() * 1000);
+    if (items.isEmpty()) {
+        _setNotice(QStringLiteral("Não consegui ler. Use por exemplo: 45 do L50 ou 1200 do por1234 cor 0."));
+    } else {
+        // Lines added in the same microsecond still need their own identifiers.
+        QList<StockVoiceItem> fresh = items;
+        for (StockVoiceItem &item : fresh) {
+            while (std::any_of(_state.voiceItems.cbegin(), _state.voiceItems.cend(),
+                               [&](const StockVoiceItem &old) { return old.id == item.id; }))
+                item.id += u'+';
+        }
+        _state.voiceItems += fresh;
+        _setNotice(QStringLiteral("{p0} linha(s) adicionada(s) por voz/texto."), QString::number(items.size()));
+        if (clearInput)
+            _state.voiceText.clear();
+    }
+    Q_EMIT changed();
+}
+
+void PosStockController::clearVoiceItems()
+{
+    _state.voiceItems.clear();
+    Q_EMIT changed();
+}
+
+void PosStockController::removeVoiceItem(const QString &id)
+{
+    _state.voiceItems.removeIf([&](const StockVoiceItem &item) { return item.id == id; });
+    Q_EMIT changed();
+}
+
+QCoro::Task<> PosStockController::useVoiceItem(StockVoiceItem item)
+{
+    _state.quantity = item.quantity;
+    _state.gross = QStringLiteral("0");
+    _state.search = item.reference;
+    _setNotice(QStringLiteral("A pesquisar {p0}..."), item.label());
+    _state.products.clear();
+    Q_EMIT changed();
+    co_await fetchProducts(item.reference);
+}
+
+bool PosStockController::listening() const
+{
+    return _recognizer->isListening();
+}
+
+void PosStockController::toggleVoice()
+{
+    if (!_speechAvailable) {
+        try {
+            _speechAvailable = _recognizer->initialize();
+        } catch (...) {
+            _setUi(QStringLiteral("commonUnexpectedError"));
+            Q_EMIT changed();
+            return;
+        }
+    }
+    if (_recognizer->isListening()) {
+        _recognizer->stop();
+    } else if (_speechAvailable) {
+        const QString locale = _config && !_config->speechLocale.trimmed().isEmpty() ? _config->speechLocale.trimmed()
+                                                                                     : QStringLiteral("pt-PT");
+        QPointer<PosStockController> self(this);
+        _recognizer->listen(locale, [self](const QString &words, bool final) {
+            if (!self)
+                return;
+            self->_state.voiceText = words;
+            Q_EMIT self->changed();
+            if (final)
+                self->addVoiceText(false);
+        });
+        _setNotice(QStringLiteral("A ouvir stock..."));
+    } else {
+        _setNotice(QStringLiteral("O reconhecimento de voz não está disponível."));
+    }
+    Q_EMIT changed();
+}

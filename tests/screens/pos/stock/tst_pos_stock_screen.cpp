@@ -1,0 +1,148 @@
+// The stock terminal's window: the lock for refused users, its place among
+// the terminal kinds, the fields each mode shows, an article that cannot be
+// counted drawn dimmed, and a supplier picked on the supplier page.
+#include "fake_backend.h"
+
+#include "platform/preference_store.h"
+#include "pos/models/global_data.h"
+#include "screens/pos/host/pos_terminal_screens.h"
+#include "screens/pos/stock/pos_stock_screen.h"
+#include "screens/pos/stock/pos_supplier_search_screen.h"
+#include "texts/pos_text.h"
+#include "widgets/page_stack.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+FakeBackend::Reply _rows(const RowList &rows)
+{
+    return FakeBackend::ok(FakeBackend::mobRows(rows));
+}
+
+template<typename T> T *_named(QWidget *screen, const QString &name)
+{
+    T *found = screen->findChild<T *>(name);
+    if (!found)
+        qFatal("no %s", qPrintable(name));
+    return found;
+}
+
+} // namespace
+
+class TestPosStockScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+
+    GlobalData _session(const QString &nivel, QList<AccessibleCompany> companies = {}) const
+    {
+        GlobalData::Fields fields{.empresa = "1",
+                                  .sessao = "5b0c7e2a-1f3d-4e6a-8b9c-0d1e2f3a4b5c",
+                                  .codigoLingua = "PT",
+                                  .utilizador = "rui",
+                                  .nivel = nivel,
+                                  .pos = "0",
+                                  .vendedor = "0",
+                                  .apiUrl = _backend->url().toString()};
+        if (!companies.isEmpty())
+            fields.empresas = companies;
+        return GlobalData(fields);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setMobReply("", _rows({}));
+    }
+
+    void cleanup()
+    {
+        delete _backend;
+        PreferenceStore::setInstance(nullptr);
+    }
+
+    void refusedUsersSeeOnlyTheRules()
+    {
+        PosStockScreen screen(_session("3"), {});
+        QCOMPARE(_named<QLabel>(&screen, "noStockAccess")->text(), PosText::current().ui("noStockAccess"));
+        QVERIFY(!screen.findChild<QLineEdit *>("stockSearch"));
+    }
+
+    void theHostMakesItForTheStockKind()
+    {
+        QWidget *made = PosTerminalScreens::create({_session("1"), PosTerminal::stock, {}, {}});
+        QVERIFY(qobject_cast<PosStockScreen *>(made));
+        delete made;
+    }
+
+    // Goods receipt shows the supplier field and lists an article without
+    // the stock flag dimmed and disabled; the company selector shows only
+    // for a session with several companies.
+    void modesAndCards()
+    {
+        _backend->setMobReply("POS.ReadProduct",
+                              _rows({Row{{"Referencia", "L50"}, {"Descricao", "Lixa 50"}, {"Stock", "1"}},
+                                     Row{{"Referencia", "CX"}, {"Descricao", "Caixa"}, {"Stock", "N"}}}));
+        PosStockScreen screen(_session("1", {{"1", "Loja", ""}, {"2", "Armazém", ""}}), {});
+        screen.show();
+        QVERIFY(_named<QComboBox>(&screen, "stockCompany")->isVisible());
+        QVERIFY(!_named<QLineEdit>(&screen, "stockSupplierNumber")->isVisible());
+        _named<QPushButton>(&screen, "stockModeEntrance")->click();
+        QVERIFY(_named<QLineEdit>(&screen, "stockSupplierNumber")->isVisible());
+        QLineEdit *search = _named<QLineEdit>(&screen, "stockSearch");
+        QTest::keyClicks(search, QStringLiteral("la"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_COMPARE(screen.findChildren<QPushButton *>("stockProduct").size(), 2);
+        const QList<QPushButton *> cards = screen.findChildren<QPushButton *>("stockProduct");
+        QVERIFY(cards.at(0)->isEnabled());
+        QVERIFY(!cards.at(1)->isEnabled());
+        QVERIFY(cards.at(1)->text().contains(PosText::current().literal(QStringLiteral(" · sem Stock=1"))));
+
+        PosStockScreen single(_session("1"), {});
+        single.show();
+        QVERIFY(!_named<QComboBox>(&single, "stockCompany")->isVisible());
+    }
+
+    // The supplier button opens the search page; a picked supplier fills
+    // the field and its name, the back button leaves them.
+    void supplierPickedOnItsPage()
+    {
+        _backend->setMobReply("ReadSupplier", _rows({Row{{"Entidade", "4"}, {"Nome", "Ferragens Ribeiro"}}}));
+        PageStack stack;
+        auto *screen = new PosStockScreen(_session("1"), {});
+        stack.setRoot(screen);
+        stack.show();
+        _named<QPushButton>(screen, "stockModeEntrance")->click();
+        QLineEdit *supplier = _named<QLineEdit>(screen, "stockSupplierNumber");
+        QTest::keyClicks(supplier, QStringLiteral("7a"));
+        QCOMPARE(supplier->text(), QStringLiteral("7"));
+
+        _named<QToolButton>(screen, "stockSupplierSearch")->click();
+        QTRY_VERIFY(qobject_cast<PosSupplierSearchScreen *>(stack.top()));
+        _named<QPushButton>(stack.top(), "supplierBack")->click();
+        QTRY_COMPARE(stack.top(), screen);
+        QCOMPARE(supplier->text(), QStringLiteral("7"));
+
+        _named<QToolButton>(screen, "stockSupplierSearch")->click();
+        QTRY_VERIFY(qobject_cast<PosSupplierSearchScreen *>(stack.top()));
+        auto *page = static_cast<PosSupplierSearchScreen *>(stack.top());
+        page->searchField()->setText(QStringLiteral("ribeiro"));
+        QTest::keyClick(page->searchField(), Qt::Key_Return);
+        QTRY_VERIFY(page->findChild<QPushButton *>("supplierRow"));
+        page->findChild<QPushButton *>("supplierRow")->click();
+        QTRY_COMPARE(supplier->text(), QStringLiteral("4"));
+        QCOMPARE(_named<QLabel>(screen, "stockSupplierName")->text(), QStringLiteral("Ferragens Ribeiro"));
+    }
+};
+
+QTEST_MAIN(TestPosStockScreen)
+#include "tst_pos_stock_screen.moc"
