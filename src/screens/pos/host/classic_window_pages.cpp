@@ -9,6 +9,7 @@
 #include "screens/pos/sales/pos_barcode_input_dialog.h"
 #include "screens/pos/customers/pos_entity_search_screen.h"
 #include "screens/pos/preview/pos_invoice_preview_screen.h"
+#include "screens/pos/reports/pos_report_screen.h"
 #include "texts/pos_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
@@ -59,11 +60,9 @@ QCoro::Task<> ClassicWindowPages::showHistory(GlobalData)
                     text.ui(QStringLiteral("ok")));
 }
 
-QCoro::Task<> ClassicWindowPages::showReports(GlobalData)
+QCoro::Task<> ClassicWindowPages::showReports(GlobalData session)
 {
-    const PosText text = PosText::current();
-    co_await inform(text.ui(QStringLiteral("reports")), text.ui(QStringLiteral("originalButtonPending")),
-                    text.ui(QStringLiteral("ok")));
+    co_await PosReportScreen::open(_stack, std::move(session));
 }
 
 QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWindowPages::pay(ClassicPaymentInput input)
