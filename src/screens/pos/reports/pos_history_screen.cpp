@@ -81,7 +81,8 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const override
     {
-        return {option.rect.width(), 2 * option.fontMetrics.height() + 28};
+        // As wide as the list: the view gives each card its width.
+        return {0, 2 * option.fontMetrics.height() + 28};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -248,6 +249,7 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
     _list->setItemDelegate(new HistoryCardDelegate(_list));
     _list->setMouseTracking(true);
     _list->setUniformItemSizes(true);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) { _open(index.row()); });

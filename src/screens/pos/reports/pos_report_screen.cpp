@@ -181,7 +181,7 @@ void PosReportScreen::_rebuildChips()
         chip->setCheckable(true);
         chip->setStyleSheet(
             QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 14px; padding: 6px 14px; color: %2; }"
-                           "QPushButton:checked { background: %3; color: %4; font-weight: bold; }")
+                           "QPushButton:checked { background: %3; color: %4; }")
                 .arg(BvLook::css(BvLook::Colour::chipBorder), BvLook::css(BvLook::Colour::chipText),
                      BvLook::css(BvLook::Colour::chipChecked), BvLook::css(BvLook::Colour::seedDeep)));
         // The chosen chip reloads too.
