@@ -7,7 +7,7 @@
 namespace {
 
 struct Sale {
-    QList<std::pair<int, qint64>> lines; // article index (wrapped), quantity
+    QList<std::pair<int, qint64>> lines; // article (its index times 13, wrapped), quantity
     QString type; // empty: the shop's own
     QString customerVat;
     QList<std::pair<QString, qint64>> payments; // type, cents; empty: one part of `payment` for all
@@ -62,7 +62,7 @@ void seedDemoPosDay(DemoPos &pos, const QDateTime &now)
         pos.setClock([at] { return at; });
         const QString table = _freeTable(pos, int(i));
         for (const auto &[index, quantity] : sale.lines)
-            pos.insert(QStringLiteral("I"), table, articles.at(index % articles.size()).reference, quantity,
+            pos.insert(QStringLiteral("I"), table, articles.at((index * 13) % articles.size()).reference, quantity,
                        QStringLiteral("0"), QStringLiteral("0"));
         const DemoPos::Ticket *open = pos.openTicket(table);
         if (!open)
