@@ -1,6 +1,7 @@
 #include "screens/pos/reports/pos_history_screen.h"
 
 #include "screens/pos/reports/pos_history_controller.h"
+#include "screens/pos/reports/pos_page_parts.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
@@ -125,15 +126,6 @@ public:
     }
 };
 
-QLabel *_plain(QWidget *parent, Qt::Alignment alignment = Qt::AlignCenter)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(alignment);
-    label->setWordWrap(true);
-    return label;
-}
-
 QWidget *_centred(QWidget *parent, std::initializer_list<QWidget *> widgets)
 {
     auto *page = new QWidget(parent);
@@ -180,24 +172,14 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
 {
     setObjectName(QStringLiteral("posHistoryScreen"));
     auto *outer = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    _back = new QPushButton(this);
-    _back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    connect(_back, &QPushButton::clicked, this, [this] {
-        if (PageStack *stack = PageStack::of(this))
-            stack->pop(this);
-    });
-    _title = new QLabel(this);
-    QFont bold = _title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    _title->setFont(bold);
+    const PosPageParts::Bar top = PosPageParts::bar(this);
+    QHBoxLayout *bar = top.layout;
+    _back = top.back;
+    _title = top.title;
     _refresh = new QToolButton(this);
     _refresh->setObjectName(QStringLiteral("historyRefresh"));
     _refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     connect(_refresh, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _controller->load()); });
-    bar->addWidget(_back);
-    bar->addWidget(_title, 1);
     bar->addWidget(_refresh);
     outer->addLayout(bar);
 
@@ -208,7 +190,7 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
                                     .arg(BvLook::css(BvLook::Colour::noticeFill),
                                          BvLook::css(BvLook::Colour::noticeBorder)));
     auto *pendingLayout = new QHBoxLayout(_pendingLine);
-    _pendingText = _plain(_pendingLine, Qt::AlignLeft | Qt::AlignVCenter);
+    _pendingText = PosPageParts::plainLabel(_pendingLine, {}, Qt::AlignLeft | Qt::AlignVCenter);
     _review = bvButton({}, [this] { _reviewPending(); }, false, _pendingLine);
     _review->setObjectName(QStringLiteral("historyReviewPending"));
     pendingLayout->addWidget(_pendingText, 1);
@@ -217,20 +199,14 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
     outer->addWidget(_pendingLine);
 
     _body = new QStackedWidget(this);
-    auto *progress = new QProgressBar(_body);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setMaximumWidth(240);
-    _body->addWidget(_centred(_body, {progress}));
+    _body->addWidget(PosPageParts::busyView(_body));
+    const PosPageParts::ErrorView failed =
+        PosPageParts::errorView(_body, [this] { TaskStarter::start(this, _controller->load()); });
+    _errorText = failed.text;
+    _retry = failed.retry;
+    _body->addWidget(failed.view);
 
-    auto *icon = new QLabel(_body);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48));
-    _errorText = _plain(_body);
-    _errorText->setObjectName(QStringLiteral("historyError"));
-    _retry = bvButton({}, [this] { TaskStarter::start(this, _controller->load()); }, false, _body);
-    _body->addWidget(_centred(_body, {icon, _errorText, _retry}));
-
-    _noDocuments = _plain(_body);
+    _noDocuments = PosPageParts::plainLabel(_body);
     _body->addWidget(_centred(_body, {_noDocuments}));
 
     auto *listPage = new QWidget(_body);
@@ -255,7 +231,7 @@ PosHistoryScreen::PosHistoryScreen(GlobalData session, Pages pages, QWidget *par
     connect(_list, &QListView::clicked, this, [this](const QModelIndex &index) { _open(index.row()); });
     connect(_list, &QListView::activated, this, [this](const QModelIndex &index) { _open(index.row()); });
     listLayout->addWidget(_list, 1);
-    _noneFound = _plain(listPage);
+    _noneFound = PosPageParts::plainLabel(listPage);
     listLayout->addWidget(_noneFound, 1);
     _body->addWidget(listPage);
     outer->addWidget(_body, 1);

@@ -1,6 +1,7 @@
 #include "screens/pos/reports/pos_report_screen.h"
 
 #include "pos/services/reports/pos_report_format.h"
+#include "screens/pos/reports/pos_page_parts.h"
 #include "screens/pos/reports/pos_report_controller.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -22,15 +22,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *_plain(const QString &text, QWidget *parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(alignment);
-    label->setWordWrap(true);
-    return label;
-}
 
 QFrame *_divider(QWidget *parent)
 {
@@ -58,18 +49,10 @@ PosReportScreen::PosReportScreen(GlobalData session, QWidget *parent)
 {
     setObjectName(QStringLiteral("posReportScreen"));
     auto *outer = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    _back = new QPushButton(this);
-    _back->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-    connect(_back, &QPushButton::clicked, this, [this] {
-        if (PageStack *stack = PageStack::of(this))
-            stack->pop(this);
-    });
-    _title = new QLabel(this);
-    QFont bold = _title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    _title->setFont(bold);
+    const PosPageParts::Bar top = PosPageParts::bar(this);
+    QHBoxLayout *bar = top.layout;
+    _back = top.back;
+    _title = top.title;
     _print = new QToolButton(this);
     _print->setObjectName(QStringLiteral("reportPrint"));
     _print->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
@@ -79,8 +62,6 @@ PosReportScreen::PosReportScreen(GlobalData session, QWidget *parent)
     _refresh->setObjectName(QStringLiteral("reportRefresh"));
     _refresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     connect(_refresh, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _controller->reload()); });
-    bar->addWidget(_back);
-    bar->addWidget(_title, 1);
     bar->addWidget(_print);
     bar->addWidget(_refresh);
     outer->addLayout(bar);
@@ -97,31 +78,12 @@ PosReportScreen::PosReportScreen(GlobalData session, QWidget *parent)
     outer->addWidget(chipScroll);
 
     _body = new QStackedWidget(this);
-    auto *loadingPage = new QWidget(_body);
-    auto *loadingLayout = new QVBoxLayout(loadingPage);
-    _progress = new QProgressBar(loadingPage);
-    _progress->setRange(0, 0);
-    _progress->setTextVisible(false);
-    _progress->setMaximumWidth(240);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(_progress, 0, Qt::AlignHCenter);
-    loadingLayout->addStretch();
-    _body->addWidget(loadingPage);
-
-    _errorPage = new QWidget(_body);
-    auto *errorLayout = new QVBoxLayout(_errorPage);
-    auto *icon = new QLabel(_errorPage);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48));
-    _errorText = _plain({}, _errorPage, Qt::AlignCenter);
-    _errorText->setObjectName(QStringLiteral("reportError"));
-    _retry = bvButton(
-        {}, [this] { TaskStarter::start(this, _controller->reload()); }, false, _errorPage);
-    errorLayout->addStretch();
-    errorLayout->addWidget(icon, 0, Qt::AlignHCenter);
-    errorLayout->addWidget(_errorText);
-    errorLayout->addWidget(_retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch();
-    _body->addWidget(_errorPage);
+    _body->addWidget(PosPageParts::busyView(_body));
+    const PosPageParts::ErrorView failed =
+        PosPageParts::errorView(_body, [this] { TaskStarter::start(this, _controller->reload()); });
+    _errorText = failed.text;
+    _retry = failed.retry;
+    _body->addWidget(failed.view);
 
     auto *sheetScroll = new QScrollArea(_body);
     sheetScroll->setFrameShape(QFrame::NoFrame);
@@ -228,7 +190,7 @@ void PosReportScreen::_rebuildSheet()
     _sheet->setFixedWidth(report.id == u"4" ? 560 : 360);
 
     const auto centred = [this](const QString &line, double scale = 1.0, bool strong = false) {
-        QLabel *label = _plain(line, _sheet, Qt::AlignCenter);
+        QLabel *label = PosPageParts::plainLabel(_sheet, line);
         QFont font = label->font();
         font.setPointSizeF(font.pointSizeF() * scale);
         font.setBold(strong);
@@ -245,7 +207,7 @@ void PosReportScreen::_rebuildSheet()
 
     const QList<PosReportRow> &rows = _controller->rows();
     if (rows.isEmpty()) {
-        QLabel *none = _plain(text.ui(QStringLiteral("noResults")), _sheet, Qt::AlignCenter);
+        QLabel *none = PosPageParts::plainLabel(_sheet, text.ui(QStringLiteral("noResults")));
         none->setObjectName(QStringLiteral("reportNoResults"));
         _sheetLayout->addWidget(none);
     } else {
@@ -256,7 +218,7 @@ void PosReportScreen::_rebuildSheet()
         for (qsizetype c = 0; c < columns.size(); ++c) {
             const PosReportFormat::Column &column = columns.at(c);
             grid->setColumnStretch(int(c), int(std::lround(column.weight * 10)));
-            QLabel *label = _plain(column.label, _sheet);
+            QLabel *label = PosPageParts::plainLabel(_sheet, column.label, Qt::AlignLeft | Qt::AlignVCenter);
             QFont font = label->font();
             font.setBold(true);
             font.setPointSizeF(font.pointSizeF() * 1.05);
@@ -269,7 +231,7 @@ void PosReportScreen::_rebuildSheet()
             QStringList cells;
             for (qsizetype c = 0; c < columns.size(); ++c) {
                 const QString cell = PosReportFormat::cellText(rows.at(r).values, columns.at(c), text);
-                grid->addWidget(_plain(cell, _sheet), int(r + 1), int(c));
+                grid->addWidget(PosPageParts::plainLabel(_sheet, cell, Qt::AlignLeft | Qt::AlignVCenter), int(r + 1), int(c));
                 cells.append(cell);
             }
             _shownTable.append(cells);

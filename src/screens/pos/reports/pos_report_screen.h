@@ -10,7 +10,6 @@ class PageStack;
 class PosReportController;
 class QFrame;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
@@ -51,8 +50,6 @@ private:
     QList<QPushButton *> _chips;
     QWidget *_chipHost;
     QStackedWidget *_body;
-    QProgressBar *_progress;
-    QWidget *_errorPage;
     QLabel *_errorText;
     QPushButton *_retry;
     QFrame *_sheet;
