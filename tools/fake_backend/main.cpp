@@ -31,6 +31,7 @@
 #include "demo_kanban.h"
 #include "demo_pos.h"
 #include "demo_pos_customers.h"
+#include "demo_pos_reports.h"
 #include "demo_repairs.h"
 #include "demo_reports.h"
 #include "demo_sign_in.h"
@@ -196,6 +197,7 @@ int main(int argc, char *argv[])
             DemoPos::install(backend, pos);
             installDemoVendedor(backend, pos);
             installDemoStock(pos);
+            seedDemoPosDay(*pos, QDateTime::currentDateTime());
         }
         // The e-invoice submissions and the report pages.
         if (replies.contains(QStringLiteral("Entity.Read")))

@@ -9,6 +9,9 @@
 #include "screens/pos/sales/pos_barcode_input_dialog.h"
 #include "screens/pos/customers/pos_entity_search_screen.h"
 #include "screens/pos/preview/pos_invoice_preview_screen.h"
+#include "screens/pos/reports/pos_history_screen.h"
+#include "screens/pos/reports/pos_report_screen.h"
+#include "screens/pos/sales/classic_pending_close_asks.h"
 #include "texts/pos_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
@@ -52,18 +55,17 @@ QCoro::Task<std::optional<CopyDocumentRequest>> ClassicWindowPages::copyDocument
     co_return request;
 }
 
-QCoro::Task<> ClassicWindowPages::showHistory(GlobalData)
+QCoro::Task<> ClassicWindowPages::showHistory(GlobalData session)
 {
-    const PosText text = PosText::current();
-    co_await inform(text.ui(QStringLiteral("history")), text.ui(QStringLiteral("originalButtonPending")),
-                    text.ui(QStringLiteral("ok")));
+    if (!_stack)
+        co_return;
+    co_await PosHistoryScreen::open(_stack, std::move(session),
+                                    classicPendingCloseAsks(std::make_shared<ClassicWindowPages>(_stack)));
 }
 
-QCoro::Task<> ClassicWindowPages::showReports(GlobalData)
+QCoro::Task<> ClassicWindowPages::showReports(GlobalData session)
 {
-    const PosText text = PosText::current();
-    co_await inform(text.ui(QStringLiteral("reports")), text.ui(QStringLiteral("originalButtonPending")),
-                    text.ui(QStringLiteral("ok")));
+    co_await PosReportScreen::open(_stack, std::move(session));
 }
 
 QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWindowPages::pay(ClassicPaymentInput input)

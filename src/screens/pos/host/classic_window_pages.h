@@ -19,7 +19,7 @@ public:
     QCoro::Task<std::optional<ProdutoPos>> searchArticle(GlobalData session, QString customerCode) override;
     QCoro::Task<std::optional<QString>> scanBarcode() override;
     QCoro::Task<std::optional<CopyDocumentRequest>> copyDocument(TypesLoader loadTypes) override;
-    // The history and report pages are not built yet: they say so.
+    // The history and report pages.
     QCoro::Task<> showHistory(GlobalData session) override;
     QCoro::Task<> showReports(GlobalData session) override;
     QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input) override;

@@ -29,7 +29,6 @@ struct ClassicPaymentInput;
 struct ClassicPaymentRequest;
 struct ClassicTicketState;
 struct PosCloseSetup;
-struct PosPendingCloseRecord;
 struct PosCloseTicket;
 struct PosTemporaryResult;
 
@@ -269,10 +268,6 @@ private:
     static QCoro::Task<PosCloseTicket> _ticketForClose(QPointer<ClassicWorkspace> self);
     PosCloseTicket _closeTicketState() const;
     PosCloseSetup _closeSetup();
-    // One pending close reviewed (classic_workspace_review.cpp): true when
-    // it was settled.
-    static QCoro::Task<bool> _reviewPendingClose(QPointer<ClassicWorkspace> self, GlobalData session,
-                                                 PosPendingCloseRecord close);
     QCoro::Task<> _reviewPendingCloses();
     void _clearTicketAfterClose();
     // The snapshot the payment step of the running close started from.

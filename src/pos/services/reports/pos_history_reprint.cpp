@@ -1,0 +1,86 @@
+#include "pos/services/reports/pos_history_reprint.h"
+
+#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/services/close/pos_iva_parser.h"
+#include "pos/services/receipt/pos_invoice_builder.h"
+#include "pos/services/tickets/linha_pos_reader.h"
+#include "pos/services/transport/pos_service.h"
+#include "pos/services/transport/pos_soap_rows.h"
+#include "support/format_exception.h"
+
+namespace PosHistoryReprint {
+
+namespace {
+
+struct RowAliases {
+    QStringList discount{"Valor_Descontos", "Valor_Desconto", "Descontos"};
+    QStringList vat{"Valor_Impostos", "Valor_Imposto", "IVA"};
+    QStringList net{"Valor_Liquido", "Valor_Incidencia", "Subtotal", "Valor_Subtotal"};
+    QStringList serviceFee{"Taxa_Servico"};
+    QStringList paid{"Valor_Pago",     "ValorPago",      "Pago",         "Amount",
+                     "Payment_Amount", "Valor_Recebido", "ValorRecebido"};
+    QStringList paymentType{"Payment_Type", "Tipo_Pagamento", "TipoPagamento", "Forma_Pagamento", "FormaPagamento"};
+    QStringList creditOrigin{"Documento_Origem", "DocumentoOrigem", "Referencia_Documento", "ReferenciaDocumento",
+                             "uNike"};
+    QStringList creditReason{"Motivo", "Raison", "Reason"};
+};
+
+QString _lookup(const Row &row, const QStringList &aliases)
+{
+    return PosFiscalParser::first(row, aliases).value_or(QString());
+}
+
+std::optional<QString> _present(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+QList<LinhaPos> lines(const RowList &rows)
+{
+    QList<LinhaPos> found;
+    for (const Row &row : rows) {
+        LinhaPos line = LinhaPosReader::fromDocumentRow(row);
+        if (line.Referencia.isEmpty() && line.Descricao.isEmpty() && line.Quantidade.isEmpty())
+            continue;
+        found.append(std::move(line));
+    }
+    return found;
+}
+
+QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
+{
+    static const RowAliases aliases;
+    const QString ticket = document.ticket.trimmed();
+    const std::optional<QString> reply = co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"));
+    if (!reply || reply->trimmed().isEmpty())
+        throw FormatException(QStringLiteral("Sem resposta ao buscar o talao ") + ticket);
+    const QList<LinhaPos> ticketLines = lines(readPosSoapRows(*reply));
+    const PosFiscalData fiscal = PosFiscalParser::parse(*reply);
+    const std::optional<QString> vatReply = co_await PosService::getIvaResumo(session, ticket);
+    const bool vatAnswered = vatReply && !vatReply->trimmed().isEmpty();
+    const QList<PosIvaSummary> vatRows = PosIvaParser::parse(vatAnswered ? *vatReply : *reply);
+
+    const Row &raw = document.raw;
+    PosInvoiceBuilder::Pedido pedido;
+    pedido.customerVat = document.customerVat;
+    pedido.discount = _present(_lookup(raw, aliases.discount)).value_or(pedido.discount);
+    pedido.documentType = document.documentType;
+    pedido.vat = _lookup(raw, aliases.vat);
+    pedido.ivaRows = vatRows;
+    pedido.lines = ticketLines;
+    pedido.table = document.table;
+    pedido.paidAmount = _lookup(raw, aliases.paid);
+    pedido.paymentType = _lookup(raw, aliases.paymentType);
+    pedido.net = _lookup(raw, aliases.net);
+    pedido.documentId = ticket;
+    pedido.serviceFee = _present(_lookup(raw, aliases.serviceFee)).value_or(pedido.serviceFee);
+    pedido.total = document.total;
+    pedido.clienteNome = _present(document.customerName).value_or(pedido.clienteNome);
+    pedido.creditReference = _present(_lookup(raw, aliases.creditOrigin));
+    pedido.creditReason = _present(_lookup(raw, aliases.creditReason));
+    co_return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
+}
+
+} // namespace PosHistoryReprint

@@ -1,0 +1,119 @@
+#include "screens/pos/reports/pos_pending_close_dialogue.h"
+
+#include "pos/services/close/pos_close_flow.h"
+#include "pos/services/close/pos_pending_close_review.h"
+#include "pos/services/transport/pos_error.h"
+#include "texts/ferv_text.h"
+
+#include <QLoggingCategory>
+
+namespace PosPendingCloseDialogue {
+
+namespace {
+
+Q_LOGGING_CATEGORY(_reviewLog, "brevant.pos.closes")
+
+QString _tr(const char *portuguese)
+{
+    return FervText::tr(QString::fromUtf8(portuguese));
+}
+
+// A refused settlement (the entry changed since the check) says why.
+QCoro::Task<bool> _settleOrSay(PosPendingCloseAsks asks, QCoro::Task<> settle)
+{
+    std::optional<QString> refusal;
+    try {
+        co_await std::move(settle);
+    } catch (const PosPendingCloseRefused &refused) {
+        refusal = refused.message();
+    }
+    if (refusal)
+        co_await asks.inform(PosPendingCloseReview::title(), FervText::tr(*refusal), _tr("Fechar"));
+    co_return !refusal;
+}
+
+QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
+                             PosPendingCloseRecord close)
+{
+    const QString title = PosPendingCloseReview::title();
+    const QString described = PosPendingCloseReview::describe(close);
+    std::optional<PosPendingCloseCheck> checked;
+    QString refusal;
+    try {
+        checked = co_await PosPendingCloseReview::check(session, close);
+    } catch (const PosPendingCloseRefused &refused) {
+        refusal = refused.message();
+    }
+    if (!owner)
+        co_return false;
+    if (!checked) {
+        co_await asks.inform(title, described + QStringLiteral("\n\n") + FervText::tr(refusal), _tr("Fechar"));
+        co_return false;
+    }
+    const PosPendingCloseCheck check = *checked;
+    const QString said = described + QStringLiteral("\n\n") + PosPendingCloseReview::findingText(check);
+
+    if (PosPendingCloseReview::canDiscard(check)) {
+        const bool discard = co_await asks.confirm(title, said, _tr("Descartar"), _tr("Mais tarde"));
+        if (!owner || !discard)
+            co_return false;
+        const bool sure = co_await asks.confirm(title, PosPendingCloseReview::discardWarning(), _tr("Descartar"),
+                                                _tr("Cancelar"));
+        if (!owner || !sure)
+            co_return false;
+        co_return co_await _settleOrSay(asks, PosPendingCloseReview::discard(check));
+    }
+    if (!PosPendingCloseReview::canConfirm(check)) {
+        co_await asks.inform(title, said, _tr("Fechar"));
+        co_return false;
+    }
+    const bool confirm = co_await asks.confirm(title, said, _tr("Confirmar"), _tr("Mais tarde"));
+    if (!owner || !confirm)
+        co_return false;
+    const bool sure = co_await asks.confirm(title, PosPendingCloseReview::confirmWarning(check), _tr("Confirmar"),
+                                            _tr("Cancelar"));
+    if (!owner || !sure)
+        co_return false;
+    const bool confirmed = co_await _settleOrSay(asks, PosPendingCloseReview::confirm(check));
+    if (!owner || !confirmed)
+        co_return confirmed;
+
+    // The document exists: its receipt, from what the server holds.
+    const QString ticket = PosPendingCloseReview::documentTicket(check);
+    std::optional<PosInvoice> receipt;
+    if (!ticket.isEmpty())
+        receipt = co_await PosCloseFlow::issuedReceipt(session, ticket, close.summary.table);
+    if (!owner)
+        co_return true;
+    if (receipt)
+        co_await asks.preview(*receipt, session);
+    else
+        co_await asks.inform(title, PosPendingCloseReview::receiptMissingText(), _tr("Fechar"));
+    co_return true;
+}
+
+} // namespace
+
+QCoro::Task<bool> reviewAll(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner)
+{
+    QList<PosPendingCloseRecord> pending;
+    try {
+        pending = co_await PosPendingCloseReview::pending(session);
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (const std::exception &error) {
+        // The device's store cannot be read now: a close it refuses says so.
+        qCWarning(_reviewLog) << "pending closes not listed:" << error.what();
+        co_return false;
+    }
+    bool settled = false;
+    for (const PosPendingCloseRecord &close : std::as_const(pending)) {
+        if (!owner)
+            co_return settled;
+        const bool done = co_await _reviewOne(session, asks, owner, close);
+        settled = settled || done;
+    }
+    co_return settled;
+}
+
+} // namespace PosPendingCloseDialogue

@@ -1,0 +1,123 @@
+// A past document rebuilt into its receipt against the fake back end: the
+// two requests, the VAT rows taken from the ticket reply when Pos.IVA gives
+// none, the credit note's origin, and a missing ticket reply.
+#include "fake_backend.h"
+#include "pos_operation_test.h"
+#include "task_runner.h"
+
+#include "pos/services/reports/pos_history_reprint.h"
+#include "support/format_exception.h"
+
+#include <QTest>
+
+using TestSupport::run;
+
+namespace {
+
+const Row _historyRow{{"Talao", "15"},
+                      {"Tipo_Documento", "NC"},
+                      {"Serie", "A"},
+                      {"Numero_Documento", "3"},
+                      {"Valor_Total", "5,35"},
+                      {"Nome", "Maria Fernandes"},
+                      {"Contribuinte", "234567890"},
+                      {"Mesa", "4"},
+                      {"Documento_Origem", "FS A/12"},
+                      {"Motivo", "Devolução"},
+                      {"Payment_Type", "N"},
+                      {"Valor_Pago", "5,35"}};
+
+// The closed document as POS.Get 2.0 gives it: its head, its two lines and
+// the VAT row of its 6 % line.
+QByteArray _ticketReply()
+{
+    const RowList rows{
+        {{"Talao", "15"}, {"Tipo_Documento", "NC"}, {"Serie", "A"}, {"Numero_Documento", "3"},
+         {"ATCUD", "JJ2K-3"}, {"Valor_Total", "5,35"}},
+        {{"Referencia", "PN01"}, {"Descricao", "Pastel de nata"}, {"Quantidade", "2"}, {"Preco_Venda", "1,20"},
+         {"Valor_Linha_Total", "2,40"}, {"Taxa_Imposto", "13"}},
+        {{"Referencia", "AG05"}, {"Descricao", "Água 0,5 L"}, {"Quantidade", "5"}, {"Preco_Venda", "0,59"},
+         {"Valor_Linha_Total", "2,95"}, {"Taxa_Imposto", "6"}},
+        {{"Referencia", ""}, {"Talao", "15"}, {"Imposto", "IVA"}, {"Taxa", "6"}, {"Incidencia", "2,78"},
+         {"Valor", "0,17"}},
+    };
+    return FakeBackend::mobRows(rows);
+}
+
+QStringList _rates(const PosInvoice &invoice)
+{
+    QStringList rates;
+    for (const PosInvoiceTaxSummary &row : invoice.taxSummary)
+        rates.append(row.rate);
+    return rates;
+}
+
+} // namespace
+
+class TestPosHistoryReprint : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rebuildsTheReceipt_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("vatReply");
+        QTest::addColumn<QStringList>("rates");
+        const QByteArray vatRows = FakeBackend::mobRows(
+            {{{"Imposto", "IVA"}, {"Taxa", "13"}, {"Incidencia", "2,12"}, {"Valor", "0,28"}},
+             {{"Imposto", "IVA"}, {"Taxa", "6"}, {"Incidencia", "2,78"}, {"Valor", "0,17"}}});
+        QTest::newRow("Pos.IVA rows") << FakeBackend::ok(vatRows) << QStringList{"13,00", "6,00"};
+        QTest::newRow("no Pos.IVA reply: the ticket's rows") << FakeBackend::drop() << QStringList{"6,00"};
+        QTest::newRow("blank Pos.IVA reply: the ticket's rows") << FakeBackend::ok(" ") << QStringList{"6,00"};
+    }
+
+    void rebuildsTheReceipt()
+    {
+        QFETCH(FakeBackend::Reply, vatReply);
+        QFETCH(QStringList, rates);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply("POS.Get", FakeBackend::ok(_ticketReply()));
+        backend.setMobReply("Pos.IVA", vatReply);
+        PosHistoryDocument document = PosHistoryDocument::fromRow(_historyRow);
+        document.ticket = QStringLiteral(" 15 ");
+
+        const auto outcome = run(PosHistoryReprint::rebuild(PosOperationTest::session(backend), document));
+        QVERIFY(outcome.ok());
+        const PosInvoice &receipt = *outcome.value;
+        const auto get = backend.mobRequests("POS.Get");
+        QCOMPARE(get.size(), 1);
+        QCOMPARE(get.first().elementText("Version"), "2.0");
+        QCOMPARE(get.first().elementText("Query"), "15");
+        QCOMPARE(backend.mobRequests("Pos.IVA").first().elementText("Query"), "15");
+
+        QCOMPARE(receipt.items.size(), 2);
+        QCOMPARE(receipt.items.at(1).description, "Água 0,5 L");
+        QCOMPARE(_rates(receipt), rates);
+        QCOMPARE(receipt.customer.name, "Maria Fernandes");
+        QCOMPARE(receipt.creditReference, "FS A/12");
+        QCOMPARE(receipt.creditReason, "Devolução");
+        QCOMPARE(receipt.table.value_or(QString()), "4");
+    }
+
+    void noTicketReplyFails_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::newRow("none") << FakeBackend::drop();
+        QTest::newRow("blank") << FakeBackend::ok("\n ");
+    }
+
+    void noTicketReplyFails()
+    {
+        QFETCH(FakeBackend::Reply, reply);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply("POS.Get", reply);
+        const auto failure = TestSupport::failure<FormatException>(
+            PosHistoryReprint::rebuild(PosOperationTest::session(backend), PosHistoryDocument::fromRow(_historyRow)));
+        QCOMPARE(failure.message(), "Sem resposta ao buscar o talao 15");
+        QVERIFY(backend.mobRequests("Pos.IVA").isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPosHistoryReprint)
+#include "tst_pos_history_reprint.moc"
