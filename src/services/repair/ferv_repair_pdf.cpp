@@ -47,7 +47,7 @@ const Families &_families()
     return families;
 }
 
-// One piece of the receipt, top to bottom.
+// One item of the receipt, top to bottom.
 struct Item {
     enum class Kind { text, labelled, rule, space };
     Kind kind = Kind::text;
