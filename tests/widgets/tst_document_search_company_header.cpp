@@ -33,8 +33,13 @@ private Q_SLOTS:
         QVERIFY(!loading->isVisible() && !missing->isVisible() && text->isVisible());
         QVERIFY(text->toPlainText().contains("Padaria Central\nRua Direita 3"));
         // Nothing named by the HTML is read, and a link goes nowhere.
-        QVERIFY(!text->loadResource(QTextDocument::ImageResource, QUrl("https://127.0.0.1:1/logo.png")).isValid());
-        QVERIFY(!text->loadResource(QTextDocument::StyleSheetResource, QUrl("file:///etc/passwd")).isValid());
+        QVERIFY(text->loadResource(QTextDocument::ImageResource, QUrl("https://127.0.0.1:1/logo.png"))
+                    .toByteArray()
+                    .isEmpty());
+        QVERIFY(text->loadResource(QTextDocument::StyleSheetResource, QUrl("file:///etc/passwd")).toByteArray().isEmpty());
+        QVERIFY(text->document()->resource(QTextDocument::StyleSheetResource, QUrl("file:///etc/passwd"))
+                    .toByteArray()
+                    .isEmpty());
         QVERIFY(!text->openLinks() && !text->openExternalLinks());
         const QUrl before = text->source();
         Q_EMIT text->anchorClicked(QUrl("https://example.org"));

@@ -1,17 +1,16 @@
 #include "services/repair/ferv_repair_pdf.h"
 
 #include "services/brevant_exception.h"
+#include "support/system_font.h"
 #include "texts/ferv_text.h"
 
 #include <QBuffer>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTextLayout>
 #include <vector>
 
@@ -28,30 +27,17 @@ struct Families {
     QString bold;
 };
 
-// Debian's fonts-liberation2 places them here (fonts-liberation, the older
-// package, in the second folder).
-QString _locate(const QString &fileName)
-{
-    const QStringList folders{QStringLiteral("fonts/truetype/liberation2/"),
-                              QStringLiteral("fonts/truetype/liberation/")};
-    for (const QString &folder : folders) {
-        const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, folder + fileName);
-        if (!path.isEmpty())
-            return path;
-    }
-    return QString();
-}
-
 QString _load(const QString &fileName)
 {
-    const QString path = _locate(fileName);
-    const int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
+    // Debian's fonts-liberation2; fonts-liberation, the older package, in
+    // the second folder.
+    const QString family = loadSystemFont(
+        {QStringLiteral("fonts/truetype/liberation2/"), QStringLiteral("fonts/truetype/liberation/")}, fileName);
+    if (family.isEmpty())
         throw BrevantException(
             QStringLiteral("A fonte %1 não está instalada (pacote fonts-liberation2).").arg(fileName),
             BrevantException::serviceError);
-    return families.first();
+    return family;
 }
 
 const Families &_families()
@@ -61,7 +47,7 @@ const Families &_families()
     return families;
 }
 
-// One piece of the receipt, top to bottom.
+// One item of the receipt, top to bottom.
 struct Item {
     enum class Kind { text, labelled, rule, space };
     Kind kind = Kind::text;

@@ -280,6 +280,7 @@ private Q_SLOTS:
         auto *header = order->findChild<SafeTextBrowser *>("os-header");
         const QUrl logo = _backend.url().resolved(QUrl("imagens/ombrel-coimbra.png"));
         QTRY_COMPARE(header->document()->resource(QTextDocument::ImageResource, logo).value<QImage>().width(), 260);
+        _shot(stack, "service-order-coimbra");
         QVERIFY(!order->findChild<QPushButton *>("os-search")->isVisible());
         order->findChild<QPushButton *>("os-back")->click();
         QTRY_COMPARE(stack.top(), editor);

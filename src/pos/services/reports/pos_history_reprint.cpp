@@ -4,6 +4,7 @@
 #include "pos/services/close/pos_iva_parser.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
 #include "pos/services/tickets/linha_pos_reader.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
 #include "support/format_exception.h"
@@ -58,9 +59,15 @@ QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
         throw FormatException(QStringLiteral("Sem resposta ao buscar o talao ") + ticket);
     const QList<LinhaPos> ticketLines = lines(readPosSoapRows(*reply));
     const PosFiscalData fiscal = PosFiscalParser::parse(*reply);
-    const std::optional<QString> vatReply = co_await PosService::getIvaResumo(session, ticket);
-    const bool vatAnswered = vatReply && !vatReply->trimmed().isEmpty();
-    const QList<PosIvaSummary> vatRows = PosIvaParser::parse(vatAnswered ? *vatReply : *reply);
+    // Without a VAT summary (no reply, or one without rows) the ticket's own
+    // reply carries the rates.
+    QList<PosIvaSummary> vatRows;
+    try {
+        vatRows = co_await PosService::getIvaResumo(session, ticket);
+    } catch (const PosRequestError &) {
+    }
+    if (vatRows.isEmpty())
+        vatRows = PosIvaParser::parse(*reply);
 
     const Row &raw = document.raw;
     PosInvoiceBuilder::Pedido pedido;
