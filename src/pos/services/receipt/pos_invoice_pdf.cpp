@@ -2,15 +2,14 @@
 
 #include "pos/services/receipt/pos_invoice_sheet.h"
 #include "pos/services/receipt/pos_invoice_sheet_layout.h"
+#include "support/system_font.h"
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QStandardPaths>
 #include <cmath>
 
 using namespace PosInvoiceSheet;
@@ -25,28 +24,16 @@ struct Families {
 };
 
 // Debian's fonts-roboto places them here (under each data directory).
-QString _locate(const QString &fileName)
-{
-    const QStringList folders{QStringLiteral("fonts/truetype/roboto/unhinted/RobotoTTF/"),
-                              QStringLiteral("fonts/truetype/roboto/hinted/"),
-                              QStringLiteral("fonts/truetype/roboto/")};
-    for (const QString &folder : folders) {
-        const QString path = QStandardPaths::locate(QStandardPaths::GenericDataLocation, folder + fileName);
-        if (!path.isEmpty())
-            return path;
-    }
-    return QString();
-}
-
 QString _load(const QString &fileName)
 {
-    const QString path = _locate(fileName);
-    const int id = path.isEmpty() ? -1 : QFontDatabase::addApplicationFont(path);
-    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-    if (families.isEmpty())
+    const QString family = loadSystemFont({QStringLiteral("fonts/truetype/roboto/unhinted/RobotoTTF/"),
+                                           QStringLiteral("fonts/truetype/roboto/hinted/"),
+                                           QStringLiteral("fonts/truetype/roboto/")},
+                                          fileName);
+    if (family.isEmpty())
         throw PosInvoicePdfException(
             QStringLiteral("A fonte %1 não está instalada (pacote fonts-roboto).").arg(fileName));
-    return families.first();
+    return family;
 }
 
 const Families &_families()
