@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +24,33 @@
 namespace {
 
 constexpr int _rowHeight = 44;
+
+QTableWidget *_makeTable(int columns, QWidget *parent)
+{
+    auto *table = new QTableWidget(0, columns, parent);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table->setWordWrap(false);
+    table->setTextElideMode(Qt::ElideRight);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->setVisible(false);
+    table->verticalHeader()->setDefaultSectionSize(_rowHeight);
+    table->horizontalHeader()->setFixedHeight(_rowHeight);
+    table->horizontalHeader()->setSectionsClickable(false);
+    table->horizontalHeader()->setHighlightSections(false);
+    QFont font = table->font();
+    font.setPixelSize(13);
+    table->setFont(font);
+    table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; alternate-background-color: %2; color: %3; }"
+                                        "QTableWidget::item { padding: 0 10px; }"
+                                        "QHeaderView::section { font-weight: 600; padding: 0 10px; }")
+                             .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::rowShade),
+                                  BvLook::css(BvLook::Colour::text)));
+    return table;
+}
 
 const QList<int> &_pageSizes()
 {
@@ -58,39 +86,35 @@ DocumentSearchResults::DocumentSearchResults(DocumentSearchCellText cellText, Do
     layout->addWidget(_progress);
 
     const QList<DocumentSearchColumn> &columns = documentSearchColumns();
-    _table = new QTableWidget(0, int(columns.size()) + 2, this);
+    _table = _makeTable(int(columns.size()), this);
     _table->setObjectName(QStringLiteral("results"));
-    _table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    _table->setSelectionMode(QAbstractItemView::NoSelection);
-    _table->setFocusPolicy(Qt::NoFocus);
-    _table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    _table->setWordWrap(false);
-    _table->setTextElideMode(Qt::ElideRight);
-    _table->setAlternatingRowColors(true);
-    _table->verticalHeader()->setVisible(false);
-    _table->verticalHeader()->setDefaultSectionSize(_rowHeight);
-    _table->horizontalHeader()->setFixedHeight(_rowHeight);
     _table->horizontalHeader()->setSectionsClickable(true);
-    _table->horizontalHeader()->setHighlightSections(false);
     for (int column = 0; column < columns.size(); ++column)
         _table->setColumnWidth(column, columns[column].width);
-    _table->setColumnWidth(stateColumn, 38);
-    _table->setColumnWidth(pdfColumn, 48);
-    QFont font = _table->font();
-    font.setPixelSize(13);
-    _table->setFont(font);
-    _table->setStyleSheet(QStringLiteral("QTableWidget { background: %1; alternate-background-color: %2; color: %3; }"
-                                         "QTableWidget::item { padding: 0 10px; }"
-                                         "QHeaderView::section { font-weight: 600; padding: 0 10px; }")
-                              .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::rowShade),
-                                   BvLook::css(BvLook::Colour::text)));
     connect(_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const QList<DocumentSearchColumn> &columns = documentSearchColumns();
         if (section < 0 || section >= columns.size() || _grid->busy())
             return;
         TaskStarter::start(_grid, _grid->sortBy(columns[section].label));
     });
-    layout->addWidget(_table, 1);
+    // The marks and PDF buttons stay in sight however far the text scrolls;
+    // both tables scroll up and down together.
+    _actions = _makeTable(2, this);
+    _actions->setObjectName(QStringLiteral("resultActions"));
+    _actions->setColumnWidth(stateColumn, 38);
+    _actions->setColumnWidth(pdfColumn, 48);
+    _actions->setFixedWidth(38 + 48 + 2 * _actions->frameWidth());
+    _actions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _actions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(_table->verticalScrollBar(), &QScrollBar::valueChanged, _actions->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(_actions->verticalScrollBar(), &QScrollBar::valueChanged, _table->verticalScrollBar(),
+            &QScrollBar::setValue);
+    auto *tables = new QHBoxLayout;
+    tables->setSpacing(0);
+    tables->addWidget(_table, 1);
+    tables->addWidget(_actions);
+    layout->addLayout(tables, 1);
 
     auto *footer = new QWidget(this);
     auto *flow = new FlowLayout(footer, 12, 6);
@@ -137,9 +161,9 @@ void DocumentSearchResults::_retranslate()
     QStringList titles;
     for (const DocumentSearchColumn &column : documentSearchColumns())
         titles << FervText::tr(column.label);
-    titles << QString() << QString();
     _table->setHorizontalHeaderLabels(titles);
-    for (int column = 0; column < titles.size() - 2; ++column) {
+    _actions->setHorizontalHeaderLabels({QString(), QString()});
+    for (int column = 0; column < titles.size(); ++column) {
         const bool right = documentSearchColumns()[column].alignRight;
         _table->horizontalHeaderItem(column)->setTextAlignment((right ? Qt::AlignRight : Qt::AlignLeft)
                                                                | Qt::AlignVCenter);
@@ -174,7 +198,7 @@ void DocumentSearchResults::_refresh()
     _count->setText(FervText::format(QStringLiteral("{p0} de {p1} resultados"),
                                      {QString::number(_grid->kept().size()), QString::number(_grid->total())}));
     // The footer's row lays out by size hints: room for the whole count.
-    _count->setMinimumWidth(_count->sizeHint().width());
+    _count->setMinimumWidth(_count->sizeHint().width() + 12);
     _previous->setEnabled(_grid->canGoBack());
     _next->setEnabled(_grid->canGoForward());
     _pageNumber->setText(QString::number(_grid->page().shown + 1));
@@ -188,6 +212,8 @@ void DocumentSearchResults::_fillTable()
     const bool anyPrinting = _printing.has_value();
     _table->clearContents();
     _table->setRowCount(int(shown.size()));
+    _actions->clearContents();
+    _actions->setRowCount(int(shown.size()));
     for (int line = 0; line < shown.size(); ++line) {
         const Row &row = _grid->rows()[shown[line]];
         const DocumentSearchCells &cells = _grid->cells(shown[line]);
@@ -200,21 +226,21 @@ void DocumentSearchResults::_fillTable()
             item->setForeground(debt ? BvLook::Colour::fieldError : BvLook::Colour::text);
             _table->setItem(line, column, item);
         }
-        _table->setCellWidget(line, stateColumn,
-                              new DocumentSearchStateMarker(row, FervText::tr(documentSearchStatus(row)), _table));
+        _actions->setCellWidget(line, stateColumn,
+                                new DocumentSearchStateMarker(row, FervText::tr(documentSearchStatus(row)), _actions));
         const QString document = row.value(u"Documento").trimmed();
         if (anyPrinting && *_printing == document) {
-            auto *cell = new QWidget(_table);
+            auto *cell = new QWidget(_actions);
             auto *box = new QHBoxLayout(cell);
             box->setContentsMargins(0, 0, 0, 0);
             auto *spinner = new BusyIndicator(BvLook::seed, 18, cell);
             spinner->setObjectName(QStringLiteral("printingSpinner"));
             box->addWidget(spinner, 0, Qt::AlignCenter);
-            _table->setCellWidget(line, pdfColumn, cell);
+            _actions->setCellWidget(line, pdfColumn, cell);
             continue;
         }
         const bool canPrint = financeDocumentCanPrint(row);
-        auto *pdf = new QToolButton(_table);
+        auto *pdf = new QToolButton(_actions);
         pdf->setObjectName(QStringLiteral("pdfButton"));
         pdf->setAutoRaise(true);
         pdf->setIcon(QIcon(QStringLiteral(":/assets/classic/document-pdf.png")));
@@ -229,6 +255,6 @@ void DocumentSearchResults::_fillTable()
                     _print(row);
             },
             Qt::QueuedConnection);
-        _table->setCellWidget(line, pdfColumn, pdf);
+        _actions->setCellWidget(line, pdfColumn, pdf);
     }
 }

@@ -30,7 +30,11 @@ public:
     void setData(const RowList &rows, int total, bool loading, const std::optional<QString> &printing);
 
     DocumentSearchGrid *grid() const { return _grid; }
+    // The seven text columns, which scroll sideways.
     QTableWidget *table() const { return _table; }
+    // The state mark and PDF button of each shown row, beside the table and
+    // outside its sideways scroll.
+    QTableWidget *actions() const { return _actions; }
     QLineEdit *filterBox() const { return _filter; }
     QComboBox *pageSizeBox() const { return _pageSize; }
     QPushButton *previousButton() const { return _previous; }
@@ -38,9 +42,9 @@ public:
     QLabel *countLabel() const { return _count; }
     QLabel *pageLabel() const { return _pageNumber; }
 
-    // The columns after the seven of text.
-    static constexpr int stateColumn = 7;
-    static constexpr int pdfColumn = 8;
+    // The columns of actions().
+    static constexpr int stateColumn = 0;
+    static constexpr int pdfColumn = 1;
 
 private:
     void _retranslate();
@@ -53,6 +57,7 @@ private:
     QLineEdit *_filter = nullptr;
     QProgressBar *_progress = nullptr;
     QTableWidget *_table = nullptr;
+    QTableWidget *_actions = nullptr;
     QLabel *_pageSizeLabel = nullptr;
     QComboBox *_pageSize = nullptr;
     QLabel *_count = nullptr;

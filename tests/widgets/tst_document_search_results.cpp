@@ -92,14 +92,16 @@ private Q_SLOTS:
         std::unique_ptr<DocumentSearchResults> results(_make({_row("7", flags)}));
         QTableWidget *table = results->table();
         QCOMPARE(table->rowCount(), 1);
-        auto *mark = qobject_cast<DocumentSearchStateMarker *>(table->cellWidget(0, DocumentSearchResults::stateColumn));
+        QTableWidget *actions = results->actions();
+        auto *mark =
+            qobject_cast<DocumentSearchStateMarker *>(actions->cellWidget(0, DocumentSearchResults::stateColumn));
         QVERIFY(mark);
         QCOMPARE(mark->imageName(), marker);
         QCOMPARE(mark->toolTip(), state);
         QCOMPARE(mark->pixmap().isNull(), marker.isEmpty());
         const QColor debt = table->item(0, 6)->foreground().color();
         QCOMPARE(debt, debtRed ? BvLook::Colour::fieldError : BvLook::Colour::text);
-        auto *pdf = qobject_cast<QToolButton *>(table->cellWidget(0, DocumentSearchResults::pdfColumn));
+        auto *pdf = qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn));
         QVERIFY(pdf);
         QCOMPARE(pdf->toolTip(), pdfTip);
         QCOMPARE(pdf->isEnabled(), pdfTip == u"Ver PDF");
@@ -114,10 +116,10 @@ private Q_SLOTS:
     void onePrintAtATime()
     {
         std::unique_ptr<DocumentSearchResults> results(_make({_row("1", {}), _row("2", {})}, QStringLiteral("102")));
-        QTableWidget *table = results->table();
-        QVERIFY(qobject_cast<QToolButton *>(table->cellWidget(0, DocumentSearchResults::pdfColumn)));
-        QVERIFY(!table->cellWidget(0, DocumentSearchResults::pdfColumn)->isEnabled());
-        QVERIFY(table->cellWidget(1, DocumentSearchResults::pdfColumn)->findChild<QWidget *>("printingSpinner"));
+        QTableWidget *actions = results->actions();
+        QVERIFY(qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn)));
+        QVERIFY(!actions->cellWidget(0, DocumentSearchResults::pdfColumn)->isEnabled());
+        QVERIFY(actions->cellWidget(1, DocumentSearchResults::pdfColumn)->findChild<QWidget *>("printingSpinner"));
     }
 
     void headTapsSortAndTheFooterCounts()

@@ -159,15 +159,16 @@ private Q_SLOTS:
         QCOMPARE(table->item(0, 0)->text(), "Fatura 11");
 
         // The first row's PDF opens in the viewer; its row spins meanwhile.
-        auto *pdf = qobject_cast<QToolButton *>(table->cellWidget(0, DocumentSearchResults::pdfColumn));
+        QTableWidget *actions = results->actions();
+        auto *pdf = qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn));
         QVERIFY(pdf && pdf->isEnabled());
         QTest::mouseClick(pdf, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), 15000);
         QCOMPARE(backend.requestsFor("Document.Print.Query").size(), 1);
         QCOMPARE(backend.requestsFor("Document.Print.Query").first().elementText("Documento"), "511");
         _openPreview()->reject();
-        QTRY_VERIFY(qobject_cast<QToolButton *>(table->cellWidget(0, DocumentSearchResults::pdfColumn))
-                    && table->cellWidget(0, DocumentSearchResults::pdfColumn)->isEnabled());
+        QTRY_VERIFY(qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn))
+                    && actions->cellWidget(0, DocumentSearchResults::pdfColumn)->isEnabled());
     }
 };
 
