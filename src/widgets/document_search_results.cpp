@@ -243,7 +243,8 @@ void DocumentSearchResults::_fillTable()
         auto *pdf = new QToolButton(_actions);
         pdf->setObjectName(QStringLiteral("pdfButton"));
         pdf->setAutoRaise(true);
-        pdf->setIcon(QIcon(QStringLiteral(":/assets/classic/document-pdf.png")));
+        static const QIcon pdfIcon(QStringLiteral(":/assets/classic/document-pdf.png"));
+        pdf->setIcon(pdfIcon);
         pdf->setIconSize(QSize(18, 18));
         pdf->setToolTip(FervText::tr(canPrint ? QStringLiteral("Ver PDF") : QStringLiteral("PDF indisponível")));
         pdf->setEnabled(canPrint && !anyPrinting);

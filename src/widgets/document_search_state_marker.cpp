@@ -2,7 +2,9 @@
 
 #include "services/documents/document_search_rows.h"
 
+#include <QHash>
 #include <QIcon>
+#include <QPixmap>
 
 QString DocumentSearchStateMarker::imageFor(const Row &row)
 {
@@ -21,8 +23,16 @@ DocumentSearchStateMarker::DocumentSearchStateMarker(const Row &row, const QStri
     setAlignment(Qt::AlignCenter);
     if (_image.isEmpty())
         return;
-    const QIcon icon(QStringLiteral(":/assets/document_search/%1.svg").arg(_image));
-    setPixmap(icon.pixmap(QSize(18, 18), devicePixelRatioF()));
+    // Drawn once per mark and scale: every page shown builds its marks again.
+    static QHash<QString, QPixmap> drawn;
+    const qreal scale = devicePixelRatioF();
+    const QString key = _image + u'@' + QString::number(scale);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd()) {
+        const QIcon icon(QStringLiteral(":/assets/document_search/%1.svg").arg(_image));
+        found = drawn.insert(key, icon.pixmap(QSize(18, 18), scale));
+    }
+    setPixmap(*found);
     setToolTip(label);
     setAccessibleName(label);
 }
