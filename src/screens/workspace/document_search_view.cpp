@@ -130,6 +130,21 @@ QWidget *DocumentSearchView::_dateField(bool start)
     return box;
 }
 
+// A pick list whose choice becomes one of the search criteria ("%" for none).
+BvValueList *DocumentSearchView::_filterList(QWidget *parent, const QString &name, int width,
+                                             QString Filters::*criterion)
+{
+    auto *list = new BvValueList({}, {}, parent);
+    list->setObjectName(name);
+    list->setFixedWidth(width);
+    list->setOnChanged([this, criterion](const QVariant &value) {
+        Filters filters = _workspace->filters().documentSearchFilters();
+        filters.*criterion = value.toString().isEmpty() ? QStringLiteral("%") : value.toString();
+        _workspace->filters().setDocumentSearchFilters(filters);
+    });
+    return list;
+}
+
 QWidget *DocumentSearchView::_buildFilters()
 {
     _card = new QFrame(this);
@@ -157,14 +172,7 @@ QWidget *DocumentSearchView::_buildFilters()
     dates->addWidget(_between, 0, Qt::AlignBottom);
     dates->addWidget(_dateField(false), 0, Qt::AlignBottom);
     dates->addSpacing(10);
-    _currency = new BvValueList({}, {}, _left);
-    _currency->setObjectName(QStringLiteral("currency"));
-    _currency->setFixedWidth(205);
-    _currency->setOnChanged([this](const QVariant &value) {
-        WorkspaceFilters::DocumentSearchFilters filters = _workspace->filters().documentSearchFilters();
-        filters.currency = value.toString().isEmpty() ? QStringLiteral("%") : value.toString();
-        _workspace->filters().setDocumentSearchFilters(filters);
-    });
+    _currency = _filterList(_left, QStringLiteral("currency"), 205, &Filters::currency);
     dates->addWidget(_currency, 0, Qt::AlignBottom);
     dates->addStretch(1);
     left->addLayout(dates);
@@ -174,22 +182,8 @@ QWidget *DocumentSearchView::_buildFilters()
     _rightGrid = new QGridLayout(_right);
     _rightGrid->setContentsMargins(0, 0, 0, 0);
     _rightGrid->setSpacing(10);
-    _customer = new BvValueList({}, {}, _right);
-    _customer->setObjectName(QStringLiteral("customer"));
-    _customer->setFixedWidth(_listWidth);
-    _customer->setOnChanged([this](const QVariant &value) {
-        WorkspaceFilters::DocumentSearchFilters filters = _workspace->filters().documentSearchFilters();
-        filters.entity = value.toString().isEmpty() ? QStringLiteral("%") : value.toString();
-        _workspace->filters().setDocumentSearchFilters(filters);
-    });
-    _type = new BvValueList({}, {}, _right);
-    _type->setObjectName(QStringLiteral("documentType"));
-    _type->setFixedWidth(_listWidth);
-    _type->setOnChanged([this](const QVariant &value) {
-        WorkspaceFilters::DocumentSearchFilters filters = _workspace->filters().documentSearchFilters();
-        filters.documentType = value.toString().isEmpty() ? QStringLiteral("%") : value.toString();
-        _workspace->filters().setDocumentSearchFilters(filters);
-    });
+    _customer = _filterList(_right, QStringLiteral("customer"), _listWidth, &Filters::entity);
+    _type = _filterList(_right, QStringLiteral("documentType"), _listWidth, &Filters::documentType);
     auto *number = new QWidget(_right);
     number->setFixedWidth(_listWidth);
     auto *numberColumn = new QVBoxLayout(number);

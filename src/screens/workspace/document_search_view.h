@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/workspace/workspace_filters.h"
+
 #include <QWidget>
 
 class BvValueList;
@@ -34,7 +36,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    using Filters = WorkspaceFilters::DocumentSearchFilters;
+
     QWidget *_buildFilters();
+    BvValueList *_filterList(QWidget *parent, const QString &name, int width, QString Filters::*criterion);
     QWidget *_dateField(bool start);
     void _arrange();
     void _retranslate();
