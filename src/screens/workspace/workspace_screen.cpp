@@ -19,6 +19,7 @@
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/supplier_import/supplier_import_dialog.h"
 #include "screens/workspace/current_account_view.h"
+#include "screens/workspace/document_search_view.h"
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
 #include "screens/workspace/read_only_bv_form.h"
@@ -28,6 +29,7 @@
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_current_account.h"
 #include "screens/workspace/workspace_dashboard.h"
+#include "screens/workspace/workspace_document_search.h"
 #include "screens/workspace/workspace_document_card.h"
 #include "screens/workspace/workspace_documents.h"
 #include "screens/workspace/workspace_modules.h"
@@ -197,6 +199,7 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     connect(_financePrinter, &FinanceDocumentPrinter::notice, this,
             [this](const QString &text) { Toast::show(this, text); });
     _currentAccount = new WorkspaceCurrentAccount(_controller, this);
+    _documentSearch = new WorkspaceDocumentSearch(*_controller, this);
     const QPointer<QWidget> context = this;
     _currentAccount->setStatementOpener([context](Row row) -> QCoro::Task<> {
         if (!context)
@@ -1187,15 +1190,18 @@ QWidget *WorkspaceScreen::_makeOwnBody(const WorkspaceModule &module)
         TaskStarter::start(_currentAccount, _currentAccount->prepare());
         return new CurrentAccountView(_controller, _currentAccount, _financePrinter);
     }
+    if (module.body == WorkspaceBody::documentSearch) {
+        // Every entry prepares it again: lists, currency and company header.
+        TaskStarter::start(_documentSearch, _documentSearch->prepare());
+        return new DocumentSearchView(_controller, _documentSearch, _financePrinter);
+    }
     switch (module.body) {
     case WorkspaceBody::currentAccount:
     case WorkspaceBody::documentSearch:
     case WorkspaceBody::debtReceipts:
     case WorkspaceBody::fiscal:
     case WorkspaceBody::repair:
-        // The current-account and document search grids, the debt-receipt
-        // and e-invoice views and the repair view (its screen is
-        // module.bodyView) come with the finance, document and repair work.
+        // Made above.
         break;
     case WorkspaceBody::list:
     case WorkspaceBody::dashboard:

@@ -24,6 +24,7 @@ class DocumentEditorView;
 class ReadOnlyBvForm;
 class WorkspaceController;
 class WorkspaceCurrentAccount;
+class WorkspaceDocumentSearch;
 class WorkspaceDashboard;
 class WorkspaceTable;
 struct WorkspaceModule;
@@ -62,6 +63,7 @@ public:
     // The one document print of the workspace, for the finance lists.
     FinanceDocumentPrinter *financePrinter() const { return _financePrinter; }
     WorkspaceCurrentAccount *currentAccount() const { return _currentAccount; }
+    WorkspaceDocumentSearch *documentSearch() const { return _documentSearch; }
 
     // Chooses a module as the drawer, the shortcuts and the buttons do.
     void select(int index, bool fromDrawer = false);
@@ -157,6 +159,7 @@ private:
     QWidget *_ownBody = nullptr;
     FinanceDocumentPrinter *_financePrinter = nullptr;
     WorkspaceCurrentAccount *_currentAccount = nullptr;
+    WorkspaceDocumentSearch *_documentSearch = nullptr;
     int _shownModule = -1;
     // The catalog and categories modules: their cards and the open editor.
     WorkspaceCatalog *_catalog = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <numeric>
 
 bool documentFlag(const Row &row, QStringView key)
 {
@@ -85,26 +86,36 @@ double _number(const QString &text)
 
 } // namespace
 
-QList<qsizetype> documentSearchKept(const RowList &rows, const QString &filter, const DocumentSearchSort &sort,
-                                    const DocumentSearchCellText &owner)
+DocumentSearchCells documentSearchCells(const Row &row, const DocumentSearchCellText &owner)
 {
-    QList<qsizetype> kept;
-    kept.reserve(rows.size());
+    DocumentSearchCells cells;
     const auto &columns = documentSearchColumns();
-    for (qsizetype at = 0; at < rows.size(); ++at) {
-        bool keep = filter.isEmpty();
-        for (qsizetype c = 0; !keep && c < columns.size(); ++c)
-            keep = documentSearchCell(columns[c].label, rows[at], owner).contains(filter, Qt::CaseInsensitive);
-        if (keep)
-            kept.append(at);
-    }
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        cells[c] = documentSearchCell(columns[qsizetype(c)].label, row, owner);
+    return cells;
+}
+
+DocumentSearchCells documentSearchFolded(const DocumentSearchCells &cells)
+{
+    DocumentSearchCells folded;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        folded[c] = cells[c].toLower();
+    return folded;
+}
+
+QList<qsizetype> documentSearchOrder(const RowList &rows, const DocumentSearchSort &sort,
+                                     const DocumentSearchCellText &owner)
+{
+    QList<qsizetype> order(rows.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
     if (!sort.column)
-        return kept;
+        return order;
     const QString &label = *sort.column;
     const bool numeric = label == u"Documento" || label.startsWith(u"Valor ");
+    // Each key read once, not once per comparison.
     QList<double> numbers(numeric ? rows.size() : 0);
     QStringList texts(numeric ? 0 : rows.size());
-    for (const qsizetype at : std::as_const(kept)) {
+    for (qsizetype at = 0; at < rows.size(); ++at) {
         const QString key = _sortText(label, rows[at], owner);
         if (numeric)
             numbers[at] = _number(key);
@@ -112,14 +123,40 @@ QList<qsizetype> documentSearchKept(const RowList &rows, const QString &filter, 
             texts[at] = key.toLower();
     }
     const bool ascending = sort.ascending;
-    std::stable_sort(kept.begin(), kept.end(), [&](qsizetype a, qsizetype b) {
-        const int order = numeric ? (numbers[a] < numbers[b]       ? -1
-                                         : numbers[b] < numbers[a] ? 1
-                                                                   : 0)
-                                  : texts[a].compare(texts[b]);
-        return ascending ? order < 0 : order > 0;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const int compared = numeric ? (numbers[a] < numbers[b]       ? -1
+                                            : numbers[b] < numbers[a] ? 1
+                                                                      : 0)
+                                     : texts[a].compare(texts[b]);
+        return ascending ? compared < 0 : compared > 0;
     });
+    return order;
+}
+
+QList<qsizetype> documentSearchFiltered(const QList<qsizetype> &order, const QList<DocumentSearchCells> &folded,
+                                        const QString &filter)
+{
+    if (filter.isEmpty())
+        return order;
+    const QString wanted = filter.toLower();
+    QList<qsizetype> kept;
+    kept.reserve(order.size());
+    for (const qsizetype at : order) {
+        const DocumentSearchCells &cells = folded[at];
+        if (std::any_of(cells.begin(), cells.end(), [&wanted](const QString &cell) { return cell.contains(wanted); }))
+            kept.append(at);
+    }
     return kept;
+}
+
+QList<qsizetype> documentSearchKept(const RowList &rows, const QString &filter, const DocumentSearchSort &sort,
+                                    const DocumentSearchCellText &owner)
+{
+    QList<DocumentSearchCells> folded;
+    folded.reserve(rows.size());
+    for (const Row &row : rows)
+        folded.append(documentSearchFolded(documentSearchCells(row, owner)));
+    return documentSearchFiltered(documentSearchOrder(rows, sort, owner), folded, filter);
 }
 
 DocumentSearchPage documentSearchPage(qsizetype kept, int pageSize, int page)

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -34,10 +35,23 @@ using DocumentSearchCellText = std::function<QString(const QString &, const Row 
 // The shown text of a cell: identity and entity here, the owner's otherwise.
 QString documentSearchCell(const QString &label, const Row &row, const DocumentSearchCellText &owner);
 
+// The shown texts of a row's seven cells, in column order.
+using DocumentSearchCells = std::array<QString, 7>;
+DocumentSearchCells documentSearchCells(const Row &row, const DocumentSearchCellText &owner);
+// The same texts lower-cased, as the local filter compares them.
+DocumentSearchCells documentSearchFolded(const DocumentSearchCells &cells);
+
 struct DocumentSearchSort {
     std::optional<QString> column;
     bool ascending = true;
 };
+// Every row position, in server order or sorted; equal keys keep server order.
+QList<qsizetype> documentSearchOrder(const RowList &rows, const DocumentSearchSort &sort,
+                                     const DocumentSearchCellText &owner);
+// The positions of `order` (kept in that order) whose folded cells contain
+// the filter, lower-cased; an empty filter keeps them all.
+QList<qsizetype> documentSearchFiltered(const QList<qsizetype> &order, const QList<DocumentSearchCells> &folded,
+                                        const QString &filter);
 // The positions of the rows kept by the filter (any cell containing it, any
 // case), in server order or sorted; equal keys keep server order.
 QList<qsizetype> documentSearchKept(const RowList &rows, const QString &filter, const DocumentSearchSort &sort,
