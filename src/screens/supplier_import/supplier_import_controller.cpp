@@ -1,6 +1,7 @@
 #include "screens/supplier_import/supplier_import_controller.h"
 
 #include "platform/file_chooser.h"
+#include "platform/preference_store.h"
 #include "services/brevant_service.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_text.h"
@@ -12,9 +13,19 @@ namespace {
 const QStringList _lookupNames{QStringLiteral("Warehouse"), QStringLiteral("FinancialCategory"),
                                QStringLiteral("CostCenter"), QStringLiteral("Key")};
 
-QCoro::Task<> _discard(QCoro::Task<Row> task)
+// The supplier's website, whose sales-conditions notice the import leaves
+// out of the document's notes: a device setting, empty unless set.
+const QString _noticeWebsiteKey = QStringLiteral("supplierImport/noticeWebsite");
+
+QCoro::Task<> _commit(std::shared_ptr<SupplierImport> model)
 {
-    co_await std::move(task);
+    try {
+        const std::optional<QString> website = co_await PreferenceStore::instance()->getString(_noticeWebsiteKey);
+        model->noticeWebsite = website.value_or(QString()).trimmed();
+    } catch (const PreferenceStoreException &) {
+        // Unreadable settings leave the notes whole.
+    }
+    co_await model->commit();
 }
 
 } // namespace
@@ -99,7 +110,7 @@ QCoro::Task<> SupplierImportController::_loadLookups()
 QCoro::Task<> SupplierImportController::commit()
 {
     auto model = _model;
-    return run([model] { return _discard(model->commit()); });
+    return run([model] { return _commit(model); });
 }
 
 QCoro::Task<> SupplierImportController::adjust()

@@ -7,6 +7,7 @@
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
+#include "platform/preference_store.h"
 #include "screens/supplier_import/supplier_article_search.h"
 #include "screens/supplier_import/supplier_import_controller.h"
 #include "screens/supplier_import/supplier_import_dialog.h"
@@ -15,6 +16,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -114,6 +116,25 @@ private Q_SLOTS:
         QCOMPARE(attached.value(u"Ficheiro_Nome"), file);
         QCOMPARE(controller.result().value_or(Row()), (Row{{"Documento", model.documentNumber}}));
         QVERIFY(!controller.editable());
+    }
+
+    // The website whose notice leaves the notes is the device's setting,
+    // read when the import is made.
+    void noticeWebsiteFromTheDeviceSettings()
+    {
+        auto store = std::make_shared<MemoryPreferenceStore>();
+        store->values.insert("supplierImport/noticeWebsite", " www.bebidas-atlantico.pt ");
+        PreferenceStore::setInstance(store);
+        const auto restore = qScopeGuard([] { PreferenceStore::setInstance(nullptr); });
+        _chooser->enqueue(_sample("fatura_bebidas_atlantico.xml"));
+        SupplierImportController controller(_service, session);
+        QVERIFY(TestSupport::run(controller.pick()).ok());
+        QVERIFY(controller.model().noticeWebsite.isEmpty());
+        controller.model().seriesCode = "2026";
+        QVERIFY(TestSupport::run(controller.chooseReference(11, "BEB12")).ok());
+        QVERIFY(TestSupport::run(controller.commit()).ok());
+        QVERIFY2(!controller.error(), qPrintable(controller.error().value_or(QString())));
+        QCOMPARE(controller.model().noticeWebsite, QStringLiteral("www.bebidas-atlantico.pt"));
     }
 
     // The demo keeps what it created: the same invoice again, as the other

@@ -216,8 +216,8 @@ private Q_SLOTS:
         using P = PosService;
         row("keypad reference", "Reference",
             [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", "", 1, t, "1.0")); });
-        row("keypad price", "Price",
-            [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", "", 1, "A", "1.0", t)); });
+        // A keypad price is a number, refused unless it reads as one
+        // (tst_pos_service_tickets), so it is no free text.
         row("keypad discount", "Discount",
             [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", "", 1, "A", "1.0", "0", t)); });
         row("position", "Position",

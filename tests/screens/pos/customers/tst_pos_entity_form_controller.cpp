@@ -406,6 +406,10 @@ private Q_SLOTS:
         auto *fresh = _newForm();
         fresh->selectTab(1);
         QCOMPARE(fresh->tabIndex(), 0);
+        // Its lists, then its country's states, arrive before teardown, so
+        // no read is left in flight when the test ends.
+        QSignalSpy changes(fresh, &PosEntityFormController::changed);
+        QTRY_VERIFY(!fresh->lookupsLoading() && changes.size() >= 2);
     }
 };
 
