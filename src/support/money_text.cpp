@@ -1,5 +1,6 @@
 #include "support/money_text.h"
 
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -129,15 +130,26 @@ double readNumber(QStringView text)
 
 QString formatScaled(qint64 value, int decimals, QChar decimalMark)
 {
+    // Written backwards into one buffer: called per row of long lists.
+    Q_ASSERT(decimals >= 0 && decimals <= 18);
     const bool negative = value < 0;
-    const quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
-    quint64 scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
-    QString text = QString::number(magnitude / scale);
-    if (decimals > 0)
-        text += decimalMark + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QChar(u'0'));
-    return negative ? u'-' + text : text;
+    quint64 magnitude = negative ? quint64(0) - quint64(value) : quint64(value);
+    char16_t buffer[48];
+    qsizetype at = std::size(buffer);
+    if (decimals > 0) {
+        for (int i = 0; i < decimals; ++i) {
+            buffer[--at] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        }
+        buffer[--at] = decimalMark.unicode();
+    }
+    do {
+        buffer[--at] = char16_t(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative)
+        buffer[--at] = u'-';
+    return QString(reinterpret_cast<const QChar *>(buffer + at), qsizetype(std::size(buffer)) - at);
 }
 
 QString formatCents(qint64 cents)

@@ -1,6 +1,7 @@
 #include "support/money_text.h"
 
 #include <QTest>
+#include <limits>
 
 class TestMoneyText : public QObject {
     Q_OBJECT
@@ -63,6 +64,11 @@ private Q_SLOTS:
         QCOMPARE(MoneyText::formatScaled(1500, 3), QStringLiteral("1,500"));
         QCOMPARE(MoneyText::formatScaled(-333, 3, u'.'), QStringLiteral("-0.333"));
         QCOMPARE(MoneyText::formatScaled(7, 0), QStringLiteral("7"));
+        QCOMPARE(MoneyText::formatScaled(0, 0), QStringLiteral("0"));
+        QCOMPARE(MoneyText::formatScaled(5, 4, u'.'), QStringLiteral("0.0005"));
+        // The one value whose magnitude a qint64 cannot hold.
+        QCOMPARE(MoneyText::formatScaled(std::numeric_limits<qint64>::min(), 4, u'.'),
+                 QStringLiteral("-922337203685477.5808"));
     }
 };
 

@@ -552,6 +552,11 @@ void DocumentEditorView::_refreshLines()
     _shownLineTypes = lineTypes;
     _lines->setRowCount(int(_shownLines.size()));
     const QList<LookupEntry> &types = c.list(List::lineTypes);
+    // The same for every row: loaded and translated once per refresh.
+    const QIcon editIcon = _icon(QStringLiteral("pencil"));
+    const QIcon removeIcon = _icon(QStringLiteral("trash"));
+    const QString editTip = FervText::tr(QStringLiteral("Editar linha"));
+    const QString removeTip = DocumentRules::deleteLineTooltip(c.languageCode());
     for (int r = 0; r < _shownLines.size(); ++r) {
         const Row &line = _shownLines[r];
         const QString type = line.firstNonBlank({u"Tipo", u"Tipo_Linha"});
@@ -582,16 +587,16 @@ void DocumentEditorView::_refreshLines()
         row->setContentsMargins(2, 0, 2, 0);
         auto *edit = new QToolButton;
         edit->setObjectName(QStringLiteral("line-action"));
-        edit->setIcon(_icon(QStringLiteral("pencil")));
-        edit->setToolTip(FervText::tr(QStringLiteral("Editar linha")));
+        edit->setIcon(editIcon);
+        edit->setToolTip(editTip);
         edit->setAccessibleName(edit->toolTip());
         edit->setEnabled(!busy);
         connect(edit, &QToolButton::clicked, this,
                 [this, line] { TaskStarter::start(_controller, _controller->openLine(line)); });
         auto *remove = new QToolButton;
         remove->setObjectName(QStringLiteral("line-action"));
-        remove->setIcon(_icon(QStringLiteral("trash")));
-        remove->setToolTip(DocumentRules::deleteLineTooltip(c.languageCode()));
+        remove->setIcon(removeIcon);
+        remove->setToolTip(removeTip);
         remove->setAccessibleName(remove->toolTip());
         remove->setEnabled(!busy);
         connect(remove, &QToolButton::clicked, this,

@@ -95,8 +95,10 @@ std::optional<QString> decimalError(const QString &text, const NumberRule &rule)
 
 std::optional<double> displayNumber(const QString &text)
 {
+    // Compiled once: lines tables read several numbers per line.
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
     QString compact = text;
-    compact.remove(QRegularExpression(QStringLiteral("\\s")));
+    compact.remove(blanks);
     if (compact.isEmpty())
         return std::nullopt;
     const auto value = MoneyText::readNumberIfValid(compact);

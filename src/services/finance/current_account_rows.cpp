@@ -13,7 +13,7 @@ namespace {
 
 } // namespace
 
-qint64 currentAccountMoney(const QString &text)
+qint64 currentAccountMoney(QStringView text)
 {
     const auto value = readFinanceAmount(text, 4, 4);
     if (!value)

@@ -11,7 +11,7 @@
 // One amount in ten-thousandths: blanks anywhere ignored, a comma makes the
 // points thousands separators, at most four decimals. Throws FormatException
 // "Valor monetário inválido na conta corrente" otherwise.
-qint64 currentAccountMoney(const QString &text);
+qint64 currentAccountMoney(QStringView text);
 
 // Copies of the rows, in order, each with `Subtotal` = debits minus credits
 // so far ("-1.2500", "0.0000"), whatever the server sent there. One amount

@@ -2,6 +2,8 @@
 
 #include "support/money_text.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 bool _digit(QChar c)
@@ -20,23 +22,30 @@ bool _allDigits(QStringView text)
 
 } // namespace
 
-std::optional<qint64> readFinanceAmount(const QString &text, int decimals, int maxFraction)
+std::optional<qint64> readFinanceAmount(QStringView text, int decimals, int maxFraction)
 {
-    // Most amounts need no normalising: read them in place.
+    // Most amounts need no normalising: read them in place. The others are
+    // normalised on the stack, as lists read one or two per row.
     bool plain = true;
-    for (QChar c : text)
-        plain = plain && !c.isSpace() && c != u',';
-    QString compact;
-    if (!plain) {
+    bool comma = false;
+    for (QChar c : text) {
         // QChar::isSpace also takes the no-break space.
-        compact = text;
-        compact.removeIf([](QChar c) { return c.isSpace(); });
-        if (compact.contains(u',')) {
-            compact.remove(u'.');
-            compact.replace(u',', u'.');
+        if (c.isSpace())
+            plain = false;
+        else if (c == u',') {
+            plain = false;
+            comma = true;
         }
     }
-    QStringView rest = plain ? QStringView(text) : QStringView(compact);
+    QVarLengthArray<QChar, 64> compact;
+    if (!plain) {
+        for (QChar c : text) {
+            if (c.isSpace() || (comma && c == u'.'))
+                continue;
+            compact.append(c == u',' ? QChar(u'.') : c);
+        }
+    }
+    QStringView rest = plain ? text : QStringView(compact.constData(), compact.size());
     if (rest.isEmpty())
         return 0;
     const bool negative = rest.startsWith(u'-');

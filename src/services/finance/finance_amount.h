@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QStringView>
 #include <QtGlobal>
 #include <optional>
 
@@ -10,4 +10,4 @@
 // optional sign, ASCII digits and optionally a point with 1 to
 // `maxFraction` digits (0: any number). Scaled by 10^decimals, halves away
 // from zero; nothing when it does not read or leaves the qint64 range.
-std::optional<qint64> readFinanceAmount(const QString &text, int decimals, int maxFraction = 0);
+std::optional<qint64> readFinanceAmount(QStringView text, int decimals, int maxFraction = 0);
