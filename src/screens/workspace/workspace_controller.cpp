@@ -140,6 +140,13 @@ void WorkspaceController::selectModule(int index)
     _filters->moveModule(module(), chosen);
     _loadGeneration.invalidate();
     _readOnlyRequest.invalidate();
+    // The rows shown belong to the module left: the new module's body must
+    // not be drawn from them (a dashboard would make a card of each).
+    if (index != _moduleIndex) {
+        _rows.clear();
+        _total = 0;
+        _page = 0;
+    }
     _moduleIndex = index;
     _records->clear();
     _catalogOpenRequest.invalidate();

@@ -338,6 +338,24 @@ private Q_SLOTS:
         QCOMPARE(c().moduleIndex(), 2);
     }
 
+    // The module entered never shows the rows of the module left, not even
+    // for the first change it announces (the home dashboard made a card of
+    // each of 100,000 documents).
+    void moduleChangeNeverShowsTheRowsLeft()
+    {
+        _backend->enqueue("Delivery.Query", rowsReply(_numbered(50, "D", "120")));
+        _enter(3);
+        _search("abc");
+        QCOMPARE(c().rows().size(), 50);
+        QList<qsizetype> seen;
+        connect(&c(), &WorkspaceController::changed, this, [&seen, this] { seen.append(c().rows().size()); });
+        c().selectModule(0);
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.first(), 0);
+        QCOMPARE(c().total(), 0);
+        disconnect(&c(), &WorkspaceController::changed, this, nullptr);
+    }
+
     void moduleChangeResetsTheModuleState()
     {
         _enter(3);
