@@ -7,6 +7,7 @@
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/clear_layout.h"
 #include "widgets/page_stack.h"
 #include "widgets/toast.h"
 
@@ -31,16 +32,6 @@ QFrame *_divider(QWidget *parent)
     return line;
 }
 
-void _clear(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        if (QLayout *inner = item->layout())
-            _clear(inner);
-        delete item;
-    }
-}
 
 } // namespace
 
@@ -134,7 +125,7 @@ void PosReportScreen::showEvent(QShowEvent *event)
 
 void PosReportScreen::_rebuildChips()
 {
-    _clear(_chipHost->layout());
+    clearLayout(_chipHost->layout());
     _chips.clear();
     for (const PosReportDefinition &report : _controller->reports()) {
         auto *chip = new QPushButton(FervText::format(QStringLiteral("{p0}. {p1}"), {report.id, report.title}),
@@ -182,7 +173,7 @@ void PosReportScreen::_refreshView()
 
 void PosReportScreen::_rebuildSheet()
 {
-    _clear(_sheetLayout);
+    clearLayout(_sheetLayout);
     _shownTable.clear();
     const PosText text = PosText::current();
     const PosReportDefinition report = _controller->selected();

@@ -6,6 +6,7 @@
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/clear_layout.h"
 #include "widgets/page_stack.h"
 #include "widgets/session_company_footer.h"
 
@@ -67,16 +68,6 @@ void _setText(QLineEdit *field, const QString &text)
         field->setText(text);
 }
 
-void _clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 // A field with its caption above it.
 QWidget *_captioned(QLabel **caption, QWidget *field, QWidget *parent)
@@ -458,7 +449,7 @@ void PosStockScreen::_refreshVoiceItems()
     if (items == _shownVoiceItems)
         return;
     _shownVoiceItems = items;
-    _clearLayout(_voiceItems);
+    clearLayout(_voiceItems);
     for (const StockVoiceItem &item : items) {
         auto *row = new QWidget(_voiceItemsBox);
         row->setObjectName(QStringLiteral("stockVoiceItem"));
@@ -498,7 +489,7 @@ void PosStockScreen::_refreshProducts()
         return;
     _shownProducts = state.products;
     _shownSending = state.sending;
-    _clearLayout(_products);
+    clearLayout(_products);
     for (const ProdutoPos &product : state.products) {
         const bool counted = product.hasStockEnabled();
         auto *card = new QPushButton(this);

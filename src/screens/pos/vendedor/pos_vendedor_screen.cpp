@@ -9,6 +9,7 @@
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/clear_layout.h"
 #include "widgets/elided_label.h"
 #include "widgets/session_company_footer.h"
 #include "widgets/toast.h"
@@ -115,16 +116,6 @@ void _setText(QLineEdit *field, const QString &text)
         field->setText(text);
 }
 
-void _clear(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
 
 QString _fieldKey(Field field)
 {
@@ -750,7 +741,7 @@ void PosVendedorScreen::_refreshOrder()
     _close->setEnabled(_controller->closeEnabled());
     if (_shownArticles != state.articles) {
         _shownArticles = state.articles;
-        _clear(_articles);
+        clearLayout(_articles);
         for (const ProdutoPos &product : state.articles) {
             _articles->addWidget(new ProdutoListTile(
                 product,
@@ -764,7 +755,7 @@ void PosVendedorScreen::_refreshOrder()
     _linesHeading->setVisible(!state.lines.isEmpty());
     if (_shownLines != state.lines) {
         _shownLines = state.lines;
-        _clear(_lines);
+        clearLayout(_lines);
         for (const VendorLine &entry : state.lines) {
             auto *box = new QFrame(_orderBody);
             box->setObjectName(QStringLiteral("vendorLine"));
