@@ -323,24 +323,31 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
 {
     const PosText &text = setup.text;
     const PosCloseRequest close = _wholeRequest(values, ticket, amount, sourceType);
-    std::optional<QString> reply;
+    std::optional<PosRequestError> unanswered;
     try {
-        reply = co_await PosService::closePOS(setup.session, close, _wholeSummary(values, setup.table));
-    } catch (const PosCloseUncertainException &) {
-        throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
-    }
-    _stillWanted(setup);
-    // A lost or blank reply leaves the close in doubt: it counts as taken
-    // only once the ticket has left the table, and the receipt follows.
-    const bool answered = reply && !reply->trimmed().isEmpty();
-    if (answered) {
-        const ClassicCloseReply judged = ClassicCloseReply::read(*reply);
+        const ClassicCloseReply judged = co_await PosService::closePOS(setup.session, close,
+                                                                       _wholeSummary(values, setup.table));
         if (judged.hasCloseError()) {
             qCDebug(_closeLog).noquote() << "POS.Close refused:" << judged.detail();
             throw ClassicCloseError(judged.closeErrorText(text));
         }
-    } else {
-        qCInfo(_closeLog) << "POS.Close gave no reply; reading the table";
+    } catch (const PosCloseUncertainException &) {
+        throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
+    } catch (const PosRequestError &error) {
+        unanswered = error;
+    }
+    _stillWanted(setup);
+    // A lost or unreadable reply leaves the close in doubt: it counts as
+    // taken only once the ticket has left the table, and the receipt
+    // follows. A certificate refused, or no address, kept the request from
+    // leaving at all: that is said as it is, and the close stays recorded
+    // for the same request to go again.
+    const bool answered = !unanswered;
+    if (unanswered) {
+        const SharedFunctions::NoReply why = unanswered->noReply();
+        if (why == SharedFunctions::NoReply::untrustedCertificate || why == SharedFunctions::NoReply::noAddress)
+            throw ClassicCloseError(text.literal(unanswered->message()));
+        qCInfo(_closeLog) << "POS.Close gave no usable reply; reading the table";
     }
 
     // The ticket must have left the table.

@@ -128,8 +128,10 @@ public:
     };
     static QCoro::Task<Payments> writePayments(PosCloseSetup setup, PosCloseValues values, QString ticket);
     // POS.Close of the whole ticket, then up to three reads until the ticket
-    // has left the table (also when the reply was lost: the close was taken
-    // if it has). The ticket as last read.
+    // has left the table (also when the reply was lost or did not read: the
+    // close was taken if it has). The ticket as last read. A refused
+    // certificate or no address (the request never left) is said at once,
+    // as the back office says it.
     static QCoro::Task<PosCloseTicket> closeWhole(PosCloseSetup setup, PosCloseValues values, QString ticket,
                                                   QString amount, QString sourceType);
     // POS.PartialClose through the pending-close store: the issued ticket.

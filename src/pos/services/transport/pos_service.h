@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_request.h"
 #include "pos/services/close/pos_iva_parser.h"
@@ -98,15 +99,18 @@ public:
     // 120-second limit, sent through PosCloseAttemptStore like the partial
     // close (recorded before it leaves, repeated only as the same request
     // under its first ComId, an accepted reply kept), so a restart's
-    // pending-close review finds it. The reply as sent back; none when the
-    // transport gave none (the close is then settled by reading the ticket,
-    // and stays recorded). A reply the server refused frees the ticket.
+    // pending-close review finds it. The server's answer, read: one that
+    // confirms the close (soapOk), or one that plainly refuses it
+    // (hasCloseError), which frees the ticket. PosRequestError, the close
+    // staying recorded, when no reply came (kind noReply, with the reason:
+    // a refused certificate says so) or a reply that is neither (kind
+    // unreadable): the close is then settled by reading the ticket.
     // Before anything is sent: FormatException "TAX_ID_REQUIRED" when the
     // document needs a real tax number, "CREDIT_NOTE_REFERENCE_REQUIRED" for
     // a DB or NC without its reference. PosCloseUncertainException when
     // another close of the ticket is pending or on its way.
-    static QCoro::Task<std::optional<QString>> closePOS(GlobalData session, PosCloseRequest request,
-                                                        PosPendingCloseSummary summary = {});
+    static QCoro::Task<ClassicCloseReply> closePOS(GlobalData session, PosCloseRequest request,
+                                                   PosPendingCloseSummary summary = {});
 
     // The partial close: the chosen lines and the payments in one
     // POS.PartialClose, sent through PosCloseAttemptStore, so it is recorded

@@ -3,6 +3,7 @@
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_partial_close_contract.h"
 #include "pos/services/device/pos_temporary_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 
 #include "platform/secure_store.h"
@@ -17,11 +18,17 @@ namespace {
 
 Q_LOGGING_CATEGORY(_closes, "brevant.pos.closes")
 
+QCoro::Task<SharedFunctions::Exchange> _exchangeClose(GlobalData session, QString request)
+{
+    SharedFunctions::Exchange done = co_await SharedFunctions::exchange(
+        PosServiceEnvelope::soapAction(), request, PosService::_apiOverride(session), SharedFunctions::closeTimeout);
+    co_return done;
+}
+
 QCoro::Task<std::optional<QString>> _postClose(GlobalData session, QString request)
 {
-    std::optional<QString> reply = co_await SharedFunctions::soapPost(
-        PosServiceEnvelope::soapAction(), request, PosService::_apiOverride(session), SharedFunctions::closeTimeout);
-    co_return reply;
+    SharedFunctions::Exchange done = co_await _exchangeClose(std::move(session), std::move(request));
+    co_return std::move(done.reply);
 }
 
 bool _accepted(const QString &reply, const QString &comId)
@@ -52,9 +59,11 @@ PosPendingCloseSummary _summary(const PosPartialCloseRequest &request, const QSt
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData session, PosCloseRequest request,
-                                                         PosPendingCloseSummary summary)
+QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosCloseRequest request,
+                                                    PosPendingCloseSummary summary)
 {
+    using Kind = PosRequestError::Kind;
+    using NoReply = SharedFunctions::NoReply;
     request.checkTaxId();
     request.checkCreditReference();
     auto writer = [session, request](const QString &comId) {
@@ -67,17 +76,13 @@ QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData session, Pos
         return text;
     };
     auto makeComId = [session] { return newComId(session); };
-    // Told apart from the store's other refusals: a close that was sent and
-    // got no answer is settled by reading the table.
-    auto unanswered = std::make_shared<bool>(false);
-    auto called = std::make_shared<bool>(false);
-    auto answer = std::make_shared<std::optional<QString>>();
-    auto transport = [session, unanswered, called, answer](QString text) -> QCoro::Task<std::optional<QString>> {
-        *called = true;
-        std::optional<QString> reply = co_await _postClose(session, std::move(text));
-        *unanswered = !reply || reply->trimmed().isEmpty();
-        *answer = reply;
-        co_return reply;
+    // What the one send brought, told apart from the store's other
+    // refusals: a close that was sent and got no answer says why.
+    auto sent = std::make_shared<std::optional<SharedFunctions::Exchange>>();
+    auto transport = [session, sent](QString text) -> QCoro::Task<std::optional<QString>> {
+        SharedFunctions::Exchange done = co_await _exchangeClose(session, std::move(text));
+        *sent = done;
+        co_return std::move(done.reply);
     };
     auto accepted = [](const QString &reply, const QString &) { return ClassicCloseReply::read(reply).soapOk(); };
     summary.whole = true;
@@ -92,39 +97,50 @@ QCoro::Task<std::optional<QString>> PosService::closePOS(GlobalData session, Pos
     if (summary.customerName.isEmpty())
         summary.customerName = request.customerName.value_or(QString());
 
-    QString reply;
-    bool unrecorded = false;
+    bool recorded = true;
+    SharedFunctions::Exchange done;
     try {
-        reply = co_await PosCloseAttemptStore::send(accepted, writer, QStringLiteral("classic-whole"), session,
-                                                    makeComId, request.ticket, transport, summary);
+        // The reply sent back, or the one kept from an earlier send.
+        done.reply = co_await PosCloseAttemptStore::send(accepted, writer, QStringLiteral("classic-whole"), session,
+                                                         makeComId, request.ticket, transport, summary);
     } catch (const PosCloseUncertainException &) {
-        if (*unanswered)
-            co_return std::nullopt;
-        throw;
+        if (!sent->has_value())
+            throw;
+        done = **sent;
     } catch (const SecureStoreException &error) {
         // The device's store failed. A shop is not kept from closing for
         // that: the close goes (or went) once, unrecorded, and a lost reply
         // is settled by reading the ticket as before.
         qCWarning(_closes) << "a whole close not recorded:" << error.detail();
-        unrecorded = true;
+        recorded = false;
     }
-    if (unrecorded) {
-        if (*called)
-            co_return *answer;
-        std::optional<QString> sent = co_await _postClose(session, writer(newComId(session)));
-        co_return sent;
+    if (!recorded && sent->has_value()) {
+        done = **sent;
+    } else if (!recorded) {
+        SharedFunctions::Exchange once = co_await _exchangeClose(session, writer(newComId(session)));
+        done = std::move(once);
     }
-    const ClassicCloseReply judged = ClassicCloseReply::read(reply);
+
+    if (!done.reply || done.reply->trimmed().isEmpty()) {
+        const NoReply why = done.noReply == NoReply::none ? NoReply::unreadable : done.noReply;
+        throw PosRequestError(Kind::noReply, SharedFunctions::noReplyText(why), {}, why);
+    }
+    const ClassicCloseReply judged = ClassicCloseReply::read(*done.reply);
     if (judged.readable() && judged.hasCloseError()) {
         // The server refused it: nothing was issued, and the ticket is free
         // for another close.
-        try {
-            co_await PosCloseAttemptStore::confirm(session, request.ticket);
-        } catch (const SecureStoreException &error) {
-            qCWarning(_closes) << "a refused close stays recorded:" << error.detail();
+        if (recorded) {
+            try {
+                co_await PosCloseAttemptStore::confirm(session, request.ticket);
+            } catch (const SecureStoreException &error) {
+                qCWarning(_closes) << "a refused close stays recorded:" << error.detail();
+            }
         }
+        co_return judged;
     }
-    co_return reply;
+    if (!judged.soapOk())
+        throw PosRequestError(Kind::unreadable, SharedFunctions::noReplyText(NoReply::unreadable));
+    co_return judged;
 }
 
 QCoro::Task<std::optional<PosPartialCloseAck>> PosService::partialClosePOS(GlobalData session,

@@ -3,15 +3,18 @@
 #include "fake_backend.h"
 #include "pos_close_fixtures.h"
 #include "task_runner.h"
+#include "test_certificates.h"
 
 #include "platform/secure_store.h"
 #include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/close/pos_close_flow.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
 #include "support/xml_tree.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
@@ -142,7 +145,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(outcome.ok());
-        QVERIFY(outcome.value->has_value());
+        QVERIFY(outcome.value->soapOk());
         QCOMPARE(_backend.mobRequests(QStringLiteral("POS.Close")).size(), 1);
     }
 
@@ -154,10 +157,7 @@ private Q_SLOTS:
         credit.originalSeries = QStringLiteral(" B ");
         credit.originalNumber = QStringLiteral("12");
         credit.reason = QStringLiteral("Troca & devolução");
-        const auto outcome = run(PosService::closePOS(_session(), credit));
-        QVERIFY(outcome.ok());
-        // The reply is handed back unread, an error in it included.
-        QVERIFY((*outcome.value)->contains(QStringLiteral("Erro_1")));
+        QVERIFY(run(PosService::closePOS(_session(), credit)).ok());
 
         const FakeBackend::Request sent = _backend.mobRequests(QStringLiteral("POS.Close")).value(0);
         QCOMPARE(
@@ -185,11 +185,13 @@ private Q_SLOTS:
 
     void fullCloseFailures()
     {
-        // No reply: nothing, and no error; the close is never repeated here.
+        // No reply: said with its reason; the close is never repeated here.
         _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::drop());
         const auto lost = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
-        QVERIFY(lost.ok());
-        QCOMPARE(*lost.value, std::nullopt);
+        const std::optional<PosRequestError> error = lost.errorAs<PosRequestError>();
+        QVERIFY(error);
+        QCOMPARE(error->kind(), PosRequestError::Kind::noReply);
+        QCOMPARE(error->noReply(), SharedFunctions::NoReply::connection);
         QCOMPARE(_backend.mobRequests().size(), 1);
 
         _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::sessionExpired());
@@ -252,8 +254,40 @@ private Q_SLOTS:
                              FakeBackend::ok(FakeBackend::mobResult("<Status>OK</Status>")));
         const auto outcome = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
         QVERIFY(outcome.ok());
-        QVERIFY((*outcome.value)->contains(QStringLiteral("OK")));
+        QVERIFY(outcome.value->soapOk());
         QCOMPARE(_backend.mobRequests(QStringLiteral("POS.Close")).size(), 1);
+    }
+
+    // A server whose certificate is refused never sees the close; the
+    // user reads what the back office says of it, and the close stays
+    // recorded, so only the same request can go later.
+    void aRefusedCertificateOnTheCloseIsSaid()
+    {
+        TestCertificates certificates;
+        QVERIFY(certificates.make());
+        QFile keyFile(certificates.key());
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        FakeBackend untrusted;
+        QVERIFY(untrusted.listenTls(QSslCertificate::fromPath(certificates.certificate()).first(),
+                                    QSslKey(keyFile.readAll(), QSsl::Rsa)));
+        const QString said = SharedFunctions::noReplyText(SharedFunctions::NoReply::untrustedCertificate);
+        const GlobalData session = CloseFixtures::session(untrusted.url());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^TLS: the certificate of .+")));
+        const auto outcome = run(PosService::closePOS(session, _fullClose(QStringLiteral("FR"))));
+        const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
+        QVERIFY(error);
+        QCOMPARE(error->noReply(), SharedFunctions::NoReply::untrustedCertificate);
+        QCOMPARE(error->message(), said);
+
+        _store = std::make_shared<MemorySecureStore>();
+        SecureStore::setInstance(_store);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^TLS: the certificate of .+")));
+        const auto closed = run(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
+                                                         CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                         QStringLiteral("0"), QString()));
+        QCOMPARE(closed.errorAs<ClassicCloseError>()->message(), said);
+        QVERIFY(untrusted.requests().isEmpty());
+        QCOMPARE(run(PosCloseAttemptStore::pendingCloses()).value->size(), 1);
     }
 
     void partialCloseRequest()
