@@ -1,31 +1,59 @@
 // The point of sale that dies mid-close: records a close of ticket 77,
 // partial or whole, and sends it through the close service, and is killed
-// by the test before the reply arrives or, with "accepted", once the
-// accepted reply is stored and before the receipt is made ("accepted" is
-// then written to stdout). Arguments: the server's address, the file of the
-// secure store shared with the test, "partial" or "whole", and optionally
-// "accepted". The server's authority comes from BREVANT_EXTRA_CA_FILE.
+// by the test before the reply arrives; with "accepted", once the accepted
+// reply is stored and before the receipt is made ("accepted" is then written
+// to stdout); with "before", once the close is recorded and before its
+// request leaves ("recorded" is written, and the process stops there).
+// Arguments: the server's address, the file of the secure store shared with
+// the test, "partial" or "whole", and optionally "accepted" or "before".
+// The server's authority comes from BREVANT_EXTRA_CA_FILE.
 #include "file_secure_store.h"
 #include "pos_close_fixtures.h"
 #include "task_runner.h"
 
 #include "platform/tls_trust.h"
+#include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_flow.h"
 
 #include <QCoreApplication>
 #include <QThread>
 #include <cstdio>
 
+namespace {
+
+// Stops the process for good once a close's entry is written: the request
+// it records never leaves.
+class StoreThatStopsAfterRecording : public FileSecureStore {
+public:
+    using FileSecureStore::FileSecureStore;
+
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        co_await FileSecureStore::write(key, std::move(value));
+        if (key.startsWith(PosCloseAttemptStore::keyPrefix)) {
+            std::fputs("recorded\n", stdout);
+            std::fflush(stdout);
+            QThread::sleep(60);
+        }
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if ((arguments.size() != 4 && arguments.size() != 5) || (arguments[3] != u"partial" && arguments[3] != u"whole")) {
-        std::fprintf(stderr, "usage: close_crash_child <server> <store file> partial|whole [accepted]\n");
+        std::fprintf(stderr, "usage: close_crash_child <server> <store file> partial|whole [accepted|before]\n");
         return 2;
     }
+    const QString point = arguments.value(4);
     TlsTrust::installFromEnvironment();
-    SecureStore::setInstance(std::make_shared<FileSecureStore>(arguments[2]));
+    if (point == u"before")
+        SecureStore::setInstance(std::make_shared<StoreThatStopsAfterRecording>(arguments[2]));
+    else
+        SecureStore::setInstance(std::make_shared<FileSecureStore>(arguments[2]));
     const GlobalData session = CloseFixtures::session(QUrl(arguments[1]));
     struct Closed {
         bool ok = false;
@@ -50,7 +78,7 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "close_crash_child: the close failed\n");
         }
     }
-    if (arguments.size() == 5 && closed.ok) {
+    if (point == u"accepted" && closed.ok) {
         std::fputs("accepted\n", stdout);
         std::fflush(stdout);
         QThread::sleep(60);

@@ -133,7 +133,8 @@ Entry _decode(const QString &text)
     return entry;
 }
 
-QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const PosPendingCloseSummary &summary)
+QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const PosPendingCloseSummary &summary,
+                         const QString &request)
 {
     return QJsonObject{
         {QStringLiteral("apiUrl"), session.apiUrl()},
@@ -149,6 +150,7 @@ QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const
         {QStringLiteral("customerName"), summary.customerName},
         {QStringLiteral("lineCount"), summary.lineCount},
         {QStringLiteral("whole"), summary.whole},
+        {QStringLiteral("request"), request},
     };
 }
 
@@ -169,6 +171,7 @@ PosPendingCloseRecord _recordFromIndex(const QString &key, const QJsonObject &it
     record.summary.customerName = item.value(u"customerName").toString();
     record.summary.lineCount = item.value(u"lineCount").toInt();
     record.summary.whole = item.value(u"whole").toBool();
+    record.request = item.value(u"request").toString();
     return record;
 }
 
@@ -221,6 +224,22 @@ QCoro::Task<> _removeFromIndex(std::shared_ptr<SecureStore> store, QString key)
     }
 }
 
+// Sends the recorded request under its ComId; an accepted reply is kept
+// in the entry. No reply or a blank one leaves the entry as it was.
+QCoro::Task<QString> _sendAndKeep(std::shared_ptr<SecureStore> store, QString key, Entry entry, QString request,
+                                  PosCloseAttemptStore::Transport transport,
+                                  PosCloseAttemptStore::AcceptanceCheck accept)
+{
+    const std::optional<QString> reply = co_await transport(request);
+    if (!reply || reply->trimmed().isEmpty())
+        throw PosCloseUncertainException();
+    if (accept(*reply, entry.comId)) {
+        entry.response = *reply;
+        co_await store->write(key, _encode(entry));
+    }
+    co_return *reply;
+}
+
 } // namespace
 
 PosCloseUncertainException::PosCloseUncertainException() = default;
@@ -268,22 +287,37 @@ QCoro::Task<QString> PosCloseAttemptStore::send(AcceptanceCheck accept, RequestW
     } else {
         entry = Entry{fingerprint, makeComId(), std::nullopt};
         // Listed first, then recorded, and only then sent: a crash at any
-        // point leaves either nothing sent or a close that can be found.
-        co_await _addToIndex(store, key, _summaryJson(session, ticket, summary));
+        // point leaves either nothing sent or a close that can be found and
+        // sent again as it was.
+        co_await _addToIndex(store, key, _summaryJson(session, ticket, summary, writer(entry.comId)));
         co_await store->write(key, _encode(entry));
     }
     const QString request = writer(entry.comId);
     if (entry.response)
         co_return *entry.response;
 
-    const std::optional<QString> reply = co_await transport(request);
-    if (!reply || reply->trimmed().isEmpty())
+    co_return co_await _sendAndKeep(store, key, entry, request, transport, accept);
+}
+
+QCoro::Task<QString> PosCloseAttemptStore::repeat(PosPendingCloseRecord record, QString request, Transport transport,
+                                                  AcceptanceCheck accept)
+{
+    if (_running().contains(record.key))
         throw PosCloseUncertainException();
-    if (accept(*reply, entry.comId)) {
-        entry.response = *reply;
-        co_await store->write(key, _encode(entry));
-    }
-    co_return *reply;
+    _running().insert(record.key);
+    RunningMark running{record.key};
+
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    const std::optional<QString> stored = co_await store->read(record.key);
+    if (!stored || *stored != record.entryText || !_object(*stored))
+        throw PosCloseUncertainException();
+    Entry entry = _decode(*stored);
+    if (entry.comId.isEmpty() || entry.comId != record.comId)
+        throw PosCloseUncertainException();
+    if (entry.response)
+        co_return *entry.response;
+
+    co_return co_await _sendAndKeep(store, record.key, entry, request, transport, accept);
 }
 
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData session, QString ticket)

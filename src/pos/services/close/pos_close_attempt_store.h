@@ -52,6 +52,9 @@ struct PosPendingCloseRecord {
     bool readable = true; // the entry is a JSON object
     bool running = false; // a send of it is on its way in this process
     QString entryText; // the entry as read; it is only forgotten unchanged
+    // The request as first sent, for the review's repeat under the same
+    // ComId; empty for a close recorded without it.
+    QString request;
 
     bool operator==(const PosPendingCloseRecord &other) const = default;
 };
@@ -111,6 +114,14 @@ public:
     // Deletes a pending close as it was listed: false, and nothing deleted,
     // when a send of it is running or its entry changed since.
     static QCoro::Task<bool> forget(PosPendingCloseRecord record);
+    // Sends a pending close again, as listed, with the request given (the
+    // same request under the entry's ComId) and keeps the reply when it is
+    // accepted. The stored reply, without sending, once there is one.
+    // PosCloseUncertainException, nothing sent, when a send of it is
+    // running or its entry is gone or changed since it was listed; and, the
+    // entry unchanged, when no reply or a blank one came.
+    static QCoro::Task<QString> repeat(PosPendingCloseRecord record, QString request, Transport transport,
+                                       AcceptanceCheck accept);
     static bool isRunning(const QString &key);
 
     static const QString keyPrefix; // "pos.close.pending."

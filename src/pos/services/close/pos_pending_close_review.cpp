@@ -7,9 +7,11 @@
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
+#include "pos/services/transport/shared_functions.h"
 #include "services/customer_document_policy.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
+#include "support/xml_tree.h"
 #include "texts/ferv_text.h"
 
 #include <QLocale>
@@ -82,6 +84,29 @@ QCoro::Task<> _forget(PosPendingCloseCheck check, const char *decision)
             QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
     qCInfo(_review) << "pending close" << decision << "- ticket" << check.close.ticket << "ComId"
                     << PosService::loggableComId(check.close.comId) << "documents shown" << check.documents.size();
+}
+
+const XmlElement *_requestElement(const XmlElement &element)
+{
+    if (element.name == u"xml")
+        return &element;
+    for (const XmlElement &child : element.children) {
+        if (const XmlElement *found = _requestElement(child))
+            return found;
+    }
+    return nullptr;
+}
+
+void _copy(PosServiceEnvelope &envelope, const XmlElement &element)
+{
+    if (element.children.isEmpty()) {
+        envelope.element(element.name, element.text);
+        return;
+    }
+    envelope.start(element.name);
+    for (const XmlElement &child : element.children)
+        _copy(envelope, child);
+    envelope.end();
 }
 
 } // namespace
@@ -205,6 +230,84 @@ QCoro::Task<> PosPendingCloseReview::discard(PosPendingCloseCheck check)
     co_await _forget(check, "discarded by the user, the history showing no document");
 }
 
+bool PosPendingCloseReview::canRepeat(const PosPendingCloseCheck &check)
+{
+    const PosPendingCloseRecord &close = check.close;
+    return (check.finding == PosPendingCloseFinding::unknown || check.finding == PosPendingCloseFinding::unavailable)
+        && close.readable && !close.response && !close.comId.isEmpty() && !close.request.isEmpty();
+}
+
+QString PosPendingCloseReview::sameRequest(const GlobalData &session, const PosPendingCloseRecord &close)
+{
+    const std::optional<XmlElement> root = XmlTree::parse(close.request);
+    const XmlElement *request = root ? _requestElement(*root) : nullptr;
+    if (!request || request->children.isEmpty() || request->children.first().name != u"Action"
+        || !request->children.first().children.isEmpty() || close.comId.isEmpty())
+        return {};
+    PosServiceEnvelope envelope(session, close.comId, request->children.first().text);
+    for (qsizetype i = 1; i < request->children.size(); ++i)
+        _copy(envelope, request->children.at(i));
+    return envelope.text();
+}
+
+QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::repeat(GlobalData session, PosPendingCloseCheck checked)
+{
+    if (!canRepeat(checked))
+        throw PosPendingCloseRefused(_checkFirst);
+    const PosPendingCloseRecord close = checked.close;
+    const QString request = sameRequest(session, close);
+    if (request.isNull())
+        throw PosPendingCloseRefused(QStringLiteral("O pedido deste fecho não pode ser repetido."));
+
+    using NoReply = SharedFunctions::NoReply;
+    auto sent = std::make_shared<std::optional<NoReply>>();
+    auto transport = [session, sent](QString text) -> QCoro::Task<std::optional<QString>> {
+        SharedFunctions::Exchange done = co_await SharedFunctions::exchange(
+            PosServiceEnvelope::soapAction(), std::move(text), PosService::_apiOverride(session),
+            SharedFunctions::closeTimeout);
+        *sent = done.noReply;
+        co_return std::move(done.reply);
+    };
+    const auto accepted = [close](const QString &reply, const QString &) {
+        PosPendingCloseRecord answered = close;
+        answered.response = reply;
+        return !_issuedTicket(answered).isEmpty();
+    };
+    qCInfo(_review) << "pending close sent again - ticket" << close.ticket << "ComId"
+                    << PosService::loggableComId(close.comId);
+    QString reply;
+    try {
+        reply = co_await PosCloseAttemptStore::repeat(close, request, transport, accepted);
+    } catch (const PosCloseUncertainException &) {
+        if (!sent->has_value())
+            throw PosPendingCloseRefused(
+                QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
+        const NoReply why = **sent == NoReply::none ? NoReply::unreadable : **sent;
+        throw PosPendingCloseRefused(SharedFunctions::noReplyText(why));
+    }
+    if (!accepted(reply, close.comId)) {
+        QString said = ClassicCloseReply::read(reply).detail();
+        if (!close.summary.whole) {
+            try {
+                PosPartialCloseContract::parseAck(reply, close.comId);
+            } catch (const FormatException &error) {
+                said = error.message();
+            }
+        }
+        qCWarning(_review) << "a pending close sent again was not accepted";
+        throw PosPendingCloseRefused(
+            FervText::format(QStringLiteral("O servidor não aceitou o pedido repetido ({p0}). O fecho fica pendente."),
+                             {said.isEmpty() ? QStringLiteral("-") : said}));
+    }
+    // As the store now holds it: answered, so the check needs no history.
+    const QList<PosPendingCloseRecord> listed = co_await pending(session);
+    for (const PosPendingCloseRecord &now : listed) {
+        if (now.key == close.key)
+            co_return co_await PosPendingCloseReview::check(session, now);
+    }
+    throw PosPendingCloseRefused(QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
+}
+
 bool PosPendingCloseReview::mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
                                   const QString &issuedTicket)
 {
@@ -271,6 +374,12 @@ QString PosPendingCloseReview::discardWarning()
     return FervText::tr(QStringLiteral("Descarte só se tiver a certeza de que o documento não foi emitido. Depois de "
                                        "descartar, o talão pode ser fechado de novo; se o documento afinal existir, "
                                        "ficará emitido duas vezes."));
+}
+
+QString PosPendingCloseReview::repeatOffer()
+{
+    return FervText::tr(QStringLiteral("Pode repetir o mesmo pedido, com o mesmo ComID: se o servidor já o recebeu, "
+                                       "responde com o mesmo documento e não emite outro."));
 }
 
 QString PosPendingCloseReview::receiptMissingText()

@@ -81,6 +81,20 @@ public:
     // After a check that found no document and the user's word: the record
     // goes, so the ticket can be closed again.
     static QCoro::Task<> discard(PosPendingCloseCheck check);
+    // The way out when the history cannot tell: the close's own request sent
+    // again under its first ComId (the server answers a ComId it has seen
+    // with that close, never with a second document), in the current
+    // session. The check of the close as it then stands: `accepted` once
+    // the server took it, so its receipt can follow. PosPendingCloseRefused
+    // with what went wrong (why no reply came, or what the server said);
+    // the close then stays pending as it was.
+    static QCoro::Task<PosPendingCloseCheck> repeat(GlobalData session, PosPendingCloseCheck checked);
+    // Whether `repeat` applies: the history could not tell, and the close's
+    // request was kept.
+    static bool canRepeat(const PosPendingCloseCheck &check);
+    // The close's request as first sent, under the current session: the
+    // same elements, the same ComId. A null text when it does not read.
+    static QString sameRequest(const GlobalData &session, const PosPendingCloseRecord &close);
 
     // Whether the history reaches back to a close recorded at `recordedAt`
     // (UTC): some document's date (local time of the server) lies at least
@@ -112,5 +126,6 @@ public:
     static QString findingText(const PosPendingCloseCheck &check);
     static QString confirmWarning(const PosPendingCloseCheck &check);
     static QString discardWarning();
+    static QString repeatOffer();
     static QString receiptMissingText();
 };

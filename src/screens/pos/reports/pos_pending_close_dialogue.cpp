@@ -32,6 +32,56 @@ QCoro::Task<bool> _settleOrSay(PosPendingCloseAsks asks, QCoro::Task<> settle)
     co_return !refusal;
 }
 
+// The close counts as done; the document exists: its receipt, from what
+// the server holds.
+QCoro::Task<bool> _confirmWithReceipt(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
+                                      PosPendingCloseCheck check)
+{
+    const bool confirmed = co_await _settleOrSay(asks, PosPendingCloseReview::confirm(check));
+    if (!owner || !confirmed)
+        co_return confirmed;
+    const QString ticket = PosPendingCloseReview::documentTicket(check);
+    std::optional<PosInvoice> receipt;
+    if (!ticket.isEmpty())
+        receipt = co_await PosCloseFlow::issuedReceipt(session, ticket, check.close.summary.table);
+    if (!owner)
+        co_return true;
+    if (receipt)
+        co_await asks.preview(*receipt, session);
+    else
+        co_await asks.inform(PosPendingCloseReview::title(), PosPendingCloseReview::receiptMissingText(),
+                             _tr("Fechar"));
+    co_return true;
+}
+
+// The history cannot tell: the same request goes again under its ComId on
+// the user's word. Once the server took it the close is done (the server
+// itself said so) and its receipt follows.
+QCoro::Task<bool> _repeatOne(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
+                             PosPendingCloseCheck check, QString said)
+{
+    const QString title = PosPendingCloseReview::title();
+    const bool again = co_await asks.confirm(title,
+                                             said + QStringLiteral("\n\n") + PosPendingCloseReview::repeatOffer(),
+                                             _tr("Repetir o pedido"), _tr("Mais tarde"));
+    if (!owner || !again)
+        co_return false;
+    std::optional<PosPendingCloseCheck> repeated;
+    QString refusal;
+    try {
+        repeated = co_await PosPendingCloseReview::repeat(session, check);
+    } catch (const PosPendingCloseRefused &refused) {
+        refusal = refused.message();
+    }
+    if (!owner)
+        co_return false;
+    if (!repeated) {
+        co_await asks.inform(title, FervText::tr(refusal), _tr("Fechar"));
+        co_return false;
+    }
+    co_return co_await _confirmWithReceipt(session, asks, owner, *repeated);
+}
+
 QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
                              PosPendingCloseRecord close)
 {
@@ -52,6 +102,8 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
     }
     const PosPendingCloseCheck check = *checked;
     const QString said = described + QStringLiteral("\n\n") + PosPendingCloseReview::findingText(check);
+    if (PosPendingCloseReview::canRepeat(check))
+        co_return co_await _repeatOne(session, asks, owner, check, said);
 
     if (PosPendingCloseReview::canDiscard(check)) {
         const bool discard = co_await asks.confirm(title, said, _tr("Descartar"), _tr("Mais tarde"));
@@ -74,22 +126,7 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
                                             _tr("Cancelar"));
     if (!owner || !sure)
         co_return false;
-    const bool confirmed = co_await _settleOrSay(asks, PosPendingCloseReview::confirm(check));
-    if (!owner || !confirmed)
-        co_return confirmed;
-
-    // The document exists: its receipt, from what the server holds.
-    const QString ticket = PosPendingCloseReview::documentTicket(check);
-    std::optional<PosInvoice> receipt;
-    if (!ticket.isEmpty())
-        receipt = co_await PosCloseFlow::issuedReceipt(session, ticket, close.summary.table);
-    if (!owner)
-        co_return true;
-    if (receipt)
-        co_await asks.preview(*receipt, session);
-    else
-        co_await asks.inform(title, PosPendingCloseReview::receiptMissingText(), _tr("Fechar"));
-    co_return true;
+    co_return co_await _confirmWithReceipt(session, asks, owner, check);
 }
 
 } // namespace

@@ -13,8 +13,10 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/close/pos_pending_close_review.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/transport/shared_functions.h"
 
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,8 +31,9 @@ namespace {
 // gets a ticket of its own, a whole close keeps the ticket.
 Row _issuedDocument(const QString &ticket = QStringLiteral("501"))
 {
+    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss");
     return Row{{"Talao", ticket},       {"Tipo_Documento", "FR"},        {"Serie", "A"}, {"Numero_Documento", "15"},
-               {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", "12"}};
+               {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", "12"}, {"Data", now}};
 }
 
 // A document of the server's day, `minutes` from now, that is no close of
@@ -74,19 +77,31 @@ class TestPosPendingCloseReview : public QObject {
     FakeBackend _backend;
     RowList _documents; // the server's documents, newest last
     RowList _earlier; // documents of the day before the close
+    QSet<QString> _issuedComIds; // a close whose ComId the server has seen is never issued again
     History _history = History::listing;
     bool _issue = true; // whether the server issues a document for a close it receives
     bool _hold = false; // whether it keeps the reply to itself
     int _delayMs = 0; // how long it takes to answer
+    std::optional<FakeBackend::Reply> _partialReply; // in place of the partial close's acknowledgement
 
     GlobalData _session(const QString &sessao = CloseFixtures::laterSession) const
     {
         return CloseFixtures::session(_backend.url(), sessao);
     }
-    int _closesReceived() const
+    int _closesReceived() const { return _closeRequests().size(); }
+    QList<FakeBackend::Request> _closeRequests() const
     {
-        return _backend.mobRequests(QStringLiteral("POS.PartialClose")).size()
-            + _backend.mobRequests(QStringLiteral("POS.Close")).size();
+        return _backend.mobRequests(QStringLiteral("POS.PartialClose"))
+            + _backend.mobRequests(QStringLiteral("POS.Close"));
+    }
+    // The server issues a close it receives once per ComId: the same
+    // request again is answered without a second document.
+    void _issueOnce(const FakeBackend::Request &request, const QString &ticket)
+    {
+        if (_issue && !_issuedComIds.contains(request.comId)) {
+            _issuedComIds.insert(request.comId);
+            _documents.append(_issuedDocument(ticket));
+        }
     }
 
 private Q_SLOTS:
@@ -94,8 +109,9 @@ private Q_SLOTS:
     {
         QVERIFY(_backend.listenTrusted());
         _backend.setMobResponder(QStringLiteral("POS.PartialClose"), [this](const FakeBackend::Request &request) {
-            if (_issue)
-                _documents.append(_issuedDocument());
+            _issueOnce(request, QStringLiteral("501"));
+            if (_partialReply)
+                return *_partialReply;
             if (_hold)
                 return FakeBackend::never();
             FakeBackend::Reply reply = CloseFixtures::ack(request);
@@ -103,13 +119,21 @@ private Q_SLOTS:
             return reply;
         });
         _backend.setMobResponder(QStringLiteral("POS.Close"), [this](const FakeBackend::Request &request) {
-            if (_issue)
-                _documents.append(_issuedDocument(QStringLiteral("77")));
+            _issueOnce(request, QStringLiteral("77"));
             if (_hold)
                 return FakeBackend::never();
             return CloseFixtures::wholeAck(request);
         });
-        _backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &) {
+        _backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &request) {
+            if (request.elementText(QStringLiteral("Version")) == u"2.0") {
+                // An issued document with its fiscal data, which its receipt is made from.
+                RowList document;
+                for (const Row &row : std::as_const(_documents)) {
+                    if (row.value(QStringLiteral("Talao")) == request.elementText(QStringLiteral("Query")))
+                        document.append(row);
+                }
+                return FakeBackend::ok(FakeBackend::mobRows(document));
+            }
             switch (_history) {
             case History::html:
                 return FakeBackend::ok(QByteArray("<html><body><h1>Em manuten\xc3\xa7\xc3\xa3o</h1></body></html>"));
@@ -133,11 +157,13 @@ private Q_SLOTS:
     {
         _backend.clearRequests();
         _documents.clear();
+        _issuedComIds.clear();
         _earlier = {_otherDocument(1, -120)};
         _history = History::listing;
         _issue = true;
         _hold = false;
         _delayMs = 0;
+        _partialReply.reset();
         SecureStore::setInstance(std::make_shared<MemorySecureStore>());
     }
 
@@ -215,19 +241,22 @@ private Q_SLOTS:
         QCOMPARE(_documents.size(), 1);
     }
 
-    // Killed at each point of a close, whole or partial, then started again
-    // under a new session: whatever the history answers, the close ends with
-    // one document at most, and "no document" is concluded only from a
-    // history that reaches back past the close. An HTML page, a reply
-    // without rows or a window of later documents keeps the close pending.
-    // A found or accepted close names the ticket its receipt is read from.
+    // Killed at each point of a close, whole or partial (its record written
+    // and the request not yet sent; the server committed it and the reply
+    // was lost; the accepted reply stored, no receipt yet), then started
+    // again under a new session: whatever the history answers, the close
+    // ends with exactly one document on the server and its receipt made from
+    // the server's data. "No document" is concluded only from a history
+    // that reaches back past the close (the close is then made anew); where
+    // the history cannot tell (an HTML page, a reply without rows, a window
+    // of later documents) the same request goes again under its first
+    // ComId, which the server never issues twice.
     void crashAtEachPointNeverDoubles_data()
     {
         QTest::addColumn<bool>("whole");
         QTest::addColumn<QString>("point");
         QTest::addColumn<History>("history");
         QTest::addColumn<PosPendingCloseFinding>("finding");
-        QTest::addColumn<int>("documents");
         const auto unknown = PosPendingCloseFinding::unknown;
         const auto unavailable = PosPendingCloseFinding::unavailable;
         for (const bool whole : {false, true}) {
@@ -236,16 +265,16 @@ private Q_SLOTS:
                 return QTest::addRow("%s close, %s", kind, name);
             };
             row("before sending, history of the day: closed again")
-                << whole << "sent" << History::listing << PosPendingCloseFinding::notFound << 1;
-            row("before sending, HTML page") << whole << "sent" << History::html << unavailable << 0;
-            row("before sending, no rows") << whole << "sent" << History::noRows << unknown << 0;
-            row("committed, history of the day")
-                << whole << "committed" << History::listing << PosPendingCloseFinding::found << 1;
-            row("committed, HTML page") << whole << "committed" << History::html << unavailable << 1;
-            row("committed, no rows") << whole << "committed" << History::noRows << unknown << 1;
-            row("committed, beyond the latest 50") << whole << "committed" << History::laterOnly << unknown << 1;
-            row("accepted reply stored, HTML page")
-                << whole << "accepted" << History::html << PosPendingCloseFinding::accepted << 1;
+                << whole << "before" << History::listing << PosPendingCloseFinding::notFound;
+            row("before sending, HTML page: sent again") << whole << "before" << History::html << unavailable;
+            row("before sending, no rows: sent again") << whole << "before" << History::noRows << unknown;
+            row("committed, history of the day: confirmed")
+                << whole << "committed" << History::listing << PosPendingCloseFinding::found;
+            row("committed, HTML page: sent again") << whole << "committed" << History::html << unavailable;
+            row("committed, no rows: sent again") << whole << "committed" << History::noRows << unknown;
+            row("committed, beyond the latest 50: sent again") << whole << "committed" << History::laterOnly << unknown;
+            row("accepted reply stored, HTML page: confirmed")
+                << whole << "accepted" << History::html << PosPendingCloseFinding::accepted;
         }
     }
 
@@ -255,12 +284,10 @@ private Q_SLOTS:
         QFETCH(QString, point);
         QFETCH(History, history);
         QFETCH(PosPendingCloseFinding, finding);
-        QFETCH(int, documents);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString storeFile = folder.filePath(QStringLiteral("secure-store.json"));
-        _issue = point != u"sent";
-        _hold = point != u"accepted";
+        _hold = point == u"committed";
 
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -269,31 +296,28 @@ private Q_SLOTS:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments{_backend.url().toString(), storeFile,
                               whole ? QStringLiteral("whole") : QStringLiteral("partial")};
-        if (point == u"accepted")
-            arguments.append(QStringLiteral("accepted"));
+        if (point != u"committed")
+            arguments.append(point);
         child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD), arguments);
         QVERIFY(child.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(_closesReceived(), 1, 60000);
+        if (point == u"before") {
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("recorded"), 60000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(_closesReceived(), 1, 60000);
+        }
         if (point == u"accepted") {
             QByteArray said;
             QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains("accepted"), 60000);
         }
         child.kill();
         QVERIFY(child.waitForFinished());
+        QCOMPARE(_closesReceived(), point == u"before" ? 0 : 1);
 
         SecureStore::setInstance(std::make_shared<FileSecureStore>(storeFile));
         _hold = false;
-        _issue = true;
         _history = history;
         const GlobalData session = _session();
-        const auto closeAgain = [&] {
-            if (whole)
-                return run(_done(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
-                                                          CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
-                                                          QStringLiteral("0"), QString())));
-            return run(_done(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
-                                                        CloseFixtures::partialCloseValues(), QStringLiteral("77"))));
-        };
         const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
         const auto checked = run(PosPendingCloseReview::check(session, close));
         QVERIFY(checked.ok());
@@ -302,26 +326,118 @@ private Q_SLOTS:
         QCOMPARE(check.close.summary.whole, whole);
         QCOMPARE(check.close.summary.total, QStringLiteral("5,10"));
 
+        QString receiptTicket; // the ticket the receipt is read from
         if (finding == PosPendingCloseFinding::unknown || finding == PosPendingCloseFinding::unavailable) {
-            // Nothing decided: the entry stays, says so, and refuses a new close.
+            // Nothing decided from the history: the entry stays, says so, and
+            // refuses a new close.
             QVERIFY(!PosPendingCloseReview::canDiscard(check));
             QVERIFY(run(PosPendingCloseReview::discard(check)).errorAs<PosPendingCloseRefused>());
             QVERIFY(!PosPendingCloseReview::findingText(check).isEmpty());
-            QVERIFY(closeAgain().errorAs<ClassicCloseError>());
-            QCOMPARE(run(PosPendingCloseReview::pending(session)).value->size(), 1);
-            QCOMPARE(_closesReceived(), 1);
+            const auto closeAgain = whole
+                ? run(_done(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
+                                                     CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                     QStringLiteral("0"), QString())))
+                : run(_done(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
+                                                       CloseFixtures::partialCloseValues(), QStringLiteral("77"))));
+            QVERIFY(closeAgain.errorAs<ClassicCloseError>());
+            QCOMPARE(_closesReceived(), point == u"before" ? 0 : 1);
+
+            // The same request, under its first ComId, in the new session.
+            QVERIFY(PosPendingCloseReview::canRepeat(check));
+            const auto repeated = run(PosPendingCloseReview::repeat(session, check));
+            QVERIFY(repeated.ok());
+            QCOMPARE(repeated.value->finding, PosPendingCloseFinding::accepted);
+            const FakeBackend::Request again = _closeRequests().last();
+            QCOMPARE(again.comId, close.comId);
+            QCOMPARE(again.session, CloseFixtures::laterSession);
+            if (point == u"committed") {
+                const QByteArray first = _closeRequests().first().body;
+                QCOMPARE(again.body,
+                         QByteArray(first).replace(CloseFixtures::firstSession.toUtf8(),
+                                                   CloseFixtures::laterSession.toUtf8()));
+            }
+            receiptTicket = PosPendingCloseReview::documentTicket(*repeated.value);
+            QVERIFY(run(PosPendingCloseReview::confirm(*repeated.value)).ok());
         } else if (finding == PosPendingCloseFinding::notFound) {
+            QVERIFY(!PosPendingCloseReview::canRepeat(check));
             QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
-            QVERIFY(closeAgain().ok());
+            if (whole) {
+                QVERIFY(run(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
+                                                     CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                     QStringLiteral("0"), QString()))
+                            .ok());
+                receiptTicket = QStringLiteral("77");
+            } else {
+                const auto closed = run(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
+                                                                   CloseFixtures::partialCloseValues(),
+                                                                   QStringLiteral("77")));
+                QVERIFY(closed.ok());
+                receiptTicket = *closed.value;
+            }
             QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
         } else {
             QVERIFY(!PosPendingCloseReview::canDiscard(check));
-            QCOMPARE(PosPendingCloseReview::documentTicket(check),
-                     whole ? QStringLiteral("77") : QStringLiteral("501"));
+            QVERIFY(!PosPendingCloseReview::canRepeat(check));
+            receiptTicket = PosPendingCloseReview::documentTicket(check);
             QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
-            QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
         }
-        QCOMPARE(_documents.size(), documents);
+        QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
+
+        // Exactly one document, and its receipt from the server's data.
+        QCOMPARE(_documents.size(), 1);
+        QCOMPARE(receiptTicket, _documents.first().value(QStringLiteral("Talao")));
+        QCOMPARE(receiptTicket, whole ? QStringLiteral("77") : QStringLiteral("501"));
+        const auto receipt = run(PosCloseFlow::issuedReceipt(session, receiptTicket, QStringLiteral("12")), 30000);
+        QVERIFY(receipt.ok());
+        QVERIFY(receipt.value->has_value());
+        QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));
+    }
+
+    // A repeat that does not end in the server's acceptance leaves the close
+    // as it was, pending and repeatable, and says why.
+    void failedRepeatKeepsTheClosePending_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no reply") << "drop" << SharedFunctions::noReplyText(SharedFunctions::NoReply::connection);
+        QTest::newRow("refused by the server") << "refused"
+                                               << "POS.PartialClose retornou ERRO.";
+        QTest::newRow("the entry changed since the check: nothing sent") << "changed"
+                                                                         << "Este fecho mudou";
+    }
+
+    void failedRepeatKeepsTheClosePending()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, said);
+        auto store = std::make_shared<MemorySecureStore>();
+        SecureStore::setInstance(store);
+        _issue = false;
+        _partialReply = FakeBackend::drop();
+        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
+                    .errorAs<PosCloseUncertainException>());
+        const GlobalData session = _session();
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        const auto noHistory = [](GlobalData, QString) -> QCoro::Task<std::optional<QList<PosHistoryDocument>>> {
+            co_return std::nullopt;
+        };
+        const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close, noHistory)).value;
+        QVERIFY(PosPendingCloseReview::canRepeat(check));
+        if (failure == u"refused")
+            _partialReply = FakeBackend::ok(
+                FakeBackend::mobResult(CloseFixtures::ackXml(close.comId, QStringLiteral("ERRO"))));
+        if (failure == u"changed")
+            store->values.insert(close.key, close.entryText + QStringLiteral(" "));
+
+        const auto repeated = run(PosPendingCloseReview::repeat(session, check));
+        const std::optional<PosPendingCloseRefused> refused = repeated.errorAs<PosPendingCloseRefused>();
+        QVERIFY(refused);
+        QVERIFY2(refused->message().contains(said), qPrintable(refused->message()));
+        QCOMPARE(_closesReceived(), failure == u"changed" ? 1 : 2);
+        const QList<PosPendingCloseRecord> after = *run(PosPendingCloseReview::pending(session)).value;
+        QCOMPARE(after.size(), 1);
+        QVERIFY(!after.first().response);
+        QCOMPARE(after.first().comId, close.comId);
     }
 
     void coversClose_data()

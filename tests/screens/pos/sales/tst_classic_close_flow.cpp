@@ -393,6 +393,55 @@ private Q_SLOTS:
         QCOMPARE(again.linhas().size(), 2);
     }
 
+    // The same lost reply, and a history that cannot tell (the server
+    // answers it with a web page): the review offers the same request
+    // again, the server answers its ComId without a second document, and
+    // the receipt follows.
+    void pendingCloseTheHistoryCannotShowIsSentAgain()
+    {
+        DemoShop shop;
+        auto lose = std::make_shared<bool>(true);
+        shop.wrap(QStringLiteral("POS.PartialClose"), [lose](const auto &request, const auto &demo) {
+            FakeBackend::Reply reply = demo(request);
+            return std::exchange(*lose, false) ? FakeBackend::drop() : reply;
+        });
+        shop.wrap(QStringLiteral("POS.Get"), [](const auto &request, const auto &demo) {
+            if (request.elementText(QStringLiteral("Version")) == u"0.2")
+                return FakeBackend::ok("<html><body>Em manutencao</body></html>");
+            return demo(request);
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<ClosePages>();
+        pages->answer = [](const ClassicPaymentInput &input) {
+            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
+            ClassicPaymentRequest request = _request(input);
+            request.partialLines = {line};
+            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
+            return request;
+        };
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QVERIFY(_sell(workspace));
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(pages->asked.size(), 1);
+        QVERIFY(pages->asked.front().contains(QStringLiteral("Repetir o pedido")));
+
+        ClassicWorkspace again(shop.session(), PosTerminal::restaurante);
+        auto later = std::make_shared<ClosePages>();
+        later->agree = true;
+        again.setPages(later);
+        QVERIFY(TestSupport::run(again.start()).ok());
+        QCOMPARE(later->asked.size(), 1); // one word: send it again
+        const QList<FakeBackend::Request> sent = shop.backend.mobRequests(QStringLiteral("POS.PartialClose"));
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.last().comId, sent.first().comId);
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QVERIFY(TestSupport::run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+        QCOMPARE(later->receipts.size(), 1);
+        QCOMPARE(later->receipts.front().items.size(), 1);
+    }
+
     // The server closes the ticket but the reply is lost: the ticket has
     // left the table, so the close holds, the panel is cleared and the
     // receipt is made from the server's document.
