@@ -56,9 +56,10 @@ QCoro::Task<bool> _confirmWithReceipt(GlobalData session, PosPendingCloseAsks as
 
 // The history cannot tell: the same request goes again under its ComId on
 // the user's word. Once the server took it the close is done (the server
-// itself said so) and its receipt follows.
-QCoro::Task<bool> _repeatOne(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
-                             PosPendingCloseCheck check, QString said)
+// itself said so) and its receipt follows. None when the repeat failed and
+// the close may still be confirmed by hand.
+QCoro::Task<std::optional<bool>> _repeatOne(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
+                                            PosPendingCloseCheck check, QString said)
 {
     const QString title = PosPendingCloseReview::title();
     const bool again = co_await asks.confirm(title,
@@ -77,9 +78,12 @@ QCoro::Task<bool> _repeatOne(GlobalData session, PosPendingCloseAsks asks, QPoin
         co_return false;
     if (!repeated) {
         co_await asks.inform(title, FervText::tr(refusal), _tr("Fechar"));
-        co_return false;
+        if (!owner || !PosPendingCloseReview::canConfirm(check))
+            co_return false;
+        co_return std::nullopt;
     }
-    co_return co_await _confirmWithReceipt(session, asks, owner, *repeated);
+    const bool confirmed = co_await _confirmWithReceipt(session, asks, owner, *repeated);
+    co_return confirmed;
 }
 
 QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
@@ -102,8 +106,11 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
     }
     const PosPendingCloseCheck check = *checked;
     const QString said = described + QStringLiteral("\n\n") + PosPendingCloseReview::findingText(check);
-    if (PosPendingCloseReview::canRepeat(check))
-        co_return co_await _repeatOne(session, asks, owner, check, said);
+    if (PosPendingCloseReview::canRepeat(check)) {
+        const std::optional<bool> repeated = co_await _repeatOne(session, asks, owner, check, said);
+        if (repeated)
+            co_return *repeated;
+    }
 
     if (PosPendingCloseReview::canDiscard(check)) {
         const bool discard = co_await asks.confirm(title, said, _tr("Descartar"), _tr("Mais tarde"));
