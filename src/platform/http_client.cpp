@@ -2,6 +2,7 @@
 
 #include "platform/https_only.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 #include <algorithm>
@@ -121,9 +123,31 @@ QNetworkRequest _request(const QUrl &url, const QList<HttpClient::Header> &heade
     return request;
 }
 
+// The pool that shared clients use. It belongs to the GUI thread (a manager
+// serves only the thread it lives in) and is let go before the application
+// ends; clients still running keep it until they end.
+std::shared_ptr<QNetworkAccessManager> &_sharedPool()
+{
+    static std::shared_ptr<QNetworkAccessManager> pool;
+    return pool;
+}
+
+std::shared_ptr<QNetworkAccessManager> _pool(HttpClient::Pool pool)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (pool == HttpClient::Pool::own || !application || QThread::currentThread() != application->thread())
+        return std::make_shared<QNetworkAccessManager>();
+    std::shared_ptr<QNetworkAccessManager> &shared = _sharedPool();
+    if (!shared) {
+        shared = std::make_shared<QNetworkAccessManager>();
+        qAddPostRoutine([] { _sharedPool().reset(); });
+    }
+    return shared;
+}
+
 } // namespace
 
-HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>())
+HttpClient::HttpClient(Pool pool) : _manager(_pool(pool))
 { }
 
 HttpClient::~HttpClient()
@@ -215,6 +239,13 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received, tooLarge, cap] {
         if (*tooLarge)
             return;
+        if (received->isEmpty()) {
+            // Room for the whole announced body at once, so that it is never
+            // moved as it grows.
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > 0 && announced <= cap)
+                received->reserve(announced);
+        }
         const QByteArray piece = reply->read(_readable(reply, cap + 1 - received->size()));
         received->append(piece);
         if (received->size() > cap) {
