@@ -100,6 +100,19 @@ qint64 _readable(QNetworkReply *reply, qint64 allowed)
     return std::min(reply->bytesAvailable(), allowed);
 }
 
+// Reads what has arrived, up to `allowed`, straight onto the end of `into`:
+// no piece is copied twice.
+void _readInto(QNetworkReply *reply, QByteArray &into, qint64 allowed)
+{
+    const qint64 wanted = _readable(reply, allowed);
+    if (wanted <= 0)
+        return;
+    const qsizetype start = into.size();
+    into.resize(start + wanted);
+    const qint64 read = reply->read(into.data() + start, wanted);
+    into.resize(start + std::max<qint64>(read, 0));
+}
+
 bool _secure(const QUrl &url)
 {
     return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
@@ -246,8 +259,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
             if (announced > 0 && announced <= cap)
                 received->reserve(announced);
         }
-        const QByteArray piece = reply->read(_readable(reply, cap + 1 - received->size()));
-        received->append(piece);
+        _readInto(reply, *received, cap + 1 - received->size());
         if (received->size() > cap) {
             *tooLarge = true;
             received->clear();
@@ -294,7 +306,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
         response.status = status.toInt();
     } else {
         response.status = status.toInt();
-        received->append(reply->read(_readable(reply, cap + 1 - received->size())));
+        _readInto(reply, *received, cap + 1 - received->size());
         if (received->size() > cap) {
             reply->deleteLater();
             co_return Response{.failure = Response::Failure::TooLarge};
