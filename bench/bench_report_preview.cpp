@@ -1,9 +1,13 @@
 // A 40-page report of about 3 MB from the local report server, shown in the
 // preview until its first page is drawn, against a bare Qt PDF load and
 // first-page render of the same bytes already in memory. Goal: within 2x.
-// The two are run in pairs, one after the other, and the ratio of each pair
-// is kept, so that load on the machine touches both sides alike; min,
-// median and max of the ratios are printed.
+// The preview side counts the viewer's build and first show, the download
+// over HTTPS (on the connection an earlier print left open, as a second
+// print finds it), the load and the first page; the bare side only the load
+// and the first page. The two are run in pairs, one after the other, and
+// the ratio of each pair is kept, so that load on the machine touches both
+// sides alike; min, median and max of the ratios are printed.
+#include "paired.h"
 #include "server_thread.h"
 
 #include "services/print/document_print.h"
@@ -19,6 +23,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -29,16 +34,22 @@ namespace {
 constexpr int pages = 40;
 const QSize firstPageSize(794, 1123); // A4 at 96 dpi
 
-bool _waitFor(const std::function<bool()> &done, int limitMs)
+// Runs the event loop until `done` holds, checked after each `signal` of
+// `sender`. The loop sleeps between events, as the program's does: a
+// polling wait would take a core from the download's own threads.
+template<typename Sender, typename Signal>
+bool _waitFor(const Sender *sender, Signal signal, const std::function<bool()> &done, int limitMs = 60000)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    if (done())
+        return true;
+    QEventLoop loop;
+    QObject::connect(sender, signal, &loop, [&loop, &done] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
 }
 
 // Each page carries text and a noisy picture, which does not compress, so
@@ -88,9 +99,9 @@ double _preview(const QUrl &url)
     DocumentPdfView view(url);
     view.resize(900, 1000);
     view.show();
-    if (!_waitFor([&view] { return view.state() == DocumentPdfView::State::shown
-                                              || view.state() == DocumentPdfView::State::failed; },
-                         60000)
+    if (!_waitFor(&view, &DocumentPdfView::stateChanged,
+                  [&view] { return view.state() == DocumentPdfView::State::shown
+                                || view.state() == DocumentPdfView::State::failed; })
         || view.state() != DocumentPdfView::State::shown)
         qFatal("the report was not shown");
     const QImage first = view.document()->render(0, firstPageSize);
@@ -108,9 +119,9 @@ double _bare(const QByteArray &bytes)
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
-    if (!_waitFor([&document] { return document.status() == QPdfDocument::Status::Ready
-                                                  || document.status() == QPdfDocument::Status::Error; },
-                         60000)
+    if (!_waitFor(&document, &QPdfDocument::statusChanged,
+                  [&document] { return document.status() == QPdfDocument::Status::Ready
+                                    || document.status() == QPdfDocument::Status::Error; })
         || document.pageCount() != pages)
         qFatal("the report did not load");
     const QImage first = document.render(0, firstPageSize);
@@ -134,20 +145,19 @@ int main(int argc, char **argv)
     std::vector<double> ratios;
     std::vector<double> previews;
     std::vector<double> bares;
-    for (int pair = 0; pair < 15; ++pair) {
+    for (int pair = 0; pair < Paired::defaultPairs; ++pair) {
         const double preview = _preview(url);
         const double bare = _bare(bytes);
         previews.push_back(preview);
         bares.push_back(bare);
         ratios.push_back(preview / bare);
     }
-    std::sort(ratios.begin(), ratios.end());
-    std::sort(previews.begin(), previews.end());
-    std::sort(bares.begin(), bares.end());
-    std::printf("preview (download, load, first page): median %.1f ms\n", previews[previews.size() / 2]);
-    std::printf("bare Qt PDF load and first page:      median %.1f ms\n", bares[bares.size() / 2]);
-    const double median = ratios[ratios.size() / 2];
-    std::printf("paired ratio preview / bare: min %.2fx, median %.2fx, max %.2fx (target: within 2.0x) %s\n",
-                ratios.front(), median, ratios.back(), median <= 2.0 ? "ok" : "OVER");
+    std::printf("preview (download, load, first page): median %.1f ms\n", Paired::spread(previews).median);
+    std::printf("bare Qt PDF load and first page:      median %.1f ms\n", Paired::spread(bares).median);
+    const Paired::Spread spread = Paired::spread(ratios);
+    std::printf("paired ratio preview / bare over %d pairs: min %.2fx, median %.2fx, max %.2fx (target: within 2.0x) "
+                "%s  [load %s]\n",
+                Paired::defaultPairs, spread.min, spread.median, spread.max, spread.median <= 2.0 ? "ok" : "OVER",
+                qPrintable(Paired::load()));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/https_only.h"
 
+#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +11,7 @@
 #include <QMutex>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 #include <algorithm>
@@ -98,6 +100,19 @@ qint64 _readable(QNetworkReply *reply, qint64 allowed)
     return std::min(reply->bytesAvailable(), allowed);
 }
 
+// Reads what has arrived, up to `allowed`, straight onto the end of `into`:
+// no piece is copied twice.
+void _readInto(QNetworkReply *reply, QByteArray &into, qint64 allowed)
+{
+    const qint64 wanted = _readable(reply, allowed);
+    if (wanted <= 0)
+        return;
+    const qsizetype start = into.size();
+    into.resize(start + wanted);
+    const qint64 read = reply->read(into.data() + start, wanted);
+    into.resize(start + std::max<qint64>(read, 0));
+}
+
 bool _secure(const QUrl &url)
 {
     return url.scheme().compare(u"https", Qt::CaseInsensitive) == 0;
@@ -121,9 +136,31 @@ QNetworkRequest _request(const QUrl &url, const QList<HttpClient::Header> &heade
     return request;
 }
 
+// The pool that shared clients use. It belongs to the GUI thread (a manager
+// serves only the thread it lives in) and is let go before the application
+// ends; clients still running keep it until they end.
+std::shared_ptr<QNetworkAccessManager> &_sharedPool()
+{
+    static std::shared_ptr<QNetworkAccessManager> pool;
+    return pool;
+}
+
+std::shared_ptr<QNetworkAccessManager> _pool(HttpClient::Pool pool)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (pool == HttpClient::Pool::own || !application || QThread::currentThread() != application->thread())
+        return std::make_shared<QNetworkAccessManager>();
+    std::shared_ptr<QNetworkAccessManager> &shared = _sharedPool();
+    if (!shared) {
+        shared = std::make_shared<QNetworkAccessManager>();
+        qAddPostRoutine([] { _sharedPool().reset(); });
+    }
+    return shared;
+}
+
 } // namespace
 
-HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>())
+HttpClient::HttpClient(Pool pool) : _manager(_pool(pool))
 { }
 
 HttpClient::~HttpClient()
@@ -215,8 +252,14 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received, tooLarge, cap] {
         if (*tooLarge)
             return;
-        const QByteArray piece = reply->read(_readable(reply, cap + 1 - received->size()));
-        received->append(piece);
+        if (received->isEmpty()) {
+            // Room for the whole announced body at once, so that it is never
+            // moved as it grows.
+            const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+            if (announced > 0 && announced <= cap)
+                received->reserve(announced);
+        }
+        _readInto(reply, *received, cap + 1 - received->size());
         if (received->size() > cap) {
             *tooLarge = true;
             received->clear();
@@ -263,7 +306,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
         response.status = status.toInt();
     } else {
         response.status = status.toInt();
-        received->append(reply->read(_readable(reply, cap + 1 - received->size())));
+        _readInto(reply, *received, cap + 1 - received->size());
         if (received->size() > cap) {
             reply->deleteLater();
             co_return Response{.failure = Response::Failure::TooLarge};

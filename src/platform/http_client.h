@@ -22,6 +22,13 @@ class HttpClient {
 public:
     using Header = std::pair<QByteArray, QByteArray>;
 
+    // Own: connections of the client's own, gone with it. Shared: the
+    // process's pool, kept between clients made on the GUI thread, so that
+    // the next client to the same server finds the connection open (no new
+    // network thread, connection or TLS handshake). A shared client still
+    // has its own limits, and closing it ends only its own exchanges.
+    enum class Pool { own, shared };
+
     struct Response {
         // TooLarge: the body grew past the size allowed; it was cut off.
         enum class Failure { None, Timeout, Connection, UntrustedCertificate, TooLarge };
@@ -33,7 +40,7 @@ public:
         QByteArray contentType; // the answer's Content-Type header, as sent
     };
 
-    HttpClient();
+    explicit HttpClient(Pool pool = Pool::own);
     ~HttpClient();
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
@@ -62,7 +69,7 @@ private:
     bool _canSend(const QUrl &url) const;
     QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes);
 
-    std::unique_ptr<QNetworkAccessManager> _manager;
+    std::shared_ptr<QNetworkAccessManager> _manager;
     QList<QPointer<QNetworkReply>> _inFlight;
     bool _closed = false;
     qint64 _replyLimit = defaultReplyLimit;

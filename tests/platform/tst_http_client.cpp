@@ -1,6 +1,6 @@
 // The shared HTTP client: its time limit, a cancel, posts that are never
-// sent twice, https only, the size cap on a reply that never ends, and TLS
-// sessions resumed across clients.
+// sent twice, https only, the size cap on a reply that never ends, TLS
+// sessions resumed across clients and connections kept in the shared pool.
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -84,6 +84,32 @@ private Q_SLOTS:
         const HttpClient::Response response = _post(second);
         QCOMPARE(response.failure, Failure::None);
         QCOMPARE(_backend->requests().size(), 2);
+    }
+
+    // Downloads on the shared pool find the first one's connection open;
+    // closing one shared client ends its own exchange and no other.
+    void sharedClientsKeepOneConnectionAndCloseOnlyTheirOwn()
+    {
+        const QUrl slow = _backend->url().resolved(QUrl(QStringLiteral("/slow")));
+        const QUrl quick = _backend->url().resolved(QUrl(QStringLiteral("/quick")));
+        FakeBackend::Reply late = FakeBackend::ok("late");
+        late.delayMs = 300;
+        _backend->setGetReply(QStringLiteral("/slow"), late);
+        _backend->setGetReply(QStringLiteral("/quick"), FakeBackend::ok("quick"));
+        for (int i = 0; i < 2; ++i) {
+            HttpClient client(HttpClient::Pool::shared);
+            QCOMPARE(run(client.get(quick, {}, 5s)).value->body, QByteArray("quick"));
+        }
+        QCOMPARE(_backend->connectionCount(), 1);
+
+        HttpClient closed(HttpClient::Pool::shared);
+        HttpClient kept(HttpClient::Pool::shared);
+        auto closedGet = closed.get(slow, {}, 5s);
+        QTimer::singleShot(100, [&closed] { closed.close(); });
+        const auto keptOutcome = run(kept.get(slow, {}, 5s));
+        QCOMPARE(run(std::move(closedGet)).value->failure, Failure::Connection);
+        QCOMPARE(keptOutcome.value->failure, Failure::None);
+        QCOMPARE(keptOutcome.value->body, QByteArray("late"));
     }
 
     // A download stops as soon as the body passes its allowance, whether

@@ -264,6 +264,7 @@ void FakeBackend::_onConnection()
 {
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
+        ++_connectionCount;
         // Trickled pieces go out as written, not held back to be merged.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onReadable(socket); });
@@ -381,6 +382,20 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     _write(socket, reply);
 }
 
+namespace {
+
+// Bodies larger than this are streamed, with no more than this queued.
+constexpr qint64 streamed = 256 * 1024;
+
+// What the socket has yet to send; over TLS, what waits is the encrypted copy.
+qint64 _waiting(QTcpSocket *socket)
+{
+    auto *secure = qobject_cast<QSslSocket *>(socket);
+    return socket->bytesToWrite() + (secure ? secure->encryptedBytesToWrite() : 0);
+}
+
+} // namespace
+
 void FakeBackend::_flood(QTcpSocket *socket, const Reply &reply)
 {
     socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + reply.contentType + "\r\nTransfer-Encoding: chunked\r\n\r\n");
@@ -390,11 +405,9 @@ void FakeBackend::_flood(QTcpSocket *socket, const Reply &reply)
     constexpr qint64 queued = 256 * 1024;
     const QByteArray chunk = QByteArray::number(piece, 16) + "\r\n" + QByteArray(piece, 'x') + "\r\n";
     auto left = std::make_shared<qint64>(reply.floodBytes);
-    // Over TLS, what waits is the encrypted copy.
     auto *secure = qobject_cast<QSslSocket *>(socket);
-    auto waiting = [socket, secure] { return socket->bytesToWrite() + (secure ? secure->encryptedBytesToWrite() : 0); };
-    auto pump = [this, socket, chunk, left, waiting] {
-        while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && waiting() < queued) {
+    auto pump = [this, socket, chunk, left] {
+        while (*left > 0 && socket->state() == QAbstractSocket::ConnectedState && _waiting(socket) < queued) {
             socket->write(chunk);
             *left -= piece;
             _floodSent += piece;
@@ -436,6 +449,34 @@ void FakeBackend::_sendChunks(QTcpSocket *socket, const Reply &reply, qsizetype 
     });
 }
 
+// A large body goes out piece by piece as the socket drains, as a real
+// server streams it: the client reads the first pieces while the last are
+// still being encrypted, and the whole body is never queued twice.
+void FakeBackend::_stream(QTcpSocket *socket, const QByteArray &body)
+{
+    static constexpr qint64 piece = 64 * 1024;
+    auto sent = std::make_shared<qint64>(0);
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    auto pump = [socket, body, sent, connections] {
+        while (*sent < body.size() && socket->state() == QAbstractSocket::ConnectedState
+               && _waiting(socket) < streamed) {
+            const qint64 size = std::min<qint64>(piece, body.size() - *sent);
+            socket->write(body.constData() + *sent, size);
+            *sent += size;
+        }
+        if (*sent >= body.size() || socket->state() != QAbstractSocket::ConnectedState) {
+            // The socket may carry the next request: this reply lets go of it.
+            for (const QMetaObject::Connection &connection : std::as_const(*connections))
+                QObject::disconnect(connection);
+            connections->clear();
+        }
+    };
+    connections->append(connect(socket, &QTcpSocket::bytesWritten, socket, pump));
+    if (auto *secure = qobject_cast<QSslSocket *>(socket))
+        connections->append(connect(secure, &QSslSocket::encryptedBytesWritten, socket, pump));
+    pump();
+}
+
 void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + _reason(reply.status) + "\r\n";
@@ -452,6 +493,11 @@ void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
     if (reply.trickleBytes > 0 && !reply.body.isEmpty()) {
         socket->write(out);
         _trickle(socket, reply);
+        return;
+    }
+    if (reply.lengthHeader && reply.cutAfter < 0 && reply.body.size() > streamed) {
+        socket->write(out);
+        _stream(socket, reply.body);
         return;
     }
     out += reply.cutAfter < 0 ? reply.body : reply.body.left(reply.cutAfter);

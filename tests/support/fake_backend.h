@@ -201,6 +201,8 @@ public:
     static Reply flood(qint64 bytes) { return Reply{.floodBytes = bytes}; }
     // Body bytes of every flood reply handed to the network so far.
     qint64 floodSent() const { return _floodSent; }
+    // Connections clients have opened so far.
+    int connectionCount() const { return _connectionCount; }
 
     // Point-of-sale reply bodies: a MobResponse whose MobResult holds the
     // given XML text escaped, as the server sends its data sets.
@@ -238,6 +240,7 @@ private:
     void _answer(QTcpSocket *socket, Request request);
     static void _write(QTcpSocket *socket, const Reply &reply);
     static void _trickle(QTcpSocket *socket, const Reply &reply);
+    static void _stream(QTcpSocket *socket, const QByteArray &body);
     static void _sendChunks(QTcpSocket *socket, const Reply &reply, qsizetype next);
     void _flood(QTcpSocket *socket, const Reply &reply);
 
@@ -250,4 +253,5 @@ private:
     QList<Request> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;
     qint64 _floodSent = 0;
+    int _connectionCount = 0;
 };

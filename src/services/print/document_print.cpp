@@ -149,7 +149,9 @@ QCoro::Task<QByteArray> loadDocumentPdf(QUrl url, std::chrono::milliseconds limi
     // The builders only give https; a caller's own address is held to it too.
     if (url.scheme() != u"https" || url.host().isEmpty() || !url.userInfo().isEmpty())
         throw BrevantException(notPdf, BrevantException::serviceError);
-    HttpClient client;
+    // A client of its own, on the shared pool: a second print from the same
+    // report server reuses the open connection instead of a new handshake.
+    HttpClient client(HttpClient::Pool::shared);
     HttpClient::Response response = co_await client.get(url, {}, limit, DocumentPrint::pdfByteLimit);
     client.close();
     using Failure = HttpClient::Response::Failure;

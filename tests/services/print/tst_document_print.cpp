@@ -184,6 +184,20 @@ private Q_SLOTS:
         QVERIFY(sent.first().path.contains("s=S-77&e=1&t=FT&d=42"));
     }
 
+    // Each print has a client of its own, but the second print from the same
+    // report server finds the first one's connection open.
+    void aSecondPrintReusesTheConnection()
+    {
+        const QByteArray pdf = TestSupport::sampleReportPdf({QStringLiteral("Fatura FT A/42")});
+        _backend->setGetReply(QStringLiteral("/rel/doc.aspx"), FakeBackend::Reply{.body = pdf, .contentType = "application/pdf"});
+        QVERIFY(run(loadDocumentPdf(_reportUrl())).ok());
+        const auto second = run(loadDocumentPdf(_reportUrl()));
+        QVERIFY(second.ok());
+        QCOMPARE(*second.value, pdf);
+        QCOMPARE(_backend->getRequests(QStringLiteral("/rel/doc.aspx")).size(), 2);
+        QCOMPARE(_backend->connectionCount(), 1);
+    }
+
     void aReplyThatIsNoPdfFails_data()
     {
         QTest::addColumn<FakeBackend::Reply>("reply");
