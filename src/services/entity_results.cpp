@@ -265,7 +265,9 @@ struct EntityResultIndex::Keys {
         const auto count = std::size_t(rows.size());
         // The keys are kept only while ordering.
         KeyTexts keys;
-        keys.text.reserve(count * 24);
+        // Room no key set outgrows in practice: pages never written are never
+        // touched, while growing would copy every key written so far.
+        keys.text.reserve(count * 64);
         keys.starts.reserve(count + 1);
         std::vector<Ordered> sorted;
         sorted.reserve(count);
