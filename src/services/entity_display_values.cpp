@@ -98,17 +98,57 @@ std::optional<EntityColor> color(const Row &row)
     return EntityColors::fromCode(value(row, {u"Cor"}));
 }
 
+namespace {
+
+// Writes the parts that are not empty onto the end of a text, the
+// separator between them.
+class Joined {
+public:
+    Joined(QString &out, QStringView separator) : _out(out), _start(out.size()), _separator(separator) { }
+    void add(const QString &part)
+    {
+        if (part.isEmpty())
+            return;
+        if (_out.size() > _start)
+            _out += _separator;
+        _out += part;
+    }
+
+private:
+    QString &_out;
+    qsizetype _start;
+    QStringView _separator;
+};
+
+} // namespace
+
+void appendAddressLine(const Row &row, QString &out)
+{
+    Joined joined(out, u", ");
+    joined.add(value(row, {u"Morada1", u"Morada", u"Endereco"}));
+    joined.add(value(row, {u"Numero"}));
+    joined.add(value(row, {u"Morada2"}));
+}
+
+void appendLocality(const Row &row, QString &out)
+{
+    Joined joined(out, u" ");
+    joined.add(value(row, {u"Codigo_Postal"}));
+    joined.add(value(row, {u"Localidade", u"Descricao_Postal", u"Municipio_Descricao"}));
+}
+
 QString addressLine(const Row &row)
 {
-    return joinNonEmpty(
-        {value(row, {u"Morada1", u"Morada", u"Endereco"}), value(row, {u"Numero"}), value(row, {u"Morada2"})}, u", ");
+    QString out;
+    appendAddressLine(row, out);
+    return out;
 }
 
 QString locality(const Row &row)
 {
-    return joinNonEmpty(
-        {value(row, {u"Codigo_Postal"}), value(row, {u"Localidade", u"Descricao_Postal", u"Municipio_Descricao"})},
-        u" ");
+    QString out;
+    appendLocality(row, out);
+    return out;
 }
 
 QString countryCode(const Row &row)

@@ -26,6 +26,10 @@ QString addressLine(const Row &row);
 // "Codigo_Postal" and "Localidade"/"Descricao_Postal"/"Municipio_Descricao",
 // joined by a space.
 QString locality(const Row &row);
+// The same two written onto the end of `out`, for lists that put a text
+// together for each of many rows without the joined texts between.
+void appendAddressLine(const Row &row, QString &out);
+void appendLocality(const Row &row, QString &out);
 QString countryCode(const Row &row); // "Pais", upper case
 QString countryName(const Row &row); // "Pais_Descricao", "Pais"
 QString taxNumber(const Row &row); // "Contribuinte"

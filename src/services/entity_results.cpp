@@ -138,18 +138,61 @@ void _foldInto(QStringView text, FoldBuffer &out)
     out.resize(size);
 }
 
-// The first sixteen code units of a key as numbers whose order is the
-// keys' order, so most comparisons read no string.
-struct KeyPrefix {
-    std::array<quint64, 4> words{};
+// Every key of a column, encoded, one after the other.
+struct KeyTexts {
+    std::vector<char16_t> text;
+    std::vector<std::size_t> starts{0}; // row n's key is [starts[n], starts[n + 1])
 
-    explicit KeyPrefix(QStringView key)
+    std::u16string_view key(quint32 row) const { return {text.data() + starts[row], starts[row + 1] - starts[row]}; }
+    // Four code units of a row's key from `depth`, as a number in their
+    // order; past the end they read 0.
+    quint64 head(quint32 row, std::size_t depth) const
     {
-        const qsizetype count = std::min<qsizetype>(key.size(), 16);
-        for (qsizetype i = 0; i < count; ++i)
-            words[i / 4] |= quint64(key[i].unicode()) << (16 * (3 - i % 4));
+        const std::u16string_view k = key(row);
+        quint64 head = 0;
+        for (std::size_t i = depth; i < depth + 4; ++i)
+            head = (head << 16) | (i < k.size() ? k[i] : 0);
+        return head;
     }
 };
+
+// One row in the ordering: its key's code units at the depth being sorted.
+struct Ordered {
+    quint64 head;
+    quint32 row;
+    quint32 length; // only a hint: whole keys decide at the end
+};
+
+// Orders rows whose keys agree before `depth` by the code units from
+// there, four at a time: each group of equal units goes one level deeper,
+// so a key is read once per level rather than once per comparison. Where
+// every key of a group ends within the units read, whole keys and then row
+// numbers decide.
+void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts &keys)
+{
+    std::sort(first, last, [](const Ordered &a, const Ordered &b) { return a.head < b.head; });
+    for (Ordered *group = first; group != last;) {
+        Ordered *end = group + 1;
+        std::size_t longest = group->length;
+        while (end != last && end->head == group->head) {
+            longest = std::max<std::size_t>(longest, end->length);
+            ++end;
+        }
+        if (end - group > 1) {
+            if (longest <= depth + 4) {
+                std::sort(group, end, [&keys](const Ordered &a, const Ordered &b) {
+                    const int order = keys.key(a.row).compare(keys.key(b.row));
+                    return order != 0 ? order < 0 : a.row < b.row;
+                });
+            } else {
+                for (Ordered *o = group; o != end; ++o)
+                    o->head = keys.head(o->row, depth + 4);
+                _orderFrom(group, end, depth + 4, keys);
+            }
+        }
+        group = end;
+    }
+}
 
 } // namespace
 
@@ -207,126 +250,136 @@ RowList filterEntitySearchResults(const RowList &rows, EntityResultFilter filter
     return kept;
 }
 
-// The encoded keys of one column for every row of a set, in one buffer.
+// One column's keys for every row of a set, put in order once: either
+// direction, under any chip, then walks that order.
 struct EntityResultIndex::Keys {
-    struct Keyed {
-        KeyPrefix prefix;
-        qsizetype offset;
-        qsizetype length;
-        qsizetype index;
-    };
-    std::vector<Keyed> keyed; // by row number
-    std::vector<char16_t> text;
+    // Row numbers in ascending order of their keys, ties by row number,
+    // then the rows whose keys are empty, by row number.
+    std::vector<quint32> order;
+    // Where each run of equal keys starts in `order`, then where the empty
+    // keys start.
+    std::vector<quint32> runs;
 
-    Keys(const RowList &rows, const EntitySortKey &key)
+    Keys(const RowList &rows, const EntitySortText &write)
     {
-        keyed.reserve(std::size_t(rows.size()));
-        text.reserve(std::size_t(rows.size()) * 32); // grows, copying, only for long keys
+        const auto count = std::size_t(rows.size());
+        // The keys are kept only while ordering.
+        KeyTexts keys;
+        // Room no key set outgrows in practice: pages never written are never
+        // touched, while growing would copy every key written so far.
+        keys.text.reserve(count * 64);
+        keys.starts.reserve(count + 1);
+        std::vector<Ordered> sorted;
+        sorted.reserve(count);
+        std::vector<quint32> empty;
+        QString written;
         FoldBuffer folded;
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            _foldInto(key(rows[i]), folded);
-            const qsizetype offset = qsizetype(text.size());
-            _appendNaturalKey(QStringView(folded.constData(), folded.size()), text);
-            const qsizetype length = qsizetype(text.size()) - offset;
-            keyed.push_back({KeyPrefix(QStringView(text.data() + offset, length)), offset, length, i});
+        for (std::size_t i = 0; i < count; ++i) {
+            written.truncate(0); // keeps its room
+            write(rows.at(qsizetype(i)), written);
+            _foldInto(written, folded);
+            const std::size_t start = keys.text.size();
+            _appendNaturalKey(QStringView(folded.constData(), folded.size()), keys.text);
+            keys.starts.push_back(keys.text.size());
+            const std::size_t length = keys.text.size() - start;
+            if (length == 0)
+                empty.push_back(quint32(i));
+            else
+                sorted.push_back(
+                    {keys.head(quint32(i), 0), quint32(i), quint32(std::min<std::size_t>(length, 0xFFFFFFFF))});
         }
+        _orderFrom(sorted.data(), sorted.data() + sorted.size(), 0, keys);
+        order.reserve(count);
+        for (std::size_t i = 0; i < sorted.size(); ++i) {
+            if (i == 0 || keys.key(sorted[i - 1].row) != keys.key(sorted[i].row))
+                runs.push_back(quint32(i));
+            order.push_back(sorted[i].row);
+        }
+        runs.push_back(quint32(order.size()));
+        order.insert(order.end(), empty.begin(), empty.end());
     }
 
-    // `numbers` in natural order of their keys; empty keys last in both
-    // directions, ties by row number, so any sort gives one result.
-    void sort(std::vector<qsizetype> &numbers, bool ascending) const
+    // Each row number in display order: descending takes the runs of equal
+    // keys from the last, each in row order; empty keys stay last.
+    template<typename Visit> void walk(bool ascending, const Visit &visit) const
     {
-        // The keys of the rows shown, side by side, so the sort reads no
-        // row and jumps nowhere.
-        std::vector<Keyed> shown;
-        shown.reserve(numbers.size());
-        for (const qsizetype number : numbers)
-            shown.push_back(keyed[std::size_t(number)]);
-        const char16_t *all = text.data();
-        const auto natural = [all](const Keyed &a, const Keyed &b) {
-            for (std::size_t w = 0; w < a.prefix.words.size(); ++w) {
-                if (a.prefix.words[w] != b.prefix.words[w])
-                    return a.prefix.words[w] < b.prefix.words[w] ? -1 : 1;
-            }
-            // Equal first sixteen code units: the rest decides.
-            const qsizetype skip = std::min<qsizetype>({a.length, b.length, 16});
-            const std::u16string_view restA(all + a.offset + skip, std::size_t(a.length - skip));
-            const std::u16string_view restB(all + b.offset + skip, std::size_t(b.length - skip));
-            const int order = restA.compare(restB);
-            return order < 0 ? -1 : order > 0 ? 1 : 0;
-        };
-        std::sort(shown.begin(), shown.end(), [ascending, &natural](const Keyed &a, const Keyed &b) {
-            const bool aEmpty = a.length == 0;
-            const bool bEmpty = b.length == 0;
-            if (aEmpty != bEmpty)
-                return bEmpty;
-            int order = natural(a, b);
-            if (!ascending)
-                order = -order;
-            if (order != 0)
-                return order < 0;
-            return a.index < b.index;
-        });
-        for (std::size_t i = 0; i < shown.size(); ++i)
-            numbers[i] = shown[i].index;
+        if (ascending) {
+            for (const quint32 row : order)
+                visit(row);
+            return;
+        }
+        for (std::size_t run = runs.size() - 1; run-- > 0;) {
+            for (std::size_t i = runs[run]; i < runs[run + 1]; ++i)
+                visit(order[i]);
+        }
+        for (std::size_t i = runs.back(); i < order.size(); ++i)
+            visit(order[i]);
     }
 };
 
 EntityResultIndex::EntityResultIndex() = default;
-EntityResultIndex::EntityResultIndex(RowList rows) : _rows(std::move(rows)) { }
+EntityResultIndex::EntityResultIndex(RowList rows) : _rows(std::move(rows))
+{ }
 EntityResultIndex::~EntityResultIndex() = default;
 EntityResultIndex::EntityResultIndex(EntityResultIndex &&) noexcept = default;
 EntityResultIndex &EntityResultIndex::operator=(EntityResultIndex &&) noexcept = default;
 
-std::vector<qsizetype> EntityResultIndex::_kept(EntityResultFilter filter)
+quint8 EntityResultIndex::_bit(EntityResultFilter filter)
 {
-    std::vector<qsizetype> numbers;
-    numbers.reserve(std::size_t(_rows.size()));
-    if (filter == EntityResultFilter::all) {
-        for (qsizetype i = 0; i < _rows.size(); ++i)
-            numbers.push_back(i);
-        return numbers;
-    }
+    if (filter == EntityResultFilter::all)
+        return 0;
     const auto bit = quint8(1u << int(filter));
     if (!(_marked & bit)) {
-        _marks.resize(std::size_t(_rows.size()));
+        const RowList &rows = _rows; // read only: never detached
+        _marks.resize(std::size_t(rows.size()));
         const QString column = EntityResultFilters::column(filter);
-        for (qsizetype i = 0; i < _rows.size(); ++i) {
-            if (_rows[i].value(column).trimmed() == u"1")
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).value(column).trimmed() == u"1") {
                 _marks[std::size_t(i)] |= bit;
+                ++_keptCounts[std::size_t(filter)];
+            }
         }
         _marked |= bit;
     }
-    for (qsizetype i = 0; i < _rows.size(); ++i) {
-        if (_marks[std::size_t(i)] & bit)
-            numbers.push_back(i);
-    }
-    return numbers;
+    return bit;
 }
 
-const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const EntitySortKey &key)
+const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const EntitySortText &write)
 {
     for (const auto &[name, keys] : _columns) {
         if (name == column)
             return *keys;
     }
-    _columns.emplace_back(column, std::make_unique<Keys>(_rows, key));
+    _columns.emplace_back(column, std::make_unique<Keys>(_rows, write));
     return *_columns.back().second;
+}
+
+RowList EntityResultIndex::displayWith(EntityResultFilter filter, const QString &column, bool ascending,
+                                       const EntitySortText &write)
+{
+    if (column.isEmpty() && filter == EntityResultFilter::all)
+        return _rows;
+    const quint8 bit = _bit(filter);
+    const RowList &rows = _rows;
+    RowList shown;
+    shown.reserve(bit ? _keptCounts[std::size_t(filter)] : rows.size());
+    const auto show = [&](quint32 row) {
+        if (!bit || (_marks[row] & bit))
+            shown.append(rows.at(qsizetype(row)));
+    };
+    if (column.isEmpty()) {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            show(quint32(i));
+    } else {
+        _keys(column, write).walk(ascending, show);
+    }
+    return shown;
 }
 
 RowList EntityResultIndex::display(EntityResultFilter filter, const QString &column, bool ascending,
                                    const EntitySortKey &key)
 {
-    if (column.isEmpty() && filter == EntityResultFilter::all)
-        return _rows;
-    std::vector<qsizetype> numbers = _kept(filter);
-    if (!column.isEmpty())
-        _keys(column, key).sort(numbers, ascending);
-    RowList shown;
-    shown.reserve(qsizetype(numbers.size()));
-    for (const qsizetype number : numbers)
-        shown.append(_rows[number]);
-    return shown;
+    return displayWith(filter, column, ascending, [&key](const Row &row, QString &text) { text += key(row); });
 }
 
 RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortKey &key)

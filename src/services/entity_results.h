@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -31,6 +32,10 @@ RowList filterEntitySearchResults(const RowList &rows, EntityResultFilter filter
 // The text a row is sorted by.
 using EntitySortKey = std::function<QString(const Row &)>;
 
+// Writes the text a row is sorted by onto the end of `text`: a key put
+// together from several fields, without a text made for each row.
+using EntitySortText = std::function<void(const Row &, QString &text)>;
+
 // A new list of the rows in natural, case- and accent-insensitive order of
 // their keys ("Item 1" < "item 2" < "Item 10"). Empty keys go last in both
 // directions; equal keys keep their input order in both directions.
@@ -40,8 +45,9 @@ RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortK
 // once for the set and kept: the rows' filter marks (per filter, on first
 // use) and each sort column's encoded keys (per column, on first use).
 // Filtering and sorting then move row numbers only; the rows are copied out
-// once, in display order. Same order as filterEntitySearchResults and
-// sortEntityResults.
+// once, in display order. Each column's keys are put in order once, so a
+// chip or the other direction walks that order. Same order as
+// filterEntitySearchResults and sortEntityResults.
 class EntityResultIndex {
 public:
     EntityResultIndex();
@@ -56,16 +62,19 @@ public:
     // keys `key` gives) when one is named. Without a column and with `all`,
     // the set itself (shared, not copied).
     RowList display(EntityResultFilter filter, const QString &column, bool ascending, const EntitySortKey &key);
+    // The same, the keys' texts written by `write`.
+    RowList displayWith(EntityResultFilter filter, const QString &column, bool ascending, const EntitySortText &write);
 
 private:
     struct Keys;
-    std::vector<qsizetype> _kept(EntityResultFilter filter);
-    const Keys &_keys(const QString &column, const EntitySortKey &key);
+    quint8 _bit(EntityResultFilter filter);
+    const Keys &_keys(const QString &column, const EntitySortText &write);
 
     RowList _rows;
     // One bit per filter in each row's mark, and which filters are known.
     std::vector<quint8> _marks;
     quint8 _marked = 0;
+    std::array<qsizetype, 4> _keptCounts{};
     std::vector<std::pair<QString, std::unique_ptr<Keys>>> _columns;
 };
 

@@ -141,6 +141,12 @@ private Q_SLOTS:
                                                << QStringList{"0", "2", "3", "4", "1"};
         QTest::newRow("ties keep input order descending") << QStringList{"a7", "B", "a007", "ana  maria", "Ana Maria"}
                                                           << false << QStringList{"1", "3", "4", "0", "2"};
+        // Past the first sixteen letters, and letters beyond Latin-1.
+        QTest::newRow("long keys differ late")
+            << QStringList{"Restaurante Central Lisboa 10", "Restaurante Central Lisboa 9", "Restaurante Central"}
+            << true << QStringList{"2", "1", "0"};
+        QTest::newRow("other scripts after Latin")
+            << QStringList{"ζeta", "Ωmega", "zeta", "Αlfa", "ζ"} << true << QStringList{"2", "3", "4", "0", "1"};
         QTest::newRow("empty keys last") << QStringList{"", "b", "  ", "a"} << true << QStringList{"3", "1", "0", "2"};
         QTest::newRow("empty keys last descending")
             << QStringList{"", "b", "  ", "a"} << false << QStringList{"1", "3", "0", "2"};

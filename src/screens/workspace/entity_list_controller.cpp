@@ -70,24 +70,41 @@ const QStringList &EntityListController::sortKeys()
 
 QString EntityListController::sortValue(const Row &row, const QString &key)
 {
+    QString text;
+    sortText(key)(row, text);
+    return text;
+}
+
+EntitySortText EntityListController::sortText(const QString &key)
+{
     using namespace EntityDisplayValues;
     if (key == u"code")
-        return code(row);
+        return [](const Row &row, QString &text) { text += code(row); };
     if (key == u"name")
-        return name(row);
+        return [](const Row &row, QString &text) { text += name(row); };
     if (key == u"tax")
-        return taxNumber(row);
-    if (key == u"address")
-        return joinNonEmpty({addressLine(row), locality(row)}, u" ");
-    return {};
+        return [](const Row &row, QString &text) { text += taxNumber(row); };
+    if (key == u"address") {
+        return [](const Row &row, QString &text) {
+            // The address line and the locality, a space between them.
+            const qsizetype start = text.size();
+            appendAddressLine(row, text);
+            const qsizetype line = text.size();
+            if (line > start)
+                text += u' ';
+            appendLocality(row, text);
+            if (line > start && text.size() == line + 1)
+                text.chop(1);
+        };
+    }
+    return [](const Row &, QString &) {}; // an unknown column keeps the search order
 }
 
 const RowList &EntityListController::displayRows() const
 {
     if (!_display) {
         const QString column = _sortKey.value_or(QString());
-        _display = _index.display(_filter, column, _sortAscending,
-                                  [&column](const Row &row) { return sortValue(row, column); });
+        _display = _index.displayWith(_filter, column, _sortAscending, sortText(column));
     }
     return *_display;
 }

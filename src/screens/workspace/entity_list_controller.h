@@ -65,6 +65,8 @@ public:
     static const QStringList &sortKeys();
     // The text a row sorts by for a column; empty for an unknown one.
     static QString sortValue(const Row &row, const QString &key);
+    // The same, written onto the end of a text; nothing for an unknown one.
+    static EntitySortText sortText(const QString &key);
 
     // Filtered, then sorted when a column is chosen.
     const RowList &displayRows() const;

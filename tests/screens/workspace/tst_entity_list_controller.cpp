@@ -110,6 +110,10 @@ private Q_SLOTS:
         QCOMPARE(EntityListController::sortValue(row, "name"), QStringLiteral("Loja"));
         QCOMPARE(EntityListController::sortValue(row, "address"), QStringLiteral("Rua A, 3 1000 Lisboa"));
         QCOMPARE(EntityListController::sortValue(Row{}, "address"), QString());
+        // One half missing: no separator left hanging on either side.
+        QCOMPARE(EntityListController::sortValue(Row{{"Localidade", " Porto "}}, "address"), QStringLiteral("Porto"));
+        QCOMPARE(EntityListController::sortValue(Row{{"Morada", "Rua B"}, {"Morada2", "2 Esq"}}, "address"),
+                 QStringLiteral("Rua B, 2 Esq"));
     }
 
     void chipsFilterLocally()
