@@ -38,6 +38,20 @@ inline QStringList sent(const FakeBackend::Request &request)
     return sent;
 }
 
+// The bodies of the roads: data rows, a SOAP fault and a row error.
+struct RoadBodies {
+    QByteArray rows;
+    QByteArray fault;
+    QByteArray rowError;
+};
+
+inline RoadBodies roadBodies()
+{
+    return {FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}}),
+            FakeBackend::fault(QStringLiteral("Erro interno")),
+            FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Erro_Texto", "Bloqueado."}}})};
+}
+
 // Rows "<operation>: <road>" of a table with the columns operation
 // (TextOperation), reply (FakeBackend::Reply) and expired (bool): data
 // rows, a SOAP fault, a row error, no reply and an ended session.
@@ -46,9 +60,7 @@ inline void addRoads(const QList<std::pair<const char *, TextOperation>> &operat
     QTest::addColumn<TextOperation>("operation");
     QTest::addColumn<FakeBackend::Reply>("reply");
     QTest::addColumn<bool>("expired");
-    const QByteArray rows = FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}});
-    const QByteArray fault = FakeBackend::fault(QStringLiteral("Erro interno"));
-    const QByteArray rowError = FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Erro_Texto", "Bloqueado."}}});
+    const auto [rows, fault, rowError] = roadBodies();
     for (const auto &[name, operation] : operations) {
         QTest::addRow("%s: rows", name) << operation << FakeBackend::ok(rows) << false;
         QTest::addRow("%s: fault", name) << operation << FakeBackend::status(500, fault) << false;
@@ -107,9 +119,7 @@ inline void addTypedRoads(const QList<std::pair<const char *, TypedOperation>> &
     QTest::addColumn<TypedOperation>("operation");
     QTest::addColumn<FakeBackend::Reply>("reply");
     QTest::addColumn<int>("kind");
-    const QByteArray rows = FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}});
-    const QByteArray fault = FakeBackend::fault(QStringLiteral("Erro interno"));
-    const QByteArray rowError = FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Erro_Texto", "Bloqueado."}}});
+    const auto [rows, fault, rowError] = roadBodies();
     const QByteArray page = "<html><body><h1>Em manutenção</h1></body></html>";
     using Kind = PosRequestError::Kind;
     for (const auto &[name, operation] : operations) {

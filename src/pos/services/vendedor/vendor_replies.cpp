@@ -1,6 +1,7 @@
 #include "pos/services/vendedor/vendor_replies.h"
 
 #include "pos/services/customers/entity_search_rows.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
 
@@ -285,6 +286,19 @@ QList<VendorLookup> offered(const QList<VendorLookup> &list)
             shown.append({entry.code, label});
     }
     return shown;
+}
+
+Ending ending(const std::exception_ptr &error)
+{
+    if (!error)
+        return Ending::done;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosRequestError &failure) {
+        return failure.kind() == PosRequestError::Kind::noReply ? Ending::unanswered : Ending::failed;
+    } catch (...) {
+    }
+    return Ending::failed;
 }
 
 bool isBrazil(const QString &country)

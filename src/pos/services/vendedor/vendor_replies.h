@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 // How the salesperson terminal reads the replies of its requests.
@@ -81,6 +82,11 @@ std::optional<VendorLookup> byCode(const QList<VendorLookup> &list, const QStrin
 // description; entries whose description is blank or only repeats the code
 // (in any case) have no label and are not offered.
 QList<VendorLookup> offered(const QList<VendorLookup> &list);
+
+// How a request ended: `done` (no error), `unanswered` (no reply came, so a
+// write may have gone through: PosRequestError of kind noReply) or `failed`.
+enum class Ending { done, unanswered, failed };
+Ending ending(const std::exception_ptr &error);
 
 // "BR", "BRA" or "BRASIL" in any case.
 bool isBrazil(const QString &country);

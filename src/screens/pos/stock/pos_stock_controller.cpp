@@ -232,16 +232,15 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     const QString entity = entrance ? _state.supplier.trimmed() : QStringLiteral("0");
     const QString operation = entrance ? QStringLiteral("Entrance") : QStringLiteral("Stock");
     const QString reference = product.Referencia.trimmed();
-    bool unanswered = false;
-    bool failed = false;
+    std::exception_ptr error;
     try {
         co_await PosService::saveStock(_session, entity, *gross, *quantity, operation, reference, line.unit);
-    } catch (const PosRequestError &error) {
-        unanswered = error.kind() == PosRequestError::Kind::noReply;
-        failed = !unanswered;
     } catch (...) {
-        failed = true;
+        error = std::current_exception();
     }
+    const VendorReplies::Ending end = VendorReplies::ending(error);
+    const bool unanswered = end == VendorReplies::Ending::unanswered;
+    const bool failed = end == VendorReplies::Ending::failed;
     if (!self)
         co_return false;
     _state.sending = false;

@@ -1,7 +1,6 @@
 // The order: article search, one line sent per tap, and the close.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
-#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
@@ -117,17 +116,16 @@ QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
     _state.busy = true;
     _setNotice(QStringLiteral("A lançar {p0}..."), product.Descricao);
     Q_EMIT changed();
-    bool failed = false;
-    bool unanswered = false;
+    std::exception_ptr error;
     try {
         co_await PosService::saveRequest(_session, *_state.addressCode, _state.discount, _state.customerCode, price,
                                          product.Referencia, _state.quantity, _state.unit);
-    } catch (const PosRequestError &error) {
-        unanswered = error.kind() == PosRequestError::Kind::noReply;
-        failed = !unanswered;
     } catch (...) {
-        failed = true;
+        error = std::current_exception();
     }
+    const VendorReplies::Ending end = VendorReplies::ending(error);
+    const bool unanswered = end == VendorReplies::Ending::unanswered;
+    const bool failed = end == VendorReplies::Ending::failed;
     if (!failed && self) {
         _state.busy = false;
         const VendorLine line{product.Referencia, product.Descricao, _state.quantity, price, _state.unit, !unanswered};
@@ -156,17 +154,16 @@ QCoro::Task<> PosVendedorController::closeRequest()
     _state.busy = true;
     _setNotice(QStringLiteral("A fechar encomenda..."));
     Q_EMIT changed();
-    bool failed = false;
-    bool unanswered = false;
+    std::exception_ptr error;
     std::optional<RowList> document;
     try {
         document = co_await PosService::closeRequest(_session, *_state.addressCode, _state.customerCode);
-    } catch (const PosRequestError &error) {
-        unanswered = error.kind() == PosRequestError::Kind::noReply;
-        failed = !unanswered;
     } catch (...) {
-        failed = true;
+        error = std::current_exception();
     }
+    const VendorReplies::Ending end = VendorReplies::ending(error);
+    const bool unanswered = end == VendorReplies::Ending::unanswered;
+    const bool failed = end == VendorReplies::Ending::failed;
     if (!failed && self) {
         _state.busy = false;
         if (unanswered) {
