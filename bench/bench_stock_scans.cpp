@@ -76,12 +76,12 @@ int main(int argc, char **argv)
         "20 queued scans vs 20 bare searches and sends (same operations)", queued,
         [&] {
             for (int i = 0; i < _scans; ++i) {
-                if (!TestSupport::run(PosService::searchProdutos(session, QStringLiteral("0"), _code)).value->has_value())
+                if (!TestSupport::run(PosService::searchArticles(session, QStringLiteral("0"), _code)).ok())
                     Paired::failed() = true;
                 if (!TestSupport::run(PosService::saveStock(session, QStringLiteral("0"), QStringLiteral("0"),
                                                             QString::number(i + 1), QStringLiteral("Stock"),
                                                             QStringLiteral("L50"), QStringLiteral("Un")))
-                         .value->has_value())
+                         .ok())
                     Paired::failed() = true;
             }
         },

@@ -1,6 +1,7 @@
 #include "services/bv_ai_service.h"
 
 #include "platform/http_client.h"
+#include "services/reply_document.h"
 #include "services/xml_request_writer.h"
 #include "support/brevant_config.h"
 #include "support/format_exception.h"
@@ -506,6 +507,10 @@ QCoro::Task<> BvAiService::feedback(BrevantSession session, QString answer, QStr
         throw BvAiTransportException(BvAiTransportException::Kind::Timeout);
     if (response.failure != Failure::None)
         throw BvAiTransportException(BvAiTransportException::Kind::Connection);
-    if (response.status != 200 || response.body.contains("<faultstring>") || response.body.contains("<Fault>"))
+    // Recorded only when the server answered with a SOAP message that is no
+    // fault: a proxy's page is no answer.
+    const std::optional<ReplyDocument> reply =
+        response.status == 200 ? ReplyDocument::parse(response.body) : std::nullopt;
+    if (!reply || reply->hasFault())
         throw BvAiException(refused);
 }

@@ -327,6 +327,7 @@ private Q_SLOTS:
         QTest::newRow("fault") << FakeBackend::status(500, FakeBackend::fault("Erro"));
         QTest::newRow("fault with 200") << FakeBackend::ok(FakeBackend::fault("Erro"));
         QTest::newRow("status 404") << FakeBackend::status(404);
+        QTest::newRow("a proxy's page with 200") << FakeBackend::ok("<html><body><h1>Em manutenção</h1></body></html>");
     }
 
     void feedbackNotRecorded()

@@ -38,6 +38,20 @@ inline QStringList sent(const FakeBackend::Request &request)
     return sent;
 }
 
+// The bodies of the roads: data rows, a SOAP fault and a row error.
+struct RoadBodies {
+    QByteArray rows;
+    QByteArray fault;
+    QByteArray rowError;
+};
+
+inline RoadBodies roadBodies()
+{
+    return {FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}}),
+            FakeBackend::fault(QStringLiteral("Erro interno")),
+            FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Erro_Texto", "Bloqueado."}}})};
+}
+
 // Rows "<operation>: <road>" of a table with the columns operation
 // (TextOperation), reply (FakeBackend::Reply) and expired (bool): data
 // rows, a SOAP fault, a row error, no reply and an ended session.
@@ -46,9 +60,7 @@ inline void addRoads(const QList<std::pair<const char *, TextOperation>> &operat
     QTest::addColumn<TextOperation>("operation");
     QTest::addColumn<FakeBackend::Reply>("reply");
     QTest::addColumn<bool>("expired");
-    const QByteArray rows = FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}});
-    const QByteArray fault = FakeBackend::fault(QStringLiteral("Erro interno"));
-    const QByteArray rowError = FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Erro_Texto", "Bloqueado."}}});
+    const auto [rows, fault, rowError] = roadBodies();
     for (const auto &[name, operation] : operations) {
         QTest::addRow("%s: rows", name) << operation << FakeBackend::ok(rows) << false;
         QTest::addRow("%s: fault", name) << operation << FakeBackend::status(500, fault) << false;
@@ -81,7 +93,69 @@ inline void checkRoad(const TextOperation &operation, const FakeBackend::Reply &
         QCOMPARE(*outcome.value, QString::fromUtf8(reply.body));
 }
 
+// An operation with a typed result run for what it sends: the result is
+// dropped and nothing is handed back.
+template<typename T> QCoro::Task<std::optional<QString>> none(QCoro::Task<T> task)
+{
+    co_await task;
+    co_return std::nullopt;
+}
+
+// An operation with a typed result, whatever the result.
+using TypedOperation = std::function<QCoro::Task<>(GlobalData)>;
+
+template<typename T> QCoro::Task<> discard(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+// Rows "<operation>: <road>" of a table with the columns operation
+// (TypedOperation), reply (FakeBackend::Reply) and kind (-1: completes; -2:
+// the ended session; else the PosRequestError::Kind): rows complete; a SOAP
+// fault, a row error, a web page, no reply and a blank error each raise
+// their kind.
+inline void addTypedRoads(const QList<std::pair<const char *, TypedOperation>> &operations)
+{
+    QTest::addColumn<TypedOperation>("operation");
+    QTest::addColumn<FakeBackend::Reply>("reply");
+    QTest::addColumn<int>("kind");
+    const auto [rows, fault, rowError] = roadBodies();
+    const QByteArray page = "<html><body><h1>Em manutenção</h1></body></html>";
+    using Kind = PosRequestError::Kind;
+    for (const auto &[name, operation] : operations) {
+        QTest::addRow("%s: rows", name) << operation << FakeBackend::ok(rows) << -1;
+        QTest::addRow("%s: fault", name) << operation << FakeBackend::status(500, fault) << int(Kind::fault);
+        QTest::addRow("%s: row error", name) << operation << FakeBackend::ok(rowError) << int(Kind::refused);
+        QTest::addRow("%s: web page", name) << operation << FakeBackend::ok(page) << int(Kind::unreadable);
+        QTest::addRow("%s: no reply", name) << operation << FakeBackend::drop() << int(Kind::noReply);
+        QTest::addRow("%s: blank error", name) << operation << FakeBackend::status(502) << int(Kind::noReply);
+        QTest::addRow("%s: expired", name) << operation << FakeBackend::sessionExpired() << -2;
+    }
+}
+
+// One typed road: the operation sends once and completes, or raises the
+// point-of-sale error of that kind, or passes the ended session on.
+inline void checkTypedRoad(const TypedOperation &operation, const FakeBackend::Reply &reply, int kind)
+{
+    FakeBackend backend;
+    QVERIFY(backend.listenTrusted());
+    backend.setMobReply({}, reply);
+    const auto outcome = TestSupport::run(operation(session(backend)));
+    QVERIFY(outcome.finished);
+    QCOMPARE(backend.requests().size(), 1);
+    if (kind == -1) {
+        QVERIFY(outcome.ok());
+    } else if (kind == -2) {
+        QVERIFY(outcome.errorAs<PosSessionExpiredException>());
+    } else {
+        const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+    }
+}
+
 } // namespace PosOperationTest
 
 Q_DECLARE_METATYPE(PosOperationTest::TextOperation)
+Q_DECLARE_METATYPE(PosOperationTest::TypedOperation)
 Q_DECLARE_METATYPE(FakeBackend::Reply)

@@ -23,6 +23,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
+#include "pos/services/vendedor/vendor_replies.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 
@@ -55,6 +56,25 @@ QString _text(QCoro::Task<std::optional<QString>> &&task)
 RowList _rows(QCoro::Task<std::optional<QString>> &&task)
 {
     return readPosSoapRows(_text(std::move(task)));
+}
+
+// Runs an operation with a typed result and hands it back; an empty one
+// when it failed.
+template<typename T> T _typed(QCoro::Task<T> &&task)
+{
+    auto outcome = run(std::move(task));
+    return outcome.ok() ? *outcome.value : T();
+}
+
+// The texts of every field of this name in the rows, in order.
+QStringList _fieldValues(const RowList &rows, QStringView name)
+{
+    QStringList values;
+    for (const Row &row : rows) {
+        if (row.contains(name))
+            values.append(row.value(name));
+    }
+    return values;
 }
 
 // The texts of every element of this name, in order.
@@ -219,13 +239,19 @@ private Q_SLOTS:
         QCOMPARE(sold, (QStringList{"B001 0.72", "P001 1.17", "B012 1.62"}));
 
         const QList<PosHistoryDocument> history = PosHistoryDocument::listFromRows(
-            _rows(PosService::getHistoricoUltimos50(s)));
+            _typed(PosService::lastDocuments(s)));
         QCOMPARE(history.size(), 1);
         QCOMPARE(history.first().displayNumber(), QStringLiteral("FS A/1"));
         QCOMPARE(history.first().total, QStringLiteral("3.51"));
 
-        QCOMPARE(_values(_text(PosService::getPosReport(s, "1")), u"Total"), QStringList{"3.51"});
-        QCOMPARE(_values(_text(PosService::getPosReport(s, "2")), u"Total"), (QStringList{"2.00", "1.51"}));
+        const auto totals = [&s](const char *report) {
+            QStringList totals;
+            for (const PosReportRow &row : _typed(PosService::getPosReport(s, QString::fromLatin1(report))))
+                totals << row.values.value(u"Total");
+            return totals;
+        };
+        QCOMPARE(totals("1"), QStringList{"3.51"});
+        QCOMPARE(totals("2"), (QStringList{"2.00", "1.51"}));
     }
 
     void joinCopyAndPartialClose()
@@ -362,29 +388,28 @@ private Q_SLOTS:
     void articlesCustomersStockAndOrders()
     {
         const GlobalData &s = *_session;
-        const QList<ProdutoPos> nata = parseProdutosFromXml(_text(PosService::searchProdutos(s, "", "nata")));
+        const QList<ProdutoPos> nata = produtosFromRows(_typed(PosService::searchArticles(s, "", "nata")));
         // One from the shop's own list, one from its button catalogue.
         QCOMPARE(nata.size(), 2);
         QCOMPARE(nata.first().Referencia, QStringLiteral("PAS01"));
         QCOMPARE(nata.first().Preco_Venda, QStringLiteral("1.15"));
         QCOMPARE(nata.last().Referencia, QStringLiteral("P001"));
         QCOMPARE(nata.last().Preco_Venda, QStringLiteral("1.30"));
-        QCOMPARE(parseProdutosFromXml(_text(PosService::searchProdutos(s, "", ""))).size(), _pos->articles().size());
+        QCOMPARE(produtosFromRows(_typed(PosService::searchArticles(s, "", ""))).size(), _pos->articles().size());
 
-        QVERIFY(!_text(PosService::saveStock(s, "1", "12", "12", "Entrance", "B011", "")).isEmpty());
-        QCOMPARE(parseProdutosFromXml(_text(PosService::searchProdutos(s, "", "B011"))).first().stockQuantity(), 60.0);
+        QVERIFY(run(PosService::saveStock(s, "1", "12", "12", "Entrance", "B011", "")).ok());
+        QCOMPARE(produtosFromRows(_typed(PosService::searchArticles(s, "", "B011"))).first().stockQuantity(), 60.0);
 
-        QVERIFY(_text(PosService::searchEntities(s, "ana")).contains("123456789"));
-        const QString saved = _text(PosService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "501234560"}));
-        QVERIFY(saved.contains("<Entidade>4</Entidade>"));
-        QVERIFY(_text(PosService::readEntityDetail(s, "4")).contains("Bruno Dias"));
-        QVERIFY(_text(PosService::readEntityAddresses(s, "1")).contains("Codigo_Morada"));
-        QCOMPARE(_values(_inner(_text(PosService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false))),
-                         u"Descricao"),
+        QVERIFY(_fieldValues(_typed(PosService::searchEntities(s, "ana")), u"Contribuinte").contains("123456789"));
+        QCOMPARE(_typed(PosService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "501234560"})), "4");
+        QVERIFY(_fieldValues(_typed(PosService::readEntityDetail(s, "4")), u"Nome").contains("Bruno Dias"));
+        QVERIFY(!_fieldValues(_typed(PosService::readEntityAddresses(s, "1")), u"Codigo_Morada").isEmpty());
+        QCOMPARE(_fieldValues(_typed(PosService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false)),
+                              u"Descricao"),
                  (QStringList{"São Paulo", "Campinas"}));
 
-        QVERIFY(_text(PosService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).contains("<Status>OK<"));
-        const QString order = _text(PosService::closeRequest(s, "1", "1"));
+        QVERIFY(run(PosService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).ok());
+        const QString order = VendorReplies::summarizeClose(_typed(PosService::closeRequest(s, "1", "1")));
         QVERIFY(order.contains("ENC 1"));
         QVERIFY(order.contains("2.60"));
     }
@@ -407,8 +432,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(QStringList, found);
-        const QList<ProdutoPos> articles = parseProdutosFromXml(
-            _text(PosService::searchProdutos(*_session, "", query)));
+        const QList<ProdutoPos> articles = produtosFromRows(_typed(PosService::searchArticles(*_session, "", query)));
         QStringList references;
         for (const ProdutoPos &article : articles)
             references << article.Referencia;

@@ -252,15 +252,19 @@ QCoro::Task<PosEmailRememberOutcome> PosEmailSuggestionService::rememberManualEm
     co_return written ? PosEmailRememberOutcome::remembered : PosEmailRememberOutcome::failed;
 }
 
+// The suggestions scan every e-mail element of the record, at any depth of
+// the documents it carries, so these two keep the reply as text.
 QCoro::Task<std::optional<QString>> PosSessionEmailLookups::readEntityDetail(QString entityCode)
 {
-    std::optional<QString> reply = co_await PosService::readEntityDetail(_session, std::move(entityCode));
+    std::optional<QString> reply = co_await PosService::send(
+        _session, PosService::_request(_session, u"ReadEntity").version(u"1.0").query(entityCode.trimmed()));
     co_return reply;
 }
 
 QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchEntities(QString search)
 {
-    std::optional<QString> reply = co_await PosService::searchEntities(_session, std::move(search));
+    std::optional<QString> reply = co_await PosService::send(
+        _session, PosService::_request(_session, u"ReadEntity").version(u"2.0").query(search.trimmed()));
     co_return reply;
 }
 

@@ -37,8 +37,13 @@ namespace StockReplies {
 
 QList<ProdutoPos> products(const QString &reply, bool stockOnly)
 {
+    return products(VendorReplies::rows(reply), stockOnly);
+}
+
+QList<ProdutoPos> products(const RowList &rows, bool stockOnly)
+{
     QList<ProdutoPos> list;
-    for (const Row &row : VendorReplies::rows(reply)) {
+    for (const Row &row : rows) {
         ProdutoPos product;
         product.Referencia = _first(row, {u"Referencia", u"Reference", u"Produto"});
         product.Descricao = _first(row, {u"Descricao", u"Description"});
@@ -66,6 +71,11 @@ std::optional<QList<PosEntitySearchResult>> suppliers(const std::optional<QStrin
     } catch (...) {
         return std::nullopt;
     }
+    return suppliers(rows);
+}
+
+QList<PosEntitySearchResult> suppliers(const RowList &rows)
+{
     QList<PosEntitySearchResult> list;
     QHash<QString, qsizetype> positions;
     for (const Row &row : rows) {

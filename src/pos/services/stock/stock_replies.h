@@ -2,6 +2,7 @@
 
 #include "pos/models/pos_entity_search_result.h"
 #include "pos/models/produto_pos.h"
+#include "services/row.h"
 
 #include <QList>
 #include <QString>
@@ -17,12 +18,16 @@ inline constexpr int maxProducts = 80;
 // with the stock flag are kept; the list stops at 80. Throws
 // XmlParseException when the reply is not XML.
 QList<ProdutoPos> products(const QString &reply, bool stockOnly);
+// The same of rows read already (VendorReplies::rows).
+QList<ProdutoPos> products(const RowList &rows, bool stockOnly);
 
 // The suppliers of a supplier search reply: rows whose Entidade is a whole
 // number of 1 or more, one per code at the position where the code first
 // appeared, with the data of its last row. Nothing when there is no reply,
 // a blank one, one that is not XML, or one the reply judge finds failed.
 std::optional<QList<PosEntitySearchResult>> suppliers(const std::optional<QString> &reply);
+// The suppliers of rows read already (entitySearchRows).
+QList<PosEntitySearchResult> suppliers(const RowList &rows);
 
 // A quantity the server can read: trimmed, its comma a point; nothing when
 // it is not a number. A blank text gives `blank` when one is given.

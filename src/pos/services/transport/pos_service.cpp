@@ -73,7 +73,7 @@ QCoro::Task<std::optional<QString>> PosService::send(GlobalData session, PosServ
     co_return reply;
 }
 
-QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope envelope, bool write,
+QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope envelope, Confirm confirm,
                                          std::chrono::milliseconds timeout)
 {
     using Kind = PosRequestError::Kind;
@@ -95,9 +95,25 @@ QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope 
     }
     if (verdict.faulted())
         throw PosRequestError(Kind::fault, QStringLiteral("O servidor devolveu um erro SOAP."), verdict.detail());
-    if (write && !ClassicCloseReply::read(reply).soapOk())
+    const bool accepted = confirm == Confirm::answered || (confirm == Confirm::unfailed && !verdict.failed())
+        || (confirm == Confirm::written && ClassicCloseReply::read(reply).soapOk());
+    if (!accepted)
         throw PosRequestError(Kind::refused, QStringLiteral("O servidor recusou a operação."), verdict.detail());
     co_return reply;
+}
+
+QCoro::Task<RowList> PosService::_rows(GlobalData session, PosServiceEnvelope envelope, RowRule rows)
+{
+    const QString reply = co_await _answer(std::move(session), std::move(envelope), Confirm::unfailed);
+    try {
+        co_return rows(reply);
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (const std::exception &) {
+        qCInfo(_posService) << "rows that do not read";
+    }
+    throw PosRequestError(PosRequestError::Kind::unreadable,
+                          SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
 }
 
 PosServiceEnvelope PosService::_request(const GlobalData &session, QStringView action)

@@ -4,7 +4,10 @@
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_request.h"
 #include "pos/services/close/pos_iva_parser.h"
+#include "pos/services/customers/entity_search_rows.h"
+#include "pos/services/reports/pos_report_row.h"
 #include "pos/services/transport/pos_service_envelope.h"
+#include "pos/services/transport/pos_soap_rows.h"
 #include "pos/services/transport/shared_functions.h"
 
 #include "services/row.h"
@@ -82,14 +85,25 @@ public:
     static QCoro::Task<std::optional<QString>>
     send(GlobalData session, PosServiceEnvelope envelope,
          std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+    // What an operation counts as an answer, besides a reply that reads and
+    // carries no SOAP fault: `answered` nothing more; `unfailed` no refusing
+    // Status, error element or exception in place of the result either;
+    // `written` the write confirmation (ClassicCloseReply::soapOk).
+    enum class Confirm { answered, unfailed, written };
     // Sends like `send`, and hands back only a reply that answers: throws
     // PosRequestError without a reply (SharedFunctions::noReplyText of the
     // reason), for a web page or text that is not XML, for a SOAP fault
-    // (its faultstring as detail) and, with `write`, for a reply that does
-    // not confirm the write (ClassicCloseReply::soapOk; what the server said
-    // as detail). PosSessionExpiredException passes through.
-    static QCoro::Task<QString> _answer(GlobalData session, PosServiceEnvelope envelope, bool write,
+    // (its faultstring as detail) and, of kind `refused`, for a reply that
+    // `confirm` does not accept (what the server said as detail).
+    // PosSessionExpiredException passes through.
+    static QCoro::Task<QString> _answer(GlobalData session, PosServiceEnvelope envelope, Confirm confirm,
                                         std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+    // How the caller reads rows from a reply that answered; may throw when
+    // the reply does not read.
+    using RowRule = RowList (*)(const QString &reply);
+    // `_answer` as `unfailed`, then the rows `rows` reads; PosRequestError of
+    // kind `unreadable` when they do not read.
+    static QCoro::Task<RowList> _rows(GlobalData session, PosServiceEnvelope envelope, RowRule rows);
     // The full-form envelope of an operation, with a fresh ComId.
     static PosServiceEnvelope _request(const GlobalData &session, QStringView action);
 
@@ -202,60 +216,72 @@ public:
     // Pos.IVA: the ticket's VAT summary, read by PosIvaParser. PosRequestError
     // as _answer, and of kind `unreadable` when the summary does not read.
     static QCoro::Task<QList<PosIvaSummary>> getIvaResumo(GlobalData session, QString ticket);
-    // POS.ReadProduct 2.0: articles matching the text (parseProdutosFromXml);
-    // a blank customer code is sent as "0".
-    static QCoro::Task<std::optional<QString>> searchProdutos(GlobalData session, QString customerCode, QString search);
+    // POS.ReadProduct 2.0: the rows of the articles matching the text, read
+    // by `rows` (produtosFromRows makes articles of the keyed rows); a blank
+    // customer code is sent as "0". PosRequestError as _rows.
+    static QCoro::Task<RowList> searchArticles(GlobalData session, QString customerCode, QString search,
+                                               RowRule rows = readPosSoapRows);
 
     // ---- Entities, stock, orders, reports, history, e-mail (pos_service_documents.cpp) ----
     //
-    // Each sends one request in the full form and gives the reply text, or
-    // none when the transport gave none; none reads the reply.
+    // Each sends one request in the full form and completes with what the
+    // reply says: the rows (read by the caller's rule where callers differ),
+    // the confirmed write or the value it carries. PosRequestError, as
+    // _answer with `unfailed`, when there is no usable reply, a fault, an
+    // error element or a refusing Status; PosSessionExpiredException passes
+    // through.
 
     // ReadEntity 2.0 / ReadSupplier 2.0 with the trimmed text as Query.
-    static QCoro::Task<std::optional<QString>> searchEntities(GlobalData session, QString search);
-    static QCoro::Task<std::optional<QString>> searchSuppliers(GlobalData session, QString search);
-    static QCoro::Task<std::optional<QString>> _searchParties(GlobalData session, QString action, QString search);
+    static QCoro::Task<RowList> searchEntities(GlobalData session, QString search, RowRule rows = entitySearchRows);
+    static QCoro::Task<RowList> searchSuppliers(GlobalData session, QString search, RowRule rows = entitySearchRows);
+    static QCoro::Task<RowList> searchParties(GlobalData session, QString action, QString search,
+                                              RowRule rows = entitySearchRows);
     // ReadEntity 1.0: one customer's full record.
-    static QCoro::Task<std::optional<QString>> readEntityDetail(GlobalData session, QString customerCode);
-    // ReadAddress 2.0: the customer's delivery addresses.
-    static QCoro::Task<std::optional<QString>> readEntityAddresses(GlobalData session, QString customerCode);
+    static QCoro::Task<RowList> readEntityDetail(GlobalData session, QString customerCode,
+                                                 RowRule rows = entitySearchRows);
+    // ReadAddress 2.0: the customer's delivery addresses (tableOrEmpresaRows).
+    static QCoro::Task<RowList> readEntityAddresses(GlobalData session, QString customerCode);
     // A salesperson lookup ("ReadCountry", "ReadActivity", "ReadState",
     // "ReadCity"): Version "1.0" unless includeVersion is false (then no
-    // Version element at all); State only when a state is given.
-    static QCoro::Task<std::optional<QString>> readVendorLookup(GlobalData session, QString action, QString query,
-                                                                std::optional<QString> state = std::nullopt,
-                                                                bool includeVersion = true);
+    // Version element at all); State only when a state is given. The rows
+    // as tableOrEmpresaRows reads them.
+    static QCoro::Task<RowList> readVendorLookup(GlobalData session, QString action, QString query,
+                                                 std::optional<QString> state = std::nullopt,
+                                                 bool includeVersion = true);
 
     using EntityFields = PosEntityFields;
     // SaveEntity 2.0: Query the code ("0" for a new customer), then its 27
     // elements (type "C"; both registrations and the colour twice, under
-    // both names).
-    static QCoro::Task<std::optional<QString>> saveEntity(GlobalData session, EntityFields fields);
+    // both names). Completes with the customer's code as the reply gives it
+    // (its first Entidade, Entity or Numero), empty when it gives none.
+    static QCoro::Task<QString> saveEntity(GlobalData session, EntityFields fields);
     // SaveStock 2.0: a goods receipt (operation "Entrance") or a count
     // ("Stock"). Quantities are sent with every "," made "."; a blank
     // supplier is "0", a blank unit "Un".
-    static QCoro::Task<std::optional<QString>> saveStock(GlobalData session, QString supplierCode,
-                                                         QString grossQuantity, QString quantity, QString operation,
-                                                         QString product, QString unit);
+    static QCoro::Task<> saveStock(GlobalData session, QString supplierCode, QString grossQuantity, QString quantity,
+                                   QString operation, QString product, QString unit);
     // SaveRequest 2.0 "Encomenda": one line of the customer's order; amounts
     // with "," made "."; a blank unit is "Un".
-    static QCoro::Task<std::optional<QString>> saveRequest(GlobalData session, QString addressCode, QString discount,
-                                                           QString customerCode, QString price, QString product,
-                                                           QString quantity, QString unit);
+    static QCoro::Task<> saveRequest(GlobalData session, QString addressCode, QString discount, QString customerCode,
+                                     QString price, QString product, QString quantity, QString unit);
     // CloseRequest 2.0 "Encomenda": closes the customer's open order.
-    static QCoro::Task<std::optional<QString>> closeRequest(GlobalData session, QString addressCode,
-                                                            QString customerCode);
-    // Pos.Report 1.0 of a report ("1" to "4").
-    static QCoro::Task<std::optional<QString>> getPosReport(GlobalData session, QString reportId);
-    // POS.Get 0.2 "%": the company's latest documents.
-    static QCoro::Task<std::optional<QString>> getHistoricoUltimos50(GlobalData session);
+    // Completes with the rows of the document made (tableOrEmpresaRows), none
+    // when they do not read: the order is closed all the same.
+    static QCoro::Task<RowList> closeRequest(GlobalData session, QString addressCode, QString customerCode);
+    // Pos.Report 1.0 of a report ("1" to "4"), read by PosReportFormat.
+    static QCoro::Task<QList<PosReportRow>> getPosReport(GlobalData session, QString reportId);
+    // POS.Get 0.2 "%": the rows of the company's latest documents
+    // (readPosSoapRows).
+    static QCoro::Task<RowList> lastDocuments(GlobalData session);
     // ReadDocumentEmailPayload 1.0 of a document's internal identifier,
     // normalized ("00123" is sent as "123"); a blank language is the
     // session's. Throws ArgumentException (name "documentId") "O envio por
     // email exige o ID interno numérico do talão." for an identifier that is
-    // not digits above zero, before anything is sent.
+    // not digits above zero, before anything is sent. The reply text, none
+    // when the transport gave none: the preview's seam reads it.
     static QCoro::Task<std::optional<QString>> getDocumentEmailPayload(GlobalData session, QString documentId,
                                                                        QString languageCode);
-    // POS.Email.Candidates 1.0: addresses used before for the tax number.
+    // POS.Email.Candidates 1.0: addresses used before for the tax number; the
+    // reply text as getDocumentEmailPayload.
     static QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(GlobalData session, QString vatNumber);
 };

@@ -1,8 +1,11 @@
 // Entity, stock, order, report, history and e-mail operations of the point
-// of sale: each sends one request and hands the reply back unread.
+// of sale: each sends one request and completes with what the reply says.
 #include "pos/models/global_data.h"
 #include "pos/models/pos_document_reference.h"
+#include "pos/services/reports/pos_report_format.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/vendedor/vendor_replies.h"
 #include "support/argument_exception.h"
 
 namespace {
@@ -23,36 +26,36 @@ QString _withPoint(const QString &text)
 
 } // namespace
 
-QCoro::Task<std::optional<QString>> PosService::_searchParties(GlobalData session, QString action, QString search)
+QCoro::Task<RowList> PosService::searchParties(GlobalData session, QString action, QString search, RowRule rows)
 {
-    return send(session, _request(session, action).version(u"2.0").query(search.trimmed()));
+    return _rows(session, _request(session, action).version(u"2.0").query(search.trimmed()), rows);
 }
 
-QCoro::Task<std::optional<QString>> PosService::searchEntities(GlobalData session, QString search)
+QCoro::Task<RowList> PosService::searchEntities(GlobalData session, QString search, RowRule rows)
 {
-    return _searchParties(std::move(session), QStringLiteral("ReadEntity"), std::move(search));
+    return searchParties(std::move(session), QStringLiteral("ReadEntity"), std::move(search), rows);
 }
 
-QCoro::Task<std::optional<QString>> PosService::searchSuppliers(GlobalData session, QString search)
+QCoro::Task<RowList> PosService::searchSuppliers(GlobalData session, QString search, RowRule rows)
 {
-    return _searchParties(std::move(session), QStringLiteral("ReadSupplier"), std::move(search));
+    return searchParties(std::move(session), QStringLiteral("ReadSupplier"), std::move(search), rows);
 }
 
-QCoro::Task<std::optional<QString>> PosService::readEntityDetail(GlobalData session, QString customerCode)
+QCoro::Task<RowList> PosService::readEntityDetail(GlobalData session, QString customerCode, RowRule rows)
 {
     // Version 1.0 of ReadEntity asks for one full record.
-    return send(session, _request(session, u"ReadEntity").version(u"1.0").query(customerCode.trimmed()));
+    return _rows(session, _request(session, u"ReadEntity").version(u"1.0").query(customerCode.trimmed()), rows);
 }
 
-QCoro::Task<std::optional<QString>> PosService::readEntityAddresses(GlobalData session, QString customerCode)
+QCoro::Task<RowList> PosService::readEntityAddresses(GlobalData session, QString customerCode)
 {
-    return send(
-        session,
-        _request(session, u"ReadAddress").version(u"2.0").query(u"").element(u"Entity", customerCode.trimmed()));
+    return _rows(session,
+                 _request(session, u"ReadAddress").version(u"2.0").query(u"").element(u"Entity", customerCode.trimmed()),
+                 tableOrEmpresaRows);
 }
 
-QCoro::Task<std::optional<QString>> PosService::readVendorLookup(GlobalData session, QString action, QString query,
-                                                                 std::optional<QString> state, bool includeVersion)
+QCoro::Task<RowList> PosService::readVendorLookup(GlobalData session, QString action, QString query,
+                                                  std::optional<QString> state, bool includeVersion)
 {
     PosServiceEnvelope envelope = _request(session, action.trimmed());
     if (includeVersion)
@@ -60,95 +63,106 @@ QCoro::Task<std::optional<QString>> PosService::readVendorLookup(GlobalData sess
     envelope.query(query.trimmed());
     if (state)
         envelope.element(u"State", state->trimmed());
-    return send(std::move(session), std::move(envelope));
+    return _rows(std::move(session), std::move(envelope), tableOrEmpresaRows);
 }
 
-QCoro::Task<std::optional<QString>> PosService::saveEntity(GlobalData session, EntityFields f)
+QCoro::Task<QString> PosService::saveEntity(GlobalData session, EntityFields f)
 {
-    return send(session,
-                _request(session, u"SaveEntity")
-                    .version(u"2.0")
-                    .query(_orDefault(f.code, QStringLiteral("0")))
-                    .element(u"Entity", f.code.trimmed())
-                    .element(u"Country", f.country.trimmed())
-                    .element(u"Name", f.name.trimmed())
-                    .element(u"Alias", f.alias.trimmed())
-                    .element(u"Type", u"C")
-                    .element(u"Activity", f.activity.trimmed())
-                    .element(u"VatNumber", f.vatNumber.trimmed())
-                    .element(u"Address", f.address.trimmed())
-                    .element(u"Number", f.number.trimmed())
-                    .element(u"Address_", u"")
-                    .element(u"District", f.district.trimmed())
-                    .element(u"State", f.state.trimmed())
-                    .element(u"City", f.city.trimmed())
-                    .element(u"ZipCode", f.zipCode.trimmed())
-                    .element(u"Zip", f.zip.trimmed())
-                    .element(u"Contact", f.contact.trimmed())
-                    .element(u"Phone", f.phone.trimmed())
-                    .element(u"Mobile", f.mobile.trimmed())
-                    .element(u"Email", f.email.trimmed())
-                    .element(u"Note", f.note.trimmed())
-                    .element(u"Date", u"")
-                    .element(u"StateRegistration", f.stateRegistration.trimmed())
-                    .element(u"MunicipalRegistration", f.municipalRegistration.trimmed())
-                    .element(u"Inscricao_Estadual", f.stateRegistration.trimmed())
-                    .element(u"Inscricao_Municipal", f.municipalRegistration.trimmed())
-                    .element(u"Color", f.color.trimmed())
-                    .element(u"Cor", f.color.trimmed()));
+    PosServiceEnvelope envelope = _request(session, u"SaveEntity");
+    envelope.version(u"2.0")
+        .query(_orDefault(f.code, QStringLiteral("0")))
+        .element(u"Entity", f.code.trimmed())
+        .element(u"Country", f.country.trimmed())
+        .element(u"Name", f.name.trimmed())
+        .element(u"Alias", f.alias.trimmed())
+        .element(u"Type", u"C")
+        .element(u"Activity", f.activity.trimmed())
+        .element(u"VatNumber", f.vatNumber.trimmed())
+        .element(u"Address", f.address.trimmed())
+        .element(u"Number", f.number.trimmed())
+        .element(u"Address_", u"")
+        .element(u"District", f.district.trimmed())
+        .element(u"State", f.state.trimmed())
+        .element(u"City", f.city.trimmed())
+        .element(u"ZipCode", f.zipCode.trimmed())
+        .element(u"Zip", f.zip.trimmed())
+        .element(u"Contact", f.contact.trimmed())
+        .element(u"Phone", f.phone.trimmed())
+        .element(u"Mobile", f.mobile.trimmed())
+        .element(u"Email", f.email.trimmed())
+        .element(u"Note", f.note.trimmed())
+        .element(u"Date", u"")
+        .element(u"StateRegistration", f.stateRegistration.trimmed())
+        .element(u"MunicipalRegistration", f.municipalRegistration.trimmed())
+        .element(u"Inscricao_Estadual", f.stateRegistration.trimmed())
+        .element(u"Inscricao_Municipal", f.municipalRegistration.trimmed())
+        .element(u"Color", f.color.trimmed())
+        .element(u"Cor", f.color.trimmed());
+    const QString reply = co_await _answer(session, std::move(envelope), Confirm::unfailed);
+    co_return VendorReplies::firstResponseValue(reply);
 }
 
-QCoro::Task<std::optional<QString>> PosService::saveStock(GlobalData session, QString supplierCode,
-                                                          QString grossQuantity, QString quantity, QString operation,
-                                                          QString product, QString unit)
+QCoro::Task<> PosService::saveStock(GlobalData session, QString supplierCode, QString grossQuantity, QString quantity,
+                                    QString operation, QString product, QString unit)
 {
-    return send(session,
-                _request(session, u"SaveStock")
-                    .version(u"2.0")
-                    .query(operation.trimmed())
-                    .element(u"Entity", _orDefault(supplierCode, QStringLiteral("0")))
-                    .element(u"Product", product.trimmed())
-                    .element(u"Qty", _withPoint(quantity))
-                    .element(u"GrossQty", _withPoint(grossQuantity))
-                    .element(u"Type", _orDefault(unit, QStringLiteral("Un"))));
+    PosServiceEnvelope envelope = _request(session, u"SaveStock");
+    envelope.version(u"2.0")
+        .query(operation.trimmed())
+        .element(u"Entity", _orDefault(supplierCode, QStringLiteral("0")))
+        .element(u"Product", product.trimmed())
+        .element(u"Qty", _withPoint(quantity))
+        .element(u"GrossQty", _withPoint(grossQuantity))
+        .element(u"Type", _orDefault(unit, QStringLiteral("Un")));
+    co_await _answer(session, std::move(envelope), Confirm::unfailed);
 }
 
-QCoro::Task<std::optional<QString>> PosService::saveRequest(GlobalData session, QString addressCode, QString discount,
-                                                            QString customerCode, QString price, QString product,
-                                                            QString quantity, QString unit)
+QCoro::Task<> PosService::saveRequest(GlobalData session, QString addressCode, QString discount, QString customerCode,
+                                      QString price, QString product, QString quantity, QString unit)
 {
-    return send(session,
-                _request(session, u"SaveRequest")
-                    .version(u"2.0")
-                    .query(u"Encomenda")
-                    .element(u"Entity", customerCode.trimmed())
-                    .element(u"Address", addressCode.trimmed())
-                    .element(u"Product", product.trimmed())
-                    .element(u"Qty", _withPoint(quantity))
-                    .element(u"Price", _withPoint(price))
-                    .element(u"Type", _orDefault(unit, QStringLiteral("Un")))
-                    .element(u"Discount", _withPoint(discount)));
+    PosServiceEnvelope envelope = _request(session, u"SaveRequest");
+    envelope.version(u"2.0")
+        .query(u"Encomenda")
+        .element(u"Entity", customerCode.trimmed())
+        .element(u"Address", addressCode.trimmed())
+        .element(u"Product", product.trimmed())
+        .element(u"Qty", _withPoint(quantity))
+        .element(u"Price", _withPoint(price))
+        .element(u"Type", _orDefault(unit, QStringLiteral("Un")))
+        .element(u"Discount", _withPoint(discount));
+    co_await _answer(session, std::move(envelope), Confirm::unfailed);
 }
 
-QCoro::Task<std::optional<QString>> PosService::closeRequest(GlobalData session, QString addressCode,
-                                                             QString customerCode)
+QCoro::Task<RowList> PosService::closeRequest(GlobalData session, QString addressCode, QString customerCode)
 {
-    return send(session,
-                _request(session, u"CloseRequest")
-                    .version(u"2.0")
-                    .query(u"Encomenda")
-                    .element(u"Entity", customerCode.trimmed())
-                    .element(u"Address", addressCode.trimmed()));
+    PosServiceEnvelope envelope = _request(session, u"CloseRequest");
+    envelope.version(u"2.0")
+        .query(u"Encomenda")
+        .element(u"Entity", customerCode.trimmed())
+        .element(u"Address", addressCode.trimmed());
+    const QString reply = co_await _answer(session, std::move(envelope), Confirm::unfailed);
+    try {
+        co_return tableOrEmpresaRows(reply);
+    } catch (const std::exception &) {
+        // Closed all the same: only the summary of the document is missing.
+    }
+    co_return RowList();
 }
 
-QCoro::Task<std::optional<QString>> PosService::getPosReport(GlobalData session, QString reportId)
+QCoro::Task<QList<PosReportRow>> PosService::getPosReport(GlobalData session, QString reportId)
 {
-    return send(session, _request(session, u"Pos.Report").version(u"1.0").query(reportId));
+    const QString reply =
+        co_await _answer(session, _request(session, u"Pos.Report").version(u"1.0").query(reportId), Confirm::unfailed);
+    try {
+        co_return PosReportFormat::parseRows(reply);
+    } catch (const std::exception &) {
+    }
+    throw PosRequestError(PosRequestError::Kind::unreadable,
+                          SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
 }
 
-QCoro::Task<std::optional<QString>> PosService::getHistoricoUltimos50(GlobalData session)
+QCoro::Task<RowList> PosService::lastDocuments(GlobalData session)
 {
-    return send(session, _request(session, u"POS.Get").version(u"0.2").query(u"%"));
+    return _rows(session, _request(session, u"POS.Get").version(u"0.2").query(u"%"), readPosSoapRows);
 }
 
 QCoro::Task<std::optional<QString>> PosService::getDocumentEmailPayload(GlobalData session, QString documentId,

@@ -209,7 +209,7 @@ QCoro::Task<> PosService::posVat(GlobalData session, QString customerCode, QStri
                                       .element(u"Position", _position(position))
                                       .element(u"VatNumber", taxNumber.trimmed())
                                       .element(u"Entity", _ticketEntity(customerCode));
-    co_await _answer(session, std::move(envelope), true, timeout);
+    co_await _answer(session, std::move(envelope), Confirm::written, timeout);
 }
 
 QCoro::Task<> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part, QString ticket)
@@ -222,18 +222,20 @@ QCoro::Task<> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePayme
                          .element(u"Payment_Type", part.paymentType)
                          .element(u"Amount", part.amount)
                          .element(u"Method", part.method),
-                     true);
+                     Confirm::written);
 }
 
 QCoro::Task<> PosService::clearTalaoPaymentsPOS(GlobalData session, QString ticket)
 {
     co_await _answer(
-        session, _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket), true);
+        session, _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket),
+        Confirm::written);
 }
 
 QCoro::Task<QList<PosIvaSummary>> PosService::getIvaResumo(GlobalData session, QString ticket)
 {
-    const QString reply = co_await _answer(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket), false);
+    const QString reply = co_await _answer(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket),
+                                           Confirm::answered);
     try {
         co_return PosIvaParser::parse(reply);
     } catch (const std::exception &) {
@@ -242,13 +244,15 @@ QCoro::Task<QList<PosIvaSummary>> PosService::getIvaResumo(GlobalData session, Q
     }
 }
 
-QCoro::Task<std::optional<QString>> PosService::searchProdutos(GlobalData session, QString customerCode, QString search)
+QCoro::Task<RowList> PosService::searchArticles(GlobalData session, QString customerCode, QString search,
+                                                RowRule rows)
 {
     const QString entity = customerCode.trimmed();
-    return send(session,
-                _request(session, u"POS.ReadProduct")
-                    .version(u"2.0")
-                    .query(search.trimmed())
-                    .element(u"Entity", entity.isEmpty() ? QStringLiteral("0") : entity)
-                    .element(u"Reference", u""));
+    return _rows(session,
+                 _request(session, u"POS.ReadProduct")
+                     .version(u"2.0")
+                     .query(search.trimmed())
+                     .element(u"Entity", entity.isEmpty() ? QStringLiteral("0") : entity)
+                     .element(u"Reference", u""),
+                 rows);
 }

@@ -1,6 +1,7 @@
 #include "pos/services/vendedor/vendor_replies.h"
 
 #include "pos/services/customers/entity_search_rows.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
 
@@ -114,8 +115,13 @@ QString firstResponseValue(const QString &reply)
 
 QList<VendorEntity> parseEntities(const QString &reply)
 {
+    return parseEntities(entitySearchRows(reply));
+}
+
+QList<VendorEntity> parseEntities(const RowList &rows)
+{
     QList<VendorEntity> entities;
-    for (const Row &row : entitySearchRows(reply)) {
+    for (const Row &row : rows) {
         VendorEntity entity = _entity(row);
         if (entity.code.isEmpty() || entity.name.isEmpty())
             continue;
@@ -136,8 +142,14 @@ const QStringList &lookupDescriptionNames()
 QList<VendorLookup> parseLookups(const QString &reply, const QStringList &codeNames,
                                  const QStringList &descriptionNames, std::optional<int> maxItems)
 {
+    return parseLookups(rows(reply), codeNames, descriptionNames, maxItems);
+}
+
+QList<VendorLookup> parseLookups(const RowList &found, const QStringList &codeNames,
+                                 const QStringList &descriptionNames, std::optional<int> maxItems)
+{
     QList<VendorLookup> list;
-    for (const Row &row : rows(reply)) {
+    for (const Row &row : found) {
         VendorLookup entry{first(row, codeNames), first(row, descriptionNames)};
         if (entry.code.isEmpty())
             continue;
@@ -152,8 +164,13 @@ QList<VendorLookup> parseLookups(const QString &reply, const QStringList &codeNa
 
 QList<VendorAddress> parseAddresses(const QString &reply)
 {
+    return parseAddresses(rows(reply));
+}
+
+QList<VendorAddress> parseAddresses(const RowList &found)
+{
     QList<VendorAddress> list;
-    for (const Row &row : rows(reply)) {
+    for (const Row &row : found) {
         VendorAddress address{first(row, {"Codigo_Morada", "AddressCode", "Codigo"}),
                               first(row, {"Address", "Morada", "Descricao"})};
         if (address.code.isEmpty())
@@ -167,8 +184,13 @@ QList<VendorAddress> parseAddresses(const QString &reply)
 
 QList<ProdutoPos> parseProducts(const QString &reply)
 {
+    return parseProducts(rows(reply));
+}
+
+QList<ProdutoPos> parseProducts(const RowList &found)
+{
     QList<ProdutoPos> list;
-    for (const Row &row : rows(reply)) {
+    for (const Row &row : found) {
         ProdutoPos product;
         product.Referencia = first(row, {"Referencia", "Reference", "Produto"});
         product.Descricao = first(row, {"Descricao", "Description"});
@@ -195,6 +217,12 @@ QString summarizeClose(const QString &reply)
     } catch (...) {
         // A reply that does not read gives the plain summary.
     }
+    return summarizeClose(found);
+}
+
+QString summarizeClose(const RowList &found)
+{
+    static const QString generated = QStringLiteral("Talão/Documento gerado");
     if (found.isEmpty())
         return generated + u'.';
     const Row &row = found.first();
@@ -258,6 +286,19 @@ QList<VendorLookup> offered(const QList<VendorLookup> &list)
             shown.append({entry.code, label});
     }
     return shown;
+}
+
+Ending ending(const std::exception_ptr &error)
+{
+    if (!error)
+        return Ending::done;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosRequestError &failure) {
+        return failure.kind() == PosRequestError::Kind::noReply ? Ending::unanswered : Ending::failed;
+    } catch (...) {
+    }
+    return Ending::failed;
 }
 
 bool isBrazil(const QString &country)

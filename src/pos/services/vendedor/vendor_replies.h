@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 // How the salesperson terminal reads the replies of its requests.
@@ -41,22 +42,30 @@ QString firstResponseValue(const QString &reply);
 // The customers of a search or detail reply (entitySearchRows), without
 // those lacking a code or a name, at most 30, in reply order.
 QList<VendorEntity> parseEntities(const QString &reply);
+// The same of rows read already.
+QList<VendorEntity> parseEntities(const RowList &rows);
 
 // A lookup list: code from `codeNames`, description from `descriptionNames`
 // (the code when blank); entries without a code dropped; at most
 // `maxItems`, all when none.
 QList<VendorLookup> parseLookups(const QString &reply, const QStringList &codeNames,
                                  const QStringList &descriptionNames, std::optional<int> maxItems = maxLookups);
+QList<VendorLookup> parseLookups(const RowList &rows, const QStringList &codeNames,
+                                 const QStringList &descriptionNames, std::optional<int> maxItems = maxLookups);
 // The description names every lookup list shares.
 const QStringList &lookupDescriptionNames();
 
+// Each also of rows read already (by `rows`).
 QList<VendorAddress> parseAddresses(const QString &reply);
+QList<VendorAddress> parseAddresses(const RowList &rows);
 QList<ProdutoPos> parseProducts(const QString &reply);
+QList<ProdutoPos> parseProducts(const RowList &rows);
 
 // "Talão/Documento gerado · FT · 123 · Total 10.00" from the first row of a
 // close reply, parts without a value left out; "Talão/Documento gerado."
 // when the reply has no rows or does not read.
 QString summarizeClose(const QString &reply);
+QString summarizeClose(const RowList &rows);
 
 // The list with an entry for `code` (upper case) put in front when no entry
 // has that code, compared trimmed and in upper case; unchanged for a blank
@@ -73,6 +82,11 @@ std::optional<VendorLookup> byCode(const QList<VendorLookup> &list, const QStrin
 // description; entries whose description is blank or only repeats the code
 // (in any case) have no label and are not offered.
 QList<VendorLookup> offered(const QList<VendorLookup> &list);
+
+// How a request ended: `done` (no error), `unanswered` (no reply came, so a
+// write may have gone through: PosRequestError of kind noReply) or `failed`.
+enum class Ending { done, unanswered, failed };
+Ending ending(const std::exception_ptr &error);
 
 // "BR", "BRA" or "BRASIL" in any case.
 bool isBrazil(const QString &country);

@@ -1,6 +1,7 @@
 #include "screens/pos/customers/pos_entity_search_controller.h"
 
 #include "pos/services/customers/pos_bv_entity_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
 #include "pos/services/transport/pos_service.h"
@@ -54,6 +55,11 @@ PosReplyReader::Reading _mapsReading(bool entity)
 bool _usable(const std::optional<QString> &reply)
 {
     return reply && !reply->trimmed().isEmpty() && !PosEntitySearchController::isSoapFault(reply);
+}
+
+RowList _entityMaps(const QString &reply)
+{
+    return PosEntitySearchController::maps(reply);
 }
 
 QString _noAnswerText()
@@ -129,9 +135,7 @@ QCoro::Task<> PosEntitySearchController::load()
     QPointer<PosEntitySearchController> self(this);
     std::optional<RowList> found;
     try {
-        const std::optional<QString> reply = co_await _searchReply(_session, query);
-        if (_usable(reply))
-            found = maps(*reply);
+        found = co_await _searchRows(_session, query);
     } catch (...) {
         // The transport's session end and replies that are not XML alike.
     }
@@ -145,20 +149,20 @@ QCoro::Task<> PosEntitySearchController::load()
     Q_EMIT changed();
 }
 
-QCoro::Task<std::optional<QString>> PosEntitySearchController::_searchReply(GlobalData session, QString query)
+QCoro::Task<RowList> PosEntitySearchController::_searchRows(GlobalData session, QString query)
 {
-    std::optional<QString> reply = co_await PosBvEntityService::searchEntities(session, query);
-    if (isSoapFault(reply))
-        reply = co_await PosService::searchEntities(session, query);
-    co_return reply;
+    const std::optional<QString> reply = co_await PosBvEntityService::searchEntities(session, query);
+    if (_usable(reply))
+        co_return maps(*reply);
+    co_return co_await PosService::searchEntities(session, query, _entityMaps);
 }
 
-QCoro::Task<std::optional<QString>> PosEntitySearchController::_detailReply(GlobalData session, QString code)
+QCoro::Task<RowList> PosEntitySearchController::_detailRows(GlobalData session, QString code)
 {
-    std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(session, code);
-    if (isSoapFault(reply))
-        reply = co_await PosService::readEntityDetail(session, code);
-    co_return reply;
+    const std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(session, code);
+    if (_usable(reply))
+        co_return maps(*reply);
+    co_return co_await PosService::readEntityDetail(session, code, _entityMaps);
 }
 
 QString PosEntitySearchController::entityEmail(const Row &row)
@@ -197,8 +201,12 @@ QCoro::Task<> PosEntitySearchController::edit(Row row)
     QPointer<PosEntitySearchController> self(this);
     std::optional<Row> record;
     try {
-        const std::optional<QString> reply = co_await _detailReply(_session, code);
-        const RowList details = _usable(reply) ? maps(*reply) : RowList();
+        RowList details;
+        try {
+            details = co_await _detailRows(_session, code);
+        } catch (const PosRequestError &) {
+            // The record opens with what the list knows.
+        }
         record = row;
         if (!details.isEmpty()) {
             for (const auto &[key, value] : details.first())

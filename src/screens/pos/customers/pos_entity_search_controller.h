@@ -109,8 +109,10 @@ Q_SIGNALS:
 
 private:
     // Static: they may end after the controller is gone.
-    static QCoro::Task<std::optional<QString>> _searchReply(GlobalData session, QString query);
-    static QCoro::Task<std::optional<QString>> _detailReply(GlobalData session, QString code);
+    // The rows of the back-office search (or record), else, when it answers
+    // nothing, of the point-of-sale one; PosRequestError when neither does.
+    static QCoro::Task<RowList> _searchRows(GlobalData session, QString query);
+    static QCoro::Task<RowList> _detailRows(GlobalData session, QString code);
     void _setRecord(std::optional<Row> record, bool isNew);
 
     GlobalData _session;

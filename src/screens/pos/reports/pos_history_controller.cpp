@@ -2,9 +2,8 @@
 
 #include "pos/services/close/pos_pending_close_review.h"
 #include "pos/services/reports/pos_history_reprint.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/transport/pos_soap_rows.h"
-#include "support/format_exception.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -32,10 +31,11 @@ QCoro::Task<> PosHistoryController::load()
     QList<PosHistoryDocument> documents;
     std::optional<QString> failure;
     try {
-        const std::optional<QString> reply = co_await PosService::getHistoricoUltimos50(_session);
-        if (!reply || reply->trimmed().isEmpty())
-            throw FormatException(QStringLiteral("Sem resposta em GetPOS 0.2"));
-        documents = PosHistoryDocument::listFromRows(readPosSoapRows(*reply));
+        documents = PosHistoryDocument::listFromRows(co_await PosService::lastDocuments(_session));
+    } catch (const PosRequestError &error) {
+        failure = PosText::current().message(error.kind() == PosRequestError::Kind::noReply
+                                                 ? QStringLiteral("Sem resposta em GetPOS 0.2")
+                                                 : error.message());
     } catch (...) {
         failure = PosText::current().message(std::current_exception());
     }

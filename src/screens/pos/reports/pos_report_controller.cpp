@@ -3,8 +3,8 @@
 #include "platform/printer_link.h"
 #include "pos/services/printing/thermal_printer_service.h"
 #include "pos/services/reports/pos_report_format.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "support/format_exception.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -42,10 +42,12 @@ QCoro::Task<> PosReportController::load(QString reportId)
     QList<PosReportRow> rows;
     std::optional<QString> failure;
     try {
-        const std::optional<QString> reply = co_await PosService::getPosReport(_session, reportId);
-        if (!reply || reply->trimmed().isEmpty())
-            throw FormatException(QStringLiteral("Sem resposta em Pos.Report %1.").arg(reportId));
-        rows = PosReportFormat::parseRows(*reply);
+        rows = co_await PosService::getPosReport(_session, reportId);
+    } catch (const PosRequestError &error) {
+        failure = PosText::current().message(
+            error.kind() == PosRequestError::Kind::noReply
+                ? QStringLiteral("Sem resposta em Pos.Report %1.").arg(reportId)
+                : error.message());
     } catch (...) {
         failure = PosText::current().message(std::current_exception());
     }

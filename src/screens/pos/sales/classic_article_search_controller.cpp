@@ -1,8 +1,8 @@
 #include "screens/pos/sales/classic_article_search_controller.h"
 
 #include "pos/services/tickets/pos_produto_parsers.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/transport/pos_soap_rows.h"
 #include "texts/pos_text.h"
 
 #include <QPointer>
@@ -16,11 +16,11 @@ QString _ui(const char *key, const TextValues &values = {})
 
 // Whether the reply names the article by this very code: its reference,
 // or the barcode of the row it came from.
-bool _namedExactly(const ProdutoPos &product, const QString &reply, const QString &code)
+bool _namedExactly(const ProdutoPos &product, const RowList &rows, const QString &code)
 {
     if (product.Referencia == code)
         return true;
-    for (const Row &row : readPosSoapRows(reply)) {
+    for (const Row &row : rows) {
         if (row.firstPresent({u"EAN", u"Codigo_Barras"}).trimmed() == code && produtoPosFromRow(row) == product)
             return true;
     }
@@ -72,10 +72,13 @@ QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QStr
     Q_EMIT changed();
 
     QPointer<ClassicArticleSearchController> self(this);
-    std::optional<QString> reply;
+    RowList rows;
     QString failure;
     try {
-        reply = co_await PosService::searchProdutos(_session, _entityCode, query);
+        rows = co_await PosService::searchArticles(_session, _entityCode, query);
+    } catch (const PosRequestError &error) {
+        failure = error.kind() == PosRequestError::Kind::noReply ? _ui("serverNoResponse")
+                                                                 : PosText::of().message(error);
     } catch (...) {
         // The session's end: the transport has warned; the dialog says it
         // too and stays open.
@@ -85,23 +88,17 @@ QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QStr
         co_return std::nullopt;
 
     std::optional<ProdutoPos> exact;
-    if (failure.isEmpty() && (!reply || reply->trimmed().isEmpty()))
-        failure = _ui("serverNoResponse");
     if (failure.isEmpty()) {
-        try {
-            QList<ProdutoPos> found = parseProdutosFromXml(*reply);
-            if (found.size() > maxResults)
-                found.resize(maxResults);
-            if (found.size() == 1 && _namedExactly(found.front(), *reply, query))
-                exact = found.front();
-            _results = std::move(found);
-            if (_results.isEmpty())
-                _message = _ui("noProductsFound");
-            else
-                _message.reset();
-        } catch (...) {
-            failure = PosText::of().message(std::current_exception());
-        }
+        QList<ProdutoPos> found = produtosFromRows(rows);
+        if (found.size() > maxResults)
+            found.resize(maxResults);
+        if (found.size() == 1 && _namedExactly(found.front(), rows, query))
+            exact = found.front();
+        _results = std::move(found);
+        if (_results.isEmpty())
+            _message = _ui("noProductsFound");
+        else
+            _message.reset();
     }
     if (!failure.isEmpty())
         _fail(failure);

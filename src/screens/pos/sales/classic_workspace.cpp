@@ -472,12 +472,10 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
     QList<ProdutoPos> products;
     const QString customerCode = _entity ? _entity->entityCode : QString();
     try {
-        const std::optional<QString> reply = co_await PosService::searchProdutos(_session, customerCode,
-                                                                                 scanned->trimmed());
+        const RowList rows = co_await PosService::searchArticles(_session, customerCode, scanned->trimmed());
         if (!self)
             co_return;
-        if (reply)
-            products = parseProdutosFromXml(*reply);
+        products = produtosFromRows(rows);
     } catch (...) {
         // A lookup that failed is said as such, never as "not found".
         if (self)

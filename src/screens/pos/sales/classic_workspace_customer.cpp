@@ -63,10 +63,10 @@ const QStringList &_emailKeys()
 
 // The customer with this normalised tax number among the rows of a search
 // reply: the first whose number matches and that has a name.
-std::optional<PosEntitySearchResult> _customerWithTaxId(const QString &reply, const QString &country,
+std::optional<PosEntitySearchResult> _customerWithTaxId(const RowList &rows, const QString &country,
                                                         const QString &wanted)
 {
-    for (const Row &row : entitySearchRows(reply)) {
+    for (const Row &row : rows) {
         const QString taxId = row.firstNonBlank(_taxIdKeys());
         const QString name = row.firstNonBlank(_nameKeys());
         if (name.isEmpty() || EntityTaxIdService::normalize(country, taxId) != wanted)
@@ -79,12 +79,10 @@ std::optional<PosEntitySearchResult> _customerWithTaxId(const QString &reply, co
     return std::nullopt;
 }
 
-// The first e-mail of the rows of an entity record reply; empty when none.
-QString _recordEmail(const QString &reply)
+// The first e-mail of the rows of an entity record; empty when none.
+QString _recordEmail(const RowList &rows)
 {
-    if (PosReplyJudge::judge(reply).faulted())
-        return {};
-    for (const Row &row : entitySearchRows(reply)) {
+    for (const Row &row : rows) {
         const QString email = row.firstNonBlank(_emailKeys());
         if (!email.isEmpty())
             return email;
@@ -208,10 +206,8 @@ QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::_findEntityB
     if (wanted.isEmpty())
         co_return std::nullopt;
     try {
-        const std::optional<QString> reply = co_await PosService::searchEntities(_session, wanted);
-        if (!reply || reply->trimmed().isEmpty())
-            co_return std::nullopt;
-        co_return _customerWithTaxId(*reply, country, wanted);
+        const RowList rows = co_await PosService::searchEntities(_session, wanted);
+        co_return _customerWithTaxId(rows, country, wanted);
     } catch (...) {
         // A lookup that fails finds no one.
     }
@@ -225,9 +221,9 @@ QCoro::Task<PosEntitySearchResult> ClassicWorkspace::_loadEntityEmail(PosEntityS
         co_return customer;
     try {
         const std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(_session, code);
-        if (!reply)
+        if (!reply || PosReplyJudge::judge(*reply).faulted())
             co_return customer;
-        const QString email = _recordEmail(*reply);
+        const QString email = _recordEmail(entitySearchRows(*reply));
         if (!email.isEmpty())
             customer.email = email;
     } catch (...) {

@@ -3,7 +3,7 @@
 #include "platform/speech_recognizer.h"
 #include "pos/models/pos_access_policy.h"
 #include "pos/services/stock/stock_replies.h"
-#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "services/config_service.h"
@@ -163,14 +163,15 @@ QCoro::Task<QList<ProdutoPos>> PosStockController::fetchProducts(QString text)
     bool failed = false;
     try {
         const QString entity = QStringLiteral("0");
-        const std::optional<QString> reply = co_await PosService::searchProdutos(_session, entity, query);
+        // A fault reply answers nothing: the search failed rather than found nothing.
+        const RowList rows = co_await PosService::searchArticles(_session, entity, query, VendorReplies::rows);
         if (!self)
             co_return {};
-        // A fault reply answers nothing: the search failed rather than found nothing.
-        if (reply && PosReplyJudge::judge(*reply).faulted())
-            failed = true;
-        else if (reply)
-            products = StockReplies::products(*reply, stockOnly);
+        products = StockReplies::products(rows, stockOnly);
+    } catch (const PosRequestError &error) {
+        // The terminal has always read a search without a reply as one that
+        // found nothing.
+        failed = error.kind() != PosRequestError::Kind::noReply;
     } catch (...) {
         failed = true;
     }
@@ -231,23 +232,25 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     const QString entity = entrance ? _state.supplier.trimmed() : QStringLiteral("0");
     const QString operation = entrance ? QStringLiteral("Entrance") : QStringLiteral("Stock");
     const QString reference = product.Referencia.trimmed();
-    std::optional<QString> reply;
-    bool failed = false;
+    std::exception_ptr error;
     try {
-        reply = co_await PosService::saveStock(_session, entity, *gross, *quantity, operation, reference, line.unit);
+        co_await PosService::saveStock(_session, entity, *gross, *quantity, operation, reference, line.unit);
     } catch (...) {
-        failed = true;
+        error = std::current_exception();
     }
+    const VendorReplies::Ending end = VendorReplies::ending(error);
+    const bool unanswered = end == VendorReplies::Ending::unanswered;
+    const bool failed = end == VendorReplies::Ending::failed;
     if (!self)
         co_return false;
     _state.sending = false;
     bool sent = false;
-    if (!failed && !reply) {
+    if (unanswered) {
         // The line may be on the server already: a second send could count it twice.
         _setNotice(QStringLiteral("Sem resposta do servidor: não se sabe se {p0} foi enviado. "
                                   "Confira o documento de stock antes de enviar de novo."),
                    description);
-    } else if (failed || VendorReplies::isFault(reply)) {
+    } else if (failed) {
         _setNotice(QStringLiteral("Não foi possível enviar {p0}."), description);
     } else {
         sent = true;

@@ -21,8 +21,8 @@ QCoro::Task<> PosSupplierSearchController::search(QString text)
     Q_EMIT changed();
     std::optional<QList<PosEntitySearchResult>> found;
     try {
-        const std::optional<QString> reply = co_await PosService::searchSuppliers(_session, query);
-        found = StockReplies::suppliers(reply);
+        const RowList rows = co_await PosService::searchSuppliers(_session, query);
+        found = StockReplies::suppliers(rows);
     } catch (...) {
         // An expired session or any other error: the search failed.
     }

@@ -2,6 +2,7 @@
 // chosen customer's delivery addresses.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "services/config_service.h"
@@ -19,22 +20,21 @@ const QStringList _activityCodes{"Actividade", "Atividade", "Activity", "Codigo"
 const QStringList _stateCodes{"Estado", "State", "Codigo", "Code"};
 const QStringList _cityCodes{"Cidade", "City", "Municipio", "Codigo", "Code"};
 
-QList<VendorLookup> _lookups(const std::optional<QString> &reply, const QStringList &codes,
+QList<VendorLookup> _lookups(const std::optional<RowList> &rows, const QStringList &codes,
                              std::optional<int> maxItems = VendorReplies::maxLookups)
 {
-    if (!reply)
+    if (!rows)
         return {};
-    return VendorReplies::parseLookups(*reply, codes, VendorReplies::lookupDescriptionNames(), maxItems);
+    return VendorReplies::parseLookups(*rows, codes, VendorReplies::lookupDescriptionNames(), maxItems);
 }
 
-// A lookup that fails leaves its reply absent; the other still goes out.
-QCoro::Task<std::optional<QString>> _lookupReply(GlobalData session, QString action, QString query,
-                                                 std::optional<QString> state, bool includeVersion)
+// A lookup that fails leaves its rows absent; the other still goes out.
+QCoro::Task<std::optional<RowList>> _lookupRows(GlobalData session, QString action, QString query,
+                                                std::optional<QString> state, bool includeVersion)
 {
     try {
-        std::optional<QString> reply =
-            co_await PosService::readVendorLookup(std::move(session), action, query, state, includeVersion);
-        co_return reply;
+        RowList rows = co_await PosService::readVendorLookup(std::move(session), action, query, state, includeVersion);
+        co_return rows;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -199,22 +199,14 @@ QCoro::Task<> PosVendedorController::loadLookups()
     Q_EMIT changed();
     const GlobalData session = _session;
     const QString language = co_await lookupLanguage();
-    const std::optional<QString> countries =
-        co_await _lookupReply(session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
-    const std::optional<QString> activities =
-        co_await _lookupReply(session, QStringLiteral("ReadActivity"), language, std::nullopt, false);
+    const std::optional<RowList> countries =
+        co_await _lookupRows(session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
+    const std::optional<RowList> activities =
+        co_await _lookupRows(session, QStringLiteral("ReadActivity"), language, std::nullopt, false);
     if (!self)
         co_return;
-    QList<VendorLookup> countryList;
-    QList<VendorLookup> activityList;
-    try {
-        countryList = _lookups(countries, _countryCodes);
-    } catch (...) {
-    }
-    try {
-        activityList = _lookups(activities, _activityCodes);
-    } catch (...) {
-    }
+    QList<VendorLookup> countryList = _lookups(countries, _countryCodes);
+    QList<VendorLookup> activityList = _lookups(activities, _activityCodes);
     if (!_state.countriesRefreshed) {
         // At start only the form's own country, until a refresh brings them all.
         const QString own = _state.country.trimmed().toUpper();
@@ -242,11 +234,11 @@ QCoro::Task<> PosVendedorController::refreshCountries()
     const QString label = text.ui(QStringLiteral("country")) + QStringLiteral(": ");
     try {
         const QString language = co_await lookupLanguage();
-        const std::optional<QString> reply =
+        const RowList rows =
             co_await PosService::readVendorLookup(_session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
         if (!self)
             co_return;
-        const QList<VendorLookup> list = _lookups(reply, _countryCodes);
+        const QList<VendorLookup> list = _lookups(rows, _countryCodes);
         _state.countriesRefreshed = !list.isEmpty();
         _state.countries = VendorReplies::withCurrent(list, _state.country);
         _state.lookupsLoading = false;
@@ -280,11 +272,10 @@ QCoro::Task<> PosVendedorController::loadStates()
     Q_EMIT changed();
     std::optional<QList<VendorLookup>> list;
     try {
-        const std::optional<QString> reply =
-            co_await PosService::readVendorLookup(_session, QStringLiteral("ReadState"), country);
+        const RowList rows = co_await PosService::readVendorLookup(_session, QStringLiteral("ReadState"), country);
         if (!self || _state.country.trimmed() != country)
             co_return; // the country changed meanwhile: its own load follows
-        list = _lookups(reply, _stateCodes);
+        list = _lookups(rows, _stateCodes);
     } catch (...) {
         if (!self || _state.country.trimmed() != country)
             co_return;
@@ -313,11 +304,11 @@ QCoro::Task<> PosVendedorController::loadCities()
     Q_EMIT changed();
     std::optional<QList<VendorLookup>> list;
     try {
-        const std::optional<QString> reply = co_await PosService::readVendorLookup(
-            _session, QStringLiteral("ReadCity"), country, stateQuery, false);
+        const RowList rows = co_await PosService::readVendorLookup(_session, QStringLiteral("ReadCity"), country,
+                                                                   stateQuery, false);
         if (!self || _state.country.trimmed() != country || _stateQuery(_state) != stateQuery)
             co_return;
-        list = _lookups(reply, _cityCodes, std::nullopt);
+        list = _lookups(rows, _cityCodes, std::nullopt);
     } catch (...) {
         if (!self || _state.country.trimmed() != country || _stateQuery(_state) != stateQuery)
             co_return;
@@ -333,10 +324,10 @@ QCoro::Task<> PosVendedorController::loadAddresses()
         co_return;
     QPointer<PosVendedorController> self(this);
     // No catch here: the choice that runs it handles the failure.
-    const std::optional<QString> reply = co_await PosService::readEntityAddresses(_session, _state.customerCode);
+    const RowList rows = co_await PosService::readEntityAddresses(_session, _state.customerCode);
     if (!self)
         co_return;
-    _state.addresses = reply ? VendorReplies::parseAddresses(*reply) : QList<VendorAddress>();
+    _state.addresses = VendorReplies::parseAddresses(rows);
     _state.addressCode =
         _state.addresses.isEmpty() ? std::nullopt : std::optional<QString>(_state.addresses.first().code);
     Q_EMIT changed();
@@ -393,10 +384,16 @@ QCoro::Task<> PosVendedorController::saveClient()
     const QString query = tax.isEmpty() ? name : tax;
     bool failed = false;
     try {
-        const std::optional<QString> reply = co_await PosService::saveEntity(_session, fields);
+        std::optional<QString> saved; // the code the server gave back; none when no reply came
+        bool refused = false;
+        try {
+            saved = co_await PosService::saveEntity(_session, fields);
+        } catch (const PosRequestError &error) {
+            refused = error.kind() != PosRequestError::Kind::noReply;
+        }
         if (!self)
             co_return;
-        if (!reply && isNew) {
+        if (!saved && !refused && isNew) {
             // The customer may exist now: a second save could make it twice.
             // The search by its number (else name) shows whether it does.
             _state.busy = false;
@@ -420,7 +417,7 @@ QCoro::Task<> PosVendedorController::saveClient()
             Q_EMIT changed();
             co_return;
         }
-        if (!reply) {
+        if (!saved && !refused) {
             // An existing customer's save may be repeated safely; it is not said to have failed.
             _state.busy = false;
             _setNotice(QStringLiteral("Sem resposta ao gravar: não se sabe se as alterações foram gravadas. "
@@ -428,13 +425,13 @@ QCoro::Task<> PosVendedorController::saveClient()
             Q_EMIT changed();
             co_return;
         }
-        if (VendorReplies::isFault(reply)) {
+        if (refused) {
             _state.busy = false;
             _state.notice = text.ui(QStringLiteral("customerSaveFailed"));
             Q_EMIT changed();
             co_return;
         }
-        const QString code = VendorReplies::firstResponseValue(*reply);
+        const QString code = *saved;
         _state.busy = false;
         _state.notice = text.ui(QStringLiteral("customerSaved"));
         if (!code.isEmpty())

@@ -59,15 +59,14 @@ QCoro::Task<> PosVendedorController::searchProducts(QString text)
     _state.articlesBusy = true;
     Q_EMIT changed();
     try {
-        const std::optional<QString> reply = co_await PosService::searchProdutos(_session, _state.customerCode, query);
+        const RowList rows =
+            co_await PosService::searchArticles(_session, _state.customerCode, query, VendorReplies::rows);
         if (!self || !_articleSearches.isCurrent(ticket))
             co_return;
-        if (!VendorReplies::isFault(reply)) {
-            _state.articles = VendorReplies::parseProducts(*reply);
-            _state.articlesBusy = false;
-            Q_EMIT changed();
-            co_return;
-        }
+        _state.articles = VendorReplies::parseProducts(rows);
+        _state.articlesBusy = false;
+        Q_EMIT changed();
+        co_return;
     } catch (...) {
         if (!self || !_articleSearches.isCurrent(ticket))
             co_return;
@@ -117,30 +116,28 @@ QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
     _state.busy = true;
     _setNotice(QStringLiteral("A lançar {p0}..."), product.Descricao);
     Q_EMIT changed();
-    bool failed = false;
+    std::exception_ptr error;
     try {
-        const std::optional<QString> reply =
-            co_await PosService::saveRequest(_session, *_state.addressCode, _state.discount, _state.customerCode, price,
-                                             product.Referencia, _state.quantity, _state.unit);
-        if (!self)
-            co_return;
+        co_await PosService::saveRequest(_session, *_state.addressCode, _state.discount, _state.customerCode, price,
+                                         product.Referencia, _state.quantity, _state.unit);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const VendorReplies::Ending end = VendorReplies::ending(error);
+    const bool unanswered = end == VendorReplies::Ending::unanswered;
+    const bool failed = end == VendorReplies::Ending::failed;
+    if (!failed && self) {
         _state.busy = false;
-        const VendorLine line{product.Referencia, product.Descricao, _state.quantity, price, _state.unit, bool(reply)};
-        if (!reply) {
-            // The line may have reached the order: a repeat could double it.
-            _state.lines.append(line);
+        const VendorLine line{product.Referencia, product.Descricao, _state.quantity, price, _state.unit, !unanswered};
+        // Unanswered, the line may have reached the order: a repeat could double it.
+        _state.lines.append(line);
+        if (unanswered)
             _setNotice(QStringLiteral("Sem resposta do servidor: não se sabe se a linha de {p0} foi lançada. "
                                       "Confira a encomenda no servidor antes de repetir."),
                        product.Descricao);
-        } else if (VendorReplies::isFault(reply)) {
-            _setNotice(QStringLiteral("Não foi possível lançar a linha."));
-        } else {
-            _state.lines.append(line);
+        else
             _setNotice(QStringLiteral("Linha lançada."));
-        }
         Q_EMIT changed();
-    } catch (...) {
-        failed = true;
     }
     if (failed && self) {
         _state.busy = false;
@@ -157,27 +154,28 @@ QCoro::Task<> PosVendedorController::closeRequest()
     _state.busy = true;
     _setNotice(QStringLiteral("A fechar encomenda..."));
     Q_EMIT changed();
-    bool failed = false;
+    std::exception_ptr error;
+    std::optional<RowList> document;
     try {
-        const std::optional<QString> reply =
-            co_await PosService::closeRequest(_session, *_state.addressCode, _state.customerCode);
-        if (!self)
-            co_return;
+        document = co_await PosService::closeRequest(_session, *_state.addressCode, _state.customerCode);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const VendorReplies::Ending end = VendorReplies::ending(error);
+    const bool unanswered = end == VendorReplies::Ending::unanswered;
+    const bool failed = end == VendorReplies::Ending::failed;
+    if (!failed && self) {
         _state.busy = false;
-        if (!reply) {
+        if (unanswered) {
             // The order may be closed already: a repeat could make a second document.
             _setNotice(QStringLiteral("Sem resposta do servidor: não se sabe se a encomenda foi fechada. "
                                       "Confira a encomenda no servidor antes de repetir."));
-        } else if (VendorReplies::isFault(reply)) {
-            _setNotice(QStringLiteral("Não foi possível fechar a encomenda."));
         } else {
             _state.lines.clear();
-            _state.closeSummary = VendorReplies::summarizeClose(*reply);
+            _state.closeSummary = VendorReplies::summarizeClose(*document);
             _setNotice(QStringLiteral("Encomenda fechada."));
         }
         Q_EMIT changed();
-    } catch (...) {
-        failed = true;
     }
     if (failed && self) {
         _state.busy = false;

@@ -43,17 +43,15 @@ QCoro::Task<bool> PosVendedorController::searchClients(QString text)
     _state.notice.clear();
     Q_EMIT changed();
     try {
-        const std::optional<QString> reply = co_await PosService::searchEntities(_session, query);
+        // No reply, or a refusal, is a failed search, not a search that found nobody.
+        const RowList rows = co_await PosService::searchEntities(_session, query);
         if (!self || !_searches.isCurrent(ticket))
             co_return false;
-        // No reply, or a refusal, is a failed search, not a search that found nobody.
-        if (!VendorReplies::isFault(reply)) {
-            _state.results = VendorReplies::parseEntities(*reply);
-            _state.searchBusy = false;
-            _state.searchInFlight.reset();
-            Q_EMIT changed();
-            co_return true;
-        }
+        _state.results = VendorReplies::parseEntities(rows);
+        _state.searchBusy = false;
+        _state.searchInFlight.reset();
+        Q_EMIT changed();
+        co_return true;
     } catch (...) {
         if (!self || !_searches.isCurrent(ticket))
             co_return false;
@@ -79,23 +77,19 @@ QCoro::Task<> PosVendedorController::selectClient(VendorEntity tapped)
     bool failed = false;
     bool empty = false;
     try {
-        const std::optional<QString> reply = co_await PosService::readEntityDetail(_session, tapped.code);
+        const RowList rows = co_await PosService::readEntityDetail(_session, tapped.code);
         if (!self || !_choices.isCurrent(ticket))
             co_return;
-        if (VendorReplies::isFault(reply)) {
-            failed = true;
-        } else {
-            const QList<VendorEntity> found = VendorReplies::parseEntities(*reply);
-            for (const VendorEntity &entity : found) {
-                if (entity.code == tapped.code) {
-                    detail = entity;
-                    break;
-                }
+        const QList<VendorEntity> found = VendorReplies::parseEntities(rows);
+        for (const VendorEntity &entity : found) {
+            if (entity.code == tapped.code) {
+                detail = entity;
+                break;
             }
-            if (!detail && !found.isEmpty())
-                detail = found.first();
-            empty = found.isEmpty();
         }
+        if (!detail && !found.isEmpty())
+            detail = found.first();
+        empty = found.isEmpty();
     } catch (...) {
         if (!self || !_choices.isCurrent(ticket))
             co_return;

@@ -98,10 +98,10 @@ QCoro::Task<> PosVendedorController::_lookupVatEntity(QString text)
     _state.taxLookupBusy = true;
     Q_EMIT changed();
     try {
-        const std::optional<QString> reply = co_await PosService::searchEntities(_session, text);
+        const RowList rows = co_await PosService::searchEntities(_session, text);
         if (!self || !_taxLookups.isCurrent(ticket))
             co_return;
-        const QList<VendorEntity> found = reply ? VendorReplies::parseEntities(*reply) : QList<VendorEntity>();
+        const QList<VendorEntity> found = VendorReplies::parseEntities(rows);
         const QString wanted = EntityTaxIdService::normalize(_state.country, text);
         std::optional<VendorEntity> match;
         for (const VendorEntity &entity : found) {

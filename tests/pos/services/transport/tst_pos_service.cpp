@@ -246,7 +246,7 @@ private Q_SLOTS:
         row("payment label", "Method", [](GlobalData s, QString t) {
             return _settled(P::addTalaoPaymentPOS(s, {"N", t, "1.00"}, "41"));
         });
-        row("article search", "Query", [](GlobalData s, QString t) { return _settled(P::searchProdutos(s, "", t)); });
+        row("article search", "Query", [](GlobalData s, QString t) { return _settled(P::searchArticles(s, "", t)); });
         row("customer search", "Query", [](GlobalData s, QString t) { return _settled(P::searchEntities(s, t)); });
         row("lookup state", "State",
             [](GlobalData s, QString t) { return _settled(P::readVendorLookup(s, "ReadCity", "BR", t, false)); });

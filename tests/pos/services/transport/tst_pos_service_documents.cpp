@@ -57,31 +57,31 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("elements");
 
         QTest::newRow("customer search") << TextOperation([](GlobalData s) {
-            return PosService::searchEntities(s, " Ana ");
+            return PosOperationTest::none(PosService::searchEntities(s, " Ana "));
         }) << QStringList{"Action=ReadEntity", "Version=2.0", "Query=Ana"};
         QTest::newRow("customer search of blanks")
-            << TextOperation([](GlobalData s) { return PosService::searchEntities(s, "   "); })
+            << TextOperation([](GlobalData s) { return PosOperationTest::none(PosService::searchEntities(s, "   ")); })
             << QStringList{"Action=ReadEntity", "Version=2.0", "Query="};
         QTest::newRow("supplier search") << TextOperation([](GlobalData s) {
-            return PosService::searchSuppliers(s, "Moagem");
+            return PosOperationTest::none(PosService::searchSuppliers(s, "Moagem"));
         }) << QStringList{"Action=ReadSupplier", "Version=2.0", "Query=Moagem"};
         QTest::newRow("customer record") << TextOperation([](GlobalData s) {
-            return PosService::readEntityDetail(s, " 42 ");
+            return PosOperationTest::none(PosService::readEntityDetail(s, " 42 "));
         }) << QStringList{"Action=ReadEntity", "Version=1.0", "Query=42"};
         QTest::newRow("customer addresses")
-            << TextOperation([](GlobalData s) { return PosService::readEntityAddresses(s, " 42 "); })
+            << TextOperation([](GlobalData s) { return PosOperationTest::none(PosService::readEntityAddresses(s, " 42 ")); })
             << QStringList{"Action=ReadAddress", "Version=2.0", "Query=", "Entity=42"};
         QTest::newRow("countries") << TextOperation([](GlobalData s) {
-            return PosService::readVendorLookup(s, " ReadCountry ", " PT ");
+            return PosOperationTest::none(PosService::readVendorLookup(s, " ReadCountry ", " PT "));
         }) << QStringList{"Action=ReadCountry", "Version=1.0", "Query=PT"};
         QTest::newRow("states of a country") << TextOperation([](GlobalData s) {
-            return PosService::readVendorLookup(s, "ReadState", "BR", QStringLiteral(" SP "));
+            return PosOperationTest::none(PosService::readVendorLookup(s, "ReadState", "BR", QStringLiteral(" SP ")));
         }) << QStringList{"Action=ReadState", "Version=1.0", "Query=BR", "State=SP"};
         QTest::newRow("cities, no version") << TextOperation([](GlobalData s) {
-            return PosService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false);
+            return PosOperationTest::none(PosService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false));
         }) << QStringList{"Action=ReadCity", "Query=BR", "State=SP"};
         QTest::newRow("new customer") << TextOperation(
-            [](GlobalData s) { return PosService::saveEntity(s, _customer("  ")); })
+            [](GlobalData s) { return PosOperationTest::none(PosService::saveEntity(s, _customer("  "))); })
                                       << QStringList{"Action=SaveEntity",
                                                      "Version=2.0",
                                                      "Query=0",
@@ -113,23 +113,23 @@ private Q_SLOTS:
                                                      "Color=Green",
                                                      "Cor=Green"};
         QTest::newRow("stock count") << TextOperation([](GlobalData s) {
-            return PosService::saveStock(s, "", "2,25", " 1,5 ", " Stock ", " P001 ", " ");
+            return PosOperationTest::none(PosService::saveStock(s, "", "2,25", " 1,5 ", " Stock ", " P001 ", " "));
         }) << QStringList{"Action=SaveStock", "Version=2.0", "Query=Stock",   "Entity=0",
                           "Product=P001",     "Qty=1.5",     "GrossQty=2.25", "Type=Un"};
         QTest::newRow("goods receipt") << TextOperation([](GlobalData s) {
-            return PosService::saveStock(s, " 7 ", "10", "10", "Entrance", "P001", "Kg");
+            return PosOperationTest::none(PosService::saveStock(s, " 7 ", "10", "10", "Entrance", "P001", "Kg"));
         }) << QStringList{"Action=SaveStock", "Version=2.0", "Query=Entrance", "Entity=7",
                           "Product=P001",     "Qty=10",      "GrossQty=10",    "Type=Kg"};
         QTest::newRow("order line") << TextOperation([](GlobalData s) {
-            return PosService::saveRequest(s, " 2 ", "5,5", " 42 ", "1,95", "P001", "3", "");
+            return PosOperationTest::none(PosService::saveRequest(s, " 2 ", "5,5", " 42 ", "1,95", "P001", "3", ""));
         }) << QStringList{"Action=SaveRequest", "Version=2.0", "Query=Encomenda", "Entity=42", "Address=2",
                           "Product=P001",       "Qty=3",       "Price=1.95",      "Type=Un",   "Discount=5.5"};
         QTest::newRow("order closed") << TextOperation([](GlobalData s) {
-            return PosService::closeRequest(s, " 2 ", " 42 ");
+            return PosOperationTest::none(PosService::closeRequest(s, " 2 ", " 42 "));
         }) << QStringList{"Action=CloseRequest", "Version=2.0", "Query=Encomenda", "Entity=42", "Address=2"};
-        QTest::newRow("report") << TextOperation([](GlobalData s) { return PosService::getPosReport(s, "3"); })
+        QTest::newRow("report") << TextOperation([](GlobalData s) { return PosOperationTest::none(PosService::getPosReport(s, "3")); })
                                 << QStringList{"Action=Pos.Report", "Version=1.0", "Query=3"};
-        QTest::newRow("history") << TextOperation([](GlobalData s) { return PosService::getHistoricoUltimos50(s); })
+        QTest::newRow("history") << TextOperation([](GlobalData s) { return PosOperationTest::none(PosService::lastDocuments(s)); })
                                  << QStringList{"Action=POS.Get", "Version=0.2", "Query=%"};
         QTest::newRow("e-mail data, identifier normalized")
             << TextOperation([](GlobalData s) { return PosService::getDocumentEmailPayload(s, " 00123 ", " en "); })
@@ -183,23 +183,77 @@ private Q_SLOTS:
         QCOMPARE(backend.requests().size(), 0);
     }
 
-    // Each hands the reply back unread: rows, a fault and a row error alike;
-    // none without a reply; the expired session raised.
+    // The typed operations complete with what the reply says, and raise the
+    // point-of-sale error otherwise, whatever the road.
+    void typedRoads_data()
+    {
+        using PosOperationTest::discard;
+        const QList<std::pair<const char *, PosOperationTest::TypedOperation>> operations = {
+            {"searchArticles", [](GlobalData s) { return discard(PosService::searchArticles(s, "", "bica")); }},
+            {"searchEntities", [](GlobalData s) { return discard(PosService::searchEntities(s, "Ana")); }},
+            {"searchSuppliers", [](GlobalData s) { return discard(PosService::searchSuppliers(s, "Moagem")); }},
+            {"readEntityDetail", [](GlobalData s) { return discard(PosService::readEntityDetail(s, "42")); }},
+            {"readEntityAddresses", [](GlobalData s) { return discard(PosService::readEntityAddresses(s, "42")); }},
+            {"readVendorLookup",
+             [](GlobalData s) { return discard(PosService::readVendorLookup(s, "ReadCountry", "")); }},
+            {"saveEntity", [](GlobalData s) { return discard(PosService::saveEntity(s, _customer("42"))); }},
+            {"saveStock", [](GlobalData s) { return PosService::saveStock(s, "", "1", "1", "Stock", "P1", ""); }},
+            {"saveRequest", [](GlobalData s) { return PosService::saveRequest(s, "1", "0", "42", "1", "P1", "1", ""); }},
+            {"closeRequest", [](GlobalData s) { return discard(PosService::closeRequest(s, "1", "42")); }},
+            {"getPosReport", [](GlobalData s) { return discard(PosService::getPosReport(s, "1")); }},
+            {"lastDocuments", [](GlobalData s) { return discard(PosService::lastDocuments(s)); }},
+        };
+        PosOperationTest::addTypedRoads(operations);
+    }
+
+    void typedRoads()
+    {
+        QFETCH(PosOperationTest::TypedOperation, operation);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(int, kind);
+        PosOperationTest::checkTypedRoad(operation, reply, kind);
+    }
+
+    // What the rows and values are: each operation's own rule.
+    void results()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const GlobalData s = session(backend);
+        backend.setMobReply(QStringLiteral("SaveEntity"),
+                            FakeBackend::ok(FakeBackend::mobRows({{{"Status", "OK"}, {"Entidade", " 77 "}}})));
+        QCOMPARE(*run(PosService::saveEntity(s, _customer(""))).value, QStringLiteral("77"));
+        backend.setMobReply(QStringLiteral("SaveEntity"), FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>")));
+        QCOMPARE(*run(PosService::saveEntity(s, _customer(""))).value, QString()); // saved, no code given
+
+        // Customers: every Table of the data set the reply carries, in order.
+        backend.setMobReply(QStringLiteral("ReadEntity"),
+                            FakeBackend::ok(FakeBackend::mobRows({{{"Entidade", "42"}, {"Nome", "Ana"}},
+                                                                  {{"Entidade", "43"}, {"Nome", "Rui"}}})));
+        const RowList customers = *run(PosService::searchEntities(s, "Ana")).value;
+        QCOMPARE(customers.size(), 2);
+        QCOMPARE(customers.last().value(u"Nome"), QStringLiteral("Rui"));
+
+        // A closed order whose document does not read is closed all the same.
+        backend.setMobReply(QStringLiteral("CloseRequest"),
+                            FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status><Documento>ENC 1</Documento>")));
+        const auto closed = run(PosService::closeRequest(s, "1", "42"));
+        QVERIFY(closed.ok());
+
+        // A report's rows are its own reader's.
+        backend.setMobReply(QStringLiteral("Pos.Report"),
+                            FakeBackend::ok(FakeBackend::mobPlain(QStringLiteral(
+                                "<Table><Documento>FS A/1</Documento><Total>3.51</Total></Table>"))));
+        const QList<PosReportRow> report = *run(PosService::getPosReport(s, "1")).value;
+        QCOMPARE(report.size(), 1);
+        QCOMPARE(report.first().values.value(u"Total"), QStringLiteral("3.51"));
+    }
+
+    // The e-mail operations hand the reply back unread: rows, a fault and a
+    // row error alike; none without a reply; the expired session raised.
     void roads_data()
     {
         const QList<std::pair<const char *, TextOperation>> operations = {
-            {"searchEntities", [](GlobalData s) { return PosService::searchEntities(s, "Ana"); }},
-            {"searchSuppliers", [](GlobalData s) { return PosService::searchSuppliers(s, "Moagem"); }},
-            {"readEntityDetail", [](GlobalData s) { return PosService::readEntityDetail(s, "42"); }},
-            {"readEntityAddresses", [](GlobalData s) { return PosService::readEntityAddresses(s, "42"); }},
-            {"readVendorLookup", [](GlobalData s) { return PosService::readVendorLookup(s, "ReadCountry", ""); }},
-            {"saveEntity", [](GlobalData s) { return PosService::saveEntity(s, _customer("42")); }},
-            {"saveStock", [](GlobalData s) { return PosService::saveStock(s, "", "1", "1", "Stock", "P1", ""); }},
-            {"saveRequest",
-             [](GlobalData s) { return PosService::saveRequest(s, "1", "0", "42", "1", "P1", "1", ""); }},
-            {"closeRequest", [](GlobalData s) { return PosService::closeRequest(s, "1", "42"); }},
-            {"getPosReport", [](GlobalData s) { return PosService::getPosReport(s, "1"); }},
-            {"getHistoricoUltimos50", [](GlobalData s) { return PosService::getHistoricoUltimos50(s); }},
             {"getDocumentEmailPayload", [](GlobalData s) { return PosService::getDocumentEmailPayload(s, "7", ""); }},
             {"searchDocumentEmailsByVat",
              [](GlobalData s) { return PosService::searchDocumentEmailsByVat(s, "123456789"); }},

@@ -43,7 +43,6 @@ QList<std::pair<const char *, TextOperation>> _textOperations()
         {"getPosTables", [](GlobalData s) { return PosService::getPosTables(s); }},
         {"getPosConfig", [](GlobalData s) { return PosService::getPosConfig(s); }},
         {"insertPOS", [](GlobalData s) { return PosService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"); }},
-        {"searchProdutos", [](GlobalData s) { return PosService::searchProdutos(s, "", "bica"); }},
     };
 }
 
@@ -234,10 +233,10 @@ private Q_SLOTS:
             return _none(PosService::getIvaResumo(s, "41"));
         }) << full << QStringList{"Action=Pos.IVA", "Version=1.0", "Query=41"};
         QTest::newRow("article search") << TextOperation([](GlobalData s) {
-            return PosService::searchProdutos(s, " ", " bica ");
+            return _none(PosService::searchArticles(s, " ", " bica "));
         }) << full << QStringList{"Action=POS.ReadProduct", "Version=2.0", "Query=bica", "Entity=0", "Reference="};
         QTest::newRow("article search for a customer")
-            << TextOperation([](GlobalData s) { return PosService::searchProdutos(s, " 42 ", ""); }) << full
+            << TextOperation([](GlobalData s) { return _none(PosService::searchArticles(s, " 42 ", "")); }) << full
             << QStringList{"Action=POS.ReadProduct", "Version=2.0", "Query=", "Entity=42", "Reference="};
     }
 
