@@ -6,6 +6,7 @@
 #include "pos/services/tickets/classic_ticket_reading.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/tickets/pos_produto_parsers.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/tickets/pos_ticket_read.h"
@@ -256,12 +257,17 @@ QCoro::Task<> ClassicWorkspace::_syncConfiguredLocale()
 QCoro::Task<> ClassicWorkspace::_readConfig()
 {
     QPointer<ClassicWorkspace> self(this);
-    const std::optional<QString> reply = co_await PosService::getPosConfig(_session);
+    RowList rows;
+    try {
+        rows = co_await PosService::getPosConfig(_session);
+    } catch (const PosRequestError &error) {
+        if (!self)
+            co_return;
+        throw ClassicPosException(ClassicPosRepository::readFailureMessage(
+            error, text().ui(QStringLiteral("companyDocumentTypeReadFailed"))));
+    }
     if (!self)
         co_return;
-    if (!reply || reply->trimmed().isEmpty())
-        throw ClassicPosException(text().ui(QStringLiteral("companyDocumentTypeReadFailed")));
-    const RowList rows = ClassicPosRepository::rows(*reply);
     const Row row = rows.isEmpty() ? Row() : rows.first();
     _companyDocumentType = row.value(u"Tipo_Documento").trimmed().toUpper();
     _numeroMesas = ClassicTicketReading::tableCount(row);
@@ -527,11 +533,14 @@ QCoro::Task<> ClassicWorkspace::_removeAllLines()
             _applyTemporaryResult(result, table);
         co_return;
     }
-    const std::optional<QString> reply = co_await PosService::insertPOS(
-        _session, QStringLiteral("R"), table, position, 0, QString(), ClassicTerminal::insertVersion(_terminal));
+    try {
+        co_await PosService::insertPOS(_session, QStringLiteral("R"), table, position, 0, QString(),
+                                       ClassicTerminal::insertVersion(_terminal));
+    } catch (const PosRequestError &error) {
+        throw ClassicPosException(ClassicPosRepository::writeFailureMessage(error));
+    }
     if (!self)
         co_return;
-    ClassicPosRepository::requireNoFault(reply);
     co_await readTicket();
 }
 

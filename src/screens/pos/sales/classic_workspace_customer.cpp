@@ -15,28 +15,6 @@
 
 namespace {
 
-// The catalogue's words for a write of the ticket that did not go through;
-// a reply that never came says why when the reason is the user's to know
-// (a refused certificate, a reply too large).
-QString _writeFailure(const PosRequestError &error)
-{
-    using Kind = PosRequestError::Kind;
-    using NoReply = SharedFunctions::NoReply;
-    switch (error.kind()) {
-    case Kind::noReply:
-        if (error.noReply() == NoReply::untrustedCertificate || error.noReply() == NoReply::tooLarge)
-            return error.message();
-        return ClassicPosRepository::unconfirmedMessage();
-    case Kind::unreadable:
-        return ClassicPosRepository::unreadableConfirmationMessage();
-    case Kind::fault:
-        return ClassicPosRepository::writeFaultMessage();
-    case Kind::refused:
-        break;
-    }
-    return ClassicPosRepository::writeRefusedMessage();
-}
-
 const QStringList &_codeKeys()
 {
     static const QStringList keys{"Entidade", "Entity", "Codigo", "Code"};
@@ -193,7 +171,7 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     if (!self)
         co_return;
     if (refused)
-        throw ClassicPosException(_writeFailure(*refused));
+        throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*refused));
     co_await readTicket();
     if (!self)
         co_return;

@@ -4,6 +4,7 @@
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/classic_terminal.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/device/pos_temporary_service.h"
 #include "support/money_text.h"
@@ -89,11 +90,14 @@ QCoro::Task<> ClassicWorkspace::_sendMutation(QPointer<ClassicWorkspace> self, G
             if (self)
                 self->_applyTemporaryResult(result, mutation.table);
         } else {
-            const std::optional<QString> reply = co_await PosService::insertPOS(
-                session, mutation.command, mutation.table, mutation.positionFlag, mutation.quantity,
-                mutation.article.code, mutation.version, mutation.price, mutation.discount);
-            ClassicPosRepository::requireNoFault(reply);
+            co_await PosService::insertPOS(session, mutation.command, mutation.table, mutation.positionFlag,
+                                           mutation.quantity, mutation.article.code, mutation.version, mutation.price,
+                                           mutation.discount);
         }
+    } catch (const PosRequestError &error) {
+        if (self)
+            self->_mutationFailed(std::make_exception_ptr(
+                ClassicPosException(ClassicPosRepository::writeFailureMessage(error))));
     } catch (...) {
         // Dropped, never sent again; the read-back shows the server's ticket.
         if (self)
