@@ -65,7 +65,7 @@ bool ClassicWorkspace::offersTableSelector() const
 
 QString ClassicWorkspace::activeMesa() const
 {
-    return mesaZero() ? QStringLiteral("0") : _mesa.trimmed();
+    return mesaZero() ? QStringLiteral("0") : _ticket.table().trimmed();
 }
 
 QString ClassicWorkspace::initialPosition() const
@@ -75,7 +75,7 @@ QString ClassicWorkspace::initialPosition() const
 
 QString ClassicWorkspace::entityNameLabel() const
 {
-    return _entity ? _entity->name.trimmed() : QString();
+    return _ticket.customer() ? _ticket.customer()->name.trimmed() : QString();
 }
 
 QString ClassicWorkspace::imageScope() const
@@ -223,8 +223,8 @@ QCoro::Task<> ClassicWorkspace::_start()
     if (!self)
         co_return;
     // Table terminals start on table 0; card terminals without a card.
-    if (mesaZero() || (!cardTerminal() && _mesa.isEmpty())) {
-        _mesa = QStringLiteral("0");
+    if (mesaZero() || (!cardTerminal() && _ticket.table().isEmpty())) {
+        _ticket.setTable(QStringLiteral("0"));
         Q_EMIT changed();
     }
     co_await _readConfig();
@@ -308,7 +308,7 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     ClassicWorkspacePages::TableChoice choice{.session = _session,
                                               .terminal = _terminal,
-                                              .position = _mesa,
+                                              .position = _ticket.table(),
                                               .documentType = _companyDocumentType,
                                               .tableCount = _numeroMesas};
     const std::optional<QString> table = co_await pages->chooseTable(choice);
@@ -323,15 +323,8 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
 
 QCoro::Task<> ClassicWorkspace::_switchTable(QString table)
 {
-    _mesa = table;
-    _entity.reset();
-    _vat.clear();
-    _linhas.clear();
-    _talao.clear();
-    _command = QStringLiteral("I");
-    // The panel must not show the previous table's lines under the new one.
-    _updateTicketPanel({}, 0, 0, 0);
-    _ticketOpenedAt.reset();
+    _ticket.switchTable(table);
+    _ticketPanelChanged();
     Q_EMIT changed();
     co_await readTicket();
 }
@@ -349,7 +342,7 @@ QCoro::Task<> ClassicWorkspace::submitPosition(QString position)
 
 QCoro::Task<> ClassicWorkspace::_takeCard(QString card)
 {
-    _mesa = card.trimmed();
+    _ticket.setTable(card.trimmed());
     Q_EMIT changed();
     co_await readTicket();
 }
@@ -357,7 +350,7 @@ QCoro::Task<> ClassicWorkspace::_takeCard(QString card)
 void ClassicWorkspace::_takeTypedCard(const QString &position)
 {
     if (const auto code = classicCommandCode(position)) {
-        _mesa = *code;
+        _ticket.setTable(*code);
         Q_EMIT changed();
     }
 }
@@ -386,7 +379,7 @@ QCoro::Task<> ClassicWorkspace::action(QString label, QPointer<ClassicKeypad> ke
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     if (label == u"Inserir" || label == u"Eliminar") {
-        _command = label == u"Inserir" ? QStringLiteral("I") : QStringLiteral("E");
+        _ticket.setLineMode(label == u"Inserir" ? QStringLiteral("I") : QStringLiteral("E"));
         Q_EMIT changed();
         _insertReference(keypad, position);
     } else if (label == u"Inserir referência") {
@@ -461,7 +454,7 @@ QCoro::Task<> ClassicWorkspace::_searchArticle(QPointer<ClassicKeypad> keypad, Q
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     // Worked out before the await: g++ 12 mishandles a conditional inside one.
-    const QString customerCode = _entity ? _entity->entityCode : QString();
+    const QString customerCode = _ticket.customer() ? _ticket.customer()->entityCode : QString();
     const std::optional<ProdutoPos> product = co_await pages->searchArticle(_session, customerCode);
     if (!self || !product)
         co_return;
@@ -476,7 +469,7 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
     if (!self || !scanned || scanned->trimmed().isEmpty())
         co_return;
     QList<ProdutoPos> products;
-    const QString customerCode = _entity ? _entity->entityCode : QString();
+    const QString customerCode = _ticket.customer() ? _ticket.customer()->entityCode : QString();
     try {
         const std::optional<QString> reply = co_await PosService::searchProdutos(_session, customerCode,
                                                                                  scanned->trimmed());
@@ -504,7 +497,7 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
 
 QCoro::Task<> ClassicWorkspace::_deleteAll()
 {
-    if (activeMesa().isEmpty() || _lines.isEmpty())
+    if (activeMesa().isEmpty() || !_ticket.hasPanelLines())
         co_return;
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
@@ -580,7 +573,7 @@ QCoro::Task<> ClassicWorkspace::_sendCopy(CopyDocumentRequest request)
 {
     QPointer<ClassicWorkspace> self(this);
     // Ticket "0" asks the server to open a new one.
-    const QString ticket = _talao.isEmpty() ? QStringLiteral("0") : _talao;
+    const QString ticket = _ticket.ticket().isEmpty() ? QStringLiteral("0") : _ticket.ticket();
     const PosTicketEdit edit{.documentType = request.documentType, .series = request.series, .number = request.number};
     co_await PosService::editTicket(_session, QStringLiteral("POS.Copy"), PosService::newComId(_session), activeMesa(),
                                     ticket, edit);
@@ -686,5 +679,5 @@ QCoro::Task<bool> ClassicWorkspace::drainForClose()
 
 QString ClassicWorkspace::ticketSnapshot() const
 {
-    return PosTicketRead::snapshot(activeMesa(), _talao, _total, _linhas);
+    return _ticket.snapshot(activeMesa());
 }

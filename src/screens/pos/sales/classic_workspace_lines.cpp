@@ -59,7 +59,7 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
     ClassicPendingMutation mutation{
         .article = article,
         .table = activeMesa(),
-        .command = _command,
+        .command = _ticket.lineMode(),
         .quantity = quantity,
         .price = priceText.isEmpty() ? QStringLiteral("0")
                                      : MoneyText::formatCentsWithPoint(*MoneyText::readCents(priceText)),
@@ -71,7 +71,7 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
     if (keypad)
         keypad->clear();
     // A removal applies to one tap only.
-    _command = QStringLiteral("I");
+    _ticket.setLineMode(QStringLiteral("I"));
     _setStatus(std::nullopt);
     Q_EMIT changed();
     _queue->enqueue(std::move(mutation));
