@@ -458,7 +458,8 @@ private Q_SLOTS:
         QCOMPARE(ticket->lines[0].quantityThousandths, 1000);
         QCOMPARE(ticket->totalCents(), 115 + 80);
         // A code that is no article's is still refused without a price.
-        QVERIFY(_refusal(PosService::insertPOS(s, "I", "2", "", 1, "5600000000000", "1.0")).contains("Artigo desconhecido"));
+        QVERIFY(_refusal(PosService::insertPOS(s, "I", "2", "", 1, "5600000000000", "1.0"))
+                    .contains("Artigo desconhecido"));
     }
 
     // The catalogue of the data file gives the articles; the shop's own

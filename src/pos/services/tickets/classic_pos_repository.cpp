@@ -1,9 +1,9 @@
 #include "pos/services/tickets/classic_pos_repository.h"
 
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
+#include "pos/services/transport/pos_service.h"
 #include "services/reply_document.h"
 #include "support/money_text.h"
 #include "support/xml_parse_exception.h"

@@ -19,7 +19,8 @@ QCoro::Task<PosTicketRead> PosTicketRead::read(GlobalData session, QString table
     try {
         rows = co_await PosService::getMesaTalao(session, table, commandCard);
     } catch (const PosRequestError &error) {
-        throw ClassicPosException(ClassicPosRepository::readFailureMessage(error, text.ui(QStringLiteral("ticketConfirmFailed"))));
+        throw ClassicPosException(
+            ClassicPosRepository::readFailureMessage(error, text.ui(QStringLiteral("ticketConfirmFailed"))));
     }
     if (rows.isEmpty()) {
         try {

@@ -93,8 +93,8 @@ void PosTicketSession::_setPanel(QList<ClassicTicketLine> lines, std::optional<q
 void PosTicketSession::_applyCustomer(const std::optional<Row> &ticketRow, const RowList &lineRows,
                                       const QString &country)
 {
-    const ClassicTicketReading::Customer found = ClassicTicketReading::customerFromRows(ticketRow, lineRows,
-                                                                                        _customer, country);
+    const ClassicTicketReading::Customer found = ClassicTicketReading::customerFromRows(ticketRow, lineRows, _customer,
+                                                                                        country);
     const QString entity = CustomerDocumentPolicy::ticketEntity(found.entity);
     _ticketEntity = entity;
     _ticketVat = found.taxId;

@@ -109,7 +109,8 @@ QCoro::Task<RowList> PosService::getMesasAbertas(GlobalData session)
 QCoro::Task<PosTicketDocument> PosService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
 {
     const bool linesOnly = version == u"1.0";
-    const QString reply = co_await _answer(session, _request(session, u"POS.Get").version(version).query(ticket), false);
+    const QString reply = co_await _answer(session, _request(session, u"POS.Get").version(version).query(ticket),
+                                           false);
     PosTicketDocument document;
     document.rows = _rows(reply);
     if (!linesOnly) {
@@ -146,8 +147,8 @@ QString PosService::quantityRangeText()
     return QStringLiteral("A quantidade tem de estar entre 1 e 99999.");
 }
 
-QCoro::Task<> PosService::insertPOS(GlobalData session, QString command, QString table, QString position,
-                                    int quantity, QString reference, QString version, QString price, QString discount)
+QCoro::Task<> PosService::insertPOS(GlobalData session, QString command, QString table, QString position, int quantity,
+                                    QString reference, QString version, QString price, QString discount)
 {
     const QString mesa = _formatMesa(table);
     // "R" removes every line and sends no quantity of its own (0).

@@ -163,8 +163,7 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     std::optional<PosRequestError> refused;
     try {
         co_await PosService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
-                                    _ticket.ticket(),
-                                    vat);
+                                    _ticket.ticket(), vat);
     } catch (const PosRequestError &error) {
         refused = error;
     }

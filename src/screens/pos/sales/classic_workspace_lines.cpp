@@ -4,9 +4,9 @@
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/classic_terminal.h"
+#include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/device/pos_temporary_service.h"
 #include "support/money_text.h"
 #include "texts/ferv_text.h"
 
@@ -96,8 +96,8 @@ QCoro::Task<> ClassicWorkspace::_sendMutation(QPointer<ClassicWorkspace> self, G
         }
     } catch (const PosRequestError &error) {
         if (self)
-            self->_mutationFailed(std::make_exception_ptr(
-                ClassicPosException(ClassicPosRepository::writeFailureMessage(error))));
+            self->_mutationFailed(
+                std::make_exception_ptr(ClassicPosException(ClassicPosRepository::writeFailureMessage(error))));
     } catch (...) {
         // Dropped, never sent again; the read-back shows the server's ticket.
         if (self)

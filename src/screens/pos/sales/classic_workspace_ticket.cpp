@@ -3,9 +3,9 @@
 #include "screens/pos/sales/classic_workspace.h"
 
 #include "pos/models/classic_terminal.h"
+#include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/tickets/pos_ticket_read.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/device/pos_temporary_service.h"
 
 QCoro::Task<> ClassicWorkspace::readTicket()
 {

@@ -11,8 +11,12 @@ const QDateTime _now(QDate(2026, 3, 2), QTime(12, 0));
 
 LinhaPos _line(const QString &number, const QString &reference, const QString &total)
 {
-    return LinhaPos{.Numero_Linha = number, .Referencia = reference, .Descricao = reference, .Quantidade = "1",
-                    .Valor = total, .Valor_Linha_Total = total};
+    return LinhaPos{.Numero_Linha = number,
+                    .Referencia = reference,
+                    .Descricao = reference,
+                    .Quantidade = "1",
+                    .Valor = total,
+                    .Valor_Linha_Total = total};
 }
 
 // A read of ticket `ticket` with one line of 1,50 and, when given, the
@@ -63,16 +67,19 @@ private Q_SLOTS:
         QTest::addColumn<Row>("named"); // what the ticket row names
         QTest::addColumn<QString>("entity"); // the customer's code after the read, "-" for none
         QTest::addColumn<QString>("vat");
-        QTest::newRow("same ticket, names none") << "41" << Row{} << "77" << "501234560";
-        QTest::newRow("same ticket, final consumer")
-            << "41" << Row{{"Entidade", "99999990"}} << "77" << "501234560";
-        QTest::newRow("same ticket, code 0") << "41" << Row{{"Entidade", "0"}} << "77" << "501234560";
+        QTest::newRow("same ticket, names none") << "41" << Row{} << "77"
+                                                 << "501234560";
+        QTest::newRow("same ticket, final consumer") << "41" << Row{{"Entidade", "99999990"}} << "77"
+                                                     << "501234560";
+        QTest::newRow("same ticket, code 0") << "41" << Row{{"Entidade", "0"}} << "77"
+                                             << "501234560";
         QTest::newRow("same ticket, its own customer")
             << "41" << Row{{"Entidade", "12"}, {"Nome", "Rui"}, {"Contribuinte", "123456789"}} << "12"
             << "123456789";
-        QTest::newRow("another ticket, names none") << "42" << Row{} << "-" << "";
-        QTest::newRow("another ticket, a tax number only")
-            << "42" << Row{{"Contribuinte", "123456789"}} << "-" << "123456789";
+        QTest::newRow("another ticket, names none") << "42" << Row{} << "-"
+                                                    << "";
+        QTest::newRow("another ticket, a tax number only") << "42" << Row{{"Contribuinte", "123456789"}} << "-"
+                                                           << "123456789";
     }
 
     void theCustomerOfARead()

@@ -192,8 +192,9 @@ private Q_SLOTS:
         QTest::newRow("command card's ticket")
             << TextOperation([](GlobalData s) { return _none(PosService::getMesaTalao(s, "12", true)); }) << full
             << QStringList{"Action=POS.Get", "Version=0.3", "Query=-12"};
-        QTest::newRow("open tickets") << TextOperation([](GlobalData s) { return _none(PosService::getMesasAbertas(s)); })
-                                      << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=%"};
+        QTest::newRow("open tickets") << TextOperation([](GlobalData s) {
+            return _none(PosService::getMesasAbertas(s));
+        }) << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=%"};
         QTest::newRow("ticket lines") << TextOperation([](GlobalData s) {
             return _none(PosService::getTalaoCompleto(s, "41"));
         }) << full << QStringList{"Action=POS.Get", "Version=1.0", "Query=41"};
@@ -203,14 +204,14 @@ private Q_SLOTS:
         QTest::newRow("table lines") << TextOperation([](GlobalData s) {
             return _none(PosService::getMesaLinhas(s, " 007 "));
         }) << full << QStringList{"Action=POS.Lines", "Version=1.0", "Query=", "Table=7"};
-        QTest::newRow("tables") << TextOperation([](GlobalData s) { return _none(PosService::getPosTables(s)); }) << full
-                                << QStringList{"Action=POS.Tables", "Version=1.0", "Query=%"};
+        QTest::newRow("tables") << TextOperation([](GlobalData s) { return _none(PosService::getPosTables(s)); })
+                                << full << QStringList{"Action=POS.Tables", "Version=1.0", "Query=%"};
         QTest::newRow("configuration") << TextOperation([](GlobalData s) { return _none(PosService::getPosConfig(s)); })
                                        << full << QStringList{"Action=POS.Config", "Version=1.0", "Query="};
-        QTest::newRow("insert, defaults")
-            << TextOperation([](GlobalData s) { return _none(PosService::insertPOS(s, " I ", "7", "  ", 3, " A1 ", "1.0")); })
-            << full << QStringList{"Action=POS.Insert", "Version=1.0", "Query=",     "Command=I", "Reference=A1",
-                                   "Quantity=3",        "Price=0",     "Discount=0", "Table=7",   "Position=00"};
+        QTest::newRow("insert, defaults") << TextOperation([](GlobalData s) {
+            return _none(PosService::insertPOS(s, " I ", "7", "  ", 3, " A1 ", "1.0"));
+        }) << full << QStringList{"Action=POS.Insert", "Version=1.0", "Query=",     "Command=I", "Reference=A1",
+                                  "Quantity=3",        "Price=0",     "Discount=0", "Table=7",   "Position=00"};
         QTest::newRow("insert on a card terminal") << TextOperation([](GlobalData s) {
             return _none(PosService::insertPOS(s, "E", "0", "-1", 1, "B2", "2.0", " 3.00 ", "10.5"));
         }) << full << QStringList{"Action=POS.Insert", "Version=2.0", "Query=",        "Command=E", "Reference=B2",
@@ -341,10 +342,10 @@ private Q_SLOTS:
         backend.setMobReply({}, reply);
         const GlobalData s = session(backend);
         const auto outcome = operation == u"clear" ? run(PosService::clearTalaoPaymentsPOS(s, "41"))
-            : operation == u"add" ? run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41"))
+            : operation == u"add"    ? run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41"))
             : operation == u"vat"    ? run(PosService::posVat(s, "", "12", "", "41", "501234560"))
             : operation == u"insert" ? run(PosService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"))
-                                  : run(_discard(PosService::getIvaResumo(s, "41")));
+                                     : run(_discard(PosService::getIvaResumo(s, "41")));
         QVERIFY(outcome.finished);
         QCOMPARE(backend.requests().size(), 1);
         if (kind < 0) {
@@ -383,7 +384,8 @@ private Q_SLOTS:
             QTest::addRow("%s: rows that do not read", name)
                 << operation << FakeBackend::ok(FakeBackend::mobResult(QStringLiteral("<NewDataSet><Table><Talao>")))
                 << int(PosRequestError::Kind::unreadable);
-            QTest::addRow("%s: no reply", name) << operation << FakeBackend::drop() << int(PosRequestError::Kind::noReply);
+            QTest::addRow("%s: no reply", name)
+                << operation << FakeBackend::drop() << int(PosRequestError::Kind::noReply);
             QTest::addRow("%s: expired", name) << operation << FakeBackend::sessionExpired() << -2;
         }
     }
@@ -418,10 +420,11 @@ private Q_SLOTS:
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
-        backend.setMobReply("POS.Get", FakeBackend::ok(FakeBackend::mobRows({
-                                           {{"Talao", "41"}, {"ATCUD", "JJ4TK-7"}, {"Taxa", "23"},
-                                            {"Incidencia", "10,00"}, {"Valor", "2,30"}},
-                                       })));
+        backend.setMobReply(
+            "POS.Get",
+            FakeBackend::ok(FakeBackend::mobRows({
+                {{"Talao", "41"}, {"ATCUD", "JJ4TK-7"}, {"Taxa", "23"}, {"Incidencia", "10,00"}, {"Valor", "2,30"}},
+            })));
         const auto closed = run(PosService::getTalaoCompleto(session(backend), "41", "2.0"));
         QVERIFY(closed.ok());
         QCOMPARE(closed.value->fiscal.atcud, std::optional<QString>(QStringLiteral("JJ4TK-7")));
