@@ -75,6 +75,29 @@ QStringList _fieldValues(const RowList &rows, QStringView name)
             values.append(row.value(name));
     }
     return values;
+RowList _rows(QCoro::Task<RowList> &&task)
+{
+    auto outcome = run(std::move(task));
+    return outcome.ok() ? *outcome.value : RowList();
+}
+
+RowList _rows(QCoro::Task<PosTicketDocument> &&task)
+{
+    auto outcome = run(std::move(task));
+    return outcome.ok() ? outcome.value->rows : RowList();
+}
+
+// Whether the server confirmed the write.
+bool _confirmed(QCoro::Task<> &&task)
+{
+    return run(std::move(task)).ok();
+}
+
+// What the server said when it refused the write.
+QString _refusal(QCoro::Task<> &&task)
+{
+    const auto error = run(std::move(task)).errorAs<PosRequestError>();
+    return error && error->kind() == PosRequestError::Kind::refused ? error->detail() : QString();
 }
 
 // The texts of every element of this name, in order.
@@ -126,7 +149,9 @@ private Q_SLOTS:
         QCOMPARE(config.first().value(u"Mesas"), QStringLiteral("12"));
         QVERIFY(QDateTime::fromString(config.first().value(u"Data_Acesso"), u"yyyy-MM-dd HH:mm:ss").isValid());
 
-        const QStringList tables = _values(_inner(_text(PosService::getPosTables(*_session))), u"Mesa");
+        QStringList tables;
+        for (const Row &row : _rows(PosService::getPosTables(*_session)))
+            tables << row.value(u"Mesa");
         QCOMPARE(tables.size(), 13);
         QCOMPARE(tables.first(), QStringLiteral("0"));
         QCOMPARE(tables.last(), QStringLiteral("12"));
@@ -137,12 +162,12 @@ private Q_SLOTS:
     void tableSelectorReadsTheDemo()
     {
         const GlobalData &s = *_session;
-        QVERIFY(_text(PosService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")).contains("<Status>OK<"));
-        const QStringList tables = classicTableNumbers(_text(PosService::getPosTables(s)));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")));
+        const QStringList tables = classicTableNumbers(_rows(PosService::getPosTables(s)));
         QCOMPARE(tables.size(), 12);
         QCOMPARE(tables.first(), QStringLiteral("1"));
         const QMap<QString, ClassicTableStatus> statuses = classicOpenTableStatuses(
-            _text(PosService::getMesasAbertas(s)), _pos->documentType());
+            _rows(PosService::getMesasAbertas(s)), _pos->documentType());
         QCOMPARE(statuses.keys(), QStringList{"3"});
         QCOMPARE(statuses.value("3").totalCents, std::optional<qint64>(160));
     }
@@ -164,7 +189,7 @@ private Q_SLOTS:
     void catalogueArticlesSell()
     {
         const GlobalData &s = *_session;
-        QVERIFY(_text(PosService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")).contains("<Status>OK<"));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")));
         const RowList table = _rows(PosService::getMesaTalao(s, "3", false));
         QCOMPARE(table.size(), 1);
         QCOMPARE(table.first().value(u"Total"), QStringLiteral("1.60"));
@@ -177,8 +202,8 @@ private Q_SLOTS:
     {
         const GlobalData &s = *_session;
         for (const auto &[reference, quantity] : QList<std::pair<QString, int>>{{"B001", 2}, {"P001", 1}, {"B012", 1}})
-            QVERIFY(_text(PosService::insertPOS(s, "I", "05", "", quantity, reference, "1.0")).contains("<Status>OK<"));
-        QVERIFY(_text(PosService::insertPOS(s, "E", "5", "", 1, "b001", "1.0")).contains("<Status>OK<"));
+            QVERIFY(_confirmed(PosService::insertPOS(s, "I", "05", "", quantity, reference, "1.0")));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "E", "5", "", 1, "b001", "1.0")));
 
         const RowList table = _rows(PosService::getMesaTalao(s, "5", false));
         QCOMPARE(table.size(), 1);
@@ -223,7 +248,9 @@ private Q_SLOTS:
         QVERIFY(closed.remainingTicket.isEmpty());
         QVERIFY(_rows(PosService::getMesaTalao(s, "5", false)).isEmpty());
 
-        const PosFiscalData fiscal = PosFiscalParser::parse(_text(PosService::getTalaoCompleto(s, ticket, "2.0")));
+        const auto closedDocument = run(PosService::getTalaoCompleto(s, ticket, "2.0"));
+        QVERIFY(closedDocument.ok());
+        const PosFiscalData &fiscal = closedDocument.value->fiscal;
         QVERIFY(fiscal.hasFiscalIdentity());
         QCOMPARE(fiscal.documentType.value_or(QString()), QStringLiteral("FS"));
         QCOMPARE(fiscal.series.value_or(QString()), QStringLiteral("A"));
@@ -257,8 +284,8 @@ private Q_SLOTS:
     void joinCopyAndPartialClose()
     {
         const GlobalData &s = *_session;
-        QVERIFY(!_text(PosService::insertPOS(s, "I", "1", "", 1, "R001", "1.0")).isEmpty());
-        QVERIFY(!_text(PosService::insertPOS(s, "I", "2", "", 2, "B002", "1.0")).isEmpty());
+        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "1", "", 1, "R001", "1.0")));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "2", "", 2, "B002", "1.0")));
         QVERIFY(run(PosService::joinTables(s, PosService::newComId(s), "101", {"102"})).ok());
         QVERIFY(!_pos->openTicket("2"));
         QCOMPARE(_pos->openTicket("1")->totalCents(), 850 + 280);
@@ -292,19 +319,18 @@ private Q_SLOTS:
             run(PosService::editTicket(s, "POS.Discount", PosService::newComId(s), "3", copy, {.discountCents = 100}))
                 .ok());
         QCOMPARE(_pos->openTicket("3")->totalCents(), 180);
-        QVERIFY(!_text(PosService::insertPOS(s, "R", "3", "", 0, "", "1.0")).isEmpty());
+        QVERIFY(_confirmed(PosService::insertPOS(s, "R", "3", "", 0, "", "1.0")));
         QVERIFY(!_pos->openTicket("3"));
     }
 
     void refusedWritesSayWhy()
     {
         const GlobalData &s = *_session;
-        const QString unknown = _text(PosService::insertPOS(s, "I", "4", "", 1, "ZZZ", "1.0"));
-        QVERIFY(unknown.contains("<Status>ERRO</Status>"));
-        QVERIFY(unknown.contains("Artigo desconhecido: ZZZ"));
+        QCOMPARE(_refusal(PosService::insertPOS(s, "I", "4", "", 1, "ZZZ", "1.0")),
+                 QStringLiteral("Artigo desconhecido: ZZZ"));
         QVERIFY(!_pos->openTicket("4"));
         // A typed reference with a price is sold as it is.
-        QVERIFY(_text(PosService::insertPOS(s, "I", "4", "", 1, "Extra", "1.0", "3.00")).contains("<Status>OK<"));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "4", "", 1, "Extra", "1.0", "3.00")));
         QCOMPARE(_pos->openTicket("4")->totalCents(), 300);
         const auto badAmount = run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101"));
         QVERIFY(badAmount.errorAs<PosRequestError>()->detail().contains("Valor inválido"));
@@ -319,7 +345,7 @@ private Q_SLOTS:
         QVERIFY2(smtp.start(), qPrintable(smtp.error()));
         QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
         const GlobalData &s = *_session;
-        QVERIFY(_text(PosService::insertPOS(s, "I", "3", "", 2, "B001", "1.0")).contains("<Status>OK<"));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "3", "", 2, "B001", "1.0")));
         const DemoPos::CloseResult closed = _pos->closeTicket(_pos->openTicket("3")->number, {});
         QVERIFY2(closed.error.isEmpty(), qPrintable(closed.error));
         const QString id = _pos->documents().last().internalId;
@@ -443,9 +469,9 @@ private Q_SLOTS:
     void barcodeInPlaceOfReference()
     {
         const GlobalData &s = *_session;
-        QVERIFY(_text(PosService::insertPOS(s, "I", "2", "", 2, "5607731001204", "1.0")).contains("<Status>OK<"));
-        QVERIFY(_text(PosService::insertPOS(s, "I", "2", "", 1, "CAF01", "1.0")).contains("<Status>OK<"));
-        QVERIFY(_text(PosService::insertPOS(s, "E", "2", "", 1, "5607731001204", "1.0")).contains("<Status>OK<"));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "2", "", 2, "5607731001204", "1.0")));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "2", "", 1, "CAF01", "1.0")));
+        QVERIFY(_confirmed(PosService::insertPOS(s, "E", "2", "", 1, "5607731001204", "1.0")));
         const DemoPos::Ticket *ticket = _pos->openTicket("2");
         QVERIFY(ticket);
         QCOMPARE(ticket->lines.size(), 2);
@@ -454,8 +480,8 @@ private Q_SLOTS:
         QCOMPARE(ticket->lines[0].quantityThousandths, 1000);
         QCOMPARE(ticket->totalCents(), 115 + 80);
         // A code that is no article's is still refused without a price.
-        QVERIFY(
-            _text(PosService::insertPOS(s, "I", "2", "", 1, "5600000000000", "1.0")).contains("Artigo desconhecido"));
+        QVERIFY(_refusal(PosService::insertPOS(s, "I", "2", "", 1, "5600000000000", "1.0"))
+                    .contains("Artigo desconhecido"));
     }
 
     // The catalogue of the data file gives the articles; the shop's own

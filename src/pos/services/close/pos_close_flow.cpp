@@ -396,15 +396,11 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
     for (int read = 0; read < _fiscalReads; ++read) {
         if (read > 0)
             co_await QCoro::sleepFor(_fiscalPause);
-        const std::optional<QString> reply = co_await PosService::getTalaoCompleto(session, ticket,
-                                                                                   QStringLiteral("2.0"));
-        if (!reply || reply->trimmed().isEmpty())
-            continue;
         PosFiscalData data;
         try {
-            data = PosFiscalParser::parse(*reply);
-        } catch (const std::exception &) {
-            // An unreadable reply counts as none; the next read may do.
+            data = (co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"))).fiscal;
+        } catch (const PosRequestError &) {
+            // A failed read counts as none; the next read may do.
             continue;
         }
         if (data.isFinal())
@@ -473,11 +469,15 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
     const PosFiscalData fiscal = co_await fiscalData(session, ticket);
     if (!fiscal.isFinal())
         co_return std::nullopt;
-    const std::optional<QString> document = co_await PosService::getTalaoCompleto(session, ticket,
-                                                                                  QStringLiteral("2.0"));
     QList<LinhaPos> lines;
-    if (document)
-        lines = LinhaPosReader::fromDocumentRows(ClassicPosRepository::rows(*document));
+    try {
+        lines = LinhaPosReader::fromDocumentRows(
+            (co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"))).rows);
+    } catch (const PosRequestError &error) {
+        // Without a reply the receipt is printed from the fiscal data alone.
+        if (error.kind() != PosRequestError::Kind::noReply)
+            throw;
+    }
     const QList<PosIvaSummary> vatRows = co_await vatSummary(session, ticket);
     PosInvoiceBuilder::Pedido pedido;
     pedido.customerVat = fiscal.customerVat;

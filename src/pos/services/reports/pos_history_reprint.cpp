@@ -6,7 +6,6 @@
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/transport/pos_soap_rows.h"
 #include "support/format_exception.h"
 
 namespace PosHistoryReprint {
@@ -54,11 +53,16 @@ QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
 {
     static const RowAliases aliases;
     const QString ticket = document.ticket.trimmed();
-    const std::optional<QString> reply = co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"));
-    if (!reply || reply->trimmed().isEmpty())
-        throw FormatException(QStringLiteral("Sem resposta ao buscar o talao ") + ticket);
-    const QList<LinhaPos> ticketLines = lines(readPosSoapRows(*reply));
-    const PosFiscalData fiscal = PosFiscalParser::parse(*reply);
+    PosTicketDocument read;
+    try {
+        read = co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"));
+    } catch (const PosRequestError &error) {
+        if (error.kind() == PosRequestError::Kind::noReply)
+            throw FormatException(QStringLiteral("Sem resposta ao buscar o talao ") + ticket);
+        throw;
+    }
+    const QList<LinhaPos> ticketLines = lines(read.rows);
+    const PosFiscalData &fiscal = read.fiscal;
     // Without a VAT summary (no reply, or one without rows) the ticket's own
     // reply carries the rates.
     QList<PosIvaSummary> vatRows;
@@ -67,7 +71,7 @@ QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
     } catch (const PosRequestError &) {
     }
     if (vatRows.isEmpty())
-        vatRows = PosIvaParser::parse(*reply);
+        vatRows = read.vatRows;
 
     const Row &raw = document.raw;
     PosInvoiceBuilder::Pedido pedido;

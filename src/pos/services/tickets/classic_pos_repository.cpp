@@ -1,8 +1,9 @@
 #include "pos/services/tickets/classic_pos_repository.h"
 
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
+#include "pos/services/transport/pos_service.h"
 #include "services/reply_document.h"
 #include "support/money_text.h"
 #include "support/xml_parse_exception.h"
@@ -398,6 +399,41 @@ void ClassicPosRepository::requireNoFault(const std::optional<QString> &reply)
         throw ClassicPosException(writeFaultMessage());
     if (verdict.failed())
         throw ClassicPosException(writeRefusedMessage());
+}
+
+namespace {
+
+// A reason for no reply that the user can act on, rather than a retry.
+bool _saysWhy(const PosRequestError &error)
+{
+    using NoReply = SharedFunctions::NoReply;
+    return error.kind() == PosRequestError::Kind::noReply
+        && (error.noReply() == NoReply::untrustedCertificate || error.noReply() == NoReply::tooLarge);
+}
+
+} // namespace
+
+QString ClassicPosRepository::writeFailureMessage(const PosRequestError &error)
+{
+    using Kind = PosRequestError::Kind;
+    if (_saysWhy(error))
+        return error.message();
+    switch (error.kind()) {
+    case Kind::noReply:
+        return unconfirmedMessage();
+    case Kind::unreadable:
+        return unreadableConfirmationMessage();
+    case Kind::fault:
+        return writeFaultMessage();
+    case Kind::refused:
+        break;
+    }
+    return writeRefusedMessage();
+}
+
+QString ClassicPosRepository::readFailureMessage(const PosRequestError &error, const QString &fallback)
+{
+    return _saysWhy(error) ? error.message() : fallback;
 }
 
 double ClassicPosRepository::number(const std::optional<QString> &value)

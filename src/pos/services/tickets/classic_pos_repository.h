@@ -44,6 +44,8 @@ struct ClassicLayoutFamily {
 };
 
 // What the catalogue's readers and write check raise: a text for the user.
+class PosRequestError;
+
 class ClassicPosException : public std::runtime_error {
 public:
     explicit ClassicPosException(const QString &message) : std::runtime_error(message.toStdString()), _message(message)
@@ -115,6 +117,14 @@ public:
     // otherwise, also for a blank reply and for one that is not a readable
     // SOAP envelope (an HTML error page, a truncated body).
     static void requireNoFault(const std::optional<QString> &reply);
+    // What the user reads when a write of the ticket was not confirmed: the
+    // reason itself when it is the user's to know (a refused certificate, a
+    // reply too large), else the text of its kind (unconfirmedMessage,
+    // unreadableConfirmationMessage, writeFaultMessage, writeRefusedMessage).
+    static QString writeFailureMessage(const PosRequestError &error);
+    // What the user reads when a read failed: the reason when it is the
+    // user's to know, as above, else `fallback`.
+    static QString readFailureMessage(const PosRequestError &error, const QString &fallback);
     // A reply's amount or quantity, with a comma or a point as decimal mark
     // (with both, the last one is), blanks ignored; 0 when absent or not a
     // number.

@@ -30,8 +30,13 @@ std::optional<qint64> _tableNumber(const QString &value)
 
 QStringList classicTableNumbers(const QString &reply)
 {
+    return classicTableNumbers(ClassicPosRepository::rows(reply));
+}
+
+QStringList classicTableNumbers(const RowList &rows)
+{
     QList<qint64> numbers;
-    for (const Row &row : ClassicPosRepository::rows(reply)) {
+    for (const Row &row : rows) {
         const std::optional<qint64> number = _tableNumber(row.value(u"Mesa"));
         if (number && *number > 0 && !numbers.contains(*number))
             numbers.append(*number);
@@ -56,7 +61,11 @@ QStringList classicDefaultTables(int tableCount)
 
 QMap<QString, ClassicTableStatus> classicOpenTableStatuses(const QString &reply, const QString &documentType)
 {
-    const RowList rows = ClassicPosRepository::rows(reply);
+    return classicOpenTableStatuses(ClassicPosRepository::rows(reply), documentType);
+}
+
+QMap<QString, ClassicTableStatus> classicOpenTableStatuses(const RowList &rows, const QString &documentType)
+{
     QStringList tables;
     for (const Row &row : rows) {
         if (const std::optional<qint64> number = _tableNumber(row.value(u"Mesa"))) {

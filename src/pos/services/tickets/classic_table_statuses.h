@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/row.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,8 @@ inline constexpr qint64 classicMaxTable = 999999;
 // ClassicPosException on a SOAP fault, XmlParseException on text that is
 // not XML.
 QStringList classicTableNumbers(const QString &reply);
+// The same, of the reply's rows.
+QStringList classicTableNumbers(const RowList &rows);
 
 // The tables offered when the server lists none: "0" to the table count
 // (clamped to 1..999).
@@ -36,3 +40,5 @@ QStringList classicDefaultTables(int tableCount);
 // Valor_Total, Valor_Linha_Total, Valor; "0" when none is there) read with
 // the client's money reader. Throws as classicTableNumbers.
 QMap<QString, ClassicTableStatus> classicOpenTableStatuses(const QString &reply, const QString &documentType);
+// The same, of the reply's rows.
+QMap<QString, ClassicTableStatus> classicOpenTableStatuses(const RowList &rows, const QString &documentType);

@@ -3,6 +3,7 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_pedido_utils.h"
 #include "pos/services/tickets/classic_pos_repository.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 
 #include <QJsonArray>
@@ -14,14 +15,19 @@
 QCoro::Task<PosTicketRead> PosTicketRead::read(GlobalData session, QString table, bool commandCard,
                                                QString companyDocumentType, PosText text)
 {
-    const std::optional<QString> tableReply = co_await PosService::getMesaTalao(session, table, commandCard);
-    if (!tableReply)
-        throw ClassicPosException(text.ui(QStringLiteral("ticketConfirmFailed")));
-    RowList rows = ClassicPosRepository::rows(*tableReply);
+    RowList rows;
+    try {
+        rows = co_await PosService::getMesaTalao(session, table, commandCard);
+    } catch (const PosRequestError &error) {
+        throw ClassicPosException(
+            ClassicPosRepository::readFailureMessage(error, text.ui(QStringLiteral("ticketConfirmFailed"))));
+    }
     if (rows.isEmpty()) {
-        const std::optional<QString> openTables = co_await PosService::getMesasAbertas(session);
-        if (openTables)
-            rows = ClassicPosRepository::rows(*openTables);
+        try {
+            rows = co_await PosService::getMesasAbertas(session);
+        } catch (const PosRequestError &) {
+            // No ticket found, as when the list is empty.
+        }
     }
     PosTicketRead read;
     read.ticketRow = ClassicPosRepository::openTicket(rows, table, companyDocumentType);
@@ -29,15 +35,19 @@ QCoro::Task<PosTicketRead> PosTicketRead::read(GlobalData session, QString table
     read.opened = ClassicTicketReading::ticketDate(read.ticketRow);
 
     if (!ticket.isEmpty()) {
-        const std::optional<QString> whole = co_await PosService::getTalaoCompleto(session, ticket);
-        if (whole)
-            read.lineRows = ClassicPosRepository::rows(*whole);
+        try {
+            read.lineRows = (co_await PosService::getTalaoCompleto(session, ticket)).rows;
+        } catch (const PosRequestError &) {
+            // The table's lines are read instead.
+        }
     }
     if (read.lineRows.isEmpty()) {
-        const std::optional<QString> tableLines = co_await PosService::getMesaLinhas(session, table);
-        if (!tableLines)
-            throw ClassicPosException(text.ui(QStringLiteral("ticketLinesConfirmFailed")));
-        read.lineRows = ClassicPosRepository::rows(*tableLines);
+        try {
+            read.lineRows = co_await PosService::getMesaLinhas(session, table);
+        } catch (const PosRequestError &error) {
+            throw ClassicPosException(
+                ClassicPosRepository::readFailureMessage(error, text.ui(QStringLiteral("ticketLinesConfirmFailed"))));
+        }
     }
     if (!read.opened)
         read.opened = ClassicTicketReading::ticketDateFromRows(read.lineRows);

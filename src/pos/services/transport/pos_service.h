@@ -3,6 +3,7 @@
 #include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_request.h"
+#include "pos/services/close/pos_fiscal_data.h"
 #include "pos/services/close/pos_iva_parser.h"
 #include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/reports/pos_report_row.h"
@@ -21,6 +22,14 @@
 
 class GlobalData;
 struct PosInvoicePaymentPart;
+
+// A ticket as POS.Get reads it: its rows and, for the closed document, its
+// fiscal data and the VAT rates it carries (empty for the lines read).
+struct PosTicketDocument {
+    RowList rows;
+    PosFiscalData fiscal;
+    QList<PosIvaSummary> vatRows;
+};
 
 // What a copy or a discount carries besides the ticket.
 struct PosTicketEdit {
@@ -141,9 +150,12 @@ public:
 
     // ---- Tickets, tables and payments (pos_service_tickets.cpp) ----
     //
-    // Each gives the reply text, or none when the transport gave none, unless
-    // said otherwise. Every operation that sends a table checks it first with
-    // _formatMesa, so a refused table sends nothing and uses no identifier.
+    // The reads give the reply's rows (ClassicPosRepository::rows) and the
+    // writes complete once the server confirmed them; each raises
+    // PosRequestError as _answer does, and of kind `unreadable` when the
+    // rows do not read. Every operation that sends a table checks it first
+    // with _formatMesa, so a refused table sends nothing and uses no
+    // identifier.
 
     // A table or command-card number: trimmed, 1 to 6 ASCII digits, written
     // without leading zeros ("007" gives "7"). Throws FormatException
@@ -152,34 +164,34 @@ public:
 
     // POS.Get of a table's open tickets: Query "-" and the table, Version
     // "0.3" on command-card terminals, else "0.1".
-    static QCoro::Task<std::optional<QString>> getMesaTalao(GlobalData session, QString table, bool commandCard);
+    static QCoro::Task<RowList> getMesaTalao(GlobalData session, QString table, bool commandCard);
     // POS.Get 0.1 "%": the open tickets of every table.
-    static QCoro::Task<std::optional<QString>> getMesasAbertas(GlobalData session);
+    static QCoro::Task<RowList> getMesasAbertas(GlobalData session);
     // POS.Get of one ticket: "1.0" its lines, "2.0" the closed document with
-    // its fiscal data.
-    static QCoro::Task<std::optional<QString>> getTalaoCompleto(GlobalData session, QString ticket,
-                                                                QString version = QStringLiteral("1.0"));
+    // its fiscal data and VAT rates (read for any version but "1.0").
+    static QCoro::Task<PosTicketDocument> getTalaoCompleto(GlobalData session, QString ticket,
+                                                           QString version = QStringLiteral("1.0"));
     // POS.Lines of a table, read when POS.Get brings no lines.
-    static QCoro::Task<std::optional<QString>> getMesaLinhas(GlobalData session, QString table);
+    static QCoro::Task<RowList> getMesaLinhas(GlobalData session, QString table);
     // POS.Tables "%": the company's tables.
-    static QCoro::Task<std::optional<QString>> getPosTables(GlobalData session);
+    static QCoro::Task<RowList> getPosTables(GlobalData session);
     // POS.Config: the company's point-of-sale configuration rows.
-    static QCoro::Task<std::optional<QString>> getPosConfig(GlobalData session);
+    static QCoro::Task<RowList> getPosConfig(GlobalData session);
     // The most of an article one tap may put on a ticket.
     static constexpr int maxInsertQuantity = 99999;
     // "A quantidade tem de estar entre 1 e 99999."
     static QString quantityRangeText();
-    // POS.Insert of one line. Command "I" inserts, "E" removes, "R" removes
-    // every line; version "2.0" on command-card terminals, else "1.0". Price
-    // and discount are sent as given, trimmed (the caller writes them with a
-    // point); a blank position is sent as "00". A quantity outside 1 to
-    // maxInsertQuantity ("R": other than 0), or a price that is not a number (the server would
-    // read it as the article's own price), is refused before anything is
-    // sent, with a FormatException.
-    static QCoro::Task<std::optional<QString>> insertPOS(GlobalData session, QString command, QString table,
-                                                         QString position, int quantity, QString reference,
-                                                         QString version, QString price = QStringLiteral("0"),
-                                                         QString discount = QStringLiteral("0"));
+    // POS.Insert of one line, complete once the server confirmed it. Command
+    // "I" inserts, "E" removes, "R" removes every line; version "2.0" on
+    // command-card terminals, else "1.0". Price and discount are sent as
+    // given, trimmed (the caller writes them with a point); a blank position
+    // is sent as "00". A quantity outside 1 to maxInsertQuantity ("R": other
+    // than 0), or a price that is not a number (the server would read it as
+    // the article's own price), is refused before anything is sent, with a
+    // FormatException.
+    static QCoro::Task<> insertPOS(GlobalData session, QString command, QString table, QString position, int quantity,
+                                   QString reference, QString version, QString price = QStringLiteral("0"),
+                                   QString discount = QStringLiteral("0"));
 
     using TicketEdit = PosTicketEdit;
     // POS.Copy ("0" as ticket copies into a new ticket) or POS.Discount, in

@@ -2,6 +2,7 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/services/close/pos_fiscal_data.h"
+#include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/argument_exception.h"
@@ -59,6 +60,23 @@ QString _replyError(const Row &fields, const QString &fallback)
     return fallback;
 }
 
+PosRequestError _unreadable()
+{
+    return PosRequestError(PosRequestError::Kind::unreadable,
+                           SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
+}
+
+// The rows of a reply that answered; rows that do not read make the reply
+// unreadable.
+RowList _rows(const QString &reply)
+{
+    try {
+        return ClassicPosRepository::rows(reply);
+    } catch (const std::exception &) {
+        throw _unreadable();
+    }
+}
+
 } // namespace
 
 QString PosService::_formatMesa(const QString &table)
@@ -75,41 +93,52 @@ QString PosService::_formatMesa(const QString &table)
     return QString::number(number);
 }
 
-QCoro::Task<std::optional<QString>> PosService::getMesaTalao(GlobalData session, QString table, bool commandCard)
+QCoro::Task<RowList> PosService::getMesaTalao(GlobalData session, QString table, bool commandCard)
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope =
         _request(session, u"POS.Get").version(commandCard ? u"0.3" : u"0.1").query(QString(u'-' + mesa));
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    co_return _rows(co_await _answer(session, std::move(envelope), false));
 }
 
-QCoro::Task<std::optional<QString>> PosService::getMesasAbertas(GlobalData session)
+QCoro::Task<RowList> PosService::getMesasAbertas(GlobalData session)
 {
-    return send(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"));
+    co_return _rows(co_await _answer(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"), false));
 }
 
-QCoro::Task<std::optional<QString>> PosService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
+QCoro::Task<PosTicketDocument> PosService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
 {
-    return send(session, _request(session, u"POS.Get").version(version).query(ticket));
+    const bool linesOnly = version == u"1.0";
+    const QString reply = co_await _answer(session, _request(session, u"POS.Get").version(version).query(ticket),
+                                           false);
+    PosTicketDocument document;
+    document.rows = _rows(reply);
+    if (!linesOnly) {
+        try {
+            document.fiscal = PosFiscalParser::parse(reply);
+            document.vatRows = PosIvaParser::parse(reply);
+        } catch (const std::exception &) {
+            throw _unreadable();
+        }
+    }
+    co_return document;
 }
 
-QCoro::Task<std::optional<QString>> PosService::getMesaLinhas(GlobalData session, QString table)
+QCoro::Task<RowList> PosService::getMesaLinhas(GlobalData session, QString table)
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope = _request(session, u"POS.Lines").version(u"1.0").query(u"").element(u"Table", mesa);
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    co_return _rows(co_await _answer(session, std::move(envelope), false));
 }
 
-QCoro::Task<std::optional<QString>> PosService::getPosTables(GlobalData session)
+QCoro::Task<RowList> PosService::getPosTables(GlobalData session)
 {
-    return send(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"));
+    co_return _rows(co_await _answer(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"), false));
 }
 
-QCoro::Task<std::optional<QString>> PosService::getPosConfig(GlobalData session)
+QCoro::Task<RowList> PosService::getPosConfig(GlobalData session)
 {
-    return send(session, _request(session, u"POS.Config").version(u"1.0").query(u""));
+    co_return _rows(co_await _answer(session, _request(session, u"POS.Config").version(u"1.0").query(u""), false));
 }
 
 QString PosService::quantityRangeText()
@@ -118,9 +147,8 @@ QString PosService::quantityRangeText()
     return QStringLiteral("A quantidade tem de estar entre 1 e 99999.");
 }
 
-QCoro::Task<std::optional<QString>> PosService::insertPOS(GlobalData session, QString command, QString table,
-                                                          QString position, int quantity, QString reference,
-                                                          QString version, QString price, QString discount)
+QCoro::Task<> PosService::insertPOS(GlobalData session, QString command, QString table, QString position, int quantity,
+                                    QString reference, QString version, QString price, QString discount)
 {
     const QString mesa = _formatMesa(table);
     // "R" removes every line and sends no quantity of its own (0).
@@ -139,8 +167,7 @@ QCoro::Task<std::optional<QString>> PosService::insertPOS(GlobalData session, QS
                                       .element(u"Discount", discount.trimmed())
                                       .element(u"Table", mesa)
                                       .element(u"Position", _position(position));
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    co_await _answer(session, std::move(envelope), true);
 }
 
 QCoro::Task<Row> PosService::editTicket(GlobalData session, QString action, QString comId, QString table,
@@ -239,8 +266,7 @@ QCoro::Task<QList<PosIvaSummary>> PosService::getIvaResumo(GlobalData session, Q
     try {
         co_return PosIvaParser::parse(reply);
     } catch (const std::exception &) {
-        throw PosRequestError(PosRequestError::Kind::unreadable,
-                              SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
+        throw _unreadable();
     }
 }
 

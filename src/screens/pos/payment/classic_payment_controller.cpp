@@ -564,11 +564,9 @@ QCoro::Task<> ClassicPaymentController::joinTables()
     Q_EMIT changed();
     bool failed = false;
     try {
-        const std::optional<QString> reply = co_await PosService::getMesasAbertas(_in.session);
+        const RowList open = co_await PosService::getMesasAbertas(_in.session);
         if (self) {
-            ClassicPosRepository::requireNoFault(reply);
-            const RowList candidates = ClassicPosRepository::joinTableCandidates(ClassicPosRepository::rows(*reply),
-                                                                                 _in.documentType, _in.ticket);
+            const RowList candidates = ClassicPosRepository::joinTableCandidates(open, _in.documentType, _in.ticket);
             const std::optional<QStringList> chosen = co_await _joinChooser(candidates);
             if (self && chosen && !chosen->isEmpty()) {
                 const ClassicTicketState ticket = co_await _in.onJoinTables(*chosen);

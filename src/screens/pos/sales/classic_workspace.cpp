@@ -3,13 +3,14 @@
 #include "pos/models/classic_keypad.h"
 #include "pos/models/classic_terminal.h"
 #include "pos/services/close/classic_close_reply.h"
-#include "pos/services/tickets/classic_ticket_reading.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
-#include "pos/services/tickets/pos_produto_parsers.h"
-#include "pos/services/transport/pos_service.h"
 #include "pos/services/device/pos_temporary_service.h"
+#include "pos/services/tickets/classic_ticket_reading.h"
+#include "pos/services/tickets/pos_produto_parsers.h"
 #include "pos/services/tickets/pos_ticket_read.h"
 #include "pos/services/tickets/product_image_cache.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/config_service.h"
 #include "texts/ferv_text.h"
@@ -64,7 +65,7 @@ bool ClassicWorkspace::offersTableSelector() const
 
 QString ClassicWorkspace::activeMesa() const
 {
-    return mesaZero() ? QStringLiteral("0") : _mesa.trimmed();
+    return mesaZero() ? QStringLiteral("0") : _ticket.table().trimmed();
 }
 
 QString ClassicWorkspace::initialPosition() const
@@ -74,7 +75,7 @@ QString ClassicWorkspace::initialPosition() const
 
 QString ClassicWorkspace::entityNameLabel() const
 {
-    return _entity ? _entity->name.trimmed() : QString();
+    return _ticket.customer() ? _ticket.customer()->name.trimmed() : QString();
 }
 
 QString ClassicWorkspace::imageScope() const
@@ -222,8 +223,8 @@ QCoro::Task<> ClassicWorkspace::_start()
     if (!self)
         co_return;
     // Table terminals start on table 0; card terminals without a card.
-    if (mesaZero() || (!cardTerminal() && _mesa.isEmpty())) {
-        _mesa = QStringLiteral("0");
+    if (mesaZero() || (!cardTerminal() && _ticket.table().isEmpty())) {
+        _ticket.setTable(QStringLiteral("0"));
         Q_EMIT changed();
     }
     co_await _readConfig();
@@ -256,12 +257,17 @@ QCoro::Task<> ClassicWorkspace::_syncConfiguredLocale()
 QCoro::Task<> ClassicWorkspace::_readConfig()
 {
     QPointer<ClassicWorkspace> self(this);
-    const std::optional<QString> reply = co_await PosService::getPosConfig(_session);
+    RowList rows;
+    try {
+        rows = co_await PosService::getPosConfig(_session);
+    } catch (const PosRequestError &error) {
+        if (!self)
+            co_return;
+        throw ClassicPosException(ClassicPosRepository::readFailureMessage(
+            error, text().ui(QStringLiteral("companyDocumentTypeReadFailed"))));
+    }
     if (!self)
         co_return;
-    if (!reply || reply->trimmed().isEmpty())
-        throw ClassicPosException(text().ui(QStringLiteral("companyDocumentTypeReadFailed")));
-    const RowList rows = ClassicPosRepository::rows(*reply);
     const Row row = rows.isEmpty() ? Row() : rows.first();
     _companyDocumentType = row.value(u"Tipo_Documento").trimmed().toUpper();
     _numeroMesas = ClassicTicketReading::tableCount(row);
@@ -302,7 +308,7 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     ClassicWorkspacePages::TableChoice choice{.session = _session,
                                               .terminal = _terminal,
-                                              .position = _mesa,
+                                              .position = _ticket.table(),
                                               .documentType = _companyDocumentType,
                                               .tableCount = _numeroMesas};
     const std::optional<QString> table = co_await pages->chooseTable(choice);
@@ -317,15 +323,8 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
 
 QCoro::Task<> ClassicWorkspace::_switchTable(QString table)
 {
-    _mesa = table;
-    _entity.reset();
-    _vat.clear();
-    _linhas.clear();
-    _talao.clear();
-    _command = QStringLiteral("I");
-    // The panel must not show the previous table's lines under the new one.
-    _updateTicketPanel({}, 0, 0, 0);
-    _ticketOpenedAt.reset();
+    _ticket.switchTable(table);
+    _ticketPanelChanged();
     Q_EMIT changed();
     co_await readTicket();
 }
@@ -343,7 +342,7 @@ QCoro::Task<> ClassicWorkspace::submitPosition(QString position)
 
 QCoro::Task<> ClassicWorkspace::_takeCard(QString card)
 {
-    _mesa = card.trimmed();
+    _ticket.setTable(card.trimmed());
     Q_EMIT changed();
     co_await readTicket();
 }
@@ -351,7 +350,7 @@ QCoro::Task<> ClassicWorkspace::_takeCard(QString card)
 void ClassicWorkspace::_takeTypedCard(const QString &position)
 {
     if (const auto code = classicCommandCode(position)) {
-        _mesa = *code;
+        _ticket.setTable(*code);
         Q_EMIT changed();
     }
 }
@@ -380,7 +379,7 @@ QCoro::Task<> ClassicWorkspace::action(QString label, QPointer<ClassicKeypad> ke
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     if (label == u"Inserir" || label == u"Eliminar") {
-        _command = label == u"Inserir" ? QStringLiteral("I") : QStringLiteral("E");
+        _ticket.setLineMode(label == u"Inserir" ? QStringLiteral("I") : QStringLiteral("E"));
         Q_EMIT changed();
         _insertReference(keypad, position);
     } else if (label == u"Inserir referência") {
@@ -455,7 +454,7 @@ QCoro::Task<> ClassicWorkspace::_searchArticle(QPointer<ClassicKeypad> keypad, Q
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     // Worked out before the await: g++ 12 mishandles a conditional inside one.
-    const QString customerCode = _entity ? _entity->entityCode : QString();
+    const QString customerCode = _ticket.customer() ? _ticket.customer()->entityCode : QString();
     const std::optional<ProdutoPos> product = co_await pages->searchArticle(_session, customerCode);
     if (!self || !product)
         co_return;
@@ -470,7 +469,7 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
     if (!self || !scanned || scanned->trimmed().isEmpty())
         co_return;
     QList<ProdutoPos> products;
-    const QString customerCode = _entity ? _entity->entityCode : QString();
+    const QString customerCode = _ticket.customer() ? _ticket.customer()->entityCode : QString();
     try {
         const RowList rows = co_await PosService::searchArticles(_session, customerCode, scanned->trimmed());
         if (!self)
@@ -496,7 +495,7 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
 
 QCoro::Task<> ClassicWorkspace::_deleteAll()
 {
-    if (activeMesa().isEmpty() || _lines.isEmpty())
+    if (activeMesa().isEmpty() || !_ticket.hasPanelLines())
         co_return;
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
@@ -525,11 +524,14 @@ QCoro::Task<> ClassicWorkspace::_removeAllLines()
             _applyTemporaryResult(result, table);
         co_return;
     }
-    const std::optional<QString> reply = co_await PosService::insertPOS(
-        _session, QStringLiteral("R"), table, position, 0, QString(), ClassicTerminal::insertVersion(_terminal));
+    try {
+        co_await PosService::insertPOS(_session, QStringLiteral("R"), table, position, 0, QString(),
+                                       ClassicTerminal::insertVersion(_terminal));
+    } catch (const PosRequestError &error) {
+        throw ClassicPosException(ClassicPosRepository::writeFailureMessage(error));
+    }
     if (!self)
         co_return;
-    ClassicPosRepository::requireNoFault(reply);
     co_await readTicket();
 }
 
@@ -569,7 +571,7 @@ QCoro::Task<> ClassicWorkspace::_sendCopy(CopyDocumentRequest request)
 {
     QPointer<ClassicWorkspace> self(this);
     // Ticket "0" asks the server to open a new one.
-    const QString ticket = _talao.isEmpty() ? QStringLiteral("0") : _talao;
+    const QString ticket = _ticket.ticket().isEmpty() ? QStringLiteral("0") : _ticket.ticket();
     const PosTicketEdit edit{.documentType = request.documentType, .series = request.series, .number = request.number};
     co_await PosService::editTicket(_session, QStringLiteral("POS.Copy"), PosService::newComId(_session), activeMesa(),
                                     ticket, edit);
@@ -675,5 +677,5 @@ QCoro::Task<bool> ClassicWorkspace::drainForClose()
 
 QString ClassicWorkspace::ticketSnapshot() const
 {
-    return PosTicketRead::snapshot(activeMesa(), _talao, _total, _linhas);
+    return _ticket.snapshot(activeMesa());
 }

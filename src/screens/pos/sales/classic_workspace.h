@@ -9,6 +9,7 @@
 #include "pos/services/tickets/classic_line_queue.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/copy_document_types.h"
+#include "pos/services/tickets/pos_ticket_session.h"
 #include "support/latest_request.h"
 #include "texts/pos_text.h"
 
@@ -38,8 +39,8 @@ struct PosTemporaryResult;
 // current table or command card, the open ticket with its customer and
 // totals, a status line, a busy flag) and takes every tap of that screen.
 //
-// It keeps no ticket of its own: after each change it reads the ticket back
-// from the server. Ticket operations run one at a time as guarded
+// The ticket it shows is a PosTicketSession that only the server's reads
+// fill: after each change it reads the ticket back. Ticket operations run one at a time as guarded
 // operations under the busy flag; a failure ends one with its text in the
 // status line and as a notice. Article taps are not guarded: they go to a
 // serial queue (ClassicLineQueue) that sends them one at a time in tap
@@ -98,26 +99,26 @@ public:
 
     const QList<ClassicCategory> &categories() const { return _categories; }
     const QList<ClassicArticle> &articles() const { return _articles; }
-    const ClassicTicketPanelData &ticketPanel() const { return _ticketPanel; }
+    const ClassicTicketPanelData &ticketPanel() const { return _ticket.panel(); }
     // The ticket's lines as read, in display order.
-    const QList<LinhaPos> &linhas() const { return _linhas; }
+    const QList<LinhaPos> &linhas() const { return _ticket.lines(); }
     // "0" on mesaZero, else the table or card trimmed ("" when none).
     QString activeMesa() const;
     // The active table left-padded with "0" to two characters.
     QString initialPosition() const;
-    const QString &talao() const { return _talao; }
+    const QString &talao() const { return _ticket.ticket(); }
     // The line mode of the next tap: "I" inserts, "E" removes.
-    const QString &lineMode() const { return _command; }
-    const std::optional<PosEntitySearchResult> &entity() const { return _entity; }
-    const QString &vat() const { return _vat; }
-    QString entityLabel() const { return _vat.trimmed(); }
+    const QString &lineMode() const { return _ticket.lineMode(); }
+    const std::optional<PosEntitySearchResult> &entity() const { return _ticket.customer(); }
+    const QString &vat() const { return _ticket.vat(); }
+    QString entityLabel() const { return _ticket.vat().trimmed(); }
     QString entityNameLabel() const;
     const std::optional<QString> &status() const { return _status; }
     bool busy() const { return _busy; }
-    std::optional<qint64> subtotalCents() const { return _subtotal; }
-    std::optional<qint64> taxCents() const { return _tax; }
-    std::optional<qint64> totalCents() const { return _total; }
-    const std::optional<QDateTime> &waitingSince() const { return _ticketOpenedAt; }
+    std::optional<qint64> subtotalCents() const { return _ticket.subtotalCents(); }
+    std::optional<qint64> taxCents() const { return _ticket.taxCents(); }
+    std::optional<qint64> totalCents() const { return _ticket.totalCents(); }
+    const std::optional<QDateTime> &waitingSince() const { return _ticket.openedAt(); }
     const std::optional<QDateTime> &accessDate() const { return _accessDate; }
     const QString &companyDocumentType() const { return _companyDocumentType; }
     int tableCount() const { return _numeroMesas; }
@@ -126,8 +127,8 @@ public:
     QString userName() const { return _session.utilizador(); }
     ClassicBrand brand() const;
     // Where the ticket's customer data was found by the last read.
-    const QString &ticketEntity() const { return _ticketEntity; }
-    const QString &ticketVat() const { return _ticketVat; }
+    const QString &ticketEntity() const { return _ticket.ticketEntity(); }
+    const QString &ticketVat() const { return _ticket.ticketVat(); }
     // The session's country, upper case, "PT" when blank.
     QString companyCountry() const;
     // The texts of the configured language.
@@ -290,10 +291,9 @@ private:
 
     // Ticket read (classic_workspace_ticket.cpp).
     QCoro::Task<> _readTemporary();
-    void _applyTicketCustomer(const std::optional<Row> &ticketRow, const RowList &lineRows);
     void _applyTemporaryLines(const QList<LinhaPos> &lines);
-    void _updateTicketPanel(QList<ClassicTicketLine> lines, std::optional<qint64> subtotal, std::optional<qint64> tax,
-                            std::optional<qint64> total);
+    // Announces the panel after the ticket changed.
+    void _ticketPanelChanged();
 
     // Line queue (classic_workspace_lines.cpp).
     static QCoro::Task<> _sendMutation(QPointer<ClassicWorkspace> self, GlobalData session,
@@ -319,27 +319,15 @@ private:
 
     QList<ClassicCategory> _categories;
     QList<ClassicArticle> _articles;
-    QList<ClassicTicketLine> _lines;
-    QList<LinhaPos> _linhas;
-    QString _mesa;
-    QString _talao;
-    QString _command = QStringLiteral("I");
-    std::optional<PosEntitySearchResult> _entity;
+    // The ticket, its customer and the line mode.
+    PosTicketSession _ticket;
     std::optional<QString> _status;
     std::optional<QString> _lastRefusal;
     bool _busy = false;
     bool _draining = false;
     bool _closeRunning = false;
-    QString _vat;
-    QString _ticketEntity;
-    QString _ticketVat;
     QString _companyDocumentType;
     std::optional<QString> _locale;
-    std::optional<qint64> _subtotal;
-    std::optional<qint64> _tax;
-    std::optional<qint64> _total;
-    ClassicTicketPanelData _ticketPanel;
-    std::optional<QDateTime> _ticketOpenedAt;
     std::optional<QDateTime> _accessDate;
     int _numeroMesas = 10;
     // Ticket reads started: a read that a later one overtook is dropped.

@@ -43,7 +43,7 @@ QCoro::Task<bool> ClassicWorkspace::_closeOnce(QString position, bool quick)
     if (!self || !read)
         co_return false;
     const PosText t = text();
-    if (_talao.isEmpty() || _lines.isEmpty() || !_total) {
+    if (_ticket.ticket().isEmpty() || !_ticket.hasPanelLines() || !_ticket.totalCents()) {
         co_await _notice(t.ui(QStringLiteral("document")), t.ui(QStringLiteral("selectTicketWithItems")));
         co_return false;
     }
@@ -67,7 +67,7 @@ QCoro::Task<bool> ClassicWorkspace::_closeOnce(QString position, bool quick)
     co_await run(std::move(closeItself));
     if (!self)
         co_return false;
-    co_return *changed && !_talao.isEmpty() && !_lines.isEmpty();
+    co_return *changed && !_ticket.ticket().isEmpty() && _ticket.hasPanelLines();
 }
 
 ClassicPaymentInput ClassicWorkspace::_paymentInput(const QString &position)
@@ -75,17 +75,18 @@ ClassicPaymentInput ClassicWorkspace::_paymentInput(const QString &position)
     QPointer<ClassicWorkspace> self(this);
     ClassicPaymentInput input;
     input.session = _session;
-    input.ticket = _talao;
-    input.totalCents = _total.value_or(0);
-    input.lines = _linhas;
+    input.ticket = _ticket.ticket();
+    input.totalCents = _ticket.totalCents().value_or(0);
+    input.lines = _ticket.lines();
     input.position = position;
     input.positionLabel = positionKind();
     input.documentType = _companyDocumentType;
-    input.taxId = _vat;
-    input.customerName = _entity ? _entity->name : QString();
-    input.customerEmail = _entity ? _entity->email : QString();
-    input.customerCode = _entity ? _entity->entityCode : QString();
-    input.customerChosen = _entity.has_value();
+    const std::optional<PosEntitySearchResult> &customer = _ticket.customer();
+    input.taxId = _ticket.vat();
+    input.customerName = customer ? customer->name : QString();
+    input.customerEmail = customer ? customer->email : QString();
+    input.customerCode = customer ? customer->entityCode : QString();
+    input.customerChosen = customer.has_value();
     input.seller = _session.vendedor();
     input.warehouse = _session.iMerla();
     input.tableZero = mesaZero();
@@ -162,27 +163,23 @@ QCoro::Task<PosCloseTicket> ClassicWorkspace::_ticketForClose(QPointer<ClassicWo
 PosCloseTicket ClassicWorkspace::_closeTicketState() const
 {
     PosCloseTicket ticket;
-    ticket.ticket = _talao;
-    ticket.lines = _linhas;
-    ticket.subtotalCents = _subtotal;
-    ticket.taxCents = _tax;
-    ticket.totalCents = _total;
-    ticket.customer = _entity;
-    ticket.vat = _vat;
-    ticket.ticketEntity = _ticketEntity;
-    ticket.ticketVat = _ticketVat;
+    ticket.ticket = _ticket.ticket();
+    ticket.lines = _ticket.lines();
+    ticket.subtotalCents = _ticket.subtotalCents();
+    ticket.taxCents = _ticket.taxCents();
+    ticket.totalCents = _ticket.totalCents();
+    ticket.customer = _ticket.customer();
+    ticket.vat = _ticket.vat();
+    ticket.ticketEntity = _ticket.ticketEntity();
+    ticket.ticketVat = _ticket.ticketVat();
     ticket.snapshot = ticketSnapshot();
     return ticket;
 }
 
 void ClassicWorkspace::_clearTicketAfterClose()
 {
-    _linhas.clear();
-    _talao.clear();
-    _entity.reset();
-    _vat.clear();
-    _ticketOpenedAt.reset();
-    _updateTicketPanel({}, 0, 0, 0);
+    _ticket.clearAfterClose();
+    _ticketPanelChanged();
     Q_EMIT changed();
 }
 
@@ -194,13 +191,13 @@ QCoro::Task<ClassicTicketState> ClassicWorkspace::_ticketStateAfter(QPointer<Cla
     if (!self)
         throw ClassicPosException(changedText);
     co_await self->readTicket();
-    if (!self || self->_talao != ticket || !self->_total)
+    if (!self || self->_ticket.ticket() != ticket || !self->_ticket.totalCents())
         throw ClassicPosException(changedText);
     // A change made from the payment step is no change made elsewhere.
     self->_paymentTicketSnapshot = self->ticketSnapshot();
     ClassicTicketState state;
-    state.totalCents = *self->_total;
-    state.lines = self->_linhas;
+    state.totalCents = *self->_ticket.totalCents();
+    state.lines = self->_ticket.lines();
     co_return state;
 }
 
@@ -210,7 +207,7 @@ QCoro::Task<ClassicTicketState> ClassicWorkspace::_discountTicket(QPointer<Class
     const QString changedText = QStringLiteral("O talão mudou durante o desconto.");
     if (!self)
         throw ClassicPosException(changedText);
-    const QString ticket = self->_talao;
+    const QString ticket = self->_ticket.ticket();
     const GlobalData session = self->_session;
     PosTicketEdit edit;
     edit.percentScaled = percentScaled;
@@ -226,7 +223,7 @@ QCoro::Task<ClassicTicketState> ClassicWorkspace::_joinTickets(QPointer<ClassicW
     const QString changedText = QStringLiteral("POS.JoinTables: ticket changed");
     if (!self)
         throw ClassicPosException(changedText);
-    const QString ticket = self->_talao;
+    const QString ticket = self->_ticket.ticket();
     const GlobalData session = self->_session;
     co_await PosService::joinTables(session, PosService::newComId(session), ticket, tickets);
     ClassicTicketState state = co_await _ticketStateAfter(self, ticket, changedText);

@@ -15,28 +15,6 @@
 
 namespace {
 
-// The catalogue's words for a write of the ticket that did not go through;
-// a reply that never came says why when the reason is the user's to know
-// (a refused certificate, a reply too large).
-QString _writeFailure(const PosRequestError &error)
-{
-    using Kind = PosRequestError::Kind;
-    using NoReply = SharedFunctions::NoReply;
-    switch (error.kind()) {
-    case Kind::noReply:
-        if (error.noReply() == NoReply::untrustedCertificate || error.noReply() == NoReply::tooLarge)
-            return error.message();
-        return ClassicPosRepository::unconfirmedMessage();
-    case Kind::unreadable:
-        return ClassicPosRepository::unreadableConfirmationMessage();
-    case Kind::fault:
-        return ClassicPosRepository::writeFaultMessage();
-    case Kind::refused:
-        break;
-    }
-    return ClassicPosRepository::writeRefusedMessage();
-}
-
 const QStringList &_codeKeys()
 {
     static const QStringList keys{"Entidade", "Entity", "Codigo", "Code"};
@@ -115,7 +93,7 @@ QCoro::Task<> ClassicWorkspace::editVat()
         co_return;
     QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const std::optional<QString> typed = co_await pages->editTaxId(_vat);
+    const std::optional<QString> typed = co_await pages->editTaxId(_ticket.vat());
     if (!self || !typed)
         co_return;
     co_await _applyCustomerVat(*typed, std::nullopt);
@@ -165,8 +143,7 @@ QCoro::Task<bool> ClassicWorkspace::_applyCustomerVat(QString taxId, std::option
     // A number no customer has still names the ticket: a final consumer's.
     if (!found && !vat.isEmpty())
         found = PosEntitySearchResult{.entityCode = {}, .name = genericCustomerName(), .taxId = {}, .email = {}};
-    _vat = vat;
-    _entity = found;
+    _ticket.setCustomer(found, vat);
     Q_EMIT changed();
     if (!activeMesa().isEmpty())
         co_await run([this] { return _saveVat(); });
@@ -176,22 +153,22 @@ QCoro::Task<bool> ClassicWorkspace::_applyCustomerVat(QString taxId, std::option
 QCoro::Task<> ClassicWorkspace::_saveVat()
 {
     // Without a ticket the close writes them.
-    if (_talao.isEmpty())
+    if (_ticket.ticket().isEmpty())
         co_return;
     QPointer<ClassicWorkspace> self(this);
-    const QString entity = _entity ? _entity->entityCode : QString();
-    const QString vat = _vat;
+    const QString entity = _ticket.customer() ? _ticket.customer()->entityCode : QString();
+    const QString vat = _ticket.vat();
     std::optional<PosRequestError> refused;
     try {
-        co_await PosService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal), _talao,
-                                    vat);
+        co_await PosService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
+                                    _ticket.ticket(), vat);
     } catch (const PosRequestError &error) {
         refused = error;
     }
     if (!self)
         co_return;
     if (refused)
-        throw ClassicPosException(_writeFailure(*refused));
+        throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*refused));
     co_await readTicket();
     if (!self)
         co_return;
@@ -235,7 +212,7 @@ QCoro::Task<PosEntitySearchResult> ClassicWorkspace::_loadEntityEmail(PosEntityS
 void ClassicWorkspace::_requireSelectedTicketIdentity(const QString &entity, const QString &vat) const
 {
     PosCloseTicket ticket;
-    ticket.ticketEntity = _ticketEntity;
-    ticket.ticketVat = _ticketVat;
+    ticket.ticketEntity = _ticket.ticketEntity();
+    ticket.ticketVat = _ticket.ticketVat();
     PosCloseFlow::requireTicketIdentity(ticket, entity, vat, companyCountry());
 }

@@ -14,7 +14,7 @@ QString ClassicWorkspace::entryNotCommittedText()
 
 QCoro::Task<> ClassicWorkspace::_finishEntry()
 {
-    if (_busy || _lines.isEmpty() || activeMesa().isEmpty())
+    if (_busy || !_ticket.hasPanelLines() || activeMesa().isEmpty())
         co_return;
     QPointer<ClassicWorkspace> self(this);
     const bool drained = co_await drainForClose();
@@ -35,13 +35,10 @@ QCoro::Task<> ClassicWorkspace::_commitAndReview()
     const QList<ClassicTicketLine> committed = co_await _commitTemporaryEntry();
     if (!self)
         co_return;
-    _linhas.clear();
-    _talao.clear();
-    _command = QStringLiteral("I");
-    _ticketOpenedAt.reset();
     // The panel empties at once, so the committed lines are not taken for
     // the next table's.
-    _updateTicketPanel({}, std::nullopt, std::nullopt, 0);
+    _ticket.clearAfterEntry();
+    _ticketPanelChanged();
     Q_EMIT changed();
 
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
@@ -54,7 +51,7 @@ QCoro::Task<> ClassicWorkspace::_commitAndReview()
     co_await pages->reviewEntry(std::move(review));
     if (!self)
         co_return;
-    _mesa.clear();
+    _ticket.setTable(QString());
     Q_EMIT changed();
 }
 

@@ -4,8 +4,9 @@
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/classic_terminal.h"
-#include "pos/services/transport/pos_service.h"
 #include "pos/services/device/pos_temporary_service.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_service.h"
 #include "support/money_text.h"
 #include "texts/ferv_text.h"
 
@@ -58,7 +59,7 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
     ClassicPendingMutation mutation{
         .article = article,
         .table = activeMesa(),
-        .command = _command,
+        .command = _ticket.lineMode(),
         .quantity = quantity,
         .price = priceText.isEmpty() ? QStringLiteral("0")
                                      : MoneyText::formatCentsWithPoint(*MoneyText::readCents(priceText)),
@@ -70,7 +71,7 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
     if (keypad)
         keypad->clear();
     // A removal applies to one tap only.
-    _command = QStringLiteral("I");
+    _ticket.setLineMode(QStringLiteral("I"));
     _setStatus(std::nullopt);
     Q_EMIT changed();
     _queue->enqueue(std::move(mutation));
@@ -89,11 +90,14 @@ QCoro::Task<> ClassicWorkspace::_sendMutation(QPointer<ClassicWorkspace> self, G
             if (self)
                 self->_applyTemporaryResult(result, mutation.table);
         } else {
-            const std::optional<QString> reply = co_await PosService::insertPOS(
-                session, mutation.command, mutation.table, mutation.positionFlag, mutation.quantity,
-                mutation.article.code, mutation.version, mutation.price, mutation.discount);
-            ClassicPosRepository::requireNoFault(reply);
+            co_await PosService::insertPOS(session, mutation.command, mutation.table, mutation.positionFlag,
+                                           mutation.quantity, mutation.article.code, mutation.version, mutation.price,
+                                           mutation.discount);
         }
+    } catch (const PosRequestError &error) {
+        if (self)
+            self->_mutationFailed(
+                std::make_exception_ptr(ClassicPosException(ClassicPosRepository::writeFailureMessage(error))));
     } catch (...) {
         // Dropped, never sent again; the read-back shows the server's ticket.
         if (self)

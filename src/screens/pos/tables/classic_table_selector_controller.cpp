@@ -1,5 +1,6 @@
 #include "screens/pos/tables/classic_table_selector_controller.h"
 
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/money_text.h"
 #include "texts/bv_translations.h"
@@ -24,11 +25,6 @@ QString _terminalName(PosTerminal terminal)
     default:
         return QStringLiteral("POS 0");
     }
-}
-
-bool _blank(const std::optional<QString> &reply)
-{
-    return !reply || reply->trimmed().isEmpty();
 }
 
 } // namespace
@@ -68,31 +64,27 @@ QCoro::Task<> ClassicTableSelectorController::load()
     Q_EMIT changed();
 
     const GlobalData session = _choice.session;
+    const QString documentType = _choice.documentType;
     QStringList tables;
     QMap<QString, ClassicTableStatus> statuses;
     bool tablesRead = false;
     bool statusesRead = false;
     try {
-        // One after the other, never together.
-        const std::optional<QString> tablesReply = co_await PosService::getPosTables(session);
-        if (!self)
-            co_return;
-        const std::optional<QString> openReply = co_await PosService::getMesasAbertas(session);
-        if (!self)
-            co_return;
-        if (!_blank(tablesReply)) {
-            try {
-                tables = classicTableNumbers(*tablesReply);
-                tablesRead = true;
-            } catch (...) {
-            }
+        // One after the other, never together; a list that does not read
+        // leaves the other one shown.
+        try {
+            const RowList listed = co_await PosService::getPosTables(session);
+            tables = classicTableNumbers(listed);
+            tablesRead = true;
+        } catch (const PosRequestError &) {
         }
-        if (!_blank(openReply)) {
-            try {
-                statuses = classicOpenTableStatuses(*openReply, _choice.documentType);
-                statusesRead = true;
-            } catch (...) {
-            }
+        if (!self)
+            co_return;
+        try {
+            const RowList open = co_await PosService::getMesasAbertas(session);
+            statuses = classicOpenTableStatuses(open, documentType);
+            statusesRead = true;
+        } catch (const PosRequestError &) {
         }
     } catch (...) {
         // The expired session (the transport has already led the user back

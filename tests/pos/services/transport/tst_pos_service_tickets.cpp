@@ -12,7 +12,6 @@
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/transport/pos_soap_rows.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
@@ -32,17 +31,24 @@ using PosOperationTest::sent;
 using PosOperationTest::session;
 using PosOperationTest::TextOperation;
 
-// Every operation that hands the reply back, by name.
-QList<std::pair<const char *, TextOperation>> _textOperations()
+// A read of rows, as the typed roads run it.
+using RowsOperation = std::function<QCoro::Task<RowList>(GlobalData)>;
+
+QCoro::Task<RowList> _documentRows(QCoro::Task<PosTicketDocument> task)
+{
+    co_return (co_await task).rows;
+}
+
+QList<std::pair<const char *, RowsOperation>> _rowsOperations()
 {
     return {
         {"getMesaTalao", [](GlobalData s) { return PosService::getMesaTalao(s, "12", false); }},
         {"getMesasAbertas", [](GlobalData s) { return PosService::getMesasAbertas(s); }},
-        {"getTalaoCompleto", [](GlobalData s) { return PosService::getTalaoCompleto(s, "41"); }},
+        {"getTalaoCompleto", [](GlobalData s) { return _documentRows(PosService::getTalaoCompleto(s, "41")); }},
+        {"closed document", [](GlobalData s) { return _documentRows(PosService::getTalaoCompleto(s, "41", "2.0")); }},
         {"getMesaLinhas", [](GlobalData s) { return PosService::getMesaLinhas(s, "12"); }},
         {"getPosTables", [](GlobalData s) { return PosService::getPosTables(s); }},
         {"getPosConfig", [](GlobalData s) { return PosService::getPosConfig(s); }},
-        {"insertPOS", [](GlobalData s) { return PosService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"); }},
     };
 }
 
@@ -57,6 +63,7 @@ QByteArray _fields(const Row &fields)
 } // namespace
 
 Q_DECLARE_METATYPE(PosServiceEnvelope::Form)
+Q_DECLARE_METATYPE(RowsOperation)
 
 class TestPosServiceTickets : public QObject {
     Q_OBJECT
@@ -172,32 +179,33 @@ private Q_SLOTS:
         const auto compact = PosServiceEnvelope::Form::compact;
 
         QTest::newRow("table's ticket") << TextOperation([](GlobalData s) {
-            return PosService::getMesaTalao(s, "012", false);
+            return _none(PosService::getMesaTalao(s, "012", false));
         }) << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=-12"};
         QTest::newRow("command card's ticket")
-            << TextOperation([](GlobalData s) { return PosService::getMesaTalao(s, "12", true); }) << full
+            << TextOperation([](GlobalData s) { return _none(PosService::getMesaTalao(s, "12", true)); }) << full
             << QStringList{"Action=POS.Get", "Version=0.3", "Query=-12"};
-        QTest::newRow("open tickets") << TextOperation([](GlobalData s) { return PosService::getMesasAbertas(s); })
-                                      << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=%"};
+        QTest::newRow("open tickets") << TextOperation([](GlobalData s) {
+            return _none(PosService::getMesasAbertas(s));
+        }) << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=%"};
         QTest::newRow("ticket lines") << TextOperation([](GlobalData s) {
-            return PosService::getTalaoCompleto(s, "41");
+            return _none(PosService::getTalaoCompleto(s, "41"));
         }) << full << QStringList{"Action=POS.Get", "Version=1.0", "Query=41"};
         QTest::newRow("closed document") << TextOperation([](GlobalData s) {
-            return PosService::getTalaoCompleto(s, "41", "2.0");
+            return _none(PosService::getTalaoCompleto(s, "41", "2.0"));
         }) << full << QStringList{"Action=POS.Get", "Version=2.0", "Query=41"};
         QTest::newRow("table lines") << TextOperation([](GlobalData s) {
-            return PosService::getMesaLinhas(s, " 007 ");
+            return _none(PosService::getMesaLinhas(s, " 007 "));
         }) << full << QStringList{"Action=POS.Lines", "Version=1.0", "Query=", "Table=7"};
-        QTest::newRow("tables") << TextOperation([](GlobalData s) { return PosService::getPosTables(s); }) << full
-                                << QStringList{"Action=POS.Tables", "Version=1.0", "Query=%"};
-        QTest::newRow("configuration") << TextOperation([](GlobalData s) { return PosService::getPosConfig(s); })
+        QTest::newRow("tables") << TextOperation([](GlobalData s) { return _none(PosService::getPosTables(s)); })
+                                << full << QStringList{"Action=POS.Tables", "Version=1.0", "Query=%"};
+        QTest::newRow("configuration") << TextOperation([](GlobalData s) { return _none(PosService::getPosConfig(s)); })
                                        << full << QStringList{"Action=POS.Config", "Version=1.0", "Query="};
-        QTest::newRow("insert, defaults")
-            << TextOperation([](GlobalData s) { return PosService::insertPOS(s, " I ", "7", "  ", 3, " A1 ", "1.0"); })
-            << full << QStringList{"Action=POS.Insert", "Version=1.0", "Query=",     "Command=I", "Reference=A1",
-                                   "Quantity=3",        "Price=0",     "Discount=0", "Table=7",   "Position=00"};
+        QTest::newRow("insert, defaults") << TextOperation([](GlobalData s) {
+            return _none(PosService::insertPOS(s, " I ", "7", "  ", 3, " A1 ", "1.0"));
+        }) << full << QStringList{"Action=POS.Insert", "Version=1.0", "Query=",     "Command=I", "Reference=A1",
+                                  "Quantity=3",        "Price=0",     "Discount=0", "Table=7",   "Position=00"};
         QTest::newRow("insert on a card terminal") << TextOperation([](GlobalData s) {
-            return PosService::insertPOS(s, "E", "0", "-1", 1, "B2", "2.0", " 3.00 ", "10.5");
+            return _none(PosService::insertPOS(s, "E", "0", "-1", 1, "B2", "2.0", " 3.00 ", "10.5"));
         }) << full << QStringList{"Action=POS.Insert", "Version=2.0", "Query=",        "Command=E", "Reference=B2",
                                   "Quantity=1",        "Price=3.00",  "Discount=10.5", "Table=0",   "Position=-1"};
         QTest::newRow("copy into a new ticket")
@@ -264,19 +272,6 @@ private Q_SLOTS:
         }
     }
 
-    // Operations that hand the reply back: the text on success and on a
-    // fault or a row error (the caller reads it), none without a reply, and
-    // the expired session raised.
-    void textRoads_data() { PosOperationTest::addRoads(_textOperations()); }
-
-    void textRoads()
-    {
-        QFETCH(TextOperation, operation);
-        QFETCH(FakeBackend::Reply, reply);
-        QFETCH(bool, expired);
-        PosOperationTest::checkRoad(operation, reply, expired);
-    }
-
     // The close's writes and the VAT summary hand back what they read or
     // confirm, and raise the point-of-sale error otherwise: why no reply
     // came, an unreadable reply, a fault, a write not confirmed.
@@ -294,7 +289,7 @@ private Q_SLOTS:
         const FakeBackend::Reply ok = FakeBackend::ok(FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>")));
         const FakeBackend::Reply page = FakeBackend::ok("<html><body><h1>Em manutenção</h1></body></html>");
         const FakeBackend::Reply faulted = FakeBackend::status(500, FakeBackend::fault(QStringLiteral("Erro interno")));
-        for (const char *operation : {"clear", "add", "vat"}) {
+        for (const char *operation : {"clear", "add", "vat", "insert"}) {
             QTest::addRow("%s: confirmed", operation) << operation << ok << -1 << QString();
             QTest::addRow("%s: refused", operation)
                 << operation
@@ -326,9 +321,10 @@ private Q_SLOTS:
         backend.setMobReply({}, reply);
         const GlobalData s = session(backend);
         const auto outcome = operation == u"clear" ? run(PosService::clearTalaoPaymentsPOS(s, "41"))
-            : operation == u"add" ? run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41"))
-            : operation == u"vat" ? run(PosService::posVat(s, "", "12", "", "41", "501234560"))
-                                  : run(_discard(PosService::getIvaResumo(s, "41")));
+            : operation == u"add"    ? run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41"))
+            : operation == u"vat"    ? run(PosService::posVat(s, "", "12", "", "41", "501234560"))
+            : operation == u"insert" ? run(PosService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"))
+                                     : run(_discard(PosService::getIvaResumo(s, "41")));
         QVERIFY(outcome.finished);
         QCOMPARE(backend.requests().size(), 1);
         if (kind < 0) {
@@ -342,6 +338,81 @@ private Q_SLOTS:
                      ? error->message()
                      : error->detail(),
                  text);
+    }
+
+    // The reads hand back the reply's rows, the rows of an error too (the
+    // caller judges them), and raise the point-of-sale error when nothing
+    // answers: no reply, a web page, a fault, rows that do not read; the
+    // ended session passes through.
+    void readRoads_data()
+    {
+        QTest::addColumn<RowsOperation>("operation");
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<int>("kind"); // -1: completes with one row, -2: the session ended
+        const QByteArray rows = FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}});
+        const QByteArray rowError = FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Erro_Texto", "X."}}});
+        for (const auto &[name, operation] : _rowsOperations()) {
+            QTest::addRow("%s: rows", name) << operation << FakeBackend::ok(rows) << -1;
+            QTest::addRow("%s: row error", name) << operation << FakeBackend::ok(rowError) << -1;
+            QTest::addRow("%s: fault", name)
+                << operation << FakeBackend::status(500, FakeBackend::fault(QStringLiteral("Erro interno")))
+                << int(PosRequestError::Kind::fault);
+            QTest::addRow("%s: HTML page", name)
+                << operation << FakeBackend::ok("<html><body>Bad gateway</body></html>")
+                << int(PosRequestError::Kind::unreadable);
+            QTest::addRow("%s: rows that do not read", name)
+                << operation << FakeBackend::ok(FakeBackend::mobResult(QStringLiteral("<NewDataSet><Table><Talao>")))
+                << int(PosRequestError::Kind::unreadable);
+            QTest::addRow("%s: no reply", name)
+                << operation << FakeBackend::drop() << int(PosRequestError::Kind::noReply);
+            QTest::addRow("%s: expired", name) << operation << FakeBackend::sessionExpired() << -2;
+        }
+    }
+
+    void readRoads()
+    {
+        QFETCH(RowsOperation, operation);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(int, kind);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply({}, reply);
+        const auto outcome = run(operation(session(backend)));
+        QVERIFY(outcome.finished);
+        QCOMPARE(backend.requests().size(), 1);
+        if (kind == -2) {
+            QVERIFY(outcome.errorAs<PosSessionExpiredException>());
+        } else if (kind == -1) {
+            QVERIFY(outcome.ok());
+            QCOMPARE(outcome.value->size(), 1);
+            QCOMPARE(outcome.value->first().value(u"Talao"), QStringLiteral("41"));
+        } else {
+            const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
+            QVERIFY(error);
+            QCOMPARE(int(error->kind()), kind);
+        }
+    }
+
+    // The closed document carries its fiscal data and VAT rates; the
+    // lines read does not look for them.
+    void aClosedDocumentCarriesItsFiscalData()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply(
+            "POS.Get",
+            FakeBackend::ok(FakeBackend::mobRows({
+                {{"Talao", "41"}, {"ATCUD", "JJ4TK-7"}, {"Taxa", "23"}, {"Incidencia", "10,00"}, {"Valor", "2,30"}},
+            })));
+        const auto closed = run(PosService::getTalaoCompleto(session(backend), "41", "2.0"));
+        QVERIFY(closed.ok());
+        QCOMPARE(closed.value->fiscal.atcud, std::optional<QString>(QStringLiteral("JJ4TK-7")));
+        QCOMPARE(closed.value->vatRows.size(), 1);
+        const auto lines = run(PosService::getTalaoCompleto(session(backend), "41"));
+        QVERIFY(lines.ok());
+        QCOMPARE(lines.value->rows.size(), 1);
+        QVERIFY(lines.value->fiscal.fields.isEmpty());
+        QVERIFY(lines.value->vatRows.isEmpty());
     }
 
     // A server whose certificate is refused was not "silent": the close's
@@ -543,10 +614,9 @@ private Q_SLOTS:
                                 line("2", "D01", "Acerto", "1", "-0,01", "-0,01"),
                             })));
         const auto reply = run(PosService::getTalaoCompleto(session(backend), "41"));
-        QVERIFY(reply.ok() && reply.value->has_value());
+        QVERIFY(reply.ok());
 
-        const QList<LinhaPos> linhas = ordenarLinhasPorNumero(
-            LinhaPosReader::fromTicketRows(readPosSoapRows(**reply.value)));
+        const QList<LinhaPos> linhas = ordenarLinhasPorNumero(LinhaPosReader::fromTicketRows(reply.value->rows));
         const QList<LinhaUI> rows = agruparLinhas(linhas);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0].referencia, QStringLiteral("B10"));

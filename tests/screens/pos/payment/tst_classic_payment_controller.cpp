@@ -8,7 +8,6 @@
 #include "pos/models/global_data.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/transport/pos_soap_rows.h"
 #include "screens/pos/payment/classic_payment_controller.h"
 #include "support/money_text.h"
 #include "texts/pos_text.h"
@@ -82,9 +81,9 @@ QCoro::Task<ClassicTicketState> joinAndRead(GlobalData session, bool read, QStri
     ClassicTicketState ticket{1, {}};
     if (!read)
         co_return ticket;
-    const std::optional<QString> reply = co_await PosService::getTalaoCompleto(session, "101");
+    const PosTicketDocument document = co_await PosService::getTalaoCompleto(session, "101");
     ticket.totalCents = 0;
-    ticket.lines = LinhaPosReader::fromTicketRows(readPosSoapRows(reply.value_or(QString())));
+    ticket.lines = LinhaPosReader::fromTicketRows(document.rows);
     for (const LinhaPos &each : ticket.lines)
         ticket.totalCents += MoneyText::readCentsOr0(each.Valor_Linha_Total);
     co_return ticket;
