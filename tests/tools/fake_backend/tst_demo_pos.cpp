@@ -53,11 +53,6 @@ QString _text(QCoro::Task<std::optional<QString>> &&task)
     return outcome.ok() && outcome.value->has_value() ? **outcome.value : QString();
 }
 
-RowList _rows(QCoro::Task<std::optional<QString>> &&task)
-{
-    return readPosSoapRows(_text(std::move(task)));
-}
-
 // Runs an operation with a typed result and hands it back; an empty one
 // when it failed.
 template<typename T> T _typed(QCoro::Task<T> &&task)
@@ -75,6 +70,8 @@ QStringList _fieldValues(const RowList &rows, QStringView name)
             values.append(row.value(name));
     }
     return values;
+}
+
 RowList _rows(QCoro::Task<RowList> &&task)
 {
     auto outcome = run(std::move(task));
@@ -117,12 +114,6 @@ template<typename T> QString _failure(const TestSupport::Outcome<T> &outcome)
 {
     const auto error = outcome.template errorAs<FormatException>();
     return error ? error->message() : QStringLiteral("(no format error)");
-}
-
-// The data set a reply carries escaped in its result.
-QString _inner(const QString &reply)
-{
-    return _values(reply, u"MobResult").value(0);
 }
 
 } // namespace

@@ -68,7 +68,7 @@ PosRequestError _unreadable()
 
 // The rows of a reply that answered; rows that do not read make the reply
 // unreadable.
-RowList _rows(const QString &reply)
+RowList _replyRows(const QString &reply)
 {
     try {
         return ClassicPosRepository::rows(reply);
@@ -98,21 +98,21 @@ QCoro::Task<RowList> PosService::getMesaTalao(GlobalData session, QString table,
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope =
         _request(session, u"POS.Get").version(commandCard ? u"0.3" : u"0.1").query(QString(u'-' + mesa));
-    co_return _rows(co_await _answer(session, std::move(envelope), false));
+    co_return _replyRows(co_await _answer(session, std::move(envelope), Confirm::answered));
 }
 
 QCoro::Task<RowList> PosService::getMesasAbertas(GlobalData session)
 {
-    co_return _rows(co_await _answer(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"), false));
+    co_return _replyRows(co_await _answer(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"), Confirm::answered));
 }
 
 QCoro::Task<PosTicketDocument> PosService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
 {
     const bool linesOnly = version == u"1.0";
     const QString reply = co_await _answer(session, _request(session, u"POS.Get").version(version).query(ticket),
-                                           false);
+                                           Confirm::answered);
     PosTicketDocument document;
-    document.rows = _rows(reply);
+    document.rows = _replyRows(reply);
     if (!linesOnly) {
         try {
             document.fiscal = PosFiscalParser::parse(reply);
@@ -128,17 +128,17 @@ QCoro::Task<RowList> PosService::getMesaLinhas(GlobalData session, QString table
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope = _request(session, u"POS.Lines").version(u"1.0").query(u"").element(u"Table", mesa);
-    co_return _rows(co_await _answer(session, std::move(envelope), false));
+    co_return _replyRows(co_await _answer(session, std::move(envelope), Confirm::answered));
 }
 
 QCoro::Task<RowList> PosService::getPosTables(GlobalData session)
 {
-    co_return _rows(co_await _answer(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"), false));
+    co_return _replyRows(co_await _answer(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"), Confirm::answered));
 }
 
 QCoro::Task<RowList> PosService::getPosConfig(GlobalData session)
 {
-    co_return _rows(co_await _answer(session, _request(session, u"POS.Config").version(u"1.0").query(u""), false));
+    co_return _replyRows(co_await _answer(session, _request(session, u"POS.Config").version(u"1.0").query(u""), Confirm::answered));
 }
 
 QString PosService::quantityRangeText()
@@ -167,7 +167,7 @@ QCoro::Task<> PosService::insertPOS(GlobalData session, QString command, QString
                                       .element(u"Discount", discount.trimmed())
                                       .element(u"Table", mesa)
                                       .element(u"Position", _position(position));
-    co_await _answer(session, std::move(envelope), true);
+    co_await _answer(session, std::move(envelope), Confirm::written);
 }
 
 QCoro::Task<Row> PosService::editTicket(GlobalData session, QString action, QString comId, QString table,
