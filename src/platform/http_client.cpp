@@ -215,6 +215,15 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received, tooLarge, cap] {
         if (*tooLarge)
             return;
+        // Room for an announced length within the cap, taken once: growing
+        // piece by piece copies a long reply over and over and leaves the
+        // copies behind as holes in the heap.
+        if (received->isNull()) {
+            bool announced = false;
+            const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&announced);
+            if (announced && length > 0 && length <= cap)
+                received->reserve(qsizetype(length));
+        }
         const QByteArray piece = reply->read(_readable(reply, cap + 1 - received->size()));
         received->append(piece);
         if (received->size() > cap) {
