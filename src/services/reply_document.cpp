@@ -1,6 +1,7 @@
 #include "services/reply_document.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QtDebug>
@@ -36,7 +37,9 @@ public:
             return;
         const qsizetype set = _setOf(name);
         Set &target = _sets[std::size_t(set)];
-        OpenRow &row = _open.emplace_back(target.lastDone);
+        // A set's first row follows the last row of any set: many small
+        // sets of one shape then share one name table.
+        OpenRow &row = _open.emplace_back(target.lastDone.isEmpty() ? _lastDone : target.lastDone);
         row.depth = depth;
         row.set = set;
         row.slot = target.rows.size();
@@ -60,6 +63,7 @@ public:
                 ++target.dropped;
             } else {
                 target.lastDone = done;
+                _lastDone = done;
                 target.rows[row.slot] = std::move(done);
             }
             _open.pop_back();
@@ -98,13 +102,13 @@ public:
     }
 
     // Where each name's rows are in takeRows().
-    QHash<QString, qsizetype> takeIndex() { return std::move(_index); }
+    ReplyDocument::SetIndex takeIndex() { return std::move(_index); }
 
     // The rows of the one name asked for.
     RowList takeRows(QStringView name)
     {
-        const auto set = _index.constFind(name.toString());
-        return set == _index.constEnd() ? RowList() : takeRows().value(*set);
+        const qsizetype set = _index.find(name);
+        return set < 0 ? RowList() : takeRows().value(set);
     }
 
 private:
@@ -134,14 +138,12 @@ private:
         // Rows of one name nearly always follow each other.
         if (_last >= 0 && _names[_last] == name)
             return _last;
-        QString key = name.toString();
-        auto set = _index.constFind(key);
-        if (set == _index.constEnd()) {
-            set = _index.insert(key, qsizetype(_sets.size()));
-            _names.append(std::move(key));
+        _last = _index.find(name);
+        if (_last < 0) {
+            _last = _index.add(name);
+            _names.append(name.toString());
             _sets.emplace_back();
         }
-        _last = *set;
         return _last;
     }
 
@@ -174,9 +176,10 @@ private:
     qsizetype _budget = 0;
     qsizetype _copied = 0;
     QStringList _names;
-    QHash<QString, qsizetype> _index;
+    ReplyDocument::SetIndex _index;
     qsizetype _last = -1;
     std::vector<Set> _sets;
+    Row _lastDone;
     std::vector<OpenRow> _open; // innermost last
     QString _characters; // text since the outermost open child began
     int _openChildren = 0;
@@ -231,6 +234,52 @@ bool ReplyDocument::isResultSetName(QStringView name)
             return false;
     }
     return true;
+}
+
+namespace {
+
+// The slot of a result set's number: 0 for "Empresa", n + 1 for "Empresa<n>"
+// written without leading zeros; -1 for any other name.
+qsizetype _numberSlot(QStringView name)
+{
+    static constexpr qsizetype prefix = 7; // "Empresa"
+    if (!ReplyDocument::isResultSetName(name))
+        return -1;
+    const QStringView digits = name.mid(prefix);
+    if (digits.isEmpty())
+        return 0;
+    if (digits.size() > 9 || digits.front() == u'0')
+        return -1;
+    qsizetype number = 0;
+    for (const QChar digit : digits)
+        number = number * 10 + (digit.unicode() - u'0');
+    return number + 1;
+}
+
+} // namespace
+
+qsizetype ReplyDocument::SetIndex::find(QStringView name) const
+{
+    const qsizetype slot = _numberSlot(name);
+    if (slot >= 0 && std::size_t(slot) < _byNumber.size() && _byNumber[std::size_t(slot)] > 0)
+        return _byNumber[std::size_t(slot)] - 1;
+    if (_byName.isEmpty())
+        return -1;
+    return _byName.value(name.toString(), -1);
+}
+
+qsizetype ReplyDocument::SetIndex::add(QStringView name)
+{
+    const qsizetype at = _size++;
+    const qsizetype slot = _numberSlot(name);
+    if (slot >= 0 && slot < 2 * _size + 64) {
+        if (std::size_t(slot) >= _byNumber.size())
+            _byNumber.resize(std::max(std::size_t(slot) + 1, 2 * _byNumber.size()), 0);
+        _byNumber[std::size_t(slot)] = at + 1;
+    } else {
+        _byName.insert(name.toString(), at);
+    }
+    return at;
 }
 
 // A reader over the body. Given a byte array, the XML reader would decode
@@ -337,8 +386,8 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
 RowList ReplyDocument::rows(QStringView name) const
 {
     if (isResultSetName(name)) {
-        const auto set = _resultSetIndex.constFind(name.toString());
-        return set == _resultSetIndex.constEnd() ? RowList() : _resultSets[*set];
+        const qsizetype set = _resultSetIndex.find(name);
+        return set < 0 ? RowList() : _resultSets[set];
     }
 
     RowCollector collector(name, _copyBudget(_body));

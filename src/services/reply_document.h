@@ -10,6 +10,7 @@
 class QXmlStreamReader;
 #include <memory>
 #include <optional>
+#include <vector>
 
 // A reply of the back-office service, decoded and checked once. The one
 // pass that checks it also reads the rows of its result sets ("Empresa",
@@ -40,6 +41,24 @@ public:
     // each direct child gives one entry (its text at any depth, untrimmed).
     RowList rows(QStringView name) const;
 
+    // Where each name's rows are, found without making a text of the name:
+    // result sets by the number after "Empresa", other names by hash.
+    class SetIndex {
+    public:
+        // -1 when the name has no place.
+        qsizetype find(QStringView name) const;
+        // Gives the name the next place; only for a name without one.
+        qsizetype add(QStringView name);
+
+    private:
+        // Place + 1 of "Empresa" at 0 and of "Empresa<n>" at n + 1; 0 where
+        // none. Kept to about twice the names held, so a far number goes to
+        // the hash.
+        std::vector<qsizetype> _byNumber;
+        QHash<QString, qsizetype> _byName;
+        qsizetype _size = 0;
+    };
+
 private:
     // A reader over the body, decoding it as UTF-8 whatever the document
     // declares.
@@ -52,5 +71,5 @@ private:
     QString _faultString;
     QStringList _resultSetNames;
     QList<RowList> _resultSets; // in the order of _resultSetNames
-    QHash<QString, qsizetype> _resultSetIndex;
+    SetIndex _resultSetIndex;
 };

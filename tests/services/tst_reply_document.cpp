@@ -151,6 +151,31 @@ private Q_SLOTS:
         QCOMPARE(document->rows(u"Empresa2999").first().value(u"A"), QStringLiteral("2999"));
     }
 
+    // Result sets whose names read as the same number, or as one far past
+    // the others, stay apart; a set's rows keep their own names when the
+    // set before had another shape.
+    void resultSetsFoundByExactName()
+    {
+        const auto document = ReplyDocument::parse(
+            _envelope("<Empresa1><A>one</A></Empresa1><Empresa01><A>zero-one</A><B>b</B></Empresa01>"
+                      "<Empresa999999999><B>far</B></Empresa999999999><Empresa0><A>zero</A></Empresa0>"
+                      "<Empresa><A>main</A></Empresa><Empresa1><A>again</A><C>c</C></Empresa1>"));
+        QVERIFY(document);
+        QCOMPARE(document->resultSetNames(), QStringList({"Empresa1", "Empresa01", "Empresa999999999", "Empresa0",
+                                                          "Empresa"}));
+        const QList<std::pair<QString, QStringList>> expected{
+            {"Empresa", {"A=main"}},
+            {"Empresa0", {"A=zero"}},
+            {"Empresa1", {"A=one", "A=again|C=c"}},
+            {"Empresa01", {"A=zero-one|B=b"}},
+            {"Empresa999999999", {"B=far"}},
+            {"Empresa2", {}},
+            {"Empresa001", {}},
+        };
+        for (const auto &[name, rows] : expected)
+            QCOMPARE(TestSupport::rowTexts(document->rows(name)), rows);
+    }
+
     // Rows nested in rows copy their text once per level; a reply that
     // would copy it past twice its size is refused instead of growing
     // without bound.
