@@ -5,6 +5,7 @@
 #include "texts/pos_locale_controller.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 #include <QStringList>
 #include <QtDebug>
@@ -224,16 +225,46 @@ QString formatCents(QStringView decimalCents, const NumberStyle &style)
 
 } // namespace BvNumberFormatDetail
 
-QString bvNumberLocale(const std::optional<QString> &code)
+namespace {
+
+QString _resolveNumberLocale(const QString &code)
 {
-    const QString given = code ? *code : PosLocaleController::effectiveCode();
-    const PosLocaleDefinition definition = PosLocaleCatalog::resolve(given);
+    const PosLocaleDefinition definition = PosLocaleCatalog::resolve(code);
     const QSet<QString> &known = _knownLocales();
     for (const QString &candidate : {definition.localeKey(), definition.locale.language}) {
         if (known.contains(candidate))
             return candidate;
     }
     return QStringLiteral("en");
+}
+
+} // namespace
+
+QString bvNumberLocale(const std::optional<QString> &code)
+{
+    if (code)
+        return _resolveNumberLocale(*code);
+    // Resolving the language in force costs more than the number it formats:
+    // it is kept until the language changes.
+    struct Cached {
+        QMutex mutex;
+        quint64 generation = 0;
+        std::optional<QString> name;
+    };
+    static Cached cached;
+    const quint64 generation = PosLocaleController::languageGeneration();
+    {
+        QMutexLocker lock(&cached.mutex);
+        if (cached.name && cached.generation == generation)
+            return *cached.name;
+    }
+    // Read before resolving: a change meanwhile leaves a stale generation
+    // behind, and the next call resolves again.
+    const QString name = _resolveNumberLocale(PosLocaleController::effectiveCode());
+    QMutexLocker lock(&cached.mutex);
+    cached.generation = generation;
+    cached.name = name;
+    return name;
 }
 
 QString bvFormatNumber(double value, int decimals)

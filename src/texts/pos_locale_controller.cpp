@@ -24,6 +24,8 @@ void PosLocaleController::_set(std::optional<PosLocale> locale, std::optional<QS
     const bool codeChanged = _configuredCode != code;
     _current = std::move(locale);
     _configuredCode = std::move(code);
+    if (localeChanged || codeChanged)
+        ++_generation;
     if (localeChanged)
         Q_EMIT currentChanged();
     if (codeChanged)
@@ -91,6 +93,7 @@ void PosLocaleController::setDeviceLanguageTagForTesting(const std::optional<QSt
 {
     const bool followsDevice = !instance()->_configuredCode;
     instance()->_deviceTagForTesting = tag;
+    ++instance()->_generation;
     if (followsDevice)
         Q_EMIT instance()->languageChanged();
 }
@@ -113,4 +116,9 @@ PosLocaleDefinition PosLocaleController::effectiveDefinition()
     if (const auto configured = configuredCode())
         return PosLocaleCatalog::resolve(*configured);
     return deviceDefinition();
+}
+
+quint64 PosLocaleController::languageGeneration()
+{
+    return instance()->_generation.load();
 }

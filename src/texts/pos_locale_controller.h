@@ -3,6 +3,7 @@
 #include "texts/pos_locale_catalog.h"
 
 #include <QObject>
+#include <atomic>
 #include <optional>
 
 // The interface language of the running program: the locale the interface
@@ -39,6 +40,10 @@ public:
     static QString effectiveCode();
     // The definition the interface is built in.
     static PosLocaleDefinition effectiveDefinition();
+    // Grows before every announced change of the language in force, so a
+    // value cached from it can tell it is stale, from any thread, before any
+    // listener runs.
+    static quint64 languageGeneration();
 
 Q_SIGNALS:
     void currentChanged();
@@ -53,4 +58,5 @@ private:
     std::optional<PosLocale> _current;
     std::optional<QString> _configuredCode;
     std::optional<QString> _deviceTagForTesting;
+    std::atomic<quint64> _generation{0};
 };

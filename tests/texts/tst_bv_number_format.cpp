@@ -118,6 +118,24 @@ private Q_SLOTS:
         QCOMPARE(bvNumberLocale(), QStringLiteral("pt_PT"));
     }
 
+    // A listener of the language change, whichever runs first, already
+    // formats in the new language.
+    void languageListenersFormatInTheNewLanguage()
+    {
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const QString english = bvFormatNumber(1234.5);
+        QCOMPARE(english, QStringLiteral("1,234.50"));
+        QString heard;
+        QObject listener;
+        connect(PosLocaleController::instance(), &PosLocaleController::languageChanged, &listener,
+                [&heard] { heard = bvFormatNumber(1234.5); });
+        PosLocaleController::useConfiguredCode(QStringLiteral("de-DE"));
+        QCOMPARE(heard, QStringLiteral("1.234,50"));
+        PosLocaleController::followDevice();
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("en-US"));
+        QCOMPARE(heard, english);
+    }
+
     void formatCents_data()
     {
         QTest::addColumn<QString>("language");

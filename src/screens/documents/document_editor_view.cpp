@@ -2,6 +2,7 @@
 
 #include "screens/documents/complementary/document_complement_view.h"
 #include "screens/documents/document_line_dialog.h"
+#include "screens/documents/document_lines_table.h"
 #include "services/documents/document_rules.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,15 +69,6 @@ QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
     for (const LookupEntry &value : values)
         entries.append({value.code, value.description});
     return entries;
-}
-
-QString _product(const Row &line)
-{
-    const auto quantity = DocumentRules::displayNumber(line.value(u"Quantidade", ""));
-    const auto price = DocumentRules::displayNumber(line.value(u"Preco", ""));
-    if (!quantity || !price || !std::isfinite(*quantity * *price))
-        return QStringLiteral("—");
-    return DocumentRules::displayPositive(QString::number(*quantity * *price, 'f', 10));
 }
 
 } // namespace
@@ -127,9 +118,12 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         mainLayout->setContentsMargins(0, 0, 0, 0);
         mainLayout->addWidget(_title(QStringLiteral("Linhas do documento")));
         mainLayout->addWidget(_buildCreator());
-        _lines = new QTableWidget;
+        _lines = new DocumentLinesView;
         _lines->setObjectName(QStringLiteral("document-lines"));
-        _lines->setColumnCount(10);
+        connect(_lines, &DocumentLinesView::editRequested, this,
+                [this](const Row &line) { TaskStarter::start(_controller, _controller->openLine(line)); });
+        connect(_lines, &DocumentLinesView::removeRequested, this,
+                [this](const Row &line) { TaskStarter::start(_controller, _controller->deleteLine(line)); });
         _lines->verticalHeader()->hide();
         _lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
         _lines->setSelectionMode(QAbstractItemView::NoSelection);
@@ -539,72 +533,17 @@ void DocumentEditorView::_refreshLines()
     if (!_lines)
         return;
     const DocumentEditorController &c = *_controller;
-    const bool busy = c.busy();
     _noLines->setText(FervText::tr(QStringLiteral("Nenhuma linha criada.")));
     _noLines->setVisible(c.lines().isEmpty());
+    _lines->linesModel()->setBusy(c.busy());
     const qsizetype lineTypes = c.list(List::lineTypes).size();
-    if (_shownLines == c.lines() && _shownLineTypes == lineTypes) {
-        for (QAbstractButton *button : _lines->findChildren<QAbstractButton *>(QStringLiteral("line-action")))
-            button->setEnabled(!busy);
+    if (_shownLines == c.lines() && _shownLineTypes == lineTypes)
         return;
-    }
     _shownLines = c.lines();
     _shownLineTypes = lineTypes;
-    _lines->setRowCount(int(_shownLines.size()));
-    const QList<LookupEntry> &types = c.list(List::lineTypes);
-    // The same for every row: loaded and translated once per refresh.
-    const QIcon editIcon = _icon(QStringLiteral("pencil"));
-    const QIcon removeIcon = _icon(QStringLiteral("trash"));
-    const QString editTip = FervText::tr(QStringLiteral("Editar linha"));
-    const QString removeTip = DocumentRules::deleteLineTooltip(c.languageCode());
-    for (int r = 0; r < _shownLines.size(); ++r) {
-        const Row &line = _shownLines[r];
-        const QString type = line.firstNonBlank({u"Tipo", u"Tipo_Linha"});
-        QString typeText;
-        for (const LookupEntry &entry : types) {
-            if (!type.isEmpty() && entry.code.compare(type, Qt::CaseInsensitive) == 0) {
-                typeText = FervText::tr(entry.description);
-                break;
-            }
-        }
-        const QStringList cells{line.value(u"Linha", ""),
-                                typeText,
-                                line.value(u"Referencia", ""),
-                                line.value(u"Descricao", ""),
-                                DocumentRules::numberCell(line.value(u"Quantidade", ""), 3),
-                                DocumentRules::numberCell(line.value(u"Preco", ""), 2),
-                                DocumentRules::numberCell(line.firstPresent({u"Desconto", u"Desconto1"}, ""), 2),
-                                DocumentRules::numberCell(line.firstPresent({u"Taxa_IVA", u"IVA"}, ""), 2),
-                                _product(line)};
-        for (int col = 0; col < cells.size(); ++col) {
-            auto *item = new QTableWidgetItem(cells[col]);
-            if (col >= 4)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            _lines->setItem(r, col, item);
-        }
-        auto *actions = new QWidget;
-        auto *row = new QHBoxLayout(actions);
-        row->setContentsMargins(2, 0, 2, 0);
-        auto *edit = new QToolButton;
-        edit->setObjectName(QStringLiteral("line-action"));
-        edit->setIcon(editIcon);
-        edit->setToolTip(editTip);
-        edit->setAccessibleName(edit->toolTip());
-        edit->setEnabled(!busy);
-        connect(edit, &QToolButton::clicked, this,
-                [this, line] { TaskStarter::start(_controller, _controller->openLine(line)); });
-        auto *remove = new QToolButton;
-        remove->setObjectName(QStringLiteral("line-action"));
-        remove->setIcon(removeIcon);
-        remove->setToolTip(removeTip);
-        remove->setAccessibleName(remove->toolTip());
-        remove->setEnabled(!busy);
-        connect(remove, &QToolButton::clicked, this,
-                [this, line] { TaskStarter::start(_controller, _controller->deleteLine(line)); });
-        row->addWidget(edit);
-        row->addWidget(remove);
-        _lines->setCellWidget(r, 9, actions);
-    }
+    _lines->actionsDelegate()->setTips(FervText::tr(QStringLiteral("Editar linha")),
+                                       DocumentRules::deleteLineTooltip(c.languageCode()));
+    _lines->linesModel()->setLines(_shownLines, c.list(List::lineTypes));
 }
 
 void DocumentEditorView::_retranslate()
@@ -614,7 +553,7 @@ void DocumentEditorView::_retranslate()
             button->setText(FervText::tr(button->property("sourceLabel").toString()));
     }
     if (_lines) {
-        _lines->setHorizontalHeaderLabels({QStringLiteral("#"), FervText::tr(QStringLiteral("Tipo")),
+        _lines->linesModel()->setHeaders({QStringLiteral("#"), FervText::tr(QStringLiteral("Tipo")),
                                            FervText::tr(QStringLiteral("Referência")),
                                            FervText::tr(QStringLiteral("Descrição")), FervText::tr(QStringLiteral("Qtd.")),
                                            FervText::tr(QStringLiteral("Preço")), FervText::tr(QStringLiteral("Desc.%")),

@@ -7,11 +7,11 @@
 
 class BvValueList;
 class DocumentComplementView;
+class DocumentLinesView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QTableWidget;
 
 // The embedded editor of one document: action bar, error lines, the header
 // with the company's, the inline line creator and the lines table, the
@@ -26,7 +26,7 @@ public:
     DocumentEditorController *controller() const { return _controller; }
     QLineEdit *input(const QString &key) const { return _edits.value(key); }
     QPushButton *button(const QString &name) const;
-    QTableWidget *linesTable() const { return _lines; }
+    DocumentLinesView *linesTable() const { return _lines; }
     DocumentComplementView *complement() const { return _complement; }
     // 0 the main section; a complementary panel's number otherwise.
     int section() const { return _section; }
@@ -63,7 +63,7 @@ private:
     QLabel *_discounts = nullptr;
     QStackedWidget *_sections = nullptr;
     DocumentComplementView *_complement = nullptr;
-    QTableWidget *_lines = nullptr;
+    DocumentLinesView *_lines = nullptr;
     QLabel *_noLines = nullptr;
     QHash<QString, QLabel *> _summary;
     // What the lines table was last built from.

@@ -9,6 +9,7 @@
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/documents/document_line_dialog.h"
+#include "screens/documents/document_lines_table.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
@@ -21,9 +22,8 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QAbstractItemModel>
 #include <QTest>
-#include <QToolButton>
 
 using namespace DocumentEditorFixture;
 
@@ -87,14 +87,14 @@ private Q_SLOTS:
         DocumentEditorView *editor = _workspace->documentEditor();
         QTRY_VERIFY_WITH_TIMEOUT(editor->controller()->loaded(), 20000);
         QVERIFY(editor->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(editor->linesTable()->rowCount(), 3, 20000);
+        DocumentLinesView *lines = editor->linesTable();
+        QTRY_COMPARE_WITH_TIMEOUT(lines->model()->rowCount(), 3, 20000);
 
         // The pencil of the first line opens the line dialog.
-        QWidget *actions = editor->linesTable()->cellWidget(0, 9);
-        QVERIFY(actions);
-        auto buttons = actions->findChildren<QToolButton *>();
-        QCOMPARE(buttons.size(), 2);
-        QTest::mouseClick(buttons.first(), Qt::LeftButton);
+        const QRect actions = lines->visualRect(lines->model()->index(0, DocumentLinesModel::actions));
+        QVERIFY(actions.isValid());
+        QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
+                          DocumentLineActionsDelegate::buttonRect(actions, DocumentLineActionsDelegate::edit).center());
         DocumentLineDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = editor->findChild<DocumentLineDialog *>()) != nullptr, 20000);
         QTRY_VERIFY(dialog->isVisible());

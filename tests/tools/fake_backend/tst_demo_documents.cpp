@@ -13,6 +13,7 @@
 #include "screens/documents/complementary/document_complement_view.h"
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
+#include "screens/documents/document_lines_table.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_documents.h"
 #include "services/brevant_service.h"
@@ -24,6 +25,7 @@
 #include <QSignalSpy>
 #include <QFile>
 #include <QPushButton>
+#include <QAbstractItemModel>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -164,7 +166,7 @@ private Q_SLOTS:
         QVERIFY(run(controller->createLine()).ok());
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         QCOMPARE(controller->lines().size(), before + 1);
-        QCOMPARE(view.linesTable()->rowCount(), int(before + 1));
+        QCOMPARE(view.linesTable()->model()->rowCount(), int(before + 1));
         if (!qEnvironmentVariableIsEmpty("BREVANT_SCREENSHOT")) {
             QTest::qWait(200);
             view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));

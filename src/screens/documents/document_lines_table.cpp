@@ -1,0 +1,270 @@
+#include "screens/documents/document_lines_table.h"
+
+#include "services/documents/document_rules.h"
+#include "texts/ferv_text.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionToolButton>
+#include <QToolTip>
+#include <cmath>
+
+namespace {
+
+QIcon _icon(const QString &name)
+{
+    return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+}
+
+QString _product(const Row &line)
+{
+    const auto quantity = DocumentRules::displayNumber(line.value(u"Quantidade", ""));
+    const auto price = DocumentRules::displayNumber(line.value(u"Preco", ""));
+    if (!quantity || !price || !std::isfinite(*quantity * *price))
+        return QStringLiteral("—");
+    return DocumentRules::displayPositive(QString::number(*quantity * *price, 'f', 10));
+}
+
+constexpr int buttonWidth = 30;
+constexpr int buttonHeight = 26;
+constexpr int cellMargin = 2;
+
+} // namespace
+
+void DocumentLinesModel::setLines(RowList lines, QList<LookupEntry> types)
+{
+    beginResetModel();
+    _lines = std::move(lines);
+    _types = std::move(types);
+    _texts = QList<std::optional<QStringList>>(_lines.size());
+    endResetModel();
+}
+
+void DocumentLinesModel::setHeaders(QStringList headers)
+{
+    _headers = std::move(headers);
+    _texts = QList<std::optional<QStringList>>(_lines.size());
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    if (!_lines.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columns - 1));
+}
+
+void DocumentLinesModel::setBusy(bool busy)
+{
+    if (_busy == busy)
+        return;
+    _busy = busy;
+    if (!_lines.isEmpty())
+        Q_EMIT dataChanged(index(0, actions), index(rowCount() - 1, actions));
+}
+
+int DocumentLinesModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(_lines.size());
+}
+
+int DocumentLinesModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : columns;
+}
+
+const QStringList &DocumentLinesModel::_cells(int row) const
+{
+    std::optional<QStringList> &texts = _texts[row];
+    if (texts)
+        return *texts;
+    const Row &line = _lines.at(row);
+    const QString type = line.firstNonBlank({u"Tipo", u"Tipo_Linha"});
+    QString typeText;
+    for (const LookupEntry &entry : _types) {
+        if (!type.isEmpty() && entry.code.compare(type, Qt::CaseInsensitive) == 0) {
+            typeText = FervText::tr(entry.description);
+            break;
+        }
+    }
+    texts = QStringList{line.value(u"Linha", ""),
+                        typeText,
+                        line.value(u"Referencia", ""),
+                        line.value(u"Descricao", ""),
+                        DocumentRules::numberCell(line.value(u"Quantidade", ""), 3),
+                        DocumentRules::numberCell(line.value(u"Preco", ""), 2),
+                        DocumentRules::numberCell(line.firstPresent({u"Desconto", u"Desconto1"}, ""), 2),
+                        DocumentRules::numberCell(line.firstPresent({u"Taxa_IVA", u"IVA"}, ""), 2),
+                        _product(line)};
+    return *texts;
+}
+
+QVariant DocumentLinesModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= _lines.size())
+        return {};
+    const int column = index.column();
+    if (column == actions)
+        return role == Qt::UserRole ? QVariant(!_busy) : QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return _cells(index.row()).value(column);
+    case Qt::TextAlignmentRole:
+        return column >= quantity ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant DocumentLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return _headers.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+DocumentLineActionsDelegate::DocumentLineActionsDelegate(QObject *parent)
+    : QStyledItemDelegate(parent), _icons{_icon(QStringLiteral("pencil")), _icon(QStringLiteral("trash"))}
+{
+}
+
+void DocumentLineActionsDelegate::setTips(QString editTip, QString removeTip)
+{
+    _tips[edit] = std::move(editTip);
+    _tips[remove] = std::move(removeTip);
+}
+
+QRect DocumentLineActionsDelegate::buttonRect(const QRect &cell, int button)
+{
+    const int top = cell.top() + std::max(0, (cell.height() - buttonHeight) / 2);
+    return {cell.left() + cellMargin + button * (buttonWidth + cellMargin), top, buttonWidth,
+            std::min(buttonHeight, cell.height())};
+}
+
+void DocumentLineActionsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                        const QModelIndex &index) const
+{
+    QStyledItemDelegate::paint(painter, option, index);
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const bool enabled = index.data(Qt::UserRole).toBool();
+    const QPoint mouse = widget ? widget->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+    for (int button = 0; button < buttons; ++button) {
+        QStyleOptionToolButton tool;
+        if (widget)
+            tool.initFrom(widget);
+        tool.rect = buttonRect(option.rect, button);
+        tool.icon = _icons[button];
+        tool.iconSize = QSize(16, 16);
+        tool.toolButtonStyle = Qt::ToolButtonIconOnly;
+        tool.subControls = QStyle::SC_ToolButton;
+        tool.state = QStyle::State_Raised;
+        if (enabled) {
+            tool.state |= QStyle::State_Enabled;
+            if (tool.rect.contains(mouse))
+                tool.state |= QStyle::State_MouseOver;
+            if (_pressedButton == button && _pressedIndex == index) {
+                tool.state |= QStyle::State_Sunken;
+                tool.activeSubControls = QStyle::SC_ToolButton;
+            }
+        } else {
+            tool.state &= ~QStyle::State_Enabled;
+        }
+        style->drawComplexControl(QStyle::CC_ToolButton, &tool, painter, widget);
+    }
+}
+
+QSize DocumentLineActionsDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return {buttons * (buttonWidth + cellMargin) + cellMargin, buttonHeight};
+}
+
+bool DocumentLineActionsDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                                              const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    int hit = -1;
+    for (int button = 0; button < buttons; ++button) {
+        if (buttonRect(option.rect, button).contains(mouse->position().toPoint()))
+            hit = button;
+    }
+    if (!index.data(Qt::UserRole).toBool())
+        return hit >= 0;
+    // The pressed look comes and goes with the mouse button.
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        view->viewport()->update(option.rect);
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        _pressedIndex = hit >= 0 ? QPersistentModelIndex(index) : QPersistentModelIndex();
+        _pressedButton = hit;
+        return hit >= 0;
+    }
+    // A button acts when the mouse is let go over the button it went down on.
+    const bool act = hit >= 0 && hit == _pressedButton && _pressedIndex == index;
+    _pressedIndex = QPersistentModelIndex();
+    _pressedButton = -1;
+    if (act)
+        Q_EMIT clicked(index.row(), hit);
+    return hit >= 0;
+}
+
+bool DocumentLineActionsDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
+                                            const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    for (int button = 0; button < buttons; ++button) {
+        const QRect rect = buttonRect(option.rect, button);
+        if (rect.contains(event->pos())) {
+            QToolTip::showText(event->globalPos(), _tips[button], view->viewport(), rect);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    return true;
+}
+
+DocumentLinesView::DocumentLinesView(QWidget *parent)
+    : QTableView(parent), _model(new DocumentLinesModel(this)), _actions(new DocumentLineActionsDelegate(this))
+{
+    setModel(_model);
+    setItemDelegateForColumn(DocumentLinesModel::actions, _actions);
+    setMouseTracking(true); // the row buttons light up under the mouse
+    connect(_actions, &DocumentLineActionsDelegate::clicked, this, &DocumentLinesView::_act);
+}
+
+void DocumentLinesView::_act(int row, int button)
+{
+    if (row < 0 || row >= _model->rowCount() || _model->busy())
+        return;
+    // A copy: the signal's receiver may replace the model's lines.
+    const Row line = _model->line(row);
+    if (button == DocumentLineActionsDelegate::edit)
+        Q_EMIT editRequested(line);
+    else
+        Q_EMIT removeRequested(line);
+}
+
+void DocumentLinesView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && event->modifiers() == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            _act(current.row(), DocumentLineActionsDelegate::edit);
+            return;
+        case Qt::Key_Delete:
+            _act(current.row(), DocumentLineActionsDelegate::remove);
+            return;
+        default:
+            break;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "services/lookup_values.h"
+#include "services/row.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <optional>
+
+// The lines of an open document as a table model: a cell's text is made the
+// first time the view asks for it, so a long document costs only the rows on
+// screen.
+class DocumentLinesModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { number, type, reference, description, quantity, price, discount, vat, product, actions, columns };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setLines(RowList lines, QList<LookupEntry> types);
+    void setHeaders(QStringList headers);
+    // The row buttons are refused while the document is busy.
+    void setBusy(bool busy);
+    bool busy() const { return _busy; }
+    const Row &line(int row) const { return _lines.at(row); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const QStringList &_cells(int row) const;
+
+    RowList _lines;
+    QList<LookupEntry> _types;
+    QStringList _headers;
+    bool _busy = false;
+    // Per row, filled when the row is first drawn.
+    mutable QList<std::optional<QStringList>> _texts;
+};
+
+// The two buttons of a line, pencil and bin, drawn in its last cell: a
+// click, a tooltip or a key on the row acts as the buttons did.
+class DocumentLineActionsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    enum Button { edit, remove, buttons };
+
+    explicit DocumentLineActionsDelegate(QObject *parent = nullptr);
+
+    void setTips(QString editTip, QString removeTip);
+    // Where a button sits in its cell.
+    static QRect buttonRect(const QRect &cell, int button);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
+
+Q_SIGNALS:
+    void clicked(int row, int button);
+
+private:
+    QIcon _icons[buttons];
+    QString _tips[buttons];
+    // The button under a held mouse button, drawn sunken until release.
+    QPersistentModelIndex _pressedIndex;
+    int _pressedButton = -1;
+};
+
+// The lines table: the model, the row buttons, and the keys that stand for
+// them (Enter or Space edits the current line, Delete removes it).
+class DocumentLinesView : public QTableView {
+    Q_OBJECT
+public:
+    explicit DocumentLinesView(QWidget *parent = nullptr);
+
+    DocumentLinesModel *linesModel() const { return _model; }
+    DocumentLineActionsDelegate *actionsDelegate() const { return _actions; }
+
+Q_SIGNALS:
+    void editRequested(const Row &line);
+    void removeRequested(const Row &line);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void _act(int row, int button);
+
+    DocumentLinesModel *_model;
+    DocumentLineActionsDelegate *_actions;
+};
