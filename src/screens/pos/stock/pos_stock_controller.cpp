@@ -168,11 +168,9 @@ QCoro::Task<QList<ProdutoPos>> PosStockController::fetchProducts(QString text)
         if (!self)
             co_return {};
         products = StockReplies::products(rows, stockOnly);
-    } catch (const PosRequestError &error) {
-        // The terminal has always read a search without a reply as one that
-        // found nothing.
-        failed = error.kind() != PosRequestError::Kind::noReply;
     } catch (...) {
+        // No reply is a failed search too: "nothing found" would tell the
+        // counter an article the server may well have does not exist.
         failed = true;
     }
     if (!self)

@@ -146,7 +146,7 @@ private Q_SLOTS:
         QTest::addColumn<FakeBackend::Reply>("reply");
         QTest::addColumn<QString>("notice");
         QTest::newRow("no rows") << _rows({}) << _ui("noProductsFound");
-        QTest::newRow("no reply") << FakeBackend::drop() << _ui("noProductsFound");
+        QTest::newRow("no reply") << FakeBackend::drop() << _ui("productSearchFailed");
         QTest::newRow("fault") << FakeBackend::status(500, FakeBackend::fault("Erro")) << _ui("productSearchFailed");
         QTest::newRow("not XML") << FakeBackend::ok("<MobResponse><a>") << _ui("productSearchFailed");
     }
