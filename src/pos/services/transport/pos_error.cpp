@@ -143,3 +143,15 @@ QString sessionMessage()
 PosRequestError::PosRequestError(Kind kind, QString message, QString detail, SharedFunctions::NoReply noReply)
     : _kind(kind), _message(std::move(message)), _detail(std::move(detail)), _noReply(noReply), _text(_message.toUtf8())
 { }
+
+PosRequestError PosRequestError::noReplyFor(SharedFunctions::NoReply why)
+{
+    using NoReply = SharedFunctions::NoReply;
+    const NoReply reason = why == NoReply::none ? NoReply::unreadable : why;
+    return PosRequestError(Kind::noReply, SharedFunctions::noReplyText(reason), {}, reason);
+}
+
+PosRequestError PosRequestError::unreadable()
+{
+    return PosRequestError(Kind::unreadable, SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
+}

@@ -30,6 +30,10 @@ public:
 
     PosRequestError(Kind kind, QString message, QString detail = {},
                     SharedFunctions::NoReply noReply = SharedFunctions::NoReply::none);
+    // No reply, for the transport's reason (none counts as unreadable).
+    static PosRequestError noReplyFor(SharedFunctions::NoReply why);
+    // A reply that came but does not read.
+    static PosRequestError unreadable();
     Kind kind() const { return _kind; }
     // Why no reply came (kind noReply).
     SharedFunctions::NoReply noReply() const { return _noReply; }

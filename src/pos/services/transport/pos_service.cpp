@@ -77,21 +77,18 @@ QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope 
                                          std::chrono::milliseconds timeout)
 {
     using Kind = PosRequestError::Kind;
-    using NoReply = SharedFunctions::NoReply;
     const QString text = envelope.text();
     if (text.isNull())
         throw FormatException(QStringLiteral("INVALID_REQUEST"));
     SharedFunctions::Exchange done = co_await SharedFunctions::exchange(PosServiceEnvelope::soapAction(), text,
                                                                         _apiOverride(session), timeout);
-    if (!done.reply || done.reply->trimmed().isEmpty()) {
-        const NoReply why = done.noReply == NoReply::none ? NoReply::unreadable : done.noReply;
-        throw PosRequestError(Kind::noReply, SharedFunctions::noReplyText(why), {}, why);
-    }
+    if (!done.reply || done.reply->trimmed().isEmpty())
+        throw PosRequestError::noReplyFor(done.noReply);
     const QString &reply = *done.reply;
     const PosReplyVerdict verdict = PosReplyJudge::judge(reply);
     if (!verdict.readable() || PosReplyReader::isPage(reply)) {
         qCInfo(_posService) << "a reply that does not read";
-        throw PosRequestError(Kind::unreadable, SharedFunctions::noReplyText(NoReply::unreadable));
+        throw PosRequestError::unreadable();
     }
     if (verdict.faulted())
         throw PosRequestError(Kind::fault, QStringLiteral("O servidor devolveu um erro SOAP."), verdict.detail());
@@ -102,18 +99,22 @@ QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope 
     co_return reply;
 }
 
-QCoro::Task<RowList> PosService::_rows(GlobalData session, PosServiceEnvelope envelope, RowRule rows)
+QCoro::Task<RowList> PosService::_rows(GlobalData session, PosServiceEnvelope envelope, RowRule rows,
+                                       Confirm confirm)
 {
-    const QString reply = co_await _answer(std::move(session), std::move(envelope), Confirm::unfailed);
+    co_return _readRows(co_await _answer(std::move(session), std::move(envelope), confirm), rows);
+}
+
+RowList PosService::_readRows(const QString &reply, RowRule rows)
+{
     try {
-        co_return rows(reply);
+        return rows(reply);
     } catch (const PosSessionExpiredException &) {
         throw;
     } catch (const std::exception &) {
         qCInfo(_posService) << "rows that do not read";
     }
-    throw PosRequestError(PosRequestError::Kind::unreadable,
-                          SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
+    throw PosRequestError::unreadable();
 }
 
 PosServiceEnvelope PosService::_request(const GlobalData &session, QStringView action)

@@ -110,9 +110,12 @@ public:
     // How the caller reads rows from a reply that answered; may throw when
     // the reply does not read.
     using RowRule = RowList (*)(const QString &reply);
-    // `_answer` as `unfailed`, then the rows `rows` reads; PosRequestError of
+    // `_answer` as `confirm`, then the rows `rows` reads (`_readRows`).
+    static QCoro::Task<RowList> _rows(GlobalData session, PosServiceEnvelope envelope, RowRule rows,
+                                      Confirm confirm = Confirm::unfailed);
+    // The rows `rows` reads from a reply that answered; PosRequestError of
     // kind `unreadable` when they do not read.
-    static QCoro::Task<RowList> _rows(GlobalData session, PosServiceEnvelope envelope, RowRule rows);
+    static RowList _readRows(const QString &reply, RowRule rows);
     // The full-form envelope of an operation, with a fresh ComId.
     static PosServiceEnvelope _request(const GlobalData &session, QStringView action);
 

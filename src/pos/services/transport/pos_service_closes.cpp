@@ -62,8 +62,6 @@ PosPendingCloseSummary _summary(const PosPartialCloseRequest &request, const QSt
 QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosCloseRequest request,
                                                     PosPendingCloseSummary summary)
 {
-    using Kind = PosRequestError::Kind;
-    using NoReply = SharedFunctions::NoReply;
     request.checkTaxId();
     request.checkCreditReference();
     auto writer = [session, request](const QString &comId) {
@@ -121,10 +119,8 @@ QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosClose
         done = std::move(once);
     }
 
-    if (!done.reply || done.reply->trimmed().isEmpty()) {
-        const NoReply why = done.noReply == NoReply::none ? NoReply::unreadable : done.noReply;
-        throw PosRequestError(Kind::noReply, SharedFunctions::noReplyText(why), {}, why);
-    }
+    if (!done.reply || done.reply->trimmed().isEmpty())
+        throw PosRequestError::noReplyFor(done.noReply);
     const ClassicCloseReply judged = ClassicCloseReply::read(*done.reply);
     if (judged.readable() && judged.hasCloseError()) {
         // The server refused it: nothing was issued, and the ticket is free
@@ -139,7 +135,7 @@ QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosClose
         co_return judged;
     }
     if (!judged.soapOk())
-        throw PosRequestError(Kind::unreadable, SharedFunctions::noReplyText(NoReply::unreadable));
+        throw PosRequestError::unreadable();
     co_return judged;
 }
 

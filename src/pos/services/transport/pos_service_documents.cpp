@@ -156,8 +156,7 @@ QCoro::Task<QList<PosReportRow>> PosService::getPosReport(GlobalData session, QS
         co_return PosReportFormat::parseRows(reply);
     } catch (const std::exception &) {
     }
-    throw PosRequestError(PosRequestError::Kind::unreadable,
-                          SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
+    throw PosRequestError::unreadable();
 }
 
 QCoro::Task<RowList> PosService::lastDocuments(GlobalData session)

@@ -60,23 +60,6 @@ QString _replyError(const Row &fields, const QString &fallback)
     return fallback;
 }
 
-PosRequestError _unreadable()
-{
-    return PosRequestError(PosRequestError::Kind::unreadable,
-                           SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
-}
-
-// The rows of a reply that answered; rows that do not read make the reply
-// unreadable.
-RowList _replyRows(const QString &reply)
-{
-    try {
-        return ClassicPosRepository::rows(reply);
-    } catch (const std::exception &) {
-        throw _unreadable();
-    }
-}
-
 } // namespace
 
 QString PosService::_formatMesa(const QString &table)
@@ -98,12 +81,13 @@ QCoro::Task<RowList> PosService::getMesaTalao(GlobalData session, QString table,
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope =
         _request(session, u"POS.Get").version(commandCard ? u"0.3" : u"0.1").query(QString(u'-' + mesa));
-    co_return _replyRows(co_await _answer(session, std::move(envelope), Confirm::answered));
+    co_return co_await _rows(session, std::move(envelope), ClassicPosRepository::rows, Confirm::answered);
 }
 
 QCoro::Task<RowList> PosService::getMesasAbertas(GlobalData session)
 {
-    co_return _replyRows(co_await _answer(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"), Confirm::answered));
+    return _rows(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"), ClassicPosRepository::rows,
+                 Confirm::answered);
 }
 
 QCoro::Task<PosTicketDocument> PosService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
@@ -112,13 +96,13 @@ QCoro::Task<PosTicketDocument> PosService::getTalaoCompleto(GlobalData session, 
     const QString reply = co_await _answer(session, _request(session, u"POS.Get").version(version).query(ticket),
                                            Confirm::answered);
     PosTicketDocument document;
-    document.rows = _replyRows(reply);
+    document.rows = _readRows(reply, ClassicPosRepository::rows);
     if (!linesOnly) {
         try {
             document.fiscal = PosFiscalParser::parse(reply);
             document.vatRows = PosIvaParser::parse(reply);
         } catch (const std::exception &) {
-            throw _unreadable();
+            throw PosRequestError::unreadable();
         }
     }
     co_return document;
@@ -128,17 +112,19 @@ QCoro::Task<RowList> PosService::getMesaLinhas(GlobalData session, QString table
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope = _request(session, u"POS.Lines").version(u"1.0").query(u"").element(u"Table", mesa);
-    co_return _replyRows(co_await _answer(session, std::move(envelope), Confirm::answered));
+    co_return co_await _rows(session, std::move(envelope), ClassicPosRepository::rows, Confirm::answered);
 }
 
 QCoro::Task<RowList> PosService::getPosTables(GlobalData session)
 {
-    co_return _replyRows(co_await _answer(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"), Confirm::answered));
+    co_return co_await _rows(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"),
+                             ClassicPosRepository::rows, Confirm::answered);
 }
 
 QCoro::Task<RowList> PosService::getPosConfig(GlobalData session)
 {
-    co_return _replyRows(co_await _answer(session, _request(session, u"POS.Config").version(u"1.0").query(u""), Confirm::answered));
+    co_return co_await _rows(session, _request(session, u"POS.Config").version(u"1.0").query(u""),
+                             ClassicPosRepository::rows, Confirm::answered);
 }
 
 QString PosService::quantityRangeText()
@@ -266,7 +252,7 @@ QCoro::Task<QList<PosIvaSummary>> PosService::getIvaResumo(GlobalData session, Q
     try {
         co_return PosIvaParser::parse(reply);
     } catch (const std::exception &) {
-        throw _unreadable();
+        throw PosRequestError::unreadable();
     }
 }
 
