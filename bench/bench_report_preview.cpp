@@ -4,9 +4,14 @@
 // The preview side counts the viewer's build and first show, the download
 // over HTTPS (on the connection an earlier print left open, as a second
 // print finds it), the load and the first page; the bare side only the load
-// and the first page. The two are run in pairs, one after the other, and
-// the ratio of each pair is kept, so that load on the machine touches both
-// sides alike; min, median and max of the ratios are printed.
+// and the first page. Both draw the first page once, the same call at the
+// same size (the viewer's own paint comes after the clock stops, on its
+// next turn of the event loop). The report server runs on a thread of its
+// own in this process, so on a loaded machine its thread and Qt's network
+// thread wait for a core like any other. The two are run in pairs, one
+// after the other, and the ratio of each pair is kept, so that load on the
+// machine touches both sides alike; min, median and max of the ratios are
+// printed, with the preview's median time split into its phases.
 #include "paired.h"
 #include "server_thread.h"
 
@@ -91,22 +96,43 @@ QUrl _reportUrl(const QUrl &server)
                                 {"Sessao", "S-1"}});
 }
 
+// Where the preview's time goes, per run: the view built and shown, the
+// report downloaded and loaded, the first page drawn.
+struct Phases {
+    std::vector<double> shown;
+    std::vector<double> loaded;
+    std::vector<double> drawn;
+};
+
+double _ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 // The preview: download, load, first page drawn.
-double _preview(const QUrl &url)
+double _preview(const QUrl &url, Phases *phases = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
     DocumentPdfView view(url);
     view.resize(900, 1000);
     view.show();
+    const double shown = _ms(timer);
     if (!_waitFor(&view, &DocumentPdfView::stateChanged,
                   [&view] { return view.state() == DocumentPdfView::State::shown
                                 || view.state() == DocumentPdfView::State::failed; })
         || view.state() != DocumentPdfView::State::shown)
         qFatal("the report was not shown");
+    const double loaded = _ms(timer);
     const QImage first = view.document()->render(0, firstPageSize);
     benchmark::DoNotOptimize(first.constBits());
-    return double(timer.nsecsElapsed()) / 1e6;
+    const double drawn = _ms(timer);
+    if (phases) {
+        phases->shown.push_back(shown);
+        phases->loaded.push_back(loaded - shown);
+        phases->drawn.push_back(drawn - loaded);
+    }
+    return drawn;
 }
 
 // The same bytes already in memory, straight into Qt PDF.
@@ -145,14 +171,18 @@ int main(int argc, char **argv)
     std::vector<double> ratios;
     std::vector<double> previews;
     std::vector<double> bares;
+    Phases phases;
     for (int pair = 0; pair < Paired::defaultPairs; ++pair) {
-        const double preview = _preview(url);
+        const double preview = _preview(url, &phases);
         const double bare = _bare(bytes);
         previews.push_back(preview);
         bares.push_back(bare);
         ratios.push_back(preview / bare);
     }
     std::printf("preview (download, load, first page): median %.1f ms\n", Paired::spread(previews).median);
+    std::printf("  of which: view built and shown %.1f ms, download and load %.1f ms, first page %.1f ms\n",
+                Paired::spread(phases.shown).median, Paired::spread(phases.loaded).median,
+                Paired::spread(phases.drawn).median);
     std::printf("bare Qt PDF load and first page:      median %.1f ms\n", Paired::spread(bares).median);
     const Paired::Spread spread = Paired::spread(ratios);
     std::printf("paired ratio preview / bare over %d pairs: min %.2fx, median %.2fx, max %.2fx (target: within 2.0x) "
