@@ -211,7 +211,15 @@ QCoro::Task<HttpClient::Response> HttpClient::get(QUrl url, QList<Header> header
     if (!_canSend(url))
         co_return Response{.failure = Response::Failure::Connection};
 
-    const QNetworkRequest request = _request(url, headers, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkRequest request = _request(url, headers, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A body of announced length up to this size is written by the network
+    // thread straight into one buffer, instead of each piece being allocated
+    // there, queued to this thread and buffered again: that hand-over cost
+    // a multi-megabyte download about a third of its CPU time. Larger bodies
+    // keep streaming piece by piece, so that they are not held twice while
+    // they arrive.
+    const qint64 cap = maxBytes >= 0 ? std::min(maxBytes, _replyLimit) : _replyLimit;
+    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, std::min(cap, directDownloadLimit));
     Response answered = co_await _finish(_manager->get(request), limit, maxBytes);
     co_return answered;
 }
@@ -246,8 +254,9 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
                          }
                      });
     // The body is taken as it arrives, so that the reply's own buffer never
-    // holds a second copy of it, and counted as it comes: progress signals
-    // are spaced out in time, and a fast stream passes the cap between two.
+    // holds a second copy of a streamed body, and counted as it comes:
+    // progress signals are spaced out in time, and a fast stream passes the
+    // cap between two.
     auto received = std::make_shared<QByteArray>();
     QObject::connect(reply, &QIODevice::readyRead, reply, [reply, received, tooLarge, cap] {
         if (*tooLarge)

@@ -62,6 +62,10 @@ public:
     static constexpr qint64 defaultReplyLimit = 64 * 1024 * 1024;
     // How far the network thread reads ahead of the body taken so far.
     static constexpr qint64 readAhead = 1024 * 1024;
+    // A download of announced length up to this size is written straight
+    // into one buffer by the network thread; that buffer and the body read
+    // from it are both held until the download ends.
+    static constexpr qint64 directDownloadLimit = 16 * 1024 * 1024;
     qint64 replyLimit() const { return _replyLimit; }
     void setReplyLimit(qint64 bytes) { _replyLimit = bytes; }
 

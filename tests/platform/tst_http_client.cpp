@@ -112,6 +112,51 @@ private Q_SLOTS:
         QCOMPARE(keptOutcome.value->body, QByteArray("late"));
     }
 
+    // A download comes whole and in order on each road: small, written
+    // straight into one buffer, streamed past that size, without a length,
+    // and at the edge of its allowance (which bounds the direct road).
+    void aDownloadArrivesWhole_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<qint64>("allowance");
+        QTest::addColumn<bool>("fits");
+        constexpr qint64 mebibyte = 1024 * 1024;
+        const qint64 direct = HttpClient::directDownloadLimit;
+        QTest::newRow("small") << qint64(1000) << true << qint64(-1) << true;
+        QTest::newRow("3 MiB, one buffer") << 3 * mebibyte + 17 << true << qint64(-1) << true;
+        QTest::newRow("past the direct size, streamed") << direct + 1 << true << qint64(-1) << true;
+        QTest::newRow("3 MiB without a length") << 3 * mebibyte + 17 << false << qint64(-1) << true;
+        QTest::newRow("exactly the allowance") << 3 * mebibyte << true << 3 * mebibyte << true;
+        QTest::newRow("one byte past the allowance") << 3 * mebibyte + 1 << true << 3 * mebibyte << false;
+    }
+
+    void aDownloadArrivesWhole()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, announced);
+        QFETCH(qint64, allowance);
+        QFETCH(bool, fits);
+        QByteArray body(size, Qt::Uninitialized);
+        char *out = body.data();
+        for (qint64 i = 0; i < size; ++i)
+            out[i] = char((i * 7 + i / 4096) % 251);
+        FakeBackend::Reply reply = FakeBackend::ok(body);
+        reply.lengthHeader = announced;
+        _backend->setGetReply(QStringLiteral("/file"), reply);
+        HttpClient client(HttpClient::Pool::shared);
+        const auto outcome = run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/file"))), {}, 30s, allowance),
+                                 30000);
+        QVERIFY(outcome.ok());
+        if (!fits) {
+            QCOMPARE(outcome.value->failure, Failure::TooLarge);
+            return;
+        }
+        QCOMPARE(outcome.value->failure, Failure::None);
+        QCOMPARE(outcome.value->body.size(), size);
+        QVERIFY(outcome.value->body == body);
+    }
+
     // A download stops as soon as the body passes its allowance, whether
     // the server announced the size or not.
     void aGetPastItsAllowanceIsCutOff()
