@@ -135,14 +135,14 @@ QCoro::Task<QString> _findEntityByVat(std::shared_ptr<PosEmailLookups> lookups, 
 
 QCoro::Task<QStringList> _documentHistoryEmails(std::shared_ptr<PosEmailLookups> lookups, QString vat)
 {
-    std::optional<QString> reply;
+    QStringList emails;
     try {
-        std::optional<QString> answer = co_await lookups->searchDocumentEmailsByVat(vat);
-        reply = std::move(answer);
+        QStringList found = co_await lookups->searchDocumentEmailsByVat(vat);
+        emails = std::move(found);
     } catch (const std::exception &error) {
         qWarning("e-mail suggestions: ticket addresses not read: %s", error.what());
     }
-    co_return reply ? emailsFromXmlResponse(*reply) : QStringList();
+    co_return emails;
 }
 
 QStringList _decodeList(const std::optional<QString> &stored)
@@ -268,10 +268,9 @@ QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchEntities(QStri
     co_return reply;
 }
 
-QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchDocumentEmailsByVat(QString vat)
+QCoro::Task<QStringList> PosSessionEmailLookups::searchDocumentEmailsByVat(QString vat)
 {
-    std::optional<QString> reply = co_await PosService::searchDocumentEmailsByVat(_session, std::move(vat));
-    co_return reply;
+    return PosService::searchDocumentEmailsByVat(_session, std::move(vat));
 }
 
 RowList PosSessionEmailLookups::entitySearchRows(const QString &reply)

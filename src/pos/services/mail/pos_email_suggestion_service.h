@@ -42,8 +42,8 @@ inline const QString vatTickets = QStringLiteral("Talões do NIF");
 inline const QString device = QStringLiteral("Guardado no POS");
 } // namespace PosEmailSource
 
-// The back-end look-ups the suggestions use, each giving the reply text or
-// nothing when no reply came (they may also throw).
+// The back-end look-ups the suggestions use. The two customer reads give
+// the reply text or nothing when no reply came; each may also throw.
 class PosEmailLookups {
 public:
     virtual ~PosEmailLookups() = default;
@@ -52,7 +52,7 @@ public:
     // Customers matching the text (ReadEntity, search).
     virtual QCoro::Task<std::optional<QString>> searchEntities(QString search) = 0;
     // Addresses used before on documents of the tax number (POS.Email.Candidates).
-    virtual QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString vat) = 0;
+    virtual QCoro::Task<QStringList> searchDocumentEmailsByVat(QString vat) = 0;
     // The rows of an entity search reply, each its child elements in order
     // (name without prefix, text).
     virtual RowList entitySearchRows(const QString &reply) = 0;
@@ -64,7 +64,7 @@ public:
     explicit PosSessionEmailLookups(GlobalData session) : _session(std::move(session)) { }
     QCoro::Task<std::optional<QString>> readEntityDetail(QString entityCode) override;
     QCoro::Task<std::optional<QString>> searchEntities(QString search) override;
-    QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString vat) override;
+    QCoro::Task<QStringList> searchDocumentEmailsByVat(QString vat) override;
     RowList entitySearchRows(const QString &reply) override;
 
 private:

@@ -22,7 +22,7 @@ class NoEmailLookups : public PosEmailLookups {
 public:
     QCoro::Task<std::optional<QString>> readEntityDetail(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> searchEntities(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString) override { co_return std::nullopt; }
+    QCoro::Task<QStringList> searchDocumentEmailsByVat(QString) override { co_return QStringList(); }
     RowList entitySearchRows(const QString &) override { return {}; }
 };
 

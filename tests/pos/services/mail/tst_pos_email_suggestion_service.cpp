@@ -62,10 +62,10 @@ public:
         calls << "search " + search;
         co_return _answer(QStringLiteral("search"), searches, search);
     }
-    QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString vat) override
+    QCoro::Task<QStringList> searchDocumentEmailsByVat(QString vat) override
     {
         calls << "tickets " + vat;
-        co_return _answer(QStringLiteral("tickets"), tickets, vat);
+        co_return emailsFromXmlResponse(_answer(QStringLiteral("tickets"), tickets, vat).value_or(QString()));
     }
     RowList entitySearchRows(const QString &reply) override
     {
