@@ -14,7 +14,7 @@
 
 // What the tests of the point-of-sale operations share: a session on the
 // fake back end, the request as it was received, and the roads every
-// operation that hands its reply back must take alike.
+// operation with a typed result must take alike.
 namespace PosOperationTest {
 
 using TextOperation = std::function<QCoro::Task<std::optional<QString>>(GlobalData)>;
@@ -50,47 +50,6 @@ inline RoadBodies roadBodies()
     return {FakeBackend::mobRows({{{"Talao", "41"}, {"Referencia", "A1"}, {"Entidade", "42"}}}),
             FakeBackend::fault(QStringLiteral("Erro interno")),
             FakeBackend::mobRows({{{"Talao", "41"}, {"Erro", "1"}, {"Erro_Texto", "Bloqueado."}}})};
-}
-
-// Rows "<operation>: <road>" of a table with the columns operation
-// (TextOperation), reply (FakeBackend::Reply) and expired (bool): data
-// rows, a SOAP fault, a row error, no reply and an ended session.
-inline void addRoads(const QList<std::pair<const char *, TextOperation>> &operations)
-{
-    QTest::addColumn<TextOperation>("operation");
-    QTest::addColumn<FakeBackend::Reply>("reply");
-    QTest::addColumn<bool>("expired");
-    const auto [rows, fault, rowError] = roadBodies();
-    for (const auto &[name, operation] : operations) {
-        QTest::addRow("%s: rows", name) << operation << FakeBackend::ok(rows) << false;
-        QTest::addRow("%s: fault", name) << operation << FakeBackend::status(500, fault) << false;
-        QTest::addRow("%s: row error", name) << operation << FakeBackend::ok(rowError) << false;
-        QTest::addRow("%s: no reply", name) << operation << FakeBackend::drop() << false;
-        QTest::addRow("%s: blank error", name) << operation << FakeBackend::status(502) << false;
-        QTest::addRow("%s: expired", name) << operation << FakeBackend::sessionExpired() << true;
-    }
-}
-
-// One road: the operation sends once and hands the reply back unread (a
-// fault and a row error too, for the caller to read), none without a
-// usable reply, and passes the ended session on.
-inline void checkRoad(const TextOperation &operation, const FakeBackend::Reply &reply, bool expired)
-{
-    FakeBackend backend;
-    QVERIFY(backend.listenTrusted());
-    backend.setMobReply({}, reply);
-    const auto outcome = TestSupport::run(operation(session(backend)));
-    QVERIFY(outcome.finished);
-    QCOMPARE(backend.requests().size(), 1);
-    if (expired) {
-        QVERIFY(outcome.errorAs<PosSessionExpiredException>());
-        return;
-    }
-    QVERIFY(outcome.ok());
-    if (reply.mode == FakeBackend::Reply::Mode::Drop || reply.body.isEmpty())
-        QCOMPARE(*outcome.value, std::nullopt);
-    else
-        QCOMPARE(*outcome.value, QString::fromUtf8(reply.body));
 }
 
 // An operation with a typed result run for what it sends: the result is

@@ -45,12 +45,10 @@ QJsonObject _demoData()
     return QJsonDocument::fromJson(file.readAll()).object();
 }
 
-// Runs an operation that gives a reply text and hands the text back; an
-// empty text when there was none.
-QString _text(QCoro::Task<std::optional<QString>> &&task)
+// An operation run for how it ends, its result dropped.
+template<typename T> QCoro::Task<> _ended(QCoro::Task<T> task)
 {
-    auto outcome = run(std::move(task));
-    return outcome.ok() && outcome.value->has_value() ? **outcome.value : QString();
+    co_await task;
 }
 
 // Runs an operation with a typed result and hands it back; an empty one
@@ -325,7 +323,8 @@ private Q_SLOTS:
         QCOMPARE(_pos->openTicket("4")->totalCents(), 300);
         const auto badAmount = run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101"));
         QVERIFY(badAmount.errorAs<PosRequestError>()->detail().contains("Valor inválido"));
-        QVERIFY(_text(PosService::getDocumentEmailPayload(s, "5001", "")).contains("<Error>"));
+        QCOMPARE(_refusal(_ended(PosService::getDocumentEmailPayload(s, "5001", ""))),
+                 QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor."));
     }
 
     // With a mail server named (the demo's local one), a closed document's
@@ -340,18 +339,18 @@ private Q_SLOTS:
         const DemoPos::CloseResult closed = _pos->closeTicket(_pos->openTicket("3")->number, {});
         QVERIFY2(closed.error.isEmpty(), qPrintable(closed.error));
         const QString id = _pos->documents().last().internalId;
-        QVERIFY(_text(PosService::getDocumentEmailPayload(s, id, "")).contains("<Error>")); // none named yet
+        QVERIFY(!_refusal(_ended(PosService::getDocumentEmailPayload(s, id, ""))).isEmpty()); // none named yet
 
         _pos->mailServer = DemoPos::MailServer{
             "127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password, "loja@demo.example", false};
-        const PosDocumentEmailPayload payload = PosDocumentEmailPayload::fromSoapResponse(
-            _text(PosService::getDocumentEmailPayload(s, id, "")));
+        const PosDocumentEmailPayload payload = _typed(PosService::getDocumentEmailPayload(s, id, ""));
         QCOMPARE(payload.smtpHost, QStringLiteral("127.0.0.1"));
         QCOMPARE(payload.smtpPort, int(smtp.port()));
         QVERIFY(!PosEmailDeliveryService::mailServer(payload).implicitTls);
         QCOMPARE(_values(payload.documentXml, u"Total"), (QStringList{"1.60", "1.60"}));
         QCOMPARE(payload.documentNumber, _pos->documents().last().number);
-        QVERIFY(_text(PosService::getDocumentEmailPayload(s, "999999", "")).contains("O documento não existe."));
+        QCOMPARE(_refusal(_ended(PosService::getDocumentEmailPayload(s, "999999", ""))),
+                 QStringLiteral("O documento não existe."));
 
         const auto sent = run(
             PosEmailDeliveryService::sendDocument(payload, "%PDF-1.4 demo", "FS-A-1.pdf", "cliente@example.com"));

@@ -2,6 +2,7 @@
 
 #include "models/app_brand.h"
 #include "pos/models/pos_document_reference.h"
+#include "pos/services/transport/pos_error.h"
 #include "services/brevant_exception.h"
 #include "support/brevant_config.h"
 
@@ -24,11 +25,19 @@ QCoro::Task<> PosEmailDeliveryService::sendInvoice(GlobalData session, PosInvoic
     const std::optional<QString> documentId = PosDocumentReference::normalizeInternalId(invoice.internalId);
     if (!documentId)
         throw BrevantException(QStringLiteral("Falta o ID interno do documento."));
-    const std::optional<QString> reply = co_await readPayload(session, *documentId, languageCode);
-    if (!reply || reply->trimmed().isEmpty())
+    std::optional<PosDocumentEmailPayload> payload;
+    QString refusal; // what the server said when it refused, in its own words
+    try {
+        payload = co_await readPayload(session, *documentId, languageCode);
+    } catch (const PosRequestError &error) {
+        if (error.kind() == PosRequestError::Kind::refused || error.kind() == PosRequestError::Kind::fault)
+            refusal = error.detail();
+    }
+    if (!payload && !refusal.isEmpty())
+        throw BrevantException(refusal, std::nullopt, true);
+    if (!payload)
         throw BrevantException(QStringLiteral("O servidor não devolveu os dados para envio."));
-    const PosDocumentEmailPayload payload = PosDocumentEmailPayload::fromSoapResponse(*reply);
-    co_await sendDocument(payload, std::move(pdfBytes), std::move(pdfFileName), std::move(recipient));
+    co_await sendDocument(std::move(*payload), std::move(pdfBytes), std::move(pdfFileName), std::move(recipient));
 }
 
 QCoro::Task<> PosEmailDeliveryService::sendDocument(PosDocumentEmailPayload payload, QByteArray pdfBytes,

@@ -19,16 +19,17 @@
 class PosEmailDeliveryService {
 public:
     // Asks the back end for the mail settings and XML of one document
-    // (ReadDocumentEmailPayload): the reply text, or none when no reply came.
-    using PayloadReader = std::function<QCoro::Task<std::optional<QString>>(GlobalData session, QString documentId,
-                                                                            QString languageCode)>;
+    // (ReadDocumentEmailPayload); PosRequestError when no usable reply came.
+    using PayloadReader = std::function<QCoro::Task<PosDocumentEmailPayload>(GlobalData session, QString documentId,
+                                                                             QString languageCode)>;
 
     // Sends the receipt's PDF to the recipient: the document's internal id
     // (refused before any request when it is not a number above zero), the
     // back end's settings for it, then the message. Throws BrevantException
     // ("Falta o ID interno do documento.", "O servidor não devolveu os dados
-    // para envio.", the reply's own errors, the mail client's), and whatever
-    // the reader throws (an expired session).
+    // para envio." when no usable reply came, what the server said when it
+    // refused, the payload's own errors, the mail client's), and whatever
+    // else the reader throws (an expired session).
     static QCoro::Task<> sendInvoice(GlobalData session, PosInvoice invoice, QString languageCode, QByteArray pdfBytes,
                                      QString pdfFileName, QString recipient, PayloadReader readPayload);
 

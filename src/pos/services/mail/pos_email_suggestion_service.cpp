@@ -1,7 +1,6 @@
 #include "pos/services/mail/pos_email_suggestion_service.h"
 
 #include "platform/preference_store.h"
-#include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/xml_tree.h"
 
@@ -99,50 +98,44 @@ private:
 
 QCoro::Task<QStringList> _entityEmails(std::shared_ptr<PosEmailLookups> lookups, QString entityCode)
 {
-    std::optional<QString> reply;
+    QStringList emails;
     try {
-        std::optional<QString> answer = co_await lookups->readEntityDetail(entityCode);
-        reply = std::move(answer);
+        QStringList found = co_await lookups->readEntityDetail(entityCode);
+        emails = std::move(found);
     } catch (const std::exception &error) {
         qWarning("e-mail suggestions: entity %s not read: %s", qPrintable(entityCode), error.what());
     }
-    co_return emailsFromXmlResponse(reply.value_or(QString()));
+    co_return emails;
 }
 
 // The code of the customer whose tax number is exactly `vat`; empty when
 // none is, or when the search fails.
 QCoro::Task<QString> _findEntityByVat(std::shared_ptr<PosEmailLookups> lookups, QString vat)
 {
-    std::optional<QString> reply;
+    RowList rows;
     try {
-        std::optional<QString> answer = co_await lookups->searchEntities(vat);
-        reply = std::move(answer);
+        RowList found = co_await lookups->searchEntities(vat);
+        rows = std::move(found);
     } catch (const std::exception &error) {
         qWarning("e-mail suggestions: customer search failed: %s", error.what());
     }
-    if (!reply || reply->trimmed().isEmpty())
-        co_return QString();
-    try {
-        for (const Row &row : lookups->entitySearchRows(*reply)) {
-            if (normalizeVat(_first(row, {u"Contribuinte", u"VatNumber", u"NIF", u"Nif"})) == vat)
-                co_return _first(row, {u"Entidade", u"Entity", u"Numero"});
-        }
-    } catch (const std::exception &error) {
-        qWarning("e-mail suggestions: customer search reply not read: %s", error.what());
+    for (const Row &row : std::as_const(rows)) {
+        if (normalizeVat(_first(row, {u"Contribuinte", u"VatNumber", u"NIF", u"Nif"})) == vat)
+            co_return _first(row, {u"Entidade", u"Entity", u"Numero"});
     }
     co_return QString();
 }
 
 QCoro::Task<QStringList> _documentHistoryEmails(std::shared_ptr<PosEmailLookups> lookups, QString vat)
 {
-    std::optional<QString> reply;
+    QStringList emails;
     try {
-        std::optional<QString> answer = co_await lookups->searchDocumentEmailsByVat(vat);
-        reply = std::move(answer);
+        QStringList found = co_await lookups->searchDocumentEmailsByVat(vat);
+        emails = std::move(found);
     } catch (const std::exception &error) {
         qWarning("e-mail suggestions: ticket addresses not read: %s", error.what());
     }
-    co_return reply ? emailsFromXmlResponse(*reply) : QStringList();
+    co_return emails;
 }
 
 QStringList _decodeList(const std::optional<QString> &stored)
@@ -252,29 +245,22 @@ QCoro::Task<PosEmailRememberOutcome> PosEmailSuggestionService::rememberManualEm
     co_return written ? PosEmailRememberOutcome::remembered : PosEmailRememberOutcome::failed;
 }
 
-// The suggestions scan every e-mail element of the record, at any depth of
-// the documents it carries, so these two keep the reply as text.
-QCoro::Task<std::optional<QString>> PosSessionEmailLookups::readEntityDetail(QString entityCode)
+// The record's addresses are every e-mail element in it, at any depth of
+// the documents it carries.
+QCoro::Task<QStringList> PosSessionEmailLookups::readEntityDetail(QString entityCode)
 {
-    std::optional<QString> reply = co_await PosService::send(
-        _session, PosService::_request(_session, u"ReadEntity").version(u"1.0").query(entityCode.trimmed()));
-    co_return reply;
+    const QString reply = co_await PosService::_answer(
+        _session, PosService::_request(_session, u"ReadEntity").version(u"1.0").query(entityCode.trimmed()),
+        PosService::Confirm::unfailed);
+    co_return emailsFromXmlResponse(reply);
 }
 
-QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchEntities(QString search)
+QCoro::Task<RowList> PosSessionEmailLookups::searchEntities(QString search)
 {
-    std::optional<QString> reply = co_await PosService::send(
-        _session, PosService::_request(_session, u"ReadEntity").version(u"2.0").query(search.trimmed()));
-    co_return reply;
+    return PosService::searchEntities(_session, std::move(search));
 }
 
-QCoro::Task<std::optional<QString>> PosSessionEmailLookups::searchDocumentEmailsByVat(QString vat)
+QCoro::Task<QStringList> PosSessionEmailLookups::searchDocumentEmailsByVat(QString vat)
 {
-    std::optional<QString> reply = co_await PosService::searchDocumentEmailsByVat(_session, std::move(vat));
-    co_return reply;
-}
-
-RowList PosSessionEmailLookups::entitySearchRows(const QString &reply)
-{
-    return ::entitySearchRows(reply);
+    return PosService::searchDocumentEmailsByVat(_session, std::move(vat));
 }

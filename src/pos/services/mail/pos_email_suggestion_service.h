@@ -42,30 +42,26 @@ inline const QString vatTickets = QStringLiteral("Talões do NIF");
 inline const QString device = QStringLiteral("Guardado no POS");
 } // namespace PosEmailSource
 
-// The back-end look-ups the suggestions use, each giving the reply text or
-// nothing when no reply came (they may also throw).
+// The back-end look-ups the suggestions use; each may throw.
 class PosEmailLookups {
 public:
     virtual ~PosEmailLookups() = default;
-    // The customer's full record (ReadEntity, one record).
-    virtual QCoro::Task<std::optional<QString>> readEntityDetail(QString entityCode) = 0;
-    // Customers matching the text (ReadEntity, search).
-    virtual QCoro::Task<std::optional<QString>> searchEntities(QString search) = 0;
+    // The addresses of the customer's full record (ReadEntity, one record).
+    virtual QCoro::Task<QStringList> readEntityDetail(QString entityCode) = 0;
+    // The customers matching the text (ReadEntity, search), each its child
+    // elements in order (name without prefix, text).
+    virtual QCoro::Task<RowList> searchEntities(QString search) = 0;
     // Addresses used before on documents of the tax number (POS.Email.Candidates).
-    virtual QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString vat) = 0;
-    // The rows of an entity search reply, each its child elements in order
-    // (name without prefix, text).
-    virtual RowList entitySearchRows(const QString &reply) = 0;
+    virtual QCoro::Task<QStringList> searchDocumentEmailsByVat(QString vat) = 0;
 };
 
 // The lookups of the signed-in session, over the point-of-sale operations.
 class PosSessionEmailLookups : public PosEmailLookups {
 public:
     explicit PosSessionEmailLookups(GlobalData session) : _session(std::move(session)) { }
-    QCoro::Task<std::optional<QString>> readEntityDetail(QString entityCode) override;
-    QCoro::Task<std::optional<QString>> searchEntities(QString search) override;
-    QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString vat) override;
-    RowList entitySearchRows(const QString &reply) override;
+    QCoro::Task<QStringList> readEntityDetail(QString entityCode) override;
+    QCoro::Task<RowList> searchEntities(QString search) override;
+    QCoro::Task<QStringList> searchDocumentEmailsByVat(QString vat) override;
 
 private:
     GlobalData _session;

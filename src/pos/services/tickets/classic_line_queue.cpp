@@ -1,5 +1,9 @@
 #include "pos/services/tickets/classic_line_queue.h"
 
+#include "pos/services/device/pos_temporary_service.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_service.h"
+#include "support/format_exception.h"
 #include "support/task_starter.h"
 
 #include <QCoroSignal>
@@ -27,7 +31,48 @@ ClassicLineQueue::ClassicLineQueue(Sender sender, Refresh refresh, QObject *pare
     connect(_refreshTimer, &QTimer::timeout, this, &ClassicLineQueue::_fire);
 }
 
+ClassicLineQueue::ClassicLineQueue(GlobalData session, Refresh refresh, QObject *parent)
+    : ClassicLineQueue(Sender(), std::move(refresh), parent)
+{
+    // The sender keeps its own session: lines queued still go after the
+    // queue has gone.
+    _state->sender = [session = std::move(session), queue = QPointer<ClassicLineQueue>(this)](
+                         ClassicPendingMutation mutation) { return _sendToServer(session, queue, std::move(mutation)); };
+}
+
 ClassicLineQueue::~ClassicLineQueue() = default;
+
+QCoro::Task<> ClassicLineQueue::_sendToServer(GlobalData session, QPointer<ClassicLineQueue> queue,
+                                              ClassicPendingMutation mutation)
+{
+    if (mutation.entryOnly) {
+        const PosTemporaryResult result = co_await PosTemporaryService::insertTemporary(
+            mutation.command, session, mutation.table, mutation.positionFlag, mutation.quantity, mutation.article.code,
+            mutation.price, mutation.discount);
+        // The entry's reply carries its lines: shown at once.
+        if (queue)
+            Q_EMIT queue->entryLinesRead(mutation.table, result.lines());
+        co_return;
+    }
+    co_await PosService::insertPOS(session, mutation.command, mutation.table, mutation.positionFlag, mutation.quantity,
+                                   mutation.article.code, mutation.version, mutation.price, mutation.discount);
+}
+
+QString ClassicLineQueue::failureReason(std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const PosRequestError &failure) {
+        return ClassicPosRepository::writeFailureMessage(failure);
+    } catch (const FormatException &failure) {
+        return QStringLiteral("FormatException: ") + failure.message();
+    } catch (const std::exception &failure) {
+        return QString::fromUtf8(failure.what());
+    } catch (...) {
+    }
+    return QString();
+}
 
 void ClassicLineQueue::enqueue(ClassicPendingMutation mutation)
 {
@@ -56,12 +101,20 @@ QCoro::Task<> ClassicLineQueue::_work(std::shared_ptr<State> state, QPointer<Cla
 {
     while (!state->waiting.isEmpty()) {
         ClassicPendingMutation mutation = state->waiting.dequeue();
+        const QString table = mutation.table;
+        const QString reference = mutation.article.code;
+        std::exception_ptr failure;
         try {
             co_await state->sender(std::move(mutation));
-        } catch (const std::exception &error) {
-            qWarning() << "Classic line insertion:" << error.what();
         } catch (...) {
-            qWarning() << "Classic line insertion: unknown failure";
+            failure = std::current_exception();
+        }
+        // Dropped, never sent again; the read-back shows the server's ticket.
+        if (failure) {
+            const QString reason = failureReason(failure);
+            qWarning() << "Classic line insertion failed:" << reason;
+            if (queue)
+                Q_EMIT queue->lineFailed(table, reference, reason);
         }
         if (state->pending > 0)
             --state->pending;

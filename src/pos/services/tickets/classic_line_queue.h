@@ -1,11 +1,16 @@
 #pragma once
 
+#include "pos/models/global_data.h"
+#include "pos/models/linha_pos.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -29,13 +34,13 @@ struct ClassicPendingMutation {
 // The serial queue of the touch point of sale's line insertions: taps are
 // queued at once and sent one at a time, in tap order, while the user keeps
 // tapping; 450 ms after the last one has finished the ticket is read back
-// once. A failed insertion is the sender's to report: the queue goes on
-// with the next tap. Insertions already queued are still sent when the
-// queue is destroyed (their results are then the sender's to drop).
+// once. A failed insertion is dropped, never sent again, and reported
+// (lineFailed); the queue goes on with the next tap. Insertions already
+// queued are still sent when the queue is destroyed, their results dropped.
 class ClassicLineQueue : public QObject {
     Q_OBJECT
 public:
-    // Sends one insertion; what it throws is logged and otherwise ignored.
+    // Sends one insertion; what it throws is reported as lineFailed.
     using Sender = std::function<QCoro::Task<>(ClassicPendingMutation)>;
     // Reads the ticket back; what it throws is ignored (the next read
     // corrects the panel).
@@ -44,6 +49,11 @@ public:
     static constexpr std::chrono::milliseconds refreshDelay{450};
 
     ClassicLineQueue(Sender sender, Refresh refresh, QObject *parent = nullptr);
+    // The queue of the signed-in session: each line is one POS.Insert,
+    // complete once the server confirmed it, or on entry-only terminals one
+    // insertion into the table's entry, whose lines then come as
+    // entryLinesRead.
+    ClassicLineQueue(GlobalData session, Refresh refresh, QObject *parent = nullptr);
     ~ClassicLineQueue() override;
 
     void enqueue(ClassicPendingMutation mutation);
@@ -59,7 +69,17 @@ public:
     bool refreshRunning() const { return _refreshRunning; }
     bool refreshScheduled() const;
 
+    // Why a sending failed, as the text PosText::message reads (Portuguese
+    // source): a write the server did not take in the point of sale's
+    // words (ClassicPosRepository::writeFailureMessage), else the error's
+    // own text; empty for a failure that is not an exception.
+    static QString failureReason(std::exception_ptr error);
+
 Q_SIGNALS:
+    // A queued line that did not reach the ticket: dropped, not sent again.
+    void lineFailed(const QString &table, const QString &reference, const QString &reason);
+    // The entry's lines as the reply to an entry-only insertion carries them.
+    void entryLinesRead(const QString &table, const QList<LinhaPos> &lines);
     void pendingChanged(int pending);
     // The last pending insertion has finished.
     void idle();
@@ -69,6 +89,8 @@ Q_SIGNALS:
 private:
     struct State;
     static QCoro::Task<> _work(std::shared_ptr<State> state, QPointer<ClassicLineQueue> queue);
+    static QCoro::Task<> _sendToServer(GlobalData session, QPointer<ClassicLineQueue> queue,
+                                       ClassicPendingMutation mutation);
     void _afterSend();
     void _fire();
     QCoro::Task<> _runRefresh();

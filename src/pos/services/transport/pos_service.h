@@ -6,6 +6,7 @@
 #include "pos/services/close/pos_fiscal_data.h"
 #include "pos/services/close/pos_iva_parser.h"
 #include "pos/services/customers/entity_search_rows.h"
+#include "pos/services/mail/pos_document_email_payload.h"
 #include "pos/services/reports/pos_report_row.h"
 #include "pos/services/transport/pos_service_envelope.h"
 #include "pos/services/transport/pos_soap_rows.h"
@@ -69,9 +70,8 @@ struct PosEntityFields {
 // The point-of-sale operations, each a static function that checks its
 // arguments (refusing before anything is built, so a refused request uses
 // no identifier), takes a ComId from newComId unless the caller gives one,
-// writes its PosServiceEnvelope and sends it with `send`. Each completes
-// with the reply text, or none when the transport gave none, unless it says
-// it gives a typed result (then through `_answer`);
+// writes its PosServiceEnvelope and sends it through `_answer`, completing
+// with a typed result (the rows, the confirmed write, the value read);
 // PosSessionExpiredException passes through unchanged.
 class PosService {
 public:
@@ -292,11 +292,15 @@ public:
     // normalized ("00123" is sent as "123"); a blank language is the
     // session's. Throws ArgumentException (name "documentId") "O envio por
     // email exige o ID interno numérico do talão." for an identifier that is
-    // not digits above zero, before anything is sent. The reply text, none
-    // when the transport gave none: the preview's seam reads it.
-    static QCoro::Task<std::optional<QString>> getDocumentEmailPayload(GlobalData session, QString documentId,
-                                                                       QString languageCode);
-    // POS.Email.Candidates 1.0: addresses used before for the tax number; the
-    // reply text as getDocumentEmailPayload.
-    static QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(GlobalData session, QString vatNumber);
+    // not digits above zero, before anything is sent. The document's mail
+    // settings and XML as PosDocumentEmailPayload::fromSoapResponse reads
+    // them (its BrevantException for the server's error text, no settings
+    // row or a missing setting); PosRequestError as _answer with `unfailed`.
+    static QCoro::Task<PosDocumentEmailPayload> getDocumentEmailPayload(GlobalData session, QString documentId,
+                                                                        QString languageCode);
+    // POS.Email.Candidates 1.0: the addresses used before for the tax
+    // number, as emailsFromXmlResponse finds them (every e-mail element, in
+    // the documents the reply carries too); PosRequestError as _answer with
+    // `unfailed`.
+    static QCoro::Task<QStringList> searchDocumentEmailsByVat(GlobalData session, QString vatNumber);
 };

@@ -2,6 +2,7 @@
 // of sale: each sends one request and completes with what the reply says.
 #include "pos/models/global_data.h"
 #include "pos/models/pos_document_reference.h"
+#include "pos/services/mail/pos_email_suggestion_service.h"
 #include "pos/services/reports/pos_report_format.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
@@ -164,8 +165,8 @@ QCoro::Task<RowList> PosService::lastDocuments(GlobalData session)
     return _rows(session, _request(session, u"POS.Get").version(u"0.2").query(u"%"), readPosSoapRows);
 }
 
-QCoro::Task<std::optional<QString>> PosService::getDocumentEmailPayload(GlobalData session, QString documentId,
-                                                                        QString languageCode)
+QCoro::Task<PosDocumentEmailPayload> PosService::getDocumentEmailPayload(GlobalData session, QString documentId,
+                                                                         QString languageCode)
 {
     const std::optional<QString> id = PosDocumentReference::normalizeInternalId(documentId);
     if (!id)
@@ -176,13 +177,16 @@ QCoro::Task<std::optional<QString>> PosService::getDocumentEmailPayload(GlobalDa
         .query(*id)
         .element(u"Document", *id)
         .element(u"Codigo_Lingua", _orDefault(languageCode, session.codigoLingua()));
-    std::optional<QString> reply = co_await send(session, std::move(envelope));
-    co_return reply;
+    const QString reply = co_await _answer(session, std::move(envelope), Confirm::unfailed);
+    // The payload's own reader: what it misses is named in its message.
+    co_return PosDocumentEmailPayload::fromSoapResponse(reply);
 }
 
-QCoro::Task<std::optional<QString>> PosService::searchDocumentEmailsByVat(GlobalData session, QString vatNumber)
+QCoro::Task<QStringList> PosService::searchDocumentEmailsByVat(GlobalData session, QString vatNumber)
 {
     const QString vat = vatNumber.trimmed();
-    return send(session,
-                _request(session, u"POS.Email.Candidates").version(u"1.0").query(vat).element(u"VatNumber", vat));
+    const QString reply = co_await _answer(
+        session, _request(session, u"POS.Email.Candidates").version(u"1.0").query(vat).element(u"VatNumber", vat),
+        Confirm::unfailed);
+    co_return emailsFromXmlResponse(reply);
 }

@@ -20,10 +20,9 @@ namespace {
 // Without the back end's operations: no addresses from the server.
 class NoEmailLookups : public PosEmailLookups {
 public:
-    QCoro::Task<std::optional<QString>> readEntityDetail(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> searchEntities(QString) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString) override { co_return std::nullopt; }
-    RowList entitySearchRows(const QString &) override { return {}; }
+    QCoro::Task<QStringList> readEntityDetail(QString) override { co_return QStringList(); }
+    QCoro::Task<RowList> searchEntities(QString) override { co_return RowList(); }
+    QCoro::Task<QStringList> searchDocumentEmailsByVat(QString) override { co_return QStringList(); }
 };
 
 QCoro::Task<> _printWithPrinterService(PosInvoice invoice, PosDocumentLanguage language)

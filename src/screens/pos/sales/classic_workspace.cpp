@@ -23,15 +23,12 @@ ClassicWorkspace::ClassicWorkspace(GlobalData session, PosTerminal terminal, Exi
       _onConfigure(std::move(onConfigure)), _pages(std::make_shared<ClassicWorkspacePages>())
 {
     _repository = new ClassicPosRepository(_session, this);
-    // The sender outlives this controller: taps already queued are still
-    // sent after the screen has gone, their results dropped.
-    QPointer<ClassicWorkspace> self(this);
-    GlobalData queueSession = _session;
-    _queue = new ClassicLineQueue(
-        [self, queueSession](ClassicPendingMutation mutation) {
-            return _sendMutation(self, queueSession, std::move(mutation));
-        },
-        [this] { return readTicket(); }, this);
+    // Taps already queued are still sent after the screen has gone, their
+    // results dropped with the queue.
+    _queue = new ClassicLineQueue(_session, [this] { return readTicket(); }, this);
+    connect(_queue, &ClassicLineQueue::lineFailed, this,
+            [this](const QString &, const QString &, const QString &reason) { _lineFailed(reason); });
+    connect(_queue, &ClassicLineQueue::entryLinesRead, this, &ClassicWorkspace::_applyEntryLines);
 }
 
 ClassicWorkspace::~ClassicWorkspace() = default;
@@ -521,7 +518,7 @@ QCoro::Task<> ClassicWorkspace::_removeAllLines()
         const PosTemporaryResult result = co_await PosTemporaryService::insertTemporary(QStringLiteral("R"), _session,
                                                                                         table, position, 0, QString());
         if (self)
-            _applyTemporaryResult(result, table);
+            _applyEntryLines(table, result.lines());
         co_return;
     }
     try {

@@ -31,7 +31,6 @@ struct ClassicPaymentRequest;
 struct ClassicTicketState;
 struct PosCloseSetup;
 struct PosCloseTicket;
-struct PosTemporaryResult;
 
 // The controller of the classic touch point of sale (terminal kinds
 // mesaZero, restaurante, restaurante2, balcao and varejo), without any
@@ -44,7 +43,8 @@ struct PosTemporaryResult;
 // operations under the busy flag; a failure ends one with its text in the
 // status line and as a notice. Article taps are not guarded: they go to a
 // serial queue (ClassicLineQueue) that sends them one at a time in tap
-// order, and the ticket is read back 450 ms after the last one.
+// order, and the ticket is read back 450 ms after the last one; a line the
+// queue could not send is said in the status line and as a notice.
 //
 // Binding: the screen redraws on changed() and reads the getters; the
 // ticket panel redraws on ticketPanelChanged(); notice() is a transient
@@ -295,12 +295,11 @@ private:
     // Announces the panel after the ticket changed.
     void _ticketPanelChanged();
 
-    // Line queue (classic_workspace_lines.cpp).
-    static QCoro::Task<> _sendMutation(QPointer<ClassicWorkspace> self, GlobalData session,
-                                       ClassicPendingMutation mutation);
-    void _mutationFailed(std::exception_ptr error);
+    // Line queue (classic_workspace_lines.cpp): a line the queue dropped,
+    // why in the status line and as a notice.
+    void _lineFailed(const QString &reason);
     // A temporary entry's lines, when they are still the active table's.
-    void _applyTemporaryResult(const PosTemporaryResult &result, const QString &table);
+    void _applyEntryLines(const QString &table, const QList<LinhaPos> &lines);
 
     // State setters that announce the change.
     void _setStatus(std::optional<QString> status);

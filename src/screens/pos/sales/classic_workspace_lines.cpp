@@ -1,11 +1,9 @@
-// Article taps of the classic controller: validated at once, then sent
-// through the serial line queue.
+// Article taps of the classic controller: validated at once, then handed
+// to the serial line queue, which sends them.
 #include "screens/pos/sales/classic_workspace.h"
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/classic_terminal.h"
-#include "pos/services/device/pos_temporary_service.h"
-#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/money_text.h"
 #include "texts/ferv_text.h"
@@ -78,36 +76,10 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
     return true;
 }
 
-QCoro::Task<> ClassicWorkspace::_sendMutation(QPointer<ClassicWorkspace> self, GlobalData session,
-                                              ClassicPendingMutation mutation)
+void ClassicWorkspace::_lineFailed(const QString &reason)
 {
-    try {
-        if (mutation.entryOnly) {
-            const PosTemporaryResult result = co_await PosTemporaryService::insertTemporary(
-                mutation.command, session, mutation.table, mutation.positionFlag, mutation.quantity,
-                mutation.article.code, mutation.price, mutation.discount);
-            // The entry's reply carries its lines: shown at once.
-            if (self)
-                self->_applyTemporaryResult(result, mutation.table);
-        } else {
-            co_await PosService::insertPOS(session, mutation.command, mutation.table, mutation.positionFlag,
-                                           mutation.quantity, mutation.article.code, mutation.version, mutation.price,
-                                           mutation.discount);
-        }
-    } catch (const PosRequestError &error) {
-        if (self)
-            self->_mutationFailed(
-                std::make_exception_ptr(ClassicPosException(ClassicPosRepository::writeFailureMessage(error))));
-    } catch (...) {
-        // Dropped, never sent again; the read-back shows the server's ticket.
-        if (self)
-            self->_mutationFailed(std::current_exception());
-    }
-}
-
-void ClassicWorkspace::_mutationFailed(std::exception_ptr error)
-{
-    const QString message = text().message(error);
+    const PosText t = text();
+    const QString message = reason.isEmpty() ? t.message(std::exception_ptr()) : t.message(reason);
     _setStatus(message);
     Q_EMIT notice(FervText::tr(message));
 }

@@ -42,14 +42,14 @@ QCoro::Task<> ClassicWorkspace::_readTemporary()
         _session, table, ClassicTerminal::positionFlag(_terminal));
     if (!self || !_ticketReads.isCurrent(read))
         co_return;
-    _applyTemporaryResult(result, table);
+    _applyEntryLines(table, result.lines());
 }
 
-void ClassicWorkspace::_applyTemporaryResult(const PosTemporaryResult &result, const QString &table)
+void ClassicWorkspace::_applyEntryLines(const QString &table, const QList<LinhaPos> &lines)
 {
     if (table != activeMesa())
         return;
-    _applyTemporaryLines(result.lines());
+    _applyTemporaryLines(lines);
 }
 
 void ClassicWorkspace::_applyTemporaryLines(const QList<LinhaPos> &lines)

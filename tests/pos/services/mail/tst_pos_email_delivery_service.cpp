@@ -6,6 +6,7 @@
 #include "platform/curl_mail_sender.h"
 #include "platform/tls_trust.h"
 #include "pos/services/mail/pos_email_delivery_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "services/brevant_exception.h"
 
 #include <QJsonArray>
@@ -36,9 +37,15 @@ PosDocumentEmailPayload payloadFor(const SmtpServer &smtp)
 
 const QByteArray pdf = QByteArrayLiteral("%PDF-1.7\n\x00\x80\xff receipt\n%%EOF");
 
-QCoro::Task<std::optional<QString>> answer(std::optional<QString> reply)
+// The back end's reader: a blank reply is no usable reply, a refusal is
+// what the server said, anything else is read.
+QCoro::Task<PosDocumentEmailPayload> answer(QString reply, std::optional<PosRequestError> refusal)
 {
-    co_return reply;
+    if (refusal)
+        throw *refusal;
+    if (reply.trimmed().isEmpty())
+        throw PosRequestError::noReplyFor(SharedFunctions::NoReply::none);
+    co_return PosDocumentEmailPayload::fromSoapResponse(reply);
 }
 
 QString failureText(PosDocumentEmailPayload payload)
@@ -148,10 +155,11 @@ private slots:
         auto memory = std::make_shared<MemoryMailSender>();
         MailSender::setInstance(memory);
         QStringList asked;
-        std::optional<QString> reply;
-        const auto reader = [&asked, &reply](GlobalData, QString id, QString language) {
+        QString reply;
+        std::optional<PosRequestError> refusal;
+        const auto reader = [&asked, &reply, &refusal](GlobalData, QString id, QString language) {
             asked.append(id + u'|' + language);
-            return answer(reply);
+            return answer(reply, refusal);
         };
         GlobalData::Fields fields;
         fields.codigoLingua = QStringLiteral("PT");
@@ -173,6 +181,14 @@ private slots:
         reply = QStringLiteral("  ");
         QCOMPARE(send(), QStringLiteral("O servidor não devolveu os dados para envio."));
         QCOMPARE(asked, QStringList{QStringLiteral("42|EN")});
+
+        // Refused: the server's words; unreadable: as no reply.
+        refusal = PosRequestError(PosRequestError::Kind::refused, QStringLiteral("O servidor recusou a operação."),
+                                  QStringLiteral("O documento não existe."));
+        QCOMPARE(send(), QStringLiteral("O documento não existe."));
+        refusal = PosRequestError::unreadable();
+        QCOMPARE(send(), QStringLiteral("O servidor não devolveu os dados para envio."));
+        refusal.reset();
 
         reply = QStringLiteral(
             "<r><Table><SmtpHost>mail.loja.pt</SmtpHost><SmtpUser>u</SmtpUser>"

@@ -52,22 +52,24 @@ public:
     QStringList failing; // "detail", "search", "tickets"
     QStringList calls;
 
-    QCoro::Task<std::optional<QString>> readEntityDetail(QString entityCode) override
+    QCoro::Task<QStringList> readEntityDetail(QString entityCode) override
     {
         calls << "detail " + entityCode;
-        co_return _answer(QStringLiteral("detail"), entities, entityCode);
+        co_return emailsFromXmlResponse(_answer(QStringLiteral("detail"), entities, entityCode).value_or(QString()));
     }
-    QCoro::Task<std::optional<QString>> searchEntities(QString search) override
+    QCoro::Task<RowList> searchEntities(QString search) override
     {
         calls << "search " + search;
-        co_return _answer(QStringLiteral("search"), searches, search);
+        co_return _rows(_answer(QStringLiteral("search"), searches, search).value_or(QString()));
     }
-    QCoro::Task<std::optional<QString>> searchDocumentEmailsByVat(QString vat) override
+    QCoro::Task<QStringList> searchDocumentEmailsByVat(QString vat) override
     {
         calls << "tickets " + vat;
-        co_return _answer(QStringLiteral("tickets"), tickets, vat);
+        co_return emailsFromXmlResponse(_answer(QStringLiteral("tickets"), tickets, vat).value_or(QString()));
     }
-    RowList entitySearchRows(const QString &reply) override
+
+private:
+    static RowList _rows(const QString &reply)
     {
         RowList rows;
         if (const auto root = XmlTree::parse(reply)) {
@@ -83,7 +85,6 @@ public:
         return rows;
     }
 
-private:
     std::optional<QString> _answer(const QString &kind, const QHash<QString, QString> &replies, const QString &key)
     {
         if (failing.contains(kind))
@@ -206,6 +207,24 @@ private slots:
 
         _remember(QStringLiteral("ana@cliente.pt"), *outcome.value);
         QCOMPARE(storedList(*_store, outcome.value->vat), remembered);
+    }
+
+    // A proxy's page or an error in place of the answer offers none of the
+    // addresses written in it.
+    void repliesThatAnswerNothingOfferNoAddress()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply(QStringLiteral("ReadEntity"),
+                            FakeBackend::ok("<html><body>Erro<br>Contacte webmaster@proxy.example</body>"));
+        backend.setMobReply(QStringLiteral("POS.Email.Candidates"),
+                            FakeBackend::ok(FakeBackend::mobRows(
+                                {{{"Erro", "1"}, {"Erro_Texto", "Falhou"}, {"Email", "suporte@servidor.example"}}})));
+        const auto lookups = std::make_shared<PosSessionEmailLookups>(PosOperationTest::session(backend));
+        const auto outcome = run(PosEmailSuggestionService::resolve(lookups, QStringLiteral("operador"), "500100200"));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->candidates, Candidates());
+        QCOMPARE(backend.mobRequests(QStringLiteral("POS.Email.Candidates")).size(), 1);
     }
 
     void withoutRealTaxNumber_data()

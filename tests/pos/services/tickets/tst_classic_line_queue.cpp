@@ -1,5 +1,8 @@
-#include "pos/services/tickets/classic_line_queue.h"
+#include "fake_backend.h"
+#include "pos_operation_test.h"
 
+#include "pos/services/tickets/classic_line_queue.h"
+#include "services/xml_request_writer.h"
 #include "support/task_starter.h"
 
 #include <QCoroTimer>
@@ -48,6 +51,43 @@ ClassicPendingMutation _tap(const QString &code)
         .article = {.code = code, .description = code}, .table = QStringLiteral("1"), .command = QStringLiteral("I")};
 }
 
+// A line as the sales screen queues it on a card terminal.
+ClassicPendingMutation _cardTap(const QString &code)
+{
+    ClassicPendingMutation tap = _tap(code);
+    tap.table = QStringLiteral("12");
+    tap.price = QStringLiteral("0");
+    tap.discount = QStringLiteral("0");
+    tap.positionFlag = QStringLiteral("-1");
+    tap.version = QStringLiteral("2.0");
+    return tap;
+}
+
+// The entry's answer to an insertion: the request echoed, and its one line.
+FakeBackend::Reply _entryReply(const FakeBackend::Request &request)
+{
+    XmlRequestWriter writer;
+    writer.start(u"PosEntry")
+        .element(u"Entry_Contract", u"1")
+        .element(u"Status", u"OK")
+        .element(u"ComId", request.comId)
+        .element(u"Entry_Operation", u"Insert")
+        .element(u"Table", request.elementText(QStringLiteral("Table")))
+        .start(u"Lines")
+        .start(u"Line")
+        .element(u"Numero_Linha", u"1")
+        .element(u"Numero_Linha_Documento", u"1")
+        .element(u"Referencia", request.elementText(QStringLiteral("Reference")))
+        .element(u"Descricao", u"Bica")
+        .element(u"Quantidade", request.elementText(QStringLiteral("Quantity")))
+        .element(u"Valor", u"1.50")
+        .element(u"Valor_Linha_Total", u"4.50")
+        .end()
+        .end()
+        .end();
+    return FakeBackend::ok(FakeBackend::mobResult(writer.content()));
+}
+
 } // namespace
 
 class TestClassicLineQueue : public QObject {
@@ -67,12 +107,15 @@ private Q_SLOTS:
         ClassicLineQueue queue([sends](ClassicPendingMutation m) { return _send(sends, std::move(m)); },
                                [reads] { return _read(reads, 10); });
         QSignalSpy idle(&queue, &ClassicLineQueue::idle);
+        QSignalSpy failed(&queue, &ClassicLineQueue::lineFailed);
         for (const char *code : {"A", "B", "C", "D"})
             queue.enqueue(_tap(QString::fromLatin1(code)));
         QCOMPARE(queue.pending(), 4);
         QVERIFY(idle.wait(5000));
         QCOMPARE(sends->sent, (QStringList{"A", "B", "C", "D"})); // a failure does not stop the next
         QCOMPARE(sends->most, 1);
+        QCOMPARE(failed.size(), 1); // and is not lost
+        QCOMPARE(failed.first(), (QVariantList{"1", "B", "refused"}));
         QCOMPARE(*reads, 0); // not before 450 ms have passed
         QSignalSpy refreshed(&queue, &ClassicLineQueue::refreshFinished);
         QVERIFY(refreshed.wait(2000));
@@ -114,6 +157,87 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(refreshed.size(), 2, 5000);
         QTest::qWait(700);
         QCOMPARE(*reads, 2);
+    }
+
+    // The session's queue against the server: each line one POS.Insert, in
+    // tap order and never twice, the tap's values on the wire; a line the
+    // server did not take is reported with the point of sale's words and the
+    // next still goes; idle once, when the last has ended.
+    void sessionQueueSendsEachLineOnce_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused") << FakeBackend::ok(FakeBackend::envelope(
+            QStringLiteral("<MobResponse><Status>ERROR</Status><Error>Artigo bloqueado</Error></MobResponse>")))
+                                 << ClassicPosRepository::writeRefusedMessage();
+        QTest::newRow("no reply") << FakeBackend::drop() << ClassicPosRepository::unconfirmedMessage();
+        QTest::newRow("web page") << FakeBackend::ok("<html><body>Em manutenção</body></html>")
+                                  << ClassicPosRepository::unreadableConfirmationMessage();
+    }
+
+    void sessionQueueSendsEachLineOnce()
+    {
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, reason);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobResponder(QStringLiteral("POS.Insert"), [reply](const FakeBackend::Request &request) {
+            return request.elementText(QStringLiteral("Reference")) == u"B"
+                ? reply
+                : FakeBackend::ok(FakeBackend::mobRows({{{"Status", "OK"}}}));
+        });
+        auto reads = std::make_shared<int>(0);
+        ClassicLineQueue queue(PosOperationTest::session(backend), [reads] { return _read(reads, 1); });
+        QSignalSpy idle(&queue, &ClassicLineQueue::idle);
+        QSignalSpy failed(&queue, &ClassicLineQueue::lineFailed);
+        ClassicPendingMutation first = _cardTap(QStringLiteral("A"));
+        first.quantity = 2;
+        first.price = QStringLiteral("3.00");
+        first.discount = QStringLiteral("10.5");
+        queue.enqueue(first);
+        queue.enqueue(_cardTap(QStringLiteral("B")));
+        queue.enqueue(_cardTap(QStringLiteral("C")));
+        QVERIFY(idle.wait(15000));
+        QCOMPARE(idle.size(), 1);
+        QCOMPARE(queue.pending(), 0);
+
+        QStringList references;
+        for (const FakeBackend::Request &request : backend.mobRequests(QStringLiteral("POS.Insert")))
+            references.append(request.elementText(QStringLiteral("Reference")));
+        QCOMPARE(references, (QStringList{"A", "B", "C"}));
+        QCOMPARE(PosOperationTest::sent(backend.mobRequests(QStringLiteral("POS.Insert")).first()),
+                 (QStringList{"Action=POS.Insert", "Version=2.0", "Query=", "Command=I", "Reference=A", "Quantity=2",
+                              "Price=3.00", "Discount=10.5", "Table=12", "Position=-1"}));
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first(), (QVariantList{"12", "B", reason}));
+        QTRY_COMPARE_WITH_TIMEOUT(*reads, 1, 5000); // then the ticket is read back once
+    }
+
+    // On entry-only terminals a line goes to the table's entry, whose reply
+    // brings its lines at once.
+    void entryLinesComeWithTheReply()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobResponder(QStringLiteral("POS.Entry"), _entryReply);
+        ClassicLineQueue queue(PosOperationTest::session(backend), [] { return _nothing(); });
+        QSignalSpy idle(&queue, &ClassicLineQueue::idle);
+        QSignalSpy failed(&queue, &ClassicLineQueue::lineFailed);
+        QStringList read;
+        connect(&queue, &ClassicLineQueue::entryLinesRead, this,
+                [&read](const QString &table, const QList<LinhaPos> &lines) {
+                    for (const LinhaPos &line : lines)
+                        read.append(table + u':' + line.Referencia + u':' + line.Quantidade);
+                });
+        ClassicPendingMutation tap = _cardTap(QStringLiteral("A"));
+        tap.entryOnly = true;
+        tap.quantity = 3;
+        queue.enqueue(tap);
+        QVERIFY(idle.wait(15000));
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(backend.mobRequests(QStringLiteral("POS.Insert")).size(), 0);
+        QCOMPARE(backend.mobRequests(QStringLiteral("POS.Entry")).size(), 1);
+        QCOMPARE(read, QStringList{"12:A:3.000"}); // the quantity as it was sent
     }
 
     void queuedTapsAreSentAfterTheQueueHasGone()

@@ -7,6 +7,7 @@
 #include "pos/models/global_data.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
+#include "services/brevant_exception.h"
 #include "support/argument_exception.h"
 
 #include <QTest>
@@ -43,6 +44,16 @@ PosService::EntityFields _customer(QString code)
             .stateRegistration = "IE1",
             .municipalRegistration = "IM2",
             .color = "Green"};
+}
+
+// The mail settings read, or the reader's own complaint about them: only
+// the road of the request matters to the caller.
+QCoro::Task<> _anySettings(QCoro::Task<PosDocumentEmailPayload> task)
+{
+    try {
+        co_await task;
+    } catch (const BrevantException &) {
+    }
 }
 
 } // namespace
@@ -131,17 +142,17 @@ private Q_SLOTS:
                                 << QStringList{"Action=Pos.Report", "Version=1.0", "Query=3"};
         QTest::newRow("history") << TextOperation([](GlobalData s) { return PosOperationTest::none(PosService::lastDocuments(s)); })
                                  << QStringList{"Action=POS.Get", "Version=0.2", "Query=%"};
-        QTest::newRow("e-mail data, identifier normalized")
-            << TextOperation([](GlobalData s) { return PosService::getDocumentEmailPayload(s, " 00123 ", " en "); })
-            << QStringList{"Action=ReadDocumentEmailPayload", "Version=1.0", "Query=123", "Document=123",
-                           "Codigo_Lingua=en"};
-        QTest::newRow("e-mail data in the session's language")
-            << TextOperation([](GlobalData s) { return PosService::getDocumentEmailPayload(s, "123", "  "); })
-            << QStringList{"Action=ReadDocumentEmailPayload", "Version=1.0", "Query=123", "Document=123",
-                           "Codigo_Lingua=PT"};
-        QTest::newRow("e-mail addresses")
-            << TextOperation([](GlobalData s) { return PosService::searchDocumentEmailsByVat(s, " 123456789 "); })
-            << QStringList{"Action=POS.Email.Candidates", "Version=1.0", "Query=123456789", "VatNumber=123456789"};
+        QTest::newRow("e-mail data, identifier normalized") << TextOperation([](GlobalData s) {
+            return PosOperationTest::none(_anySettings(PosService::getDocumentEmailPayload(s, " 00123 ", " en ")));
+        }) << QStringList{"Action=ReadDocumentEmailPayload", "Version=1.0", "Query=123", "Document=123",
+                          "Codigo_Lingua=en"};
+        QTest::newRow("e-mail data in the session's language") << TextOperation([](GlobalData s) {
+            return PosOperationTest::none(_anySettings(PosService::getDocumentEmailPayload(s, "123", "  ")));
+        }) << QStringList{"Action=ReadDocumentEmailPayload", "Version=1.0", "Query=123", "Document=123",
+                          "Codigo_Lingua=PT"};
+        QTest::newRow("e-mail addresses") << TextOperation([](GlobalData s) {
+            return PosOperationTest::none(PosService::searchDocumentEmailsByVat(s, " 123456789 "));
+        }) << QStringList{"Action=POS.Email.Candidates", "Version=1.0", "Query=123456789", "VatNumber=123456789"};
     }
 
     void requests()
@@ -202,6 +213,10 @@ private Q_SLOTS:
             {"closeRequest", [](GlobalData s) { return discard(PosService::closeRequest(s, "1", "42")); }},
             {"getPosReport", [](GlobalData s) { return discard(PosService::getPosReport(s, "1")); }},
             {"lastDocuments", [](GlobalData s) { return discard(PosService::lastDocuments(s)); }},
+            {"getDocumentEmailPayload",
+             [](GlobalData s) { return discard(_anySettings(PosService::getDocumentEmailPayload(s, "7", ""))); }},
+            {"searchDocumentEmailsByVat",
+             [](GlobalData s) { return discard(PosService::searchDocumentEmailsByVat(s, "123456789")); }},
         };
         PosOperationTest::addTypedRoads(operations);
     }
@@ -247,26 +262,30 @@ private Q_SLOTS:
         const QList<PosReportRow> report = *run(PosService::getPosReport(s, "1")).value;
         QCOMPARE(report.size(), 1);
         QCOMPARE(report.first().values.value(u"Total"), QStringLiteral("3.51"));
-    }
 
-    // The e-mail operations hand the reply back unread: rows, a fault and a
-    // row error alike; none without a reply; the expired session raised.
-    void roads_data()
-    {
-        const QList<std::pair<const char *, TextOperation>> operations = {
-            {"getDocumentEmailPayload", [](GlobalData s) { return PosService::getDocumentEmailPayload(s, "7", ""); }},
-            {"searchDocumentEmailsByVat",
-             [](GlobalData s) { return PosService::searchDocumentEmailsByVat(s, "123456789"); }},
-        };
-        PosOperationTest::addRoads(operations);
-    }
+        // The mail settings of a document, in the data set the reply carries;
+        // a reply without them names what is missing.
+        backend.setMobReply(QStringLiteral("ReadDocumentEmailPayload"),
+                            FakeBackend::ok(FakeBackend::mobRows({{{"SmtpHost", " mail.loja.pt "},
+                                                                  {"SmtpUser", "u"},
+                                                                  {"SmtpPassword", "p"},
+                                                                  {"FromEmail", "f@loja.pt"},
+                                                                  {"DocumentXml", "<x/>"}}})));
+        const PosDocumentEmailPayload payload = *run(PosService::getDocumentEmailPayload(s, "7", "")).value;
+        QCOMPARE(payload.smtpHost, QStringLiteral("mail.loja.pt"));
+        QCOMPARE(payload.documentXml, QStringLiteral("<x/>"));
+        backend.setMobReply(QStringLiteral("ReadDocumentEmailPayload"),
+                            FakeBackend::ok(FakeBackend::mobRows({{{"Talao", "41"}}})));
+        QCOMPARE(TestSupport::failure<BrevantException>(PosService::getDocumentEmailPayload(s, "7", "")).rawMessage(),
+                 QStringLiteral("O servidor não devolveu os dados de envio."));
 
-    void roads()
-    {
-        QFETCH(TextOperation, operation);
-        QFETCH(FakeBackend::Reply, reply);
-        QFETCH(bool, expired);
-        PosOperationTest::checkRoad(operation, reply, expired);
+        // Earlier addresses: every e-mail element, once, in the order found.
+        backend.setMobReply(QStringLiteral("POS.Email.Candidates"),
+                            FakeBackend::ok(FakeBackend::mobRows({{{"Contribuinte", "123456789"}, {"Email", "a@x.pt"}},
+                                                                  {{"Contribuinte", "123456789"}, {"E_Mail", "A@X.PT"}},
+                                                                  {{"Nome", "n@x.pt"}, {"Email", "b@x.pt"}}})));
+        QCOMPARE(*run(PosService::searchDocumentEmailsByVat(s, "123456789")).value,
+                 (QStringList{"a@x.pt", "b@x.pt"}));
     }
 };
 

@@ -16,6 +16,7 @@
 #include "platform/tls_trust.h"
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/mail/pos_email_suggestion_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "screens/pos/preview/pos_invoice_preview_controller.h"
 #include "texts/pos_locale_controller.h"
@@ -48,6 +49,15 @@ QCoro::Task<std::optional<AppConfig>> _settings(std::optional<AppConfig> setting
 QCoro::Task<std::optional<QString>> _answer(std::optional<QString> reply)
 {
     co_return reply;
+}
+
+// The mail settings as the back end's reader gives them: none without a
+// reply.
+QCoro::Task<PosDocumentEmailPayload> _payload(std::optional<QString> reply)
+{
+    if (!reply)
+        throw PosRequestError::noReplyFor(SharedFunctions::NoReply::none);
+    co_return PosDocumentEmailPayload::fromSoapResponse(*reply);
 }
 
 AppConfig _config(PrinterPaperSize paper)
@@ -99,7 +109,7 @@ PosInvoicePreviewServices _services(Recorded *recorded)
     services.loadSettings = [recorded] { return _settings(recorded->settings, recorded->settingsFail); };
     services.readEmailPayload = [recorded](GlobalData, QString documentId, QString languageCode) {
         recorded->payloadCalls.append({documentId, languageCode});
-        return _answer(recorded->payloadReply);
+        return _payload(recorded->payloadReply);
     };
     return services;
 }
