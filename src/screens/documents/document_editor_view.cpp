@@ -11,6 +11,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
+#include "widgets/toast.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -141,13 +142,6 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         _noLines = new QLabel;
         mainLayout->addWidget(_noLines);
         _sections->addWidget(main);
-        _complement = new DocumentComplementView(
-            _controller, {[this](const QString &key, const QString &label, int width) { return _field(key, label, width); },
-                          [this](const QString &key, const QString &label, List list, int width) {
-                              return _list(key, label, list, width);
-                          }});
-        connect(_complement, &DocumentComplementView::sectionChosen, this, &DocumentEditorView::setSection);
-        _sections->addWidget(_complement);
         layout->addWidget(_sections);
         layout->addWidget(_buildSummary());
     }
@@ -168,6 +162,7 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         },
     });
     connect(_controller, &DocumentEditorController::changed, this, &DocumentEditorView::_refresh);
+    connect(_controller, &DocumentEditorController::notice, this, [this](const QString &text) { Toast::show(this, text); });
     FervText::build(this, [this] { _retranslate(); });
 }
 
@@ -428,8 +423,23 @@ QWidget *DocumentEditorView::_buildNewForm()
     return paper;
 }
 
+void DocumentEditorView::_buildComplement()
+{
+    // Built hidden, before it joins the stack, so its panels lay out once.
+    _complement = new DocumentComplementView(
+        _controller, {[this](const QString &key, const QString &label, int width) { return _field(key, label, width); },
+                      [this](const QString &key, const QString &label, List list, int width) {
+                          return _list(key, label, list, width);
+                      }});
+    connect(_complement, &DocumentComplementView::sectionChosen, this, &DocumentEditorView::setSection);
+    _sections->addWidget(_complement);
+}
+
 void DocumentEditorView::setSection(int section)
 {
+    // The complementary panels are built the first time one is opened.
+    if (_sections && section != 0 && !_complement)
+        _buildComplement();
     _section = section;
     if (_sections)
         _sections->setCurrentIndex(section == 0 ? 0 : 1);
