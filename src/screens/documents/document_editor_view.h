@@ -43,7 +43,7 @@ private:
     QWidget *_field(const QString &key, const QString &label, int width, bool header = false);
     QWidget *_list(const QString &key, const QString &label, DocumentEditorController::List list, int width,
                    bool header = false);
-    QPushButton *_button(const QString &name, const QString &label, bool filled);
+    QPushButton *_button(const QString &name, const QString &label, bool filled, bool inBar = false);
     void _refresh();
     void _refreshLines();
     void _retranslate();
