@@ -1,6 +1,7 @@
 #include "texts/pos_locale_controller.h"
 
 #include <QLocale>
+#include <QMutex>
 
 PosLocaleController *PosLocaleController::instance()
 {
@@ -100,7 +101,28 @@ void PosLocaleController::setDeviceLanguageTagForTesting(const std::optional<QSt
 
 PosLocaleDefinition PosLocaleController::deviceDefinition()
 {
-    return PosLocaleCatalog::resolveLocale(deviceLocale());
+    // Every translated text asks for it, and resolving walks the whole
+    // catalogue: it is kept until the language changes, as the number locale
+    // is. Safe to read from other threads.
+    struct Cached {
+        QMutex mutex;
+        quint64 generation = 0;
+        std::optional<PosLocaleDefinition> definition;
+    };
+    static Cached cached;
+    const quint64 generation = languageGeneration();
+    {
+        QMutexLocker lock(&cached.mutex);
+        if (cached.definition && cached.generation == generation)
+            return *cached.definition;
+    }
+    // Read before resolving: a change meanwhile leaves a stale generation
+    // behind, and the next call resolves again.
+    PosLocaleDefinition definition = PosLocaleCatalog::resolveLocale(deviceLocale());
+    QMutexLocker lock(&cached.mutex);
+    cached.generation = generation;
+    cached.definition = definition;
+    return definition;
 }
 
 QString PosLocaleController::effectiveCode()

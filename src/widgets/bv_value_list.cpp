@@ -11,6 +11,7 @@
 
 #include <QCoroTask>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -80,6 +81,25 @@ QPixmap _dropDownArrow(const QColor &color, qreal ratio)
     return pixmap;
 }
 
+// The arrow of one colour and pixel ratio, drawn once: every field draws
+// it again on each refresh otherwise.
+QPixmap _cachedDropDownArrow(const QColor &color, qreal ratio)
+{
+    static QHash<std::pair<QRgb, qreal>, QPixmap> arrows;
+    const std::pair<QRgb, qreal> key{color.rgba(), ratio};
+    auto found = arrows.constFind(key);
+    if (found == arrows.constEnd())
+        found = arrows.insert(key, _dropDownArrow(color, ratio));
+    return *found;
+}
+
+void _textColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
 } // namespace
 
 BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> entries, QWidget *parent)
@@ -91,7 +111,8 @@ BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> e
     layout->setSpacing(2);
 
     _caption->setTextFormat(Qt::PlainText);
-    _caption->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
+    // Palette rather than a sheet of its own: forms hold many of these.
+    _textColour(_caption, BvLook::Colour::captionText);
     layout->addWidget(_caption);
 
     _box->setObjectName(QStringLiteral("valueListBox"));
@@ -113,7 +134,7 @@ BvValueList::BvValueList(BvFieldDecoration decoration, QList<BvValueListEntry> e
 
     _message->setTextFormat(Qt::PlainText);
     _message->setWordWrap(true);
-    _message->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
+    _textColour(_message, BvLook::Colour::fieldError);
     layout->addWidget(_message);
 
     setFocusProxy(_box);
@@ -266,9 +287,11 @@ void BvValueList::_refresh()
     _caption->setText(_decoration.label);
     _caption->setVisible(chosen && !_decoration.label.isEmpty());
 
-    if (_decoration.trailingIcon.isNull())
-        _icon->setPixmap(_dropDownArrow(palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
-    else
+    if (_decoration.trailingIcon.isNull()) {
+        const QPixmap arrow = _cachedDropDownArrow(palette().color(QPalette::PlaceholderText), devicePixelRatioF());
+        if (_icon->pixmap().cacheKey() != arrow.cacheKey())
+            _icon->setPixmap(arrow);
+    } else
         _icon->setPixmap(_decoration.trailingIcon.pixmap(_iconSize, _iconSize));
 
     _message->setText(errorText());

@@ -111,6 +111,35 @@ private Q_SLOTS:
         PosLocaleController::followDevice();
         QCOMPARE(_onDevice(locale), configured);
     }
+
+    // The device's language is resolved once and kept: every change of the
+    // device, or of the configured language and back, is seen by the next
+    // text, including by a listener that hears of the change first.
+    void eachChangeOfTheDeviceIsSeenAtOnce()
+    {
+        QStringList heard;
+        const QMetaObject::Connection listener = connect(
+            PosLocaleController::instance(), &PosLocaleController::languageChanged, this,
+            [&heard] { heard << BvTranslations::code(); });
+        const QList<std::pair<QString, QString>> steps{
+            {"en-GB", "en"}, {"pt-BR", "pt-BR"}, {"en-AU", "en"}, {"pt-PT", "pt"}};
+        QStringList expected;
+        for (const auto &[tag, code] : steps) {
+            PosLocaleController::setDeviceLanguageTagForTesting(tag);
+            QCOMPARE(BvTranslations::code(), code);
+            QCOMPARE(PosLocaleController::deviceDefinition().code, PosLocaleController::effectiveCode());
+            expected << code;
+        }
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-BR"));
+        QCOMPARE(BvTranslations::code(), "en");
+        PosLocaleController::followDevice();
+        QCOMPARE(BvTranslations::code(), "pt-BR");
+        expected << "en" << "pt-BR";
+        disconnect(listener);
+        PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt);
+        QCOMPARE(heard, expected);
+    }
 };
 
 int main(int argc, char **argv)

@@ -11,6 +11,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/flow_layout.h"
+#include "widgets/toast.h"
 
 #include <QFrame>
 #include <QPointer>
@@ -19,6 +20,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -35,32 +37,66 @@ QIcon _icon(const QString &name)
     return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
 }
 
-QString _red()
+// Colours and weights go on the palette and font: a style sheet of its own
+// on each of the editor's many labels made opening a document several times
+// slower, and looks the same.
+void _colour(QWidget *widget, const QColor &colour)
 {
-    return QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+void _bold(QWidget *widget, bool bold = true)
+{
+    QFont font = widget->font();
+    font.setBold(bold);
+    widget->setFont(font);
+}
+
+void _red(QWidget *widget)
+{
+    _colour(widget, BvLook::Colour::fieldError);
 }
 
 QLabel *_caption(const QString &text)
 {
     auto *label = new QLabel(FervText::tr(text));
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::captionText)));
+    _colour(label, BvLook::Colour::captionText);
     return label;
 }
 
 QLabel *_title(const QString &text)
 {
     auto *label = new QLabel(FervText::tr(text));
-    label->setStyleSheet(QStringLiteral("font-weight: bold; color: %1;").arg(BvLook::css(BvLook::Colour::title)));
+    _colour(label, BvLook::Colour::title);
+    _bold(label);
     return label;
 }
 
+// A white card with a thin rounded border, painted directly.
+class Paper : public QFrame {
+public:
+    Paper()
+    {
+        setObjectName(QStringLiteral("paper"));
+        setContentsMargins(1, 1, 1, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(BvLook::Colour::paperBorder, 1));
+        painter.setBrush(BvLook::Colour::base);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
 QFrame *_paper()
 {
-    auto *frame = new QFrame;
-    frame->setStyleSheet(QStringLiteral("QFrame#paper { background: %1; border: 1px solid %2; border-radius: 8px; }")
-                             .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::paperBorder)));
-    frame->setObjectName(QStringLiteral("paper"));
-    return frame;
+    return new Paper;
 }
 
 QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
@@ -86,7 +122,10 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     outer->addWidget(scroll);
     auto *card = new QWidget;
     card->setMaximumWidth(1240);
+
     scroll->setWidget(card);
+    // The viewport behind it already paints the same window colour.
+    card->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(card);
     layout->setSpacing(10);
 
@@ -97,7 +136,7 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     _error->setObjectName(QStringLiteral("document-error"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
-    _error->setStyleSheet(_red());
+    _red(_error);
     errorRow->addWidget(_error, 1);
     _retry = _button(QStringLiteral("retry"), QStringLiteral("Ler novamente"), false);
     connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->reload()); });
@@ -105,7 +144,7 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     layout->addLayout(errorRow);
     _sectionErrors = new QLabel;
     _sectionErrors->setTextFormat(Qt::PlainText);
-    _sectionErrors->setStyleSheet(_red());
+    _red(_sectionErrors);
     layout->addWidget(_sectionErrors);
 
     if (_controller->isNew()) {
@@ -141,13 +180,6 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         _noLines = new QLabel;
         mainLayout->addWidget(_noLines);
         _sections->addWidget(main);
-        _complement = new DocumentComplementView(
-            _controller, {[this](const QString &key, const QString &label, int width) { return _field(key, label, width); },
-                          [this](const QString &key, const QString &label, List list, int width) {
-                              return _list(key, label, list, width);
-                          }});
-        connect(_complement, &DocumentComplementView::sectionChosen, this, &DocumentEditorView::setSection);
-        _sections->addWidget(_complement);
         layout->addWidget(_sections);
         layout->addWidget(_buildSummary());
     }
@@ -168,6 +200,7 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         },
     });
     connect(_controller, &DocumentEditorController::changed, this, &DocumentEditorView::_refresh);
+    connect(_controller, &DocumentEditorController::notice, this, [this](const QString &text) { Toast::show(this, text); });
     FervText::build(this, [this] { _retranslate(); });
 }
 
@@ -176,12 +209,15 @@ QPushButton *DocumentEditorView::button(const QString &name) const
     return _buttons.value(name);
 }
 
-QPushButton *DocumentEditorView::_button(const QString &name, const QString &label, bool filled)
+QPushButton *DocumentEditorView::_button(const QString &name, const QString &label, bool filled, bool inBar)
 {
     auto *button = new QPushButton(FervText::tr(label));
     button->setObjectName(QStringLiteral("document-") + name);
     button->setProperty("sourceLabel", label);
-    button->setStyleSheet(BvLook::buttonSheet(!filled));
+    button->setProperty("bvButton", filled ? "filled" : "outlined");
+    // A bar of buttons styles them all with one sheet.
+    if (!inBar)
+        button->setStyleSheet(BvLook::buttonSheet(!filled));
     button->setMinimumHeight(36);
     _buttons.insert(name, button);
     return button;
@@ -190,34 +226,38 @@ QPushButton *DocumentEditorView::_button(const QString &name, const QString &lab
 QWidget *DocumentEditorView::_buildActionBar()
 {
     auto *bar = new QWidget;
+    bar->setStyleSheet(BvLook::buttonSheet(false).replace(QStringLiteral("QPushButton"),
+                                                          QStringLiteral("QPushButton[bvButton=\"filled\"]"))
+                       + BvLook::buttonSheet(true).replace(QStringLiteral("QPushButton"),
+                                                           QStringLiteral("QPushButton[bvButton=\"outlined\"]")));
     auto *flow = new FlowLayout(bar, 8, 8);
-    auto *documents = _button(QStringLiteral("tab-main"), QStringLiteral("DOCUMENTOS"), false);
+    auto *documents = _button(QStringLiteral("tab-main"), QStringLiteral("DOCUMENTOS"), false, true);
     documents->setCheckable(true);
     connect(documents, &QPushButton::clicked, this, [this] { setSection(0); });
     flow->addWidget(documents);
-    auto *data = _button(QStringLiteral("tab-data"), QStringLiteral("DADOS COMPLEMENTARES"), false);
+    auto *data = _button(QStringLiteral("tab-data"), QStringLiteral("DADOS COMPLEMENTARES"), false, true);
     data->setCheckable(true);
     connect(data, &QPushButton::clicked, this, [this] { setSection(2); });
     flow->addWidget(data);
-    auto *back = _button(QStringLiteral("back"), QStringLiteral("VOLTAR"), false);
+    auto *back = _button(QStringLiteral("back"), QStringLiteral("VOLTAR"), false, true);
     connect(back, &QPushButton::clicked, this, [this] { _controller->close(); });
     flow->addWidget(back);
-    auto *save = _button(QStringLiteral("save"), QStringLiteral("GRAVAR"), true);
+    auto *save = _button(QStringLiteral("save"), QStringLiteral("GRAVAR"), true, true);
     connect(save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
     flow->addWidget(save);
     if (_controller->canDelete()) {
-        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("Eliminar"), false);
+        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("Eliminar"), false, true);
         connect(remove, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->remove()); });
         flow->addWidget(remove);
     }
-    auto *cancel = _button(QStringLiteral("cancel"), QStringLiteral("ANULAR"), false);
+    auto *cancel = _button(QStringLiteral("cancel"), QStringLiteral("ANULAR"), false, true);
     connect(cancel, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->cancel()); });
     flow->addWidget(cancel);
-    auto *finalise = _button(QStringLiteral("finalise"), QStringLiteral("FINALIZAR"), true);
+    auto *finalise = _button(QStringLiteral("finalise"), QStringLiteral("FINALIZAR"), true, true);
     connect(finalise, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->finalise()); });
     flow->addWidget(finalise);
-    auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false);
+    auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false, true);
     connect(print, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->printDocument()); });
     flow->addWidget(print);
@@ -242,7 +282,7 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
     layout->addWidget(edit);
     auto *error = new QLabel;
     error->setTextFormat(Qt::PlainText);
-    error->setStyleSheet(_red());
+    _red(error);
     error->hide();
     layout->addWidget(error);
     if (width > 0)
@@ -290,7 +330,7 @@ QWidget *DocumentEditorView::_buildHeader()
     _company->setObjectName(QStringLiteral("document-company"));
     _company->setTextFormat(Qt::PlainText);
     _company->setAlignment(Qt::AlignCenter);
-    _company->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _bold(_company);
     _companyLines = new QLabel;
     _companyLines->setTextFormat(Qt::PlainText);
     left->addWidget(_company);
@@ -308,7 +348,7 @@ QWidget *DocumentEditorView::_buildHeader()
     _customer = new QLabel;
     _customer->setObjectName(QStringLiteral("document-customer"));
     _customer->setTextFormat(Qt::PlainText);
-    _customer->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _bold(_customer);
     right->addWidget(_customer);
     right->addWidget(_list(QStringLiteral("Morada"), QStringLiteral("Morada"), List::entityAddresses, 420, true));
     right->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("- Referência externa"), 420, true));
@@ -367,8 +407,8 @@ QWidget *DocumentEditorView::_buildSummary()
         value->setObjectName(QStringLiteral("document-summary-") + key);
         value->setAlignment(Qt::AlignRight);
         if (key == u"Total") {
-            caption->setStyleSheet(QStringLiteral("font-weight: bold;"));
-            value->setStyleSheet(QStringLiteral("font-weight: bold;"));
+            _bold(caption);
+            _bold(value);
         }
         line->addWidget(caption);
         line->addWidget(value, 1);
@@ -393,7 +433,7 @@ QWidget *DocumentEditorView::_buildNewForm()
     _company = new QLabel;
     _company->setObjectName(QStringLiteral("document-company"));
     _company->setTextFormat(Qt::PlainText);
-    _company->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    _bold(_company);
     _companyLines = new QLabel;
     _companyLines->setTextFormat(Qt::PlainText);
     company->addWidget(_company);
@@ -428,8 +468,23 @@ QWidget *DocumentEditorView::_buildNewForm()
     return paper;
 }
 
+void DocumentEditorView::_buildComplement()
+{
+    // Built hidden, before it joins the stack, so its panels lay out once.
+    _complement = new DocumentComplementView(
+        _controller, {[this](const QString &key, const QString &label, int width) { return _field(key, label, width); },
+                      [this](const QString &key, const QString &label, List list, int width) {
+                          return _list(key, label, list, width);
+                      }});
+    connect(_complement, &DocumentComplementView::sectionChosen, this, &DocumentEditorView::setSection);
+    _sections->addWidget(_complement);
+}
+
 void DocumentEditorView::setSection(int section)
 {
+    // The complementary panels are built the first time one is opened.
+    if (_sections && section != 0 && !_complement)
+        _buildComplement();
     _section = section;
     if (_sections)
         _sections->setCurrentIndex(section == 0 ? 0 : 1);
@@ -487,7 +542,8 @@ void DocumentEditorView::_refresh()
         const QStringList lines = DocumentRules::plainHeaderLines(*c.companyHeader());
         _company->setText(lines.isEmpty() ? FervText::tr(QStringLiteral("Cabeçalho da empresa não recebido."))
                                           : FervText::tr(lines.first()));
-        _company->setStyleSheet(lines.isEmpty() ? _red() : QStringLiteral("font-weight: bold;"));
+        _colour(_company, lines.isEmpty() ? BvLook::Colour::fieldError : palette().color(QPalette::WindowText));
+        _bold(_company, !lines.isEmpty());
         _companyLines->setText(lines.mid(1).join(u'\n'));
     } else {
         _company->setText(QStringLiteral("…"));

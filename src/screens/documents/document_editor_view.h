@@ -27,6 +27,7 @@ public:
     QLineEdit *input(const QString &key) const { return _edits.value(key); }
     QPushButton *button(const QString &name) const;
     DocumentLinesView *linesTable() const { return _lines; }
+    // Null until a complementary panel is first opened.
     DocumentComplementView *complement() const { return _complement; }
     // 0 the main section; a complementary panel's number otherwise.
     int section() const { return _section; }
@@ -38,10 +39,11 @@ private:
     QWidget *_buildCreator();
     QWidget *_buildSummary();
     QWidget *_buildNewForm();
+    void _buildComplement();
     QWidget *_field(const QString &key, const QString &label, int width, bool header = false);
     QWidget *_list(const QString &key, const QString &label, DocumentEditorController::List list, int width,
                    bool header = false);
-    QPushButton *_button(const QString &name, const QString &label, bool filled);
+    QPushButton *_button(const QString &name, const QString &label, bool filled, bool inBar = false);
     void _refresh();
     void _refreshLines();
     void _retranslate();

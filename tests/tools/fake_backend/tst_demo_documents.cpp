@@ -188,6 +188,7 @@ private Q_SLOTS:
         view.resize(1400, 1000);
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000);
+        view.button("tab-data")->click();
         DocumentComplementView *panels = view.complement();
         QVERIFY(panels);
         // Each panel's table, by its tab.

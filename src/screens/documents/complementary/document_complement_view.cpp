@@ -8,7 +8,6 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/entity_google_map.h"
 #include "widgets/flow_layout.h"
-#include "widgets/toast.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -109,29 +108,54 @@ DocumentComplementView::DocumentComplementView(DocumentEditorController *editor,
     layout->addWidget(tabs);
     layout->addWidget(_rule());
 
+    // Each panel is built when first shown.
     _pages = new QStackedWidget;
-    const QList<std::pair<int, QWidget *>> panels{
-        {2, _dataPanel()},      {3, _transportPanel()}, {4, _volumesPanel()}, {7, _taxesPanel()},
-        {8, _duplicatesPanel()}, {9, _importsPanel()},   {10, _mapPanel()},    {11, _commandsPanel()},
-        {12, _filesPanel()},    {13, _paymentsPanel()}, {15, _sealsPanel()}};
-    for (const auto &[number, panel] : panels)
-        _pageOf.insert(number, _pages->addWidget(_page(panel)));
     layout->addWidget(_pages);
     layout->addWidget(_rule());
     layout->addWidget(_deliveryPanel());
 
     connect(_editor, &DocumentEditorController::changed, this, &DocumentComplementView::_refresh);
-    connect(_editor, &DocumentEditorController::notice, this, [this](const QString &text) { Toast::show(this, text); });
-    FervText::build(this, [this] { _retranslate(); });
-    showSection(2);
-    // The editor opens on its main section, where no panel is checked.
-    _editor->setPanelChecks({}, {});
+    FervText::observe(this, [this] { _retranslate(); });
+}
+
+QWidget *DocumentComplementView::_panel(int section)
+{
+    switch (section) {
+    case 2:
+        return _dataPanel();
+    case 3:
+        return _transportPanel();
+    case 4:
+        return _volumesPanel();
+    case 7:
+        return _taxesPanel();
+    case 8:
+        return _duplicatesPanel();
+    case 9:
+        return _importsPanel();
+    case 10:
+        return _mapPanel();
+    case 11:
+        return _commandsPanel();
+    case 12:
+        return _filesPanel();
+    case 13:
+        return _paymentsPanel();
+    case 15:
+        return _sealsPanel();
+    default:
+        return nullptr;
+    }
 }
 
 void DocumentComplementView::showSection(int section)
 {
-    if (!_pageOf.contains(section))
-        return;
+    if (!_pageOf.contains(section)) {
+        QWidget *panel = _panel(section);
+        if (!panel)
+            return;
+        _pageOf.insert(section, _pages->addWidget(_page(panel)));
+    }
     _section = section;
     _pages->setCurrentIndex(_pageOf.value(section));
     // Only the open panel counts for the height, so the loading and delivery
@@ -174,8 +198,17 @@ QTableWidget *DocumentComplementView::_table(const QString &name, const QStringL
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setMinimumHeight(160);
+    _titleTable(table);
     _tables.insert(name, table);
     return table;
+}
+
+void DocumentComplementView::_titleTable(QTableWidget *table)
+{
+    QStringList titles;
+    for (const QString &title : table->property("sourceTitles").toStringList())
+        titles << (title == u"#" ? title : FervText::tr(title));
+    table->setHorizontalHeaderLabels(titles);
 }
 
 QLabel *DocumentComplementView::_note(const QString &name, const QString &text)
@@ -191,6 +224,8 @@ QLabel *DocumentComplementView::_note(const QString &name, const QString &text)
 void DocumentComplementView::_fill(const QString &name, const QList<QStringList> &cells)
 {
     QTableWidget *table = _tables.value(name);
+    if (!table)
+        return;
     const QList<int> right = table->property("rightAligned").value<QList<int>>();
     table->setRowCount(int(cells.size()));
     for (int r = 0; r < cells.size(); ++r) {
@@ -473,13 +508,18 @@ QWidget *DocumentComplementView::_sealsPanel()
 
 void DocumentComplementView::_refresh()
 {
+    // Only the panels built so far; the others read the editor when shown.
     const DocumentEditorController &c = *_editor;
     const bool busy = c.busy();
     for (const char *name : {"now", "create-duplicates", "copy-lines", "discount", "delete-lines", "move", "copy",
-                             "duplicate", "choose-file", "add-file", "read-files", "save-seal", "read-seals"})
-        _buttons.value(QString::fromUtf8(name))->setEnabled(!busy);
-    _buttons.value(QStringLiteral("save-payment"))->setEnabled(c.canSavePayment());
-    _aeat->setVisible(_complement->showsAeat());
+                             "duplicate", "choose-file", "add-file", "read-files", "save-seal", "read-seals"}) {
+        if (QPushButton *button = _buttons.value(QString::fromUtf8(name)))
+            button->setEnabled(!busy);
+    }
+    if (QPushButton *save = _buttons.value(QStringLiteral("save-payment")))
+        save->setEnabled(c.canSavePayment());
+    if (_aeat)
+        _aeat->setVisible(_complement->showsAeat());
 
     const auto rows = [&c](const char *action) { return c.sectionRows(QString::fromUtf8(action)).value_or(RowList()); };
     const auto failed = [&c](const char *action) {
@@ -487,60 +527,75 @@ void DocumentComplementView::_refresh()
         return std::any_of(c.sectionErrors().cbegin(), c.sectionErrors().cend(),
                            [&name](const auto &entry) { return entry.first == name; });
     };
+    const auto built = [this](const char *table) { return _tables.contains(QString::fromUtf8(table)); };
 
-    QList<QStringList> payments;
-    for (const Row &row : rows("Document.Payment.Query")) {
-        payments << QStringList{DocumentComplementRules::paymentMethodText(row.value(u"Tipo_Pagamento", ""),
-                                                                          c.list(List::paymentMethods)),
-                                row.value(u"Valor", ""),
-                                row.value(u"Banco", ""),
-                                row.value(u"Numero", ""),
-                                row.value(u"Numero_Deposito", ""),
-                                row.value(u"Data_Pagamento", "")};
+    if (built("payments")) {
+        QList<QStringList> payments;
+        for (const Row &row : rows("Document.Payment.Query")) {
+            payments << QStringList{DocumentComplementRules::paymentMethodText(row.value(u"Tipo_Pagamento", ""),
+                                                                              c.list(List::paymentMethods)),
+                                    row.value(u"Valor", ""),
+                                    row.value(u"Banco", ""),
+                                    row.value(u"Numero", ""),
+                                    row.value(u"Numero_Deposito", ""),
+                                    row.value(u"Data_Pagamento", "")};
+        }
+        _fill(QStringLiteral("payments"), payments);
     }
-    _fill(QStringLiteral("payments"), payments);
-    _fill(QStringLiteral("seals"), _cells(rows("Document.Seal.Query"),
-                                          {"Lacres", "Peso_Liquido", "Peso_Bruto", "Altura", "Comprimento", "Largura",
-                                           "Data", "UserID"}));
-    _fill(QStringLiteral("files"), _cells(rows("Document.File.Query"), {"Nome_Ficheiro", "Descricao", "Tipo_Ficheiro",
-                                                                        "Tamanho_Ficheiro", "Data", "UserID"}));
-    const RowList imports = rows("Document.Import.Query");
-    _fill(QStringLiteral("imports"),
-          _cells(imports, {"DI", "DI_Data", "Data_Desembaraco", "Estado_Desembaraco", "Valor_Aduaneiro"}));
-    _labels.value(QStringLiteral("imports"))->setVisible(imports.isEmpty() && !failed("Document.Import.Query"));
-
-    QList<QStringList> external;
-    QList<QStringList> internal;
-    const RowList taxes = rows("Document.Tax.Query");
-    for (const Row &row : taxes)
-        (DocumentComplementRules::isInternalTax(row) ? internal : external) << DocumentComplementRules::taxCells(row);
-    _fill(QStringLiteral("external-taxes"), external);
-    _fill(QStringLiteral("internal-taxes"), internal);
-    const bool noTaxes = taxes.isEmpty() && !failed("Document.Tax.Query");
-    _labels.value(QStringLiteral("external-taxes"))->setVisible(noTaxes);
-    _labels.value(QStringLiteral("internal-taxes"))->setVisible(noTaxes);
-
-    QList<QStringList> duplicates;
-    for (const Row &row : rows("Document.Duplicate.Query"))
-        duplicates << DocumentComplementRules::duplicateCells(row);
-    if (duplicates.isEmpty()) {
-        const QString dash = QStringLiteral("—");
-        duplicates << QStringList{FervText::tr(QStringLiteral("Sem duplicatas")), dash, dash, dash, dash, dash};
+    if (built("seals"))
+        _fill(QStringLiteral("seals"), _cells(rows("Document.Seal.Query"),
+                                              {"Lacres", "Peso_Liquido", "Peso_Bruto", "Altura", "Comprimento",
+                                               "Largura", "Data", "UserID"}));
+    if (built("files"))
+        _fill(QStringLiteral("files"), _cells(rows("Document.File.Query"), {"Nome_Ficheiro", "Descricao", "Tipo_Ficheiro",
+                                                                            "Tamanho_Ficheiro", "Data", "UserID"}));
+    if (built("imports")) {
+        const RowList imports = rows("Document.Import.Query");
+        _fill(QStringLiteral("imports"),
+              _cells(imports, {"DI", "DI_Data", "Data_Desembaraco", "Estado_Desembaraco", "Valor_Aduaneiro"}));
+        _labels.value(QStringLiteral("imports"))->setVisible(imports.isEmpty() && !failed("Document.Import.Query"));
     }
-    _fill(QStringLiteral("duplicates"), duplicates);
 
-    QList<BvValueListEntry> accounts{{QString(""), FervText::tr(QStringLiteral("Nenhuma"))}};
-    for (const LookupEntry &entry : c.list(List::paymentAccounts))
-        accounts.append({entry.code, entry.description});
-    _accounts->setEntries(accounts);
-    _accounts->setInitialValue(c.field(QStringLiteral("Pagamento_Conta")).trimmed());
-    _accounts->setEnabled(!busy);
+    if (built("external-taxes")) {
+        QList<QStringList> external;
+        QList<QStringList> internal;
+        const RowList taxes = rows("Document.Tax.Query");
+        for (const Row &row : taxes)
+            (DocumentComplementRules::isInternalTax(row) ? internal : external) << DocumentComplementRules::taxCells(row);
+        _fill(QStringLiteral("external-taxes"), external);
+        _fill(QStringLiteral("internal-taxes"), internal);
+        const bool noTaxes = taxes.isEmpty() && !failed("Document.Tax.Query");
+        _labels.value(QStringLiteral("external-taxes"))->setVisible(noTaxes);
+        _labels.value(QStringLiteral("internal-taxes"))->setVisible(noTaxes);
+    }
 
-    // The entity's address code as typed.
-    const QString address = c.mapAddresses().value(c.field(QStringLiteral("Morada")));
-    if (!address.isEmpty() && _map->address() != address.trimmed())
-        _map->setAddress(address);
-    _mapBox->setCurrentIndex(address.isEmpty() ? 0 : 1);
+    if (built("duplicates")) {
+        QList<QStringList> duplicates;
+        for (const Row &row : rows("Document.Duplicate.Query"))
+            duplicates << DocumentComplementRules::duplicateCells(row);
+        if (duplicates.isEmpty()) {
+            const QString dash = QStringLiteral("—");
+            duplicates << QStringList{FervText::tr(QStringLiteral("Sem duplicatas")), dash, dash, dash, dash, dash};
+        }
+        _fill(QStringLiteral("duplicates"), duplicates);
+    }
+
+    if (_accounts) {
+        QList<BvValueListEntry> accounts{{QString(""), FervText::tr(QStringLiteral("Nenhuma"))}};
+        for (const LookupEntry &entry : c.list(List::paymentAccounts))
+            accounts.append({entry.code, entry.description});
+        _accounts->setEntries(accounts);
+        _accounts->setInitialValue(c.field(QStringLiteral("Pagamento_Conta")).trimmed());
+        _accounts->setEnabled(!busy);
+    }
+
+    if (_map) {
+        // The entity's address code as typed.
+        const QString address = c.mapAddresses().value(c.field(QStringLiteral("Morada")));
+        if (!address.isEmpty() && _map->address() != address.trimmed())
+            _map->setAddress(address);
+        _mapBox->setCurrentIndex(address.isEmpty() ? 0 : 1);
+    }
 }
 
 void DocumentComplementView::_retranslate()
@@ -554,11 +609,7 @@ void DocumentComplementView::_retranslate()
         else if (auto *button = qobject_cast<QPushButton *>(widget))
             button->setText(FervText::tr(source.toString()));
     }
-    for (QTableWidget *table : std::as_const(_tables)) {
-        QStringList titles;
-        for (const QString &title : table->property("sourceTitles").toStringList())
-            titles << (title == u"#" ? title : FervText::tr(title));
-        table->setHorizontalHeaderLabels(titles);
-    }
+    for (QTableWidget *table : std::as_const(_tables))
+        _titleTable(table);
     _refresh();
 }

@@ -23,7 +23,9 @@ struct DocumentComplementInputs {
 };
 
 // The editor's complementary section: the row of eleven panel tabs, the open
-// panel, and the loading and delivery panel below every one of them.
+// panel, and the loading and delivery panel below every one of them. A panel
+// is built when first shown; tables, buttons and labels of panels not shown
+// yet are not there.
 class DocumentComplementView : public QWidget {
     Q_OBJECT
 public:
@@ -58,8 +60,10 @@ private:
     QWidget *_filesPanel();
     QWidget *_paymentsPanel();
     QWidget *_sealsPanel();
+    QWidget *_panel(int section);
     QPushButton *_button(const QString &name, const QString &label, bool filled = false);
     QTableWidget *_table(const QString &name, const QStringList &titles, const QList<int> &rightAligned);
+    static void _titleTable(QTableWidget *table);
     QLabel *_note(const QString &name, const QString &text);
     void _fill(const QString &name, const QList<QStringList> &cells);
     void _refresh();

@@ -9,6 +9,7 @@
 #include "screens/documents/document_editor_view.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/entity_google_map.h"
+#include "widgets/toast.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 using namespace DocumentEditorFixture;
 
@@ -73,6 +75,32 @@ private Q_SLOTS:
         QCOMPARE(view->input("Navio")->text(), "Santa Maria");
     }
 
+    // The panels are made when first opened: what was typed or read before
+    // shows in their fields and tables, and the editor's notices show on the
+    // main section before any panel exists.
+    void panelsOpenedLaterShowWhatCameBefore()
+    {
+        _backend->setReply("Document.Seal.Query", rowsReply({Row{{"Lacres", "LC-7"}, {"Peso_Bruto", "12"}}}));
+        auto view = _view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sectionRows("Document.Seal.Query").has_value(), 20000);
+        view->controller()->setField("Navio", "Santa Maria");
+        view->controller()->setField("Observacoes", "Entregar de manhã");
+        view->controller()->setField("LinhaProduto", "pa");
+        view->findChild<QToolButton *>("document-product-search")->click();
+        QCOMPARE(Toast::currentText(view.get()), "Digite pelo menos 3 caracteres.");
+        view->button("tab-data")->click();
+        QCOMPARE(view->input("Observacoes")->text(), "Entregar de manhã");
+        _tab(*view, 3)->click();
+        QCOMPARE(view->input("Navio")->text(), "Santa Maria");
+        QVERIFY(view->input("Navio")->isVisible());
+        _tab(*view, 15)->click();
+        QTableWidget *seals = view->complement()->table("seals");
+        QVERIFY(seals->isVisible());
+        QCOMPARE(seals->rowCount(), 1);
+        QCOMPARE(seals->item(0, 0)->text(), "LC-7");
+        QCOMPARE(seals->horizontalHeaderItem(1)->text(), "Peso líquido");
+    }
+
     void rectificationReasonOnlyForSpanishNotes_data()
     {
         QTest::addColumn<QString>("country");
@@ -125,6 +153,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sectionRows("Document.Tax.Query").has_value()
                                      || !view->controller()->sectionErrors().isEmpty(),
                                  20000);
+        view->button("tab-data")->click();
         _tab(*view, 7)->click();
         DocumentComplementView *panels = view->complement();
         QCOMPARE(panels->table("external-taxes")->rowCount(), external);
@@ -163,6 +192,7 @@ private Q_SLOTS:
         auto view = _view();
         QTRY_VERIFY_WITH_TIMEOUT(!view->controller()->list(DocumentEditorController::List::entityAddresses).isEmpty(),
                                  20000);
+        view->button("tab-data")->click();
         _tab(*view, 10)->click();
         auto *shown = view->complement()->findChild<EntityGoogleMap *>();
         QCOMPARE(shown->isVisible(), map);
