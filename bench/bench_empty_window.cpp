@@ -1,8 +1,11 @@
 // The floor of the start-up benchmark: a minimal Qt program that shows an
-// empty window of the program's size and ends once it has painted it.
+// empty window of the program's size and ends once it has painted it,
+// printing when that paint began ("painted <ms>", monotonic clock).
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -10,10 +13,19 @@ class QuitAfterPaint : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint && !_done) {
+            _done = true;
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::printf("painted %.3f\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool _done = false;
 };
 
 } // namespace

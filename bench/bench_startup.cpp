@@ -1,8 +1,11 @@
 // Start-up, whole processes: the real program from its start to its sign-in
 // screen painted with the settings read from the real stores (preferences
 // file, Secret Service), against a minimal Qt program that shows an empty
-// window (goal: within 2x). The two run in pairs, in turn first; the figure
-// is the median of the pairs' ratios.
+// window. Both print the moment of that paint and end; the two run in
+// pairs, in turn first. Verdicts are medians of the pairs' ratios, with the
+// least and greatest beside them: to the first paint (goal: within 1.7x)
+// and CPU time of the whole process (goal: under 2x); the whole process up
+// to its end, teardown included, is shown beside them.
 //
 // Without a session bus the benchmark runs itself again under one, with a
 // keyring of its own; the stores' files go to a scratch folder, never the
@@ -11,40 +14,84 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
+#include "paired.h"
+
 #include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int _defaultPairs = 21;
+constexpr double _paintGoal = 1.7;
+constexpr double _cpuGoal = 2.0;
 
-double _median(std::vector<double> values)
+double _monotonicMs()
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Milliseconds from start to exit; negative when the process failed.
-double _run(const QString &program, const QProcessEnvironment &environment)
+double _childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval &t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// One run: milliseconds to the paint the process reports ("painted <ms>" on
+// its standard output, on the monotonic clock), to its end, and CPU time.
+struct Run {
+    double paintMs = -1;
+    double exitMs = -1;
+    double cpuMs = -1;
+};
+
+Run _run(const QString &program, const QProcessEnvironment &environment)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QElapsedTimer clock;
-    clock.start();
+    const double cpuBefore = _childrenCpuMs();
+    const double start = _monotonicMs();
     process.start(program, {});
     if (!process.waitForFinished(60000)) {
         process.kill();
         process.waitForFinished();
-        return -1;
+        return {};
     }
-    const double ms = clock.nsecsElapsed() / 1e6;
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? ms : -1;
+    Run run;
+    run.exitMs = _monotonicMs() - start;
+    run.cpuMs = _childrenCpuMs() - cpuBefore;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("painted "))
+            run.paintMs = line.mid(8).toDouble() - start;
+    }
+    return run;
+}
+
+bool _failed(const Run &run)
+{
+    return run.paintMs <= 0 || run.exitMs <= 0;
+}
+
+void _verdict(const char *name, const std::vector<double> &ours, const std::vector<double> &floor,
+              const std::vector<double> &ratios, double goal)
+{
+    const Paired::Spread spread = Paired::spread(ratios);
+    std::printf("PAIRED %-32s %2zu pairs: program %7.1f ms, empty window %7.1f ms (medians); ratio min %.2fx "
+                "median %.2fx max %.2fx",
+                name, ratios.size(), Paired::spread(ours).median, Paired::spread(floor).median, spread.min,
+                spread.median, spread.max);
+    if (goal > 0)
+        std::printf(" (goal: within %.2fx) %s", goal, spread.median <= goal ? "ok" : "OVER");
+    std::printf("  [load %s]\n", qPrintable(Paired::load()));
 }
 
 // Under a session bus with an unlocked keyring of its own.
@@ -83,16 +130,19 @@ int main(int argc, char **argv)
     const QString empty = QString::fromUtf8(BREVANT_EMPTY_WINDOW);
 
     // Once each first: files in the page cache, the stores written once.
-    if (_run(program, environment) < 0 || _run(empty, environment) < 0) {
-        std::fprintf(stderr, "a warm-up run failed\n");
+    if (_failed(_run(program, environment)) || _failed(_run(empty, environment))) {
+        std::fprintf(stderr, "a warm-up run failed (each side must print \"painted <ms>\")\n");
         return 1;
     }
-    std::vector<double> programMs;
-    std::vector<double> emptyMs;
-    std::vector<double> ratios;
+    struct Side {
+        std::vector<double> paint, exit, cpu;
+    };
+    Side ours;
+    Side floor;
+    Side ratios;
     for (int i = 0; i < pairs; ++i) {
-        double a = 0;
-        double b = 0;
+        Run a;
+        Run b;
         if (i % 2 == 0) {
             a = _run(program, environment);
             b = _run(empty, environment);
@@ -100,19 +150,21 @@ int main(int argc, char **argv)
             b = _run(empty, environment);
             a = _run(program, environment);
         }
-        if (a < 0 || b <= 0) {
+        if (_failed(a) || _failed(b)) {
             std::fprintf(stderr, "run %d failed\n", i + 1);
             return 1;
         }
-        programMs.push_back(a);
-        emptyMs.push_back(b);
-        ratios.push_back(a / b);
+        for (auto [side, run] : {std::pair{&ours, a}, std::pair{&floor, b}}) {
+            side->paint.push_back(run.paintMs);
+            side->exit.push_back(run.exitMs);
+            side->cpu.push_back(run.cpuMs);
+        }
+        ratios.paint.push_back(a.paintMs / b.paintMs);
+        ratios.exit.push_back(a.exitMs / b.exitMs);
+        ratios.cpu.push_back(a.cpuMs / std::max(b.cpuMs, 0.001));
     }
-    const double ratio = _median(ratios);
-    std::printf("%d paired runs, whole processes (median)\n", pairs);
-    std::printf("program to its sign-in screen: %8.1f ms\n", _median(programMs));
-    std::printf("empty Qt window:               %8.1f ms\n", _median(emptyMs));
-    std::printf("ratio (median of pairs):       %8.2fx (target: within 2.0x) %s\n", ratio,
-                ratio <= 2.0 ? "ok" : "OVER");
+    _verdict("Startup/to the first paint", ours.paint, floor.paint, ratios.paint, _paintGoal);
+    _verdict("Startup/CPU, whole process", ours.cpu, floor.cpu, ratios.cpu, _cpuGoal);
+    _verdict("Startup/to the end, teardown", ours.exit, floor.exit, ratios.exit, 0);
     return 0;
 }

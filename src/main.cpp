@@ -14,12 +14,15 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
 // With BREVANT_QUIT_AT_SIGN_IN set the program ends once it has painted the
-// sign-in screen with its settings read: the start-up benchmark times the
-// whole process up to there.
+// sign-in screen with its settings read, and prints when that paint began
+// ("painted <ms>", monotonic clock): the start-up benchmark times the process
+// up to there.
 class QuitAtSignIn : public QObject {
 public:
     explicit QuitAtSignIn(const FervApp &window) : _window(window) { }
@@ -31,6 +34,10 @@ protected:
             auto *login = qobject_cast<LoginScreen *>(_window.pages()->root());
             if (login && login->isVisible() && login->controller()->loaded()) {
                 _done = true;
+                timespec now{};
+                clock_gettime(CLOCK_MONOTONIC, &now);
+                std::printf("painted %.3f\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
+                std::fflush(stdout);
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             }
         }

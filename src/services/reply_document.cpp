@@ -39,7 +39,7 @@ public:
         Set &target = _sets[std::size_t(set)];
         // A set's first row follows the last row of any set: many small
         // sets of one shape then share one name table.
-        OpenRow &row = _open.emplace_back(target.lastDone.isEmpty() ? _lastDone : target.lastDone);
+        OpenRow &row = _open.emplace_back(target.lastDone >= 0 ? target.rows.at(target.lastDone) : _lastDone());
         row.depth = depth;
         row.set = set;
         row.slot = target.rows.size();
@@ -62,9 +62,9 @@ public:
             if (done.isEmpty()) {
                 ++target.dropped;
             } else {
-                target.lastDone = done;
-                _lastDone = done;
                 target.rows[row.slot] = std::move(done);
+                target.lastDone = row.slot;
+                _lastSet = row.set;
             }
             _open.pop_back();
         }
@@ -130,7 +130,7 @@ private:
     struct Set {
         RowList rows; // a slot stays empty when its element had no children
         qsizetype dropped = 0;
-        Row lastDone;
+        qsizetype lastDone = -1; // the slot of its last row with children
     };
 
     qsizetype _setOf(QStringView name)
@@ -145,6 +145,14 @@ private:
             _sets.emplace_back();
         }
         return _last;
+    }
+
+    // The last row with children of any set; kept as a place rather than
+    // a copy, as every row would otherwise copy itself twice.
+    const Row &_lastDone() const
+    {
+        static const Row none;
+        return _lastSet < 0 ? none : _sets[std::size_t(_lastSet)].rows.at(_sets[std::size_t(_lastSet)].lastDone);
     }
 
     void _startChild(OpenRow &row, QStringView name)
@@ -179,7 +187,7 @@ private:
     ReplyDocument::SetIndex _index;
     qsizetype _last = -1;
     std::vector<Set> _sets;
-    Row _lastDone;
+    qsizetype _lastSet = -1; // the set of the last row with children
     std::vector<OpenRow> _open; // innermost last
     QString _characters; // text since the outermost open child began
     int _openChildren = 0;
@@ -239,7 +247,8 @@ bool ReplyDocument::isResultSetName(QStringView name)
 namespace {
 
 // The slot of a result set's number: 0 for "Empresa", n + 1 for "Empresa<n>"
-// written without leading zeros; -1 for any other name.
+// written without leading zeros ("Empresa0" is 0, "Empresa00" has no slot);
+// -1 for any other name.
 qsizetype _numberSlot(QStringView name)
 {
     static constexpr qsizetype prefix = 7; // "Empresa"
@@ -248,7 +257,7 @@ qsizetype _numberSlot(QStringView name)
     const QStringView digits = name.mid(prefix);
     if (digits.isEmpty())
         return 0;
-    if (digits.size() > 9 || digits.front() == u'0')
+    if (digits.size() > 9 || (digits.size() > 1 && digits.front() == u'0'))
         return -1;
     qsizetype number = 0;
     for (const QChar digit : digits)
@@ -263,7 +272,8 @@ qsizetype ReplyDocument::SetIndex::find(QStringView name) const
     const qsizetype slot = _numberSlot(name);
     if (slot >= 0 && std::size_t(slot) < _byNumber.size() && _byNumber[std::size_t(slot)] > 0)
         return _byNumber[std::size_t(slot)] - 1;
-    if (_byName.isEmpty())
+    // A numbered name is in the hash only when its number was too far.
+    if (_byName.isEmpty() || (slot >= 0 && _farNumbers == 0))
         return -1;
     return _byName.value(name.toString(), -1);
 }
@@ -278,6 +288,8 @@ qsizetype ReplyDocument::SetIndex::add(QStringView name)
         _byNumber[std::size_t(slot)] = at + 1;
     } else {
         _byName.insert(name.toString(), at);
+        if (slot >= 0)
+            ++_farNumbers;
     }
     return at;
 }

@@ -56,6 +56,7 @@ public:
         // the hash.
         std::vector<qsizetype> _byNumber;
         QHash<QString, qsizetype> _byName;
+        qsizetype _farNumbers = 0; // numbered names in _byName
         qsizetype _size = 0;
     };
 

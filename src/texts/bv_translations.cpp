@@ -26,7 +26,11 @@ struct MessageTemplate {
 
 struct TranslationState {
     QHash<QString, Catalogue> catalogues;
-    QList<MessageTemplate> templates;
+    // The texts with placeholders, longest first. Each becomes a compiled
+    // pattern only when a message first needs them: at start-up compiling
+    // them all cost more than reading the catalogues.
+    QStringList templateSources;
+    std::optional<QList<MessageTemplate>> templates;
 };
 
 TranslationState &_state()
@@ -118,15 +122,15 @@ TranslationState _parse(const QByteArray &catalogues, const QByteArray &serverMe
         }
     }
     // Longest first, so a longer template wins when two would match.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    QList<MessageTemplate> templates;
-    for (const QString &candidate : candidates) {
-        if (auto made = _templateFrom(candidate))
-            templates.append(std::move(*made));
+    QStringList sources;
+    for (const QString &candidate : std::as_const(candidates)) {
+        if (candidate.contains(u'{'))
+            sources.append(candidate);
     }
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
 
-    return TranslationState{std::move(loaded), std::move(templates)};
+    return TranslationState{std::move(loaded), std::move(sources), std::nullopt};
 }
 
 TranslationState _readShipped()
@@ -134,6 +138,20 @@ TranslationState _readShipped()
     const QByteArray catalogues = JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json"));
     const QByteArray messages = JsonSupport::readFile(QStringLiteral(":/assets/ferv-server-messages.json"));
     return _parse(catalogues, messages);
+}
+
+const QList<MessageTemplate> &_templates()
+{
+    TranslationState &state = _state();
+    if (!state.templates) {
+        QList<MessageTemplate> made;
+        for (const QString &source : std::as_const(state.templateSources)) {
+            if (auto candidate = _templateFrom(source))
+                made.append(std::move(*candidate));
+        }
+        state.templates = std::move(made);
+    }
+    return *state.templates;
 }
 
 std::future<TranslationState> &_preloaded()
@@ -231,7 +249,7 @@ std::optional<QString> BvTranslations::translateMessage(const QString &text, con
         return translate(text, languageCode);
     if (text.size() > _longestMessage)
         return std::nullopt;
-    for (const MessageTemplate &candidate : _state().templates) {
+    for (const MessageTemplate &candidate : _templates()) {
         const auto match = candidate.pattern.match(text);
         if (!match.hasMatch())
             continue;

@@ -134,6 +134,20 @@ private Q_SLOTS:
         QCOMPARE(translated.value_or(QString()), english);
     }
 
+    // Templates are made when a message first needs them; a new catalogue
+    // brings its own, never the ones made from the catalogue before.
+    void templatesFollowAReload()
+    {
+        const QString loading = QStringLiteral("A carregar os dados completos de Loja Central...");
+        QVERIFY(BvTranslations::translateMessage(loading, QStringLiteral("en")));
+        BvTranslations::loadFromJson(R"({"pt": {"Talão {n} anulado pelo operador": "Talão {n} anulado pelo operador"},
+                                         "en": {"Talão {n} anulado pelo operador": "Receipt {n} voided by the operator"}})",
+                                     "[]");
+        QVERIFY(!BvTranslations::translateMessage(loading, QStringLiteral("en")));
+        QCOMPARE(BvTranslations::translateMessage(QStringLiteral("Talão 42 anulado pelo operador"), QStringLiteral("en")),
+                 QStringLiteral("Receipt 42 voided by the operator"));
+    }
+
     void overlongMessagesAreNotMatched()
     {
         const QString filler(10000 - QStringLiteral("A carregar os dados completos de ...").size(), u'x');

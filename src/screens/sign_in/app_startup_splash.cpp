@@ -1,9 +1,9 @@
 #include "screens/sign_in/app_startup_splash.h"
 
 #include "widgets/bv_look.h"
+#include "widgets/shipped_png.h"
 
 #include <QGraphicsOpacityEffect>
-#include <QImageReader>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMovie>
@@ -60,9 +60,7 @@ void AppStartupSplash::_loadArt()
     const QSize wanted = size() * devicePixelRatio();
     if (wanted.isEmpty())
         return;
-    QImageReader reader(_artPath);
-    reader.setScaledSize(wanted);
-    const QImage art = reader.read();
+    const QImage art = ShippedPng::read(_artPath, wanted);
     if (art.isNull())
         return;
     _art = QPixmap::fromImage(art);

@@ -13,6 +13,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_png.h"
 
 #include <QComboBox>
 #include <QCoroTask>
@@ -288,7 +289,7 @@ void LoginScreen::_arrange()
         _cardLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
         _cardLayout->setSpacing(wide ? 64 : 28);
         const int size = wide ? 242 : 190;
-        _logo->setPixmap(QPixmap(AppBrand::signInLogo(size)));
+        _logo->setPixmap(QPixmap::fromImage(ShippedPng::read(AppBrand::signInLogo(size))));
     }
     const int margin = wide ? 40 : 24;
     _card->setMaximumWidth(qMin(wide ? 1024 : 480, width() - 2 * margin));
