@@ -5,6 +5,7 @@
 #include "services/brevant_exception.h"
 #include "services/login_credentials.h"
 #include "services/reply_document.h"
+#include "services/soap_transport.h"
 #include "services/xml_request_writer.h"
 #include "support/brevant_config.h"
 
@@ -19,11 +20,43 @@ BrevantException _refused(const QString &message = _invalidRequest)
     return BrevantException(message, BrevantException::invalidRequest);
 }
 
+BrevantException _unreadable()
+{
+    return BrevantException(SoapTransport::noReplyText(SoapTransport::NoReply::unreadable),
+                            BrevantException::unreadableReply);
+}
+
+// Why no reply came, in the transport's words and the back office's codes.
+BrevantException _noReply(const SoapTransport::Reply &reply)
+{
+    using NoReply = SoapTransport::NoReply;
+    switch (reply.noReply) {
+    case NoReply::noAddress:
+        return _refused(HttpsOnly::refusal());
+    case NoReply::timeout:
+        return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::timeout);
+    case NoReply::tooLarge:
+        return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::serviceError);
+    case NoReply::unreadable:
+        return _unreadable();
+    case NoReply::connection:
+        // The server was reached and began to answer, but what came cannot
+        // be read: not a connection fault, and not the user's to mend.
+        if (reply.status != 0)
+            return _unreadable();
+        break;
+    case NoReply::none:
+    case NoReply::untrustedCertificate:
+        break;
+    }
+    return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::connection);
+}
+
 } // namespace
 
 BrevantService::BrevantService(Options options)
     : _api(options.api.isEmpty() ? BrevantConfig::api() : options.api),
-      _client(options.client ? options.client : std::make_shared<HttpClient>()),
+      _transport({.client = options.client ? options.client : std::make_shared<HttpClient>()}),
       _deviceIdentity(options.deviceIdentity ? std::move(options.deviceIdentity) : LoginDeviceIdentity::value),
       _supplierDocuments(options.supplierDocuments)
 { }
@@ -37,7 +70,7 @@ std::shared_ptr<BrevantService> BrevantService::create(Options options)
 
 std::shared_ptr<BrevantService> BrevantService::fork() const
 {
-    auto forked = create({.api = _api, .client = _client, .supplierDocuments = _supplierDocuments});
+    auto forked = create({.api = _api, .client = client(), .supplierDocuments = _supplierDocuments});
     forked->_lastLogin = _lastLogin;
     forked->_timeLimits = _timeLimits;
     return forked;
@@ -47,7 +80,7 @@ void BrevantService::close()
 {
     _lastLogin.reset();
     _entitySearch.clear();
-    _client->close();
+    client()->close();
 }
 
 void BrevantService::clearEntitySessionLists()
@@ -141,44 +174,20 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
 QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequestWriter body,
                                                  std::chrono::milliseconds timeout)
 {
-    if (!HttpsOnly::allows(QUrl(_api)))
-        throw _refused(HttpsOnly::refusal());
     const QString serviceNamespace = BrevantConfig::serviceNamespace();
     const QByteArray envelope = XmlRequestWriter::soapEnvelope(bodyElement, serviceNamespace, body);
     if (envelope.isEmpty())
         throw _refused(body.refusedField().isEmpty() ? _invalidRequest
                                                      : XmlRequestWriter::uncarriableMessage(body.refusedField()));
 
-    const QList<HttpClient::Header> headers{
-        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
-        {QByteArrayLiteral("SOAPAction"), (serviceNamespace + bodyElement).toUtf8()},
-    };
-    std::shared_ptr<HttpClient> client = _client;
-    const HttpClient::Response response = co_await client->post(QUrl(_api), envelope, headers, timeout);
-
-    using Failure = HttpClient::Response::Failure;
-    if (response.failure == Failure::Timeout)
-        throw BrevantException(QStringLiteral("O servidor demorou a responder. Verifique a ligação e tente novamente."),
-                               BrevantException::timeout);
-    const BrevantException lost(
-        QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet."),
-        BrevantException::connection);
-    // The server was reached and began to answer, but what came cannot be
-    // read: not a connection fault, and not the user's to mend.
-    const BrevantException unreadable(QStringLiteral("Não foi possível ler a resposta do servidor. Tente novamente."),
-                                      BrevantException::unreadableReply);
-    if (response.failure == Failure::Connection)
-        throw response.status != 0 ? unreadable : lost;
-    if (response.failure == Failure::UntrustedCertificate)
-        throw BrevantException(QStringLiteral("O certificado do servidor não é de confiança."),
-                               BrevantException::connection);
-    if (response.failure == Failure::TooLarge)
-        throw BrevantException(QStringLiteral("A resposta do servidor é demasiado grande."),
-                               BrevantException::serviceError);
+    const SoapTransport::Reply response = co_await _transport.post(
+        QUrl(_api), envelope, (serviceNamespace + bodyElement).toUtf8(), timeout);
+    if (!response.answered())
+        throw _noReply(response);
 
     std::optional<ReplyDocument> document = ReplyDocument::parse(response.body);
     if (!document && response.status == 200)
-        throw unreadable;
+        throw _unreadable();
     if (document && document->hasFault())
         throw _faultError(document->faultString());
     if (response.status != 200) {

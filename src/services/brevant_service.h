@@ -3,6 +3,7 @@
 #include "services/brevant_session.h"
 #include "services/entity_session_search.h"
 #include "services/row.h"
+#include "services/soap_transport.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class HttpClient;
 class ReplyDocument;
 class XmlRequestWriter;
 class BrevantException;
@@ -49,8 +49,8 @@ struct BrevantLastLogin {
 };
 
 // The one client of the back-office SOAP service. It checks each request,
-// writes the envelope, posts it under a time limit and turns the reply into
-// rows or a BrevantException. Nothing is retried.
+// writes the envelope, posts it through SoapTransport under a time limit and
+// turns the reply into rows or a BrevantException. Nothing is retried.
 //
 // Keep it in a shared_ptr: a request in flight holds the client alive.
 class BrevantService : public std::enable_shared_from_this<BrevantService> {
@@ -72,7 +72,7 @@ public:
     void setApi(const QString &api) { _api = api; }
     bool supplierDocuments() const { return _supplierDocuments; }
     int requestCounter() const { return _requestCounter; }
-    const std::shared_ptr<HttpClient> &client() const { return _client; }
+    const std::shared_ptr<HttpClient> &client() const { return _transport.client(); }
     const std::optional<LastLogin> &lastLogin() const { return _lastLogin; }
     EntitySessionSearch &entitySearch() { return _entitySearch; }
     const TimeLimits &timeLimits() const { return _timeLimits; }
@@ -128,7 +128,7 @@ private:
     QCoro::Task<BrevantSession> _signInAgain(QString company, BrevantSession current, LastLogin login);
 
     QString _api;
-    std::shared_ptr<HttpClient> _client;
+    SoapTransport _transport; // on a client of its own or the one given
     DeviceIdentityProvider _deviceIdentity;
     bool _supplierDocuments = false;
     int _requestCounter = 0;

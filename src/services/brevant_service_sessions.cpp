@@ -62,6 +62,7 @@ BrevantSession _confirmed(const RowList &rows, const QString &company, const Bre
     session.raw = row;
     if (!row.contains(u"Server"))
         session.raw.insert(QStringLiteral("Server"), current.server());
+    session.endpoint = login.endpoint;
     return session;
 }
 
@@ -103,6 +104,7 @@ QCoro::Task<QList<BrevantSession>> BrevantService::loginSessions(QString user, Q
         session.utilizador = _nonBlank(row, u"Utilizador", typedUser);
         session.lingua = _nonBlank(row, u"Codigo_Lingua", _nonBlank(row, u"Lingua", QStringLiteral("PT")));
         session.raw = row;
+        session.endpoint = endpoint;
         sessions.append(session);
     }
     co_return sessions;

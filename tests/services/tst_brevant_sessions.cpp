@@ -223,6 +223,10 @@ private Q_SLOTS:
         QCOMPARE(outcome.value->empresa, QStringLiteral("2"));
         QCOMPARE(outcome.value->sessao, _guid1);
         QCOMPARE(outcome.value->server(), QStringLiteral("pos.example"));
+        // The session carries the address it was opened at, the one the
+        // point of sale then reads.
+        QCOMPARE(current.endpoint, _backend->url().toString());
+        QCOMPARE(outcome.value->endpoint, current.endpoint);
 
         const auto switches = _backend->requestsFor("Company/Switch");
         QCOMPARE(switches.size(), 1);

@@ -1,14 +1,11 @@
 #include "pos/services/transport/shared_functions.h"
 
-#include "platform/http_client.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_session_navigation.h"
 #include "services/config_service.h"
+#include "services/soap_transport.h"
 
 #include <QLoggingCategory>
-#include <QStringDecoder>
-#include <memory>
-#include <unicode/ucnv.h>
 
 namespace {
 
@@ -16,38 +13,31 @@ Q_LOGGING_CATEGORY(_transport, "brevant.pos.transport")
 
 const QString _servicePath = QStringLiteral("/service.asmx");
 
-std::optional<QByteArray> _charset(const QByteArray &contentType)
+// A reply that says the session expired: the user is warned and leaves the
+// point of sale, and the request fails with the expired session. When the
+// warning fails, the request ends with no reply.
+QCoro::Task<> _endExpiredSession()
 {
-    const QList<QByteArray> parts = contentType.split(';');
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const qsizetype equals = parts[i].indexOf('=');
-        if (equals < 0 || parts[i].left(equals).trimmed().toLower() != "charset")
-            continue;
-        QByteArray value = parts[i].mid(equals + 1).trimmed();
-        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        return value;
+    try {
+        co_await PosSessionNavigation::warnAndReturnToLogin();
+    } catch (const std::exception &error) {
+        qCWarning(_transport) << "the session warning failed:" << error.what();
+        co_return;
+    } catch (...) {
+        co_return;
     }
-    return std::nullopt;
+    throw PosSessionExpiredException();
 }
 
-// Charsets Qt does not know itself (windows-1252, us-ascii ...) through ICU,
-// stopping at the first byte that does not decode.
-std::optional<QString> _decodeWithIcu(const QByteArray &body, const QByteArray &charset)
+// Each request on a fresh client that closes its connection after the reply.
+const SoapTransport &_soap()
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(ucnv_open(charset.constData(), &status), ucnv_close);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    // No charset gives more UTF-16 units than it had bytes.
-    QString text(body.size() + 1, Qt::Uninitialized);
-    const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar *>(text.data()), int32_t(text.size()),
-                                         body.constData(), int32_t(body.size()), &status);
-    if (U_FAILURE(status))
-        return std::nullopt;
-    text.resize(length);
-    return text;
+    static const SoapTransport transport({
+        .headers = {{QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}},
+        .decodeText = true,
+        .sessionExpiry = {.says = PosError::responseHasExpiredSession, .end = _endExpiredSession},
+    });
+    return transport;
 }
 
 } // namespace
@@ -105,21 +95,6 @@ QCoro::Task<std::optional<QUrl>> SharedFunctions::_configuredApiUri()
     co_return normalizeApiUri(api);
 }
 
-std::optional<QString> SharedFunctions::_decodeBody(const QByteArray &body, const QByteArray &contentType)
-{
-    const std::optional<QByteArray> charset = _charset(contentType);
-    if (!charset)
-        return QString::fromLatin1(body);
-    if (const auto encoding = QStringConverter::encodingForName(charset->constData())) {
-        QStringDecoder decoder(*encoding);
-        QString text = decoder.decode(body);
-        if (decoder.hasError())
-            return std::nullopt;
-        return text;
-    }
-    return _decodeWithIcu(body, *charset);
-}
-
 QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction, QString envelope,
                                                               std::optional<QUrl> address,
                                                               std::chrono::milliseconds timeout)
@@ -130,21 +105,7 @@ QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction
 
 QString SharedFunctions::noReplyText(NoReply why)
 {
-    switch (why) {
-    case NoReply::untrustedCertificate:
-        return QStringLiteral("O certificado do servidor não é de confiança.");
-    case NoReply::tooLarge:
-        return QStringLiteral("A resposta do servidor é demasiado grande.");
-    case NoReply::timeout:
-        return QStringLiteral("O servidor demorou a responder. Verifique a ligação e tente novamente.");
-    case NoReply::unreadable:
-        return QStringLiteral("Não foi possível ler a resposta do servidor. Tente novamente.");
-    case NoReply::none:
-    case NoReply::noAddress:
-    case NoReply::connection:
-        break;
-    }
-    return QStringLiteral("Não foi possível contactar o servidor. Verifique a ligação à Internet.");
+    return SoapTransport::noReplyText(why);
 }
 
 QCoro::Task<SharedFunctions::Exchange> SharedFunctions::exchange(QString soapAction, QString envelope,
@@ -163,55 +124,12 @@ QCoro::Task<SharedFunctions::Exchange> SharedFunctions::exchange(QString soapAct
         co_return Exchange{std::nullopt, NoReply::noAddress};
     }
 
-    const QList<HttpClient::Header> headers{
-        {QByteArrayLiteral("SOAPAction"), soapAction.toUtf8()},
-        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
-        {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")},
-    };
-    auto client = std::make_unique<HttpClient>();
-    const HttpClient::Response response = co_await client->post(*target, _compactXml(envelope).toUtf8(), headers,
-                                                                timeout);
-    client.reset();
-
-    using Failure = HttpClient::Response::Failure;
-    switch (response.failure) {
-    case Failure::None:
-        break;
-    case Failure::Timeout:
-        qCInfo(_transport) << "time limit reached:" << target->host() << timeout.count() << "ms";
-        co_return Exchange{std::nullopt, NoReply::timeout};
-    case Failure::UntrustedCertificate:
-        qCInfo(_transport) << "certificate refused:" << target->host();
-        co_return Exchange{std::nullopt, NoReply::untrustedCertificate};
-    case Failure::TooLarge:
-        qCInfo(_transport) << "reply past the size limit:" << target->host();
-        co_return Exchange{std::nullopt, NoReply::tooLarge};
-    case Failure::Connection:
-        qCInfo(_transport) << "connection failed:" << target->host();
-        co_return Exchange{std::nullopt, NoReply::connection};
-    }
-    const std::optional<QString> text = _decodeBody(response.body, response.contentType);
-    if (!text) {
-        qCInfo(_transport) << "reply does not decode as" << response.contentType;
-        co_return Exchange{std::nullopt, NoReply::unreadable};
-    }
-
-    if (PosError::responseHasExpiredSession(*text)) {
-        bool warned = true;
-        try {
-            co_await PosSessionNavigation::warnAndReturnToLogin();
-        } catch (const std::exception &error) {
-            qCWarning(_transport) << "the session warning failed:" << error.what();
-            warned = false;
-        } catch (...) {
-            warned = false;
-        }
-        if (!warned)
-            co_return Exchange{std::nullopt, NoReply::connection};
-        throw PosSessionExpiredException();
-    }
+    SoapTransport::Reply reply = co_await _soap().post(*target, _compactXml(envelope).toUtf8(), soapAction.toUtf8(),
+                                                       timeout);
+    if (!reply.answered())
+        co_return Exchange{std::nullopt, reply.noReply};
     // The server answered, with nothing to read.
-    if (response.status != 200 && text->trimmed().isEmpty())
+    if (reply.status != 200 && reply.text.trimmed().isEmpty())
         co_return Exchange{std::nullopt, NoReply::unreadable};
-    co_return Exchange{*text, NoReply::none};
+    co_return Exchange{std::move(reply.text), NoReply::none};
 }

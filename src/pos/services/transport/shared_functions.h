@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/soap_transport.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -7,8 +9,9 @@
 #include <chrono>
 #include <optional>
 
-// The one transport of every point-of-sale request. It holds no state: no
-// connection is kept, nothing is repeated or cached.
+// The point of sale's road over SoapTransport: its address rule, its compact
+// envelope, a fresh connection per request and the session-expiry warning.
+// It holds no state: no connection is kept, nothing is repeated or cached.
 class SharedFunctions {
 public:
     static constexpr std::chrono::milliseconds defaultTimeout{25000};
@@ -36,15 +39,7 @@ public:
                                                         std::chrono::milliseconds timeout = defaultTimeout);
 
     // Why a request brought no reply.
-    enum class NoReply {
-        none, // there is a reply
-        noAddress,
-        timeout,
-        connection, // no connection, or it broke before a usable reply
-        untrustedCertificate,
-        tooLarge, // reading stopped at the reply limit
-        unreadable, // the body does not decode, or an error status came without one
-    };
+    using NoReply = SoapTransport::NoReply;
     struct Exchange {
         std::optional<QString> reply;
         NoReply noReply = NoReply::none;
@@ -53,9 +48,8 @@ public:
     static QCoro::Task<Exchange> exchange(QString soapAction, QString envelope,
                                           std::optional<QUrl> address = std::nullopt,
                                           std::chrono::milliseconds timeout = defaultTimeout);
-    // What the user is told when no reply came, as the back office says it
-    // (Portuguese source): the certificate, the size, the time limit, an
-    // unreadable body, else that the server could not be reached.
+    // What the user is told when no reply came: the transport's words, the
+    // same as the back office's.
     static QString noReplyText(NoReply why);
 
     // An http or https address with a host and no user information, made
@@ -68,7 +62,4 @@ public:
     // The active server of the device settings, normalized; none when there
     // are no settings or no address.
     static QCoro::Task<std::optional<QUrl>> _configuredApiUri();
-    // The body in the charset that the Content-Type names (Latin-1 when it
-    // names none); none when it does not decode or the charset is unknown.
-    static std::optional<QString> _decodeBody(const QByteArray &body, const QByteArray &contentType);
 };

@@ -44,6 +44,10 @@ private Q_SLOTS:
         QCOMPARE(data.vendedor(), QStringLiteral("sim"));
         QCOMPARE(data.iMerla(), QStringLiteral("0"));
         QCOMPARE(data.apiUrl(), QStringLiteral("https://host/service.asmx"));
+        // The view holds the signed-in session itself, row and all.
+        BrevantSession held = session;
+        held.endpoint = QStringLiteral("https://host/service.asmx");
+        QVERIFY(data.session() == held);
         // The company list is the session's own company alone.
         QCOMPARE(data.empresas(), QList<AccessibleCompany>{AccessibleCompany("7", "Loja Sete", "Loja Sete, Lda.")});
     }

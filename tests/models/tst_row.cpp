@@ -1,8 +1,8 @@
 // Rows: an ordered map whose name tables are shared between rows. Every
 // change to one row leaves the rows it was copied from, or built beside,
 // as they were.
+#include "models/row.h"
 #include "services/reply_document.h"
-#include "services/row.h"
 
 #include <QTest>
 

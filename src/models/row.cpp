@@ -1,4 +1,4 @@
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QHash>
 #include <QJsonValue>

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QExplicitlySharedDataPointer>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+// An ordered map from element name to text: one reply row, or the fields of
+// a request. Insertion order is kept; setting a name that is already there
+// keeps its first position and replaces the value.
+//
+// Stored compactly, because a list may hold 100,000 of them: the names live
+// in a table shared by every row of the same shape (the rows of one reply,
+// and the copies made of them), the values of a row in one text buffer.
+// Values are handed out as new texts.
+class Row {
+public:
+    using Entry = std::pair<QString, QString>;
+
+    // Walks the entries in order; each is handed out by value.
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Entry;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = Entry;
+
+        const_iterator() = default;
+        Entry operator*() const { return _row->_entry(_at); }
+        // For `it->second`: the entry, held while the expression lasts.
+        struct Arrow {
+            Entry entry;
+            const Entry *operator->() const { return &entry; }
+        };
+        Arrow operator->() const { return {_row->_entry(_at)}; }
+        const_iterator &operator++()
+        {
+            ++_at;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const const_iterator before = *this;
+            ++_at;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const { return _at == other._at; }
+        bool operator!=(const const_iterator &other) const { return _at != other._at; }
+
+    private:
+        friend class Row;
+        const_iterator(const Row *row, qsizetype at) : _row(row), _at(at) { }
+        const Row *_row = nullptr;
+        qsizetype _at = 0;
+    };
+    using iterator = const_iterator;
+
+    Row();
+    Row(std::initializer_list<Entry> entries);
+    Row(const Row &other);
+    Row(Row &&other) noexcept;
+    Row &operator=(const Row &other);
+    Row &operator=(Row &&other) noexcept;
+    ~Row();
+
+    void insert(const QString &name, const QString &value);
+    // Adds without looking for an earlier entry of the same name; for readers
+    // that already know the name is new.
+    void append(const QString &name, QStringView value);
+    bool remove(QStringView name);
+    void reserve(qsizetype size) { _ends.reserve(size); }
+    // Gives back the room kept for growth; for readers, once a row is whole.
+    void squeeze();
+
+    bool contains(QStringView name) const { return _find(name) >= 0; }
+    // Null text when absent, so callers can tell absent from empty.
+    QString value(QStringView name) const;
+    QString value(QStringView name, const QString &fallback) const;
+    // "The first of these keys" comes in two rules; each caller names the one
+    // it means.
+    // The value of the first name the row holds, even when empty;
+    // `whenAbsent` (a null text) when it holds none.
+    QString firstPresent(std::initializer_list<QStringView> names, const QString &whenAbsent = QString()) const;
+    QString firstPresent(const QStringList &names, const QString &whenAbsent = QString()) const;
+    // The first value that is not blank, trimmed; empty text when none is.
+    QString firstNonBlank(std::initializer_list<QStringView> names) const;
+    QString firstNonBlank(const QStringList &names) const;
+
+    qsizetype size() const { return _ends.size(); }
+    bool isEmpty() const { return _ends.isEmpty(); }
+    QStringList keys() const;
+    QList<Entry> entries() const;
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+    QJsonObject toJson() const;
+    static Row fromJson(const QJsonObject &object);
+
+    bool operator==(const Row &other) const;
+
+private:
+    friend class RowBuilder;
+    class NameTable;
+
+    qsizetype _find(QStringView name) const;
+    const QString &_name(qsizetype at) const;
+    QStringView _view(qsizetype at) const;
+    QString _value(qsizetype at) const;
+    Entry _entry(qsizetype at) const { return {_name(at), _value(at)}; }
+    void _appendValue(QStringView value);
+    template<typename List> QString _firstPresent(const List &names, const QString &whenAbsent) const;
+    template<typename List> QString _firstNonBlank(const List &names) const;
+
+    QExplicitlySharedDataPointer<NameTable> _names;
+    QString _text; // every value, one after the other
+    QList<quint32> _ends; // where each value ends in _text
+};
+
+using RowList = QList<Row>;
+
+// Builds rows value by value for readers of long replies, whose rows nearly
+// all repeat the names of the row before: a row built after a shape row
+// takes the shape's names, and shares them when it has them all.
+class RowBuilder {
+public:
+    explicit RowBuilder(const Row &shape = Row());
+
+    qsizetype size() const { return _row.size(); }
+    // Whether the shape's next name is `name`; never once a name left it.
+    bool follows(QStringView name) const;
+    // A value for the shape's next name; only once follows() said so.
+    void appendFollowing(QStringView value);
+    // A value under a name of its own, which leaves the shape for good. A
+    // name given again keeps its first place and takes the later value;
+    // repeats are found once, when the row is taken.
+    void appendNamed(const QString &name, QStringView value);
+    // The row so far.
+    Row take();
+
+private:
+    Row _shape;
+    Row _row;
+    bool _ownNames = false;
+    QStringList _names; // once the row left the shape
+};
