@@ -4,11 +4,23 @@
 # libraries are shared there, so each of the many test programs links quickly,
 # and debug information is kept to line tables: enough for the sanitizers'
 # stack traces, and a third less compile time than full debug information.
+# The test build uses clang and its linker: in this build clang compiles our
+# files in about two thirds of gcc's time, and the test programs share
+# precompiled Qt headers (see tests/CMakeLists.txt). The program's own build
+# (run.sh) stays on the default compiler.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build="$root/build-test"
+export CC=clang CXX=clang++
+# A folder configured earlier with another compiler is configured afresh
+# (CMake keeps the first compiler it found); ninja then rebuilds what the
+# new compile lines changed.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZE=ON -DBREVANT_WERROR=ON -DBREVANT_BENCH=OFF \
-  -DBREVANT_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 >/dev/null
+  -DBREVANT_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build "$build"
 
 export QT_QPA_PLATFORM=offscreen

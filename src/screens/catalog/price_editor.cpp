@@ -68,7 +68,7 @@ PriceEditor::PriceEditor(std::optional<Row> line, RowList loaded, QWidget *paren
         edit->setObjectName(QStringLiteral("price-") + key);
         if (key.startsWith(u"Data"))
             edit->setPlaceholderText(FervText::tr(QStringLiteral("AAAA-MM-DD")));
-        connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) { _state.setField(key, text); });
+        connect(edit, &QLineEdit::textEdited, this, [this, key = key](const QString &text) { _state.setField(key, text); });
         boxLayout->addWidget(edit);
         flow->addWidget(box);
         _fields.insert(key, edit);
@@ -81,7 +81,7 @@ PriceEditor::PriceEditor(std::optional<Row> line, RowList loaded, QWidget *paren
         auto *chip = new QPushButton(name);
         chip->setCheckable(true);
         chip->setObjectName(QStringLiteral("price-day-") + code);
-        connect(chip, &QPushButton::clicked, this, [this, code] {
+        connect(chip, &QPushButton::clicked, this, [this, code = code] {
             _state.toggleDay(code);
             _refresh();
         });

@@ -115,7 +115,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     for (const auto &[caption, action] : bulk) {
         auto *button = new QPushButton(bvTr(QString::fromUtf8(caption)), this);
         button->setObjectName(QStringLiteral("kanban-permissions-") + QString::fromUtf8(caption));
-        connect(button, &QPushButton::clicked, this, [this, action] { TaskStarter::start(_controller, action()); });
+        connect(button, &QPushButton::clicked, this, [this, action = action] { TaskStarter::start(_controller, action()); });
         _actions.append(button);
         actions->addWidget(button);
     }

@@ -216,7 +216,7 @@ void ClassicPosScreen::_build()
         ClassicButton *button = _button({480 + 80 * (i % 5), 14 + 30 * (i / 5), 75, 25},
                                         QStringLiteral("pos_botoes_cinza_peq.png"), 12,
                                         QStringLiteral("function-") + key);
-        connect(button, &QAbstractButton::clicked, this, [this, key] { action(key); });
+        connect(button, &QAbstractButton::clicked, this, [this, key = key] { action(key); });
         _functionKeys.append({button, key, label, hiddenOnEntry});
     }
 

@@ -226,7 +226,7 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("button");
         QTest::addColumn<QSize>("menu");
         QTest::addColumn<QPoint>("at");
-        const QRect window(100, 50, 1100, 720);
+        // The window is QRect(100, 50, 1100, 720).
         QTest::newRow("button at the right edge") << QRect(1160, 60, 40, 30) << QSize(220, 300) << QPoint(980, 90);
         QTest::newRow("button in the middle") << QRect(600, 60, 40, 30) << QSize(220, 300) << QPoint(420, 90);
         QTest::newRow("button near the left edge") << QRect(110, 60, 40, 30) << QSize(220, 300) << QPoint(100, 90);

@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+
 using TestSupport::run;
 using Controller = PosVendedorController;
 using Field = PosVendedorController::Field;
@@ -630,8 +632,6 @@ private Q_SLOTS:
         QVERIFY(!controller->state().busy);
     }
 };
-
-Q_DECLARE_METATYPE(FakeBackend::Reply)
 
 QTEST_GUILESS_MAIN(TestPosVendedorController)
 #include "tst_pos_vendedor_controller.moc"
