@@ -88,6 +88,9 @@ private Q_SLOTS:
     void preparingChoosesTheFirstCustomerAndFiltersTypes()
     {
         c().selectModule(2);
+        // Choosing the module sends its own list read; let it reach the server
+        // first, so the last read the server saw is the one prepare sent.
+        QTRY_VERIFY(!_backend->requestsFor("Document.Query").isEmpty());
         QVERIFY(run(_module->prepare()).ok());
         const Row fields = _listFields();
         QCOMPARE(fields.value(u"Entidade"), "C1");
