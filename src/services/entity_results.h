@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringView>
 #include <array>
-#include <compare>
 #include <iterator>
 #include <functional>
 #include <memory>
@@ -48,10 +47,10 @@ RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortK
 // Copies share both.
 class EntityRows {
 public:
-    // Random access over the rows shown, each read in place.
+    // Walks the rows shown, each read in place.
     class const_iterator {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_category = std::forward_iterator_tag;
         using value_type = Row;
         using difference_type = qsizetype;
         using pointer = const Row *;
@@ -60,19 +59,9 @@ public:
         const_iterator() = default;
         const Row &operator*() const { return _rows->at(_at); }
         const Row *operator->() const { return &_rows->at(_at); }
-        const Row &operator[](qsizetype n) const { return _rows->at(_at + n); }
         const_iterator &operator++() { return ++_at, *this; }
         const_iterator operator++(int) { return {_rows, _at++}; }
-        const_iterator &operator--() { return --_at, *this; }
-        const_iterator operator--(int) { return {_rows, _at--}; }
-        const_iterator &operator+=(qsizetype n) { return _at += n, *this; }
-        const_iterator &operator-=(qsizetype n) { return _at -= n, *this; }
-        friend const_iterator operator+(const_iterator it, qsizetype n) { return it += n; }
-        friend const_iterator operator+(qsizetype n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, qsizetype n) { return it -= n; }
-        friend qsizetype operator-(const const_iterator &a, const const_iterator &b) { return a._at - b._at; }
         bool operator==(const const_iterator &other) const { return _at == other._at; }
-        auto operator<=>(const const_iterator &other) const { return _at <=> other._at; }
 
     private:
         friend class EntityRows;
