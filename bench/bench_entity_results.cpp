@@ -1,6 +1,7 @@
 // Filtering and sorting the customers and suppliers list: 100,000 rows
 // through the list controller's display order, against the 16 ms of one
 // frame at 60 Hz, and the 50 rows of a session's initial list for scale.
+// The rows are held as the reply reader holds them.
 // A keystroke brings a new result set (its keys are built, then used); a
 // chip or a column header on the same set reuses the keys built. The
 // verdicts time each over at least 15 samples and print min / median /
@@ -22,6 +23,20 @@ namespace {
 constexpr int _rowCount = 100000;
 constexpr double _frameSeconds = 0.016;
 
+// The row as the reply reader holds it: the names shared with the row
+// before, the values in one text.
+Row _asRead(const Row &before, const Row &row)
+{
+    RowBuilder built(before);
+    for (const auto &[name, value] : row) {
+        if (built.follows(name))
+            built.appendFollowing(value);
+        else
+            built.appendNamed(name, value);
+    }
+    return built.take();
+}
+
 const RowList &_rows()
 {
     static const RowList rows = [] {
@@ -38,7 +53,7 @@ const RowList &_rows()
         for (int i = 0; i < _rowCount; ++i) {
             const auto pick = [&random](const QStringList &list) { return list[int(random() % list.size())]; };
             const bool blankName = random() % 50 == 0;
-            out.append(Row{
+            out.append(_asRead(out.isEmpty() ? Row() : out.last(), Row{
                 {QStringLiteral("Entidade"), QStringLiteral("C%1").arg(random() % 1000000)},
                 {QStringLiteral("Nome"),
                  blankName ? QString() : pick(first) + u' ' + pick(second) + QStringLiteral(" %1").arg(random() % 500)},
@@ -57,7 +72,7 @@ const RowList &_rows()
                 {QStringLiteral("Documento_Fechado"), random() % 4 == 0 ? QStringLiteral("1") : QStringLiteral("0")},
                 {QStringLiteral("Documento_Divida"), random() % 8 == 0 ? QStringLiteral("1") : QStringLiteral("0")},
                 {QStringLiteral("Dias"), QString::number(30 * int(random() % 5))},
-            });
+            }));
         }
         return out;
     }();

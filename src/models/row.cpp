@@ -21,8 +21,9 @@ public:
     {
         if (!index.isEmpty())
             return index.value(name.toString(), -1);
+        // Lengths first: most names differ in length, and that test is inline.
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (list[i] == name)
+            if (list[i].size() == name.size() && list[i] == name)
                 return i;
         }
         return -1;
@@ -177,6 +178,12 @@ QString Row::value(QStringView name) const
 {
     const qsizetype at = _find(name);
     return at >= 0 ? _value(at) : QString();
+}
+
+QStringView Row::view(QStringView name) const
+{
+    const qsizetype at = _find(name);
+    return at >= 0 ? _view(at) : QStringView();
 }
 
 QString Row::value(QStringView name, const QString &fallback) const

@@ -81,6 +81,9 @@ public:
     // Null text when absent, so callers can tell absent from empty.
     QString value(QStringView name) const;
     QString value(QStringView name, const QString &fallback) const;
+    // The value in place, for readers of many rows that keep no text: valid
+    // while the row lives unchanged; empty when absent.
+    QStringView view(QStringView name) const;
     // "The first of these keys" comes in two rules; each caller names the one
     // it means.
     // The value of the first name the row holds, even when empty;

@@ -83,14 +83,37 @@ QString value(const Row &row, std::initializer_list<QStringView> keys)
     return row.firstNonBlank(keys);
 }
 
+QStringView valueView(const Row &row, std::initializer_list<QStringView> keys)
+{
+    for (QStringView key : keys) {
+        const QStringView value = row.view(key).trimmed();
+        if (!value.isEmpty())
+            return value;
+    }
+    return {};
+}
+
+const std::initializer_list<QStringView> _codeKeys{u"Codigo", u"Entidade"};
+const std::initializer_list<QStringView> _nameKeys{u"Descricao", u"Nome"};
+
 QString code(const Row &row)
 {
-    return value(row, {u"Codigo", u"Entidade"});
+    return value(row, _codeKeys);
+}
+
+QStringView codeView(const Row &row)
+{
+    return valueView(row, _codeKeys);
 }
 
 QString name(const Row &row)
 {
-    return value(row, {u"Descricao", u"Nome"});
+    return value(row, _nameKeys);
+}
+
+QStringView nameView(const Row &row)
+{
+    return valueView(row, _nameKeys);
 }
 
 std::optional<EntityColor> color(const Row &row)
@@ -105,7 +128,7 @@ namespace {
 class Joined {
 public:
     Joined(QString &out, QStringView separator) : _out(out), _start(out.size()), _separator(separator) { }
-    void add(const QString &part)
+    void add(QStringView part)
     {
         if (part.isEmpty())
             return;
@@ -125,16 +148,16 @@ private:
 void appendAddressLine(const Row &row, QString &out)
 {
     Joined joined(out, u", ");
-    joined.add(value(row, {u"Morada1", u"Morada", u"Endereco"}));
-    joined.add(value(row, {u"Numero"}));
-    joined.add(value(row, {u"Morada2"}));
+    joined.add(valueView(row, {u"Morada1", u"Morada", u"Endereco"}));
+    joined.add(valueView(row, {u"Numero"}));
+    joined.add(valueView(row, {u"Morada2"}));
 }
 
 void appendLocality(const Row &row, QString &out)
 {
     Joined joined(out, u" ");
-    joined.add(value(row, {u"Codigo_Postal"}));
-    joined.add(value(row, {u"Localidade", u"Descricao_Postal", u"Municipio_Descricao"}));
+    joined.add(valueView(row, {u"Codigo_Postal"}));
+    joined.add(valueView(row, {u"Localidade", u"Descricao_Postal", u"Municipio_Descricao"}));
 }
 
 QString addressLine(const Row &row)
@@ -164,6 +187,11 @@ QString countryName(const Row &row)
 QString taxNumber(const Row &row)
 {
     return value(row, {u"Contribuinte"});
+}
+
+QStringView taxNumberView(const Row &row)
+{
+    return valueView(row, {u"Contribuinte"});
 }
 
 const QStringList &flagCodes()

@@ -34,6 +34,13 @@ QString countryCode(const Row &row); // "Pais", upper case
 QString countryName(const Row &row); // "Pais_Descricao", "Pais"
 QString taxNumber(const Row &row); // "Contribuinte"
 
+// The same values read in place, for lists that read many rows: valid while
+// the row lives unchanged.
+QStringView valueView(const Row &row, std::initializer_list<QStringView> keys);
+QStringView codeView(const Row &row);
+QStringView nameView(const Row &row);
+QStringView taxNumberView(const Row &row);
+
 // The country codes that have a flag image: ISO 3166-1 alpha-2 but for BQ,
 // CW, SS and SX, with the withdrawn AN and CS.
 const QStringList &flagCodes();

@@ -160,17 +160,53 @@ struct KeyTexts {
 struct Ordered {
     quint64 head;
     quint32 row;
-    quint32 length; // only a hint: whole keys decide at the end
+    quint32 length;
 };
+
+// Sorts by head. Large groups go by bytes, least significant first, a
+// byte that every head shares skipped: names share most of theirs (the
+// high byte of a Latin letter, a whole head of a common first word), so a
+// group takes few passes, none when its heads are all equal.
+void _sortByHead(Ordered *first, Ordered *last, std::vector<Ordered> &scratch)
+{
+    const auto count = std::size_t(last - first);
+    if (count < 512) {
+        std::sort(first, last, [](const Ordered &a, const Ordered &b) { return a.head < b.head; });
+        return;
+    }
+    std::array<std::array<quint32, 256>, 8> counts{};
+    for (const Ordered *o = first; o != last; ++o) {
+        for (std::size_t byte = 0; byte < 8; ++byte)
+            ++counts[byte][(o->head >> (8 * byte)) & 0xFF];
+    }
+    scratch.resize(std::max(scratch.size(), count));
+    Ordered *from = first;
+    Ordered *to = scratch.data();
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+        std::array<quint32, 256> &at = counts[byte];
+        if (at[(first->head >> (8 * byte)) & 0xFF] == count)
+            continue;
+        quint32 sum = 0;
+        for (quint32 &n : at)
+            sum += std::exchange(n, sum);
+        for (const Ordered *o = from; o != from + count; ++o)
+            to[at[(o->head >> (8 * byte)) & 0xFF]++] = *o;
+        std::swap(from, to);
+    }
+    if (from != first)
+        std::copy(from, from + count, first);
+}
 
 // Orders rows whose keys agree before `depth` by the code units from
 // there, four at a time: each group of equal units goes one level deeper,
 // so a key is read once per level rather than once per comparison. Where
-// every key of a group ends within the units read, whole keys and then row
-// numbers decide.
-void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts &keys)
+// every key of a group ends within the units read, the keys are equal but
+// for their length: the shorter first, then row numbers, and `repeats`
+// marks each place whose key equals the one before.
+void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts &keys, Ordered *base,
+                std::vector<quint8> &repeats, std::vector<Ordered> &scratch)
 {
-    std::sort(first, last, [](const Ordered &a, const Ordered &b) { return a.head < b.head; });
+    _sortByHead(first, last, scratch);
     for (Ordered *group = first; group != last;) {
         Ordered *end = group + 1;
         std::size_t longest = group->length;
@@ -180,14 +216,15 @@ void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts
         }
         if (end - group > 1) {
             if (longest <= depth + 4) {
-                std::sort(group, end, [&keys](const Ordered &a, const Ordered &b) {
-                    const int order = keys.key(a.row).compare(keys.key(b.row));
-                    return order != 0 ? order < 0 : a.row < b.row;
+                std::sort(group, end, [](const Ordered &a, const Ordered &b) {
+                    return a.length != b.length ? a.length < b.length : a.row < b.row;
                 });
+                for (Ordered *o = group + 1; o != end; ++o)
+                    repeats[std::size_t(o - base)] = o->length == (o - 1)->length;
             } else {
                 for (Ordered *o = group; o != end; ++o)
                     o->head = keys.head(o->row, depth + 4);
-                _orderFrom(group, end, depth + 4, keys);
+                _orderFrom(group, end, depth + 4, keys, base, repeats, scratch);
             }
         }
         group = end;
@@ -250,8 +287,9 @@ RowList filterEntitySearchResults(const RowList &rows, EntityResultFilter filter
     return kept;
 }
 
-// One column's keys for every row of a set, put in order once: either
-// direction, under any chip, then walks that order.
+// One column's keys for the rows of a set, put in order once: either
+// direction then walks that order, and so does any chip when they cover
+// every row.
 struct EntityResultIndex::Keys {
     // Row numbers in ascending order of their keys, ties by row number,
     // then the rows whose keys are empty, by row number.
@@ -260,7 +298,11 @@ struct EntityResultIndex::Keys {
     // keys start.
     std::vector<quint32> runs;
 
-    Keys(const RowList &rows, const EntitySortText &write)
+    // The filter bit of the rows these keys cover; 0 when they cover all.
+    quint8 covers = 0;
+
+    // The keys of the rows whose mark holds `bit`, of every row when 0.
+    Keys(const RowList &rows, const EntitySortText &write, const std::vector<quint8> &marks, quint8 bit) : covers(bit)
     {
         const auto count = std::size_t(rows.size());
         // The keys are kept only while ordering.
@@ -275,6 +317,10 @@ struct EntityResultIndex::Keys {
         QString written;
         FoldBuffer folded;
         for (std::size_t i = 0; i < count; ++i) {
+            if (bit && !(marks[i] & bit)) {
+                keys.starts.push_back(keys.text.size());
+                continue;
+            }
             written.truncate(0); // keeps its room
             write(rows.at(qsizetype(i)), written);
             _foldInto(written, folded);
@@ -288,10 +334,12 @@ struct EntityResultIndex::Keys {
                 sorted.push_back(
                     {keys.head(quint32(i), 0), quint32(i), quint32(std::min<std::size_t>(length, 0xFFFFFFFF))});
         }
-        _orderFrom(sorted.data(), sorted.data() + sorted.size(), 0, keys);
+        std::vector<quint8> repeats(sorted.size());
+        std::vector<Ordered> scratch;
+        _orderFrom(sorted.data(), sorted.data() + sorted.size(), 0, keys, sorted.data(), repeats, scratch);
         order.reserve(count);
         for (std::size_t i = 0; i < sorted.size(); ++i) {
-            if (i == 0 || keys.key(sorted[i - 1].row) != keys.key(sorted[i].row))
+            if (!repeats[i])
                 runs.push_back(quint32(i));
             order.push_back(sorted[i].row);
         }
@@ -334,7 +382,8 @@ quint8 EntityResultIndex::_bit(EntityResultFilter filter)
         _marks.resize(std::size_t(rows.size()));
         const QString column = EntityResultFilters::column(filter);
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (rows.at(i).value(column).trimmed() == u"1") {
+            const QStringView value = rows.at(i).view(column);
+            if (value == u"1" || value.trimmed() == u"1") {
                 _marks[std::size_t(i)] |= bit;
                 ++_keptCounts[std::size_t(filter)];
             }
@@ -344,42 +393,67 @@ quint8 EntityResultIndex::_bit(EntityResultFilter filter)
     return bit;
 }
 
-const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const EntitySortText &write)
+const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const EntitySortText &write,
+                                                       quint8 bit)
 {
-    for (const auto &[name, keys] : _columns) {
-        if (name == column)
-            return *keys;
+    // A keystroke under a chip orders only the rows the chip keeps; a
+    // second chip on the same set orders them all, once.
+    for (auto &[name, keys] : _columns) {
+        if (name != column)
+            continue;
+        if (keys->covers != 0 && keys->covers != bit)
+            keys = std::make_unique<Keys>(_rows, write, _marks, 0);
+        return *keys;
     }
-    _columns.emplace_back(column, std::make_unique<Keys>(_rows, write));
+    _columns.emplace_back(column, std::make_unique<Keys>(_rows, write, _marks, bit));
     return *_columns.back().second;
 }
 
-RowList EntityResultIndex::displayWith(EntityResultFilter filter, const QString &column, bool ascending,
-                                       const EntitySortText &write)
+EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &column, bool ascending,
+                                   const EntitySortText &write)
 {
     if (column.isEmpty() && filter == EntityResultFilter::all)
-        return _rows;
+        return EntityRows(_rows);
     const quint8 bit = _bit(filter);
-    const RowList &rows = _rows;
-    RowList shown;
-    shown.reserve(bit ? _keptCounts[std::size_t(filter)] : rows.size());
+    QList<quint32> shown;
+    shown.reserve(bit ? _keptCounts[std::size_t(filter)] : _rows.size());
     const auto show = [&](quint32 row) {
         if (!bit || (_marks[row] & bit))
-            shown.append(rows.at(qsizetype(row)));
+            shown.append(row);
     };
     if (column.isEmpty()) {
-        for (qsizetype i = 0; i < rows.size(); ++i)
+        for (qsizetype i = 0; i < _rows.size(); ++i)
             show(quint32(i));
     } else {
-        _keys(column, write).walk(ascending, show);
+        _keys(column, write, bit).walk(ascending, show);
     }
-    return shown;
+    return EntityRows(_rows, std::move(shown));
 }
 
 RowList EntityResultIndex::display(EntityResultFilter filter, const QString &column, bool ascending,
                                    const EntitySortKey &key)
 {
-    return displayWith(filter, column, ascending, [&key](const Row &row, QString &text) { text += key(row); });
+    return shown(filter, column, ascending, [&key](const Row &row, QString &text) { text += key(row); }).toList();
+}
+
+RowList EntityRows::toList() const
+{
+    if (_all)
+        return _set;
+    RowList list;
+    list.reserve(_shown.size());
+    for (const quint32 row : _shown)
+        list.append(_set.at(qsizetype(row)));
+    return list;
+}
+
+bool EntityRows::operator==(const EntityRows &other) const
+{
+    if (size() != other.size())
+        return false;
+    if (_set.constData() == other._set.constData() && _all == other._all && _shown == other._shown)
+        return true;
+    return std::equal(begin(), end(), other.begin());
 }
 
 RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortKey &key)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -41,13 +42,71 @@ using EntitySortText = std::function<void(const Row &, QString &text)>;
 // directions; equal keys keep their input order in both directions.
 RowList sortEntityResults(const RowList &rows, bool ascending, const EntitySortKey &key);
 
+// Rows of one result set in display order: the set, shared, and the row
+// numbers shown, so that showing a sorted or filtered list copies no row.
+// Copies share both.
+class EntityRows {
+public:
+    // Walks the rows shown, each read in place.
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Row;
+        using difference_type = qsizetype;
+        using pointer = const Row *;
+        using reference = const Row &;
+
+        const_iterator() = default;
+        const Row &operator*() const { return _rows->at(_at); }
+        const Row *operator->() const { return &_rows->at(_at); }
+        const_iterator &operator++() { return ++_at, *this; }
+        const_iterator operator++(int) { return {_rows, _at++}; }
+        bool operator==(const const_iterator &other) const { return _at == other._at; }
+
+    private:
+        friend class EntityRows;
+        const_iterator(const EntityRows *rows, qsizetype at) : _rows(rows), _at(at) { }
+        const EntityRows *_rows = nullptr;
+        qsizetype _at = 0;
+    };
+    using iterator = const_iterator;
+
+    EntityRows() = default;
+    // Every row of the set, in its order.
+    explicit EntityRows(RowList set) : _set(std::move(set)), _all(true) { }
+    // The rows of the set at these numbers, in this order.
+    EntityRows(RowList set, QList<quint32> shown) : _set(std::move(set)), _shown(std::move(shown)) { }
+
+    qsizetype size() const { return _all ? _set.size() : _shown.size(); }
+    bool isEmpty() const { return size() == 0; }
+    const Row &at(qsizetype i) const { return _all ? _set.at(i) : _set.at(qsizetype(_shown.at(i))); }
+    const Row &operator[](qsizetype i) const { return at(i); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+    // The set the rows come from, the numbers of the rows shown (none when
+    // every row is, in the set's order), and those rows as a list of their own.
+    const RowList &set() const { return _set; }
+    const QList<quint32> &numbers() const { return _shown; }
+    RowList toList() const;
+
+    // The same rows in the same order.
+    bool operator==(const EntityRows &other) const;
+
+private:
+    RowList _set;
+    QList<quint32> _shown;
+    bool _all = false;
+};
+
 // One result set with the keys the list filters and sorts it by, each built
 // once for the set and kept: the rows' filter marks (per filter, on first
 // use) and each sort column's encoded keys (per column, on first use).
-// Filtering and sorting then move row numbers only; the rows are copied out
-// once, in display order. Each column's keys are put in order once, so a
-// chip or the other direction walks that order. Same order as
-// filterEntitySearchResults and sortEntityResults.
+// Filtering and sorting then move row numbers only, and the rows shown are
+// handed out as row numbers. Each column's keys are put in order once, so
+// the other direction, or another chip, walks that order; a first order
+// under a chip takes only the rows it keeps, and a second chip then all of
+// them. Same order as filterEntitySearchResults and sortEntityResults.
 class EntityResultIndex {
 public:
     EntityResultIndex();
@@ -62,13 +121,13 @@ public:
     // keys `key` gives) when one is named. Without a column and with `all`,
     // the set itself (shared, not copied).
     RowList display(EntityResultFilter filter, const QString &column, bool ascending, const EntitySortKey &key);
-    // The same, the keys' texts written by `write`.
-    RowList displayWith(EntityResultFilter filter, const QString &column, bool ascending, const EntitySortText &write);
+    // The same without copying a row, the keys' texts written by `write`.
+    EntityRows shown(EntityResultFilter filter, const QString &column, bool ascending, const EntitySortText &write);
 
 private:
     struct Keys;
     quint8 _bit(EntityResultFilter filter);
-    const Keys &_keys(const QString &column, const EntitySortText &write);
+    const Keys &_keys(const QString &column, const EntitySortText &write, quint8 bit);
 
     RowList _rows;
     // One bit per filter in each row's mark, and which filters are known.

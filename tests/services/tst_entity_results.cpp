@@ -3,6 +3,8 @@
 #include "services/entity_results.h"
 
 #include <QTest>
+#include <algorithm>
+#include <numeric>
 #include <random>
 
 using EntityResultOrder::_fold;
@@ -220,19 +222,70 @@ private Q_SLOTS:
                                 {EntityResultFilter::open, "name", false}, {EntityResultFilter::all, "code", false},
                                 {EntityResultFilter::open, "code", true},  {EntityResultFilter::open, {}, true},
                                 {EntityResultFilter::all, "name", false}};
-        for (const View &view : views) {
-            const RowList kept = filterEntitySearchResults(rows, view.filter);
-            const int before = made;
-            const QStringList expected =
-                _order(view.column.isEmpty() ? kept : sortEntityResults(kept, view.ascending, byColumn(view.column)));
-            made = before;
-            const QStringList shown = _order(index.display(view.filter, view.column, view.ascending,
-                                                           byColumn(view.column)));
-            QVERIFY2(shown == expected,
-                     qPrintable(view.column + QStringLiteral(": ") + shown.join(u',') + QStringLiteral(" != ")
-                                + expected.join(u',')));
-        }
+        const auto check = [&](EntityResultIndex &index, const QList<View> &views) {
+            for (const View &view : views) {
+                const RowList kept = filterEntitySearchResults(rows, view.filter);
+                const int before = made;
+                const QStringList expected = _order(
+                    view.column.isEmpty() ? kept : sortEntityResults(kept, view.ascending, byColumn(view.column)));
+                made = before;
+                const QStringList shown =
+                    _order(index.display(view.filter, view.column, view.ascending, byColumn(view.column)));
+                QVERIFY2(shown == expected,
+                         qPrintable(view.column + QStringLiteral(": ") + shown.join(u',') + QStringLiteral(" != ")
+                                    + expected.join(u',')));
+            }
+        };
+        check(index, views);
         QCOMPARE(made, 2 * rows.size());
+        // Ordered first under a chip: only the rows it keeps, until another
+        // chip needs them all.
+        EntityResultIndex underChip(rows);
+        made = 0;
+        check(underChip, {{EntityResultFilter::open, "name", true},
+                          {EntityResultFilter::open, "name", false},
+                          {EntityResultFilter::all, "name", true},
+                          {EntityResultFilter::open, "name", true},
+                          {EntityResultFilter::debt, "name", false}});
+        QCOMPARE(made, 5 + rows.size());
+    }
+
+    // Sets large enough to be ordered byte by byte, with many shared
+    // prefixes, equal keys and keys that differ only in length: the order
+    // is the rows stably sorted by the comparison of their folded texts.
+    void largeSetsOrderAsTheComparison()
+    {
+        const QStringList pieces{"a", "A", "á", "b", "1", "01", "10", " ", "  ", "ab ", "ζ", "z", ""};
+        std::mt19937 random(11);
+        for (const int count : {600, 5000}) {
+            QStringList names;
+            for (int i = 0; i < count; ++i) {
+                QString name;
+                for (int n = int(random() % 6); n > 0; --n)
+                    name += pieces[int(random() % pieces.size())];
+                names << name;
+            }
+            const RowList rows = _named(names);
+            QStringList folded;
+            for (const QString &name : std::as_const(names))
+                folded << _fold(name);
+            for (const bool ascending : {true, false}) {
+                QList<int> expected(count);
+                std::iota(expected.begin(), expected.end(), 0);
+                std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                    const QString &ka = folded[a];
+                    const QString &kb = folded[b];
+                    if (ka.isEmpty() || kb.isEmpty())
+                        return !ka.isEmpty() && kb.isEmpty();
+                    const int order = _naturalCompare(ka, kb);
+                    return ascending ? order < 0 : order > 0;
+                });
+                QStringList order;
+                for (const int i : expected)
+                    order << QString::number(i);
+                QCOMPARE(_order(sortEntityResults(rows, ascending, _byName)), order);
+            }
+        }
     }
 };
 

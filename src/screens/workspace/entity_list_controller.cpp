@@ -79,11 +79,11 @@ EntitySortText EntityListController::sortText(const QString &key)
 {
     using namespace EntityDisplayValues;
     if (key == u"code")
-        return [](const Row &row, QString &text) { text += code(row); };
+        return [](const Row &row, QString &text) { text += codeView(row); };
     if (key == u"name")
-        return [](const Row &row, QString &text) { text += name(row); };
+        return [](const Row &row, QString &text) { text += nameView(row); };
     if (key == u"tax")
-        return [](const Row &row, QString &text) { text += taxNumber(row); };
+        return [](const Row &row, QString &text) { text += taxNumberView(row); };
     if (key == u"address") {
         return [](const Row &row, QString &text) {
             // The address line and the locality, a space between them.
@@ -100,11 +100,11 @@ EntitySortText EntityListController::sortText(const QString &key)
     return [](const Row &, QString &) {}; // an unknown column keeps the search order
 }
 
-const RowList &EntityListController::displayRows() const
+const EntityRows &EntityListController::displayRows() const
 {
     if (!_display) {
         const QString column = _sortKey.value_or(QString());
-        _display = _index.displayWith(_filter, column, _sortAscending, sortText(column));
+        _display = _index.shown(_filter, column, _sortAscending, sortText(column));
     }
     return *_display;
 }

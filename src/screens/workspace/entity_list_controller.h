@@ -68,8 +68,9 @@ public:
     // The same, written onto the end of a text; nothing for an unknown one.
     static EntitySortText sortText(const QString &key);
 
-    // Filtered, then sorted when a column is chosen.
-    const RowList &displayRows() const;
+    // Filtered, then sorted when a column is chosen: rows of the last
+    // search, none copied.
+    const EntityRows &displayRows() const;
 
     int openRequest() const { return int(_openRequest.latest()); }
     // Reads the row's entity ("Entity.Read") and asks for its editor. A
@@ -104,5 +105,5 @@ private:
     bool _sortAscending = true;
     LatestRequest _openRequest;
     mutable EntityResultIndex _index;
-    mutable std::optional<RowList> _display;
+    mutable std::optional<EntityRows> _display;
 };

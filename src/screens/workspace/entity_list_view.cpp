@@ -333,7 +333,7 @@ void EntityListView::_refresh()
         header->setSortState(_controller->sortKey() == header->key() ? std::optional(_controller->sortAscending())
                                                                      : std::nullopt);
     }
-    const RowList &rows = _controller->displayRows();
+    const EntityRows &rows = _controller->displayRows();
     if (!_linesBuilt || rows != _shownRows)
         _rebuildLines();
     _empty->setVisible(rows.isEmpty() && !_controller->loading());

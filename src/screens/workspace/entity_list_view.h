@@ -45,6 +45,6 @@ private:
     QLabel *_empty = nullptr;
     QPushButton *_loadMore = nullptr;
     QList<QWidget *> _lines;
-    RowList _shownRows;
+    EntityRows _shownRows;
     bool _linesBuilt = false;
 };

@@ -27,7 +27,7 @@ Reply _rows(const RowList &rows, int delayMs = 0)
     return reply;
 }
 
-QStringList _codes(const RowList &rows)
+template<typename Rows> QStringList _codes(const Rows &rows)
 {
     QStringList codes;
     for (const Row &row : rows)
@@ -133,10 +133,10 @@ private Q_SLOTS:
         QCOMPARE(_codes(c().displayRows()), (QStringList{"C1", "C10"}));
         QVERIFY(_backend->requests().isEmpty());
 
-        const Row *shown = c().displayRows().constData();
+        const quint32 *shown = c().displayRows().numbers().constData();
         const qsizetype changes = changed.size();
         c().setRows(RowList(_list), 4); // the same rows: nothing to redo
-        QCOMPARE(c().displayRows().constData(), shown);
+        QCOMPARE(c().displayRows().numbers().constData(), shown);
         QCOMPARE(changed.size(), changes);
     }
 
