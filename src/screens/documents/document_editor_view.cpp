@@ -157,6 +157,9 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         auto *main = new QWidget(_sections);
         auto *mainLayout = new QVBoxLayout(main);
         mainLayout->setContentsMargins(0, 0, 0, 0);
+        // Joined while empty: the stack shows its first page at once, which
+        // would lay a full page out at a size it never has.
+        _sections->addWidget(main);
         mainLayout->addWidget(_title(QStringLiteral("Linhas do documento"), main));
         mainLayout->addWidget(_buildCreator(main));
         auto *linesScroll = new QScrollArea(main);
@@ -181,7 +184,6 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         mainLayout->addWidget(linesScroll);
         _noLines = new QLabel(main);
         mainLayout->addWidget(_noLines);
-        _sections->addWidget(main);
         layout->addWidget(_sections);
         layout->addWidget(_buildSummary(card));
     }
@@ -284,15 +286,9 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
             _controller->scheduleInlineProductSearch(text);
     });
     layout->addWidget(edit);
-    auto *error = new QLabel(box);
-    error->setTextFormat(Qt::PlainText);
-    _red(error);
-    error->hide();
-    layout->addWidget(error);
     if (width > 0)
         box->setFixedWidth(width);
     _edits.insert(key, edit);
-    _fieldErrors.insert(key, error);
     if (header)
         _headerInputs.append(edit);
     return box;
@@ -515,8 +511,19 @@ void DocumentEditorView::_refresh()
             it.value()->setText(value);
         const auto error = c.fieldError(it.key());
         QLabel *label = _fieldErrors.value(it.key());
-        label->setText(error.value_or(QString()));
-        label->setVisible(error.has_value());
+        // The line under a field is made the first time it has a message.
+        if (!label && error) {
+            QWidget *box = it.value()->parentWidget();
+            label = new QLabel(box);
+            label->setTextFormat(Qt::PlainText);
+            _red(label);
+            box->layout()->addWidget(label);
+            _fieldErrors.insert(it.key(), label);
+        }
+        if (label) {
+            label->setText(error.value_or(QString()));
+            label->setVisible(error.has_value());
+        }
     }
     // The header is read-only on the main section.
     const bool headerEditable = c.isNew() || _section != 0;
