@@ -113,6 +113,9 @@ qint64 readCentsOr0(QStringView text)
 
 std::optional<double> readNumberIfValid(QStringView text)
 {
+    // Blank reads as zero; long lists hold many blank amounts.
+    if (text.trimmed().isEmpty())
+        return 0.0;
     const auto canonical = _canonical(text);
     if (!canonical)
         return std::nullopt;

@@ -32,9 +32,11 @@ namespace {
 
 using List = DocumentEditorController::List;
 
-QIcon _icon(const QString &name)
+// Read once: each new icon parses its SVG again and draws its pixmap anew.
+const QIcon &_searchIcon()
 {
-    return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+    static const QIcon icon(QStringLiteral(":/assets/icons/search.svg"));
+    return icon;
 }
 
 // Colours and weights go on the palette and font: a style sheet of its own
@@ -59,16 +61,16 @@ void _red(QWidget *widget)
     _colour(widget, BvLook::Colour::fieldError);
 }
 
-QLabel *_caption(const QString &text)
+QLabel *_caption(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(FervText::tr(text));
+    auto *label = new QLabel(FervText::tr(text), parent);
     _colour(label, BvLook::Colour::captionText);
     return label;
 }
 
-QLabel *_title(const QString &text)
+QLabel *_title(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(FervText::tr(text));
+    auto *label = new QLabel(FervText::tr(text), parent);
     _colour(label, BvLook::Colour::title);
     _bold(label);
     return label;
@@ -77,7 +79,7 @@ QLabel *_title(const QString &text)
 // A white card with a thin rounded border, painted directly.
 class Paper : public QFrame {
 public:
-    Paper()
+    explicit Paper(QWidget *parent) : QFrame(parent)
     {
         setObjectName(QStringLiteral("paper"));
         setContentsMargins(1, 1, 1, 1);
@@ -94,9 +96,9 @@ protected:
     }
 };
 
-QFrame *_paper()
+QFrame *_paper(QWidget *parent)
 {
-    return new Paper;
+    return new Paper(parent);
 }
 
 QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
@@ -116,47 +118,51 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     setObjectName(QStringLiteral("document-editor"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
     auto *card = new QWidget;
     card->setMaximumWidth(1240);
-
-    scroll->setWidget(card);
     // The viewport behind it already paints the same window colour.
     card->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(card);
     layout->setSpacing(10);
+    // Placed while still empty; everything below is built inside it.
+    scroll->setWidget(card);
 
     if (!_controller->isNew())
-        layout->addWidget(_buildActionBar());
+        layout->addWidget(_buildActionBar(card));
     auto *errorRow = new QHBoxLayout;
-    _error = new QLabel;
+    _error = new QLabel(card);
     _error->setObjectName(QStringLiteral("document-error"));
     _error->setTextFormat(Qt::PlainText);
     _error->setWordWrap(true);
     _red(_error);
     errorRow->addWidget(_error, 1);
-    _retry = _button(QStringLiteral("retry"), QStringLiteral("Ler novamente"), false);
+    _retry = _button(QStringLiteral("retry"), QStringLiteral("Ler novamente"), false, false, card);
     connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->reload()); });
     errorRow->addWidget(_retry);
     layout->addLayout(errorRow);
-    _sectionErrors = new QLabel;
+    _sectionErrors = new QLabel(card);
     _sectionErrors->setTextFormat(Qt::PlainText);
     _red(_sectionErrors);
     layout->addWidget(_sectionErrors);
 
     if (_controller->isNew()) {
-        layout->addWidget(_buildNewForm());
+        layout->addWidget(_buildNewForm(card));
     } else {
-        layout->addWidget(_buildHeader());
-        _sections = new QStackedWidget;
-        auto *main = new QWidget;
+        layout->addWidget(_buildHeader(card));
+        _sections = new QStackedWidget(card);
+        auto *main = new QWidget(_sections);
         auto *mainLayout = new QVBoxLayout(main);
         mainLayout->setContentsMargins(0, 0, 0, 0);
-        mainLayout->addWidget(_title(QStringLiteral("Linhas do documento")));
-        mainLayout->addWidget(_buildCreator());
+        // Joined while empty: the stack shows its first page at once, which
+        // would lay a full page out at a size it never has.
+        _sections->addWidget(main);
+        mainLayout->addWidget(_title(QStringLiteral("Linhas do documento"), main));
+        mainLayout->addWidget(_buildCreator(main));
+        auto *linesScroll = new QScrollArea(main);
         _lines = new DocumentLinesView;
         _lines->setObjectName(QStringLiteral("document-lines"));
         connect(_lines, &DocumentLinesView::editRequested, this,
@@ -172,16 +178,14 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         for (int c = 0; c < widths.size(); ++c)
             _lines->setColumnWidth(c, widths[c]);
         _lines->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
-        auto *linesScroll = new QScrollArea;
         linesScroll->setWidgetResizable(true);
         linesScroll->setWidget(_lines);
         linesScroll->setMinimumHeight(240);
         mainLayout->addWidget(linesScroll);
-        _noLines = new QLabel;
+        _noLines = new QLabel(main);
         mainLayout->addWidget(_noLines);
-        _sections->addWidget(main);
         layout->addWidget(_sections);
-        layout->addWidget(_buildSummary());
+        layout->addWidget(_buildSummary(card));
     }
     layout->addStretch();
 
@@ -209,9 +213,10 @@ QPushButton *DocumentEditorView::button(const QString &name) const
     return _buttons.value(name);
 }
 
-QPushButton *DocumentEditorView::_button(const QString &name, const QString &label, bool filled, bool inBar)
+QPushButton *DocumentEditorView::_button(const QString &name, const QString &label, bool filled, bool inBar,
+                                         QWidget *parent)
 {
-    auto *button = new QPushButton(FervText::tr(label));
+    auto *button = new QPushButton(FervText::tr(label), parent);
     button->setObjectName(QStringLiteral("document-") + name);
     button->setProperty("sourceLabel", label);
     button->setProperty("bvButton", filled ? "filled" : "outlined");
@@ -223,55 +228,56 @@ QPushButton *DocumentEditorView::_button(const QString &name, const QString &lab
     return button;
 }
 
-QWidget *DocumentEditorView::_buildActionBar()
+QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
 {
-    auto *bar = new QWidget;
+    auto *bar = new QWidget(parent);
     bar->setStyleSheet(BvLook::buttonSheet(false).replace(QStringLiteral("QPushButton"),
                                                           QStringLiteral("QPushButton[bvButton=\"filled\"]"))
                        + BvLook::buttonSheet(true).replace(QStringLiteral("QPushButton"),
                                                            QStringLiteral("QPushButton[bvButton=\"outlined\"]")));
     auto *flow = new FlowLayout(bar, 8, 8);
-    auto *documents = _button(QStringLiteral("tab-main"), QStringLiteral("DOCUMENTOS"), false, true);
+    auto *documents = _button(QStringLiteral("tab-main"), QStringLiteral("DOCUMENTOS"), false, true, bar);
     documents->setCheckable(true);
     connect(documents, &QPushButton::clicked, this, [this] { setSection(0); });
     flow->addWidget(documents);
-    auto *data = _button(QStringLiteral("tab-data"), QStringLiteral("DADOS COMPLEMENTARES"), false, true);
+    auto *data = _button(QStringLiteral("tab-data"), QStringLiteral("DADOS COMPLEMENTARES"), false, true, bar);
     data->setCheckable(true);
     connect(data, &QPushButton::clicked, this, [this] { setSection(2); });
     flow->addWidget(data);
-    auto *back = _button(QStringLiteral("back"), QStringLiteral("VOLTAR"), false, true);
+    auto *back = _button(QStringLiteral("back"), QStringLiteral("VOLTAR"), false, true, bar);
     connect(back, &QPushButton::clicked, this, [this] { _controller->close(); });
     flow->addWidget(back);
-    auto *save = _button(QStringLiteral("save"), QStringLiteral("GRAVAR"), true, true);
+    auto *save = _button(QStringLiteral("save"), QStringLiteral("GRAVAR"), true, true, bar);
     connect(save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
     flow->addWidget(save);
     if (_controller->canDelete()) {
-        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("Eliminar"), false, true);
+        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("Eliminar"), false, true, bar);
         connect(remove, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->remove()); });
         flow->addWidget(remove);
     }
-    auto *cancel = _button(QStringLiteral("cancel"), QStringLiteral("ANULAR"), false, true);
+    auto *cancel = _button(QStringLiteral("cancel"), QStringLiteral("ANULAR"), false, true, bar);
     connect(cancel, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->cancel()); });
     flow->addWidget(cancel);
-    auto *finalise = _button(QStringLiteral("finalise"), QStringLiteral("FINALIZAR"), true, true);
+    auto *finalise = _button(QStringLiteral("finalise"), QStringLiteral("FINALIZAR"), true, true, bar);
     connect(finalise, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->finalise()); });
     flow->addWidget(finalise);
-    auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false, true);
+    auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false, true, bar);
     connect(print, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->printDocument()); });
     flow->addWidget(print);
     return bar;
 }
 
-QWidget *DocumentEditorView::_field(const QString &key, const QString &label, int width, bool header)
+QWidget *DocumentEditorView::_field(const QString &key, const QString &label, int width, bool header,
+                                    QWidget *parent)
 {
-    auto *box = new QWidget;
+    auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(_caption(label));
-    auto *edit = new QLineEdit;
+    layout->addWidget(_caption(label, box));
+    auto *edit = new QLineEdit(box);
     edit->setObjectName(QStringLiteral("document-field-") + key);
     edit->setAccessibleName(FervText::tr(label));
     connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) {
@@ -280,28 +286,23 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
             _controller->scheduleInlineProductSearch(text);
     });
     layout->addWidget(edit);
-    auto *error = new QLabel;
-    error->setTextFormat(Qt::PlainText);
-    _red(error);
-    error->hide();
-    layout->addWidget(error);
     if (width > 0)
         box->setFixedWidth(width);
     _edits.insert(key, edit);
-    _fieldErrors.insert(key, error);
     if (header)
         _headerInputs.append(edit);
     return box;
 }
 
-QWidget *DocumentEditorView::_list(const QString &key, const QString &label, List list, int width, bool header)
+QWidget *DocumentEditorView::_list(const QString &key, const QString &label, List list, int width, bool header,
+                                   QWidget *parent)
 {
-    auto *box = new QWidget;
+    auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    layout->addWidget(_caption(label));
-    auto *values = new BvValueList;
+    layout->addWidget(_caption(label, box));
+    auto *values = new BvValueList({}, {}, box);
     values->setObjectName(QStringLiteral("document-list-") + key);
     values->setSearchable(false);
     values->setOnChanged([this, key](const QVariant &value) {
@@ -321,43 +322,45 @@ QWidget *DocumentEditorView::_list(const QString &key, const QString &label, Lis
     return box;
 }
 
-QWidget *DocumentEditorView::_buildHeader()
+QWidget *DocumentEditorView::_buildHeader(QWidget *parent)
 {
-    auto *paper = _paper();
+    auto *paper = _paper(parent);
     auto *row = new QHBoxLayout(paper);
     auto *left = new QVBoxLayout;
-    _company = new QLabel;
+    _company = new QLabel(paper);
     _company->setObjectName(QStringLiteral("document-company"));
     _company->setTextFormat(Qt::PlainText);
     _company->setAlignment(Qt::AlignCenter);
     _bold(_company);
-    _companyLines = new QLabel;
+    _companyLines = new QLabel(paper);
     _companyLines->setTextFormat(Qt::PlainText);
     left->addWidget(_company);
     left->addWidget(_companyLines);
-    left->addWidget(_field(QStringLiteral("Data"), QStringLiteral("Data documento"), 200, true));
-    left->addWidget(_field(QStringLiteral("Data_Vencimento"), QStringLiteral("Vencimento"), 200, true));
-    left->addWidget(_list(QStringLiteral("Vendedor"), QStringLiteral("Vendedor"), List::sellers, 260, true));
+    left->addWidget(_field(QStringLiteral("Data"), QStringLiteral("Data documento"), 200, true, paper));
+    left->addWidget(_field(QStringLiteral("Data_Vencimento"), QStringLiteral("Vencimento"), 200, true, paper));
+    left->addWidget(_list(QStringLiteral("Vendedor"), QStringLiteral("Vendedor"), List::sellers, 260, true, paper));
     left->addStretch();
     row->addLayout(left, 1);
-    auto *rule = new QFrame;
+    auto *rule = new QFrame(paper);
     rule->setFrameShape(QFrame::VLine);
     row->addWidget(rule);
     auto *right = new QVBoxLayout;
-    right->addWidget(_caption(QStringLiteral("Cliente")));
-    _customer = new QLabel;
+    right->addWidget(_caption(QStringLiteral("Cliente"), paper));
+    _customer = new QLabel(paper);
     _customer->setObjectName(QStringLiteral("document-customer"));
     _customer->setTextFormat(Qt::PlainText);
     _bold(_customer);
     right->addWidget(_customer);
-    right->addWidget(_list(QStringLiteral("Morada"), QStringLiteral("Morada"), List::entityAddresses, 420, true));
-    right->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("- Referência externa"), 420, true));
-    _discounts = new QLabel;
+    right->addWidget(
+        _list(QStringLiteral("Morada"), QStringLiteral("Morada"), List::entityAddresses, 420, true, paper));
+    right->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("- Referência externa"), 420, true, paper));
+    _discounts = new QLabel(paper);
     _discounts->setTextFormat(Qt::PlainText);
     right->addWidget(_discounts);
     auto *typeRow = new QHBoxLayout;
-    typeRow->addWidget(_list(QStringLiteral("Tipo"), QStringLiteral("Tipo de documento"), List::documentTypes, 240));
-    typeRow->addWidget(_list(QStringLiteral("Serie"), QStringLiteral("Série"), List::series, 160, true));
+    typeRow->addWidget(
+        _list(QStringLiteral("Tipo"), QStringLiteral("Tipo de documento"), List::documentTypes, 240, false, paper));
+    typeRow->addWidget(_list(QStringLiteral("Serie"), QStringLiteral("Série"), List::series, 160, true, paper));
     typeRow->addStretch();
     right->addLayout(typeRow);
     right->addStretch();
@@ -365,45 +368,45 @@ QWidget *DocumentEditorView::_buildHeader()
     return paper;
 }
 
-QWidget *DocumentEditorView::_buildCreator()
+QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
 {
-    auto *creator = new QWidget;
+    auto *creator = new QWidget(parent);
     auto *flow = new FlowLayout(creator, 8, 8);
-    flow->addWidget(_field(QStringLiteral("LinhaEAN"), QStringLiteral("EAN"), 110));
-    flow->addWidget(_field(QStringLiteral("LinhaProduto"), QStringLiteral("Produto/Serviço"), 220));
-    auto *search = new QToolButton;
+    flow->addWidget(_field(QStringLiteral("LinhaEAN"), QStringLiteral("EAN"), 110, false, creator));
+    flow->addWidget(_field(QStringLiteral("LinhaProduto"), QStringLiteral("Produto/Serviço"), 220, false, creator));
+    auto *search = new QToolButton(creator);
     search->setObjectName(QStringLiteral("document-product-search"));
-    search->setIcon(_icon(QStringLiteral("search")));
+    search->setIcon(_searchIcon());
     search->setToolTip(FervText::tr(QStringLiteral("Pesquisar produto/serviço")));
     connect(search, &QToolButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->pickInlineProduct()); });
     flow->addWidget(search);
-    flow->addWidget(_field(QStringLiteral("LinhaDescricao"), QStringLiteral("Descrição"), 260));
-    flow->addWidget(_field(QStringLiteral("LinhaQuantidade"), QStringLiteral("Qtd."), 70));
-    flow->addWidget(_field(QStringLiteral("LinhaPreco"), QStringLiteral("Preço"), 90));
-    flow->addWidget(_field(QStringLiteral("LinhaDesconto"), QStringLiteral("Desconto"), 90));
-    flow->addWidget(_list(QStringLiteral("LinhaIVA"), QStringLiteral("IVA"), List::vatCodes, 120));
-    auto *create = _button(QStringLiteral("create-line"), QStringLiteral("CRIAR LINHA"), true);
+    flow->addWidget(_field(QStringLiteral("LinhaDescricao"), QStringLiteral("Descrição"), 260, false, creator));
+    flow->addWidget(_field(QStringLiteral("LinhaQuantidade"), QStringLiteral("Qtd."), 70, false, creator));
+    flow->addWidget(_field(QStringLiteral("LinhaPreco"), QStringLiteral("Preço"), 90, false, creator));
+    flow->addWidget(_field(QStringLiteral("LinhaDesconto"), QStringLiteral("Desconto"), 90, false, creator));
+    flow->addWidget(_list(QStringLiteral("LinhaIVA"), QStringLiteral("IVA"), List::vatCodes, 120, false, creator));
+    auto *create = _button(QStringLiteral("create-line"), QStringLiteral("CRIAR LINHA"), true, false, creator);
     connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->createLine()); });
     flow->addWidget(create);
-    auto *clear = _button(QStringLiteral("clear-line"), QStringLiteral("LIMPAR"), false);
+    auto *clear = _button(QStringLiteral("clear-line"), QStringLiteral("LIMPAR"), false, false, creator);
     connect(clear, &QPushButton::clicked, this, [this] { _controller->clearLineInputs(); });
     flow->addWidget(clear);
     return creator;
 }
 
-QWidget *DocumentEditorView::_buildSummary()
+QWidget *DocumentEditorView::_buildSummary(QWidget *parent)
 {
-    auto *paper = _paper();
+    auto *paper = _paper(parent);
     paper->setMaximumWidth(360);
     auto *layout = new QVBoxLayout(paper);
-    layout->addWidget(_title(QStringLiteral("Resumo")));
+    layout->addWidget(_title(QStringLiteral("Resumo"), paper));
     const QList<std::pair<QString, QString>> rows{
         {"Sub_Total", "Débito"}, {"Credito_Total", "Crédito"}, {"IVA_Total", "Impostos"}, {"Total", "Total"}};
     for (const auto &[key, label] : rows) {
         auto *line = new QHBoxLayout;
-        auto *caption = new QLabel(FervText::tr(label));
-        auto *value = new QLabel;
+        auto *caption = new QLabel(FervText::tr(label), paper);
+        auto *value = new QLabel(paper);
         value->setObjectName(QStringLiteral("document-summary-") + key);
         value->setAlignment(Qt::AlignRight);
         if (key == u"Total") {
@@ -418,49 +421,52 @@ QWidget *DocumentEditorView::_buildSummary()
     return paper;
 }
 
-QWidget *DocumentEditorView::_buildNewForm()
+QWidget *DocumentEditorView::_buildNewForm(QWidget *parent)
 {
-    auto *paper = _paper();
+    auto *paper = _paper(parent);
     auto *layout = new QVBoxLayout(paper);
     auto *top = new QHBoxLayout;
     top->addStretch();
-    auto *documents = _button(QStringLiteral("back"), QStringLiteral("DOCUMENTOS"), false);
+    auto *documents = _button(QStringLiteral("back"), QStringLiteral("DOCUMENTOS"), false, false, paper);
     connect(documents, &QPushButton::clicked, this, [this] { _controller->close(); });
     top->addWidget(documents);
     layout->addLayout(top);
     auto *heading = new QHBoxLayout;
     auto *company = new QVBoxLayout;
-    _company = new QLabel;
+    _company = new QLabel(paper);
     _company->setObjectName(QStringLiteral("document-company"));
     _company->setTextFormat(Qt::PlainText);
     _bold(_company);
-    _companyLines = new QLabel;
+    _companyLines = new QLabel(paper);
     _companyLines->setTextFormat(Qt::PlainText);
     company->addWidget(_company);
     company->addWidget(_companyLines);
     heading->addLayout(company, 1);
     auto *customer = new QVBoxLayout;
-    customer->addWidget(_caption(QStringLiteral("Cliente")));
-    _customer = new QLabel;
+    customer->addWidget(_caption(QStringLiteral("Cliente"), paper));
+    _customer = new QLabel(paper);
     _customer->setObjectName(QStringLiteral("document-customer"));
     _customer->setTextFormat(Qt::PlainText);
     customer->addWidget(_customer);
     heading->addLayout(customer, 1);
     layout->addLayout(heading);
-    auto *first = new QWidget;
+    auto *first = new QWidget(paper);
     auto *firstRow = new FlowLayout(first, 12, 12);
-    firstRow->addWidget(_list(QStringLiteral("Moeda"), QStringLiteral("Moeda"), List::currencies, 250));
-    firstRow->addWidget(_list(QStringLiteral("Tipo"), QStringLiteral("Tipo de documento"), List::documentTypes, 320));
-    firstRow->addWidget(_list(QStringLiteral("Serie"), QStringLiteral("Série"), List::series, 180));
-    firstRow->addWidget(_field(QStringLiteral("Data"), QStringLiteral("Data documento"), 170));
+    firstRow->addWidget(_list(QStringLiteral("Moeda"), QStringLiteral("Moeda"), List::currencies, 250, false, first));
+    firstRow->addWidget(
+        _list(QStringLiteral("Tipo"), QStringLiteral("Tipo de documento"), List::documentTypes, 320, false, first));
+    firstRow->addWidget(_list(QStringLiteral("Serie"), QStringLiteral("Série"), List::series, 180, false, first));
+    firstRow->addWidget(_field(QStringLiteral("Data"), QStringLiteral("Data documento"), 170, false, first));
     layout->addWidget(first);
-    auto *second = new QWidget;
+    auto *second = new QWidget(paper);
     auto *secondRow = new FlowLayout(second, 12, 12);
-    secondRow->addWidget(_field(QStringLiteral("DescontoGeral1"), QStringLiteral("Desconto geral 1 (%)"), 150));
-    secondRow->addWidget(_field(QStringLiteral("DescontoGeral2"), QStringLiteral("Desconto geral 2 (%)"), 150));
-    secondRow->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("Referência externa"), 220));
-    secondRow->addWidget(_field(QStringLiteral("Observacoes"), QStringLiteral("Observações"), 330));
-    auto *create = _button(QStringLiteral("create"), QStringLiteral("CRIAR DOCUMENTO"), true);
+    secondRow->addWidget(
+        _field(QStringLiteral("DescontoGeral1"), QStringLiteral("Desconto geral 1 (%)"), 150, false, second));
+    secondRow->addWidget(
+        _field(QStringLiteral("DescontoGeral2"), QStringLiteral("Desconto geral 2 (%)"), 150, false, second));
+    secondRow->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("Referência externa"), 220, false, second));
+    secondRow->addWidget(_field(QStringLiteral("Observacoes"), QStringLiteral("Observações"), 330, false, second));
+    auto *create = _button(QStringLiteral("create"), QStringLiteral("CRIAR DOCUMENTO"), true, false, second);
     create->setFixedSize(160, 48);
     connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
     secondRow->addWidget(create);
@@ -505,8 +511,19 @@ void DocumentEditorView::_refresh()
             it.value()->setText(value);
         const auto error = c.fieldError(it.key());
         QLabel *label = _fieldErrors.value(it.key());
-        label->setText(error.value_or(QString()));
-        label->setVisible(error.has_value());
+        // The line under a field is made the first time it has a message.
+        if (!label && error) {
+            QWidget *box = it.value()->parentWidget();
+            label = new QLabel(box);
+            label->setTextFormat(Qt::PlainText);
+            _red(label);
+            box->layout()->addWidget(label);
+            _fieldErrors.insert(it.key(), label);
+        }
+        if (label) {
+            label->setText(error.value_or(QString()));
+            label->setVisible(error.has_value());
+        }
     }
     // The header is read-only on the main section.
     const bool headerEditable = c.isNew() || _section != 0;

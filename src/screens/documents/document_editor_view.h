@@ -34,16 +34,19 @@ public:
     void setSection(int section);
 
 private:
-    QWidget *_buildActionBar();
-    QWidget *_buildHeader();
-    QWidget *_buildCreator();
-    QWidget *_buildSummary();
-    QWidget *_buildNewForm();
+    // Each part is built inside its final parent: moving a finished part
+    // with styled buttons into another widget styles them all over again.
+    QWidget *_buildActionBar(QWidget *parent);
+    QWidget *_buildHeader(QWidget *parent);
+    QWidget *_buildCreator(QWidget *parent);
+    QWidget *_buildSummary(QWidget *parent);
+    QWidget *_buildNewForm(QWidget *parent);
     void _buildComplement();
-    QWidget *_field(const QString &key, const QString &label, int width, bool header = false);
+    QWidget *_field(const QString &key, const QString &label, int width, bool header = false,
+                    QWidget *parent = nullptr);
     QWidget *_list(const QString &key, const QString &label, DocumentEditorController::List list, int width,
-                   bool header = false);
-    QPushButton *_button(const QString &name, const QString &label, bool filled, bool inBar = false);
+                   bool header = false, QWidget *parent = nullptr);
+    QPushButton *_button(const QString &name, const QString &label, bool filled, bool inBar, QWidget *parent);
     void _refresh();
     void _refreshLines();
     void _retranslate();

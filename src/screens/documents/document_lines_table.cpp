@@ -16,9 +16,17 @@
 
 namespace {
 
-QIcon _icon(const QString &name)
+// Read once: each new icon parses its SVG again and draws its pixmaps anew.
+const QIcon &_editIcon()
 {
-    return QIcon(QStringLiteral(":/assets/icons/") + name + QStringLiteral(".svg"));
+    static const QIcon icon(QStringLiteral(":/assets/icons/pencil.svg"));
+    return icon;
+}
+
+const QIcon &_removeIcon()
+{
+    static const QIcon icon(QStringLiteral(":/assets/icons/trash.svg"));
+    return icon;
 }
 
 QString _product(const Row &line)
@@ -124,7 +132,7 @@ QVariant DocumentLinesModel::headerData(int section, Qt::Orientation orientation
 }
 
 DocumentLineActionsDelegate::DocumentLineActionsDelegate(QObject *parent)
-    : QStyledItemDelegate(parent), _icons{_icon(QStringLiteral("pencil")), _icon(QStringLiteral("trash"))}
+    : QStyledItemDelegate(parent), _icons{_editIcon(), _removeIcon()}
 {
 }
 

@@ -228,13 +228,38 @@ RowList extractLines(const Row &row)
     return lines;
 }
 
+namespace {
+
+// Every normalised line has the same names: one table, shared by the lines
+// of a long document, and each value copied once, straight from its source.
+const Row &_serverLineShape()
+{
+    static const Row shape = [] {
+        Row row;
+        row.reserve(_serverLineSources().size());
+        for (const auto &[key, names] : _serverLineSources())
+            row.append(key, QStringView());
+        return row;
+    }();
+    return shape;
+}
+
+} // namespace
+
 Row normaliseServerLine(const Row &line)
 {
-    Row normal;
-    normal.reserve(_serverLineSources().size());
-    for (const auto &[key, names] : _serverLineSources())
-        normal.append(key, line.firstPresent(names, ""));
-    return normal;
+    RowBuilder builder(_serverLineShape());
+    for (const auto &[key, names] : _serverLineSources()) {
+        QStringView value;
+        for (const QString &name : names) {
+            if (line.contains(name)) {
+                value = line.view(name);
+                break;
+            }
+        }
+        builder.appendFollowing(value);
+    }
+    return builder.take();
 }
 
 void recalculateTotals(Row &record, RowList &lines)

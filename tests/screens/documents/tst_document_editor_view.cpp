@@ -19,6 +19,7 @@
 #include "widgets/page_stack.h"
 
 #include <QLabel>
+#include <algorithm>
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
@@ -148,6 +149,10 @@ private Q_SLOTS:
         QTest::keyClicks(view.input("Data_Vencimento"), "x");
         QTest::mouseClick(view.button("save"), Qt::LeftButton);
         QCOMPARE(controller->fieldError("Data_Vencimento").value_or(""), "Use uma data válida (aaaa-mm-dd)");
+        const auto shown = view.input("Data_Vencimento")->parentWidget()->findChildren<QLabel *>();
+        QVERIFY(std::any_of(shown.cbegin(), shown.cend(), [](QLabel *label) {
+            return label->isVisible() && label->text() == u"Use uma data válida (aaaa-mm-dd)";
+        }));
         QCOMPARE(_backend->requestsFor("Document.Update").size(), 0);
         QCOMPARE(view.input("Data_Vencimento")->text(), "2024-05-31x");
     }
