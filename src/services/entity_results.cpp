@@ -1,5 +1,7 @@
 #include "services/entity_results.h"
 
+#include "services/entity_display_values.h"
+
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
@@ -136,6 +138,111 @@ void _foldInto(QStringView text, FoldBuffer &out)
         folded[size++] = unit < 0xC0 ? unit : _unaccented(unit);
     }
     out.resize(size);
+}
+
+// Reads a few fields of many rows, each field the first of its names
+// whose value is not blank. The rows' data lie apart in memory: a block of
+// rows has its values located, and their texts asked of memory, before
+// any is read, so that the waits for many rows overlap.
+class FieldReader {
+public:
+    // Where a row holds a field: the first of its names with a value that
+    // is not empty (blank or not), and that value; empty when none is.
+    struct Located {
+        QStringView raw;
+        qsizetype name = 0;
+    };
+
+    FieldReader(const RowList &rows, const QList<QStringList> &fields) : _rows(rows), _fields(fields) { }
+
+    // visit(row, located) for each row that keep(row) accepts, in order;
+    // located[n] is where the row holds fields[n].
+    template<typename Keep, typename Visit> void each(const Keep &keep, const Visit &visit) const
+    {
+        constexpr qsizetype block = 64;
+        const qsizetype width = std::max<qsizetype>(_fields.size(), 1);
+        std::vector<Located> located(std::size_t(block * width));
+        std::array<quint32, block> numbers{};
+        for (qsizetype next = 0; next < _rows.size();) {
+            qsizetype taken = 0;
+            for (; next < _rows.size() && taken < block; ++next) {
+                if (!keep(quint32(next)))
+                    continue;
+                numbers[std::size_t(taken)] = quint32(next);
+                _locate(_rows.at(next), located.data() + taken * width);
+                ++taken;
+            }
+            for (qsizetype n = 0; n < taken * width; ++n) {
+                if (!located[std::size_t(n)].raw.isEmpty())
+                    __builtin_prefetch(located[std::size_t(n)].raw.utf16());
+            }
+            for (qsizetype t = 0; t < taken; ++t)
+                visit(numbers[std::size_t(t)], located.data() + t * width);
+        }
+    }
+
+    // The row's field, trimmed: its located value, or when that is blank
+    // the first later name's value that is not.
+    QStringView value(quint32 row, qsizetype field, const Located &located) const
+    {
+        const QStringView found = located.raw.trimmed();
+        if (!found.isEmpty() || located.raw.isEmpty())
+            return found;
+        const QStringList &names = _fields[field];
+        for (qsizetype n = located.name + 1; n < names.size(); ++n) {
+            const QStringView later = _rows.at(row).view(names[n]).trimmed();
+            if (!later.isEmpty())
+                return later;
+        }
+        return {};
+    }
+
+private:
+    void _locate(const Row &row, Located *located) const
+    {
+        for (qsizetype field = 0; field < _fields.size(); ++field) {
+            const QStringList &names = _fields[field];
+            Located &at = located[field];
+            at = {};
+            for (qsizetype n = 0; n < names.size() && at.raw.isEmpty(); ++n)
+                at = {row.view(names[n]), n};
+        }
+    }
+
+    const RowList &_rows;
+    const QList<QStringList> &_fields;
+};
+
+// Every field the sort fields read, in the order _compose asks for them.
+QList<QStringList> _fieldList(const EntitySortFields &fields)
+{
+    QList<QStringList> list;
+    for (const EntitySortFields::Group &group : fields.groups)
+        list += group.parts;
+    return list;
+}
+
+// Writes the fields' text onto the end of `out`, value(n) giving the
+// trimmed value of the n-th of _fieldList(fields).
+template<typename Value> void _compose(const EntitySortFields &fields, const Value &value, FoldBuffer &out)
+{
+    qsizetype field = 0;
+    for (const EntitySortFields::Group &group : fields.groups) {
+        const qsizetype before = out.size();
+        if (before > 0)
+            out.append(u' ');
+        const qsizetype start = out.size();
+        for (qsizetype part = 0; part < group.parts.size(); ++part) {
+            const QStringView found = value(field++);
+            if (found.isEmpty())
+                continue;
+            if (out.size() > start)
+                out.append(QStringView(group.separator).utf16(), group.separator.size());
+            out.append(found.utf16(), found.size());
+        }
+        if (out.size() == start)
+            out.resize(before);
+    }
 }
 
 // Every key of a column, encoded, one after the other.
@@ -302,9 +409,8 @@ struct EntityResultIndex::Keys {
     quint8 covers = 0;
 
     // The keys of the rows whose mark holds `bit`, of every row when 0.
-    Keys(const RowList &rows, const EntitySortText &write, const std::vector<quint8> &marks, quint8 bit) : covers(bit)
+    Keys(std::size_t count, const Texts &texts, quint8 bit) : covers(bit)
     {
-        const auto count = std::size_t(rows.size());
         // The keys are kept only while ordering.
         KeyTexts keys;
         // Room no key set outgrows in practice: pages never written are never
@@ -314,26 +420,21 @@ struct EntityResultIndex::Keys {
         std::vector<Ordered> sorted;
         sorted.reserve(count);
         std::vector<quint32> empty;
-        QString written;
         FoldBuffer folded;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (bit && !(marks[i] & bit)) {
-                keys.starts.push_back(keys.text.size());
-                continue;
-            }
-            written.truncate(0); // keeps its room
-            write(rows.at(qsizetype(i)), written);
-            _foldInto(written, folded);
+        texts(bit, [&](quint32 row, QStringView text) {
+            // Rows left out have empty keys.
+            keys.starts.resize(std::size_t(row) + 1, keys.text.size());
+            _foldInto(text, folded);
             const std::size_t start = keys.text.size();
             _appendNaturalKey(QStringView(folded.constData(), folded.size()), keys.text);
             keys.starts.push_back(keys.text.size());
             const std::size_t length = keys.text.size() - start;
             if (length == 0)
-                empty.push_back(quint32(i));
+                empty.push_back(row);
             else
-                sorted.push_back(
-                    {keys.head(quint32(i), 0), quint32(i), quint32(std::min<std::size_t>(length, 0xFFFFFFFF))});
-        }
+                sorted.push_back({keys.head(row, 0), row, quint32(std::min<std::size_t>(length, 0xFFFFFFFF))});
+        });
+        keys.starts.resize(count + 1, keys.text.size());
         std::vector<quint8> repeats(sorted.size());
         std::vector<Ordered> scratch;
         _orderFrom(sorted.data(), sorted.data() + sorted.size(), 0, keys, sorted.data(), repeats, scratch);
@@ -378,23 +479,21 @@ quint8 EntityResultIndex::_bit(EntityResultFilter filter)
         return 0;
     const auto bit = quint8(1u << int(filter));
     if (!(_marked & bit)) {
-        const RowList &rows = _rows; // read only: never detached
-        _marks.resize(std::size_t(rows.size()));
-        const QString column = EntityResultFilters::column(filter);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const QStringView value = rows.at(i).view(column);
-            if (value == u"1" || value.trimmed() == u"1") {
-                _marks[std::size_t(i)] |= bit;
-                ++_keptCounts[std::size_t(filter)];
+        _marks.resize(std::size_t(_rows.size()));
+        const QList<QStringList> fields{{EntityResultFilters::column(filter)}};
+        qsizetype &kept = _keptCounts[std::size_t(filter)];
+        FieldReader(_rows, fields).each([](quint32) { return true; }, [&](quint32 row, const FieldReader::Located *at) {
+            if (at->raw == u"1" || at->raw.trimmed() == u"1") {
+                _marks[row] |= bit;
+                ++kept;
             }
-        }
+        });
         _marked |= bit;
     }
     return bit;
 }
 
-const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const EntitySortText &write,
-                                                       quint8 bit)
+const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const Texts &texts, quint8 bit)
 {
     // A keystroke under a chip orders only the rows the chip keeps; a
     // second chip on the same set orders them all, once.
@@ -402,15 +501,15 @@ const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, c
         if (name != column)
             continue;
         if (keys->covers != 0 && keys->covers != bit)
-            keys = std::make_unique<Keys>(_rows, write, _marks, 0);
+            keys = std::make_unique<Keys>(std::size_t(_rows.size()), texts, 0);
         return *keys;
     }
-    _columns.emplace_back(column, std::make_unique<Keys>(_rows, write, _marks, bit));
+    _columns.emplace_back(column, std::make_unique<Keys>(std::size_t(_rows.size()), texts, bit));
     return *_columns.back().second;
 }
 
-EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &column, bool ascending,
-                                   const EntitySortText &write)
+EntityRows EntityResultIndex::_shown(EntityResultFilter filter, const QString &column, bool ascending,
+                                     const Texts &texts)
 {
     if (column.isEmpty() && filter == EntityResultFilter::all)
         return EntityRows(_rows);
@@ -425,9 +524,49 @@ EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &co
         for (qsizetype i = 0; i < _rows.size(); ++i)
             show(quint32(i));
     } else {
-        _keys(column, write, bit).walk(ascending, show);
+        _keys(column, texts, bit).walk(ascending, show);
     }
     return EntityRows(_rows, std::move(shown));
+}
+
+EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &column, bool ascending,
+                                   const EntitySortText &write)
+{
+    return _shown(filter, column, ascending, [&](quint8 bit, const std::function<void(quint32, QStringView)> &visit) {
+        const RowList &rows = _rows; // read only: never detached
+        QString written;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (bit && !(_marks[std::size_t(i)] & bit))
+                continue;
+            written.truncate(0); // keeps its room
+            write(rows.at(i), written);
+            visit(quint32(i), written);
+        }
+    });
+}
+
+EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &column, bool ascending,
+                                   const EntitySortFields &fields)
+{
+    return _shown(filter, column, ascending, [&](quint8 bit, const std::function<void(quint32, QStringView)> &visit) {
+        const QList<QStringList> list = _fieldList(fields);
+        const FieldReader reader(_rows, list);
+        FoldBuffer text;
+        reader.each([&](quint32 row) { return !bit || (_marks[row] & bit); },
+                    [&](quint32 row, const FieldReader::Located *located) {
+                        text.clear();
+                        _compose(fields, [&](qsizetype n) { return reader.value(row, n, located[n]); }, text);
+                        visit(row, QStringView(text.constData(), text.size()));
+                    });
+    });
+}
+
+void EntitySortFields::append(const Row &row, QString &text) const
+{
+    const QList<QStringList> list = _fieldList(*this);
+    FoldBuffer composed;
+    _compose(*this, [&](qsizetype n) { return EntityDisplayValues::valueView(row, list[n]); }, composed);
+    text.append(QStringView(composed.constData(), composed.size()));
 }
 
 RowList EntityResultIndex::display(EntityResultFilter filter, const QString &column, bool ascending,

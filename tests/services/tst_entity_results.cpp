@@ -287,6 +287,46 @@ private Q_SLOTS:
             }
         }
     }
+
+    // Keys read by field over many rows of mixed shapes (names in other
+    // places, absent, or blank so that a later name counts), in blocks
+    // that a chip leaves part-filled: the same order as the text each row
+    // gives, and the same rows kept.
+    void fieldsOrderAsTheirText()
+    {
+        const EntitySortFields fields{{{QStringLiteral(", "), {{"Morada1", "Morada"}, {"Numero"}}},
+                                       {QStringLiteral(" "), {{"Localidade"}}}}};
+        const QStringList values{"", " ", "Rua 2", "rua 10", "Rua Á", " Porto ", "7", "Évora", "a  b"};
+        std::mt19937 random(5);
+        RowList rows;
+        for (int i = 0; i < 700; ++i) {
+            Row row;
+            const auto put = [&](const char *name) {
+                if (random() % 4 != 0)
+                    row.insert(QString::fromLatin1(name), values[int(random() % values.size())]);
+            };
+            if (i % 5 == 0)
+                row.insert(QStringLiteral("Outro"), QStringLiteral("x"));
+            for (const char *name : {"Morada", "Numero", "Morada1", "Localidade"})
+                put(name);
+            row.insert(QStringLiteral("Documento_Aberto"), i % 7 == 0 ? QStringLiteral(" 1 ") : QString::number(i % 2));
+            rows.append(row);
+        }
+        const EntitySortText byText = [&fields](const Row &row, QString &text) { fields.append(row, text); };
+        for (const auto filter : {EntityResultFilter::all, EntityResultFilter::open}) {
+            for (const bool ascending : {true, false}) {
+                EntityResultIndex byFields(rows);
+                EntityResultIndex byTexts(rows);
+                QCOMPARE(byFields.shown(filter, "address", ascending, fields).numbers(),
+                         byTexts.shown(filter, "address", ascending, byText).numbers());
+            }
+        }
+        QCOMPARE(EntityResultIndex(rows).shown(EntityResultFilter::open, {}, true, fields).size(),
+                 filterEntitySearchResults(rows, EntityResultFilter::open).size());
+        QString text;
+        fields.append(Row{{"Morada1", " "}, {"Morada", " Rua B "}, {"Localidade", "Faro"}}, text);
+        QCOMPARE(text, QStringLiteral("Rua B Faro"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEntityResults)
