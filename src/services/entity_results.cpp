@@ -159,25 +159,16 @@ public:
     // located[n] is where the row holds fields[n].
     template<typename Keep, typename Visit> void each(const Keep &keep, const Visit &visit) const
     {
-        constexpr qsizetype block = 64;
-        const qsizetype width = std::max<qsizetype>(_fields.size(), 1);
-        std::vector<Located> located(std::size_t(block * width));
-        std::array<quint32, block> numbers{};
-        for (qsizetype next = 0; next < _rows.size();) {
-            qsizetype taken = 0;
-            for (; next < _rows.size() && taken < block; ++next) {
-                if (!keep(quint32(next)))
-                    continue;
-                numbers[std::size_t(taken)] = quint32(next);
-                _locate(_rows.at(next), located.data() + taken * width);
-                ++taken;
-            }
-            for (qsizetype n = 0; n < taken * width; ++n) {
-                if (!located[std::size_t(n)].raw.isEmpty())
-                    __builtin_prefetch(located[std::size_t(n)].raw.utf16());
-            }
-            for (qsizetype t = 0; t < taken; ++t)
-                visit(numbers[std::size_t(t)], located.data() + t * width);
+        // Two blocks: the texts of one are on their way while the other is
+        // read.
+        Block blocks[2]{Block(_fields.size()), Block(_fields.size())};
+        qsizetype next = 0;
+        _fill(blocks[0], next, keep);
+        for (int at = 0; blocks[at].taken > 0; at ^= 1) {
+            _fill(blocks[at ^ 1], next, keep);
+            const Block &block = blocks[at];
+            for (qsizetype t = 0; t < block.taken; ++t)
+                visit(block.numbers[std::size_t(t)], block.located.data() + t * block.width);
         }
     }
 
@@ -198,6 +189,37 @@ public:
     }
 
 private:
+    struct Block {
+        static constexpr qsizetype size = 64;
+        explicit Block(qsizetype fields) : width(std::max<qsizetype>(fields, 1)), located(std::size_t(size * width)) { }
+        qsizetype width;
+        std::vector<Located> located;
+        std::array<quint32, size> numbers{};
+        qsizetype taken = 0;
+    };
+
+    // The next rows that keep() accepts, from `next` on, located and their
+    // texts asked for.
+    template<typename Keep> void _fill(Block &block, qsizetype &next, const Keep &keep) const
+    {
+        block.taken = 0;
+        for (; next < _rows.size() && block.taken < Block::size; ++next) {
+            if (!keep(quint32(next)))
+                continue;
+            block.numbers[std::size_t(block.taken)] = quint32(next);
+            _locate(_rows.at(next), block.located.data() + block.taken * block.width);
+            ++block.taken;
+        }
+        // Both ends: trimming reads them, and they often lie in two lines.
+        for (qsizetype n = 0; n < block.taken * block.width; ++n) {
+            const QStringView raw = block.located[std::size_t(n)].raw;
+            if (!raw.isEmpty()) {
+                __builtin_prefetch(raw.utf16());
+                __builtin_prefetch(raw.utf16() + raw.size() - 1);
+            }
+        }
+    }
+
     void _locate(const Row &row, Located *located) const
     {
         for (qsizetype field = 0; field < _fields.size(); ++field) {
