@@ -73,13 +73,15 @@ char16_t _unaccented(char16_t c)
     }
 }
 
+using FoldBuffer = QVarLengthArray<char16_t, 256>;
+
 // Runs in order. A run of other characters is written as it is, then a 0
 // that sorts a shorter run first. A run of digits is written as a '0' (any
 // digit orders the same against a character that is not one), the length
 // of its value in two code units, then its digits without leading zeros:
 // equal markers, then the shorter number first, then digit by digit. A key
 // with fewer runs is a prefix of the longer one.
-void _appendNaturalKey(QStringView folded, std::vector<char16_t> &out)
+void _appendNaturalKey(QStringView folded, FoldBuffer &out)
 {
     for (qsizetype at = 0; at < folded.size();) {
         const qsizetype end = _runEnd(folded, at);
@@ -88,18 +90,16 @@ void _appendNaturalKey(QStringView folded, std::vector<char16_t> &out)
         if (digits) {
             run = _withoutLeadingZeros(run);
             const auto count = quint32(run.size());
-            out.push_back(u'0');
-            out.push_back(char16_t(count >> 16));
-            out.push_back(char16_t(count & 0xFFFF));
+            out.append(u'0');
+            out.append(char16_t(count >> 16));
+            out.append(char16_t(count & 0xFFFF));
         }
-        out.insert(out.end(), run.utf16(), run.utf16() + run.size());
+        out.append(run.utf16(), run.size());
         if (!digits)
-            out.push_back(0);
+            out.append(char16_t(0));
         at = end;
     }
 }
-
-using FoldBuffer = QVarLengthArray<char16_t, 256>;
 
 // Lower-cases, trims and folds into a buffer, without allocating for the
 // usual short Latin texts.
@@ -267,25 +267,44 @@ template<typename Value> void _compose(const EntitySortFields &fields, const Val
     }
 }
 
-// Every key of a column, encoded, one after the other.
+// Every key of a column, one after the other, each code unit as a byte
+// when below 0xFF and as 0xFF and its two bytes otherwise: the bytes keep
+// the units' order and prefixes, and a Latin key takes a byte a letter.
 struct KeyTexts {
-    std::vector<char16_t> text;
+    std::vector<quint8> text;
     std::vector<std::size_t> starts{0}; // row n's key is [starts[n], starts[n + 1])
 
-    std::u16string_view key(quint32 row) const { return {text.data() + starts[row], starts[row + 1] - starts[row]}; }
-    // Four code units of a row's key from `depth`, as a number in their
-    // order; past the end they read 0.
+    // Takes a key's code units.
+    void append(const char16_t *units, std::size_t count)
+    {
+        const std::size_t at = text.size();
+        text.resize(at + 3 * count);
+        quint8 *out = text.data() + at;
+        for (const char16_t *unit = units; unit != units + count; ++unit) {
+            if (*unit < 0xFF) {
+                *out++ = quint8(*unit);
+                continue;
+            }
+            *out++ = 0xFF;
+            *out++ = quint8(*unit >> 8);
+            *out++ = quint8(*unit & 0xFF);
+        }
+        text.resize(std::size_t(out - text.data()));
+    }
+    // Eight bytes of a row's key from `depth`, as a number in their order;
+    // past the end they read 0.
     quint64 head(quint32 row, std::size_t depth) const
     {
-        const std::u16string_view k = key(row);
+        const std::size_t start = starts[row] + depth;
+        const std::size_t end = starts[row + 1];
         quint64 head = 0;
-        for (std::size_t i = depth; i < depth + 4; ++i)
-            head = (head << 16) | (i < k.size() ? k[i] : 0);
+        for (std::size_t i = start; i < start + 8; ++i)
+            head = (head << 8) | (i < end ? text[i] : 0);
         return head;
     }
 };
 
-// One row in the ordering: its key's code units at the depth being sorted.
+// One row in the ordering: its key's bytes at the depth being sorted.
 struct Ordered {
     quint64 head;
     quint32 row;
@@ -293,9 +312,9 @@ struct Ordered {
 };
 
 // Sorts by head. Large groups go by bytes, least significant first, a
-// byte that every head shares skipped: names share most of theirs (the
-// high byte of a Latin letter, a whole head of a common first word), so a
-// group takes few passes, none when its heads are all equal.
+// byte that every head shares skipped: names share many of theirs (a
+// whole head of a common first word), so a group takes few passes, none
+// when its heads are all equal.
 void _sortByHead(Ordered *first, Ordered *last, std::vector<Ordered> &scratch)
 {
     const auto count = std::size_t(last - first);
@@ -326,10 +345,10 @@ void _sortByHead(Ordered *first, Ordered *last, std::vector<Ordered> &scratch)
         std::copy(from, from + count, first);
 }
 
-// Orders rows whose keys agree before `depth` by the code units from
-// there, four at a time: each group of equal units goes one level deeper,
-// so a key is read once per level rather than once per comparison. Where
-// every key of a group ends within the units read, the keys are equal but
+// Orders rows whose keys agree before `depth` by the bytes from there,
+// eight at a time: each group of equal bytes goes one level deeper, so a
+// key is read once per level rather than once per comparison. Where every
+// key of a group ends within the bytes read, the keys are equal but
 // for their length: the shorter first, then row numbers, and `repeats`
 // marks each place whose key equals the one before.
 void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts &keys, Ordered *base,
@@ -344,7 +363,7 @@ void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts
             ++end;
         }
         if (end - group > 1) {
-            if (longest <= depth + 4) {
+            if (longest <= depth + 8) {
                 std::sort(group, end, [](const Ordered &a, const Ordered &b) {
                     return a.length != b.length ? a.length < b.length : a.row < b.row;
                 });
@@ -352,8 +371,8 @@ void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts
                     repeats[std::size_t(o - base)] = o->length == (o - 1)->length;
             } else {
                 for (Ordered *o = group; o != end; ++o)
-                    o->head = keys.head(o->row, depth + 4);
-                _orderFrom(group, end, depth + 4, keys, base, repeats, scratch);
+                    o->head = keys.head(o->row, depth + 8);
+                _orderFrom(group, end, depth + 8, keys, base, repeats, scratch);
             }
         }
         group = end;
@@ -443,12 +462,15 @@ struct EntityResultIndex::Keys {
         sorted.reserve(count);
         std::vector<quint32> empty;
         FoldBuffer folded;
+        FoldBuffer natural;
         texts(bit, [&](quint32 row, QStringView text) {
             // Rows left out have empty keys.
             keys.starts.resize(std::size_t(row) + 1, keys.text.size());
             _foldInto(text, folded);
             const std::size_t start = keys.text.size();
-            _appendNaturalKey(QStringView(folded.constData(), folded.size()), keys.text);
+            natural.clear();
+            _appendNaturalKey(QStringView(folded.constData(), folded.size()), natural);
+            keys.append(natural.constData(), std::size_t(natural.size()));
             keys.starts.push_back(keys.text.size());
             const std::size_t length = keys.text.size() - start;
             if (length == 0)
@@ -662,9 +684,9 @@ int _naturalCompare(QStringView a, QStringView b)
 
 QString _naturalKey(QStringView folded)
 {
-    std::vector<char16_t> key;
+    FoldBuffer key;
     _appendNaturalKey(folded, key);
-    return QString(reinterpret_cast<const QChar *>(key.data()), qsizetype(key.size()));
+    return QString(reinterpret_cast<const QChar *>(key.constData()), key.size());
 }
 
 } // namespace EntityResultOrder

@@ -255,7 +255,9 @@ private Q_SLOTS:
     // is the rows stably sorted by the comparison of their folded texts.
     void largeSetsOrderAsTheComparison()
     {
-        const QStringList pieces{"a", "A", "á", "b", "1", "01", "10", " ", "  ", "ab ", "ζ", "z", ""};
+        // "ÿ" and "ā" sit either side of where a key's code unit stops
+        // taking one byte.
+        const QStringList pieces{"a", "A", "á", "b", "1", "01", "10", " ", "  ", "ab ", "ζ", "z", "", "ÿ", "ā"};
         std::mt19937 random(11);
         for (const int count : {600, 5000}) {
             QStringList names;
