@@ -5,7 +5,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
-#include <string_view>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -271,15 +271,27 @@ template<typename Value> void _compose(const EntitySortFields &fields, const Val
 // when below 0xFF and as 0xFF and its two bytes otherwise: the bytes keep
 // the units' order and prefixes, and a Latin key takes a byte a letter.
 struct KeyTexts {
-    std::vector<quint8> text;
+    // Written once, byte by byte: room is taken without clearing it.
+    std::unique_ptr<quint8[]> text;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
     std::vector<std::size_t> starts{0}; // row n's key is [starts[n], starts[n + 1])
 
+    void reserve(std::size_t bytes)
+    {
+        if (bytes <= capacity)
+            return;
+        auto grown = std::make_unique_for_overwrite<quint8[]>(bytes);
+        std::copy(text.get(), text.get() + size, grown.get());
+        text = std::move(grown);
+        capacity = bytes;
+    }
     // Takes a key's code units.
     void append(const char16_t *units, std::size_t count)
     {
-        const std::size_t at = text.size();
-        text.resize(at + 3 * count);
-        quint8 *out = text.data() + at;
+        if (size + 3 * count > capacity)
+            reserve(std::max(size + 3 * count, 2 * capacity));
+        quint8 *out = text.get() + size;
         for (const char16_t *unit = units; unit != units + count; ++unit) {
             if (*unit < 0xFF) {
                 *out++ = quint8(*unit);
@@ -289,7 +301,7 @@ struct KeyTexts {
             *out++ = quint8(*unit >> 8);
             *out++ = quint8(*unit & 0xFF);
         }
-        text.resize(std::size_t(out - text.data()));
+        size = std::size_t(out - text.get());
     }
     // Eight bytes of a row's key from `depth`, as a number in their order;
     // past the end they read 0.
@@ -456,7 +468,7 @@ struct EntityResultIndex::Keys {
         KeyTexts keys;
         // Room no key set outgrows in practice: pages never written are never
         // touched, while growing would copy every key written so far.
-        keys.text.reserve(count * 64);
+        keys.reserve(count * 64);
         keys.starts.reserve(count + 1);
         std::vector<Ordered> sorted;
         sorted.reserve(count);
@@ -465,20 +477,20 @@ struct EntityResultIndex::Keys {
         FoldBuffer natural;
         texts(bit, [&](quint32 row, QStringView text) {
             // Rows left out have empty keys.
-            keys.starts.resize(std::size_t(row) + 1, keys.text.size());
+            keys.starts.resize(std::size_t(row) + 1, keys.size);
             _foldInto(text, folded);
-            const std::size_t start = keys.text.size();
+            const std::size_t start = keys.size;
             natural.clear();
             _appendNaturalKey(QStringView(folded.constData(), folded.size()), natural);
             keys.append(natural.constData(), std::size_t(natural.size()));
-            keys.starts.push_back(keys.text.size());
-            const std::size_t length = keys.text.size() - start;
+            keys.starts.push_back(keys.size);
+            const std::size_t length = keys.size - start;
             if (length == 0)
                 empty.push_back(row);
             else
                 sorted.push_back({keys.head(row, 0), row, quint32(std::min<std::size_t>(length, 0xFFFFFFFF))});
         });
-        keys.starts.resize(count + 1, keys.text.size());
+        keys.starts.resize(count + 1, keys.size);
         std::vector<quint8> repeats(sorted.size());
         std::vector<Ordered> scratch;
         _orderFrom(sorted.data(), sorted.data() + sorted.size(), 0, keys, sorted.data(), repeats, scratch);
