@@ -83,7 +83,9 @@ QString value(const Row &row, std::initializer_list<QStringView> keys)
     return row.firstNonBlank(keys);
 }
 
-QStringView valueView(const Row &row, std::initializer_list<QStringView> keys)
+namespace {
+
+template<typename Keys> QStringView _valueView(const Row &row, const Keys &keys)
 {
     for (QStringView key : keys) {
         const QStringView value = row.view(key).trimmed();
@@ -93,27 +95,71 @@ QStringView valueView(const Row &row, std::initializer_list<QStringView> keys)
     return {};
 }
 
-const std::initializer_list<QStringView> _codeKeys{u"Codigo", u"Entidade"};
-const std::initializer_list<QStringView> _nameKeys{u"Descricao", u"Nome"};
+} // namespace
+
+QStringView valueView(const Row &row, std::initializer_list<QStringView> keys)
+{
+    return _valueView(row, keys);
+}
+
+QStringView valueView(const Row &row, const QStringList &keys)
+{
+    return _valueView(row, keys);
+}
+
+const QStringList &codeNames()
+{
+    static const QStringList names{QStringLiteral("Codigo"), QStringLiteral("Entidade")};
+    return names;
+}
+
+const QStringList &nameNames()
+{
+    static const QStringList names{QStringLiteral("Descricao"), QStringLiteral("Nome")};
+    return names;
+}
+
+const QStringList &taxNumberNames()
+{
+    static const QStringList names{QStringLiteral("Contribuinte")};
+    return names;
+}
+
+const QList<QStringList> &addressLineNames()
+{
+    static const QList<QStringList> parts{
+        {QStringLiteral("Morada1"), QStringLiteral("Morada"), QStringLiteral("Endereco")},
+        {QStringLiteral("Numero")},
+        {QStringLiteral("Morada2")}};
+    return parts;
+}
+
+const QList<QStringList> &localityNames()
+{
+    static const QList<QStringList> parts{
+        {QStringLiteral("Codigo_Postal")},
+        {QStringLiteral("Localidade"), QStringLiteral("Descricao_Postal"), QStringLiteral("Municipio_Descricao")}};
+    return parts;
+}
 
 QString code(const Row &row)
 {
-    return value(row, _codeKeys);
+    return row.firstNonBlank(codeNames());
 }
 
 QStringView codeView(const Row &row)
 {
-    return valueView(row, _codeKeys);
+    return valueView(row, codeNames());
 }
 
 QString name(const Row &row)
 {
-    return value(row, _nameKeys);
+    return row.firstNonBlank(nameNames());
 }
 
 QStringView nameView(const Row &row)
 {
-    return valueView(row, _nameKeys);
+    return valueView(row, nameNames());
 }
 
 std::optional<EntityColor> color(const Row &row)
@@ -143,21 +189,23 @@ private:
     QStringView _separator;
 };
 
+void _appendParts(const Row &row, const QList<QStringList> &parts, QStringView separator, QString &out)
+{
+    Joined joined(out, separator);
+    for (const QStringList &part : parts)
+        joined.add(valueView(row, part));
+}
+
 } // namespace
 
 void appendAddressLine(const Row &row, QString &out)
 {
-    Joined joined(out, u", ");
-    joined.add(valueView(row, {u"Morada1", u"Morada", u"Endereco"}));
-    joined.add(valueView(row, {u"Numero"}));
-    joined.add(valueView(row, {u"Morada2"}));
+    _appendParts(row, addressLineNames(), u", ", out);
 }
 
 void appendLocality(const Row &row, QString &out)
 {
-    Joined joined(out, u" ");
-    joined.add(valueView(row, {u"Codigo_Postal"}));
-    joined.add(valueView(row, {u"Localidade", u"Descricao_Postal", u"Municipio_Descricao"}));
+    _appendParts(row, localityNames(), u" ", out);
 }
 
 QString addressLine(const Row &row)
@@ -191,7 +239,7 @@ QString taxNumber(const Row &row)
 
 QStringView taxNumberView(const Row &row)
 {
-    return valueView(row, {u"Contribuinte"});
+    return valueView(row, taxNumberNames());
 }
 
 const QStringList &flagCodes()

@@ -34,9 +34,19 @@ QString countryCode(const Row &row); // "Pais", upper case
 QString countryName(const Row &row); // "Pais_Descricao", "Pais"
 QString taxNumber(const Row &row); // "Contribuinte"
 
+// The names the values above are read from, each in the order tried; the
+// address line and the locality by their parts, each part the first of
+// its names that is not blank.
+const QStringList &codeNames();
+const QStringList &nameNames();
+const QStringList &taxNumberNames();
+const QList<QStringList> &addressLineNames();
+const QList<QStringList> &localityNames();
+
 // The same values read in place, for lists that read many rows: valid while
 // the row lives unchanged.
 QStringView valueView(const Row &row, std::initializer_list<QStringView> keys);
+QStringView valueView(const Row &row, const QStringList &keys);
 QStringView codeView(const Row &row);
 QStringView nameView(const Row &row);
 QStringView taxNumberView(const Row &row);

@@ -1,9 +1,11 @@
 #include "services/entity_results.h"
 
+#include "services/entity_display_values.h"
+
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
-#include <string_view>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -71,13 +73,15 @@ char16_t _unaccented(char16_t c)
     }
 }
 
+using FoldBuffer = QVarLengthArray<char16_t, 256>;
+
 // Runs in order. A run of other characters is written as it is, then a 0
 // that sorts a shorter run first. A run of digits is written as a '0' (any
 // digit orders the same against a character that is not one), the length
 // of its value in two code units, then its digits without leading zeros:
 // equal markers, then the shorter number first, then digit by digit. A key
 // with fewer runs is a prefix of the longer one.
-void _appendNaturalKey(QStringView folded, std::vector<char16_t> &out)
+void _appendNaturalKey(QStringView folded, FoldBuffer &out)
 {
     for (qsizetype at = 0; at < folded.size();) {
         const qsizetype end = _runEnd(folded, at);
@@ -86,18 +90,16 @@ void _appendNaturalKey(QStringView folded, std::vector<char16_t> &out)
         if (digits) {
             run = _withoutLeadingZeros(run);
             const auto count = quint32(run.size());
-            out.push_back(u'0');
-            out.push_back(char16_t(count >> 16));
-            out.push_back(char16_t(count & 0xFFFF));
+            out.append(u'0');
+            out.append(char16_t(count >> 16));
+            out.append(char16_t(count & 0xFFFF));
         }
-        out.insert(out.end(), run.utf16(), run.utf16() + run.size());
+        out.append(run.utf16(), run.size());
         if (!digits)
-            out.push_back(0);
+            out.append(char16_t(0));
         at = end;
     }
 }
-
-using FoldBuffer = QVarLengthArray<char16_t, 256>;
 
 // Lower-cases, trims and folds into a buffer, without allocating for the
 // usual short Latin texts.
@@ -138,25 +140,183 @@ void _foldInto(QStringView text, FoldBuffer &out)
     out.resize(size);
 }
 
-// Every key of a column, encoded, one after the other.
+// Reads a few fields of many rows, each field the first of its names
+// whose value is not blank. The rows' data lie apart in memory: a block of
+// rows has its values located, and their texts asked of memory, before
+// any is read, so that the waits for many rows overlap.
+class FieldReader {
+public:
+    // Where a row holds a field: the first of its names with a value that
+    // is not empty (blank or not), and that value; empty when none is.
+    struct Located {
+        QStringView raw;
+        qsizetype name = 0;
+    };
+
+    FieldReader(const RowList &rows, const QList<QStringList> &fields) : _rows(rows), _fields(fields) { }
+
+    // visit(row, located) for each row that keep(row) accepts, in order;
+    // located[n] is where the row holds fields[n].
+    template<typename Keep, typename Visit> void each(const Keep &keep, const Visit &visit) const
+    {
+        // Two blocks: the texts of one are on their way while the other is
+        // read.
+        Block blocks[2]{Block(_fields.size()), Block(_fields.size())};
+        qsizetype next = 0;
+        _fill(blocks[0], next, keep);
+        for (int at = 0; blocks[at].taken > 0; at ^= 1) {
+            _fill(blocks[at ^ 1], next, keep);
+            const Block &block = blocks[at];
+            for (qsizetype t = 0; t < block.taken; ++t)
+                visit(block.numbers[std::size_t(t)], block.located.data() + t * block.width);
+        }
+    }
+
+    // The row's field, trimmed: its located value, or when that is blank
+    // the first later name's value that is not.
+    QStringView value(quint32 row, qsizetype field, const Located &located) const
+    {
+        const QStringView found = located.raw.trimmed();
+        if (!found.isEmpty() || located.raw.isEmpty())
+            return found;
+        const QStringList &names = _fields[field];
+        for (qsizetype n = located.name + 1; n < names.size(); ++n) {
+            const QStringView later = _rows.at(row).view(names[n]).trimmed();
+            if (!later.isEmpty())
+                return later;
+        }
+        return {};
+    }
+
+private:
+    struct Block {
+        static constexpr qsizetype size = 64;
+        explicit Block(qsizetype fields) : width(std::max<qsizetype>(fields, 1)), located(std::size_t(size * width)) { }
+        qsizetype width;
+        std::vector<Located> located;
+        std::array<quint32, size> numbers{};
+        qsizetype taken = 0;
+    };
+
+    // The next rows that keep() accepts, from `next` on, located and their
+    // texts asked for.
+    template<typename Keep> void _fill(Block &block, qsizetype &next, const Keep &keep) const
+    {
+        block.taken = 0;
+        for (; next < _rows.size() && block.taken < Block::size; ++next) {
+            if (!keep(quint32(next)))
+                continue;
+            block.numbers[std::size_t(block.taken)] = quint32(next);
+            _locate(_rows.at(next), block.located.data() + block.taken * block.width);
+            ++block.taken;
+        }
+        // Both ends: trimming reads them, and they often lie in two lines.
+        for (qsizetype n = 0; n < block.taken * block.width; ++n) {
+            const QStringView raw = block.located[std::size_t(n)].raw;
+            if (!raw.isEmpty()) {
+                __builtin_prefetch(raw.utf16());
+                __builtin_prefetch(raw.utf16() + raw.size() - 1);
+            }
+        }
+    }
+
+    void _locate(const Row &row, Located *located) const
+    {
+        for (qsizetype field = 0; field < _fields.size(); ++field) {
+            const QStringList &names = _fields[field];
+            Located &at = located[field];
+            at = {};
+            for (qsizetype n = 0; n < names.size() && at.raw.isEmpty(); ++n)
+                at = {row.view(names[n]), n};
+        }
+    }
+
+    const RowList &_rows;
+    const QList<QStringList> &_fields;
+};
+
+// Every field the sort fields read, in the order _compose asks for them.
+QList<QStringList> _fieldList(const EntitySortFields &fields)
+{
+    QList<QStringList> list;
+    for (const EntitySortFields::Group &group : fields.groups)
+        list += group.parts;
+    return list;
+}
+
+// Writes the fields' text onto the end of `out`, value(n) giving the
+// trimmed value of the n-th of _fieldList(fields).
+template<typename Value> void _compose(const EntitySortFields &fields, const Value &value, FoldBuffer &out)
+{
+    qsizetype field = 0;
+    for (const EntitySortFields::Group &group : fields.groups) {
+        const qsizetype before = out.size();
+        if (before > 0)
+            out.append(u' ');
+        const qsizetype start = out.size();
+        for (qsizetype part = 0; part < group.parts.size(); ++part) {
+            const QStringView found = value(field++);
+            if (found.isEmpty())
+                continue;
+            if (out.size() > start)
+                out.append(QStringView(group.separator).utf16(), group.separator.size());
+            out.append(found.utf16(), found.size());
+        }
+        if (out.size() == start)
+            out.resize(before);
+    }
+}
+
+// Every key of a column, one after the other, each code unit as a byte
+// when below 0xFF and as 0xFF and its two bytes otherwise: the bytes keep
+// the units' order and prefixes, and a Latin key takes a byte a letter.
 struct KeyTexts {
-    std::vector<char16_t> text;
+    // Written once, byte by byte: room is taken without clearing it.
+    std::unique_ptr<quint8[]> text;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
     std::vector<std::size_t> starts{0}; // row n's key is [starts[n], starts[n + 1])
 
-    std::u16string_view key(quint32 row) const { return {text.data() + starts[row], starts[row + 1] - starts[row]}; }
-    // Four code units of a row's key from `depth`, as a number in their
-    // order; past the end they read 0.
+    void reserve(std::size_t bytes)
+    {
+        if (bytes <= capacity)
+            return;
+        auto grown = std::make_unique_for_overwrite<quint8[]>(bytes);
+        std::copy(text.get(), text.get() + size, grown.get());
+        text = std::move(grown);
+        capacity = bytes;
+    }
+    // Takes a key's code units.
+    void append(const char16_t *units, std::size_t count)
+    {
+        if (size + 3 * count > capacity)
+            reserve(std::max(size + 3 * count, 2 * capacity));
+        quint8 *out = text.get() + size;
+        for (const char16_t *unit = units; unit != units + count; ++unit) {
+            if (*unit < 0xFF) {
+                *out++ = quint8(*unit);
+                continue;
+            }
+            *out++ = 0xFF;
+            *out++ = quint8(*unit >> 8);
+            *out++ = quint8(*unit & 0xFF);
+        }
+        size = std::size_t(out - text.get());
+    }
+    // Eight bytes of a row's key from `depth`, as a number in their order;
+    // past the end they read 0.
     quint64 head(quint32 row, std::size_t depth) const
     {
-        const std::u16string_view k = key(row);
+        const std::size_t start = starts[row] + depth;
+        const std::size_t end = starts[row + 1];
         quint64 head = 0;
-        for (std::size_t i = depth; i < depth + 4; ++i)
-            head = (head << 16) | (i < k.size() ? k[i] : 0);
+        for (std::size_t i = start; i < start + 8; ++i)
+            head = (head << 8) | (i < end ? text[i] : 0);
         return head;
     }
 };
 
-// One row in the ordering: its key's code units at the depth being sorted.
+// One row in the ordering: its key's bytes at the depth being sorted.
 struct Ordered {
     quint64 head;
     quint32 row;
@@ -164,9 +324,9 @@ struct Ordered {
 };
 
 // Sorts by head. Large groups go by bytes, least significant first, a
-// byte that every head shares skipped: names share most of theirs (the
-// high byte of a Latin letter, a whole head of a common first word), so a
-// group takes few passes, none when its heads are all equal.
+// byte that every head shares skipped: names share many of theirs (a
+// whole head of a common first word), so a group takes few passes, none
+// when its heads are all equal.
 void _sortByHead(Ordered *first, Ordered *last, std::vector<Ordered> &scratch)
 {
     const auto count = std::size_t(last - first);
@@ -197,10 +357,10 @@ void _sortByHead(Ordered *first, Ordered *last, std::vector<Ordered> &scratch)
         std::copy(from, from + count, first);
 }
 
-// Orders rows whose keys agree before `depth` by the code units from
-// there, four at a time: each group of equal units goes one level deeper,
-// so a key is read once per level rather than once per comparison. Where
-// every key of a group ends within the units read, the keys are equal but
+// Orders rows whose keys agree before `depth` by the bytes from there,
+// eight at a time: each group of equal bytes goes one level deeper, so a
+// key is read once per level rather than once per comparison. Where every
+// key of a group ends within the bytes read, the keys are equal but
 // for their length: the shorter first, then row numbers, and `repeats`
 // marks each place whose key equals the one before.
 void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts &keys, Ordered *base,
@@ -215,7 +375,7 @@ void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts
             ++end;
         }
         if (end - group > 1) {
-            if (longest <= depth + 4) {
+            if (longest <= depth + 8) {
                 std::sort(group, end, [](const Ordered &a, const Ordered &b) {
                     return a.length != b.length ? a.length < b.length : a.row < b.row;
                 });
@@ -223,8 +383,8 @@ void _orderFrom(Ordered *first, Ordered *last, std::size_t depth, const KeyTexts
                     repeats[std::size_t(o - base)] = o->length == (o - 1)->length;
             } else {
                 for (Ordered *o = group; o != end; ++o)
-                    o->head = keys.head(o->row, depth + 4);
-                _orderFrom(group, end, depth + 4, keys, base, repeats, scratch);
+                    o->head = keys.head(o->row, depth + 8);
+                _orderFrom(group, end, depth + 8, keys, base, repeats, scratch);
             }
         }
         group = end;
@@ -302,38 +462,35 @@ struct EntityResultIndex::Keys {
     quint8 covers = 0;
 
     // The keys of the rows whose mark holds `bit`, of every row when 0.
-    Keys(const RowList &rows, const EntitySortText &write, const std::vector<quint8> &marks, quint8 bit) : covers(bit)
+    Keys(std::size_t count, const Texts &texts, quint8 bit) : covers(bit)
     {
-        const auto count = std::size_t(rows.size());
         // The keys are kept only while ordering.
         KeyTexts keys;
         // Room no key set outgrows in practice: pages never written are never
         // touched, while growing would copy every key written so far.
-        keys.text.reserve(count * 64);
+        keys.reserve(count * 64);
         keys.starts.reserve(count + 1);
         std::vector<Ordered> sorted;
         sorted.reserve(count);
         std::vector<quint32> empty;
-        QString written;
         FoldBuffer folded;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (bit && !(marks[i] & bit)) {
-                keys.starts.push_back(keys.text.size());
-                continue;
-            }
-            written.truncate(0); // keeps its room
-            write(rows.at(qsizetype(i)), written);
-            _foldInto(written, folded);
-            const std::size_t start = keys.text.size();
-            _appendNaturalKey(QStringView(folded.constData(), folded.size()), keys.text);
-            keys.starts.push_back(keys.text.size());
-            const std::size_t length = keys.text.size() - start;
+        FoldBuffer natural;
+        texts(bit, [&](quint32 row, QStringView text) {
+            // Rows left out have empty keys.
+            keys.starts.resize(std::size_t(row) + 1, keys.size);
+            _foldInto(text, folded);
+            const std::size_t start = keys.size;
+            natural.clear();
+            _appendNaturalKey(QStringView(folded.constData(), folded.size()), natural);
+            keys.append(natural.constData(), std::size_t(natural.size()));
+            keys.starts.push_back(keys.size);
+            const std::size_t length = keys.size - start;
             if (length == 0)
-                empty.push_back(quint32(i));
+                empty.push_back(row);
             else
-                sorted.push_back(
-                    {keys.head(quint32(i), 0), quint32(i), quint32(std::min<std::size_t>(length, 0xFFFFFFFF))});
-        }
+                sorted.push_back({keys.head(row, 0), row, quint32(std::min<std::size_t>(length, 0xFFFFFFFF))});
+        });
+        keys.starts.resize(count + 1, keys.size);
         std::vector<quint8> repeats(sorted.size());
         std::vector<Ordered> scratch;
         _orderFrom(sorted.data(), sorted.data() + sorted.size(), 0, keys, sorted.data(), repeats, scratch);
@@ -378,23 +535,21 @@ quint8 EntityResultIndex::_bit(EntityResultFilter filter)
         return 0;
     const auto bit = quint8(1u << int(filter));
     if (!(_marked & bit)) {
-        const RowList &rows = _rows; // read only: never detached
-        _marks.resize(std::size_t(rows.size()));
-        const QString column = EntityResultFilters::column(filter);
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const QStringView value = rows.at(i).view(column);
-            if (value == u"1" || value.trimmed() == u"1") {
-                _marks[std::size_t(i)] |= bit;
-                ++_keptCounts[std::size_t(filter)];
+        _marks.resize(std::size_t(_rows.size()));
+        const QList<QStringList> fields{{EntityResultFilters::column(filter)}};
+        qsizetype &kept = _keptCounts[std::size_t(filter)];
+        FieldReader(_rows, fields).each([](quint32) { return true; }, [&](quint32 row, const FieldReader::Located *at) {
+            if (at->raw == u"1" || at->raw.trimmed() == u"1") {
+                _marks[row] |= bit;
+                ++kept;
             }
-        }
+        });
         _marked |= bit;
     }
     return bit;
 }
 
-const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const EntitySortText &write,
-                                                       quint8 bit)
+const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, const Texts &texts, quint8 bit)
 {
     // A keystroke under a chip orders only the rows the chip keeps; a
     // second chip on the same set orders them all, once.
@@ -402,15 +557,15 @@ const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, c
         if (name != column)
             continue;
         if (keys->covers != 0 && keys->covers != bit)
-            keys = std::make_unique<Keys>(_rows, write, _marks, 0);
+            keys = std::make_unique<Keys>(std::size_t(_rows.size()), texts, 0);
         return *keys;
     }
-    _columns.emplace_back(column, std::make_unique<Keys>(_rows, write, _marks, bit));
+    _columns.emplace_back(column, std::make_unique<Keys>(std::size_t(_rows.size()), texts, bit));
     return *_columns.back().second;
 }
 
-EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &column, bool ascending,
-                                   const EntitySortText &write)
+EntityRows EntityResultIndex::_shown(EntityResultFilter filter, const QString &column, bool ascending,
+                                     const Texts &texts)
 {
     if (column.isEmpty() && filter == EntityResultFilter::all)
         return EntityRows(_rows);
@@ -425,9 +580,49 @@ EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &co
         for (qsizetype i = 0; i < _rows.size(); ++i)
             show(quint32(i));
     } else {
-        _keys(column, write, bit).walk(ascending, show);
+        _keys(column, texts, bit).walk(ascending, show);
     }
     return EntityRows(_rows, std::move(shown));
+}
+
+EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &column, bool ascending,
+                                   const EntitySortText &write)
+{
+    return _shown(filter, column, ascending, [&](quint8 bit, const std::function<void(quint32, QStringView)> &visit) {
+        const RowList &rows = _rows; // read only: never detached
+        QString written;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (bit && !(_marks[std::size_t(i)] & bit))
+                continue;
+            written.truncate(0); // keeps its room
+            write(rows.at(i), written);
+            visit(quint32(i), written);
+        }
+    });
+}
+
+EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &column, bool ascending,
+                                   const EntitySortFields &fields)
+{
+    return _shown(filter, column, ascending, [&](quint8 bit, const std::function<void(quint32, QStringView)> &visit) {
+        const QList<QStringList> list = _fieldList(fields);
+        const FieldReader reader(_rows, list);
+        FoldBuffer text;
+        reader.each([&](quint32 row) { return !bit || (_marks[row] & bit); },
+                    [&](quint32 row, const FieldReader::Located *located) {
+                        text.clear();
+                        _compose(fields, [&](qsizetype n) { return reader.value(row, n, located[n]); }, text);
+                        visit(row, QStringView(text.constData(), text.size()));
+                    });
+    });
+}
+
+void EntitySortFields::append(const Row &row, QString &text) const
+{
+    const QList<QStringList> list = _fieldList(*this);
+    FoldBuffer composed;
+    _compose(*this, [&](qsizetype n) { return EntityDisplayValues::valueView(row, list[n]); }, composed);
+    text.append(QStringView(composed.constData(), composed.size()));
 }
 
 RowList EntityResultIndex::display(EntityResultFilter filter, const QString &column, bool ascending,
@@ -501,9 +696,9 @@ int _naturalCompare(QStringView a, QStringView b)
 
 QString _naturalKey(QStringView folded)
 {
-    std::vector<char16_t> key;
+    FoldBuffer key;
     _appendNaturalKey(folded, key);
-    return QString(reinterpret_cast<const QChar *>(key.data()), qsizetype(key.size()));
+    return QString(reinterpret_cast<const QChar *>(key.constData()), key.size());
 }
 
 } // namespace EntityResultOrder

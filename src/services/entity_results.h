@@ -37,6 +37,21 @@ using EntitySortKey = std::function<QString(const Row &)>;
 // together from several fields, without a text made for each row.
 using EntitySortText = std::function<void(const Row &, QString &text)>;
 
+// The text a row is sorted by, named by its fields so that a list of many
+// rows finds each name once per shape of row: groups joined by a space,
+// each group the parts that are not empty joined by its separator, each
+// part the first of its names whose value is not blank, trimmed.
+struct EntitySortFields {
+    struct Group {
+        QString separator;
+        QList<QStringList> parts;
+    };
+    QList<Group> groups;
+
+    // The text for one row.
+    void append(const Row &row, QString &text) const;
+};
+
 // A new list of the rows in natural, case- and accent-insensitive order of
 // their keys ("Item 1" < "item 2" < "Item 10"). Empty keys go last in both
 // directions; equal keys keep their input order in both directions.
@@ -123,11 +138,18 @@ public:
     RowList display(EntityResultFilter filter, const QString &column, bool ascending, const EntitySortKey &key);
     // The same without copying a row, the keys' texts written by `write`.
     EntityRows shown(EntityResultFilter filter, const QString &column, bool ascending, const EntitySortText &write);
+    // The same, the keys read from these fields of each row.
+    EntityRows shown(EntityResultFilter filter, const QString &column, bool ascending,
+                     const EntitySortFields &fields);
 
 private:
     struct Keys;
     quint8 _bit(EntityResultFilter filter);
-    const Keys &_keys(const QString &column, const EntitySortText &write, quint8 bit);
+    // `texts(bit, visit)` calls visit(row, text) for each row whose mark
+    // holds `bit` (each row when 0), in row order.
+    using Texts = std::function<void(quint8 bit, const std::function<void(quint32, QStringView)> &visit)>;
+    const Keys &_keys(const QString &column, const Texts &texts, quint8 bit);
+    EntityRows _shown(EntityResultFilter filter, const QString &column, bool ascending, const Texts &texts);
 
     RowList _rows;
     // One bit per filter in each row's mark, and which filters are known.

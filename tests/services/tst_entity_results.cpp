@@ -255,7 +255,9 @@ private Q_SLOTS:
     // is the rows stably sorted by the comparison of their folded texts.
     void largeSetsOrderAsTheComparison()
     {
-        const QStringList pieces{"a", "A", "á", "b", "1", "01", "10", " ", "  ", "ab ", "ζ", "z", ""};
+        // "ÿ" and "ā" sit either side of where a key's code unit stops
+        // taking one byte.
+        const QStringList pieces{"a", "A", "á", "b", "1", "01", "10", " ", "  ", "ab ", "ζ", "z", "", "ÿ", "ā"};
         std::mt19937 random(11);
         for (const int count : {600, 5000}) {
             QStringList names;
@@ -286,6 +288,46 @@ private Q_SLOTS:
                 QCOMPARE(_order(sortEntityResults(rows, ascending, _byName)), order);
             }
         }
+    }
+
+    // Keys read by field over many rows of mixed shapes (names in other
+    // places, absent, or blank so that a later name counts), in blocks
+    // that a chip leaves part-filled: the same order as the text each row
+    // gives, and the same rows kept.
+    void fieldsOrderAsTheirText()
+    {
+        const EntitySortFields fields{{{QStringLiteral(", "), {{"Morada1", "Morada"}, {"Numero"}}},
+                                       {QStringLiteral(" "), {{"Localidade"}}}}};
+        const QStringList values{"", " ", "Rua 2", "rua 10", "Rua Á", " Porto ", "7", "Évora", "a  b"};
+        std::mt19937 random(5);
+        RowList rows;
+        for (int i = 0; i < 700; ++i) {
+            Row row;
+            const auto put = [&](const char *name) {
+                if (random() % 4 != 0)
+                    row.insert(QString::fromLatin1(name), values[int(random() % values.size())]);
+            };
+            if (i % 5 == 0)
+                row.insert(QStringLiteral("Outro"), QStringLiteral("x"));
+            for (const char *name : {"Morada", "Numero", "Morada1", "Localidade"})
+                put(name);
+            row.insert(QStringLiteral("Documento_Aberto"), i % 7 == 0 ? QStringLiteral(" 1 ") : QString::number(i % 2));
+            rows.append(row);
+        }
+        const EntitySortText byText = [&fields](const Row &row, QString &text) { fields.append(row, text); };
+        for (const auto filter : {EntityResultFilter::all, EntityResultFilter::open}) {
+            for (const bool ascending : {true, false}) {
+                EntityResultIndex byFields(rows);
+                EntityResultIndex byTexts(rows);
+                QCOMPARE(byFields.shown(filter, "address", ascending, fields).numbers(),
+                         byTexts.shown(filter, "address", ascending, byText).numbers());
+            }
+        }
+        QCOMPARE(EntityResultIndex(rows).shown(EntityResultFilter::open, {}, true, fields).size(),
+                 filterEntitySearchResults(rows, EntityResultFilter::open).size());
+        QString text;
+        fields.append(Row{{"Morada1", " "}, {"Morada", " Rua B "}, {"Localidade", "Faro"}}, text);
+        QCOMPARE(text, QStringLiteral("Rua B Faro"));
     }
 };
 

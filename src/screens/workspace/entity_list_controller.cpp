@@ -75,36 +75,30 @@ QString EntityListController::sortValue(const Row &row, const QString &key)
     return text;
 }
 
-EntitySortText EntityListController::sortText(const QString &key)
+EntitySortFields EntityListController::sortFields(const QString &key)
 {
     using namespace EntityDisplayValues;
     if (key == u"code")
-        return [](const Row &row, QString &text) { text += codeView(row); };
+        return {{{QString(), {codeNames()}}}};
     if (key == u"name")
-        return [](const Row &row, QString &text) { text += nameView(row); };
+        return {{{QString(), {nameNames()}}}};
     if (key == u"tax")
-        return [](const Row &row, QString &text) { text += taxNumberView(row); };
-    if (key == u"address") {
-        return [](const Row &row, QString &text) {
-            // The address line and the locality, a space between them.
-            const qsizetype start = text.size();
-            appendAddressLine(row, text);
-            const qsizetype line = text.size();
-            if (line > start)
-                text += u' ';
-            appendLocality(row, text);
-            if (line > start && text.size() == line + 1)
-                text.chop(1);
-        };
-    }
-    return [](const Row &, QString &) {}; // an unknown column keeps the search order
+        return {{{QString(), {taxNumberNames()}}}};
+    if (key == u"address") // the address line and the locality, a space between them
+        return {{{QStringLiteral(", "), addressLineNames()}, {QStringLiteral(" "), localityNames()}}};
+    return {}; // an unknown column keeps the search order
+}
+
+EntitySortText EntityListController::sortText(const QString &key)
+{
+    return [fields = sortFields(key)](const Row &row, QString &text) { fields.append(row, text); };
 }
 
 const EntityRows &EntityListController::displayRows() const
 {
     if (!_display) {
         const QString column = _sortKey.value_or(QString());
-        _display = _index.shown(_filter, column, _sortAscending, sortText(column));
+        _display = _index.shown(_filter, column, _sortAscending, sortFields(column));
     }
     return *_display;
 }

@@ -67,6 +67,8 @@ public:
     static QString sortValue(const Row &row, const QString &key);
     // The same, written onto the end of a text; nothing for an unknown one.
     static EntitySortText sortText(const QString &key);
+    // The fields that text is read from; none for an unknown column.
+    static EntitySortFields sortFields(const QString &key);
 
     // Filtered, then sorted when a column is chosen: rows of the last
     // search, none copied.
