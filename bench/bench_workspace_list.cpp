@@ -16,6 +16,7 @@
 #include "fake_backend.h"
 #include "paired.h"
 
+#include "platform/heap_settings.h"
 #include "platform/tls_trust.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_modules.h"
@@ -265,6 +266,8 @@ void _verdicts()
 
 int main(int argc, char **argv)
 {
+    // As the program itself does at start.
+    HeapSettings::apply();
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--serve") == 0) {
             QCoreApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "models/app_brand.h"
+#include "platform/heap_settings.h"
 #include "platform/tls_trust.h"
 #include "screens/sign_in/ferv_app.h"
 #include "screens/sign_in/ferv_app_controller.h"
@@ -53,6 +54,8 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // Before Qt starts any thread.
+    HeapSettings::apply();
     QApplication app(argc, argv);
     // The catalogues are read while the look is set up. Not before the
     // application: Qt takes the first thread that makes an object for the

@@ -141,9 +141,12 @@ void WorkspaceController::selectModule(int index)
     _loadGeneration.invalidate();
     _readOnlyRequest.invalidate();
     // The rows shown belong to the module left: the new module's body must
-    // not be drawn from them (a dashboard would make a card of each).
+    // not be drawn from them (a dashboard would make a card of each). Rows
+    // are dropped by assigning an empty list: clear() keeps room for them all
+    // (megabytes for a long list), and makes that room anew while the table
+    // still shares them.
     if (index != _moduleIndex) {
-        _rows.clear();
+        _rows = RowList();
         _total = 0;
         _page = 0;
     }
@@ -156,13 +159,13 @@ void WorkspaceController::selectModule(int index)
         // The module's own body loads itself.
         _loading = false;
         _error.reset();
-        _rows.clear();
+        _rows = RowList();
         Q_EMIT changed();
     } else if (!chosen.loadsOnEntry) {
         // The results wait for the panel's search.
         _loading = false;
         _error.reset();
-        _rows.clear();
+        _rows = RowList();
         _total = 0;
         _page = 0;
         Q_EMIT changed();
@@ -227,7 +230,7 @@ void WorkspaceController::_clearList(std::optional<QString> error)
 {
     _loading = false;
     _page = 0;
-    _rows.clear();
+    _rows = RowList();
     _total = 0;
     _error = std::move(error);
     Q_EMIT changed();
@@ -250,7 +253,7 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
     _loading = true;
     _error.reset();
     if (!more) {
-        _rows.clear();
+        _rows = RowList();
         _total = 0;
     }
     Q_EMIT changed();
@@ -348,13 +351,13 @@ void WorkspaceController::_applyFailure(std::exception_ptr failure, const Worksp
         if (!module.showsEveryError && notOffered) {
             // The server does not offer the module: an empty list, no error.
             _page = requestedPage;
-            _rows.clear();
+            _rows = RowList();
             _total = 0;
         } else {
             _error = BrevantErrorText::forDisplay(e);
         }
     } catch (const FormatException &e) {
-        _rows.clear();
+        _rows = RowList();
         _total = 0;
         _error = BrevantErrorText::forDisplay(e);
     } catch (...) {
