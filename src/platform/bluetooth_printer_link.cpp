@@ -1,19 +1,13 @@
 #include "platform/bluetooth_printer_link.h"
 
+#include "platform/bluetooth_engine.h"
 #include "platform/platform_slot.h"
 #include "platform/wakeup.h"
 
 #include <QCoroTimer>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <exception>
-
-#ifdef BREVANT_HAVE_BLUETOOTH
-#include <QBluetoothAddress>
-#include <QBluetoothDeviceDiscoveryAgent>
-#include <QBluetoothLocalDevice>
-#include <QBluetoothSocket>
-#include <QBluetoothUuid>
-#endif
 
 namespace {
 
@@ -37,10 +31,8 @@ void BluetoothPrinterFacility::setInstance(std::shared_ptr<BluetoothPrinterFacil
 
 // --- Qt Bluetooth ---------------------------------------------------------
 
-#ifdef BREVANT_HAVE_BLUETOOTH
-
 struct QtBluetoothPrinterFacility::State {
-    std::unique_ptr<QBluetoothSocket> socket;
+    std::unique_ptr<QIODevice> socket;
 };
 
 QtBluetoothPrinterFacility::QtBluetoothPrinterFacility() : _state(std::make_unique<State>())
@@ -48,159 +40,112 @@ QtBluetoothPrinterFacility::QtBluetoothPrinterFacility() : _state(std::make_uniq
 
 QtBluetoothPrinterFacility::~QtBluetoothPrinterFacility() = default;
 
+namespace {
+
+// Qt Bluetooth's module, or BluetoothFacilityMissing when there is none.
+BluetoothEngine &_engine()
+{
+    BluetoothEngine *engine = BluetoothEngine::instance();
+    if (!engine)
+        throw BluetoothFacilityMissing(_missingText());
+    return *engine;
+}
+
+} // namespace
+
 bool QtBluetoothPrinterFacility::hasAdapter()
 {
-    return !QBluetoothLocalDevice::allDevices().isEmpty();
+    return _engine().hasAdapter();
 }
 
 // Desktop systems grant Bluetooth to every program.
 QCoro::Task<bool> QtBluetoothPrinterFacility::isPermitted()
 {
+    _engine();
     co_return true;
 }
 
 QCoro::Task<bool> QtBluetoothPrinterFacility::scanPermissionGranted()
 {
+    _engine();
     co_return true;
 }
 
 QCoro::Task<bool> QtBluetoothPrinterFacility::requestPermissions()
 {
+    _engine();
     co_return true;
 }
 
 QCoro::Task<bool> QtBluetoothPrinterFacility::isEnabled()
 {
-    QBluetoothLocalDevice local;
-    co_return local.isValid() && local.hostMode() != QBluetoothLocalDevice::HostPoweredOff;
+    co_return _engine().isPoweredOn();
 }
 
 QCoro::Task<QList<BluetoothPrinterDevice>> QtBluetoothPrinterFacility::pairedDevices()
 {
-    QBluetoothLocalDevice local;
-    QBluetoothDeviceDiscoveryAgent agent;
+    BluetoothEngine &engine = _engine();
     Wakeup wakeup;
     bool done = false;
-    QObject::connect(&agent, &QBluetoothDeviceDiscoveryAgent::finished, &wakeup, [&] {
+    const std::unique_ptr<QObject> discovery(engine.startDiscovery([&] {
         done = true;
         emit wakeup.poke();
-    });
-    QObject::connect(&agent, &QBluetoothDeviceDiscoveryAgent::errorOccurred, &wakeup, [&] {
-        done = true;
-        emit wakeup.poke();
-    });
-    agent.start(QBluetoothDeviceDiscoveryAgent::ClassicMethod);
+    }));
     // Known devices come first; a long inquiry is not needed for paired ones.
     co_await wakeup.until([&] { return done; }, std::chrono::seconds(5));
-    agent.stop();
     QList<BluetoothPrinterDevice> devices;
-    for (const QBluetoothDeviceInfo &info : agent.discoveredDevices()) {
-        if (local.pairingStatus(info.address()) != QBluetoothLocalDevice::Unpaired)
-            devices.append({info.name(), info.address().toString()});
-    }
+    for (const auto &[name, address] : engine.pairedFound(discovery.get()))
+        devices.append({name, address});
     co_return devices;
 }
 
 QCoro::Task<bool> QtBluetoothPrinterFacility::connectTo(QString address)
 {
-    _state->socket = std::make_unique<QBluetoothSocket>(QBluetoothServiceInfo::RfcommProtocol);
-    QBluetoothSocket *socket = _state->socket.get();
+    BluetoothEngine &engine = _engine();
+    _state->socket.reset(engine.newSerialSocket());
+    QIODevice *socket = _state->socket.get();
     Wakeup wakeup;
     bool failed = false;
-    QObject::connect(socket, &QBluetoothSocket::stateChanged, &wakeup, &Wakeup::poke);
-    QObject::connect(socket, &QBluetoothSocket::errorOccurred, &wakeup, [&] {
-        failed = true;
+    engine.watch(socket, &wakeup, [&](bool error) {
+        failed = failed || error;
         emit wakeup.poke();
     });
-    socket->connectToService(QBluetoothAddress(address), QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
-    co_await wakeup.until([&] { return failed || socket->state() == QBluetoothSocket::SocketState::ConnectedState; },
-                          std::chrono::seconds(10));
-    co_return !failed && socket->state() == QBluetoothSocket::SocketState::ConnectedState;
+    engine.connectSerial(socket, address);
+    co_await wakeup.until([&] { return failed || engine.isConnected(socket); }, std::chrono::seconds(10));
+    co_return !failed && engine.isConnected(socket);
 }
 
 QCoro::Task<bool> QtBluetoothPrinterFacility::isConnected()
 {
-    co_return _state->socket && _state->socket->state() == QBluetoothSocket::SocketState::ConnectedState;
+    BluetoothEngine &engine = _engine();
+    co_return _state->socket &&engine.isConnected(_state->socket.get());
 }
 
 QCoro::Task<bool> QtBluetoothPrinterFacility::write(QByteArray bytes)
 {
-    QBluetoothSocket *socket = _state->socket.get();
+    BluetoothEngine &engine = _engine();
+    QIODevice *socket = _state->socket.get();
     if (!socket || socket->write(bytes) != bytes.size())
         co_return false;
     Wakeup wakeup;
     bool failed = false;
-    QObject::connect(socket, &QBluetoothSocket::bytesWritten, &wakeup, &Wakeup::poke);
-    QObject::connect(socket, &QBluetoothSocket::stateChanged, &wakeup, &Wakeup::poke);
-    QObject::connect(socket, &QBluetoothSocket::errorOccurred, &wakeup, [&] {
-        failed = true;
+    QObject::connect(socket, &QIODevice::bytesWritten, &wakeup, &Wakeup::poke);
+    engine.watch(socket, &wakeup, [&](bool error) {
+        failed = failed || error;
         emit wakeup.poke();
     });
     const bool flushed = co_await wakeup.until(
-        [&] {
-            return failed || socket->bytesToWrite() == 0
-                || socket->state() != QBluetoothSocket::SocketState::ConnectedState;
-        },
-        std::chrono::seconds(8));
+        [&] { return failed || socket->bytesToWrite() == 0 || !engine.isConnected(socket); }, std::chrono::seconds(8));
     co_return flushed && !failed && socket->bytesToWrite() == 0;
 }
 
 QCoro::Task<> QtBluetoothPrinterFacility::disconnect()
 {
+    BluetoothEngine &engine = _engine();
     if (auto socket = std::move(_state->socket))
-        socket->abort();
+        engine.abort(socket.get());
     co_return;
 }
-
-#else
-
-struct QtBluetoothPrinterFacility::State { };
-
-QtBluetoothPrinterFacility::QtBluetoothPrinterFacility() = default;
-QtBluetoothPrinterFacility::~QtBluetoothPrinterFacility() = default;
-
-bool QtBluetoothPrinterFacility::hasAdapter()
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<bool> QtBluetoothPrinterFacility::isPermitted()
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<bool> QtBluetoothPrinterFacility::scanPermissionGranted()
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<bool> QtBluetoothPrinterFacility::requestPermissions()
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<bool> QtBluetoothPrinterFacility::isEnabled()
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<QList<BluetoothPrinterDevice>> QtBluetoothPrinterFacility::pairedDevices()
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<bool> QtBluetoothPrinterFacility::connectTo(QString)
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<bool> QtBluetoothPrinterFacility::isConnected()
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<bool> QtBluetoothPrinterFacility::write(QByteArray)
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-QCoro::Task<> QtBluetoothPrinterFacility::disconnect()
-{
-    throw BluetoothFacilityMissing(_missingText());
-}
-
-#endif
 
 // --- scripted facility ----------------------------------------------------
 

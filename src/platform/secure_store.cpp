@@ -1,5 +1,6 @@
 #include "platform/secure_store.h"
 
+#include "platform/keychain_engine.h"
 #include "platform/platform_slot.h"
 #include "support/task_starter.h"
 
@@ -8,9 +9,6 @@
 #include <QPromise>
 #include <QThread>
 #include <QTimer>
-#include <functional>
-#include <qt6keychain/keychain.h>
-#include <type_traits>
 
 namespace {
 
@@ -19,16 +17,17 @@ const QString _unavailable = QStringLiteral(
 
 // What a finished keychain job said.
 struct KeychainOutcome {
-    QKeychain::Error error = QKeychain::NoError;
+    KeychainEngine::Result result = KeychainEngine::Result::done;
     QString errorText;
     QString text;
 };
 
 // QtKeychain lives on a thread of its own with its own event loop, and only
-// there: the saved sign-in is asked for while the first window is still
-// being built, and on the interface's thread its job (loading the Secret
-// Service's library, then several exchanges over the bus) could only start
-// once that thread was free, holding back the sign-in screen.
+// there, where its module is opened too: the saved sign-in is asked for
+// while the first window is still being built, and on the interface's
+// thread its job (loading the Secret Service's library, then several
+// exchanges over the bus) could only start once that thread was free,
+// holding back the sign-in screen.
 class KeychainThread {
 public:
     static KeychainThread &instance()
@@ -37,25 +36,25 @@ public:
         return keychain;
     }
 
-    // Makes the job on the keychain thread, runs it to its end there and
-    // gives what it said.
-    QFuture<KeychainOutcome> run(std::function<QKeychain::Job *()> make)
+    // Runs the job on the keychain thread to its end and gives what it said.
+    QFuture<KeychainOutcome> run(KeychainEngine::Kind kind, QString service, QString key, QString text)
     {
         auto promise = std::make_shared<QPromise<KeychainOutcome>>();
         QFuture<KeychainOutcome> future = promise->future();
-        QMetaObject::invokeMethod(_context, [promise, make = std::move(make)] {
+        QMetaObject::invokeMethod(_context, [promise, kind, service, key, text] {
             promise->start();
-            QKeychain::Job *job = make();
-            job->setAutoDelete(true);
-            job->setInsecureFallback(false);
-            QObject::connect(job, &QKeychain::Job::finished, job, [promise, job] {
-                KeychainOutcome outcome{job->error(), job->errorString(), QString()};
-                if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
-                    outcome.text = read->textData();
-                promise->addResult(outcome);
+            KeychainEngine *engine = KeychainEngine::instance();
+            if (!engine) {
+                promise->addResult(
+                    KeychainOutcome{KeychainEngine::Result::failed, QStringLiteral("no keychain module"), QString()});
                 promise->finish();
-            });
-            job->start();
+                return;
+            }
+            engine->start(kind, service, key, text,
+                          [promise](KeychainEngine::Result result, QString errorText, QString read) {
+                              promise->addResult(KeychainOutcome{result, std::move(errorText), std::move(read)});
+                              promise->finish();
+                          });
         });
         return future;
     }
@@ -79,24 +78,11 @@ private:
     QObject *_context = new QObject;
 };
 
-QCoro::Task<KeychainOutcome> _run(std::function<QKeychain::Job *()> make)
+QCoro::Task<KeychainOutcome> _run(KeychainEngine::Kind kind, QString service, QString key, QString text = {})
 {
-    QFuture<KeychainOutcome> done = KeychainThread::instance().run(std::move(make));
+    QFuture<KeychainOutcome> done = KeychainThread::instance().run(kind, std::move(service), std::move(key),
+                                                                   std::move(text));
     co_return co_await done;
-}
-
-// A job of the given kind for the key (and the text, for a write).
-template<typename Kind>
-QCoro::Task<KeychainOutcome> _runJob(const QString &service, const QString &key, const QString &text = {})
-{
-    std::function<QKeychain::Job *()> make = [service, key, text] {
-        auto *job = new Kind(service);
-        job->setKey(key);
-        if constexpr (std::is_same_v<Kind, QKeychain::WritePasswordJob>)
-            job->setTextData(text);
-        return job;
-    };
-    return _run(std::move(make));
 }
 
 // How a store request ended, or that it did not end in time.
@@ -177,25 +163,25 @@ KeychainSecureStore::KeychainSecureStore(QString service) : _service(std::move(s
 
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
-    const KeychainOutcome done = co_await _runJob<QKeychain::ReadPasswordJob>(_service, key);
-    if (done.error == QKeychain::EntryNotFound)
+    const KeychainOutcome done = co_await _run(KeychainEngine::Kind::read, _service, key);
+    if (done.result == KeychainEngine::Result::notFound)
         co_return std::nullopt;
-    if (done.error != QKeychain::NoError)
+    if (done.result != KeychainEngine::Result::done)
         throw SecureStoreException(_unavailable, done.errorText);
     co_return done.text;
 }
 
 QCoro::Task<> KeychainSecureStore::write(QString key, QString value)
 {
-    const KeychainOutcome done = co_await _runJob<QKeychain::WritePasswordJob>(_service, key, value);
-    if (done.error != QKeychain::NoError)
+    const KeychainOutcome done = co_await _run(KeychainEngine::Kind::write, _service, key, value);
+    if (done.result != KeychainEngine::Result::done)
         throw SecureStoreException(_unavailable, done.errorText);
 }
 
 QCoro::Task<> KeychainSecureStore::remove(QString key)
 {
-    const KeychainOutcome done = co_await _runJob<QKeychain::DeletePasswordJob>(_service, key);
-    if (done.error != QKeychain::NoError && done.error != QKeychain::EntryNotFound)
+    const KeychainOutcome done = co_await _run(KeychainEngine::Kind::remove, _service, key);
+    if (done.result == KeychainEngine::Result::failed)
         throw SecureStoreException(_unavailable, done.errorText);
 }
 

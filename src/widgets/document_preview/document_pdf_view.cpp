@@ -6,23 +6,20 @@
 
 #include <QBuffer>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPointer>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtDebug>
 
 DocumentPdfView::DocumentPdfView(QUrl url, QWidget *parent)
-    : QWidget(parent), _url(std::move(url)), _buffer(new QBuffer(this)), _document(new QPdfDocument(this)),
-      _view(new QPdfView(this)), _message(new QLabel(this)), _busy(new BusyIndicator(BvLook::seed, 32)),
-      _pages(new QStackedWidget(this))
+    : QWidget(parent), _url(std::move(url)), _buffer(new QBuffer(this)), _engine(PdfEngine::instance()),
+      _message(new QLabel(this)), _busy(new BusyIndicator(BvLook::seed, 32)), _pages(new QStackedWidget(this))
 {
-    _view->setObjectName(QStringLiteral("pdfView"));
-    _view->setPageMode(QPdfView::PageMode::MultiPage);
-    _view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    _view->setDocument(_document);
+    // Without the module there is only the message to show.
+    if (_engine) {
+        _pane = _engine->newPane(this);
+        _pane.widget->setObjectName(QStringLiteral("pdfView"));
+    }
     _message->setObjectName(QStringLiteral("pdfMessage"));
     _message->setAlignment(Qt::AlignCenter);
     _message->setWordWrap(true);
@@ -32,28 +29,29 @@ DocumentPdfView::DocumentPdfView(QUrl url, QWidget *parent)
     auto *waitingLayout = new QVBoxLayout(waiting);
     waitingLayout->addWidget(_busy, 0, Qt::AlignCenter);
     _pages->addWidget(waiting);
-    _pages->addWidget(_view);
+    if (_pane.widget)
+        _pages->addWidget(_pane.widget);
     _pages->addWidget(_message);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_pages);
 
-    connect(_document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
-        if (status == QPdfDocument::Status::Ready)
-            _setState(State::shown);
-        else if (status == QPdfDocument::Status::Error)
-            _setState(State::failed);
-    });
+    if (_engine) {
+        _engine->watch(_pane.document, this, [this](PdfEngine::Status status) {
+            if (status == PdfEngine::Status::ready)
+                _setState(State::shown);
+            else if (status == PdfEngine::Status::failed)
+                _setState(State::failed);
+        });
+    }
     FervText::build(this, [this] { _retranslate(); });
 }
 
 DocumentPdfView::~DocumentPdfView()
 {
     // The document reads from the buffer: let go of it first.
-    _view->setDocument(nullptr);
-    _document->close();
-    // The view's flick scroller is otherwise never released.
-    QScroller::ungrabGesture(_view->viewport());
+    if (_engine)
+        _engine->release(_pane);
 }
 
 QString DocumentPdfView::messageText() const
@@ -95,16 +93,21 @@ void DocumentPdfView::showBytes(QByteArray bytes)
 
 void DocumentPdfView::_show(QByteArray bytes)
 {
+    if (!_engine) {
+        _setState(State::failed);
+        return;
+    }
     // The buffer shares the bytes; no second copy is made.
-    _document->close();
+    _engine->close(_pane.document);
     _buffer->close();
     _buffer->setData(bytes);
     bytes = QByteArray();
     _buffer->open(QIODevice::ReadOnly);
-    _document->load(_buffer);
-    if (_document->status() == QPdfDocument::Status::Ready)
+    _engine->load(_pane.document, _buffer);
+    const PdfEngine::Status status = _engine->status(_pane.document);
+    if (status == PdfEngine::Status::ready)
         _setState(State::shown);
-    else if (_document->status() == QPdfDocument::Status::Error)
+    else if (status == PdfEngine::Status::failed)
         _setState(State::failed);
 }
 
@@ -119,7 +122,7 @@ void DocumentPdfView::_setState(State state)
         _pages->setCurrentIndex(0);
         break;
     case State::shown:
-        _pages->setCurrentWidget(_view);
+        _pages->setCurrentWidget(_pane.widget);
         break;
     case State::failed:
         _pages->setCurrentWidget(_message);

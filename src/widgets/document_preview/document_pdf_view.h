@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/document_preview/pdf_engine.h"
+
 #include <QCoroTask>
 #include <QUrl>
 #include <QWidget>
@@ -25,8 +27,9 @@ public:
     ~DocumentPdfView() override;
 
     State state() const { return _state; }
-    QPdfDocument *document() const { return _document; }
-    QPdfView *pdfView() const { return _view; }
+    // Null when the PDF module could not be opened.
+    QPdfDocument *document() const { return _pane.document; }
+    QPdfView *pdfView() const { return _pane.view; }
     QString messageText() const;
     // Shows a PDF made in the program, with no download.
     void showBytes(QByteArray bytes);
@@ -46,8 +49,8 @@ private:
     QUrl _url;
     State _state = State::waiting;
     QBuffer *_buffer;
-    QPdfDocument *_document;
-    QPdfView *_view;
+    PdfEngine *_engine;
+    PdfEngine::Pane _pane;
     QLabel *_message;
     BusyIndicator *_busy;
     QStackedWidget *_pages;
