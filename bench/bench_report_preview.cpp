@@ -7,8 +7,8 @@
 // and the first page. Both draw the first page once, the same call at the
 // same size (the viewer's own paint comes after the clock stops, on its
 // next turn of the event loop). The report server runs on a thread of its
-// own in this process, so on a loaded machine its thread and Qt's network
-// thread wait for a core like any other. The two are run in pairs, one
+// own in this process, so on a loaded machine it waits for a core like the
+// preview's own thread, which reads and decrypts the download. The two are run in pairs, one
 // after the other, and the ratio of each pair is kept, so that load on the
 // machine touches both sides alike; min, median and max of the ratios are
 // printed, with the preview's median time split into its phases.

@@ -1,14 +1,15 @@
 #include "platform/http_client.h"
 
+#include "platform/https_get.h"
 #include "platform/https_only.h"
+#include "platform/tls_sessions.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QHash>
-#include <QMutex>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QThread>
@@ -16,6 +17,8 @@
 #include <QtDebug>
 #include <algorithm>
 #include <cstring>
+
+static_assert(HttpClient::directDownloadLimit == HttpsGet::reservedAtOnce);
 
 namespace {
 
@@ -61,37 +64,6 @@ private:
     bool _started = false;
 };
 
-// TLS sessions kept per server for this process. Each client has its own
-// connection pool (the point of sale makes one per request), so without a
-// shared session every request would pay a full handshake; with it a new
-// connection resumes. Kept in memory only.
-class TlsSessions {
-public:
-    static QString key(const QUrl &url) { return url.host().toLower() + u':' + QString::number(url.port(443)); }
-
-    QByteArray ticket(const QString &server) const
-    {
-        const QMutexLocker lock(&_mutex);
-        return _tickets.value(server);
-    }
-
-    void keep(const QString &server, QByteArray ticket)
-    {
-        const QMutexLocker lock(&_mutex);
-        _tickets.insert(server, std::move(ticket));
-    }
-
-private:
-    mutable QMutex _mutex;
-    QHash<QString, QByteArray> _tickets;
-};
-
-TlsSessions &_tlsSessions()
-{
-    static TlsSessions sessions;
-    return sessions;
-}
-
 // What to ask of a reply: QIODevice::read sizes its result to the request
 // before reading, so asking for the whole allowance would map and unmap
 // megabytes on every piece.
@@ -125,14 +97,8 @@ QNetworkRequest _request(const QUrl &url, const QList<HttpClient::Header> &heade
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, redirects);
-    if (_secure(url)) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
-        const QByteArray ticket = _tlsSessions().ticket(TlsSessions::key(url));
-        if (!ticket.isEmpty())
-            tls.setSessionTicket(ticket);
-        request.setSslConfiguration(tls);
-    }
+    if (_secure(url))
+        request.setSslConfiguration(TlsSessions::configuration(url));
     return request;
 }
 
@@ -158,9 +124,24 @@ std::shared_ptr<QNetworkAccessManager> _pool(HttpClient::Pool pool)
     return shared;
 }
 
+// Downloads keep their connections the same way: shared ones on the GUI
+// thread, let go before the application ends.
+std::shared_ptr<HttpsConnectionPool> _connectionPool(HttpClient::Pool pool)
+{
+    static std::shared_ptr<HttpsConnectionPool> shared;
+    QCoreApplication *application = QCoreApplication::instance();
+    if (pool == HttpClient::Pool::own || !application || QThread::currentThread() != application->thread())
+        return std::make_shared<HttpsConnectionPool>();
+    if (!shared) {
+        shared = std::make_shared<HttpsConnectionPool>();
+        qAddPostRoutine([] { shared.reset(); });
+    }
+    return shared;
+}
+
 } // namespace
 
-HttpClient::HttpClient(Pool pool) : _manager(_pool(pool))
+HttpClient::HttpClient(Pool pool) : _manager(_pool(pool)), _connections(_connectionPool(pool))
 { }
 
 HttpClient::~HttpClient()
@@ -176,11 +157,16 @@ void HttpClient::close()
         if (reply)
             reply->abort();
     }
+    const auto downloads = std::exchange(_downloads, {});
+    for (const auto &download : downloads) {
+        if (download)
+            download->abort();
+    }
 }
 
 bool HttpClient::keepsTlsSession(const QUrl &url)
 {
-    return !_tlsSessions().ticket(TlsSessions::key(url)).isEmpty();
+    return TlsSessions::has(url);
 }
 
 bool HttpClient::_canSend(const QUrl &url) const
@@ -211,17 +197,37 @@ QCoro::Task<HttpClient::Response> HttpClient::get(QUrl url, QList<Header> header
     if (!_canSend(url))
         co_return Response{.failure = Response::Failure::Connection};
 
-    QNetworkRequest request = _request(url, headers, QNetworkRequest::NoLessSafeRedirectPolicy);
-    // A body of announced length up to this size is written by the network
-    // thread straight into one buffer, instead of each piece being allocated
-    // there, queued to this thread and buffered again: that hand-over cost
-    // a multi-megabyte download about a third of its CPU time. Larger bodies
-    // keep streaming piece by piece, so that they are not held twice while
-    // they arrive.
+    // On a socket of this thread rather than through the network manager,
+    // whose network thread hands every decrypted piece of about 4 KB across
+    // to this one: for a report of megabytes that hand-over cost more than
+    // the transfer itself.
     const qint64 cap = maxBytes >= 0 ? std::min(maxBytes, _replyLimit) : _replyLimit;
-    request.setAttribute(QNetworkRequest::MaximumDownloadBufferSizeAttribute, std::min(cap, directDownloadLimit));
-    Response answered = co_await _finish(_manager->get(request), limit, maxBytes);
-    co_return answered;
+    // Let go on the next turn: the download may end inside its own signal.
+    struct Later {
+        void operator()(HttpsGet *download) const { download->deleteLater(); }
+    };
+    std::unique_ptr<HttpsGet, Later> download(new HttpsGet(std::move(url), std::move(headers), cap, _connections));
+    HttpsGet *running = download.get();
+    _downloads.append(running);
+    running->start(limit);
+    if (!running->isFinished())
+        co_await qCoro(running, &HttpsGet::finished);
+    _downloads.removeAll(running);
+    using Failure = Response::Failure;
+    switch (running->failure()) {
+    case HttpsGet::Failure::None:
+        break;
+    case HttpsGet::Failure::Timeout:
+        co_return Response{.failure = Failure::Timeout};
+    case HttpsGet::Failure::TooLarge:
+        co_return Response{.failure = Failure::TooLarge};
+    case HttpsGet::Failure::UntrustedCertificate:
+        co_return Response{.failure = Failure::UntrustedCertificate};
+    case HttpsGet::Failure::Connection:
+        // The answer had begun when the connection failed.
+        co_return Response{.failure = Failure::Connection, .status = running->status()};
+    }
+    co_return Response{.status = running->status(), .body = running->takeBody(), .contentType = running->contentType()};
 }
 
 QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std::chrono::milliseconds limit,
@@ -295,7 +301,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
         // which replaces the old here.
         QByteArray ticket = reply->sslConfiguration().sessionTicket();
         if (!ticket.isEmpty())
-            _tlsSessions().keep(TlsSessions::key(reply->url()), std::move(ticket));
+            TlsSessions::keep(reply->url(), std::move(ticket));
     }
 
     const auto error = reply->error();

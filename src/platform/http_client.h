@@ -9,6 +9,8 @@
 #include <memory>
 #include <utility>
 
+class HttpsConnectionPool;
+class HttpsGet;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -46,9 +48,10 @@ public:
     HttpClient &operator=(const HttpClient &) = delete;
 
     QCoro::Task<Response> post(QUrl url, QByteArray body, QList<Header> headers, std::chrono::milliseconds limit);
-    // A download under the same kind of limit. Redirects are followed, never
-    // from https to http. A body that grows past `maxBytes` (when not
-    // negative) is cut off and fails with TooLarge.
+    // A download under the same kind of limit, on a connection of the
+    // calling thread (kept for the next download like the manager's).
+    // Redirects are followed, never from https to http. A body that grows
+    // past `maxBytes` (when not negative) is cut off and fails with TooLarge.
     QCoro::Task<Response> get(QUrl url, QList<Header> headers, std::chrono::milliseconds limit, qint64 maxBytes = -1);
 
     void close();
@@ -62,9 +65,9 @@ public:
     static constexpr qint64 defaultReplyLimit = 64 * 1024 * 1024;
     // How far the network thread reads ahead of the body taken so far.
     static constexpr qint64 readAhead = 1024 * 1024;
-    // A download of announced length up to this size is written straight
-    // into one buffer by the network thread; that buffer and the body read
-    // from it are both held until the download ends.
+    // A download of announced length up to this size gets its whole buffer
+    // at once; a larger one grows as it arrives, so that a length the server
+    // only claims reserves nothing.
     static constexpr qint64 directDownloadLimit = 16 * 1024 * 1024;
     qint64 replyLimit() const { return _replyLimit; }
     void setReplyLimit(qint64 bytes) { _replyLimit = bytes; }
@@ -74,7 +77,9 @@ private:
     QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes);
 
     std::shared_ptr<QNetworkAccessManager> _manager;
+    std::shared_ptr<HttpsConnectionPool> _connections;
     QList<QPointer<QNetworkReply>> _inFlight;
+    QList<QPointer<HttpsGet>> _downloads;
     bool _closed = false;
     qint64 _replyLimit = defaultReplyLimit;
 };

@@ -173,6 +173,85 @@ private Q_SLOTS:
         QCOMPARE(_backend->getRequests(QStringLiteral("/fits")).size(), 1);
     }
 
+    // A body sent in chunks arrives decoded, extensions and trailers
+    // skipped, and is cut off once the chunks pass the allowance.
+    void aChunkedDownloadIsDecodedAndCapped_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<qint64>("allowance");
+        QTest::addColumn<QByteArray>("body"); // null: too large
+        QTest::newRow("chunks") << QByteArray("5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n") << qint64(-1)
+                                << QByteArray("hello world");
+        QTest::newRow("extension and trailer")
+            << QByteArray("A;name=x\r\n0123456789\r\n0\r\nExpires: never\r\n\r\n") << qint64(-1)
+            << QByteArray("0123456789");
+        QTest::newRow("past the allowance") << QByteArray("5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
+                                            << qint64(10) << QByteArray();
+    }
+
+    void aChunkedDownloadIsDecodedAndCapped()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(qint64, allowance);
+        QFETCH(QByteArray, body);
+        FakeBackend::Reply reply = FakeBackend::ok(sent);
+        reply.lengthHeader = false;
+        reply.headers = {{"Transfer-Encoding", "chunked"}};
+        _backend->setGetReply(QStringLiteral("/chunked"), reply);
+        HttpClient client;
+        const auto outcome =
+            run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/chunked"))), {}, 5s, allowance));
+        QVERIFY(outcome.ok());
+        if (body.isNull()) {
+            QCOMPARE(outcome.value->failure, Failure::TooLarge);
+            return;
+        }
+        QCOMPARE(outcome.value->failure, Failure::None);
+        QCOMPARE(outcome.value->body, body);
+    }
+
+    // A redirect to another https address is followed; one to plain http
+    // fails with nothing sent there.
+    void aRedirectIsFollowedOnlyToHttps()
+    {
+        FakeBackend plain;
+        QVERIFY(plain.listen());
+        FakeBackend::Reply moved = FakeBackend::status(302);
+        moved.headers = {{"Location", "/new?x=1"}};
+        _backend->setGetReply(QStringLiteral("/old"), moved);
+        _backend->setGetReply(QStringLiteral("/new"), FakeBackend::ok("new"));
+        FakeBackend::Reply away = FakeBackend::status(302);
+        away.headers = {{"Location", plain.url().resolved(QUrl(QStringLiteral("/x"))).toEncoded()}};
+        _backend->setGetReply(QStringLiteral("/away"), away);
+
+        HttpClient client;
+        const auto followed = run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/old"))), {}, 5s));
+        QCOMPARE(followed.value->failure, Failure::None);
+        QCOMPARE(followed.value->body, QByteArray("new"));
+        QCOMPARE(_backend->getRequests(QStringLiteral("/new")).value(0).path, QByteArray("/new?x=1"));
+        const auto refused = run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/away"))), {}, 5s));
+        QCOMPARE(refused.value->failure, Failure::Connection);
+        QTest::qWait(50);
+        QVERIFY(plain.requests().isEmpty());
+    }
+
+    // A connection the server closed after its answer is not used again:
+    // the next download gets a new one and succeeds.
+    void aConnectionTheServerClosedIsNotReused()
+    {
+        FakeBackend::Reply closing = FakeBackend::ok("closing");
+        closing.cutAfter = closing.body.size();
+        _backend->setGetReply(QStringLiteral("/a"), closing);
+        const QUrl url = _backend->url().resolved(QUrl(QStringLiteral("/a")));
+        for (int i = 0; i < 2; ++i) {
+            HttpClient client(HttpClient::Pool::shared);
+            const auto outcome = run(client.get(url, {}, 5s));
+            QCOMPARE(outcome.value->failure, Failure::None);
+            QCOMPARE(outcome.value->body, QByteArray("closing"));
+        }
+        QCOMPARE(_backend->connectionCount(), 2);
+    }
+
     // Plain http is refused before anything is sent, never upgraded.
     void onlyHttpsIsServed()
     {

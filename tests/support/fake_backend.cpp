@@ -481,6 +481,8 @@ void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + _reason(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        out += name + ": " + value + "\r\n";
     if (reply.lengthHeader)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
     else

@@ -78,6 +78,8 @@ public:
         // Flood: a chunked body of this many filler bytes, written as fast
         // as the client takes it, in place of `body`.
         qint64 floodBytes = 0;
+        // Further header lines, sent as given ("Location", ...).
+        QList<std::pair<QByteArray, QByteArray>> headers;
     };
 
     struct Request {

@@ -45,6 +45,12 @@ DocumentPdfView::DocumentPdfView(QUrl url, QWidget *parent)
         });
     }
     FervText::build(this, [this] { _retranslate(); });
+    // The download starts at once, so that the server works while the
+    // window is still being built and shown.
+    if (!_url.isEmpty()) {
+        _setState(State::loading);
+        _load();
+    }
 }
 
 DocumentPdfView::~DocumentPdfView()
@@ -57,15 +63,6 @@ DocumentPdfView::~DocumentPdfView()
 QString DocumentPdfView::messageText() const
 {
     return _state == State::failed ? _message->text() : QString();
-}
-
-void DocumentPdfView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (_state != State::waiting)
-        return;
-    _setState(State::loading);
-    _load();
 }
 
 QCoro::Task<> DocumentPdfView::_load()

@@ -13,10 +13,11 @@ class QPdfDocument;
 class QPdfView;
 class QStackedWidget;
 
-// A report's PDF inside the preview: downloaded once, when first shown, and
-// handed to Qt PDF from the one buffer that holds its bytes. No print,
-// share or page-format controls. A failed download shows one fixed text
-// (never the reason, which could quote the address); nothing is retried.
+// A report's PDF inside the preview: downloaded once, from the moment the
+// view is made, and handed to Qt PDF from the one buffer that holds its
+// bytes. No print, share or page-format controls. A failed download shows
+// one fixed text (never the reason, which could quote the address); nothing
+// is retried.
 class DocumentPdfView : public QWidget {
     Q_OBJECT
 public:
@@ -36,9 +37,6 @@ public:
 
 Q_SIGNALS:
     void stateChanged(DocumentPdfView::State state);
-
-protected:
-    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> _load();

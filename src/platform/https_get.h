@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMultiHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+class QSslSocket;
+
+// Open keep-alive connections of one thread, per server, waiting for the
+// next download. A connection the server closes meanwhile is let go.
+class HttpsConnectionPool {
+public:
+    HttpsConnectionPool() = default;
+    ~HttpsConnectionPool();
+    HttpsConnectionPool(const HttpsConnectionPool &) = delete;
+    HttpsConnectionPool &operator=(const HttpsConnectionPool &) = delete;
+
+    static QString key(const QUrl &url);
+    // An open connection to this server, taken out of the pool, or null.
+    QSslSocket *take(const QString &server);
+    // A connection whose last answer was read whole, for the next download.
+    void give(const QString &server, QSslSocket *socket);
+
+private:
+    QMultiHash<QString, QPointer<QSslSocket>> _idle;
+};
+
+// One HTTP/1.1 GET over TLS, on a socket of the calling thread, following
+// redirects (never away from https). The socket's pieces are read where
+// they are decrypted: nothing is handed between threads piece by piece,
+// which for a download of megabytes is most of its cost. Ends with
+// finished(), once.
+class HttpsGet : public QObject {
+    Q_OBJECT
+public:
+    enum class Failure { None, Timeout, Connection, UntrustedCertificate, TooLarge };
+    using Header = std::pair<QByteArray, QByteArray>;
+    // Up to this size an announced body gets its whole buffer at once; past
+    // it the buffer grows as the bytes come, so that a length the server
+    // only claims reserves nothing.
+    static constexpr qint64 reservedAtOnce = 16 * 1024 * 1024;
+
+    // `cap`: the largest body taken; one larger fails as TooLarge.
+    HttpsGet(QUrl url, QList<Header> headers, qint64 cap, std::shared_ptr<HttpsConnectionPool> pool,
+             QObject *parent = nullptr);
+    ~HttpsGet() override;
+
+    // Starts; finished() may come before this returns.
+    void start(std::chrono::milliseconds limit);
+    // Ends it as a Connection failure (a time-out when `timedOut`).
+    void abort(bool timedOut = false);
+
+    bool isFinished() const { return _finished; }
+    Failure failure() const { return _failure; }
+    int status() const { return _status; }
+    QByteArray takeBody() { return std::exchange(_body, {}); }
+    const QByteArray &contentType() const { return _contentType; }
+    const QUrl &url() const { return _url; }
+
+Q_SIGNALS:
+    void finished();
+
+private:
+    enum class Framing { length, chunked, untilClose, none };
+    enum class ChunkState { size, data, dataEnd, trailer };
+
+    void _connect(bool reuse);
+    void _send();
+    void _onReadable();
+    void _onError();
+    bool _readHead();
+    bool _readBody();
+    bool _readChunks();
+    void _complete();
+    void _fail(Failure failure);
+    void _finish();
+    void _dropSocket();
+
+    QUrl _url;
+    QList<Header> _headers;
+    qint64 _cap;
+    std::shared_ptr<HttpsConnectionPool> _pool;
+    QPointer<QSslSocket> _socket;
+    QTimer _limit;
+    bool _reused = false;
+    bool _retried = false;
+    bool _untrusted = false;
+    bool _answerBegun = false;
+    bool _finished = false;
+    int _redirects = 0;
+
+    QByteArray _head;
+    bool _headRead = false;
+    bool _keepAlive = true;
+    Framing _framing = Framing::none;
+    qint64 _length = 0;
+    QByteArray _location;
+    QByteArray _raw; // chunked bytes not yet decoded, from _rawOffset
+    qsizetype _rawOffset = 0;
+    ChunkState _chunkState = ChunkState::size;
+    qint64 _chunkLeft = 0;
+
+    Failure _failure = Failure::None;
+    int _status = 0;
+    QByteArray _body;
+    QByteArray _contentType;
+};
