@@ -61,10 +61,12 @@ private:
     bool _started = false;
 };
 
-// TLS sessions kept per server for this process. Each client has its own
-// connection pool (the point of sale makes one per request), so without a
-// shared session every request would pay a full handshake; with it a new
-// connection resumes. Kept in memory only.
+// TLS sessions kept per server (host and port) for this process. Each
+// client has its own connection pool (the point of sale makes one per
+// request), so without a shared session every request would pay a full
+// handshake; with it a new connection resumes. A ticket is a secret: kept
+// in memory only, never written or logged, and dropped on sign-out, on a
+// change of server and when a handshake with that server fails.
 class TlsSessions {
 public:
     static QString key(const QUrl &url) { return url.host().toLower() + u':' + QString::number(url.port(443)); }
@@ -79,6 +81,18 @@ public:
     {
         const QMutexLocker lock(&_mutex);
         _tickets.insert(server, std::move(ticket));
+    }
+
+    void forget(const QString &server)
+    {
+        const QMutexLocker lock(&_mutex);
+        _tickets.remove(server);
+    }
+
+    void forgetAll()
+    {
+        const QMutexLocker lock(&_mutex);
+        _tickets.clear();
     }
 
 private:
@@ -181,6 +195,11 @@ void HttpClient::close()
 bool HttpClient::keepsTlsSession(const QUrl &url)
 {
     return !_tlsSessions().ticket(TlsSessions::key(url)).isEmpty();
+}
+
+void HttpClient::forgetTlsSessions()
+{
+    _tlsSessions().forgetAll();
 }
 
 bool HttpClient::_canSend(const QUrl &url) const
@@ -290,15 +309,18 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     co_await qCoro(reply).waitForFinished();
     limitTimer->stop();
     _inFlight.removeAll(reply);
-    if (_secure(reply->url()) && !*untrusted) {
-        // A server that refuses an offered session simply makes a new one,
-        // which replaces the old here.
+    const auto error = reply->error();
+    if (_secure(reply->url())) {
+        const QString server = TlsSessions::key(reply->url());
         QByteArray ticket = reply->sslConfiguration().sessionTicket();
-        if (!ticket.isEmpty())
-            _tlsSessions().keep(TlsSessions::key(reply->url()), std::move(ticket));
+        if (*untrusted || error == QNetworkReply::SslHandshakeFailedError)
+            _tlsSessions().forget(server);
+        else if (!ticket.isEmpty())
+            // A server that refuses an offered session simply makes a new
+            // one, which replaces the old here.
+            _tlsSessions().keep(server, std::move(ticket));
     }
 
-    const auto error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are network or proxy failures and 300-399 protocol
     // failures; the others are HTTP answers whose body still counts.
