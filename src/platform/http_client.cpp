@@ -77,10 +77,19 @@ public:
         return _tickets.value(server);
     }
 
-    void keep(const QString &server, QByteArray ticket)
+    // Counts forgetAll calls: an exchange that began before one keeps no
+    // ticket when it ends.
+    quint64 era() const
     {
         const QMutexLocker lock(&_mutex);
-        _tickets.insert(server, std::move(ticket));
+        return _era;
+    }
+
+    void keep(const QString &server, QByteArray ticket, quint64 era)
+    {
+        const QMutexLocker lock(&_mutex);
+        if (era == _era)
+            _tickets.insert(server, std::move(ticket));
     }
 
     void forget(const QString &server)
@@ -93,11 +102,13 @@ public:
     {
         const QMutexLocker lock(&_mutex);
         _tickets.clear();
+        ++_era;
     }
 
 private:
     mutable QMutex _mutex;
     QHash<QString, QByteArray> _tickets;
+    quint64 _era = 0;
 };
 
 TlsSessions &_tlsSessions()
@@ -247,6 +258,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
                                                       qint64 maxBytes)
 {
     Response response;
+    const quint64 tlsEra = _tlsSessions().era();
     _inFlight.append(reply);
     auto timedOut = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);
@@ -318,7 +330,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
         else if (!ticket.isEmpty())
             // A server that refuses an offered session simply makes a new
             // one, which replaces the old here.
-            _tlsSessions().keep(server, std::move(ticket));
+            _tlsSessions().keep(server, std::move(ticket), tlsEra);
     }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

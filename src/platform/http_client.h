@@ -57,7 +57,8 @@ public:
     // Whether a TLS session with the server of `url` (its host and port) is
     // kept for the next client to resume. Sessions live in memory only.
     static bool keepsTlsSession(const QUrl &url);
-    // Drops every kept session: on sign-out and when the server changes.
+    // Drops every kept session, and those that exchanges in flight would
+    // keep: on sign-out and when the server changes.
     static void forgetTlsSessions();
 
     // Well above the largest real reply.
