@@ -5,10 +5,15 @@
 //   until its POS.Insert is answered and the queue idle again, against a
 //   bare post of the same bytes on a live connection (goal: within 1.5x).
 //   Each tap makes a client of its own and asks the server to close the
-//   connection, so this measures what resuming the TLS session saves;
+//   connection; its new connection resumes the TLS session of the last;
 // - a burst: thirty taps in one go until the queue is idle, against thirty
 //   bare posts of the same bytes one after another on a live connection
 //   (goal: within 2x).
+// Taps go to a server that lets a session be resumed (a TlsFront); the bare
+// posts to one without that relay, so its hop is charged to the taps only.
+// The same two ratios against a server that never resumes show what a full
+// handshake per tap costs, and three more split a tap's time between its
+// new connection, the rest, and the front's relay hop.
 #include "fake_backend.h"
 #include "paired.h"
 #include "server_process.h"
@@ -23,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <memory>
 
 namespace {
@@ -82,18 +88,39 @@ void _barePost(QNetworkAccessManager &manager, const QNetworkRequest &request, c
     reply->deleteLater();
 }
 
+// The same on a new manager and connection, closed after the reply, that
+// resumes the TLS session of the one before: a tap's network part alone.
+void _bareNewConnection(QNetworkRequest request, const QByteArray &body, QByteArray &ticket)
+{
+    QNetworkAccessManager manager;
+    request.setRawHeader("Connection", "close");
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    tls.setSessionTicket(ticket);
+    request.setSslConfiguration(tls);
+    QNetworkReply *reply = manager.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (reply->readAll().isEmpty())
+        Paired::failed() = true;
+    ticket = reply->sslConfiguration().sessionTicket();
+    delete reply;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (const std::optional<QString> folder = ServerProcess::serveFolder(argc, argv)) {
         QCoreApplication app(argc, argv);
-        return ServerProcess::serve(*folder, _serveInserts);
+        return ServerProcess::serve(*folder, _serveInserts, ServerProcess::serveResuming(argc, argv));
     }
     QCoreApplication app(argc, argv);
     const ServerProcess::Child server;
+    const ServerProcess::Child resuming(true);
     const FakeBackend::Request tap = _tapRequest();
-    if (server.url().isEmpty() || tap.body.isEmpty()) {
+    if (server.url().isEmpty() || resuming.url().isEmpty() || tap.body.isEmpty()) {
         std::fprintf(stderr, "the fake back end did not start\n");
         return 1;
     }
@@ -102,29 +129,45 @@ int main(int argc, char **argv)
     bare.setRawHeader("Content-Type", tap.header("Content-Type"));
     bare.setRawHeader("SOAPAction", tap.header("SOAPAction"));
     QNetworkAccessManager manager;
-
-    ClassicWorkspace workspace(_session(server.url()), PosTerminal::mesaZero);
-    ClassicKeypad keypad;
-    const auto tapOnce = [&] {
-        if (!workspace.insert(_coffee, &keypad, {}))
-            Paired::failed() = true;
-        _waitIdle(workspace);
+    const auto barePost = [&] { _barePost(manager, bare, tap.body); };
+    const auto barePosts = [&] {
+        for (int i = 0; i < _burst; ++i)
+            _barePost(manager, bare, tap.body);
     };
-    Paired::ratio("Tap vs bare post on a live connection", tapOnce,
-                  [&] { _barePost(manager, bare, tap.body); }, 1.5);
-    Paired::ratio(
-        "30 taps vs 30 sequential bare posts",
-        [&] {
-            for (int i = 0; i < _burst; ++i) {
-                if (!workspace.insert(_coffee, &keypad, {}))
-                    Paired::failed() = true;
-            }
-            _waitIdle(workspace);
-        },
-        [&] {
-            for (int i = 0; i < _burst; ++i)
-                _barePost(manager, bare, tap.body);
-        },
-        2.0);
+
+    ClassicWorkspace workspace(_session(resuming.url()), PosTerminal::mesaZero);
+    ClassicWorkspace fullHandshakes(_session(server.url()), PosTerminal::mesaZero);
+    ClassicKeypad keypad;
+    const auto tapOnce = [&keypad](ClassicWorkspace &on) {
+        if (!on.insert(_coffee, &keypad, {}))
+            Paired::failed() = true;
+        _waitIdle(on);
+    };
+    const auto burst = [&keypad](ClassicWorkspace &on) {
+        for (int i = 0; i < _burst; ++i) {
+            if (!on.insert(_coffee, &keypad, {}))
+                Paired::failed() = true;
+        }
+        _waitIdle(on);
+    };
+
+    Paired::ratio("Tap vs bare post on a live connection", [&] { tapOnce(workspace); }, barePost, 1.5);
+    Paired::ratio("30 taps vs 30 sequential bare posts", [&] { burst(workspace); }, barePosts, 2.0);
+
+    Paired::ratio("Full-handshake tap vs bare post", [&] { tapOnce(fullHandshakes); }, barePost, 1.5);
+    Paired::ratio("30 full-handshake taps vs 30 bare posts", [&] { burst(fullHandshakes); }, barePosts, 2.0);
+
+    QNetworkRequest fresh = bare;
+    fresh.setUrl(resuming.url());
+    QByteArray ticket;
+    const auto bareNewConnection = [&] { _bareNewConnection(fresh, tap.body, ticket); };
+    Paired::ratio("Share: bare post, new resumed conn. vs live", bareNewConnection, barePost, 1.5);
+    Paired::ratio("Share: tap vs bare post on a new resumed conn.", [&] { tapOnce(workspace); }, bareNewConnection,
+                  1.5);
+    QNetworkRequest relayed = bare;
+    relayed.setUrl(resuming.url());
+    QNetworkAccessManager relayedManager;
+    Paired::ratio("Share: live conn. through the front vs direct", [&] { _barePost(relayedManager, relayed, tap.body); },
+                  barePost, 1.5);
     return 0;
 }

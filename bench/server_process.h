@@ -31,15 +31,28 @@ inline std::optional<QString> serveFolder(int argc, char **argv)
     return std::nullopt;
 }
 
+// Whether this process was started to serve through a TlsFront, on which
+// a new connection resumes an earlier TLS session (QSslServer never does).
+inline bool serveResuming(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--resuming") == 0)
+            return true;
+    }
+    return false;
+}
+
 // The server side: `configure` sets its replies; runs until the parent goes
 // away and returns the exit code.
-inline int serve(const QString &folder, const std::function<void(FakeBackend &)> &configure)
+inline int serve(const QString &folder, const std::function<void(FakeBackend &)> &configure, bool resuming = false)
 {
     FakeBackend backend;
     QFile keyFile(folder + QStringLiteral("/server.key"));
     const QList<QSslCertificate> chain = QSslCertificate::fromPath(folder + QStringLiteral("/server.pem"));
-    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly)
-        || !backend.listenTls(chain.first(), QSslKey(keyFile.readAll(), QSsl::Rsa)))
+    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        return 1;
+    const QSslKey key(keyFile.readAll(), QSsl::Rsa);
+    if (!(resuming ? backend.listenTlsResuming(chain.first(), key) : backend.listenTls(chain.first(), key)))
         return 1;
     configure(backend);
     QObject::connect(&backend, &FakeBackend::requestReceived, &backend, [&backend] { backend.clearRequests(); });
@@ -55,15 +68,18 @@ inline int serve(const QString &folder, const std::function<void(FakeBackend &)>
     return QCoreApplication::exec();
 }
 
-// The parent side: starts the server and gives its address.
+// The parent side: starts the server and gives its address. `resuming`:
+// through a TlsFront (see serveResuming).
 class Child {
 public:
-    Child()
+    explicit Child(bool resuming = false)
     {
         const QString authority = FakeBackend::trustedAuthority();
+        QStringList arguments{QStringLiteral("--serve"), QFileInfo(authority).absolutePath()};
+        if (resuming)
+            arguments << QStringLiteral("--resuming");
         _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        _process.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--serve"), QFileInfo(authority).absolutePath()});
+        _process.start(QCoreApplication::applicationFilePath(), arguments);
         if (authority.isEmpty() || !_process.waitForReadyRead(300000))
             return;
         _url = QUrl(QStringLiteral("https://127.0.0.1:%1/service.asmx").arg(_process.readLine().trimmed().toInt()));

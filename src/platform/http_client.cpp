@@ -169,6 +169,11 @@ bool HttpClient::keepsTlsSession(const QUrl &url)
     return TlsSessions::has(url);
 }
 
+void HttpClient::forgetTlsSessions()
+{
+    TlsSessions::forgetAll();
+}
+
 bool HttpClient::_canSend(const QUrl &url) const
 {
     return !_closed && HttpsOnly::allows(url);
@@ -234,6 +239,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
                                                       qint64 maxBytes)
 {
     Response response;
+    const quint64 tlsEra = TlsSessions::era();
     _inFlight.append(reply);
     auto timedOut = std::make_shared<bool>(false);
     auto tooLarge = std::make_shared<bool>(false);
@@ -296,15 +302,17 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     co_await qCoro(reply).waitForFinished();
     limitTimer->stop();
     _inFlight.removeAll(reply);
-    if (_secure(reply->url()) && !*untrusted) {
-        // A server that refuses an offered session simply makes a new one,
-        // which replaces the old here.
+    const auto error = reply->error();
+    if (_secure(reply->url())) {
         QByteArray ticket = reply->sslConfiguration().sessionTicket();
-        if (!ticket.isEmpty())
-            TlsSessions::keep(reply->url(), std::move(ticket));
+        if (*untrusted || error == QNetworkReply::SslHandshakeFailedError)
+            TlsSessions::forget(reply->url());
+        else if (!ticket.isEmpty())
+            // A server that refuses an offered session simply makes a new
+            // one, which replaces the old here.
+            TlsSessions::keep(reply->url(), std::move(ticket), tlsEra);
     }
 
-    const auto error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Errors below 200 are network or proxy failures and 300-399 protocol
     // failures; the others are HTTP answers whose body still counts.

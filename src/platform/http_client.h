@@ -57,9 +57,12 @@ public:
     void close();
     bool isClosed() const { return _closed; }
 
-    // Whether a TLS session with the server of `url` is kept for the next
-    // client to resume.
+    // Whether a TLS session with the server of `url` (its host and port) is
+    // kept for the next client to resume. Sessions live in memory only.
     static bool keepsTlsSession(const QUrl &url);
+    // Drops every kept session, and those that exchanges in flight would
+    // keep: on sign-out and when the server changes.
+    static void forgetTlsSessions();
 
     // Well above the largest real reply.
     static constexpr qint64 defaultReplyLimit = 64 * 1024 * 1024;

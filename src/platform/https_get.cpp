@@ -80,6 +80,7 @@ void HttpsGet::start(std::chrono::milliseconds limit)
         }
     }
     _limit.start(limit);
+    _tlsEra = TlsSessions::era();
     _connect(true);
 }
 
@@ -349,6 +350,10 @@ void HttpsGet::_onError()
         _connect(false);
         return;
     }
+    // A refused certificate or a failed handshake leaves no session to
+    // offer that server again.
+    if (_untrusted || error == QAbstractSocket::SslHandshakeFailedError)
+        TlsSessions::forget(_url);
     _fail(error == QAbstractSocket::SslHandshakeFailedError && _untrusted ? Failure::UntrustedCertificate
                                                                           : Failure::Connection);
 }
@@ -361,7 +366,7 @@ void HttpsGet::_complete()
         // which replaces the old here.
         QByteArray ticket = _socket->sslConfiguration().sessionTicket();
         if (!ticket.isEmpty())
-            TlsSessions::keep(_url, std::move(ticket));
+            TlsSessions::keep(_url, std::move(ticket), _tlsEra);
     }
     QSslSocket *socket = _socket;
     socket->disconnect(this);

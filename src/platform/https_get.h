@@ -92,6 +92,7 @@ private:
     bool _reused = false;
     bool _retried = false;
     bool _untrusted = false;
+    quint64 _tlsEra = 0;
     bool _answerBegun = false;
     bool _finished = false;
     int _redirects = 0;

@@ -10,6 +10,7 @@ namespace {
 struct Tickets {
     QMutex mutex;
     QHash<QString, QByteArray> byServer;
+    quint64 era = 0;
 };
 
 Tickets &_tickets()
@@ -42,11 +43,34 @@ QSslConfiguration TlsSessions::configuration(const QUrl &url)
     return tls;
 }
 
-void TlsSessions::keep(const QUrl &url, QByteArray ticket)
+quint64 TlsSessions::era()
 {
     Tickets &tickets = _tickets();
     const QMutexLocker lock(&tickets.mutex);
-    tickets.byServer.insert(key(url), std::move(ticket));
+    return tickets.era;
+}
+
+void TlsSessions::keep(const QUrl &url, QByteArray ticket, quint64 era)
+{
+    Tickets &tickets = _tickets();
+    const QMutexLocker lock(&tickets.mutex);
+    if (era == tickets.era)
+        tickets.byServer.insert(key(url), std::move(ticket));
+}
+
+void TlsSessions::forget(const QUrl &url)
+{
+    Tickets &tickets = _tickets();
+    const QMutexLocker lock(&tickets.mutex);
+    tickets.byServer.remove(key(url));
+}
+
+void TlsSessions::forgetAll()
+{
+    Tickets &tickets = _tickets();
+    const QMutexLocker lock(&tickets.mutex);
+    tickets.byServer.clear();
+    ++tickets.era;
 }
 
 bool TlsSessions::has(const QUrl &url)

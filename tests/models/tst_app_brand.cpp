@@ -21,6 +21,9 @@ private Q_SLOTS:
     // its own size.
     void signInLogosAreDrawnAtTheirSizes()
     {
+        // The test calls only inline code of the library, so the linker
+        // would drop the library and with it the assets it registers.
+        Q_INIT_RESOURCE(brevant_assets);
         for (int size : {242, 190}) {
             const QImage logo(AppBrand::signInLogo(size));
             QCOMPARE(logo.size(), QSize(size, size));

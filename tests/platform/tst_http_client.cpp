@@ -3,6 +3,7 @@
 // sessions resumed across clients and connections kept in the shared pool.
 #include "fake_backend.h"
 #include "task_runner.h"
+#include "test_certificates.h"
 
 #include "platform/http_client.h"
 
@@ -71,19 +72,56 @@ private Q_SLOTS:
         QCOMPARE(_backend->requests().first().body, QByteArray("<a/>"));
     }
 
-    // Each point-of-sale request makes a client of its own: the second
-    // resumes the first one's TLS session rather than pay a full handshake.
+    // Each point-of-sale request makes a client of its own and closes its
+    // connection: the later ones resume the first one's TLS session rather
+    // than pay a full handshake, until the sessions are forgotten (sign-out,
+    // another server).
     void aNewClientResumesTheTlsSession()
     {
+        FakeBackend resuming;
+        QVERIFY(resuming.listenTrustedResuming());
+        HttpClient::forgetTlsSessions();
+        const auto post = [&resuming] {
+            HttpClient client;
+            const QList<HttpClient::Header> headers{{"Content-Type", "text/xml"}, {"Connection", "close"}};
+            return run(client.post(resuming.url(), "<a/>", headers, 5s)).value->failure;
+        };
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(post(), Failure::None);
+        QCOMPARE(resuming.connectionCount(), 3);
+        QCOMPARE(resuming.tlsHandshakes(), 3);
+        QCOMPARE(resuming.resumedTlsHandshakes(), 2);
+
+        HttpClient::forgetTlsSessions();
+        QVERIFY(!HttpClient::keepsTlsSession(resuming.url()));
+        QCOMPARE(post(), Failure::None);
+        QCOMPARE(resuming.tlsHandshakes(), 4);
+        QCOMPARE(resuming.resumedTlsHandshakes(), 2);
+        QCOMPARE(resuming.requests().size(), 4);
+    }
+
+    // A server whose certificate is refused leaves no session to resume,
+    // whatever an earlier server on the same address had issued.
+    void aRefusedCertificateForgetsTheTlsSession()
+    {
+        auto trusted = std::make_unique<FakeBackend>();
+        QVERIFY(trusted->listenTrustedResuming());
+        const QUrl address = trusted->url();
         {
-            HttpClient first;
-            QCOMPARE(_post(first).failure, Failure::None);
+            HttpClient client;
+            QCOMPARE(run(client.post(address, "<a/>", {}, 5s)).value->failure, Failure::None);
         }
-        QVERIFY(HttpClient::keepsTlsSession(_backend->url()));
-        HttpClient second;
-        const HttpClient::Response response = _post(second);
-        QCOMPARE(response.failure, Failure::None);
-        QCOMPARE(_backend->requests().size(), 2);
+        QVERIFY(HttpClient::keepsTlsSession(address));
+        trusted.reset();
+
+        TestCertificates unknown;
+        QVERIFY(unknown.make());
+        FakeBackend impostor;
+        QVERIFY(unknown.serve(impostor, quint16(address.port())));
+        HttpClient client;
+        QCOMPARE(run(client.post(address, "<a/>", {}, 5s)).value->failure, Failure::UntrustedCertificate);
+        QVERIFY(!HttpClient::keepsTlsSession(address));
+        QVERIFY(impostor.requests().isEmpty());
     }
 
     // Downloads on the shared pool find the first one's connection open;

@@ -1,6 +1,7 @@
 #include "fake_backend.h"
 
 #include "test_certificates.h"
+#include "tls_front.h"
 
 #include "platform/tls_trust.h"
 #include "support/brevant_config.h"
@@ -17,6 +18,8 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -159,6 +162,19 @@ const TestCertificates *_trustedCertificates()
     return certificates.get();
 }
 
+// The certificate and key of that authority's server.
+std::optional<std::pair<QSslCertificate, QSslKey>> _trustedIdentity()
+{
+    const TestCertificates *certificates = _trustedCertificates();
+    if (!certificates)
+        return std::nullopt;
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificates->certificate());
+    QFile keyFile(certificates->key());
+    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return std::pair{chain.first(), QSslKey(&keyFile, QSsl::Rsa)};
+}
+
 } // namespace
 
 QString FakeBackend::trustedAuthority()
@@ -169,19 +185,38 @@ QString FakeBackend::trustedAuthority()
 
 bool FakeBackend::listenTrusted(quint16 port)
 {
-    const TestCertificates *certificates = _trustedCertificates();
-    if (!certificates)
+    const auto identity = _trustedIdentity();
+    return identity && listenTls(identity->first, identity->second, port);
+}
+
+bool FakeBackend::listenTlsResuming(const QSslCertificate &certificate, const QSslKey &key, quint16 port)
+{
+    if (!listen())
         return false;
-    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificates->certificate());
-    QFile keyFile(certificates->key());
-    if (chain.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
-        return false;
-    return listenTls(chain.first(), QSslKey(&keyFile, QSsl::Rsa), port);
+    _front = new TlsFront(certificate.toPem(), key.toPem(), this);
+    _tls = true;
+    return _front->listen(port, _server->serverPort());
+}
+
+bool FakeBackend::listenTrustedResuming(quint16 port)
+{
+    const auto identity = _trustedIdentity();
+    return identity && listenTlsResuming(identity->first, identity->second, port);
+}
+
+int FakeBackend::tlsHandshakes() const
+{
+    return _front ? _front->handshakes() : 0;
+}
+
+int FakeBackend::resumedTlsHandshakes() const
+{
+    return _front ? _front->resumedHandshakes() : 0;
 }
 
 quint16 FakeBackend::port() const
 {
-    return _server->serverPort();
+    return _front ? _front->port() : _server->serverPort();
 }
 
 QUrl FakeBackend::url() const

@@ -16,6 +16,7 @@ class QSslCertificate;
 class QSslKey;
 class QTcpServer;
 class QTcpSocket;
+class TlsFront;
 
 // A real HTTP/1.1 server on 127.0.0.1 that stands in for the back-end
 // service. Each SOAP post is matched by keys, most precise first, and
@@ -113,6 +114,15 @@ public:
     // whose authority is added to the default TLS configuration, so the
     // real clients trust it with verification on.
     bool listenTrusted(quint16 port = 0);
+    // The same through a TlsFront: a client that offers the ticket of an
+    // earlier connection resumes its TLS session, as with a real server
+    // (QSslServer never resumes one). The requests reach this server as
+    // plain HTTP over loopback.
+    bool listenTlsResuming(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
+    bool listenTrustedResuming(quint16 port = 0);
+    // With a TlsFront: handshakes completed, and how many resumed a session.
+    int tlsHandshakes() const;
+    int resumedTlsHandshakes() const;
     // The PEM file of that authority, for a child process that must trust
     // this server too (BREVANT_EXTRA_CA_FILE); empty when it cannot be made.
     static QString trustedAuthority();
@@ -247,6 +257,7 @@ private:
     void _flood(QTcpSocket *socket, const Reply &reply);
 
     QTcpServer *_server = nullptr;
+    TlsFront *_front = nullptr;
     bool _tls = false;
     QHash<QString, Reply> _replies;
     QHash<QString, std::function<Reply(const Request &)>> _responders;

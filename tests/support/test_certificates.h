@@ -34,12 +34,12 @@ struct TestCertificates {
     }
 
     // Serves the back end over HTTPS with the server certificate.
-    bool serve(FakeBackend &backend) const
+    bool serve(FakeBackend &backend, quint16 port = 0) const
     {
         QFile keyFile(key());
         const QList<QSslCertificate> certificates = QSslCertificate::fromPath(certificate());
         if (certificates.isEmpty() || !keyFile.open(QIODevice::ReadOnly))
             return false;
-        return backend.listenTls(certificates.first(), QSslKey(keyFile.readAll(), QSsl::Rsa));
+        return backend.listenTls(certificates.first(), QSslKey(keyFile.readAll(), QSsl::Rsa), port);
     }
 };

@@ -1,5 +1,6 @@
 #include "screens/sign_in/login_controller.h"
 
+#include "platform/http_client.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
@@ -21,6 +22,14 @@ const QString _serverTried = QStringLiteral("Servidor: %1");
 std::optional<QString> _inputMessage(const QString &text)
 {
     return FervText::optional(BrevantErrorText::localize(text, BrevantException::invalidRequest));
+}
+
+// Another server: the TLS sessions kept for resuming are dropped.
+void _useServer(BrevantService &client, const QString &address)
+{
+    if (client.api() != address)
+        HttpClient::forgetTlsSessions();
+    client.setApi(address);
 }
 
 } // namespace
@@ -73,7 +82,7 @@ QCoro::Task<> LoginController::loadConfiguration()
         co_await _restoreCredentials(connections.active().uri().toString());
         if (!self)
             co_return;
-        _client->setApi(connections.active().uri().toString());
+        _useServer(*_client, connections.active().uri().toString());
         // The message about a server that could not be reached goes once
         // another server is set.
         if (!_errorServer.isEmpty() && _errorServer != connections.active().uri().toString())
@@ -99,7 +108,7 @@ QCoro::Task<> LoginController::chooseConnection(QString id)
         co_await _restoreCredentials(chosen.active().uri().toString());
         if (!self)
             co_return;
-        _client->setApi(chosen.active().uri().toString());
+        _useServer(*_client, chosen.active().uri().toString());
         if (!_errorServer.isEmpty() && _errorServer != chosen.active().uri().toString())
             _setError(std::nullopt);
         _connections = chosen;
@@ -134,7 +143,7 @@ QCoro::Task<> LoginController::login(bool demo)
     std::shared_ptr<BrevantService> client = _client;
     try {
         if (demo) {
-            client->setApi(_demoAddress);
+            _useServer(*client, _demoAddress);
             const QList<BrevantSession> sessions = co_await client->loginSessions(BrevantConfig::demoUser(),
                                                                                   BrevantConfig::demoPassword());
             if (self) {
@@ -142,7 +151,7 @@ QCoro::Task<> LoginController::login(bool demo)
                 co_await _openCompanies(client->fork(), sessions);
             }
         } else {
-            client->setApi(address);
+            _useServer(*client, address);
             const QList<BrevantSession> sessions = co_await client->loginSessions(user, password);
             bool saved = true;
             try {
@@ -165,7 +174,7 @@ QCoro::Task<> LoginController::login(bool demo)
         }
     } catch (...) {
     }
-    client->setApi(address);
+    _useServer(*client, address);
     if (self) {
         _busy = false;
         Q_EMIT changed();

@@ -1,5 +1,6 @@
 #include "screens/workspace/workspace_controller.h"
 
+#include "platform/http_client.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
@@ -177,6 +178,8 @@ void WorkspaceController::selectModule(int index)
 void WorkspaceController::logout()
 {
     _service->clearEntitySessionLists();
+    // Nothing of the session outlives it, a resumable TLS session included.
+    HttpClient::forgetTlsSessions();
     _loadGeneration.invalidate();
     _readOnlyRequest.invalidate();
     _searchTimer->stop();
@@ -343,6 +346,7 @@ void WorkspaceController::_applyFailure(std::exception_ptr failure, const Worksp
             _loading = false;
             Q_EMIT changed();
             _service->clearEntitySessionLists();
+            HttpClient::forgetTlsSessions();
             Q_EMIT sessionEnded();
             return;
         }

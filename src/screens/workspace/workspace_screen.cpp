@@ -35,6 +35,7 @@
 #include "screens/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_supplier_import.h"
 #include "screens/workspace/workspace_table.h"
+#include "platform/http_client.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
@@ -903,6 +904,7 @@ void WorkspaceScreen::_onSessionEnded()
 {
     QPointer<WorkspaceScreen> self = this;
     _controller->service()->clearEntitySessionLists();
+    HttpClient::forgetTlsSessions();
     const QString text = BrevantErrorText::localize(QStringLiteral("A sessão terminou. Volte a entrar."),
                                                     BrevantException::sessionInvalid);
     auto dialogs = Dialogs::instance();

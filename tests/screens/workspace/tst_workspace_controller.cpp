@@ -2,6 +2,7 @@
 // debounce, module choice and the read-only card.
 #include "workspace_fixture.h"
 
+#include "platform/http_client.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QSignalSpy>
@@ -182,6 +183,7 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), 1);
         QVERIFY(!c().error());
         QVERIFY(!c().loading());
+        QVERIFY(!HttpClient::keepsTlsSession(_backend->url()));
     }
 
     void catalogShowsAtMostTwenty()
@@ -396,6 +398,8 @@ private Q_SLOTS:
         QVERIFY(!c().searchPending());
         QVERIFY(run(std::move(running)).ok());
         QVERIFY(c().rows().isEmpty());
+        // Not even the reply that was on its way keeps a TLS session.
+        QVERIFY(!HttpClient::keepsTlsSession(_backend->url()));
     }
 
     void readOnlyDeliveryCard_data()

@@ -137,6 +137,22 @@ private Q_SLOTS:
         QCOMPARE(order, (QStringList{"SOAPAction", "Content-Type", "Connection"}));
     }
 
+    // Every request still makes a fresh client and closes its connection,
+    // yet after the first each new connection resumes the TLS session
+    // instead of a full handshake.
+    void eachRequestOnANewConnectionResumesTheTlsSession()
+    {
+        FakeBackend resuming;
+        QVERIFY(resuming.listenTrustedResuming());
+        resuming.setDefaultReply(FakeBackend::ok("<r>ok</r>"));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(_post(resuming.url()), std::optional<QString>(QStringLiteral("<r>ok</r>")));
+        QCOMPARE(resuming.connectionCount(), 3);
+        QCOMPARE(resuming.resumedTlsHandshakes(), 2);
+        for (const FakeBackend::Request &request : resuming.requests())
+            QCOMPARE(request.header("Connection"), QByteArray("close"));
+    }
+
     void withoutAddressPostsToTheConfiguredServer()
     {
         AppConfig config;
