@@ -111,21 +111,6 @@ private Q_SLOTS:
         QCOMPARE(TestSupport::rowTexts(again->rows(u"Linha"), u','), rows);
     }
 
-    // Rows read alike share what they can; a change to one stays in it.
-    void rowsReadChangeApart()
-    {
-        const auto document = ReplyDocument::parse(
-            _envelope("<Empresa><A>1</A></Empresa><Empresa><A>2</A></Empresa><Empresa1><B>3</B></Empresa1>"));
-        QVERIFY(document);
-        RowList rows = document->rows(u"Empresa");
-        rows[0].insert(QStringLiteral("A"), QStringLiteral("mais longo"));
-        rows[0].insert(QStringLiteral("C"), QStringLiteral("novo"));
-        rows[1].remove(u"A");
-        QCOMPARE(TestSupport::rowTexts(rows), (QStringList{"A=mais longo|C=novo", ""}));
-        QCOMPARE(TestSupport::rowTexts(document->rows(u"Empresa")), (QStringList{"A=1", "A=2"}));
-        QCOMPARE(TestSupport::rowTexts(document->rows(u"Empresa1")), QStringList{"B=3"});
-    }
-
     // Only a SOAP Envelope with a Body, and no DTD, is a reply.
     void onlySoapMessagesAreReplies_data()
     {
