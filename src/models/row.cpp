@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QSharedData>
-#include <vector>
 
 // The names of a row, in order, shared by the rows of one shape. A table
 // shared by several rows never changes; a row that changes its names takes
@@ -303,28 +302,6 @@ void RowBuilder::appendFollowing(QStringView value)
     _row._appendValue(value);
 }
 
-namespace {
-
-// Where the values end, in a list of its own size. A row of one value, such
-// as a result set of one field, ends at its length: it shares a list kept
-// for that length rather than holding one of its own (a change copies it).
-QList<quint32> _exactEnds(const QList<quint32> &ends)
-{
-    static constexpr quint32 shared = 256;
-    static const std::vector<QList<quint32>> lengths = [] {
-        std::vector<QList<quint32>> out;
-        out.reserve(shared);
-        for (quint32 i = 0; i < shared; ++i)
-            out.push_back(QList<quint32>{i});
-        return out;
-    }();
-    if (ends.size() == 1 && ends.front() < shared)
-        return lengths[ends.front()];
-    return QList<quint32>(ends.cbegin(), ends.cend());
-}
-
-} // namespace
-
 // The row goes out in buffers of its exact size; the builder keeps its own,
 // with their room, and follows the row it gave for the next one, so readers
 // that reuse one builder allocate nothing but the rows themselves.
@@ -379,7 +356,7 @@ Row RowBuilder::take()
     }
     if (!rebuilt) {
         out._text = QString(_row._text.constData(), _row._text.size());
-        out._ends = _exactEnds(_row._ends);
+        out._ends = QList<quint32>(_row._ends.cbegin(), _row._ends.cend());
     }
     _row._text.resize(0);
     _row._ends.resize(0);

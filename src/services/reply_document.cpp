@@ -51,15 +51,9 @@ public:
         }
         row.depth = depth;
         row.set = set;
+        row.slot = target.rows.size();
         row.inChild = false;
-        // A row takes its place in the list when it ends, unless a row
-        // starts inside it: then both hold their places from the start, so
-        // the list keeps the order in which rows start.
-        row.slot = -1;
-        if (_openRows > 1) {
-            _hold(_open.front());
-            _hold(row);
-        }
+        target.rows.append(Row());
     }
 
     void text(QStringView text)
@@ -76,18 +70,13 @@ public:
             --_openRows;
             Row done = row.built.take();
             Set &target = _sets[std::size_t(row.set)];
-            if (!done.isEmpty()) {
-                if (row.slot < 0) {
-                    row.slot = target.rows.size();
-                    target.rows.append(std::move(done));
-                } else {
-                    target.rows[row.slot] = std::move(done);
-                }
+            if (done.isEmpty()) {
+                ++target.dropped;
+            } else {
+                target.rows[row.slot] = std::move(done);
                 target.lastDone = row.slot;
                 _lastDone = {row.set, row.slot};
                 row.shape = _lastDone; // the builder follows what it built
-            } else if (row.slot >= 0) {
-                ++target.dropped;
             }
         }
         if (OpenRow *parent = _innermost(); parent && parent->depth == depth - 1 && parent->inChild)
@@ -143,7 +132,7 @@ private:
     struct OpenRow {
         int depth = 0;
         qsizetype set = 0;
-        qsizetype slot = -1; // its place in its set's list; -1 until it has one
+        qsizetype slot = 0;
         // Built on the names of the shape row while they follow them.
         RowBuilder built;
         Place shape;
@@ -155,7 +144,7 @@ private:
         qsizetype valueStart = 0;
     };
     struct Set {
-        RowList rows; // a held place stays empty when its element had no children
+        RowList rows; // a slot stays empty when its element had no children
         qsizetype dropped = 0;
         qsizetype lastDone = -1; // the slot of its last row with children
     };
@@ -165,24 +154,13 @@ private:
         // Rows of one name nearly always follow each other.
         if (_last >= 0 && _names[_last] == name)
             return _last;
-        const qsizetype number = ReplyDocument::SetIndex::numberSlot(name);
-        _last = _index.find(name, number);
+        _last = _index.find(name);
         if (_last < 0) {
-            _last = _index.add(name, number);
+            _last = _index.add(name);
             _names.append(name.toString());
             _sets.emplace_back();
         }
         return _last;
-    }
-
-    // Gives an open row its place in the list now.
-    void _hold(OpenRow &row)
-    {
-        if (row.slot >= 0)
-            return;
-        RowList &rows = _sets[std::size_t(row.set)].rows;
-        row.slot = rows.size();
-        rows.append(Row());
     }
 
     OpenRow *_innermost() { return _openRows > 0 ? &_open[std::size_t(_openRows - 1)] : nullptr; }
@@ -279,7 +257,12 @@ bool ReplyDocument::isResultSetName(QStringView name)
     return true;
 }
 
-qsizetype ReplyDocument::SetIndex::numberSlot(QStringView name)
+namespace {
+
+// The slot of a result set's number: 0 for "Empresa", n + 1 for "Empresa<n>"
+// written without leading zeros ("Empresa0" is 0, "Empresa00" has no slot);
+// -1 for any other name.
+qsizetype _numberSlot(QStringView name)
 {
     static constexpr qsizetype prefix = 7; // "Empresa"
     if (!ReplyDocument::isResultSetName(name))
@@ -295,8 +278,11 @@ qsizetype ReplyDocument::SetIndex::numberSlot(QStringView name)
     return number + 1;
 }
 
-qsizetype ReplyDocument::SetIndex::find(QStringView name, qsizetype slot) const
+} // namespace
+
+qsizetype ReplyDocument::SetIndex::find(QStringView name) const
 {
+    const qsizetype slot = _numberSlot(name);
     if (slot >= 0 && std::size_t(slot) < _byNumber.size() && _byNumber[std::size_t(slot)] > 0)
         return _byNumber[std::size_t(slot)] - 1;
     // A numbered name is in the hash only when its number was too far.
@@ -305,9 +291,10 @@ qsizetype ReplyDocument::SetIndex::find(QStringView name, qsizetype slot) const
     return _byName.value(name.toString(), -1);
 }
 
-qsizetype ReplyDocument::SetIndex::add(QStringView name, qsizetype slot)
+qsizetype ReplyDocument::SetIndex::add(QStringView name)
 {
     const qsizetype at = _size++;
+    const qsizetype slot = _numberSlot(name);
     if (slot >= 0 && slot < 2 * _size + 64) {
         if (std::size_t(slot) >= _byNumber.size())
             _byNumber.resize(std::max(std::size_t(slot) + 1, 2 * _byNumber.size()), 0);

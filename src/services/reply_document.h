@@ -46,15 +46,9 @@ public:
     class SetIndex {
     public:
         // -1 when the name has no place.
-        qsizetype find(QStringView name) const { return find(name, numberSlot(name)); }
+        qsizetype find(QStringView name) const;
         // Gives the name the next place; only for a name without one.
-        qsizetype add(QStringView name) { return add(name, numberSlot(name)); }
-        // The same, with the name's numberSlot() worked out once.
-        qsizetype find(QStringView name, qsizetype number) const;
-        qsizetype add(QStringView name, qsizetype number);
-        // 0 for "Empresa", n + 1 for "Empresa<n>" written without leading
-        // zeros ("Empresa0" is 1, "Empresa00" has none); -1 for any other.
-        static qsizetype numberSlot(QStringView name);
+        qsizetype add(QStringView name);
 
     private:
         // Place + 1 of "Empresa" at 0 and of "Empresa<n>" at n + 1; 0 where
