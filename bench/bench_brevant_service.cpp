@@ -12,8 +12,7 @@
 //   fake back end in a process of its own (this program again, with
 //   --serve), so its work is charged to neither side.
 // The Google Benchmark runs before the verdicts give each side's own
-// figures; --paired-only skips them. --only=<text> keeps the verdicts whose
-// name holds the text, so one shape can be re-measured in a short run.
+// figures; --paired-only skips them.
 #include "fake_backend.h"
 #include "paired.h"
 #include "server_process.h"
@@ -183,12 +182,6 @@ void _serveLists(FakeBackend &backend)
 }
 
 QUrl _serverUrl; // set in main
-QByteArray _only; // --only=<text>: the verdicts to run; all when empty
-
-bool _chosen(const std::string &verdict)
-{
-    return _only.isEmpty() || QByteArray::fromStdString(verdict).contains(_only);
-}
 
 // One request through the client.
 std::function<void()> _execute(std::shared_ptr<BrevantService> service, int rows)
@@ -254,8 +247,6 @@ void BM_BarePostAndRead(benchmark::State &state)
 void _verdicts(const std::vector<std::pair<std::string, QByteArray>> &shapes)
 {
     for (const auto &[name, bytes] : shapes) {
-        if (!_chosen("Rows/" + name))
-            continue;
         const QByteArray reply = bytes;
         Paired::ratio(("Rows/" + name + " vs bare pass").c_str(), [reply] { _rows(reply); },
                       [reply] { _bareReaderPass(reply); }, 1.5);
@@ -264,8 +255,6 @@ void _verdicts(const std::vector<std::pair<std::string, QByteArray>> &shapes)
     // many times as makes the same bytes; the bare pass shows what the
     // reader itself does across the sizes.
     const auto perByte = [](const char *name, const QByteArray &large, const QByteArray &small) {
-        if (!_chosen(std::string("PerByte/") + name))
-            return;
         const int times = std::max(1, int(large.size() / small.size()));
         const double scale = double(small.size()) * times / double(large.size());
         const auto repeat = [small, times](void (*read)(const QByteArray &)) {
@@ -286,9 +275,8 @@ void _verdicts(const std::vector<std::pair<std::string, QByteArray>> &shapes)
     const auto manager = std::make_shared<QNetworkAccessManager>();
     const auto service = BrevantService::create({.api = _serverUrl.toString()});
     for (const int rows : _listSizes()) {
-        const QByteArray verdict = QStringLiteral("Execute/%1 rows vs bare post+read, HTTPS").arg(rows).toUtf8();
-        if (_chosen(verdict.toStdString()))
-            Paired::ratio(verdict.constData(), _execute(service, rows), _barePostAndRead(manager, rows), 1.1);
+        Paired::ratio(QStringLiteral("Execute/%1 rows vs bare post+read, HTTPS").arg(rows).toUtf8().constData(),
+                      _execute(service, rows), _barePostAndRead(manager, rows), 1.1);
     }
 }
 
@@ -302,15 +290,6 @@ int main(int argc, char **argv)
     }
     QCoreApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray arg(argv[i]);
-        if (arg.startsWith("--only="))
-            _only = arg.mid(7);
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
     benchmark::Initialize(&argc, argv);
 
     const ServerProcess::Child server;

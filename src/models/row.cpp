@@ -302,21 +302,15 @@ void RowBuilder::appendFollowing(QStringView value)
     _row._appendValue(value);
 }
 
-// The row goes out in buffers of its exact size; the builder keeps its own,
-// with their room, and follows the row it gave for the next one, so readers
-// that reuse one builder allocate nothing but the rows themselves.
 Row RowBuilder::take()
 {
-    Row out;
     if (_row.isEmpty())
-        return out;
-    bool rebuilt = false;
+        return std::move(_row);
     if (_ownNames) {
         // One table for the names, its index built once at its full size;
         // a name seen twice shows as an index smaller than the list.
         QExplicitlySharedDataPointer<Row::NameTable> table(new Row::NameTable);
         table->list = std::move(_names);
-        _names = QStringList();
         _ownNames = false;
         const qsizetype count = table->list.size();
         bool repeats = false;
@@ -327,39 +321,37 @@ Row RowBuilder::take()
             for (qsizetype i = 1; i < count && !repeats; ++i)
                 repeats = table->list.indexOf(table->list[i]) < i;
         }
-        if (repeats) {
-            // Rare: each name at its first place with its last value.
-            QHash<QString, qsizetype> last;
-            last.reserve(count);
-            for (qsizetype i = 0; i < count; ++i)
-                last.insert(table->list[i], i);
-            out.reserve(last.size());
-            for (qsizetype i = 0; i < count; ++i) {
-                const auto at = last.find(table->list[i]);
-                if (at == last.end())
-                    continue; // placed already
-                out.append(table->list[i], _row._view(*at));
-                last.erase(at);
-            }
-            out.squeeze();
-            rebuilt = true;
-        } else {
-            out._names = std::move(table);
+        if (!repeats) {
+            _row._names = table;
+            _row.squeeze();
+            return std::move(_row);
         }
-    } else if (_row.size() == _shape.size()) {
-        out._names = _shape._names;
+        // Rare: each name at its first place with its last value.
+        QHash<QString, qsizetype> last;
+        last.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            last.insert(table->list[i], i);
+        Row row;
+        row.reserve(last.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto at = last.find(table->list[i]);
+            if (at == last.end())
+                continue; // placed already
+            row.append(table->list[i], _row._view(*at));
+            last.erase(at);
+        }
+        row.squeeze();
+        _row = Row();
+        return row;
+    }
+    if (_row.size() == _shape.size()) {
+        _row._names = _shape._names;
     } else {
         // Fewer names than the shape: a table of its own.
-        out._names = new Row::NameTable;
+        _row._names = new Row::NameTable;
         for (qsizetype i = 0; i < _row.size(); ++i)
-            out._names->append(_shape._name(i));
+            _row._names->append(_shape._name(i));
     }
-    if (!rebuilt) {
-        out._text = QString(_row._text.constData(), _row._text.size());
-        out._ends = QList<quint32>(_row._ends.cbegin(), _row._ends.cend());
-    }
-    _row._text.resize(0);
-    _row._ends.resize(0);
-    _shape = out;
-    return out;
+    _row.squeeze();
+    return std::move(_row);
 }

@@ -31,28 +31,18 @@ public:
 
     void start(QStringView name, int depth)
     {
-        if (OpenRow *parent = _innermost(); parent && parent->depth == depth - 1)
-            _startChild(*parent, name);
+        if (!_open.empty() && _open.back().depth == depth - 1)
+            _startChild(_open.back(), name);
         if (_name.isEmpty() ? !ReplyDocument::isResultSetName(name) : name != _name)
             return;
         const qsizetype set = _setOf(name);
         Set &target = _sets[std::size_t(set)];
         // A set's first row follows the last row of any set: many small
         // sets of one shape then share one name table.
-        const Place shape = target.lastDone >= 0 ? Place{set, target.lastDone} : _lastDone;
-        // Each level keeps its builder, which follows the row it built
-        // last: the next row of the same shape reuses its room.
-        if (std::size_t(_openRows) == _open.size())
-            _open.emplace_back();
-        OpenRow &row = _open[std::size_t(_openRows++)];
-        if (row.shape != shape) {
-            row.built = RowBuilder(shape.set < 0 ? Row() : _sets[std::size_t(shape.set)].rows.at(shape.slot));
-            row.shape = shape;
-        }
+        OpenRow &row = _open.emplace_back(target.lastDone >= 0 ? target.rows.at(target.lastDone) : _lastDone());
         row.depth = depth;
         row.set = set;
         row.slot = target.rows.size();
-        row.inChild = false;
         target.rows.append(Row());
     }
 
@@ -65,9 +55,8 @@ public:
 
     void end(int depth)
     {
-        if (OpenRow *closing = _innermost(); closing && closing->depth == depth) {
-            OpenRow &row = *closing;
-            --_openRows;
+        if (!_open.empty() && _open.back().depth == depth) {
+            OpenRow &row = _open.back();
             Row done = row.built.take();
             Set &target = _sets[std::size_t(row.set)];
             if (done.isEmpty()) {
@@ -75,12 +64,12 @@ public:
             } else {
                 target.rows[row.slot] = std::move(done);
                 target.lastDone = row.slot;
-                _lastDone = {row.set, row.slot};
-                row.shape = _lastDone; // the builder follows what it built
+                _lastSet = row.set;
             }
+            _open.pop_back();
         }
-        if (OpenRow *parent = _innermost(); parent && parent->depth == depth - 1 && parent->inChild)
-            _endChild(*parent);
+        if (!_open.empty() && _open.back().depth == depth - 1 && _open.back().inChild)
+            _endChild(_open.back());
     }
 
     // False once nested rows copied more text than the budget allows.
@@ -123,19 +112,14 @@ public:
     }
 
 private:
-    // A row in a set: its set and its slot there; none when set < 0.
-    struct Place {
-        qsizetype set = -1;
-        qsizetype slot = 0;
-        bool operator==(const Place &) const = default;
-    };
     struct OpenRow {
+        explicit OpenRow(const Row &shape) : built(shape) { }
+
         int depth = 0;
         qsizetype set = 0;
         qsizetype slot = 0;
-        // Built on the names of the shape row while they follow them.
+        // Built on the names of the row before while they follow them.
         RowBuilder built;
-        Place shape;
         // The open child: its name when it left that shape, and where its
         // text begins in the buffer.
         bool inChild = false;
@@ -163,7 +147,13 @@ private:
         return _last;
     }
 
-    OpenRow *_innermost() { return _openRows > 0 ? &_open[std::size_t(_openRows - 1)] : nullptr; }
+    // The last row with children of any set; kept as a place rather than
+    // a copy, as every row would otherwise copy itself twice.
+    const Row &_lastDone() const
+    {
+        static const Row none;
+        return _lastSet < 0 ? none : _sets[std::size_t(_lastSet)].rows.at(_sets[std::size_t(_lastSet)].lastDone);
+    }
 
     void _startChild(OpenRow &row, QStringView name)
     {
@@ -197,11 +187,8 @@ private:
     ReplyDocument::SetIndex _index;
     qsizetype _last = -1;
     std::vector<Set> _sets;
-    // The last row with children of any set; kept as a place rather than
-    // a copy, as every row would otherwise copy itself twice.
-    Place _lastDone;
-    std::vector<OpenRow> _open; // innermost last, and levels since closed
-    qsizetype _openRows = 0;
+    qsizetype _lastSet = -1; // the set of the last row with children
+    std::vector<OpenRow> _open; // innermost last
     QString _characters; // text since the outermost open child began
     int _openChildren = 0;
 };

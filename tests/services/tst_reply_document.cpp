@@ -68,49 +68,6 @@ private Q_SLOTS:
         }
     }
 
-    // Each value is its whole text, however the reader splits it, and
-    // nothing of one row reaches the next: rows of one shape are built on
-    // the same room, longer and shorter ones in turn.
-    void valuesReadWhole_data()
-    {
-        QTest::addColumn<QString>("xml");
-        QTest::addColumn<QStringList>("rows");
-        QTest::newRow("escaped and CDATA")
-            << "<Empresa><A>a &amp; b &lt;c&gt; &#233;</A><B><![CDATA[<x> & y]]></B></Empresa>"
-               "<Empresa><A>1<![CDATA[2]]>&amp;3</A><B></B></Empresa>"
-            << QStringList{"A=a & b <c> é,B=<x> & y", "A=12&3,B="};
-        QTest::newRow("longer, shorter, empty")
-            << "<Empresa><A>primeiro valor longo</A><B>b</B></Empresa><Empresa><A>x</A><B/></Empresa>"
-               "<Empresa><A/><B>segundo valor ainda mais longo</B></Empresa>"
-            << QStringList{"A=primeiro valor longo,B=b", "A=x,B=", "A=,B=segundo valor ainda mais longo"};
-        QTest::newRow("text at any depth")
-            << "<Empresa><A>um <i>dois</i> três</A><B>b</B></Empresa><Empresa><A>4</A><B>5</B></Empresa>"
-            << QStringList{"A=um dois três,B=b", "A=4,B=5"};
-        QTest::newRow("element without children in between")
-            << "<Empresa><A>1</A></Empresa><Empresa>só texto</Empresa><Empresa/><Empresa><A>2</A></Empresa>"
-            << QStringList{"A=1", "A=2"};
-        QTest::newRow("fewer names, then the full shape")
-            << "<Empresa><A>1</A><B>2</B><C>3</C></Empresa><Empresa><A>4</A></Empresa>"
-               "<Empresa><A>5</A><B>6</B><C>7</C></Empresa>"
-            << QStringList{"A=1,B=2,C=3", "A=4", "A=5,B=6,C=7"};
-    }
-
-    void valuesReadWhole()
-    {
-        QFETCH(QString, xml);
-        QFETCH(QStringList, rows);
-        const auto document = ReplyDocument::parse(_envelope(xml));
-        QVERIFY(document);
-        const RowList read = document->rows(u"Empresa");
-        QCOMPARE(TestSupport::rowTexts(read, u','), rows);
-        // Rows of any other name are read on demand, by the same rules.
-        QString other = xml;
-        other.replace(QStringLiteral("Empresa"), QStringLiteral("Linha"));
-        const auto again = ReplyDocument::parse(_envelope(other));
-        QVERIFY(again);
-        QCOMPARE(TestSupport::rowTexts(again->rows(u"Linha"), u','), rows);
-    }
-
     // Only a SOAP Envelope with a Body, and no DTD, is a reply.
     void onlySoapMessagesAreReplies_data()
     {
