@@ -314,7 +314,9 @@ bool HttpsGet::_readChunks()
                 _fail(Failure::Connection);
                 return false;
             }
-            if (_body.size() + _chunkLeft > _cap) {
+            // Compared without adding: a chunk size near the largest number
+            // would wrap past the cap.
+            if (_chunkLeft > _cap - _body.size()) {
                 _fail(Failure::TooLarge);
                 return false;
             }

@@ -225,6 +225,9 @@ private Q_SLOTS:
             << QByteArray("0123456789");
         QTest::newRow("past the allowance") << QByteArray("5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
                                             << qint64(10) << QByteArray();
+        // A size that would wrap past the allowance if added to what came.
+        QTest::newRow("largest chunk size") << QByteArray("5\r\nhello\r\n7FFFFFFFFFFFFFFF\r\nworld")
+                                            << qint64(1000) << QByteArray();
     }
 
     void aChunkedDownloadIsDecodedAndCapped()
