@@ -75,9 +75,8 @@ FakeBackend::Request _tapRequest()
     return backend.requests().value(0);
 }
 
-// One bare post of `request`'s bytes on `manager`'s live connection, the
-// reply read whole.
-void _barePost(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body)
+// Posts `body` on `manager` and reads the reply whole; the caller frees it.
+QNetworkReply *_postAndRead(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body)
 {
     QNetworkReply *reply = manager.post(request, body);
     QEventLoop loop;
@@ -85,7 +84,13 @@ void _barePost(QNetworkAccessManager &manager, const QNetworkRequest &request, c
     loop.exec();
     if (reply->readAll().isEmpty())
         Paired::failed() = true;
-    reply->deleteLater();
+    return reply;
+}
+
+// One bare post of `request`'s bytes on `manager`'s live connection.
+void _barePost(QNetworkAccessManager &manager, const QNetworkRequest &request, const QByteArray &body)
+{
+    _postAndRead(manager, request, body)->deleteLater();
 }
 
 // The same on a new manager and connection, closed after the reply, that
@@ -98,12 +103,7 @@ void _bareNewConnection(QNetworkRequest request, const QByteArray &body, QByteAr
     tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     tls.setSessionTicket(ticket);
     request.setSslConfiguration(tls);
-    QNetworkReply *reply = manager.post(request, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (reply->readAll().isEmpty())
-        Paired::failed() = true;
+    QNetworkReply *reply = _postAndRead(manager, request, body);
     ticket = reply->sslConfiguration().sessionTicket();
     delete reply;
 }

@@ -1,23 +1,13 @@
 // Modules are opened on first use and never before: the base library starts
 // without Qt Bluetooth or QtKeychain, and a missing module or entry point is
 // a null engine, not a crash.
+#include "mapped_libraries.h"
 #include "platform/bluetooth_engine.h"
 #include "platform/keychain_engine.h"
 #include "support/module_loader.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-
-namespace {
-
-QByteArray _mapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestModuleLoader : public QObject {
     Q_OBJECT
@@ -25,19 +15,19 @@ private Q_SLOTS:
     // One function, in order: what is mapped before the first use matters.
     void opensOnFirstUse()
     {
-        const QByteArray before = _mapped();
+        const QByteArray before = mappedLibraries();
         if (before.isEmpty())
             QSKIP("no /proc/self/maps here");
         QVERIFY2(!before.contains("libqt6keychain"), "QtKeychain was loaded at start");
         QVERIFY2(!before.contains("libQt6Bluetooth"), "Qt Bluetooth was loaded at start");
 
         QVERIFY(KeychainEngine::instance());
-        QVERIFY(_mapped().contains("libqt6keychain"));
+        QVERIFY(mappedLibraries().contains("libqt6keychain"));
         QCOMPARE(KeychainEngine::instance(), KeychainEngine::instance());
 
 #ifdef BREVANT_HAVE_BLUETOOTH
         QVERIFY(BluetoothEngine::instance());
-        QVERIFY(_mapped().contains("libQt6Bluetooth"));
+        QVERIFY(mappedLibraries().contains("libQt6Bluetooth"));
 #endif
     }
 

@@ -2,36 +2,26 @@
 // window library starts without them, and the engine shows, fails and
 // counts pages as Qt PDF does.
 #include "sample_report_pdf.h"
+#include "mapped_libraries.h"
 
 #include "widgets/document_preview/pdf_engine.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QTest>
 #include <QWidget>
-
-namespace {
-
-QByteArray _mapped()
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestPdfEngine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void opensOnFirstUse()
     {
-        const QByteArray before = _mapped();
+        const QByteArray before = mappedLibraries();
         if (before.isEmpty())
             QSKIP("no /proc/self/maps here");
         QVERIFY2(!before.contains("libQt6Pdf"), "Qt PDF was loaded at start");
         QVERIFY2(!before.contains("libQt6PrintSupport"), "Qt PrintSupport was loaded at start");
         QVERIFY(PdfEngine::instance());
-        QVERIFY(_mapped().contains("libQt6Pdf"));
+        QVERIFY(mappedLibraries().contains("libQt6Pdf"));
     }
 
     void readsAndRefuses_data()
