@@ -67,6 +67,10 @@ void _setDecimals(icu::DecimalFormat &format, int decimals)
 struct LocaleFormatter {
     std::unique_ptr<icu::DecimalFormat> format;
     NumberStyle style;
+    // Copies of `format` by their fewest and most decimals: setting the
+    // decimals rebuilds ICU's formatter, and a table's columns alternate
+    // between them cell after cell.
+    QHash<quint32, std::shared_ptr<icu::DecimalFormat>> byDecimals;
 };
 
 NumberStyle _styleOf(icu::DecimalFormat &format)
@@ -110,6 +114,22 @@ LocaleFormatter &_formatter(const QString &localeName)
         entry->style = _styleOf(*entry->format);
     }
     return *entry;
+}
+
+icu::DecimalFormat &_withDecimals(LocaleFormatter &formatter, int fewest, int most)
+{
+    const quint32 key = quint32(qBound(0, fewest, 0xffff)) << 16 | quint32(qBound(0, most, 0xffff));
+    std::shared_ptr<icu::DecimalFormat> &format = formatter.byDecimals[key];
+    if (!format) {
+        // Callers ask for a handful of shapes; anything past that is not kept for long.
+        if (formatter.byDecimals.size() > 32) {
+            formatter.byDecimals.clear();
+            return _withDecimals(formatter, fewest, most);
+        }
+        format.reset(formatter.format->clone());
+        _setDecimals(*format, fewest, most);
+    }
+    return *format;
 }
 
 int _countDigitPlaces(QStringView piece)
@@ -269,8 +289,7 @@ QString bvNumberLocale(const std::optional<QString> &code)
 
 QString bvFormatNumber(double value, int decimals)
 {
-    icu::DecimalFormat &format = *_formatter(bvNumberLocale()).format;
-    _setDecimals(format, qMax(0, decimals));
+    icu::DecimalFormat &format = _withDecimals(_formatter(bvNumberLocale()), qMax(0, decimals), qMax(0, decimals));
     icu::UnicodeString text;
     format.format(value, text);
     return icuText(text);
@@ -278,8 +297,7 @@ QString bvFormatNumber(double value, int decimals)
 
 QString bvFormatQuantity(double value, int maxDecimals)
 {
-    icu::DecimalFormat &format = *_formatter(bvNumberLocale()).format;
-    _setDecimals(format, 0, qMax(0, maxDecimals));
+    icu::DecimalFormat &format = _withDecimals(_formatter(bvNumberLocale()), 0, qMax(0, maxDecimals));
     icu::UnicodeString text;
     format.format(value, text);
     return icuText(text);

@@ -331,6 +331,24 @@ private Q_SLOTS:
         QCOMPARE(bvFormatNumber(value, decimals), expected);
     }
 
+    // A table's columns ask for other decimals cell after cell; each keeps
+    // its own.
+    void numbersAndQuantitiesInterleaved()
+    {
+        PosLocaleController::useConfiguredCode(QStringLiteral("de"));
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(bvFormatNumber(1234.5, 3), QStringLiteral("1.234,500"));
+            QCOMPARE(bvFormatQuantity(2.5, 3), QStringLiteral("2,5"));
+            QCOMPARE(bvFormatNumber(1234.5, 2), QStringLiteral("1.234,50"));
+            QCOMPARE(bvFormatQuantity(2.0, 3), QStringLiteral("2"));
+            QCOMPARE(bvFormatNumber(1234.5, 0), QStringLiteral("1.234"));
+        }
+        // More shapes than are kept still format right.
+        for (int decimals = 0; decimals < 40; ++decimals)
+            QCOMPARE(bvFormatNumber(1.0, decimals).size(), decimals == 0 ? 1 : 2 + decimals);
+        QCOMPARE(bvFormatNumber(1234.5, 1), QStringLiteral("1.234,5"));
+    }
+
     void languageChangeShowsAtOnce()
     {
         PosLocaleController::useConfiguredCode(QStringLiteral("de"));
