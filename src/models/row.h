@@ -94,6 +94,18 @@ public:
     QString firstNonBlank(std::initializer_list<QStringView> names) const;
     QString firstNonBlank(const QStringList &names) const;
 
+    // For readers of many rows of one shape: where a name sits (-1 when
+    // absent), found once and used on every row that sharesNamesWith() the
+    // first, and the value at that place, in place.
+    qsizetype indexOf(QStringView name) const { return _find(name); }
+    QStringView viewAt(qsizetype at) const { return _view(at); }
+    // Whether both rows hold the same names in the same places, known
+    // without comparing them: they share one table of names.
+    bool sharesNamesWith(const Row &other) const
+    {
+        return _names && _names == other._names && size() == other.size();
+    }
+
     qsizetype size() const { return _ends.size(); }
     bool isEmpty() const { return _ends.isEmpty(); }
     QStringList keys() const;

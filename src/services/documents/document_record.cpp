@@ -246,20 +246,50 @@ const Row &_serverLineShape()
 
 } // namespace
 
-Row normaliseServerLine(const Row &line)
+namespace {
+
+// Where each line key's first present source sits in rows shaped as `line`.
+QList<qsizetype> _serverLinePlaces(const Row &line)
+{
+    QList<qsizetype> places;
+    places.reserve(_serverLineSources().size());
+    for (const auto &[key, names] : _serverLineSources()) {
+        qsizetype at = -1;
+        for (const QString &name : names) {
+            at = line.indexOf(name);
+            if (at >= 0)
+                break;
+        }
+        places.append(at);
+    }
+    return places;
+}
+
+Row _normalised(const Row &line, const QList<qsizetype> &places)
 {
     RowBuilder builder(_serverLineShape());
-    for (const auto &[key, names] : _serverLineSources()) {
-        QStringView value;
-        for (const QString &name : names) {
-            if (line.contains(name)) {
-                value = line.view(name);
-                break;
-            }
-        }
-        builder.appendFollowing(value);
-    }
+    for (const qsizetype at : places)
+        builder.appendFollowing(at < 0 ? QStringView() : line.viewAt(at));
     return builder.take();
+}
+
+} // namespace
+
+RowList normaliseServerLines(const RowList &lines)
+{
+    RowList out;
+    out.reserve(lines.size());
+    // The lines of one reply share their names: the places are found once.
+    const Row *shape = nullptr;
+    QList<qsizetype> places;
+    for (const Row &line : lines) {
+        if (!shape || !line.sharesNamesWith(*shape)) {
+            shape = &line;
+            places = _serverLinePlaces(line);
+        }
+        out.append(_normalised(line, places));
+    }
+    return out;
 }
 
 void recalculateTotals(Row &record, RowList &lines)
@@ -304,10 +334,7 @@ void applyServerValues(Row &record, RowList &lines, const Row &header, const Row
         record.insert(QStringLiteral("Documento"), number_.trimmed());
 
     if (!serverLines.isEmpty()) {
-        lines.clear();
-        lines.reserve(serverLines.size());
-        for (const Row &line : serverLines)
-            lines.append(normaliseServerLine(line));
+        lines = normaliseServerLines(serverLines);
     } else {
         lines = extractLines(header);
     }

@@ -35,8 +35,8 @@ QString money(double value);
 // The lines a header row carries: numbered keys ("Referencia_2"), else one
 // line from its plain line keys, else none.
 RowList extractLines(const Row &row);
-// A line of the line query in the editor's 18 keys.
-Row normaliseServerLine(const Row &line);
+// The lines of the line query in the editor's 18 keys.
+RowList normaliseServerLines(const RowList &lines);
 
 // Line totals and the header's `Sub_Total`, `IVA_Total` and `Total` from the
 // lines.

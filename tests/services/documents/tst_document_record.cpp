@@ -3,7 +3,9 @@
 // bodies a save and an action send.
 #include "row_texts.h"
 
+#include "fake_backend.h"
 #include "services/documents/document_record.h"
+#include "services/reply_document.h"
 
 #include <QTest>
 
@@ -146,6 +148,30 @@ private Q_SLOTS:
         QCOMPARE(lines.first().value(u"Taxa_IVA"), "23");
         QCOMPARE(lines.first().value(u"Observacoes"), "x");
         QCOMPARE(lines.first().value(u"Numero_Linha_Documento"), "");
+    }
+
+    // A reply's rows share their names; a row of another shape after them
+    // must not be read by the places found for the first.
+    void serverLinesOfTwoShapes()
+    {
+        const std::optional<ReplyDocument> reply = ReplyDocument::parse(FakeBackend::rows({
+            Row{{"Numero_Linha", "1"}, {"Referencia", "PAO"}, {"Iva", "6"}},
+            Row{{"Numero_Linha", "2"}, {"Referencia", "LEITE"}, {"Iva", "23"}},
+            Row{{"Referencia", "OVOS"}, {"Linha", "7"}, {"Taxa_IVA", "13"}},
+            Row{{"Numero_Linha", "4"}, {"Referencia", "SAL"}, {"Iva", "6"}},
+        }));
+        QVERIFY(reply);
+        const RowList lines = normaliseServerLines(reply->rows(u"Empresa"));
+        QCOMPARE(lines.size(), 4);
+        const QStringList numbers{"1", "2", "7", "4"};
+        const QStringList products{"PAO", "LEITE", "OVOS", "SAL"};
+        const QStringList rates{"6", "23", "13", "6"};
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QCOMPARE(lines[i].keys(), serverLineKeys());
+            QCOMPARE(lines[i].value(u"Linha"), numbers[i]);
+            QCOMPARE(lines[i].value(u"Referencia"), products[i]);
+            QCOMPARE(lines[i].value(u"Taxa_IVA"), rates[i]);
+        }
     }
 
     void embeddedLines_data()
