@@ -183,6 +183,7 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         linesScroll->setMinimumHeight(240);
         mainLayout->addWidget(linesScroll);
         _noLines = new QLabel(main);
+        _noLines->setObjectName(QStringLiteral("document-no-lines"));
         mainLayout->addWidget(_noLines);
         layout->addWidget(_sections);
         layout->addWidget(_buildSummary(card));
@@ -607,7 +608,8 @@ void DocumentEditorView::_refreshLines()
         return;
     const DocumentEditorController &c = *_controller;
     _noLines->setText(FervText::tr(QStringLiteral("Nenhuma linha criada.")));
-    _noLines->setVisible(c.lines().isEmpty());
+    // Until the re-read answers, an empty list means only "not read yet".
+    _noLines->setVisible(c.loaded() && c.lines().isEmpty());
     _lines->linesModel()->setBusy(c.busy());
     const qsizetype lineTypes = c.list(List::lineTypes).size();
     if (_shownLines == c.lines() && _shownLineTypes == lineTypes)

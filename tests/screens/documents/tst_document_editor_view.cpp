@@ -123,9 +123,11 @@ private Q_SLOTS:
     // The header is read-only on the main section and editable on the data
     // section; nothing that writes the whole header is offered before the
     // document is read back, and a failed first read offers to read again.
+    // "No lines" is said only of a document read back without any.
     void headerAndActionsFollowTheEditorState()
     {
         _backend->setReply("Document.Read", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
+        _backend->setReply("Document.Line.Query", rowsReply({}));
         auto service = BrevantService::create({.api = _backend->url().toString()});
         auto *controller =
             new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
@@ -136,10 +138,13 @@ private Q_SLOTS:
         QVERIFY(!view.button("finalise")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(view.button("retry")->isVisible(), 20000);
         QVERIFY(view.findChild<QLabel *>("document-error")->isVisible());
+        // A document not read yet is not said to have no lines.
+        QVERIFY(!view.findChild<QLabel *>("document-no-lines")->isVisible());
         _backend->setReply("Document.Read", rowsReply({header}));
         QTest::mouseClick(view.button("retry"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(view.button("save")->isEnabled(), 20000);
         QVERIFY(!view.button("retry")->isVisible());
+        QVERIFY(view.findChild<QLabel *>("document-no-lines")->isVisible());
         QCOMPARE(view.input("Data_Vencimento")->text(), "2024-05-31");
         QVERIFY(view.input("Data_Vencimento")->isReadOnly());
         QTest::mouseClick(view.button("tab-data"), Qt::LeftButton);
