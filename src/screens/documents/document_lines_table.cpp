@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOption>
 #include <QStyleOptionToolButton>
 #include <QToolTip>
 #include <cmath>
@@ -37,6 +38,41 @@ QString _product(const Row &line)
         return QStringLiteral("—");
     return DocumentRules::displayPositive(QString::number(*quantity * *price, 'f', 10));
 }
+
+// Draws a cell's text on one line, cut short with an ellipsis when it does
+// not fit, without the style's general item layout (wrapping, icons, check
+// marks) that a text cell never needs: a document read back repaints a
+// screenful of cells at once.
+class TextCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect area = option.rect.adjusted(margin, 0, -margin, 0);
+        const QVariant aligned = index.data(Qt::TextAlignmentRole);
+        const auto alignment =
+            aligned.isValid() ? Qt::Alignment(aligned.toInt()) : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+        const QString text =
+            option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, area.width());
+        painter->save();
+        const QPalette::ColorGroup group =
+            option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        painter->setPen(option.palette.color(group, QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(area, int(QStyle::visualAlignment(option.direction, alignment)) | Qt::TextSingleLine, text);
+        painter->restore();
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = option.rect;
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+};
 
 constexpr int buttonWidth = 30;
 constexpr int buttonHeight = 26;
@@ -240,6 +276,7 @@ DocumentLinesView::DocumentLinesView(QWidget *parent)
     : QTableView(parent), _model(new DocumentLinesModel(this)), _actions(new DocumentLineActionsDelegate(this))
 {
     setModel(_model);
+    setItemDelegate(new TextCellDelegate(this));
     setItemDelegateForColumn(DocumentLinesModel::actions, _actions);
     setMouseTracking(true); // the row buttons light up under the mouse
     connect(_actions, &DocumentLineActionsDelegate::clicked, this, &DocumentLinesView::_act);
