@@ -85,6 +85,22 @@ inline QString load()
     return QString::fromLatin1(file.readAll().split(' ').value(0));
 }
 
+// Prints the verdict over the pairs' ratios; a goal of 0 prints the figures
+// for information only.
+inline Spread report(const char *name, const std::vector<double> &ratios, double goal, int calls)
+{
+    const Spread s = spread(ratios);
+    std::printf("PAIRED %-44s %2d pairs x %4d calls: min %.2fx median %.2fx max %.2fx", name, int(ratios.size()),
+                calls, s.min, s.median, s.max);
+    if (goal > 0)
+        std::printf(" (goal: within %.2fx) %s", goal, failed() ? "FAILED" : s.median <= goal ? "ok" : "OVER");
+    else
+        std::printf(" (for information)%s", failed() ? " FAILED" : "");
+    std::printf("  [load %s]\n", qPrintable(load()));
+    std::fflush(stdout);
+    return s;
+}
+
 // "name: a / b over 21 pairs: min 1.02x median 1.10x max 1.31x (goal:
 // within 1.5x) ok". Returns the spread.
 inline Spread ratio(const char *name, const std::function<void()> &a, const std::function<void()> &b, double goal,
@@ -100,14 +116,7 @@ inline Spread ratio(const char *name, const std::function<void()> &a, const std:
         const double timeB = timeCalls(b, calls);
         ratios.push_back(timeA / std::max(timeB, 1e-12));
     }
-    const Spread s = spread(ratios);
-    std::printf("PAIRED %-44s %2d pairs x %4d calls: min %.2fx median %.2fx max %.2fx (goal: within %.2fx) %s"
-                "  [load %s]\n",
-                name, pairs, calls, s.min, s.median, s.max, goal,
-                failed() ? "FAILED" : s.median <= goal ? "ok" : "OVER",
-                qPrintable(load()));
-    std::fflush(stdout);
-    return s;
+    return report(name, ratios, goal, calls);
 }
 
 // Time per call of `side` over `samples` samples, against a goal in
