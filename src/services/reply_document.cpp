@@ -294,20 +294,13 @@ qsizetype ReplyDocument::SetIndex::add(QStringView name)
     return at;
 }
 
-// A reader over the body. Given a byte array, the XML reader decodes all of
-// it into one text before reading (twice the reply's size, on top of it),
-// which reads fastest; through a device it decodes a few kilobytes at a
-// time, which keeps a long list's memory down.
+// A reader over the body. Given a byte array, the XML reader would decode
+// all of it into one text before reading (twice the reply's size, on top of
+// it); through a device it decodes a few kilobytes at a time.
 class ReplyDocument::Reader {
 public:
     explicit Reader(const QByteArray &bytes)
     {
-        static constexpr qsizetype wholeAtOnce = 4 * 1024 * 1024;
-        if (bytes.size() <= wholeAtOnce) {
-            xml.addData(bytes); // shared, not copied
-            xml.setNamespaceProcessing(false);
-            return;
-        }
         _bytes.setData(bytes); // shared, not copied
         _bytes.open(QIODevice::ReadOnly);
         xml.setDevice(&_bytes);
