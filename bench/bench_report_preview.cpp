@@ -8,10 +8,11 @@
 // same size (the viewer's own paint comes after the clock stops, on its
 // next turn of the event loop). The report server runs on a thread of its
 // own in this process, so on a loaded machine it waits for a core like the
-// preview's own thread, which reads and decrypts the download. The two are run in pairs, one
-// after the other, and the ratio of each pair is kept, so that load on the
-// machine touches both sides alike; min, median and max of the ratios are
-// printed, with the preview's median time split into its phases.
+// preview's own thread, which reads and decrypts the download. The two are
+// run in pairs, one after the other, and the ratio of each pair is kept, so
+// that load on the machine touches both sides alike; min, median and max of
+// the ratios are printed, with the preview's median time split into its
+// phases.
 #include "paired.h"
 #include "server_thread.h"
 

@@ -118,7 +118,7 @@ QCoro::Task<bool> QtBluetoothPrinterFacility::connectTo(QString address)
 QCoro::Task<bool> QtBluetoothPrinterFacility::isConnected()
 {
     BluetoothEngine &engine = _engine();
-    co_return _state->socket &&engine.isConnected(_state->socket.get());
+    co_return _state->socket && engine.isConnected(_state->socket.get());
 }
 
 QCoro::Task<bool> QtBluetoothPrinterFacility::write(QByteArray bytes)

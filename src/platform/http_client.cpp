@@ -18,8 +18,6 @@
 #include <algorithm>
 #include <cstring>
 
-static_assert(HttpClient::directDownloadLimit == HttpsGet::reservedAtOnce);
-
 namespace {
 
 // The body of one post, readable once. QNetworkAccessManager sends a request

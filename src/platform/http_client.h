@@ -68,10 +68,6 @@ public:
     static constexpr qint64 defaultReplyLimit = 64 * 1024 * 1024;
     // How far the network thread reads ahead of the body taken so far.
     static constexpr qint64 readAhead = 1024 * 1024;
-    // A download of announced length up to this size gets its whole buffer
-    // at once; a larger one grows as it arrives, so that a length the server
-    // only claims reserves nothing.
-    static constexpr qint64 directDownloadLimit = 16 * 1024 * 1024;
     qint64 replyLimit() const { return _replyLimit; }
     void setReplyLimit(qint64 bytes) { _replyLimit = bytes; }
 

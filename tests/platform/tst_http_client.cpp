@@ -6,6 +6,7 @@
 #include "test_certificates.h"
 
 #include "platform/http_client.h"
+#include "platform/https_get.h"
 
 #include <QTest>
 #include <QThread>
@@ -160,7 +161,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("allowance");
         QTest::addColumn<bool>("fits");
         constexpr qint64 mebibyte = 1024 * 1024;
-        const qint64 direct = HttpClient::directDownloadLimit;
+        const qint64 direct = HttpsGet::reservedAtOnce;
         QTest::newRow("small") << qint64(1000) << true << qint64(-1) << true;
         QTest::newRow("3 MiB, one buffer") << 3 * mebibyte + 17 << true << qint64(-1) << true;
         QTest::newRow("past the direct size, streamed") << direct + 1 << true << qint64(-1) << true;

@@ -71,7 +71,7 @@ const QStringList &EntityListController::sortKeys()
 QString EntityListController::sortValue(const Row &row, const QString &key)
 {
     QString text;
-    sortText(key)(row, text);
+    sortFields(key).append(row, text);
     return text;
 }
 
@@ -87,11 +87,6 @@ EntitySortFields EntityListController::sortFields(const QString &key)
     if (key == u"address") // the address line and the locality, a space between them
         return {{{QStringLiteral(", "), addressLineNames()}, {QStringLiteral(" "), localityNames()}}};
     return {}; // an unknown column keeps the search order
-}
-
-EntitySortText EntityListController::sortText(const QString &key)
-{
-    return [fields = sortFields(key)](const Row &row, QString &text) { fields.append(row, text); };
 }
 
 const EntityRows &EntityListController::displayRows() const

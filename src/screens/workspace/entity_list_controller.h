@@ -65,8 +65,6 @@ public:
     static const QStringList &sortKeys();
     // The text a row sorts by for a column; empty for an unknown one.
     static QString sortValue(const Row &row, const QString &key);
-    // The same, written onto the end of a text; nothing for an unknown one.
-    static EntitySortText sortText(const QString &key);
     // The fields that text is read from; none for an unknown column.
     static EntitySortFields sortFields(const QString &key);
 

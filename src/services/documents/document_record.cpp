@@ -244,10 +244,6 @@ const Row &_serverLineShape()
     return shape;
 }
 
-} // namespace
-
-namespace {
-
 // Where each line key's first present source sits in rows shaped as `line`.
 QList<qsizetype> _serverLinePlaces(const Row &line)
 {
