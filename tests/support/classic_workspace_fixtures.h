@@ -38,14 +38,10 @@ inline void scriptStartUp(FakeBackend &backend)
     backend.setMobReply(QStringLiteral("POS.Catalog"), FakeBackend::ok(FakeBackend::mobRows({})));
 }
 
-// Waits until every queued insertion was sent; false after 15 seconds.
+// Waits until every queued insertion was sent.
 inline bool waitForQueue(ClassicWorkspace &workspace)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (workspace.pendingInsertions() > 0 && clock.elapsed() < 15000)
-        QTest::qWait(20);
-    return workspace.pendingInsertions() == 0;
+    return QTest::qWaitFor([&] { return workspace.pendingInsertions() == 0; }, 60000);
 }
 
 // A page stack in a shown window of the classic screens' size.

@@ -11,7 +11,9 @@
 #include <variant>
 
 // Runs a coroutine to its end inside a test and keeps its value or its
-// error, so a failing request never escapes into the event loop.
+// error, so a failing request never escapes into the event loop. The limit
+// only ends a task that hangs: it is far above what any task takes on a
+// loaded machine, so a slow run never reads as a failure.
 namespace TestSupport {
 
 template<typename T> struct Outcome {
@@ -59,7 +61,7 @@ QCoro::Task<> drive(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out, std::s
 
 } // namespace detail
 
-template<typename T> Outcome<T> run(QCoro::Task<T> &&task, int timeoutMs = 20000)
+template<typename T> Outcome<T> run(QCoro::Task<T> &&task, int timeoutMs = 120000)
 {
     auto out = std::make_shared<Outcome<T>>();
     auto loop = std::make_shared<QEventLoop>();

@@ -211,6 +211,10 @@ QCoro::Task<> ClassicWorkspace::start()
     const bool started = co_await run([this] { return _start(); });
     if (self && started)
         co_await reviewPendingCloses();
+    if (!self)
+        co_return;
+    _startDone = true;
+    Q_EMIT startEnded();
 }
 
 QCoro::Task<> ClassicWorkspace::_start()

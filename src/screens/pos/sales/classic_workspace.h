@@ -75,6 +75,8 @@ public:
     // ticket, as one guarded operation. Completes when it has ended; its
     // failure stays in the status line.
     QCoro::Task<> start();
+    // Whether start() has ended (well or not); startEnded() says when.
+    bool startDone() const { return _startDone; }
 
     // The review of the closes left pending on this device for the session's
     // server and company, when there are any: each is checked against the
@@ -217,6 +219,8 @@ Q_SIGNALS:
     void statusChanged(const std::optional<QString> &status);
     void busyChanged(bool busy);
     void closeRunningChanged(bool running);
+    // start() has ended, with the pending-close review it offers.
+    void startEnded();
     // A transient notice.
     void notice(const QString &text);
 
@@ -323,6 +327,7 @@ private:
     std::optional<QString> _status;
     std::optional<QString> _lastRefusal;
     bool _busy = false;
+    bool _startDone = false;
     bool _draining = false;
     bool _closeRunning = false;
     QString _companyDocumentType;

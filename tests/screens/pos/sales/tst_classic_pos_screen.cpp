@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -110,8 +111,10 @@ Window _open(Shop &shop, PosTerminal terminal, QSize size = {}, std::function<vo
     if (!QTest::qWaitForWindowExposed(window.host.get()))
         qFatal("the window was not shown");
     ClassicWorkspace *ws = window.workspace();
-    if (!QTest::qWaitFor([ws] { return !ws->busy() && !ws->categories().isEmpty(); }, 15000))
-        qFatal("the point of sale did not start");
+    if (!ws->startDone() && !QSignalSpy(ws, &ClassicWorkspace::startEnded).wait(120000))
+        qFatal("the point of sale's start did not end");
+    if (ws->categories().isEmpty())
+        qFatal("the point of sale started without categories: %s", qPrintable(ws->status().value_or(QString())));
     return window;
 }
 
