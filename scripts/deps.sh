@@ -11,7 +11,7 @@ packages=(
   qt6-multimedia-dev libzxing-dev qt6-speech-dev qt6-declarative-dev qt6-speech-flite-plugin
   qt6-charts-dev libqt6opengl6-dev libicu-dev qt6-translations-l10n
   fonts-roboto fonts-liberation2 xvfb xauth libbenchmark-dev openssl python3-aiosmtpd poppler-utils
-  clang libclang-rt-14-dev lld
+  clang libclang-rt-14-dev lld llvm
 )
 
 missing=()

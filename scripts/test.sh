@@ -28,7 +28,7 @@ export QT_QPA_PLATFORM=offscreen
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 export XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" XDG_CACHE_HOME="$scratch/cache"
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The sanitizers' settings (leak checks, the symbolizer) come with each test
+# from tests/CMakeLists.txt, so a plain ctest in build-test runs the same.
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"

@@ -289,7 +289,9 @@ private Q_SLOTS:
     {
         QFETCH(FakeBackend::Reply, reply);
         _backend->setReply("checkVat", reply);
-        EntityTaxIdService service(500ms, _endpoint());
+        // Short only where nothing will come: an answer must never lose the
+        // race against the limit on a busy machine.
+        EntityTaxIdService service(reply.mode == FakeBackend::Reply::Mode::Never ? 5s : 60s, _endpoint());
         QCOMPARE(_validate(service, "PT", "501964843"), EntityTaxIdResult{Status::unavailable});
         QCOMPARE(_backend->checkVatRequests().size(), 1);
     }

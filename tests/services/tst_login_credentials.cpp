@@ -177,7 +177,7 @@ private Q_SLOTS:
         keyring.write("test-password");
         keyring.closeWriteChannel();
         // Ready once the Secret Service owns its name on the bus.
-        QTRY_VERIFY_WITH_TIMEOUT(_secretServiceOnBus(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(_secretServiceOnBus(), TestSupport::waitLimitMs);
 
         QProcess child;
         QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();

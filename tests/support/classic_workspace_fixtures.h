@@ -51,7 +51,7 @@ inline std::unique_ptr<PageStack> shownStack()
     stack->setRoot(new QWidget);
     stack->resize(970, 600);
     stack->show();
-    [&] { QVERIFY(QTest::qWaitForWindowExposed(stack.get())); }();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(stack.get(), TestSupport::waitLimitMs)); }();
     return stack;
 }
 

@@ -78,7 +78,7 @@ private Q_SLOTS:
         button->setMinimumSize(120, 40);
         layout->addWidget(button);
         window.show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestSupport::waitLimitMs));
         before->setFocus();
         QTRY_VERIFY(before->hasFocus());
         const QImage unfocused = button->grab().toImage();
@@ -118,7 +118,7 @@ private Q_SLOTS:
         QWidget *paper = bvPaper(new QLabel(QStringLiteral("Clientes")));
         layout->addWidget(paper);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, TestSupport::waitLimitMs));
         QVERIFY(!paper->graphicsEffect());
 
         auto *shadow = window.findChild<QWidget *>(QStringLiteral("bvPaperShadow"));

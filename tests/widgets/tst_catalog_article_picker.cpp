@@ -76,7 +76,7 @@ private Q_SLOTS:
             state.search(text);
             QTest::qWait(50);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(_sent().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(_sent().size(), 1, TestSupport::waitLimitMs);
         QTest::qWait(CatalogArticlePickerState::pauseMs + 100);
         QCOMPARE(_sent().size(), 1);
         QCOMPARE(_sent().first().elementText("Query"), "café");
@@ -101,13 +101,15 @@ private Q_SLOTS:
                                                       : _rows({Row{{"Referencia", "CAF1"}}, Row{{"Referencia", "CAF2"}}}, 600));
         _backend->enqueue("Catalog.Query", _rows({Row{{"Referencia", "BOL1"}, {"Descricao", "Bolo"}}}));
         state.search("café");
-        QTRY_COMPARE_WITH_TIMEOUT(_sent().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(_sent().size(), 1, TestSupport::waitLimitMs);
         state.search(newer.isEmpty() ? QStringLiteral("ca") : newer);
         QCOMPARE(state.results().size(), 0);
+        QTRY_COMPARE(state.results().size(), results);
+        QTRY_VERIFY(!state.busy());
+        // The older reply has had its time meanwhile: it changed nothing.
         QTest::qWait(CatalogArticlePickerState::pauseMs + 800);
         QCOMPARE(state.results().size(), results);
         QVERIFY(state.error().isEmpty());
-        QVERIFY(!state.busy());
     }
 
     void failureKeepsResults()
@@ -116,9 +118,9 @@ private Q_SLOTS:
         _backend->enqueue("Catalog.Query", _rows({Row{{"Referencia", "A1"}}}));
         _backend->enqueue("Catalog.Query", FakeBackend::drop());
         state.search("abc");
-        QTRY_COMPARE_WITH_TIMEOUT(state.results().size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(state.results().size(), 1, TestSupport::waitLimitMs);
         state.search("abcd");
-        QTRY_VERIFY_WITH_TIMEOUT(!state.error().isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.error().isEmpty(), TestSupport::waitLimitMs);
         QCOMPARE(state.results().size(), 1);
     }
 
@@ -153,7 +155,7 @@ private Q_SLOTS:
         CatalogArticlePicker picker(_search(), std::nullopt);
         picker.show();
         picker.searchField()->setText("art");
-        QTRY_COMPARE_WITH_TIMEOUT(picker.resultList()->count(), 100, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(picker.resultList()->count(), 100, TestSupport::waitLimitMs);
         QCOMPARE(picker.state()->results().last().value(u"Referencia"), "R98");
         QCOMPARE(picker.resultList()->item(0)->text(), "Artigo sem descrição");
         QTest::mouseClick(picker.resultList()->viewport(), Qt::LeftButton, {},

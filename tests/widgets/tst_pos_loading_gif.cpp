@@ -18,7 +18,7 @@ private Q_SLOTS:
         auto *busy = new PosLoadingGif(430, 0.8, true, &page);
         busy->setGeometry(page.rect());
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, TestSupport::waitLimitMs));
         QVERIFY(busy->isPlaying());
         QCOMPARE(busy->sizeHint(), QSize(430, 430));
         QVERIFY(!busy->grab().isNull());

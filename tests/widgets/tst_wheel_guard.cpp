@@ -61,7 +61,7 @@ private Q_SLOTS:
         layout->addSpacing(2000);
         area.setWidget(page);
         area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QVERIFY(QTest::qWaitForWindowExposed(&area, TestSupport::waitLimitMs));
 
         QWidget *control = kind == u"combo" ? static_cast<QWidget *>(combo)
             : kind == u"double"             ? static_cast<QWidget *>(decimal)
@@ -84,7 +84,7 @@ private Q_SLOTS:
 
         // Focused: the wheel is the control's.
         area.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&area));
+        QVERIFY(QTest::qWaitForWindowActive(&area, TestSupport::waitLimitMs));
         control->setFocus();
         QVERIFY(control->hasFocus());
         // (A real turn over the text reaches the spin box by propagation,

@@ -26,7 +26,7 @@ private:
             }
             return found != nullptr;
         };
-        return QTest::qWaitFor(search) ? found : nullptr;
+        return QTest::qWaitFor(search, TestSupport::waitLimitMs) ? found : nullptr;
     }
 
 private Q_SLOTS:

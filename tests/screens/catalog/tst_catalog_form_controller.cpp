@@ -39,7 +39,7 @@ class TestCatalogFormController : public QObject {
             [this] { ++_backs; },
         };
         auto form = std::make_unique<Form>(record, isNew, country, std::move(callbacks));
-        if (!QTest::qWaitFor([&form] { return form->lookupsLoaded(); }, 10000))
+        if (!QTest::qWaitFor([&form] { return form->lookupsLoaded(); }, TestSupport::waitLimitMs))
             qWarning("the lookups did not finish");
         _backend->clearRequests();
         return form;

@@ -82,7 +82,7 @@ class TestCatalogFormDialog : public QObject {
     CatalogFormDialog *_openFirstArticle()
     {
         _workspace->select(Modules::catalog);
-        if (!QTest::qWaitFor([this] { return _table()->rows().size() == 20; }, 10000))
+        if (!QTest::qWaitFor([this] { return _table()->rows().size() == 20; }, TestSupport::waitLimitMs))
             return nullptr;
         QTableView *view = _table()->view();
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -91,7 +91,7 @@ class TestCatalogFormDialog : public QObject {
         const bool shown = QTest::qWaitFor([this, &editor] {
             editor = qobject_cast<CatalogFormDialog *>(_workspace->recordEditor());
             return editor && editor->isVisible();
-        }, 10000);
+        }, TestSupport::waitLimitMs);
         return shown ? editor : nullptr;
     }
 
@@ -112,7 +112,7 @@ private Q_SLOTS:
         _stack->setRoot(_workspace);
         _stack->resize(1400, 900);
         _stack->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_stack));
+        QVERIFY(QTest::qWaitForWindowExposed(_stack, TestSupport::waitLimitMs));
     }
 
     void cleanup()
@@ -204,7 +204,7 @@ private Q_SLOTS:
         CatalogFormDialog dialog(new CatalogFormController(record, false, "PT", std::move(callbacks)));
         dialog.resize(1200, 800);
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestSupport::waitLimitMs));
         QTRY_VERIFY(dialog.controller()->lookupsLoaded());
         QCOMPARE(dialog.orderChoice()->currentIndex(), 0);
         QCOMPARE(dialog.field("Referencia")->isReadOnly(), true);

@@ -43,7 +43,7 @@ class TestCatalogLanguageController : public QObject {
             },
             [this](RowList) -> QCoro::Task<std::optional<Row>> { co_return _editorResult; });
         panel->setReference("CAF001");
-        if (!QTest::qWaitFor([&panel] { return !panel->options().isEmpty() && !panel->busy(); }, 10000))
+        if (!QTest::qWaitFor([&panel] { return !panel->options().isEmpty() && !panel->busy(); }, TestSupport::waitLimitMs))
             qWarning("the reading did not end");
         _backend->clearRequests();
         return panel;

@@ -96,7 +96,7 @@ class TestCatalogLinksController : public QObject {
         _backend->setReply(CatalogLinksController::action(kind) + ".Query", rowsReply(lines));
         auto panel = _panel(kind);
         panel->setReference(" CAF001 ");
-        if (!QTest::qWaitFor([&panel] { return !panel->busy() && !panel->rows().isEmpty(); }, 10000))
+        if (!QTest::qWaitFor([&panel] { return !panel->busy() && !panel->rows().isEmpty(); }, TestSupport::waitLimitMs))
             qWarning("the reading did not end");
         _backend->clearRequests();
         return panel;
@@ -345,7 +345,7 @@ private Q_SLOTS:
         TaskStarter::start(panel.get(), panel->refresh());
         QTest::qWait(50);
         panel->setKind(CatalogLinkKind::compatible);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->rows().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->rows().size(), 1, TestSupport::waitLimitMs);
         // Until the components' slow reply has surely come.
         QTest::qWait(400);
         QCOMPARE(panel->rows().size(), 1);
@@ -360,8 +360,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         _backend->setReply("Catalog.Compatible.Query", rowsReply({_compatible("NEW1")}));
         panel->setReference("NEW");
-        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Catalog.Compatible.Query").size(), 3, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(panel->rows().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Catalog.Compatible.Query").size(), 3, TestSupport::waitLimitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->rows().size(), 1, TestSupport::waitLimitMs);
         QTest::qWait(400);
         QCOMPARE(panel->rows().size(), 1);
         QCOMPARE(panel->target(panel->rows().first()), "NEW1");

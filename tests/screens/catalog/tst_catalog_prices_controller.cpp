@@ -43,7 +43,7 @@ class TestCatalogPricesController : public QObject {
         _backend->setReply("Catalog.Price.Query", rowsReply(lines));
         auto panel = _panel();
         panel->setReference(" CAF001 ");
-        if (!QTest::qWaitFor([&panel] { return !panel->busy(); }, 10000))
+        if (!QTest::qWaitFor([&panel] { return !panel->busy(); }, TestSupport::waitLimitMs))
             qWarning("the reading did not end");
         _backend->clearRequests();
         return panel;
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         _backend->setReply("Catalog.Price.Query", rowsReply({_line("B", "1", "2"), _line("B", "11", "2")}));
         panel->setReference("NEW");
-        QTRY_VERIFY_WITH_TIMEOUT(_backend->requestsFor("Catalog.Price.Query").size() == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(_backend->requestsFor("Catalog.Price.Query").size() == 2, TestSupport::waitLimitMs);
         QTest::qWait(600);
         QCOMPARE(panel->rows().size(), 2);
         QCOMPARE(panel->rows().first().value(u"Tipo"), "B");

@@ -41,7 +41,7 @@ class TestCategoryFormController : public QObject {
             {},
         };
         auto form = std::make_unique<CategoryFormController>(record, isNew, std::move(callbacks));
-        if (!QTest::qWaitFor([&form] { return !form->loading(); }, 10000))
+        if (!QTest::qWaitFor([&form] { return !form->loading(); }, TestSupport::waitLimitMs))
             qWarning("the option lists did not load");
         return form;
     }

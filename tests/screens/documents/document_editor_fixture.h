@@ -151,9 +151,9 @@ protected:
         editor->setPresenters(presenters(_windows));
         QSignalSpy reloaded(editor.get(), &DocumentEditorController::reloaded);
         QSignalSpy lists(editor.get(), &DocumentEditorController::lookupsLoaded);
-        if (wait && !isNew && !reloaded.wait(20000))
+        if (wait && !isNew && !reloaded.wait(TestSupport::waitLimitMs))
             qWarning("the document was not read again");
-        if (waitForLists && lists.isEmpty() && !lists.wait(20000))
+        if (waitForLists && lists.isEmpty() && !lists.wait(TestSupport::waitLimitMs))
             qWarning("the value lists did not load");
         return editor;
     }

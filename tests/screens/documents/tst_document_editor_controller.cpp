@@ -73,7 +73,7 @@ private Q_SLOTS:
         QCOMPARE(_sent("Document.Update"), 0);
         QCOMPARE(_sent("Document.Close"), 0);
         QSignalSpy reloaded(editor.get(), &DocumentEditorController::reloaded);
-        QVERIFY(reloaded.wait(20000));
+        QVERIFY(reloaded.wait(TestSupport::waitLimitMs));
         QVERIFY(editor->canSave());
     }
 
@@ -82,7 +82,7 @@ private Q_SLOTS:
         _backend->setReply("Document.Read", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
         auto editor = _open(Row{{"Documento", "17"}}, false, false);
         QSignalSpy changed(editor.get(), &DocumentEditorController::changed);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->loadFailed(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->loadFailed(), TestSupport::waitLimitMs);
         QVERIFY(editor->errorText().has_value());
         QVERIFY(!editor->canSave());
         _backend->setReply("Document.Read", rowsReply({header}));

@@ -121,10 +121,10 @@ private Q_SLOTS:
         editor->scheduleInlineProductSearch("pa");
         editor->setField("LinhaProduto", "pao");
         editor->scheduleInlineProductSearch("pao");
-        QTRY_COMPARE_WITH_TIMEOUT(_windows->productRequests.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(_windows->productRequests.size(), 1, TestSupport::waitLimitMs);
         QCOMPARE(_windows->productRequests.first().query, "pao");
         QCOMPARE(_windows->productRequests.first().minimum, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(editor->field("LinhaProduto"), QString("P-7"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->field("LinhaProduto"), QString("P-7"), TestSupport::waitLimitMs);
         QCOMPARE(editor->field("LinhaDescricao"), "Pão de forma");
         QCOMPARE(editor->field("LinhaPreco"), "2,10");
         QCOMPARE(editor->field("LinhaIVA"), "NOR");

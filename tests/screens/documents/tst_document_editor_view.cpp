@@ -80,16 +80,16 @@ private Q_SLOTS:
     void openEditSaveFinaliseAndPreview()
     {
         _workspace->select(2);
-        QTRY_COMPARE_WITH_TIMEOUT(_workspace->controller()->rows().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(_workspace->controller()->rows().size(), 1, TestSupport::waitLimitMs);
         auto *table = _workspace->findChild<WorkspaceTable *>();
         QVERIFY(table);
         Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
-        QTRY_VERIFY_WITH_TIMEOUT(_workspace->documentEditor() != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(_workspace->documentEditor() != nullptr, TestSupport::waitLimitMs);
         DocumentEditorView *editor = _workspace->documentEditor();
-        QTRY_VERIFY_WITH_TIMEOUT(editor->controller()->loaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->controller()->loaded(), TestSupport::waitLimitMs);
         QVERIFY(editor->isVisible());
         DocumentLinesView *lines = editor->linesTable();
-        QTRY_COMPARE_WITH_TIMEOUT(lines->model()->rowCount(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(lines->model()->rowCount(), 3, TestSupport::waitLimitMs);
 
         // The pencil of the first line opens the line dialog.
         const QRect actions = lines->visualRect(lines->model()->index(0, DocumentLinesModel::actions));
@@ -97,24 +97,24 @@ private Q_SLOTS:
         QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
                           DocumentLineActionsDelegate::buttonRect(actions, DocumentLineActionsDelegate::edit).center());
         DocumentLineDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = editor->findChild<DocumentLineDialog *>()) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = editor->findChild<DocumentLineDialog *>()) != nullptr, TestSupport::waitLimitMs);
         QTRY_VERIFY(dialog->isVisible());
         QVERIFY(dialog->input("Descricao")->isReadOnly()); // a stock article
         dialog->input("Quantidade")->setText("4");
         QTest::mouseClick(dialog->findChild<QPushButton *>("line-save"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Line.Update").size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Line.Update").size(), 1, TestSupport::waitLimitMs);
         QCOMPARE(sentFields(_backend->requestsFor("Document.Line.Update").first()).value(u"Quantidade"), "4");
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->controller()->busy(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->controller()->busy(), TestSupport::waitLimitMs);
 
         QTest::mouseClick(editor->button("save"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Update").size(), 1, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->button("finalise")->isEnabled(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Document.Update").size(), 1, TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->button("finalise")->isEnabled(), TestSupport::waitLimitMs);
 
         QTest::mouseClick(editor->button("finalise"), Qt::LeftButton);
         DocumentPreviewDialog *preview = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((preview = editor->findChild<DocumentPreviewDialog *>()) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((preview = editor->findChild<DocumentPreviewDialog *>()) != nullptr, TestSupport::waitLimitMs);
         DocumentPdfView *pdf = preview->pdfView();
-        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, TestSupport::waitLimitMs);
         QVERIFY(pdf->document()->getAllText(0).text().contains(u"Fatura FT A/17"));
         QCOMPARE(editor->controller()->field("Estado"), "Fechado");
         preview->reject();
@@ -136,13 +136,13 @@ private Q_SLOTS:
         view.show();
         QVERIFY(!view.button("save")->isEnabled());
         QVERIFY(!view.button("finalise")->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(view.button("retry")->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.button("retry")->isVisible(), TestSupport::waitLimitMs);
         QVERIFY(view.findChild<QLabel *>("document-error")->isVisible());
         // A document not read yet is not said to have no lines.
         QVERIFY(!view.findChild<QLabel *>("document-no-lines")->isVisible());
         _backend->setReply("Document.Read", rowsReply({header}));
         QTest::mouseClick(view.button("retry"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(view.button("save")->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view.button("save")->isEnabled(), TestSupport::waitLimitMs);
         QVERIFY(!view.button("retry")->isVisible());
         QVERIFY(view.findChild<QLabel *>("document-no-lines")->isVisible());
         QCOMPARE(view.input("Data_Vencimento")->text(), "2024-05-31");

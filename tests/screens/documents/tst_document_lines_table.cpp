@@ -42,7 +42,7 @@ private Q_SLOTS:
         _view->actionsDelegate()->setTips(QStringLiteral("Editar linha"), QStringLiteral("Eliminar linha"));
         _view->linesModel()->setLines({_line("1"), _line("2"), _line("3")}, types);
         _view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_view));
+        QVERIFY(QTest::qWaitForWindowExposed(_view, TestSupport::waitLimitMs));
     }
     void cleanup() { delete _view; }
 

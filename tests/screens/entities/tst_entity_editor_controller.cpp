@@ -85,7 +85,7 @@ class TestEntityEditorController : public QObject {
         auto editor = std::make_unique<EntityEditorController>(record, isNew, callbacks(_service, isNew));
         QSignalSpy loaded(editor.get(), &EntityEditorController::lookupsLoaded);
         editor->setDialogPresenter(presenter(_runs));
-        if (waitForLists && !loaded.wait(20000))
+        if (waitForLists && !loaded.wait(TestSupport::waitLimitMs))
             qWarning("the value lists did not load");
         return editor;
     }

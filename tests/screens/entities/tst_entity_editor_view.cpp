@@ -54,7 +54,7 @@ class TestEntityEditorView : public QObject {
             new EntityEditorController(record, false, callbacks(_service, false)));
         view->resize(1280, 860);
         view->show();
-        if (!QTest::qWaitForWindowExposed(view.get()))
+        if (!QTest::qWaitForWindowExposed(view.get(), TestSupport::waitLimitMs))
             qWarning("the editor did not show");
         return view;
     }
@@ -104,7 +104,7 @@ private Q_SLOTS:
         auto view = _editorWindow(record);
         view->resize(1280, 480);
         view->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+        QVERIFY(QTest::qWaitForWindowActive(view.get(), TestSupport::waitLimitMs));
         auto *banner = view->findChild<QLabel *>("entity-editor-save-error");
         auto *scroll = view->findChild<QScrollArea *>("entity-editor-scroll");
         QVERIFY(banner && scroll);

@@ -57,7 +57,7 @@ class TestDebtReceiptController : public QObject {
             _receipts.append(request);
             return [](bool created) -> QCoro::Task<bool> { co_return created; }(_receiptCreated);
         });
-        if (!QTest::qWaitFor([controller] { return !controller->loading(); }, 10000))
+        if (!QTest::qWaitFor([controller] { return !controller->loading(); }, TestSupport::waitLimitMs))
             qFatal("the module was not prepared");
         return controller;
     }

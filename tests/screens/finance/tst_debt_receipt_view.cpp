@@ -72,15 +72,15 @@ private Q_SLOTS:
         DebtReceiptView view(controller);
         view.resize(1500, 950);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->entityRows().size() == 8, 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(&view, TestSupport::waitLimitMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->entityRows().size() == 8, TestSupport::waitLimitMs);
 
         controller->setStartDate(QDate::currentDate().addDays(-60).toString(Qt::ISODate));
         QTest::qWait(0);
         TaskStarter::start(controller, controller->chooseEntity("CF01"));
         QTRY_VERIFY(!controller->loadingAddresses());
         _click(view.findChild<QPushButton *>("search"));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, TestSupport::waitLimitMs);
         _shot(&view, "debt-grid");
 
         // Tick the first two debts the grid offers.
@@ -98,8 +98,8 @@ private Q_SLOTS:
         _click(view.findChild<QPushButton *>("process"));
 
         ReceiptDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = view.findChild<ReceiptDialog *>()) && dialog->isVisible(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = view.findChild<ReceiptDialog *>()) && dialog->isVisible(), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), TestSupport::waitLimitMs);
         QCOMPARE(dialog->input("Valor")->text(), debtMoney(amount));
         QComboBox *payment = dialog->choice("Payment");
         payment->setCurrentIndex(0);
@@ -108,18 +108,18 @@ private Q_SLOTS:
         dialog->input("Valor")->selectAll();
         QTest::keyClicks(dialog->input("Valor"), "10,00");
         _click(dialog->addButton());
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), TestSupport::waitLimitMs);
         QCOMPARE(dialog->errorText(), QString());
         QCOMPARE(dialog->input("Valor")->text(), debtMoney(amount - 1000));
         _click(dialog->addButton());
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->issueButton()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->issueButton()->isVisible(), TestSupport::waitLimitMs);
         QCOMPARE(dialog->payments()->rowCount(), 2);
         _shot(dialog, "receipt-dialog");
         _click(dialog->issueButton());
 
         // Closed with yes, the new receipt printed, the grid searched again.
-        QTRY_VERIFY_WITH_TIMEOUT(printed.size() == 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(printed.size() == 1, TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading(), TestSupport::waitLimitMs);
         QVERIFY(controller->selection().selected().empty());
         for (const QString &document : chosen)
             QVERIFY2(!_documents(*controller).contains(document), qPrintable(document));

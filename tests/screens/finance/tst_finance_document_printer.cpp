@@ -75,7 +75,7 @@ private Q_SLOTS:
         TaskStarter::start(_printer, _printer->printFinanceDocument(Row{{"Documento", " 42 "}}),
                            [&firstDone] { firstDone = true; });
         QCOMPARE(_printer->printingDocument().value_or(QString()), QStringLiteral("42"));
-        QTRY_VERIFY_WITH_TIMEOUT(_openPreview() || !notices.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(_openPreview() || !notices.isEmpty(), TestSupport::waitLimitMs);
         QVERIFY2(notices.isEmpty(), qPrintable(notices.value(0).value(0).toString()));
         const auto sent = _backend->requestsFor("Document.Print.Query");
         QCOMPARE(sent.size(), 1);
@@ -89,7 +89,7 @@ private Q_SLOTS:
         QVERIFY(!firstDone);
 
         _openPreview()->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(firstDone, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone, TestSupport::waitLimitMs);
         QVERIFY(!_printer->isPrinting());
     }
 
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QSignalSpy notices(_printer, &FinanceDocumentPrinter::notice);
         bool done = false;
         TaskStarter::start(_printer, _printer->printFinanceDocument(Row{{"Documento", "42"}}), [&done] { done = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::waitLimitMs);
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.first().first().toString(), notice);
         QVERIFY(!_printer->isPrinting());

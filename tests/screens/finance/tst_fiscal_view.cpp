@@ -88,9 +88,9 @@ private Q_SLOTS:
         _view = new FiscalView(controller, _host);
         _view->resize(1200, 700);
         _host->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), TestSupport::waitLimitMs);
         _view->findChild<QPushButton *>("search")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->rows().size() == 3 || controller->error(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->rows().size() == 3 || controller->error(), TestSupport::waitLimitMs);
         QVERIFY2(!controller->error(), qPrintable(controller->error().value_or(QString())));
         QCOMPARE(_view->grid()->rowCount(), 3);
     }
@@ -123,13 +123,13 @@ private Q_SLOTS:
     void aLinesPrintButtonShowsItsReport()
     {
         qobject_cast<QToolButton *>(_view->grid()->cellWidget(1, 1))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), TestSupport::waitLimitMs);
         DocumentPdfView *pdf = _openPreview()->pdfView();
-        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, TestSupport::waitLimitMs);
         const QByteArray path = _backend->getRequests("/login.aspx").first().path;
         QVERIFY(path.contains("m=fiscal-document&d=13&"));
         _openPreview()->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(!_view->controller()->busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!_view->controller()->busy(), TestSupport::waitLimitMs);
     }
 
     void tickedLinesPrintAsOneReport()
@@ -140,18 +140,18 @@ private Q_SLOTS:
         auto *print = _view->findChild<QPushButton *>("printSelection");
         QVERIFY(print->isEnabled());
         print->click();
-        QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), TestSupport::waitLimitMs);
         QCOMPARE(_backend->requestsFor("Fiscal.Print.Prepare").first().elementText("Documentos"),
                  QStringLiteral("13,12"));
         DocumentPdfView *pdf = _openPreview()->pdfView();
-        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == DocumentPdfView::State::shown, TestSupport::waitLimitMs);
         QCOMPARE(pdf->document()->pageCount(), 2);
         if (qEnvironmentVariableIsSet("BREVANT_GRAB"))
             _openPreview()->grab().save(qEnvironmentVariable("BREVANT_GRAB"));
         // The view is busy until the preview closes.
         QVERIFY(!print->isEnabled());
         _openPreview()->reject();
-        QTRY_VERIFY_WITH_TIMEOUT(print->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(print->isEnabled(), TestSupport::waitLimitMs);
         QCOMPARE(_backend->getRequests("/login.aspx").size(), 1);
     }
 };

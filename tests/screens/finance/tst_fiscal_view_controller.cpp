@@ -54,7 +54,7 @@ class TestFiscalViewController : public QObject {
             [this](Row row) { return _previewFailure ? _fail(*_previewFailure) : _record(&_previewed, row); },
             [this](Row row) { return _record(&_printed, row); }, this);
         // The entity list is read on opening.
-        if (!QTest::qWaitFor([controller] { return !controller->busy(); }, 10000))
+        if (!QTest::qWaitFor([controller] { return !controller->busy(); }, TestSupport::waitLimitMs))
             qFatal("the entity list was not read");
         return controller;
     }
@@ -144,7 +144,7 @@ private Q_SLOTS:
         TaskStarter::start(controller, controller->search(), [&done] { done = true; });
         QVERIFY(controller->busy());
         controller->setStartText(QStringLiteral("2024-01-01"));
-        QTRY_VERIFY_WITH_TIMEOUT(done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(done, TestSupport::waitLimitMs);
         QVERIFY(controller->rows().isEmpty());
         QVERIFY(!controller->error());
         QVERIFY(!controller->busy());
@@ -239,7 +239,7 @@ private Q_SLOTS:
         auto *controller = new FiscalViewController(_service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "ES"},
                                                     [](Row) { return _fail({}); }, [](Row) { return _fail({}); }, this);
         QCOMPARE(controller->text(QStringLiteral("Data Envio")), QStringLiteral("Fecha de envío"));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), TestSupport::waitLimitMs);
     }
 };
 

@@ -43,7 +43,7 @@ class TestReceiptController : public QObject {
                 return []() -> QCoro::Task<> { co_return; }();
             },
             this);
-        if (!QTest::qWaitFor([controller] { return !controller->busy(); }, 10000))
+        if (!QTest::qWaitFor([controller] { return !controller->busy(); }, TestSupport::waitLimitMs))
             qFatal("the dialog did not open");
         return controller;
     }

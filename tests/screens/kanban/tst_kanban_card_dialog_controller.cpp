@@ -55,7 +55,11 @@ class TestKanbanCardDialogController : public QObject {
     KanbanCardDialogController *_dialog(const QString &extra = {}, const RowList &fields = _standardFields)
     {
         _backend->setReply("Kanban.Read", FakeBackend::ok(FakeBackend::rows(fields)));
-        const KanbanService api(BrevantService::create({.api = _backend->url().toString()}), session);
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        // A file of the largest size goes out in one post: on a loaded
+        // machine it can take longer than the program's own limit.
+        service->setTimeLimits({.standard = std::chrono::minutes(2)});
+        const KanbanService api(service, session);
         const RowList lookup{{{"Kind", "User"}, {"Code", "ana"}, {"Label", "Ana"}},
                              {{"Kind", "Template"}, {"Code", "T1"}, {"Label", "Loja"}}};
         KanbanCard card{KanbanLiteral::parse("{id: 'c-7', label: 'Montra', " + extra + "}").toMap(), "1"};
@@ -263,6 +267,7 @@ private Q_SLOTS:
         _backend->setReply("Kanban.File.Add", confirmed());
         dialog->fileDescription = "Contrato assinado";
         QVERIFY(run(dialog->addFile()).ok());
+        QCOMPARE(_backend->requestsFor("Kanban.File.Add").size(), 1);
         const Row sent = _backend->requestsFor("Kanban.File.Add").first().children("xml");
         QCOMPARE(sent.keys().mid(sent.keys().indexOf("Nome_Ficheiro")),
                  QStringList({"Nome_Ficheiro", "Descricao", "Tipo", "Conteudo"}));

@@ -75,7 +75,7 @@ private Q_SLOTS:
         _screen = new KanbanScreen(BrevantService::create({.api = _backend->url().toString()}), session);
         _screen->resize(1500, 900);
         _screen->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_screen));
+        QVERIFY(QTest::qWaitForWindowExposed(_screen, TestSupport::waitLimitMs));
         _screen->start();
         QTRY_VERIFY(_view()->tile("a"));
         QTRY_VERIFY(!_screen->controller()->loading());

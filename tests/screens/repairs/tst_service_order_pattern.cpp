@@ -113,7 +113,7 @@ private Q_SLOTS:
         ServiceOrderPattern pattern;
         follow(pattern);
         pattern.show(); // touch goes through the window
-        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        QVERIFY(QTest::qWaitForWindowExposed(&pattern, TestSupport::waitLimitMs));
         QPointingDevice *screen = _screen.get();
         QTest::touchEvent(&pattern, screen).press(0, QPoint(14, 14));
         QTest::touchEvent(&pattern, screen).move(0, QPoint(47, 47));
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QTest::mousePress(&pattern, Qt::LeftButton, {}, QPoint(14, 14));
         QTest::mouseDClick(&pattern, Qt::LeftButton, {}, QPoint(14, 14));
         pattern.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        QVERIFY(QTest::qWaitForWindowExposed(&pattern, TestSupport::waitLimitMs));
         QPointingDevice *screen = _screen.get();
         QTest::touchEvent(&pattern, screen).press(0, QPoint(47, 14));
         QTest::touchEvent(&pattern, screen).release(0, QPoint(47, 14));

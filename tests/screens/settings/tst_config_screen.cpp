@@ -102,7 +102,7 @@ class TestConfigScreen : public QObject {
                 if (!screen)
                     screen = qobject_cast<ConfigScreen *>(stack->top());
                 return screen && !screen->controller()->loading();
-            }))
+            }, TestSupport::waitLimitMs))
             qFatal("the settings page did not open");
         return screen;
     }

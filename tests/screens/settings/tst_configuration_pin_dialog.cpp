@@ -42,7 +42,7 @@ class TestConfigurationPinDialog : public QObject {
         _answer.reset();
         TaskStarter::start(this, _open(create));
         PinDialogBase *dialog = nullptr;
-        if (!QTest::qWaitFor([&] { return (dialog = _window->findChild<PinDialogBase *>()) && dialog->isVisible(); }))
+        if (!QTest::qWaitFor([&] { return (dialog = _window->findChild<PinDialogBase *>()) && dialog->isVisible(); }, TestSupport::waitLimitMs))
             qFatal("the PIN dialog did not open");
         return dialog;
     }

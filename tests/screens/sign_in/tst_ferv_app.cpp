@@ -56,7 +56,7 @@ private Q_SLOTS:
         SecureStore::setInstance(std::make_shared<MemorySecureStore>());
         FervApp app(new FervAppController);
         app.showFirst();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(QTest::qWaitForWindowExposed(&app, TestSupport::waitLimitMs));
         const QRect available = app.screen()->availableGeometry();
         QVERIFY(available.width() < 1280 || available.height() < 800); // the test screen is small
         QVERIFY2(available.contains(app.frameGeometry()), "the window reaches past the screen");

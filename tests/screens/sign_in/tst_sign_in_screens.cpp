@@ -79,10 +79,10 @@ class TestSignInScreens : public QObject {
         _app = std::make_unique<FervApp>(new FervAppController);
         _app->resize(1100, 720);
         _app->show();
-        if (!QTest::qWaitFor([this] { return qobject_cast<LoginScreen *>(_app->pages()->root()) != nullptr; }))
+        if (!QTest::qWaitFor([this] { return qobject_cast<LoginScreen *>(_app->pages()->root()) != nullptr; }, TestSupport::waitLimitMs))
             return nullptr;
         auto *login = qobject_cast<LoginScreen *>(_app->pages()->root());
-        if (!QTest::qWaitFor([login] { return login->controller()->loaded(); }))
+        if (!QTest::qWaitFor([login] { return login->controller()->loaded(); }, TestSupport::waitLimitMs))
             return nullptr;
         return _signInAgain();
     }
@@ -92,7 +92,7 @@ class TestSignInScreens : public QObject {
         _type(_find<QLineEdit>("user"), "ana");
         _type(_find<QLineEdit>("password"), "certa");
         QTest::mouseClick(_find<QPushButton>("signIn"), Qt::LeftButton);
-        if (!QTest::qWaitFor([this] { return qobject_cast<CompanyWorkspace *>(_app->pages()->top()) != nullptr; }))
+        if (!QTest::qWaitFor([this] { return qobject_cast<CompanyWorkspace *>(_app->pages()->top()) != nullptr; }, TestSupport::waitLimitMs))
             return nullptr;
         return qobject_cast<CompanyWorkspace *>(_app->pages()->top());
     }
@@ -190,7 +190,7 @@ private Q_SLOTS:
     {
         CompanyWorkspace *companies = _signIn();
         QVERIFY(companies);
-        QVERIFY(QTest::qWaitForWindowActive(_app.get()));
+        QVERIFY(QTest::qWaitForWindowActive(_app.get(), TestSupport::waitLimitMs));
         auto *workspace = qobject_cast<WorkspaceScreen *>(companies->workspace());
         QVERIFY(workspace);
         workspace->select(3); // a module with the search field

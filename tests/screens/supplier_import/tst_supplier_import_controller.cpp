@@ -214,7 +214,7 @@ private Q_SLOTS:
         dialog.show();
         _chooser->enqueue(_sample("fatura_bebidas_atlantico.xml"));
         dialog.findChild<QPushButton *>("supplier-import-pick")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QPushButton *>("supplier-import-commit"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QPushButton *>("supplier-import-commit"), TestSupport::waitLimitMs);
         QTRY_VERIFY(!dialog.controller()->busy());
         QVERIFY(dialog.findChild<QWidget *>("supplier-import-line-12"));
         QVERIFY(!dialog.findChild<QWidget *>("supplier-import-line-13"));
@@ -227,7 +227,7 @@ private Q_SLOTS:
         dialog.controller()->model().seriesCode = "2026";
         QVERIFY(TestSupport::run(dialog.controller()->chooseReference(11, "BEB12")).ok());
         dialog.findChild<QPushButton *>("supplier-import-commit")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel *>("supplier-import-validated"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.findChild<QLabel *>("supplier-import-validated"), TestSupport::waitLimitMs);
         QCOMPARE(dialog.findChild<QLabel *>("supplier-import-validated")->text(),
                  QStringLiteral("Importação validada: SIM"));
         QVERIFY(!dialog.findChild<QPushButton *>("supplier-import-adjust"));

@@ -35,12 +35,12 @@ private Q_SLOTS:
         view.resize(1400, 900);
         view.show();
         TaskStarter::start(&account, account.prepare());
-        QTRY_VERIFY_WITH_TIMEOUT(account.entities().size() == 8 && !account.entitiesLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(account.entities().size() == 8 && !account.entitiesLoading(), TestSupport::waitLimitMs);
         TaskStarter::start(&account, account.changeEntity("CF02"));
-        QTRY_VERIFY_WITH_TIMEOUT(!account.addressesLoading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!account.addressesLoading(), TestSupport::waitLimitMs);
         account.setStartDate(QDate::currentDate().addYears(-1).toString(Qt::ISODate));
         QTest::mouseClick(view.findChild<QPushButton *>("search"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!workspace.loading() && workspace.rows().size() > 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!workspace.loading() && workspace.rows().size() > 20, TestSupport::waitLimitMs);
         QCOMPARE(view.grid()->rowCount(), workspace.rows().size());
         QVERIFY(view.findChild<QPushButton *>("print")->isEnabled());
         if (qEnvironmentVariableIsSet("BREVANT_TEST_SHOTS"))
@@ -63,7 +63,7 @@ private Q_SLOTS:
         dialog->reasonInput()->setText(QStringLiteral("Fatura emitida em duplicado"));
         Q_EMIT dialog->reasonInput()->textEdited(dialog->reasonInput()->text());
         QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(backend.requestsFor("CurrentAccount.Query").size() == 2 && !workspace.loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(backend.requestsFor("CurrentAccount.Query").size() == 2 && !workspace.loading(), TestSupport::waitLimitMs);
         QCOMPARE(backend.requestsFor("Document.Cancel").first().elementText("Documento"), document);
         bool cancelled = false;
         for (const Row &row : workspace.rows())

@@ -11,6 +11,7 @@
 #include "screens/workspace/workspace_screen.h"
 #include "services/brevant_service.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
 #include "widgets/document_search_results.h"
 #include "widgets/page_stack.h"
@@ -111,11 +112,11 @@ private Q_SLOTS:
         stack.setRoot(screen);
         stack.resize(1600, 1000);
         stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, TestSupport::waitLimitMs));
         screen->select(WorkspaceModules::documentSearch);
         DocumentSearchView *view = nullptr;
         QTRY_VERIFY((view = screen->findChild<DocumentSearchView *>()) && view->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(screen->documentSearch()->prepared(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->documentSearch()->prepared(), TestSupport::waitLimitMs);
         QVERIFY(view->message()->isVisible());
         QCOMPARE(backend.requestsFor("Document.Search").size(), 0);
 
@@ -124,8 +125,7 @@ private Q_SLOTS:
         QTest::keyClicks(start, "2026-01-01");
         QTest::keyClick(start, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(view->results() && view->results()->isVisible()
-                                     && !screen->controller()->loading(),
-                                 10000);
+                                     && !screen->controller()->loading(), TestSupport::waitLimitMs);
         DocumentSearchResults *results = view->results();
         QTableWidget *table = results->table();
         QCOMPARE(table->rowCount(), 10);
@@ -142,14 +142,14 @@ private Q_SLOTS:
         QCOMPARE(results->pageLabel()->text(), "2");
         QCOMPARE(backend.requestsFor("Document.Search").size(), 1);
         QTest::mouseClick(results->nextButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(results->pageLabel()->text(), "3", 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(results->pageLabel()->text(), "3", TestSupport::waitLimitMs);
         QCOMPARE(table->item(0, 0)->text(), "Fatura 21");
         QCOMPARE(backend.requestsFor("Document.Search").last().elementText("Page"), "1");
 
         // A tap on "Valor Doc." loads the rest, then sorts all 45 from page 1.
         QHeaderView *header = table->horizontalHeader();
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(5) + 20, 10));
-        QTRY_COMPARE_WITH_TIMEOUT(results->countLabel()->text(), "45 de 45 resultados", 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(results->countLabel()->text(), "45 de 45 resultados", TestSupport::waitLimitMs);
         QTRY_COMPARE(results->pageLabel()->text(), "1");
         QCOMPARE(backend.requestsFor("Document.Search").size(), 3);
         QCOMPARE(backend.requestsFor("Document.Search").last().elementText("Page"), "2");
@@ -163,9 +163,12 @@ private Q_SLOTS:
         auto *pdf = qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn));
         QVERIFY(pdf && pdf->isEnabled());
         QTest::mouseClick(pdf, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(_openPreview(), TestSupport::waitLimitMs);
         QCOMPARE(backend.requestsFor("Document.Print.Query").size(), 1);
         QCOMPARE(backend.requestsFor("Document.Print.Query").first().elementText("Documento"), "511");
+        // Closed once its download has ended, so that nothing of it is left
+        // running when the test ends.
+        QTRY_VERIFY(_openPreview()->pdfView()->state() == DocumentPdfView::State::shown);
         _openPreview()->reject();
         QTRY_VERIFY(qobject_cast<QToolButton *>(actions->cellWidget(0, DocumentSearchResults::pdfColumn))
                     && actions->cellWidget(0, DocumentSearchResults::pdfColumn)->isEnabled());

@@ -141,7 +141,7 @@ private Q_SLOTS:
         _controller->setRows(_entities(), 9);
         _view->resize(width, 700);
         _view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(_view.get(), TestSupport::waitLimitMs));
         QApplication::processEvents();
 
         QStringList problems;

@@ -46,7 +46,7 @@ class TestTabletAdminScreen : public QObject {
         auto *screen = new TabletAdminScreen(BrevantService::create({.api = _backend->url().toString()}), _session,
                                              documents);
         TaskStarter::start(_stack, _stack->push(screen));
-        if (!QTest::qWaitFor([screen] { return !screen->controller()->busy(); }))
+        if (!QTest::qWaitFor([screen] { return !screen->controller()->busy(); }, TestSupport::waitLimitMs))
             qFatal("the page did not load");
         return screen;
     }
@@ -72,7 +72,7 @@ class TestTabletAdminScreen : public QObject {
     static AdminEditDialog *_dialog(QWidget *screen)
     {
         AdminEditDialog *dialog = nullptr;
-        if (!QTest::qWaitFor([&] { return (dialog = screen->findChild<AdminEditDialog *>()) != nullptr; }))
+        if (!QTest::qWaitFor([&] { return (dialog = screen->findChild<AdminEditDialog *>()) != nullptr; }, TestSupport::waitLimitMs))
             return nullptr;
         return dialog;
     }

@@ -327,7 +327,7 @@ private Q_SLOTS:
         const RowList rows = _numbered(10000);
         page.resize(1200, 400);
         page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(QTest::qWaitForWindowExposed(&page, TestSupport::waitLimitMs));
         table.setRows(rows, 10000);
         QCoreApplication::processEvents();
         QCOMPARE(table.view()->model()->rowCount(), 10000);
@@ -363,7 +363,7 @@ private Q_SLOTS:
                                                      [&deleted](const Row &row) { deleted << row; }});
         table.resize(1200, 400);
         table.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QVERIFY(QTest::qWaitForWindowExposed(&table, TestSupport::waitLimitMs));
         QSignalSpy opened(&table, &WorkspaceTable::rowActivated);
 
         _click(table, 1, 0);

@@ -141,8 +141,10 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(QString, message);
-        // Short, for the replies that never come.
-        _service->setTimeLimits({.standard = std::chrono::milliseconds(1500)});
+        // Short only where nothing will come: an answer must never lose the
+        // race against the limit on a busy machine.
+        if (reply.mode == FakeBackend::Reply::Mode::Never)
+            _service->setTimeLimits({.standard = std::chrono::seconds(5)});
         _backend->setReply("FERV/" + operation, reply);
         std::optional<BrevantException> error;
         if (operation == u"Repair.Create")

@@ -158,7 +158,7 @@ private Q_SLOTS:
         controller->setPresenters(presenters);
         view.resize(1400, 1000);
         view.show();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
         const qsizetype before = controller->lines().size();
         controller->setField("LinhaProduto", "PAS002");
         controller->setField("LinhaQuantidade", "3");
@@ -187,7 +187,7 @@ private Q_SLOTS:
         DocumentEditorView view(controller);
         view.resize(1400, 1000);
         view.show();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
         view.button("tab-data")->click();
         DocumentComplementView *panels = view.complement();
         QVERIFY(panels);
@@ -197,7 +197,7 @@ private Q_SLOTS:
             {12, "files", "Document.File.Query"},       {7, "internal-taxes", "Document.Tax.Query"},
             {8, "duplicates", "Document.Duplicate.Query"}, {9, "imports", "Document.Import.Query"}};
         for (const auto &[tab, table, action] : tabs) {
-            QTRY_VERIFY_WITH_TIMEOUT(!controller->sectionRows(action).value_or(RowList()).isEmpty(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->sectionRows(action).value_or(RowList()).isEmpty(), TestSupport::waitLimitMs);
             panels->findChild<QPushButton *>(QStringLiteral("document-complement-tab-%1").arg(tab))->click();
             QCOMPARE(view.section(), tab);
             QVERIFY2(panels->table(table)->isVisible(), table);
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(panels->table("duplicates")->rowCount(), 3);
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            !controller->list(DocumentEditorController::List::paymentMethods).isEmpty(), 20000);
+            !controller->list(DocumentEditorController::List::paymentMethods).isEmpty(), TestSupport::waitLimitMs);
         controller->setField("Pagamento_Forma", "MB");
         controller->setField("Pagamento_Valor", "5,00");
         const int payments = panels->table("payments")->rowCount();

@@ -96,7 +96,7 @@ private Q_SLOTS:
         QSignalSpy finished(&controller, &PosStockController::scansFinished);
         controller.enqueueScan(QStringLiteral("5601234567922"), QStringLiteral("3"));
         controller.enqueueScan(QStringLiteral("5601234567939"), QStringLiteral("7"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::waitLimitMs));
         QCOMPARE(_stock(QStringLiteral("TNT15")), 3000);
         QCOMPARE(_stock(QStringLiteral("PNC25")), 7000);
     }

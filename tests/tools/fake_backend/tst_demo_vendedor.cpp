@@ -49,7 +49,7 @@ Row _signIn(const FakeBackend &backend, const QString &user, const QString &pass
                              .arg(user, password);
     QNetworkReply *reply = network.post(request, body.toUtf8());
     QSignalSpy finished(reply, &QNetworkReply::finished);
-    if (!finished.wait(10000))
+    if (!finished.wait(TestSupport::waitLimitMs))
         qFatal("no sign-in reply");
     QXmlStreamReader reader(reply->readAll());
     reply->deleteLater();

@@ -35,7 +35,7 @@ QCoro::Task<QStringList> _failingRecipients(int *calls)
 
 bool _waitFor(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, 15000);
+    return QTest::qWaitFor(condition, TestSupport::waitLimitMs);
 }
 
 } // namespace
@@ -134,12 +134,12 @@ private Q_SLOTS:
         dialog.show();
         _dialogs->setNextAnswer(false);
         dialog.findChild<QPushButton *>(QStringLiteral("openInBrowser"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(_dialogs->asked().size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(_dialogs->asked().size(), 1, TestSupport::waitLimitMs);
         QVERIFY(_opener->opened.isEmpty());
 
         _dialogs->setNextAnswer(true);
         dialog.findChild<QPushButton *>(QStringLiteral("openInBrowser"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(_opener->opened.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(_opener->opened.size(), 1, TestSupport::waitLimitMs);
         QCOMPARE(_opener->opened.first(), _reportUrl());
         QCOMPARE(_opener->opened.first().scheme(), QStringLiteral("https"));
         QVERIFY(!dialog.statusText());
@@ -152,7 +152,7 @@ private Q_SLOTS:
         dialog.show();
         _dialogs->setNextAnswer(true);
         dialog.findChild<QPushButton *>(QStringLiteral("openInBrowser"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.statusText().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.statusText().has_value(), TestSupport::waitLimitMs);
         QCOMPARE(*dialog.statusText(), QStringLiteral("Não foi possível abrir o navegador para a impressão."));
         QVERIFY(dialog.statusIsError());
         QVERIFY(_opener->opened.isEmpty());
@@ -167,7 +167,7 @@ private Q_SLOTS:
                                 QStringLiteral(" rui@loja.pt ")});
         });
         dialog.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loadingRecipients(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.loadingRecipients(), TestSupport::waitLimitMs);
         QCOMPARE(dialog.recipients(), (QStringList{"Ana@Loja.pt", "rui@loja.pt"}));
         QVERIFY(!dialog.chosenRecipient());
         dialog.chooseRecipient(QStringLiteral("rui@loja.pt"));
@@ -180,13 +180,13 @@ private Q_SLOTS:
         int calls = 0;
         DocumentPreviewDialog dialog(_reportUrl(), [&calls] { return _failingRecipients(&calls); });
         dialog.show();
-        QTRY_VERIFY_WITH_TIMEOUT(dialog.recipientsError().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.recipientsError().has_value(), TestSupport::waitLimitMs);
         QCOMPARE(*dialog.recipientsError(), QStringLiteral("O servidor não devolveu a entidade do documento."));
         QVERIFY(dialog.recipients().isEmpty());
         auto *retry = dialog.findChild<QPushButton *>(QStringLiteral("retryRecipients"));
         QVERIFY(retry->isVisible());
         retry->click();
-        QTRY_COMPARE_WITH_TIMEOUT(dialog.recipients(), QStringList{QStringLiteral("ana@loja.pt")}, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.recipients(), QStringList{QStringLiteral("ana@loja.pt")}, TestSupport::waitLimitMs);
         QVERIFY(!dialog.recipientsError());
         QCOMPARE(calls, 2);
     }

@@ -111,14 +111,14 @@ private Q_SLOTS:
         for (const char *code : {"A", "B", "C", "D"})
             queue.enqueue(_tap(QString::fromLatin1(code)));
         QCOMPARE(queue.pending(), 4);
-        QVERIFY(idle.wait(5000));
+        QVERIFY(idle.wait(TestSupport::waitLimitMs));
         QCOMPARE(sends->sent, (QStringList{"A", "B", "C", "D"})); // a failure does not stop the next
         QCOMPARE(sends->most, 1);
         QCOMPARE(failed.size(), 1); // and is not lost
         QCOMPARE(failed.first(), (QVariantList{"1", "B", "refused"}));
         QCOMPARE(*reads, 0); // not before 450 ms have passed
         QSignalSpy refreshed(&queue, &ClassicLineQueue::refreshFinished);
-        QVERIFY(refreshed.wait(2000));
+        QVERIFY(refreshed.wait(TestSupport::waitLimitMs));
         QTest::qWait(600);
         QCOMPARE(*reads, 1);
     }
@@ -150,11 +150,11 @@ private Q_SLOTS:
                                [reads] { return _read(reads, 300); });
         QSignalSpy refreshed(&queue, &ClassicLineQueue::refreshFinished);
         queue.scheduleRefresh();
-        QTRY_COMPARE_WITH_TIMEOUT(*reads, 1, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(*reads, 1, TestSupport::waitLimitMs);
         QVERIFY(queue.refreshRunning());
         queue.scheduleRefresh();
         queue.scheduleRefresh();
-        QTRY_COMPARE_WITH_TIMEOUT(refreshed.size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(refreshed.size(), 2, TestSupport::waitLimitMs);
         QTest::qWait(700);
         QCOMPARE(*reads, 2);
     }
@@ -197,7 +197,7 @@ private Q_SLOTS:
         queue.enqueue(first);
         queue.enqueue(_cardTap(QStringLiteral("B")));
         queue.enqueue(_cardTap(QStringLiteral("C")));
-        QVERIFY(idle.wait(15000));
+        QVERIFY(idle.wait(TestSupport::waitLimitMs));
         QCOMPARE(idle.size(), 1);
         QCOMPARE(queue.pending(), 0);
 
@@ -210,7 +210,7 @@ private Q_SLOTS:
                               "Price=3.00", "Discount=10.5", "Table=12", "Position=-1"}));
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first(), (QVariantList{"12", "B", reason}));
-        QTRY_COMPARE_WITH_TIMEOUT(*reads, 1, 5000); // then the ticket is read back once
+        QTRY_COMPARE_WITH_TIMEOUT(*reads, 1, TestSupport::waitLimitMs); // then the ticket is read back once
     }
 
     // On entry-only terminals a line goes to the table's entry, whose reply
@@ -233,7 +233,7 @@ private Q_SLOTS:
         tap.entryOnly = true;
         tap.quantity = 3;
         queue.enqueue(tap);
-        QVERIFY(idle.wait(15000));
+        QVERIFY(idle.wait(TestSupport::waitLimitMs));
         QCOMPARE(failed.size(), 0);
         QCOMPARE(backend.mobRequests(QStringLiteral("POS.Insert")).size(), 0);
         QCOMPARE(backend.mobRequests(QStringLiteral("POS.Entry")).size(), 1);

@@ -95,7 +95,7 @@ private Q_SLOTS:
         auto outcomes = std::make_shared<Outcomes>();
         for (int i = 0; i < 3; ++i)
             _collect(_post(), outcomes);
-        QTRY_COMPARE_WITH_TIMEOUT(outcomes->finished(), 3, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes->finished(), 3, TestSupport::waitLimitMs);
         QCOMPARE(outcomes->expired, 3);
         QCOMPARE(*calls, 1);
         QCOMPARE(_backend->requests().size(), 3);

@@ -36,9 +36,9 @@ class TestDocumentComplementView : public Fixture {
         view->resize(1300, 900);
         view->show();
         QSignalSpy lists(controller, &DocumentEditorController::lookupsLoaded);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs); }();
         if (lists.isEmpty())
-            lists.wait(20000);
+            lists.wait(TestSupport::waitLimitMs);
         return view;
     }
 
@@ -82,7 +82,7 @@ private Q_SLOTS:
     {
         _backend->setReply("Document.Seal.Query", rowsReply({Row{{"Lacres", "LC-7"}, {"Peso_Bruto", "12"}}}));
         auto view = _view();
-        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sectionRows("Document.Seal.Query").has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sectionRows("Document.Seal.Query").has_value(), TestSupport::waitLimitMs);
         view->controller()->setField("Navio", "Santa Maria");
         view->controller()->setField("Observacoes", "Entregar de manhã");
         view->controller()->setField("LinhaProduto", "pa");
@@ -151,8 +151,7 @@ private Q_SLOTS:
                                  : rowsReply(taxes));
         auto view = _view();
         QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sectionRows("Document.Tax.Query").has_value()
-                                     || !view->controller()->sectionErrors().isEmpty(),
-                                 20000);
+                                     || !view->controller()->sectionErrors().isEmpty(), TestSupport::waitLimitMs);
         view->button("tab-data")->click();
         _tab(*view, 7)->click();
         DocumentComplementView *panels = view->complement();
@@ -190,8 +189,7 @@ private Q_SLOTS:
                                       : RowList{});
         });
         auto view = _view();
-        QTRY_VERIFY_WITH_TIMEOUT(!view->controller()->list(DocumentEditorController::List::entityAddresses).isEmpty(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->controller()->list(DocumentEditorController::List::entityAddresses).isEmpty(), TestSupport::waitLimitMs);
         view->button("tab-data")->click();
         _tab(*view, 10)->click();
         auto *shown = view->complement()->findChild<EntityGoogleMap *>();

@@ -81,7 +81,7 @@ class TestEmbeddedPosScreen : public QObject {
         if (!QTest::qWaitFor([&] {
                 host = qobject_cast<EmbeddedPosScreen *>(_stack->top());
                 return host && host->controller()->phase() != EmbeddedPosController::Phase::loading;
-            }))
+            }, TestSupport::waitLimitMs))
             qFatal("the point of sale did not open");
         return host;
     }

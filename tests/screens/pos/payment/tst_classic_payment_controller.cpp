@@ -144,7 +144,7 @@ class TestClassicPaymentController : public QObject {
     }
     static void _settle(const ClassicPaymentController &controller)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.loadingSeries(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.loadingSeries(), TestSupport::waitLimitMs);
     }
 
     static void _type(ClassicPaymentController &controller, const QString &keys)

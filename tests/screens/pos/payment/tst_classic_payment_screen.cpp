@@ -91,7 +91,7 @@ class TestClassicPaymentScreen : public QObject {
         auto *screen = qobject_cast<ClassicPaymentScreen *>(_stack->top());
         if (!screen)
             qFatal("the payment page did not open");
-        if (!QTest::qWaitFor([screen] { return !screen->controller()->loadingSeries(); }, 10000))
+        if (!QTest::qWaitFor([screen] { return !screen->controller()->loadingSeries(); }, TestSupport::waitLimitMs))
             qFatal("the series did not load");
         return screen;
     }

@@ -77,7 +77,7 @@ void TestPosInvoicePreviewScreen::init()
     _stack->setRoot(new QLabel(QStringLiteral("root")));
     _stack->resize(720, 1000);
     _stack->show();
-    QVERIFY(QTest::qWaitForWindowExposed(_stack.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(_stack.get(), TestSupport::waitLimitMs));
     _result = std::make_shared<std::optional<QVariant>>();
     _printFailure.reset();
 }

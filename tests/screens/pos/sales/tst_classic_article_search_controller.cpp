@@ -189,7 +189,7 @@ private Q_SLOTS:
         TaskStarter::start(this, search.runSearch(QStringLiteral("caf")), [&] { firstDone = true; });
         QVERIFY(search.busy());
         QVERIFY(TestSupport::run(search.runSearch(QStringLiteral("nata"))).ok());
-        QTRY_VERIFY_WITH_TIMEOUT(firstDone, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(firstDone, TestSupport::waitLimitMs);
 
         QCOMPARE(search.requestNumber(), 2);
         QCOMPARE(_references(search.results()), QStringList{QStringLiteral("PAS01")});

@@ -29,10 +29,9 @@ namespace {
 ClassicArticleSearchDialog *_openedDialog(QWidget *window)
 {
     ClassicArticleSearchDialog *dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = window->findChild<ClassicArticleSearchDialog *>()) != nullptr; },
-                         10000))
+    if (!QTest::qWaitFor([&] { return (dialog = window->findChild<ClassicArticleSearchDialog *>()) != nullptr; }, TestSupport::waitLimitMs))
         return nullptr;
-    if (!QTest::qWaitForWindowActive(dialog) || !QTest::qWaitFor([&] { return dialog->field()->hasFocus(); }, 5000))
+    if (!QTest::qWaitForWindowActive(dialog, TestSupport::waitLimitMs) || !QTest::qWaitFor([&] { return dialog->field()->hasFocus(); }, TestSupport::waitLimitMs))
         return nullptr;
     return dialog;
 }
@@ -76,7 +75,7 @@ private Q_SLOTS:
         stack.setRoot(new QWidget);
         stack.resize(970, 600);
         stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, TestSupport::waitLimitMs));
 
         ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
         workspace.setPages(std::make_shared<ClassicWindowPages>(&stack));
@@ -101,9 +100,9 @@ private Q_SLOTS:
         QVERIFY(!dialog->searchButton()->isEnabled());
 
         if (then.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(ended, TestSupport::waitLimitMs);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), TestSupport::waitLimitMs);
             // Enter searched; it never closed the dialog.
             QVERIFY(dialog->isVisible());
             QVERIFY(dialog->list()->count() > 0);
@@ -118,14 +117,14 @@ private Q_SLOTS:
             } else {
                 QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
             }
-            QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(ended, TestSupport::waitLimitMs);
         }
         QTRY_VERIFY(!stack.findChild<ClassicArticleSearchDialog *>());
         if (inserted.isEmpty()) {
             QCOMPARE(workspace.pendingInsertions(), 0);
             QVERIFY(shop.inserted.isEmpty());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(shop.inserted, QStringList{inserted}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(shop.inserted, QStringList{inserted}, TestSupport::waitLimitMs);
         }
         QCOMPARE(workspace.status(), std::nullopt);
     }
@@ -136,7 +135,7 @@ private Q_SLOTS:
         ArticleSearchShop shop;
         ClassicArticleSearchDialog dialog(shop.session(), {});
         dialog.show();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(QTest::qWaitForWindowActive(&dialog, TestSupport::waitLimitMs));
         QTRY_VERIFY(dialog.field()->hasFocus());
 
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -146,7 +145,7 @@ private Q_SLOTS:
 
         dialog.field()->setText(QStringLiteral("caf"));
         QTest::mouseClick(dialog.searchButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.controller()->busy(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.controller()->busy(), TestSupport::waitLimitMs);
         QVERIFY(!dialog.messageLabel()->isVisible());
         QCOMPARE(dialog.list()->count(), 2);
         QStringList texts;

@@ -108,7 +108,7 @@ Window _open(Shop &shop, PosTerminal terminal, QSize size = {}, std::function<vo
     if (size.isValid())
         window.host->resize(size);
     window.host->show();
-    if (!QTest::qWaitForWindowExposed(window.host.get()))
+    if (!QTest::qWaitForWindowExposed(window.host.get(), TestSupport::waitLimitMs))
         qFatal("the window was not shown");
     ClassicWorkspace *ws = window.workspace();
     if (!ws->startDone() && !QSignalSpy(ws, &ClassicWorkspace::startEnded).wait(120000))
@@ -247,8 +247,7 @@ private Q_SLOTS:
         _click(articles->cell(1));
 
         ClassicWorkspace *ws = window.workspace();
-        QVERIFY(QTest::qWaitFor([ws] { return ws->ticketPanel().lines.size() == 3 && ws->pendingInsertions() == 0; },
-                                15000));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->ticketPanel().lines.size() == 3 && ws->pendingInsertions() == 0; }, TestSupport::waitLimitMs));
         QCOMPARE(shop.inserted, (QStringList{"A2", "B2", "B12"}));
         const auto *total = qobject_cast<QLabel *>(screen->control(QStringLiteral("total")));
         QCOMPARE(total->text(), QStringLiteral("3,75"));
@@ -290,7 +289,7 @@ private Q_SLOTS:
         QVERIFY(shop.backend.mobRequests(QStringLiteral("POS.Get")).isEmpty());
         screen->setPositionText(QStringLiteral("42"), true);
         ClassicWorkspace *ws = window.workspace();
-        QVERIFY(QTest::qWaitFor([ws] { return ws->activeMesa() == u"42" && !ws->busy(); }, 15000));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->activeMesa() == u"42" && !ws->busy(); }, TestSupport::waitLimitMs));
         QVERIFY(!screen->typingCommand());
         // The new position empties the keypad.
         QCOMPARE(screen->keypad()->value(ClassicField::quantity), QString());
@@ -333,7 +332,7 @@ private Q_SLOTS:
         _click(screen->control(QStringLiteral("function-KeyPad")));
         QCOMPARE(keypad->activeField(), ClassicField::quantity);
         QCOMPARE(label("field-banner")->text(), QStringLiteral("KeyPad: Quantidade"));
-        QVERIFY(QTest::qWaitFor([&] { return !label("field-banner")->isVisible(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return !label("field-banner")->isVisible(); }, TestSupport::waitLimitMs));
 
         auto *reference = qobject_cast<QLineEdit *>(screen->control(QStringLiteral("reference-input")));
         QTest::keyClicks(reference, QStringLiteral("ab1"));
@@ -345,7 +344,7 @@ private Q_SLOTS:
         auto *remove = qobject_cast<ClassicButton *>(screen->control(QStringLiteral("function-Eliminar")));
         QVERIFY(insert->selected() && !remove->selected());
         _click(remove);
-        QVERIFY(QTest::qWaitFor([remove] { return remove->selected(); }, 5000));
+        QVERIFY(QTest::qWaitFor([remove] { return remove->selected(); }, TestSupport::waitLimitMs));
         QVERIFY(!insert->selected());
     }
 
@@ -434,8 +433,8 @@ private Q_SLOTS:
         }
         QCOMPARE(badges, (QStringList{"+1", "+2", "+3"}));
         ClassicWorkspace *ws = window.workspace();
-        QVERIFY(QTest::qWaitFor([&] { return shop.inserted.size() == 3 && ws->pendingInsertions() == 0; }, 15000));
-        QVERIFY(QTest::qWaitFor([button] { return button->tapCount() == 0; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return shop.inserted.size() == 3 && ws->pendingInsertions() == 0; }, TestSupport::waitLimitMs));
+        QVERIFY(QTest::qWaitFor([button] { return button->tapCount() == 0; }, TestSupport::waitLimitMs));
         QCOMPARE(button->badgeText(), QString());
 
         _click(button);
@@ -459,12 +458,11 @@ private Q_SLOTS:
             [&] {
                 leave = window.host->findChild<QPushButton *>(QStringLiteral("choice-Sair"));
                 return leave && leave->isVisible();
-            },
-            5000));
+            }, TestSupport::waitLimitMs));
         QCOMPARE(leave->parentWidget()->findChildren<QPushButton *>().size(), 4);
         QCOMPARE(leave->text(), QStringLiteral("Sair"));
         leave->click();
-        QVERIFY(QTest::qWaitFor([&left] { return left; }, 5000));
+        QVERIFY(QTest::qWaitFor([&left] { return left; }, TestSupport::waitLimitMs));
     }
 
     // The demo shop of ./scripts/run.sh --demo (a restaurant terminal on
@@ -489,9 +487,9 @@ private Q_SLOTS:
         ClassicPosHost host(PosScreenContext{.data = GlobalData(fields), .terminal = PosTerminal::restaurante});
         host.resize(1280, 800);
         host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(QTest::qWaitForWindowExposed(&host, TestSupport::waitLimitMs));
         ClassicWorkspace *ws = host.workspace();
-        QVERIFY(QTest::qWaitFor([ws] { return !ws->busy(); }, 15000));
+        QVERIFY(QTest::qWaitFor([ws] { return !ws->busy(); }, TestSupport::waitLimitMs));
         QCOMPARE(ws->status(), std::nullopt);
         QVERIFY(!ws->categories().isEmpty());
         QCOMPARE(ws->activeMesa(), QStringLiteral("0"));
@@ -502,14 +500,14 @@ private Q_SLOTS:
         _click(grid->cell(0));
         _click(grid->cell(0));
         _click(grid->cell(1));
-        QVERIFY(QTest::qWaitFor([ws] { return ws->pendingInsertions() == 0 && ws->talao().size() > 0; }, 15000));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->pendingInsertions() == 0 && ws->talao().size() > 0; }, TestSupport::waitLimitMs));
         qint64 expected = 0;
         for (const ClassicArticle &article : ws->articles().mid(0, 2)) {
             const DemoArticle *sold = catalogue->article(article.code);
             QVERIFY(sold);
             expected += MoneyText::readCentsOr0(sold->price) * (article.code == ws->articles().first().code ? 2 : 1);
         }
-        QVERIFY(QTest::qWaitFor([ws, expected] { return ws->ticketPanel().totalCents == expected; }, 15000));
+        QVERIFY(QTest::qWaitFor([ws, expected] { return ws->ticketPanel().totalCents == expected; }, TestSupport::waitLimitMs));
         QVERIFY(!ws->ticketPanel().lines.isEmpty());
         const auto *total = qobject_cast<QLabel *>(host.screen()->control(QStringLiteral("total")));
         QCOMPARE(total->text(), MoneyText::formatCents(expected));
@@ -517,8 +515,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor(
             [grid] {
                 return grid->cell(0)->image() && grid->cell(0)->image()->state() == ClassicArticleImage::State::loaded;
-            },
-            15000));
+            }, TestSupport::waitLimitMs));
         const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);
         QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_pos_demo.png"))));
@@ -540,12 +537,11 @@ private Q_SLOTS:
         Shop shop;
         Window window = _open(shop, PosTerminal::restaurante, size);
         if (size.isValid())
-            QVERIFY(QTest::qWaitFor([&] { return window.host->size() == size; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return window.host->size() == size; }, TestSupport::waitLimitMs));
         ClassicWorkspace *ws = window.workspace();
         _click(window.screen()->articleGrid()->cell(0));
         _click(window.screen()->articleGrid()->cell(1));
-        QVERIFY(QTest::qWaitFor([ws] { return ws->ticketPanel().lines.size() == 2 && ws->pendingInsertions() == 0; },
-                                15000));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->ticketPanel().lines.size() == 2 && ws->pendingInsertions() == 0; }, TestSupport::waitLimitMs));
         const QStringList clipped = _clipped(window.host.get());
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("\n"))));
         // The bottom total stays inside the drawn panel, whose border runs

@@ -295,7 +295,7 @@ private Q_SLOTS:
         QVERIFY(!workspace.insert(_article(QStringLiteral("LATE")), &keypad, {}));
         QCOMPARE(notices.size(), 1);
         QCOMPARE(workspace.status(), std::optional<QString>(FervText::tr(ClassicWorkspace::closeRefusalText())));
-        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, TestSupport::waitLimitMs);
         QCOMPARE(shop.inserted, (QStringList{"I:A:1:0:0", "I:B:1:0:0"}));
         QVERIFY(!workspace.closeRunning());
         QVERIFY(!workspace.busy());
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QCOMPARE(keypad.value(ClassicField::quantity), QString());
         // An article tap is still queued while busy.
         QVERIFY(workspace.insert(_article(QStringLiteral("A")), &keypad, {}));
-        QTRY_VERIFY_WITH_TIMEOUT(read, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(read, TestSupport::waitLimitMs);
         QCOMPARE(workspace.status(), std::nullopt);
         workspace.pressKey(&keypad, QStringLiteral(","));
         workspace.pressKey(&keypad, QStringLiteral(","));

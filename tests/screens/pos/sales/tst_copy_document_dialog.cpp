@@ -79,7 +79,7 @@ struct Till {
         stack.setRoot(new QWidget);
         stack.resize(1000, 700);
         stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, TestSupport::waitLimitMs));
         workspace = std::make_unique<ClassicWorkspace>(PosOperationTest::session(backend), PosTerminal::mesaZero);
         workspace->setPages(std::make_shared<ClassicWindowPages>(&stack));
         QVERIFY(TestSupport::run(workspace->start()).ok());
@@ -91,15 +91,14 @@ struct Till {
         TaskStarter::start(workspace.get(), workspace->action(QStringLiteral("Copiar"), QPointer<ClassicKeypad>(), {}),
                            [this] { copyEnded = true; });
         CopyDocumentDialog *dialog = nullptr;
-        if (!QTest::qWaitFor([&] { return (dialog = stack.findChild<CopyDocumentDialog *>()) && dialog->isVisible(); },
-                             10000))
+        if (!QTest::qWaitFor([&] { return (dialog = stack.findChild<CopyDocumentDialog *>()) && dialog->isVisible(); }, TestSupport::waitLimitMs))
             return nullptr;
         return dialog;
     }
 
     static bool settle(CopyDocumentDialog *dialog)
     {
-        return QTest::qWaitFor([dialog] { return dialog->state() != State::loading; }, 10000);
+        return QTest::qWaitFor([dialog] { return dialog->state() != State::loading; }, TestSupport::waitLimitMs);
     }
 };
 
@@ -172,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(type->count(), dialog->types().size());
 
         QTest::mouseClick(_child<QPushButton>(dialog, "copy-cancel"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(till.copyEnded, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(till.copyEnded, TestSupport::waitLimitMs);
         QVERIFY(till.backend.mobRequests(QStringLiteral("POS.Copy")).isEmpty());
     }
 
@@ -208,7 +207,7 @@ private Q_SLOTS:
         dialog->seriesField()->setText(QStringLiteral(" B "));
         dialog->numberField()->setText(QStringLiteral(" 0042 "));
         QTest::mouseClick(confirm, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(till.copyEnded, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(till.copyEnded, TestSupport::waitLimitMs);
         const QList<FakeBackend::Request> copies = till.backend.mobRequests(QStringLiteral("POS.Copy"));
         QCOMPARE(copies.size(), 1);
         const Row sent = copies.front().children(QStringLiteral("xml"));

@@ -66,7 +66,7 @@ private Q_SLOTS:
         stack.setRoot(new QWidget);
         stack.resize(970, 600);
         stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, TestSupport::waitLimitMs));
         ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
         workspace.setPages(std::make_shared<ClassicWindowPages>(&stack));
         QVERIFY(TestSupport::run(workspace.start()).ok());
@@ -77,7 +77,7 @@ private Q_SLOTS:
 
         PosBarcodeInputDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = stack.findChild<PosBarcodeInputDialog *>()) != nullptr);
-        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        QVERIFY(QTest::qWaitForWindowActive(dialog, TestSupport::waitLimitMs));
         QTRY_VERIFY(dialog->field()->hasFocus());
         QCOMPARE(dialog->windowTitle(), PosText::of().ui(QStringLiteral("scanBarcode")));
         // Enter on a blank field closes nothing.
@@ -91,7 +91,7 @@ private Q_SLOTS:
             QTest::keyClicks(QApplication::focusWidget(), typed);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, TestSupport::waitLimitMs);
         QVERIFY(!stack.findChild<PosBarcodeInputDialog *>());
         const auto lookups = shop.backend.mobRequests(QStringLiteral("POS.ReadProduct"));
         QCOMPARE(lookups.size(), typed.isEmpty() ? 0 : 1);
@@ -105,7 +105,7 @@ private Q_SLOTS:
             QCOMPARE(workspace.pendingInsertions(), 0);
             QVERIFY(shop.inserted.isEmpty());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(shop.inserted, QStringList{inserted}, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(shop.inserted, QStringList{inserted}, TestSupport::waitLimitMs);
         }
     }
 

@@ -98,7 +98,7 @@ private Q_SLOTS:
         ProdutoListTile tile(_article(QStringLiteral("Café")), [&added] { ++added; });
         tile.resize(320, 80);
         tile.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        QVERIFY(QTest::qWaitForWindowExposed(&tile, TestSupport::waitLimitMs));
         auto *button = tile.findChild<QToolButton *>(QStringLiteral("product-add"));
         QCOMPARE(button->toolTip(), PosText::of().ui(QStringLiteral("addOne")));
         QTest::mouseClick(button, Qt::LeftButton);

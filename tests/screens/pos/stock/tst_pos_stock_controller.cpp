@@ -306,7 +306,7 @@ private Q_SLOTS:
         const QStringList quantities{"1", "2,5", "3", "0", "5"};
         for (int i = 0; i < codes.size(); ++i)
             controller.enqueueScan(codes.at(i), quantities.at(i));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::waitLimitMs));
         QStringList order;
         QStringList lines;
         for (const FakeBackend::Request &request : _backend->mobRequests()) {
@@ -344,7 +344,7 @@ private Q_SLOTS:
         controller.setSupplier(QStringLiteral("3"));
         QSignalSpy finished(&controller, &PosStockController::scansFinished);
         controller.enqueueScan(QStringLiteral(" 5601234567892 "), QStringLiteral("1"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::waitLimitMs));
         QCOMPARE(controller.state().notice, notice);
         QCOMPARE(controller.state().search, QStringLiteral("5601234567892"));
         QVERIFY(_backend->mobRequests("SaveStock").isEmpty());

@@ -109,7 +109,7 @@ private Q_SLOTS:
         QVERIFY(!controller.select(QStringLiteral("1"))); // inert while loading
         controller.press(QStringLiteral("5"));
         QCOMPARE(controller.number(), QStringLiteral("3"));
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.loading(), TestSupport::waitLimitMs);
 
         // The open tickets were asked for only once the table list had answered.
         QVERIFY(ticketsAskedAt >= tablesAnsweredAt);
@@ -279,9 +279,9 @@ private Q_SLOTS:
         QObject owner;
         bool ended = false;
         TaskStarter::start(&owner, controller->load(), [&ended] { ended = true; });
-        QTRY_COMPARE_WITH_TIMEOUT(shop.backend.mobRequests(QStringLiteral("POS.Tables")).size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shop.backend.mobRequests(QStringLiteral("POS.Tables")).size(), 1, TestSupport::waitLimitMs);
         delete controller;
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, TestSupport::waitLimitMs);
         QVERIFY(shop.backend.mobRequests(QStringLiteral("POS.Get")).isEmpty());
     }
 };

@@ -98,16 +98,16 @@ struct Window {
         stack.setRoot(new QWidget);
         stack.resize(1000, 700);
         stack.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, TestSupport::waitLimitMs));
     }
 
     // The selector once it is on top and loaded.
     ClassicTableSelectorScreen *selector()
     {
         ClassicTableSelectorScreen *page = nullptr;
-        if (!QTest::qWaitFor([&] { return (page = qobject_cast<ClassicTableSelectorScreen *>(stack.top())); }, 10000))
+        if (!QTest::qWaitFor([&] { return (page = qobject_cast<ClassicTableSelectorScreen *>(stack.top())); }, TestSupport::waitLimitMs))
             return nullptr;
-        if (!QTest::qWaitFor([&] { return !page->controller()->loading(); }, 10000))
+        if (!QTest::qWaitFor([&] { return !page->controller()->loading(); }, TestSupport::waitLimitMs))
             return nullptr;
         return page;
     }
@@ -155,7 +155,7 @@ private Q_SLOTS:
                  _ui("table") + QStringLiteral(" 01, ") + _ui("free"));
 
         QTest::mouseClick(tile, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(chosen, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(chosen, TestSupport::waitLimitMs);
         QCOMPARE(window.stack.depth(), 1);
         QCOMPARE(workspace.activeMesa(), QStringLiteral("5"));
         QCOMPARE(workspace.talao(), QStringLiteral("41"));
@@ -192,7 +192,7 @@ private Q_SLOTS:
         click("table-key-0");
         click("table-key-9");
         click("table-open");
-        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, TestSupport::waitLimitMs);
         QCOMPARE(result, std::optional<QString>("9"));
     }
 
@@ -218,7 +218,7 @@ private Q_SLOTS:
         }
 
         QTest::mouseClick(retry, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading() && !problem->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->controller()->loading() && !problem->isVisible(), TestSupport::waitLimitMs);
         QVERIFY(!retry->isVisible());
         QCOMPARE(page->tile(QStringLiteral("5"))->accessibleName(), _ui("table") + QStringLiteral(" 05, 12,50 €"));
         QCOMPARE(page->tile(QStringLiteral("0"))->accessibleName(),
@@ -246,7 +246,7 @@ private Q_SLOTS:
         QTRY_VERIFY(mapped(tile).y() > mapped(open).y() + open->height()); // one under the other
 
         QTest::mouseClick(window.find<QToolButton>("table-leave"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(closed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, TestSupport::waitLimitMs);
         QCOMPARE(result, std::nullopt);
     }
 };
