@@ -115,7 +115,7 @@ QString CatalogFormController::startValue(const Row &record, const QString &key)
     if (!own.isEmpty())
         return own;
     if (key == u"Referencia")
-        return record.firstNonBlank({u"Codigo", u"Artigo"});
+        return record.firstPresent({u"Codigo", u"Artigo"}, QString(""));
     if (key == u"Descricao")
         return record.firstPresent({u"Nome"}, QString(""));
     if (key == u"Preco_Venda")
