@@ -39,14 +39,13 @@ bool _asciiDigit(QChar c)
     return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
-// value * 10 + digit, nothing past the qint64 range.
-std::optional<qint64> _pushDigit(qint64 value, QChar c)
+// magnitude * 10 + digit, nothing past `limit`.
+std::optional<quint64> _pushDigit(quint64 magnitude, QChar c, quint64 limit)
 {
-    constexpr qint64 max = std::numeric_limits<qint64>::max();
-    const int digit = c.unicode() - '0';
-    if (value > (max - digit) / 10)
+    const unsigned digit = c.unicode() - '0';
+    if (magnitude > (limit - digit) / 10)
         return std::nullopt;
-    return value * 10 + digit;
+    return magnitude * 10 + digit;
 }
 
 } // namespace
@@ -55,19 +54,23 @@ std::optional<qint64> scaleDigits(bool negative, QStringView whole, QStringView 
 {
     if (whole.isEmpty() && fraction.isEmpty())
         return std::nullopt;
-    qint64 value = 0;
+    // The magnitude is unsigned so that the most negative qint64, one past
+    // the largest positive one, fits too.
+    constexpr quint64 largest = quint64(std::numeric_limits<qint64>::max());
+    const quint64 limit = negative ? largest + 1 : largest;
+    quint64 magnitude = 0;
     for (QChar c : whole) {
-        const auto next = _asciiDigit(c) ? _pushDigit(value, c) : std::nullopt;
+        const auto next = _asciiDigit(c) ? _pushDigit(magnitude, c, limit) : std::nullopt;
         if (!next)
             return std::nullopt;
-        value = *next;
+        magnitude = *next;
     }
     for (int i = 0; i < decimals; ++i) {
         const QChar c = i < fraction.size() ? fraction[i] : QChar(u'0');
-        const auto next = _asciiDigit(c) ? _pushDigit(value, c) : std::nullopt;
+        const auto next = _asciiDigit(c) ? _pushDigit(magnitude, c, limit) : std::nullopt;
         if (!next)
             return std::nullopt;
-        value = *next;
+        magnitude = *next;
     }
     // Half away from zero on the first dropped digit; the rest must be digits.
     for (qsizetype i = decimals; i < fraction.size(); ++i) {
@@ -75,11 +78,12 @@ std::optional<qint64> scaleDigits(bool negative, QStringView whole, QStringView 
             return std::nullopt;
     }
     if (fraction.size() > decimals && fraction[decimals].unicode() >= '5') {
-        if (value == std::numeric_limits<qint64>::max())
+        if (magnitude == limit)
             return std::nullopt;
-        ++value;
+        ++magnitude;
     }
-    return negative ? -value : value;
+    // Two's complement wraps 2^63 to the most negative value.
+    return negative ? qint64(quint64(0) - magnitude) : qint64(magnitude);
 }
 
 std::optional<qint64> readScaled(QStringView text, int decimals)

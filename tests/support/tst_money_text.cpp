@@ -28,6 +28,13 @@ private Q_SLOTS:
         QTest::newRow("lone sign") << "-" << qint64(-999999);
         QTest::newRow("arabic digits are not ours") << QString::fromUtf8("\u0661\u0662") << qint64(-999999);
         QTest::newRow("too large") << "999999999999999999999" << qint64(-999999);
+        // The whole qint64 range, its most negative value included.
+        QTest::newRow("largest") << "92233720368547758,07" << std::numeric_limits<qint64>::max();
+        QTest::newRow("one past the largest") << "92233720368547758,08" << qint64(-999999);
+        QTest::newRow("smallest") << "-92233720368547758,08" << std::numeric_limits<qint64>::min();
+        QTest::newRow("smallest by rounding") << "-92233720368547758,075" << std::numeric_limits<qint64>::min();
+        QTest::newRow("one below the smallest") << "-92233720368547758,09" << qint64(-999999);
+        QTest::newRow("rounding below the smallest") << "-92233720368547758,085" << qint64(-999999);
     }
     void readsCents()
     {

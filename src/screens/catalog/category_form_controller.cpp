@@ -58,7 +58,7 @@ QString CategoryFormController::optionLabel(const Row &row)
 CategoryFormController::CategoryFormController(Row record, bool isNew, Callbacks callbacks, QObject *parent)
     : QObject(parent), _callbacks(std::move(callbacks)), _record(std::move(record)), _isNew(isNew)
 {
-    _texts.insert(QStringLiteral("Categoria"), _record.firstPresent({u"Categoria", u"Codigo"}, QString("")));
+    _texts.insert(QStringLiteral("Categoria"), _record.firstNonBlank({u"Categoria", u"Codigo"}));
     for (const QString &key : {QStringLiteral("Descricao"), QStringLiteral("Observacoes"),
                                QStringLiteral("Pos.Descricao")})
         _texts.insert(key, _record.value(key, QString("")));
@@ -67,7 +67,10 @@ CategoryFormController::CategoryFormController(Row record, bool isNew, Callbacks
         const QString held = _record.value(key, QString(""));
         _chosen.insert(key, held.trimmed() == u"0" ? QString("") : held);
     }
-    _active = readRecordFlag(_record.value(u"Activo"), true);
+    // Active unless the record says off: any other text, "S" or "Y" among
+    // them, must not turn into a "0" on the next save.
+    const QString active = _record.value(u"Activo").trimmed();
+    _active = active != u"0" && active.compare(u"false", Qt::CaseInsensitive) != 0;
     _pos = readRecordFlag(_record.value(u"POS"), false);
     TaskStarter::start(this, load());
 }

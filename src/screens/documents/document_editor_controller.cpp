@@ -583,8 +583,12 @@ QCoro::Task<> DocumentEditorController::_runAction(QString action, QString key, 
         } else if (action == u"Document.Cancel") {
             // The state shown is the one read back: a cancellation the server
             // did not carry out must not show as done.
-            if (reread && _record.value(u"Estado").trimmed().compare(u"Anulado", Qt::CaseInsensitive) != 0)
-                throw DocumentEditorSupport::serviceError("O servidor não anulou o documento. Consulte o estado antes de repetir.");
+            if (reread) {
+                if (_record.value(u"Estado").trimmed().compare(u"Anulado", Qt::CaseInsensitive) != 0)
+                    throw DocumentEditorSupport::serviceError(
+                        "O servidor não anulou o documento. Consulte o estado antes de repetir.");
+                _record.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
+            }
         } else if (payment) {
             co_await _loadSection(QStringLiteral("Document.Payment.Query"));
         }

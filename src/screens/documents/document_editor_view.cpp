@@ -3,6 +3,7 @@
 #include "screens/documents/complementary/document_complement_view.h"
 #include "screens/documents/document_line_dialog.h"
 #include "screens/documents/document_lines_table.h"
+#include "services/documents/document_delete_text.h"
 #include "services/documents/document_rules.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
@@ -10,10 +11,13 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
+#include "widgets/date_picker.h"
 #include "widgets/flow_layout.h"
+#include "widgets/time_picker.h"
 #include "widgets/toast.h"
 
 #include <QFrame>
+#include <QGridLayout>
 #include <QPointer>
 #include <cmath>
 #include <QHBoxLayout>
@@ -101,6 +105,20 @@ QFrame *_paper(QWidget *parent)
     return new Paper(parent);
 }
 
+// The fields with a calendar or a clock button beside them.
+const QStringList &_dateKeys()
+{
+    static const QStringList keys{"Data",         "Data_Vencimento", "Data_Carga",
+                                  "Data_Entrega", "Duplicata_Inicio", "Pagamento_Data"};
+    return keys;
+}
+
+const QStringList &_timeKeys()
+{
+    static const QStringList keys{"Hora_Carga", "Hora_Entrega"};
+    return keys;
+}
+
 QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
 {
     QList<BvValueListEntry> entries;
@@ -185,6 +203,7 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         _noLines = new QLabel(main);
         _noLines->setObjectName(QStringLiteral("document-no-lines"));
         mainLayout->addWidget(_noLines);
+        mainLayout->addWidget(_buildDeliverySummary(main));
         layout->addWidget(_sections);
         layout->addWidget(_buildSummary(card));
     }
@@ -253,6 +272,9 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
     flow->addWidget(save);
     if (_controller->canDelete()) {
         auto *remove = _button(QStringLiteral("delete"), QStringLiteral("Eliminar"), false, true, bar);
+        // Its label is the deletion text of the configured language, as in
+        // the list; _retranslate keeps it so.
+        remove->setProperty("sourceLabel", QVariant());
         connect(remove, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->remove()); });
         flow->addWidget(remove);
     }
@@ -286,13 +308,49 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
         if (key == u"LinhaProduto")
             _controller->scheduleInlineProductSearch(text);
     });
-    layout->addWidget(edit);
+    const bool date = _dateKeys().contains(key);
+    if (date || _timeKeys().contains(key)) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(4);
+        row->addWidget(edit, 1);
+        auto *pick = new QToolButton(box);
+        pick->setObjectName(QStringLiteral("document-pick-") + key);
+        pick->setIcon(QIcon(date ? QStringLiteral(":/assets/icons/calendar.svg") : QStringLiteral(":/assets/icons/clock.svg")));
+        pick->setToolTip(FervText::tr(date ? QStringLiteral("Escolher data") : QStringLiteral("Escolher hora")));
+        connect(pick, &QToolButton::clicked, this, [this, key, date] {
+            TaskStarter::start(this, date ? _pickDate(key) : _pickTime(key));
+        });
+        row->addWidget(pick);
+        layout->addLayout(row);
+        _pickers.insert(key, pick);
+    } else {
+        layout->addWidget(edit);
+    }
     if (width > 0)
         box->setFixedWidth(width);
     _edits.insert(key, edit);
     if (header)
         _headerInputs.append(edit);
     return box;
+}
+
+QCoro::Task<> DocumentEditorView::_pickDate(QString key)
+{
+    const QPointer<DocumentEditorView> self(this);
+    const QDate start = DocumentRules::pickerStartDate(_controller->field(key), QDate::currentDate());
+    const std::optional<QDate> picked = co_await pickDate(this, DocumentRules::pickedDateText(start),
+                                                          DocumentRules::pickerFirstDate, DocumentRules::pickerLastDate);
+    if (self && picked)
+        _controller->setField(key, DocumentRules::pickedDateText(*picked));
+}
+
+QCoro::Task<> DocumentEditorView::_pickTime(QString key)
+{
+    const QPointer<DocumentEditorView> self(this);
+    const QTime start = DocumentRules::pickerStartTime(_controller->field(key), QTime::currentTime());
+    const std::optional<QTime> picked = co_await pickTime(this, start);
+    if (self && picked)
+        _controller->setField(key, DocumentRules::pickedTimeText(*picked));
 }
 
 QWidget *DocumentEditorView::_list(const QString &key, const QString &label, List list, int width, bool header,
@@ -394,6 +452,34 @@ QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
     connect(clear, &QPushButton::clicked, this, [this] { _controller->clearLineInputs(); });
     flow->addWidget(clear);
     return creator;
+}
+
+QWidget *DocumentEditorView::_buildDeliverySummary(QWidget *parent)
+{
+    auto *paper = _paper(parent);
+    paper->setObjectName(QStringLiteral("document-delivery-summary"));
+    auto *layout = new QVBoxLayout(paper);
+    layout->addWidget(_title(QStringLiteral("Saída e entrega"), paper));
+    const QList<std::pair<QString, QString>> rows{{QStringLiteral("loading-address"), QStringLiteral("Morada de saída")},
+                                                  {QStringLiteral("loading-time"), QStringLiteral("Data e hora de saída")},
+                                                  {QStringLiteral("delivery-address"), QStringLiteral("Morada de entrega")},
+                                                  {QStringLiteral("delivery-time"), QStringLiteral("Data e hora de entrega")}};
+    auto *grid = new QGridLayout;
+    for (int i = 0; i < rows.size(); ++i) {
+        auto *cell = new QVBoxLayout;
+        cell->setSpacing(2);
+        cell->addWidget(_caption(rows[i].second, paper));
+        auto *value = new QLabel(paper);
+        value->setObjectName(QStringLiteral("document-delivery-") + rows[i].first);
+        value->setTextFormat(Qt::PlainText);
+        value->setWordWrap(true);
+        value->setFixedWidth(300);
+        cell->addWidget(value);
+        grid->addLayout(cell, i / 2, i % 2);
+        _delivery.insert(rows[i].first, value);
+    }
+    layout->addLayout(grid);
+    return paper;
 }
 
 QWidget *DocumentEditorView::_buildSummary(QWidget *parent)
@@ -534,6 +620,12 @@ void DocumentEditorView::_refresh()
         else
             input->setEnabled(headerEditable && !busy);
     }
+    // A date's button follows its field's read-only state; a time field is
+    // never read-only. Busy disables both.
+    for (auto it = _pickers.cbegin(); it != _pickers.cend(); ++it) {
+        const QLineEdit *edit = _edits.value(it.key());
+        it.value()->setEnabled(!busy && !(edit && edit->isReadOnly() && _dateKeys().contains(it.key())));
+    }
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
         const QString current = c.field(it.key()).trimmed();
         const QList<LookupEntry> &values = c.list(_listSources.value(it.key()));
@@ -578,6 +670,21 @@ void DocumentEditorView::_refresh()
     }
     for (auto it = _summary.cbegin(); it != _summary.cend(); ++it)
         it.value()->setText(DocumentRules::displayPositive(c.field(it.key())));
+    if (!_delivery.isEmpty()) {
+        const auto show = [this](const char *name, const QString &text) {
+            QLabel *label = _delivery.value(QString::fromUtf8(name));
+            // At most two lines, cut with an ellipsis.
+            label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 2 * label->width() - 16));
+        };
+        show("loading-address", DocumentRules::deliveryAddress(c.list(List::companyAddresses),
+                                                               c.field(QStringLiteral("Codigo_Morada_Carga"))));
+        show("loading-time", DocumentRules::deliveryMoment(c.field(QStringLiteral("Data_Carga")),
+                                                           c.field(QStringLiteral("Hora_Carga"))));
+        show("delivery-address", DocumentRules::deliveryAddress(c.list(List::entityAddresses),
+                                                                c.field(QStringLiteral("Codigo_Morada_Entrega"))));
+        show("delivery-time", DocumentRules::deliveryMoment(c.field(QStringLiteral("Data_Entrega")),
+                                                            c.field(QStringLiteral("Hora_Entrega"))));
+    }
 
     const QString state = c.field(QStringLiteral("Estado"));
     const auto enable = [this](const char *name, bool enabled) {
@@ -624,9 +731,14 @@ void DocumentEditorView::_refreshLines()
 void DocumentEditorView::_retranslate()
 {
     for (QPushButton *button : std::as_const(_buttons)) {
-        if (button)
+        if (button && button->property("sourceLabel").isValid())
             button->setText(FervText::tr(button->property("sourceLabel").toString()));
     }
+    for (auto it = _pickers.cbegin(); it != _pickers.cend(); ++it)
+        it.value()->setToolTip(FervText::tr(_dateKeys().contains(it.key()) ? QStringLiteral("Escolher data")
+                                                                             : QStringLiteral("Escolher hora")));
+    if (QPushButton *remove = _buttons.value(QStringLiteral("delete")))
+        remove->setText(documentDeleteText(QStringLiteral("delete"), documentDeleteLanguage(_controller->languageCode())));
     if (_lines) {
         _lines->linesModel()->setHeaders({QStringLiteral("#"), FervText::tr(QStringLiteral("Tipo")),
                                            FervText::tr(QStringLiteral("Referência")),

@@ -2,6 +2,7 @@
 
 #include "screens/documents/document_editor_controller.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QWidget>
 
@@ -12,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 
 // The embedded editor of one document: action bar, error lines, the header
 // with the company's, the inline line creator and the lines table, the
@@ -40,6 +42,7 @@ private:
     QWidget *_buildHeader(QWidget *parent);
     QWidget *_buildCreator(QWidget *parent);
     QWidget *_buildSummary(QWidget *parent);
+    QWidget *_buildDeliverySummary(QWidget *parent);
     QWidget *_buildNewForm(QWidget *parent);
     void _buildComplement();
     QWidget *_field(const QString &key, const QString &label, int width, bool header = false,
@@ -47,6 +50,8 @@ private:
     QWidget *_list(const QString &key, const QString &label, DocumentEditorController::List list, int width,
                    bool header = false, QWidget *parent = nullptr);
     QPushButton *_button(const QString &name, const QString &label, bool filled, bool inBar, QWidget *parent);
+    QCoro::Task<> _pickDate(QString key);
+    QCoro::Task<> _pickTime(QString key);
     void _refresh();
     void _refreshLines();
     void _retranslate();
@@ -54,6 +59,7 @@ private:
     DocumentEditorController *_controller;
     int _section = 0;
     QHash<QString, QLineEdit *> _edits;
+    QHash<QString, QToolButton *> _pickers;
     QHash<QString, QLabel *> _fieldErrors;
     QHash<QString, BvValueList *> _lists;
     QHash<QString, DocumentEditorController::List> _listSources;
@@ -71,6 +77,8 @@ private:
     DocumentLinesView *_lines = nullptr;
     QLabel *_noLines = nullptr;
     QHash<QString, QLabel *> _summary;
+    // The read-only loading and delivery summary of the main section.
+    QHash<QString, QLabel *> _delivery;
     // What the lines table was last built from.
     RowList _shownLines;
     qsizetype _shownLineTypes = -1;

@@ -230,8 +230,6 @@ QWidget *SupplierImportDialog::_review()
             column->addWidget(_text(FervText::format(QStringLiteral("Importação validada: {p0}"), {answer}),
                                     QStringLiteral("supplier-import-validated")));
         }
-        // Only a document read back with all its lines is brought to the
-        // printed totals.
         if (model.canAdjust()) {
             QPushButton *adjust = bvButton(
                 QStringLiteral("Ajustar aos valores PDF/XML"),

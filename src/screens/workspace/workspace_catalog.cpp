@@ -102,8 +102,9 @@ void WorkspaceCatalog::newCatalog()
 
 QCoro::Task<> WorkspaceCatalog::openCatalog(Row row)
 {
-    // The first key present decides, even when it is empty.
-    const QString reference = row.firstPresent({u"Referencia", u"Codigo", u"Artigo"}, QString(""));
+    // A key present but blank names nothing: the first filled key decides,
+    // so an existing article never opens as a new one.
+    const QString reference = row.firstNonBlank({u"Referencia", u"Codigo", u"Artigo"});
     if (reference.isEmpty()) {
         _workspace.nextCatalogOpenRequest();
         ++_openCount;
@@ -175,14 +176,14 @@ QCoro::Task<> WorkspaceCatalog::openCategory(Row row, bool isNew)
     Row record = row;
     if (!isNew) {
         const std::shared_ptr<BrevantService> service = _workspace.service();
-        const QString code = row.firstPresent({u"Categoria", u"Codigo"}, QString(""));
+        const QString code = row.firstNonBlank({u"Categoria", u"Codigo"});
         std::exception_ptr failure;
         try {
             BrevantExecuteOptions options;
             options.query = code;
             const RowList rows = co_await service->execute(_workspace.session(), QStringLiteral("Category.Query"), options);
             const auto found = std::find_if(rows.cbegin(), rows.cend(), [&code](const Row &r) {
-                return r.firstPresent({u"Categoria", u"Codigo"}) == code;
+                return r.firstNonBlank({u"Categoria", u"Codigo"}) == code;
             });
             if (found == rows.cend())
                 throw BrevantException(QStringLiteral("O servidor não devolveu a configuração."),

@@ -380,7 +380,7 @@ QCoro::Task<> WorkspaceController::openReadOnly(Row row)
     const std::shared_ptr<BrevantService> service = _service;
     const LatestRequest::Ticket request = _readOnlyRequest.next();
     const WorkspaceModule &current = module();
-    const QString key = row.firstPresent({u"Documento", u"Numero", u"Codigo", u"Pedido", u"Recibo"});
+    const QString key = row.firstNonBlank({u"Documento", u"Numero", u"Codigo", u"Pedido", u"Recibo"});
     Row record = row;
     std::exception_ptr failure;
     if (!current.readAction.isEmpty() && !key.trimmed().isEmpty()) {

@@ -138,10 +138,9 @@ QCoro::Task<> WorkspaceDocumentSearch::prepare()
 QCoro::Task<> WorkspaceDocumentSearch::search()
 {
     WorkspaceFilters &filters = _workspace.filters();
-    const WorkspaceModule &module = WorkspaceModules::module(WorkspaceModules::documentSearch);
     Row fields;
     try {
-        fields = filters.fields(module, _workspace.searchText());
+        fields = filters.documentSearchCriteria(_workspace.searchText());
     } catch (const FormatException &e) {
         _workspace.showError(FervText::tr(e.message()));
         co_return;

@@ -276,9 +276,11 @@ QCoro::Task<bool> WorkspaceDocuments::pickEntity(bool requireConfirmation, bool 
     const std::optional<Row> chosen = co_await _picker(pickRequest(requireConfirmation, forNewDocument));
     if (!self || !chosen)
         co_return false;
-    const QString code = chosen->firstPresent({u"Codigo", u"Entidade"}, "");
-    const QString name = chosen->firstPresent({u"Nome", u"Descricao"}, code);
-    if (code.trimmed().isEmpty())
+    const QString code = chosen->firstNonBlank({u"Codigo", u"Entidade"});
+    QString name = chosen->firstNonBlank({u"Nome", u"Descricao"});
+    if (name.isEmpty())
+        name = code;
+    if (code.isEmpty())
         co_return false;
     setEntity(code, name, *chosen);
     if (!forNewDocument)
@@ -432,8 +434,8 @@ QCoro::Task<> WorkspaceDocuments::newDocument()
 
 QCoro::Task<> WorkspaceDocuments::openDocument(Row row)
 {
-    // The first key present decides, even when it is empty.
-    const QString key = row.firstPresent({u"Documento", u"Numero", u"Codigo"}, "");
+    // The same key as deletion: the first one filled.
+    const QString key = brevantDocumentId(row);
     if (key.isEmpty())
         co_return;
     QPointer<WorkspaceDocuments> self = this;

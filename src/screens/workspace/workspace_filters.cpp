@@ -84,6 +84,11 @@ void WorkspaceFilters::beginDocumentSearch(Row fields)
     Q_EMIT changed();
 }
 
+Row WorkspaceFilters::documentSearchCriteria(const QString &searchText) const
+{
+    return _documentSearchCriteria(_documentSearchFilters, searchText);
+}
+
 void WorkspaceFilters::moveModule(const WorkspaceModule &from, const WorkspaceModule &to)
 {
     _categoryFilter.clear();

@@ -66,6 +66,9 @@ public:
     const std::optional<Row> &documentSearchFields() const { return _documentSearchFields; }
     // Marks the search run, advances its id and freezes the criteria.
     void beginDocumentSearch(Row fields);
+    // The criteria the inputs show now (FormatException when a date does not
+    // read); a new search sends these, never the frozen ones.
+    Row documentSearchCriteria(const QString &searchText) const;
 
     // The fields of the last current-account load that gave rows.
     const std::optional<Row> &accountSearchFields() const { return _accountSearchFields; }

@@ -806,7 +806,7 @@ QString _documentKey(const OpenRecord &open)
 {
     if (open.isNew)
         return QStringLiteral("new");
-    return open.row.firstPresent({u"Documento", u"Numero", u"Codigo"}, "");
+    return open.row.firstNonBlank({u"Documento", u"Numero", u"Codigo"});
 }
 
 QCoro::Task<RowList> _unavailable()

@@ -6,12 +6,7 @@
 
 QString brevantDocumentId(const Row &row)
 {
-    for (const QStringView key : {u"Documento", u"Numero", u"Codigo"}) {
-        const QString value = row.value(key).trimmed();
-        if (!value.isEmpty())
-            return value;
-    }
-    return {};
+    return row.firstNonBlank({u"Documento", u"Numero", u"Codigo"});
 }
 
 QString documentDeleteStamp(const Row &row)

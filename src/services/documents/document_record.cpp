@@ -1,5 +1,6 @@
 #include "services/documents/document_record.h"
 
+#include "services/record_flag.h"
 #include "support/money_text.h"
 
 #include <QHash>
@@ -358,9 +359,10 @@ void applyServerValues(Row &record, RowList &lines, const Row &header, const Row
     if (!hasTotals && isNew)
         recalculateTotals(record, lines);
     fillDuplicateValue(record);
-    if (_isYes(header.value(u"Anulado", "")))
+    // The flags as every list reads them ("Sim" and blanks around count).
+    if (readRecordFlag(header.value(u"Anulado", ""), false))
         record.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
-    else if (_isYes(header.value(u"Fechado", "")))
+    else if (readRecordFlag(header.value(u"Fechado", ""), false))
         record.insert(QStringLiteral("Estado"), QStringLiteral("Fechado"));
 }
 

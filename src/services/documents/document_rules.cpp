@@ -143,6 +143,65 @@ QString deleteLineTooltip(const QString &languageCode)
     return _byLanguage(languageCode, tooltips, QStringLiteral("Delete line"));
 }
 
+namespace {
+
+QString _orDash(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("—") : text;
+}
+
+} // namespace
+
+QDate pickerStartDate(const QString &text, const QDate &today)
+{
+    const QString trimmed = text.trimmed();
+    for (const QString &pattern : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("dd/MM/yyyy"),
+                                   QStringLiteral("dd / MM / yyyy")}) {
+        const QDate date = QDate::fromString(trimmed, pattern);
+        if (date.isValid())
+            return date;
+    }
+    return today;
+}
+
+QTime pickerStartTime(const QString &text, const QTime &now)
+{
+    const QStringList parts = text.trimmed().split(u':');
+    const auto part = [&parts](int index, int otherwise) {
+        bool ok = false;
+        const int value = index < parts.size() ? parts.at(index).trimmed().toInt(&ok) : 0;
+        return ok ? value : otherwise;
+    };
+    const QTime start(part(0, now.hour()), part(1, now.minute()));
+    // "25:70" names no time: the clock opens on the current one.
+    return start.isValid() ? start : QTime(now.hour(), now.minute());
+}
+
+QString pickedDateText(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString pickedTimeText(const QTime &time)
+{
+    return time.toString(QStringLiteral("HH:mm"));
+}
+
+QString deliveryAddress(const QList<LookupEntry> &entries, const QString &code)
+{
+    const QString wanted = code.trimmed().toLower();
+    for (const LookupEntry &entry : entries) {
+        if (entry.code.trimmed().toLower() == wanted)
+            return _orDash(entry.description);
+    }
+    return _orDash(code.trimmed().toLower());
+}
+
+QString deliveryMoment(const QString &date, const QString &time)
+{
+    return _orDash((date + u' ' + time).trimmed());
+}
+
 QStringList plainHeaderLines(const QString &html)
 {
     QString text = html.trimmed();

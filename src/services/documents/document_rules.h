@@ -1,7 +1,12 @@
 #pragma once
 
+#include "services/lookup_values.h"
+
+#include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 #include <optional>
 
 // The checks and display texts of the document screens: dates, times, line
@@ -13,6 +18,18 @@ namespace DocumentRules {
 std::optional<QString> dateError(const QString &text, bool required);
 // hh:mm or hh:mm:ss on the 24-hour clock; empty passes. Translated.
 std::optional<QString> timeError(const QString &text);
+
+// Where the editor's pickers open. A date field's trimmed text read as
+// yyyy-MM-dd, dd/MM/yyyy or "dd / MM / yyyy", else `today`; the range the
+// date picker offers. A time field's hour and minute, the parts split at
+// colons, each missing or unreadable one taken from `now`.
+QDate pickerStartDate(const QString &text, const QDate &today);
+inline const QDate pickerFirstDate{2000, 1, 1};
+inline const QDate pickerLastDate{2100, 1, 1};
+QTime pickerStartTime(const QString &text, const QTime &now);
+// How a picked date and time are written.
+QString pickedDateText(const QDate &date);
+QString pickedTimeText(const QTime &time);
 
 struct NumberRule {
     int integerDigits;
@@ -42,6 +59,13 @@ QString deleteLineTooltip(const QString &languageCode);
 // The company header's HTML as plain lines: line-break and block-end tags
 // become line breaks, other tags blanks, blank lines dropped.
 QStringList plainHeaderLines(const QString &html);
+
+// The read-only loading and delivery summary. An address: the description
+// of the first entry whose code matches the value (both trimmed, any case),
+// else the value lower-cased; a date and a time: joined by a blank and
+// trimmed. "—" when the text is empty.
+QString deliveryAddress(const QList<LookupEntry> &entries, const QString &code);
+QString deliveryMoment(const QString &date, const QString &time);
 
 // The payment inputs a payment save needs: a date, a non-zero amount, a
 // method, a deposit number of at most 50 characters.

@@ -32,6 +32,10 @@ const QStringList _classification{QStringLiteral("categoria_financeira"), QStrin
                                   QStringLiteral("chave")};
 const QStringList _lineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco"), QStringLiteral("desconto1"),
                                QStringLiteral("iva_percentagem"), QStringLiteral("total_pdf")};
+// The line amounts the created document is written with: one that is not
+// there must not go out as 0.
+const QStringList _writtenLineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco"),
+                                      QStringLiteral("desconto1")};
 
 } // namespace
 
@@ -103,7 +107,10 @@ SupplierImport::Analysis SupplierImport::readAnalysis(QByteArray json)
     if (!document.isObject())
         throw std::runtime_error("the analysis is not a JSON object");
     Analysis read;
-    read.analysis = document.object();
+    // Read from a copy that keeps how each number was written; the text
+    // stored and shown stays as received.
+    const std::optional<QByteArray> spelled = spelledNumbers(json);
+    read.analysis = spelled ? QJsonDocument::fromJson(*spelled).object() : document.object();
     const QJsonArray lineValues = read.analysis.value(QStringLiteral("linhas")).toArray();
     read.lines.reserve(lineValues.size());
     for (const QJsonValue &line : lineValues) {
@@ -149,7 +156,6 @@ QCoro::Task<> SupplierImport::analyze(QString name, QByteArray bytes)
     seriesCode.clear();
     entryWarehouse.clear();
     validation.reset();
-    documentLines.reset();
     confirmed = false;
 
     fileName = QFileInfo(name).fileName();
@@ -295,9 +301,12 @@ void SupplierImport::_checkNumbers() const
             throw _failure(QStringLiteral("O cabeçalho tem um número ilegível em %1.").arg(member));
     }
     for (qsizetype index = 0; index < lines.size(); ++index) {
+        const QJsonObject &line = lines.at(index);
         for (const QString &member : _lineNumbers) {
-            if (unreadable(lines.at(index).value(member)))
+            if (unreadable(line.value(member)))
                 throw _failure(QStringLiteral("A linha %1 tem um número ilegível em %2.").arg(index + 1).arg(member));
+            if (_writtenLineNumbers.contains(member) && textForm(line.value(member)).value_or(QString()).trimmed().isEmpty())
+                throw _failure(QStringLiteral("A linha %1 não tem valor em %2.").arg(index + 1).arg(member));
         }
     }
 }

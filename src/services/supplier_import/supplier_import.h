@@ -79,8 +79,6 @@ public:
     bool confirmed = false;
     bool createAttempted = false;
     std::optional<SupplierImportValidation> validation;
-    // Lines the created document was read back with; none until read.
-    std::optional<qsizetype> documentLines;
     // The address that ends one supplier's printed sales-conditions
     // sentence, removed from the notes; a setting, empty by default.
     QString noticeWebsite;
@@ -126,8 +124,8 @@ public:
     QCoro::Task<> adjust();
     QCoro::Task<> refreshValidation();
 
-    // Whether "Ajustar" may run: a validation record that differs, on a
-    // document read back with all its lines.
+    // Whether "Ajustar" may run: a created document whose validation record
+    // differs.
     bool canAdjust() const;
 
 private:

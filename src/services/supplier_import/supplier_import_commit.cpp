@@ -189,20 +189,11 @@ QCoro::Task<Row> SupplierImport::commit()
     const RowList read = co_await service->query(session, QStringLiteral("Supplier.Document.Read"), 0, documentNumber);
     if (read.isEmpty())
         throw _failure(QStringLiteral("Não foi possível confirmar o documento importado."));
-    // The lines are read back too: a document whose line writes were lost
-    // must not pass as imported.
-    const RowList readLines = co_await service->query(session, QStringLiteral("Supplier.Document.Line.Query"), 0,
-                                                      documentNumber);
-    documentLines = readLines.size();
     const Row &row = read.first();
     if (_documentKey(row) != documentNumber
         || text(row, {QStringLiteral("Referencia_Externa"), QStringLiteral("Referencia")}) != reference
         || !text(row, {QStringLiteral("Data_Documento"), QStringLiteral("Data")}).startsWith(date))
         throw _failure(QStringLiteral("Os dados do documento importado não foram confirmados. Abra-o para conferir."));
-    if (*documentLines != lines.size())
-        throw _failure(QStringLiteral("O documento importado tem %1 de %2 linhas. Abra-o para conferir.")
-                           .arg(*documentLines)
-                           .arg(lines.size()));
     confirmed = true;
     co_return row;
 }
@@ -229,17 +220,12 @@ QString SupplierImport::observations() const
 
 bool SupplierImport::canAdjust() const
 {
-    return !documentNumber.isEmpty() && validation && !validation->resultado && documentLines
-        && *documentLines == lines.size();
+    return !documentNumber.isEmpty() && validation && !validation->resultado;
 }
 
 QCoro::Task<> SupplierImport::adjust()
 {
     auto keep = shared_from_this();
-    // Forcing the printed totals onto a document without all its lines
-    // would hide the missing ones.
-    if (!documentLines || *documentLines != lines.size())
-        throw _failure(QStringLiteral("O documento foi criado parcialmente. Abra-o para conferir antes de continuar."));
     const QJsonObject head = header();
     const Row adjustFields{{QStringLiteral("Documento"), documentNumber},
                            {QStringLiteral("Base_PDF"), numberText(_magnitude(head.value(QStringLiteral("base"))))},

@@ -91,11 +91,11 @@ const QStringList &templates()
         QStringLiteral("A base tributável calculada não corresponde ao PDF/XML."),
         QStringLiteral("O IVA calculado não corresponde ao PDF/XML."),
         QStringLiteral("O total calculado não corresponde ao PDF/XML."),
-        // Beyond the converter's own: amounts that do not read, and a
-        // document read back without all its lines.
+        // Beyond the converter's own: amounts that do not read or that a
+        // written line lacks.
         QStringLiteral("A linha {p0} tem um número ilegível em {p1}."),
+        QStringLiteral("A linha {p0} não tem valor em {p1}."),
         QStringLiteral("O cabeçalho tem um número ilegível em {p0}."),
-        QStringLiteral("O documento importado tem {p0} de {p1} linhas. Abra-o para conferir."),
         QStringLiteral("O documento foi criado parcialmente. Abra-o para conferir antes de continuar."),
     };
     return list;

@@ -124,6 +124,58 @@ bool _endsScalar(char c)
 
 } // namespace
 
+std::optional<QByteArray> spelledNumbers(const QByteArray &json)
+{
+    QByteArray out;
+    bool changed = false;
+    const qsizetype size = json.size();
+    qsizetype copied = 0;
+    qsizetype at = 0;
+    while (at < size) {
+        const char c = json[at];
+        if (c == '"') {
+            ++at;
+            while (at < size && json[at] != '"')
+                at += json[at] == '\\' ? 2 : 1;
+            ++at;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            ++at;
+            continue;
+        }
+        qsizetype end = at;
+        while (end < size && !_endsScalar(json[end]))
+            ++end;
+        const QByteArray token = json.mid(at, end - at);
+        std::optional<QString> form;
+        if (token.contains('.') || token.contains('e') || token.contains('E')) {
+            bool ok = false;
+            const double value = token.toDouble(&ok);
+            if (ok && std::isfinite(value) && value == std::trunc(value))
+                form = numberText(value);
+        } else {
+            bool ok = false;
+            const qlonglong value = token.toLongLong(&ok);
+            if (!ok || QByteArray::number(value) != token)
+                form = QString::fromLatin1(token);
+        }
+        if (form) {
+            if (!changed)
+                out.reserve(size + 16);
+            changed = true;
+            out += QByteArrayView(json).sliced(copied, at - copied);
+            out += '"' + form->toLatin1() + '"';
+            copied = end;
+        }
+        at = end;
+    }
+    if (!changed)
+        return std::nullopt;
+    out += QByteArrayView(json).sliced(copied);
+    return out;
+}
+
 QByteArray writeJson(const QByteArray &json, bool indented)
 {
     QByteArray out;

@@ -38,6 +38,13 @@ double cents(double value);
 // number keeps one decimal ("23.0"); exponent form from 1e21 and below 1e-6.
 QString numberText(double value);
 
+// Qt's JSON reader keeps 10.0 and 1e1 as the integer 10, so their text form
+// would lose how the converter wrote them. This gives well-formed JSON text
+// with each number whose spelling the reader loses (a whole value written
+// with a point or an exponent, digits past qint64, "-0") turned into a JSON
+// text holding its text form; none when there is no such number.
+std::optional<QByteArray> spelledNumbers(const QByteArray &json);
+
 // Well-formed JSON text written again with its members in their order:
 // compact, or indented by two spaces. Texts keep characters outside ASCII
 // as they are; numbers take their shortest form.

@@ -130,6 +130,38 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Ordem_Relatorio"), QStringLiteral("4"));
     }
 
+    // Activo is ticked for every text but "0" and "false" (any case), and a
+    // save writes back what it shows; the code is the first filled key.
+    void activeUnlessOff_data()
+    {
+        QTest::addColumn<QString>("activo");
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("S") << "S" << true;
+        QTest::newRow("Y") << "Y" << true;
+        QTest::newRow("2") << "2" << true;
+        QTest::newRow("blank") << " " << true;
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("0 with blanks") << " 0 " << false;
+        QTest::newRow("FALSE") << "FALSE" << false;
+    }
+
+    void activeUnlessOff()
+    {
+        QFETCH(QString, activo);
+        QFETCH(bool, ticked);
+        _answerOptions();
+        _backend->setReply("Category.Update", rowsReply({Row{{"Categoria", "BEB"}, {"Saved", "1"}}}));
+        auto form = _open(Row{{"Categoria", " "}, {"Codigo", "BEB"}, {"Descricao", "Bebidas"}, {"Activo", activo}},
+                          false);
+        QCOMPARE(form->active(), ticked);
+        QCOMPARE(form->text("Categoria"), QStringLiteral("BEB"));
+        TestSupport::run(form->save());
+        QCOMPARE(form->error(), std::nullopt);
+        const Row sent = sentFields(_backend->requestsFor("Category.Update").first());
+        QCOMPARE(sent.value(u"Activo"), ticked ? QStringLiteral("1") : QStringLiteral("0"));
+        QCOMPARE(sent.value(u"Categoria"), QStringLiteral("BEB"));
+    }
+
     // Blank required fields and a held code no option offers are refused
     // under their fields, with nothing sent.
     void checks()

@@ -178,6 +178,18 @@ private Q_SLOTS:
         cancelled.insert("Anulado", "1");
         QTest::newRow("cancelled") << QVariant(" Erro de preço ") << cancelled << 1 << "Anulado"
                                    << "";
+        // The flag in any spelling the lists read, over a stale Estado.
+        for (const char *flag : {"Sim", " sim ", "TRUE"}) {
+            Row spelt = header;
+            spelt.insert("Anulado", flag);
+            spelt.insert("Estado", "Aberto");
+            QTest::addRow("cancelled, Anulado \"%s\"", flag) << QVariant("Erro de preço") << spelt << 1 << "Anulado"
+                                                              << "";
+        }
+        Row stated = header;
+        stated.insert("Estado", "anulado");
+        QTest::newRow("cancelled, told by Estado") << QVariant("Erro de preço") << stated << 1 << "Anulado"
+                                                   << "";
         QTest::newRow("server did not cancel")
             << QVariant("Erro de preço") << header << 1 << "Aberto"
             << "O servidor não anulou o documento. Consulte o estado antes de repetir.";

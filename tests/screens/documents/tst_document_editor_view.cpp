@@ -13,6 +13,7 @@
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
+#include "services/documents/document_delete_text.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
@@ -73,6 +74,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        PosLocaleController::followDevice();
         delete _stack;
         delete _backend;
     }
@@ -118,6 +120,54 @@ private Q_SLOTS:
         QVERIFY(pdf->document()->getAllText(0).text().contains(u"Fatura FT A/17"));
         QCOMPARE(editor->controller()->field("Estado"), "Fechado");
         preview->reject();
+    }
+
+    // The main section sums up loading and delivery, read-only: an address
+    // by its description (its code when the list lacks it), a date and time
+    // joined, a dash for nothing; it follows what the data section changes.
+    void deliverySummaryOnTheMainSection()
+    {
+        Row read = header;
+        read.insert("Codigo_Morada_Carga", "X9");
+        read.insert("Data_Carga", "2024-05-02");
+        read.insert("Hora_Carga", "10:30");
+        _backend->setReply("Document.Read", rowsReply({read}));
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        auto *controller = new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
+        DocumentEditorView view(controller);
+        view.resize(1400, 900);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000);
+        const auto shown = [&view](const char *name) {
+            return view.findChild<QLabel *>(QStringLiteral("document-delivery-") + QString::fromUtf8(name))->text();
+        };
+        QVERIFY(view.findChild<QWidget *>("document-delivery-summary")->isVisible());
+        QCOMPARE(shown("loading-address"), "x9");
+        QCOMPARE(shown("loading-time"), "2024-05-02 10:30");
+        QCOMPARE(shown("delivery-address"), "—");
+        QCOMPARE(shown("delivery-time"), "—");
+        controller->setField("Hora_Entrega", "18:00");
+        QCOMPARE(shown("delivery-time"), "18:00");
+    }
+
+    // The delete button speaks the configured language, whatever the
+    // editor's own, and follows it when it changes.
+    void deleteLabelFollowsTheConfiguredLanguage()
+    {
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        DocumentEditorController::Callbacks withDelete = callbacks(service, false);
+        withDelete.remove = []() -> QCoro::Task<> { co_return; };
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        auto *controller = new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", withDelete);
+        DocumentEditorView view(controller);
+        QCOMPARE(view.button("delete")->text(), documentDeleteText("delete", "en"));
+        QCOMPARE(view.button("delete")->text(), "Delete");
+        PosLocaleController::useConfiguredCode(QStringLiteral("de"));
+        QCOMPARE(view.button("delete")->text(), documentDeleteText("delete", "de"));
+        QVERIFY(view.button("delete")->text() != "Delete");
+        PosLocaleController::followDevice();
+        QCOMPARE(view.button("delete")->text(), "Eliminar");
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000);
     }
 
     // The header is read-only on the main section and editable on the data

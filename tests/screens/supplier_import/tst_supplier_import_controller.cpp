@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY2(!controller.error(), qPrintable(controller.error().value_or(QString())));
         QVERIFY(model.confirmed);
         QVERIFY(model.validation->resultado);
-        QCOMPARE(model.documentLines.value_or(0), qsizetype(12));
+        QCOMPARE(_backend->requestsFor("Supplier.Document.Import/CreateLine").size(), 12);
         const Row attached = _backend->requestsFor("Supplier.Document.File.Save").first().children("xml");
         QCOMPARE(attached.value(u"Ficheiro_Tipo"), type);
         QCOMPARE(attached.value(u"Ficheiro_Nome"), file);

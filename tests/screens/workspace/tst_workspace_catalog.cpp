@@ -94,12 +94,12 @@ private Q_SLOTS:
         Q_UNUSED(first);
     }
 
-    // The first key present decides the reference, even when it is empty;
-    // a read without its row or stamp is refused.
+    // A row with no filled key opens as a new article; a read without its
+    // row or stamp is refused.
     void openCatalog()
     {
         _enter(WorkspaceModules::catalog);
-        QVERIFY(TestSupport::run(k().openCatalog(Row{{"Referencia", ""}, {"Codigo", "C9"}, {"Descricao", "Bolo"}})).ok());
+        QVERIFY(TestSupport::run(k().openCatalog(Row{{"Referencia", ""}, {"Codigo", " "}, {"Descricao", "Bolo"}})).ok());
         QVERIFY(c().records().isNew(WorkspaceRecord::catalog));
         QCOMPARE(c().records().row(WorkspaceRecord::catalog)->value(u"Descricao"), QStringLiteral("Bolo"));
         QVERIFY(_backend->requestsFor("Catalog.Read").isEmpty());
@@ -113,6 +113,44 @@ private Q_SLOTS:
         const auto read = _backend->requestsFor("Catalog.Read").first();
         QCOMPARE(read.elementText("Query"), QStringLiteral("C9"));
         QCOMPARE(_fields(read), (Row{{"Referencia", "C9"}}));
+    }
+
+    // A key present but blank names nothing: the first filled key is the
+    // identity of an article or a category, which then opens as the stored
+    // record (never as a new one).
+    void aBlankKeyGivesWayToTheNextFilledOne_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<QString>("identity");
+        QTest::newRow("article: blank Referencia") << "article" << Row{{"Referencia", " "}, {"Codigo", "C9"}} << "C9";
+        QTest::newRow("article: blank Referencia and Codigo")
+            << "article" << Row{{"Referencia", ""}, {"Codigo", ""}, {"Artigo", "C9"}} << "C9";
+        QTest::newRow("category: blank Categoria") << "category" << Row{{"Categoria", ""}, {"Codigo", "BEB"}} << "BEB";
+    }
+
+    void aBlankKeyGivesWayToTheNextFilledOne()
+    {
+        QFETCH(QString, place);
+        QFETCH(Row, row);
+        QFETCH(QString, identity);
+        if (place == u"article") {
+            _enter(WorkspaceModules::catalog);
+            _backend->setReply("Catalog.Read", rowsReply({Row{{"Referencia", identity}, {"Data", "B-1"}}}));
+            QVERIFY(TestSupport::run(k().openCatalog(row)).ok());
+            QCOMPARE(_backend->requestsFor("Catalog.Read").size(), 1);
+            QCOMPARE(_backend->requestsFor("Catalog.Read").first().elementText("Query"), identity);
+            QVERIFY(c().records().row(WorkspaceRecord::catalog).has_value());
+            QVERIFY(!c().records().isNew(WorkspaceRecord::catalog));
+            QCOMPARE(c().records().row(WorkspaceRecord::catalog)->value(u"Data"), QStringLiteral("B-1"));
+        } else {
+            _enter(WorkspaceModules::categories);
+            _backend->setReply("Category.Query", rowsReply({Row{{"Categoria", identity}, {"Descricao", "Bebidas"}}}));
+            QVERIFY(TestSupport::run(k().openCategory(row, false)).ok());
+            QCOMPARE(c().error(), std::nullopt);
+            QCOMPARE(_backend->requestsFor("Category.Query").last().elementText("Query"), identity);
+            QCOMPARE(c().records().row(WorkspaceRecord::category)->value(u"Descricao"), QStringLiteral("Bebidas"));
+        }
     }
 
     // A category is read again; one the server does not return opens

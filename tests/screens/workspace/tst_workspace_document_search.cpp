@@ -145,6 +145,59 @@ private Q_SLOTS:
         QCOMPARE((QStringList{after.startDate, after.endDate}), datesAfter);
     }
 
+    // Each search of one visit sends what the inputs show at that moment,
+    // the grid holds that search's documents, and a blank number leaves the
+    // dates the user typed (reordered) in the inputs.
+    void everySearchOfAVisitSendsTheInputsOfItsOwn()
+    {
+        _backend->setResponder("Document.Search", [](const FakeBackend::Request &request) {
+            const Row sent = request.children("xml");
+            return rowsReply({Row{{"Documento", sent.value(u"Entidade") + "/" + sent.value(u"Numero_Documento")},
+                                  {"Total", "1"}}});
+        });
+        const auto fieldsSent = [this](int index) {
+            const Row row = _backend->requestsFor("Document.Search").at(index).children("xml");
+            QStringList values;
+            for (const char16_t *key :
+                 {u"Entidade", u"Inicio", u"Fim", u"Tipo_Documento", u"Numero_Documento", u"Moeda"})
+                values << row.value(key);
+            return values;
+        };
+        WorkspaceFilters::DocumentSearchFilters filters;
+        filters.startDate = "2024-01-01";
+        filters.endDate = "2024-03-31";
+        filters.entity = "C1";
+        filters.documentType = "FT";
+        filters.currency = "EUR";
+        c().filters().setDocumentSearchFilters(filters);
+        QVERIFY(run(_search->search()).ok());
+
+        filters.startDate = "2024-09-30";
+        filters.endDate = "2024-06-01";
+        filters.entity = "C2";
+        filters.documentType = "NC";
+        filters.currency = "USD";
+        c().filters().setDocumentSearchFilters(filters);
+        QVERIFY(run(_search->search()).ok());
+        QCOMPARE(fieldsSent(1), (QStringList{"C2", "2024-06-01", "2024-09-30", "NC", "%", "USD"}));
+        QCOMPARE(c().rows().size(), 1);
+        QCOMPARE(c().rows().first().value(u"Documento"), "C2/%");
+
+        // A number, then no number again: the dates come from the inputs,
+        // not from the number's search.
+        c().setSearchText("77", false);
+        QVERIFY(run(_search->search()).ok());
+        QCOMPARE(c().rows().first().value(u"Documento"), "%/77");
+        QCOMPARE(_backend->requestsFor("Document.Search").at(2).elementText("Query"), "77");
+        c().setSearchText("", false);
+        QVERIFY(run(_search->search()).ok());
+        QCOMPARE(fieldsSent(3), (QStringList{"C2", "2024-06-01", "2024-09-30", "NC", "%", "USD"}));
+        QCOMPARE(_backend->requestsFor("Document.Search").at(3).elementText("Query"), "");
+        QCOMPARE(c().rows().first().value(u"Documento"), "C2/%");
+        const auto &after = c().filters().documentSearchFilters();
+        QCOMPARE((QStringList{after.startDate, after.endDate}), (QStringList{"2024-06-01", "2024-09-30"}));
+    }
+
     void currency_data()
     {
         QTest::addColumn<RowList>("rows");

@@ -252,8 +252,7 @@ private Q_SLOTS:
         QTest::addColumn<Row>("row");
         QTest::addColumn<int>("reads");
         QTest::addColumn<QString>("name");
-        QTest::newRow("empty Documento with a Numero opens nothing")
-            << Row{{"Documento", ""}, {"Numero", "17"}} << 0 << "";
+        QTest::newRow("Numero behind a blank Documento") << Row{{"Documento", ""}, {"Numero", "17"}} << 1 << "";
         QTest::newRow("re-read keeps the listed name") << Row{{"Documento", "17"}, {"Cliente", "Padaria Central"}} << 1
                                                        << "Padaria Central";
         QTest::newRow("Numero when there is no Documento") << Row{{"Numero", "17"}, {"Nome", "Talho"}} << 1
@@ -274,6 +273,50 @@ private Q_SLOTS:
             QCOMPARE(open->value(u"Nome"), name);
             QCOMPARE(open->value(u"Total"), "5,00");
             QVERIFY(!c().records().isNew(WorkspaceRecord::document));
+        }
+    }
+
+    // A key present but blank names nothing: the first filled key is the
+    // row's identity, for opening a listed document as for picking the
+    // customer of a new one; only a row with none filled is dropped.
+    void aBlankKeyGivesWayToTheNextFilledOne_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<Row>("row");
+        QTest::addColumn<QString>("identity");
+        QTest::newRow("document: blank Documento") << "open" << Row{{"Documento", " "}, {"Numero", "17"}} << "17";
+        QTest::newRow("document: blank Documento and Numero")
+            << "open" << Row{{"Documento", ""}, {"Numero", "\t"}, {"Codigo", " 17 "}} << "17";
+        QTest::newRow("document: none filled") << "open" << Row{{"Documento", ""}, {"Numero", " "}} << "";
+        QTest::newRow("customer: blank Codigo")
+            << "pick" << Row{{"Codigo", " "}, {"Entidade", "C7"}, {"Nome", "Talho Silva"}} << "C7";
+        QTest::newRow("customer: none filled") << "pick" << Row{{"Codigo", ""}, {"Entidade", " "}} << "";
+    }
+
+    void aBlankKeyGivesWayToTheNextFilledOne()
+    {
+        QFETCH(QString, place);
+        QFETCH(Row, row);
+        QFETCH(QString, identity);
+        if (place == u"open") {
+            _backend->setReply("Document.Read", rowsReply({Row{{"Documento", "17"}, {"Total", "5,00"}}}));
+            QVERIFY(run(_module->openDocument(row)).ok());
+            const auto reads = _backend->requestsFor("Document.Read");
+            QCOMPARE(reads.size(), identity.isEmpty() ? 0 : 1);
+            QCOMPARE(c().records().row(WorkspaceRecord::document).has_value(), !identity.isEmpty());
+            if (!identity.isEmpty())
+                QCOMPARE(reads.first().elementText("Query"), identity);
+            return;
+        }
+        c().selectModule(2);
+        QVERIFY(run(_module->prepare()).ok());
+        _pickAnswers(row);
+        QVERIFY(run(_module->newDocument()).ok());
+        const auto document = c().records().row(WorkspaceRecord::document);
+        QCOMPARE(document.has_value(), !identity.isEmpty());
+        if (document) {
+            QCOMPARE(document->value(u"Entidade"), identity);
+            QCOMPARE(_backend->requestsFor("Entity.Read").last().elementText("Query"), identity);
         }
     }
 

@@ -116,6 +116,72 @@ private Q_SLOTS:
         QCOMPARE(plainHeaderLines("  "), QStringList());
     }
 
+    // Where the pickers open, and what a picked value writes.
+    void pickerStarts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        const QDate today(2026, 12, 16);
+        QTest::newRow("iso") << " 2024-03-05 " << QDate(2024, 3, 5);
+        QTest::newRow("day first") << "05/03/2024" << QDate(2024, 3, 5);
+        QTest::newRow("day first, spaced") << "05 / 03 / 2024" << QDate(2024, 3, 5);
+        QTest::newRow("a word") << "amanhã" << today;
+        QTest::newRow("no such day") << "2024-02-30" << today;
+        QTest::newRow("empty") << "" << today;
+    }
+    void pickerStarts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(pickerStartDate(text, QDate(2026, 12, 16)), date);
+    }
+    void timePickerStarts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QTime>("time");
+        QTest::newRow("hours and minutes") << "07:05" << QTime(7, 5);
+        QTest::newRow("with seconds") << " 23:59:30 " << QTime(23, 59);
+        QTest::newRow("one number is the hour") << "9" << QTime(9, 41);
+        QTest::newRow("minute not a number") << "10:xx" << QTime(10, 41);
+        QTest::newRow("empty") << "" << QTime(18, 41);
+        QTest::newRow("no such time") << "25:70" << QTime(18, 41);
+    }
+    void timePickerStarts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QTime, time);
+        QCOMPARE(pickerStartTime(text, QTime(18, 41, 12)), time);
+        QCOMPARE(pickedTimeText(QTime(7, 5)), "07:05");
+        QCOMPARE(pickedDateText(QDate(2024, 3, 5)), "2024-03-05");
+    }
+
+    // The loading and delivery summary: an address by its code in any case
+    // and blanks, the code itself when no entry has it, a dash for nothing.
+    void deliverySummary_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("same code") << "M1" << "Armazém central";
+        QTest::newRow("case and blanks") << " m1 " << "Armazém central";
+        QTest::newRow("the first match") << "M2" << "Loja";
+        QTest::newRow("unknown code, lower-cased") << "X9" << "x9";
+        QTest::newRow("empty") << "" << "—";
+    }
+    void deliverySummary()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, address);
+        const QList<LookupEntry> entries{{"M1", "Armazém central"}, {" m2", "Loja"}, {"M2", "Outra loja"}};
+        QCOMPARE(deliveryAddress(entries, code), address);
+    }
+    void deliveryMoments()
+    {
+        QCOMPARE(deliveryMoment("2024-05-01", "10:30"), "2024-05-01 10:30");
+        QCOMPARE(deliveryMoment("2024-05-01", ""), "2024-05-01");
+        QCOMPARE(deliveryMoment("", " 10:30"), "10:30");
+        QCOMPARE(deliveryMoment("", ""), "—");
+    }
+
     void displayTexts()
     {
         QCOMPARE(displayPositive("-2"), "2,00");

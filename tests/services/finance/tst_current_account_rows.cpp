@@ -52,6 +52,9 @@ private Q_SLOTS:
         QTest::newRow("letters in a later row") << RowList{_movement("1", ""), _movement("abc", "")}
                                                 << QStringList{} << true;
         QTest::newRow("past qint64") << RowList{_movement("922337203685477,5808", "")} << QStringList{} << true;
+        QTest::newRow("the smallest qint64")
+            << RowList{_movement("-922337203685477,5808", "")} << QStringList{"-922337203685477.5808"} << false;
+        QTest::newRow("below qint64") << RowList{_movement("-922337203685477,5809", "")} << QStringList{} << true;
         QTest::newRow("balance past qint64")
             << RowList{_movement("922337203685477", ""), _movement("1", "")} << QStringList{} << true;
     }

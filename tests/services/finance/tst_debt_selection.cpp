@@ -5,6 +5,7 @@
 #include "support/format_exception.h"
 
 #include <QTest>
+#include <limits>
 
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(RowList)
@@ -66,6 +67,11 @@ private Q_SLOTS:
         QTest::newRow("one cent past qint64") << "92233720368547758.08" << qint64(0) << true;
         QTest::newRow("rounding past qint64") << "92233720368547758.075" << qint64(0) << true;
         QTest::newRow("far past qint64") << "99999999999999999999999" << qint64(0) << true;
+        QTest::newRow("smallest cents") << "-92233720368547758.08" << std::numeric_limits<qint64>::min() << false;
+        QTest::newRow("rounding onto the smallest") << "-92233720368547758.075" << std::numeric_limits<qint64>::min()
+                                                    << false;
+        QTest::newRow("one cent below qint64") << "-92233720368547758.09" << qint64(0) << true;
+        QTest::newRow("rounding below qint64") << "-92233720368547758.085" << qint64(0) << true;
         QTest::newRow("letters") << "abc" << qint64(0) << true;
         QTest::newRow("two commas") << "1,2,3" << qint64(0) << true;
         QTest::newRow("point without digits after") << "12." << qint64(0) << true;

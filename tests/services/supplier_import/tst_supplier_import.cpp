@@ -61,6 +61,7 @@ QJsonArray _lines()
                     {"quantidade", 25},
                     {"unidade_externa", "UN"},
                     {"preco", 1},
+                    {"desconto1", 0},
                     {"iva_percentagem", 23},
                     {"categoria_financeira", "CF-PROPRIA"},
                     {"factor", 1}},
@@ -168,7 +169,6 @@ class TestSupplierImport : public QObject {
                _rows({Row{{"Documento", "1234"},
                           {"Referencia_Externa", "FT 2026/118"},
                           {"Data_Documento", "2026-12-01T00:00:00"}}}));
-        _reply("Supplier.Document.Line.Query", _rows({Row{{"Linha", "1"}}, Row{{"Linha", "2"}}}));
     }
 
     // The operations and actions sent since the last clear, in order.
@@ -281,6 +281,17 @@ private Q_SLOTS:
                                                          << "A linha 2 não tem referência externa." << 2;
         QTest::newRow("line member that does not read") << _analysis({}, 1, {{"quantidade", "1.234,5"}}) << "1" << one
                                                         << "A linha 2 tem um número ilegível em quantidade." << 2;
+        // A written amount that is not there must not go out as 0.
+        QTest::newRow("line without quantity") << _analysis({}, 1, {{"quantidade", QVariant()}}) << "1" << one
+                                               << "A linha 2 não tem valor em quantidade." << 2;
+        QTest::newRow("quantity spelt in another case")
+            << _analysis({}, 0, {{"quantidade", QVariant()}, {"Quantidade", 10}}) << "1" << one
+            << "A linha 1 não tem valor em quantidade." << 2;
+        QTest::newRow("blank price") << _analysis({}, 1, {{"preco", " "}}) << "1" << one
+                                     << "A linha 2 não tem valor em preco." << 2;
+        QTest::newRow("null discount")
+            << _analysis({}, 0, {{"desconto1", "<null>"}}).replace("\"<null>\"", "null") << "1" << one
+            << "A linha 1 não tem valor em desconto1." << 2;
         QTest::newRow("header amount that does not read") << _analysis({{"total", "184,50 EUR"}}) << "1" << one
                                                           << "O cabeçalho tem um número ilegível em total." << 2;
         QTest::newRow("general discount out of range") << _analysis({{"desconto_geral2", 100.5}}) << "1" << one
@@ -305,6 +316,44 @@ private Q_SLOTS:
         // Nothing can be created from a refused analysis.
         QVERIFY(!_commit().isEmpty());
         QVERIFY(_backend->requestsFor("Supplier.Document.Create").isEmpty());
+    }
+
+    // A number's text keeps how the converter wrote it: whole digits stay
+    // digits, any other spelling is its number text, whatever Qt's reader
+    // keeps it as; texts that look like numbers are left alone, and the
+    // stored analysis is the text as received.
+    void numbersKeepTheirSpelling_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::newRow("digits") << "10" << "10" << 10.0;
+        QTest::newRow("whole with a point") << "10.0" << "10.0" << 10.0;
+        QTest::newRow("exponent") << "1e1" << "10.0" << 10.0;
+        QTest::newRow("capital exponent") << "1E2" << "100.0" << 100.0;
+        QTest::newRow("negative whole with a point") << "-3.00" << "-3.0" << -3.0;
+        QTest::newRow("fraction") << "12.50" << "12.5" << 12.5;
+        QTest::newRow("minus zero") << "-0" << "-0" << 0.0;
+        QTest::newRow("digits past qint64") << "12345678901234567890" << "12345678901234567890"
+                                            << 12345678901234567890.0;
+    }
+    void numbersKeepTheirSpelling()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        const QByteArray json = "{\"cabecalho\":{\"numero_externo\":\"FT 1.0\",\"base\":" + written.toLatin1()
+            + "},\"linhas\":[{\"descricao\":\"lote 1e1, \\\"10.0\\\"\",\"factor\":" + written.toLatin1()
+            + ",\"quantidade\":" + written.toLatin1() + "}]}";
+        const SupplierImport::Analysis read = SupplierImport::readAnalysis(json);
+        QCOMPARE(read.text, json);
+        const QJsonObject line = read.lines.first();
+        QCOMPARE(SupplierImport::text(line, {"factor"}), text);
+        QCOMPARE(SupplierImport::number(line.value("quantidade")), number);
+        QCOMPARE(SupplierImport::text(line, {"descricao"}), QStringLiteral("lote 1e1, \"10.0\""));
+        const QJsonObject head = read.analysis.value("cabecalho").toObject();
+        QCOMPARE(SupplierImport::text(head, {"base"}), text);
+        QCOMPARE(SupplierImport::text(head, {"numero_externo"}), QStringLiteral("FT 1.0"));
     }
 
     void analysisMaps()
@@ -441,7 +490,7 @@ private Q_SLOTS:
         // document number: the stored analysis keeps them as given.
         const QString analysis = QStringLiteral(
             "{\"linhas\": [{\"referencia_externa\": \"ATL-100\", \"descricao\": \"Café\", \"quantidade\": 12.50,"
-            " \"preco\": 2, \"iva_percentagem\": 23, \"factor\": \"1\"}],"
+            " \"preco\": 2, \"desconto1\": 0, \"iva_percentagem\": 23, \"factor\": \"1\"}],"
             " \"cabecalho\": {\"numero_externo\": \"FT 2026/0000000118-SEGUNDA-VIA\", \"data_documento\": "
             "\"2026-12-01\", \"fornecedor_nome\": \"Atl\\u00e2ntico\", \"base\": 25.0, \"iva\": 5.75, \"total\": 30.75,"
             " \"desconto_geral1\": \"0\"}}");
@@ -449,7 +498,6 @@ private Q_SLOTS:
         _reply("Supplier.Document.Read",
                _rows({Row{
                    {"Numero", "1234"}, {"Referencia", "FT 2026/0000000118-SEGUND"}, {"Data", "2026-12-01 10:00"}}}));
-        _reply("Supplier.Document.Line.Query", _rows({Row{{"Linha", "1"}}}));
         _operation("Total", _rows({Row{{"Valor_Debito", "25"}, {"Valor_Impostos", "5.75"}, {"Valor_Total", "30.75"}}}));
         QCOMPARE(_analyze("FT118.XML"), QString());
         _backend->clearRequests();
@@ -460,7 +508,7 @@ private Q_SLOTS:
         QCOMPARE(_sent(),
                  QStringList({"FindDocument", "SaveMapping", "Supplier.Document.Create", "CreateLine",
                               "Supplier.Document.Update", "Supplier.Document.File.Save", "SaveValidation", "Total",
-                              "Supplier.Document.Read", "Supplier.Document.Line.Query"}));
+                              "Supplier.Document.Read"}));
         const QString reference = "FT 2026/0000000118-SEGUND";
         QCOMPARE(_fields(_backend->requestsFor(importKey + "FindDocument").first()),
                  (Row{{"Operation", "FindDocument"},
@@ -517,7 +565,7 @@ private Q_SLOTS:
         QCOMPARE(
             _backend->requestsFor(importKey + "SaveValidation").first().elementText("Json"),
             QStringLiteral("{\"linhas\":[{\"referencia_externa\":\"ATL-100\",\"descricao\":\"Café\",\"quantidade\":"
-                           "12.5,\"preco\":2,\"iva_percentagem\":23,\"factor\":\"1\"}],\"cabecalho\":{"
+                           "12.5,\"preco\":2,\"desconto1\":0,\"iva_percentagem\":23,\"factor\":\"1\"}],\"cabecalho\":{"
                            "\"numero_externo\":\"FT 2026/0000000118-SEGUNDA-VIA\",\"data_documento\":\"2026-12-01\","
                            "\"fornecedor_nome\":\"Atlântico\",\"base\":25,\"iva\":5.75,\"total\":30.75,"
                            "\"desconto_geral1\":\"0\"}}"));
@@ -568,9 +616,6 @@ private Q_SLOTS:
             << "other date"
             << "Os dados do documento importado não foram confirmados. Abra-o para conferir." << true << "1234"
             << created;
-        QTest::newRow("lines missing") << "one line"
-                                       << "O documento importado tem 1 de 2 linhas. Abra-o para conferir." << true
-                                       << "1234" << created;
     }
     void commitStates()
     {
@@ -602,8 +647,6 @@ private Q_SLOTS:
         if (setup == u"other date")
             _reply("Supplier.Document.Read",
                    _rows({Row{{"Documento", "1234"}, {"Referencia_Externa", "FT 2026/118"}, {"Data", "2026-11-30"}}}));
-        if (setup == u"one line")
-            _reply("Supplier.Document.Line.Query", _rows({Row{{"Linha", "1"}}}));
         _backend->clearRequests();
 
         QCOMPARE(_commit(), message);
@@ -625,6 +668,43 @@ private Q_SLOTS:
             QVERIFY(_backend->requestsFor("Supplier.Document.Create").isEmpty());
             QVERIFY(_backend->requestsFor(importKey + "CreateLine").isEmpty());
         }
+    }
+
+    // The import is confirmed by the document read back alone; no other
+    // read decides it, and "Ajustar" is offered on any created document
+    // whose validation differs, confirmed or not.
+    void confirmationAndAdjustmentNeedNoLineRead_data()
+    {
+        QTest::addColumn<QString>("lineRead");
+        QTest::addColumn<bool>("readBackMatches");
+        QTest::newRow("no line read on the server, confirmed") << "unknown" << true;
+        QTest::newRow("a line read listing other rows, confirmed") << "other rows" << true;
+        QTest::newRow("read back differs, not confirmed") << "unknown" << false;
+    }
+    void confirmationAndAdjustmentNeedNoLineRead()
+    {
+        QFETCH(QString, lineRead);
+        QFETCH(bool, readBackMatches);
+        _standard(_analysis());
+        if (lineRead == u"unknown")
+            _backend->setReply("Supplier.Document.Line.Query", FakeBackend::Reply{500, FakeBackend::fault("ACTION_UNKNOWN")});
+        else
+            _reply("Supplier.Document.Line.Query", _rows({Row{{"Linha", "9"}}}));
+        if (!readBackMatches)
+            _reply("Supplier.Document.Read",
+                   _rows({Row{{"Documento", "1234"}, {"Referencia_Externa", "FT 2026/119"}, {"Data", "2026-12-01"}}}));
+        // One cent off the printed base.
+        _operation("Total", _rows({Row{{"Valor_Debito", "150.01"}, {"Valor_Impostos", "34.5"}, {"Valor_Total", "184.5"}}}));
+        QCOMPARE(_analyze(), QString());
+        QCOMPARE(_commit(), readBackMatches ? QString()
+                                            : QStringLiteral("Os dados do documento importado não foram confirmados. "
+                                                             "Abra-o para conferir."));
+        QCOMPARE(_import->confirmed, readBackMatches);
+        QVERIFY(!_import->validation->resultado);
+        QVERIFY(_import->canAdjust());
+        QVERIFY(TestSupport::run(_import->adjust()).ok());
+        QCOMPARE(_backend->requestsFor(importKey + "Adjust").size(), 1);
+        QVERIFY(_backend->requestsFor("Supplier.Document.Line.Query").isEmpty());
     }
 
     void attachmentLeftOut()

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -439,8 +440,15 @@ QWidget *DocumentComplementView::_filesPanel()
     connect(refresh, &QPushButton::clicked, this, [this] {
         TaskStarter::start(_editor, _editor->loadSection(QStringLiteral("Document.File.Query")));
     });
-    layout->addWidget(_flow({choose, _inputs.text(QStringLiteral("Ficheiro_Nome"), QStringLiteral("Nome do ficheiro"), 260),
-                             _inputs.text(QStringLiteral("Ficheiro_Tipo"), QStringLiteral("Tipo"), 200),
+    QWidget *name = _inputs.text(QStringLiteral("Ficheiro_Nome"), QStringLiteral("Nome do ficheiro"), 260);
+    QWidget *type = _inputs.text(QStringLiteral("Ficheiro_Tipo"), QStringLiteral("Tipo"), 200);
+    // Both come from the chosen file; a typed name or type would not match
+    // the bytes sent.
+    for (QWidget *box : {name, type}) {
+        if (auto *edit = box->findChild<QLineEdit *>())
+            edit->setReadOnly(true);
+    }
+    layout->addWidget(_flow({choose, name, type,
                              _inputs.text(QStringLiteral("Ficheiro_Descricao"), QStringLiteral("Descrição"), 300), add,
                              refresh}));
     layout->addWidget(

@@ -11,12 +11,14 @@
 #include "widgets/entity_google_map.h"
 #include "widgets/toast.h"
 
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 using namespace DocumentEditorFixture;
@@ -99,6 +101,69 @@ private Q_SLOTS:
         QCOMPARE(seals->rowCount(), 1);
         QCOMPARE(seals->item(0, 0)->text(), "LC-7");
         QCOMPARE(seals->horizontalHeaderItem(1)->text(), "Peso líquido");
+    }
+
+    // A date and a time picked beside their fields: the calendar opens on
+    // the field's date, a chosen day and time are written as yyyy-MM-dd and
+    // hh:mm, a closed picker changes nothing; the header's calendar is off
+    // where the header is read-only.
+    void datesAndTimesArePicked()
+    {
+        auto view = _view();
+        auto *headerDate = view->findChild<QToolButton *>("document-pick-Data");
+        QVERIFY(headerDate);
+        QCOMPARE(headerDate->toolTip(), "Escolher data");
+        QVERIFY(!headerDate->isEnabled());
+        view->button("tab-data")->click();
+        QVERIFY(headerDate->isEnabled());
+
+        view->controller()->setField("Data_Carga", "05/03/2024");
+        view->findChild<QToolButton *>("document-pick-Data_Carga")->click();
+        QCalendarWidget *calendar = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((calendar = view->findChild<QCalendarWidget *>("calendar")) != nullptr, 20000);
+        QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 5));
+        QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
+        calendar->setSelectedDate(QDate(2024, 3, 9));
+        Q_EMIT calendar->clicked(QDate(2024, 3, 9));
+        QTRY_COMPARE_WITH_TIMEOUT(view->controller()->field("Data_Carga"), "2024-03-09", 20000);
+        QTRY_COMPARE(view->input("Data_Carga")->text(), "2024-03-09");
+
+        auto *clockButton = view->findChild<QToolButton *>("document-pick-Hora_Carga");
+        QCOMPARE(clockButton->toolTip(), "Escolher hora");
+        view->controller()->setField("Hora_Carga", "9:30");
+        clockButton->click();
+        QTimeEdit *clock = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((clock = view->findChild<QTimeEdit *>("clock")) != nullptr, 20000);
+        QCOMPARE(clock->time(), QTime(9, 30));
+        clock->setTime(QTime(7, 5));
+        clock->parentWidget()->findChild<QPushButton *>("accept")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(view->controller()->field("Hora_Carga"), "07:05", 20000);
+        QTRY_VERIFY(!view->findChild<QTimeEdit *>("clock"));
+
+        clockButton->click();
+        QTRY_VERIFY_WITH_TIMEOUT((clock = view->findChild<QTimeEdit *>("clock")) != nullptr, 20000);
+        clock->setTime(QTime(12, 0));
+        clock->parentWidget()->findChild<QPushButton *>("cancel")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QTimeEdit *>("clock"), 20000);
+        QCOMPARE(view->controller()->field("Hora_Carga"), "07:05");
+    }
+
+    // The attachment's name and type come from the chosen file: shown, not
+    // typed; its description stays free.
+    void attachmentNameAndTypeAreReadOnly()
+    {
+        auto view = _view();
+        view->button("tab-data")->click();
+        _tab(*view, 12)->click();
+        view->controller()->setField("Ficheiro_Nome", "fatura.pdf");
+        QTRY_COMPARE(view->input("Ficheiro_Nome")->text(), "fatura.pdf");
+        QVERIFY(view->input("Ficheiro_Nome")->isReadOnly());
+        QVERIFY(view->input("Ficheiro_Tipo")->isReadOnly());
+        QVERIFY(!view->input("Ficheiro_Descricao")->isReadOnly());
+        // Still so after leaving the panel and coming back.
+        view->button("tab-main")->click();
+        _tab(*view, 12)->click();
+        QVERIFY(view->input("Ficheiro_Nome")->isReadOnly());
     }
 
     void rectificationReasonOnlyForSpanishNotes_data()
