@@ -223,8 +223,9 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
         Q_EMIT changed();
         co_return false;
     }
-    // Letters in a quantity are refused rather than sent as some other number.
-    const std::optional<QString> quantity = StockReplies::quantity(line.quantity);
+    // A blank quantity is one; letters are refused rather than sent as some
+    // other number.
+    const std::optional<QString> quantity = StockReplies::quantity(line.quantity, QStringLiteral("1"));
     const std::optional<QString> gross = StockReplies::quantity(line.gross, QStringLiteral("0"));
     if (!quantity || !gross || (StockReplies::value(*quantity) <= 0 && StockReplies::value(*gross) <= 0)) {
         _setNotice(QStringLiteral("Informe uma quantidade."));

@@ -173,6 +173,8 @@ private Q_SLOTS:
         QTest::newRow("count") << false << "" << "3" << "" << "1" << "0|Stock|3|0|Br";
         QTest::newRow("0 with gross 2,5") << false << "" << "0" << " 2,5 " << "1" << "0|Stock|0|2.5|Br";
         QTest::newRow("receipt") << true << "12" << "1,25" << "0" << "sim" << "12|Entrance|1.25|0|Br";
+        QTest::newRow("blank quantity is one") << false << "" << "" << "2,5" << "1" << "0|Stock|1|2.5|Br";
+        QTest::newRow("blank quantity, blank gross") << true << "12" << "  " << "" << "1" << "12|Entrance|1|0|Br";
         QTest::newRow("letters refused") << false << "" << "dez" << "0" << "1" << _lit("Informe uma quantidade.");
         QTest::newRow("gross letters refused") << false << "" << "1" << "x" << "1" << _lit("Informe uma quantidade.");
         QTest::newRow("0 and 0") << false << "" << "0" << "0" << "1" << _lit("Informe uma quantidade.");
