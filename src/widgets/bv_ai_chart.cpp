@@ -117,6 +117,16 @@ ChartPainter::Scale ChartPainter::scale() const
     return scale;
 }
 
+QStringList ChartPainter::gridLabels() const
+{
+    const Scale range = scale();
+    const double span = range.high - range.low;
+    QStringList labels;
+    for (int i = 0; i <= 4; ++i)
+        labels.append(QString::number(range.low + i * span / 4, 'f', 1));
+    return labels;
+}
+
 void ChartPainter::paint(QPainter &painter, const QSizeF &size) const
 {
     if (_labels->isEmpty() || _values->isEmpty())
@@ -155,12 +165,12 @@ void ChartPainter::_paintCartesian(QPainter &painter, const QSizeF &size) const
     painter.setPen(QPen(axisColour, 1));
     painter.drawLine(QPointF(left, top), QPointF(left, bottom));
     painter.drawLine(QPointF(left, bottom), QPointF(right, bottom));
+    const QStringList gridTexts = gridLabels();
     for (int i = 0; i <= 4; ++i) {
         const double value = range.low + i * span / 4;
         painter.setPen(QPen(gridColour, 0));
         painter.drawLine(QPointF(left, y(value)), QPointF(right, y(value)));
-        // Decimals only where the steps are small: "12410.8" is cut in the margin.
-        _label(painter, QString::number(value, 'f', span >= 10 ? 0 : 1), QPointF(25, y(value) - 7), 42);
+        _label(painter, gridTexts.at(i), QPointF(25, y(value) - 7), 42);
     }
     const qsizetype count = _labels->size();
     const double slot = plotWidth / double(count);

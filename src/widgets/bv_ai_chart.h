@@ -34,6 +34,9 @@ public:
         double high = 1;
     };
     Scale scale() const;
+    // The labels of the five grid lines, from the bottom: low + i × span / 4,
+    // each with one decimal and a point, so no line reads as another value.
+    QStringList gridLabels() const;
 
     void paint(QPainter &painter, const QSizeF &size) const;
     // False only for the same type over the very same data.

@@ -81,6 +81,27 @@ private Q_SLOTS:
         QCOMPARE(painter.scale().high, high);
     }
 
+    // Every grid line is labelled with its own value to one decimal, also
+    // where the span is wide: the line at 2.5 never reads "3".
+    void gridLabels_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("span 10") << QList<double>{4, 10} << QStringList{"0.0", "2.5", "5.0", "7.5", "10.0"};
+        QTest::newRow("span 30") << QList<double>{30} << QStringList{"0.0", "7.5", "15.0", "22.5", "30.0"};
+        QTest::newRow("wide, with cents")
+            << QList<double>{1234.56} << QStringList{"0.0", "308.6", "617.3", "925.9", "1234.6"};
+        QTest::newRow("negative") << QList<double>{-5, -2} << QStringList{"-5.0", "-3.5", "-2.0", "-0.5", "1.0"};
+        QTest::newRow("small span") << QList<double>{-1, 0.2} << QStringList{"-1.0", "-0.5", "0.0", "0.5", "1.0"};
+    }
+    void gridLabels()
+    {
+        QFETCH(QList<double>, values);
+        QFETCH(QStringList, labels);
+        const ChartPainter painter("bar", QStringList(values.size(), "x"), {values});
+        QCOMPARE(painter.gridLabels(), labels);
+    }
+
     void kindsPaintWhatTheySay()
     {
         // One row at 10: a bar fills the middle of the plot below the value;

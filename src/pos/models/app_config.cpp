@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <limits>
@@ -130,6 +131,17 @@ QList<std::pair<QString, QJsonValue>> _fields(const AppConfig &config)
     };
 }
 
+bool _modelled(const QString &key)
+{
+    static const QSet<QString> keys = [] {
+        QSet<QString> all;
+        for (const auto &[key, value] : _fields(AppConfig()))
+            all.insert(key);
+        return all;
+    }();
+    return keys.contains(key);
+}
+
 } // namespace
 
 // --- AppConfig
@@ -203,6 +215,10 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     config.scaleBaudRate = _baudRate(json.value(QStringLiteral("scaleBaudRate")));
     config.scaleParity = _enum(json.value(QStringLiteral("scaleParity")), config.scaleParity);
     config.scaleProtocol = _enum(json.value(QStringLiteral("scaleProtocol")), config.scaleProtocol);
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (!_modelled(it.key()))
+            config.otherKeys.insert(it.key(), it.value());
+    }
     return config;
 }
 
@@ -211,6 +227,10 @@ QJsonObject AppConfig::toJson() const
     QJsonObject json;
     for (const auto &[key, value] : _fields(*this))
         json.insert(key, value);
+    for (auto it = otherKeys.begin(); it != otherKeys.end(); ++it) {
+        if (!_modelled(it.key()))
+            json.insert(it.key(), it.value());
+    }
     return json;
 }
 
@@ -229,6 +249,10 @@ QByteArray AppConfig::toJsonText() const
         } else {
             fields.append({key, JsonSupport::encode(value)});
         }
+    }
+    for (auto it = otherKeys.begin(); it != otherKeys.end(); ++it) {
+        if (!_modelled(it.key()))
+            fields.append({it.key(), JsonSupport::encode(it.value())});
     }
     return _objectText(fields);
 }

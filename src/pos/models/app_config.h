@@ -140,11 +140,14 @@ struct AppConfig {
     int scaleBaudRate = 9600;
     ScaleParity scaleParity = ScaleParity::none;
     ScaleProtocol scaleProtocol = ScaleProtocol::genericAsciiStable;
+    // Keys of the stored document this record does not model (written by
+    // another version of the program), kept as read and written back.
+    QJsonObject otherKeys;
 
     // Lenient: a missing or wrongly typed value takes its default.
     static AppConfig fromJson(const QJsonObject &json);
-    // The 27 keys of the stored document. QJsonObject keeps its keys
-    // sorted; toJsonText writes them in the stored order.
+    // The 27 keys of the stored document, then the other keys. QJsonObject
+    // keeps its keys sorted; toJsonText writes the 27 in the stored order.
     QJsonObject toJson() const;
     QByteArray toJsonText() const;
 

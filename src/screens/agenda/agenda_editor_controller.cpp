@@ -120,12 +120,14 @@ QString AgendaEditorController::normalTime(const QString &text)
     // A date and time as well ("1899-12-30T09:00:00"): its time part.
     static const QRegularExpression time(
         QStringLiteral("^(?:\\d{4}-\\d{2}-\\d{2}[T ])?(\\d{1,2}):(\\d{2})(?::\\d{2}(?:\\.\\d+)?)?$"));
+    // Anything else is shown and kept as stored: a time nobody chose is
+    // never written back.
     const QRegularExpressionMatch match = time.match(text.trimmed());
     if (!match.hasMatch())
-        return QStringLiteral("08:00");
+        return text;
     const int hour = match.captured(1).toInt(), minute = match.captured(2).toInt();
     if (hour > 23 || minute > 59)
-        return QStringLiteral("08:00");
+        return text;
     return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
 }
 

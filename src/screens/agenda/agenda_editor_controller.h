@@ -52,7 +52,7 @@ public:
     static QString code(const QString &text, const QString &fallback);
     static QString firstCode(const RowList &lookups, const QString &kind);
     // A stored time as HH:mm ("9:00" gives 09:00, "09:15:00" gives 09:15);
-    // a time that does not read gives 08:00.
+    // a time that does not read is given back unchanged.
     static QString normalTime(const QString &text);
 
 Q_SIGNALS:

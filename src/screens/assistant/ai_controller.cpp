@@ -11,7 +11,22 @@
 
 AiController::AiController(BrevantSession session, QObject *parent) : QObject(parent), _session(std::move(session))
 {
-    _messages.append(AiMessage{.text = greeting});
+    _append(AiMessage{.text = greeting});
+}
+
+void AiController::_append(AiMessage message)
+{
+    message.id = ++_lastId;
+    _messages.append(std::move(message));
+}
+
+AiMessage *AiController::_find(quint64 id)
+{
+    for (AiMessage &message : _messages) {
+        if (message.id == id)
+            return &message;
+    }
+    return nullptr;
 }
 
 AiController::~AiController() = default;
@@ -177,7 +192,7 @@ QCoro::Task<> AiController::send()
     _progress.clear();
     _lastQuestion = question;
     setInput({});
-    _messages.append(AiMessage{.fromUser = true, .text = question});
+    _append(AiMessage{.fromUser = true, .text = question});
     ++_revision;
     Q_EMIT changed();
     Q_EMIT appended();
@@ -201,7 +216,7 @@ QCoro::Task<> AiController::send()
         co_return;
     if (answer) {
         const QString text = answer->text.isEmpty() ? QStringLiteral("Resposta não disponível") : answer->text;
-        _messages.append(AiMessage{.text = text, .question = question, .answer = std::move(answer)});
+        _append(AiMessage{.text = text, .question = question, .answer = std::move(answer)});
         ++_revision;
         Q_EMIT appended();
     } else {
@@ -232,7 +247,8 @@ QCoro::Task<> AiController::clear()
     if (failure) {
         _error(failure);
     } else {
-        _messages = {AiMessage{.text = greeting}};
+        _messages.clear();
+        _append(AiMessage{.text = greeting});
         ++_revision;
         _lastQuestion.clear();
         setInput({});
@@ -244,6 +260,9 @@ QCoro::Task<> AiController::rate(qsizetype index, bool like)
 {
     if (index < 0 || index >= _messages.size() || !_messages[index].answer)
         co_return;
+    // The answer is followed by its identity: a clear or a new question while
+    // the comment is typed or the rating is sent moves it or takes it away.
+    const quint64 id = _messages[index].id;
     QPointer<AiController> self(this);
     QString ideal;
     if (!like) {
@@ -255,13 +274,16 @@ QCoro::Task<> AiController::rate(qsizetype index, bool like)
             co_return;
         ideal = comment->trimmed();
     }
-    if (index >= _messages.size() || !_messages[index].answer)
+    const AiMessage *rated = _find(id);
+    if (!rated) {
+        Q_EMIT notice(FervText::tr(QStringLiteral("A resposta já não está na conversa: a avaliação não foi enviada.")));
         co_return;
-    const AiMessage &message = _messages[index];
-    const QString answer = message.answer->sql.isEmpty() ? message.text : message.answer->sql;
+    }
+    const QString answer = rated->answer->sql.isEmpty() ? rated->text : rated->answer->sql;
+    const QString question = rated->question;
     std::exception_ptr failure;
     try {
-        QCoro::Task<> rating = service().feedback(_session, answer, ideal, like, _module, _program, message.question);
+        QCoro::Task<> rating = service().feedback(_session, answer, ideal, like, _module, _program, question);
         co_await std::move(rating);
     } catch (...) {
         failure = std::current_exception();
@@ -272,13 +294,18 @@ QCoro::Task<> AiController::rate(qsizetype index, bool like)
         _error(failure);
         co_return;
     }
-    if (index < _messages.size()) {
-        _messages[index].rating = like ? AiMessage::Rating::Like : AiMessage::Rating::Dislike;
-        _messages[index].note = like ? QStringLiteral("Obrigado pela sua avaliação.")
-                                     : QStringLiteral("Obrigado pelo seu comentário. O feedback foi registado.");
-        ++_revision;
-        Q_EMIT changed();
+    const QString note = like ? QStringLiteral("Obrigado pela sua avaliação.")
+                              : QStringLiteral("Obrigado pelo seu comentário. O feedback foi registado.");
+    AiMessage *message = _find(id);
+    if (!message) {
+        // Registered, but its answer has gone: the thanks show as a notice.
+        Q_EMIT notice(FervText::tr(note));
+        co_return;
     }
+    message->rating = like ? AiMessage::Rating::Like : AiMessage::Rating::Dislike;
+    message->note = note;
+    ++_revision;
+    Q_EMIT changed();
 }
 
 QCoro::Task<> AiController::saveFile(qsizetype index)

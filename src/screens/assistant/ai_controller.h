@@ -23,6 +23,7 @@ struct AiMessage {
     std::optional<BvAiResponse> answer;
     Rating rating = Rating::None;
     std::optional<QString> note; // the thank-you text once rated
+    quint64 id = 0; // the message's identity in its conversation; a rating finds its answer by it
 };
 
 // The assistant chat's state and flows: the conversation, the busy flag and
@@ -106,6 +107,9 @@ Q_SIGNALS:
 private:
     void _setBusy(bool busy);
     void _error(std::exception_ptr error);
+    void _append(AiMessage message);
+    // The message with this identity, or null when it has left the conversation.
+    AiMessage *_find(quint64 id);
 
     BrevantSession _session;
     QString _host;
@@ -114,6 +118,7 @@ private:
     std::unique_ptr<BvAiService> _ai;
     CommentAsker _askComment;
     QList<AiMessage> _messages;
+    quint64 _lastId = 0;
     int _revision = 0;
     bool _busy = false;
     QString _progress;

@@ -199,11 +199,6 @@ void FervRepairScreen::_build()
     _backButton->setObjectName(QStringLiteral("ferv-voltar"));
     bottom->addWidget(_backButton);
     bottom->addStretch();
-    if (!_controller->isNew()) {
-        auto *order = _button(QStringLiteral("Ordem Serviço"), [this] { _run(_openServiceOrder()); });
-        order->setObjectName(QStringLiteral("ferv-service-order"));
-        bottom->addWidget(order);
-    }
     layout->addLayout(bottom);
     _refresh();
 }
@@ -656,6 +651,9 @@ QWidget *FervRepairScreen::_commands()
             button->setObjectName(QStringLiteral("ferv-report-") + report.toLower());
             layout->addWidget(button);
         }
+        QPushButton *order = _button(QStringLiteral("Ordem Serviço"), [this] { _run(_openServiceOrder()); });
+        order->setObjectName(QStringLiteral("ferv-service-order"));
+        layout->addWidget(order);
     }
     layout->addStretch();
     return commands;

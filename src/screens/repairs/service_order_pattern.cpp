@@ -3,6 +3,7 @@
 #include "widgets/bv_look.h"
 
 #include <QGuiApplication>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleHints>
@@ -68,9 +69,25 @@ void ServiceOrderPattern::_mark(const QPointF &position) {
     }
 }
 
+void ServiceOrderPattern::_tap(const QPointF &position, bool quick)
+{
+    if (!isEnabled())
+        return;
+    const bool near = _lastTapAt && QLineF(*_lastTapAt, position).length() <= reach;
+    if (quick && near && !dotAt(position, _value)) {
+        _lastTap.invalidate();
+        _lastTapAt.reset();
+        Q_EMIT changeRequested(QString());
+        return;
+    }
+    _lastTap.start();
+    _lastTapAt = position;
+    _mark(position);
+}
+
 void ServiceOrderPattern::mousePressEvent(QMouseEvent *event) {
     if (event->button() == Qt::LeftButton)
-        _mark(event->position());
+        _tap(event->position(), false);
     event->accept();
 }
 
@@ -80,9 +97,10 @@ void ServiceOrderPattern::mouseMoveEvent(QMouseEvent *event) {
     event->accept();
 }
 
+// Qt delivers this in place of the second press of a double click.
 void ServiceOrderPattern::mouseDoubleClickEvent(QMouseEvent *event) {
-    if (isEnabled())
-        Q_EMIT changeRequested(QString());
+    if (event->button() == Qt::LeftButton)
+        _tap(event->position(), true);
     event->accept();
 }
 
@@ -93,17 +111,13 @@ bool ServiceOrderPattern::event(QEvent *event) {
         auto *touch = static_cast<QTouchEvent *>(event);
         if (!isEnabled() || touch->points().isEmpty())
             return true;
+        const QPointF position = touch->points().first().position();
         if (event->type() == QEvent::TouchBegin) {
-            // A second tap soon after the first clears, as a double click does.
             const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
-            if (_lastTap.isValid() && _lastTap.elapsed() <= interval) {
-                _lastTap.invalidate();
-                Q_EMIT changeRequested(QString());
-                return true;
-            }
-            _lastTap.start();
+            _tap(position, _lastTap.isValid() && _lastTap.elapsed() <= interval);
+        } else {
+            _mark(position);
         }
-        _mark(touch->points().first().position());
         return true;
     }
     case QEvent::TouchEnd:
@@ -115,8 +129,10 @@ bool ServiceOrderPattern::event(QEvent *event) {
 }
 
 void ServiceOrderPattern::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         _lastTap.invalidate();
+        _lastTapAt.reset();
+    }
     QWidget::changeEvent(event);
 }
 

@@ -49,8 +49,13 @@ protected:
 
 private:
     void _mark(const QPointF &position);
+    // A tap: `quick` when it follows the previous one within the double-tap
+    // interval. A quick tap near the previous one that adds no dot clears;
+    // any other marks, so a pattern tapped dot by dot is never wiped.
+    void _tap(const QPointF &position, bool quick);
 
     QString _value;
     QString _drawn; // the joined points of the last painting
-    QElapsedTimer _lastTap;
+    QElapsedTimer _lastTap; // when and where the last tap landed
+    std::optional<QPointF> _lastTapAt;
 };

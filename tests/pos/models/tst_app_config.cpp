@@ -335,6 +335,31 @@ private Q_SLOTS:
         QCOMPARE(json.value("printerPaperSize").toString(), "mm58");
     }
 
+    // Keys the record does not model are kept as read and written after
+    // its own; a modelled key is never written twice.
+    void otherKeysAreKept()
+    {
+        const AppConfig config = _read(
+            _json("{'terminal':'stock','zeta':[1,{'a':null}],'alpha':'x','nested':{'k':2.5},'flag':false}"));
+        QCOMPARE(config.terminal, PosTerminal::stock);
+        QCOMPARE(config.otherKeys.keys(), QStringList({"alpha", "flag", "nested", "zeta"}));
+        const QByteArray text = config.toJsonText();
+        const QStringList keys = JsonSupport::objectKeysInOrder(text);
+        QCOMPARE(keys.size(), 31);
+        QCOMPARE(keys.mid(27), QStringList({"alpha", "flag", "nested", "zeta"}));
+        const QJsonObject json = _object(text);
+        QCOMPARE(json, config.toJson());
+        QCOMPARE(json.value("zeta"), _object(_json("{'v':[1,{'a':null}]}")).value("v"));
+        QCOMPARE(json.value("nested").toObject().value("k"), QJsonValue(2.5));
+        QCOMPARE(json.value("flag"), QJsonValue(false));
+        QCOMPARE(_read(text), config);
+
+        AppConfig clash = config;
+        clash.otherKeys.insert(QStringLiteral("terminal"), QStringLiteral("balcao"));
+        QCOMPARE(JsonSupport::objectKeysInOrder(clash.toJsonText()).count("terminal"), 1);
+        QCOMPARE(clash.toJson().value("terminal").toString(), QStringLiteral("stock"));
+    }
+
     // A save followed by a load gives back what was saved, also for server
     // texts that normalize to something that reads as another address.
     void saveThenLoadGivesWhatWasSaved_data()

@@ -128,9 +128,9 @@ private Q_SLOTS:
         QTest::newRow("one-digit hour") << "9:00" << "09:00";
         QTest::newRow("seconds") << "09:15:00" << "09:15";
         QTest::newRow("date and time") << "1899-12-30T14:30:00" << "14:30";
-        QTest::newRow("unreadable") << "depois" << "08:00";
-        QTest::newRow("out of range") << "25:00" << "08:00";
-        QTest::newRow("empty") << "" << "08:00";
+        QTest::newRow("unreadable") << "depois" << "depois";
+        QTest::newRow("out of range") << "25:00" << "25:00";
+        QTest::newRow("empty") << "" << "";
     }
 
     void storedTimes()
@@ -138,6 +138,35 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QString, shown);
         QCOMPARE(AgendaEditorController::normalTime(stored), shown);
+    }
+
+    // A stored time the editor does not read is shown among the times and
+    // saved as stored unless the user picks another.
+    void anUnreadTimeIsKeptUntilChosen_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("picked"); // "" picks nothing
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("kept") << "9h30" << "" << "9h30";
+        QTest::newRow("kept when empty") << "" << "" << "";
+        QTest::newRow("picked") << "9h30" << "10:30" << "10:30";
+    }
+    void anUnreadTimeIsKeptUntilChosen()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, picked);
+        QFETCH(QString, sent);
+        _backend->setReply("Agenda.Update", FakeBackend::ok(FakeBackend::rows({Row{{"Confirmado", "1"}}})));
+        Row booking = _stored;
+        booking.insert(QStringLiteral("Hora_Agenda"), stored);
+        auto editor = _make(booking);
+        QCOMPARE(editor->value("time"), stored);
+        QVERIFY(editor->times().contains(stored));
+        QCOMPARE(editor->times().size(), 49);
+        if (!picked.isEmpty())
+            editor->setValue("time", picked);
+        QCOMPARE(*TestSupport::run(editor->save()).value, true);
+        QCOMPARE(_backend->requestsFor("Agenda.Update").first().children("xml").value(u"Hora_Agenda"), sent);
     }
 
     void codes_data()

@@ -35,6 +35,24 @@ QByteArray _line(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
+// Clears the conversation and asks another question, whose answer takes
+// the rated answer's place in the list.
+QCoro::Task<> _replaceConversation(AiController *controller, FakeBackend *backend)
+{
+    backend->setPostReply("/", FakeBackend::json(R"({"resposta":"ok"})"));
+    co_await controller->clear();
+    backend->setPostReply("/", FakeBackend::chunked({{0, _line({{"resposta", "Vendeu 9"}})}}));
+    controller->setInput(QStringLiteral("Outra pergunta"));
+    co_await controller->send();
+}
+
+// A dislike's comment typed while the conversation is replaced.
+QCoro::Task<std::optional<QString>> _commentAfterReplacing(AiController *controller, FakeBackend *backend)
+{
+    co_await _replaceConversation(controller, backend);
+    co_return QStringLiteral("Errado");
+}
+
 } // namespace
 
 class TestAiController : public QObject {
@@ -231,6 +249,54 @@ private Q_SLOTS:
         QCOMPARE(_backend->mobRequests().size(), 2);
         QCOMPARE(_backend->mobRequests().last().elementText("Like"), "1");
         QCOMPARE(controller->messages()[2].note.value_or(QString()), "Obrigado pela sua avaliação.");
+    }
+
+    // The rated answer leaves the conversation while its comment is typed:
+    // nothing is sent, and the answer now in its place stays unrated.
+    void aRatingWhoseAnswerWentBeforeSendingIsDropped()
+    {
+        auto controller = _make();
+        _answered(*controller, {{"resposta", "Vendeu 3"}});
+        _backend->setMobReply("IA.PUT_QUESTION", FakeBackend::ok(FakeBackend::mobPlain("<ok/>")));
+        AiController *raw = controller.get();
+        FakeBackend *backend = _backend;
+        controller->setCommentAsker([raw, backend] { return _commentAfterReplacing(raw, backend); });
+        QSignalSpy notices(controller.get(), &AiController::notice);
+        TestSupport::run(controller->rate(2, false));
+        QCOMPARE(controller->messages().size(), 3);
+        QCOMPARE(controller->messages()[2].text, "Vendeu 9");
+        QVERIFY(!controller->messages()[2].note);
+        QCOMPARE(controller->messages()[2].rating, AiMessage::Rating::None);
+        QVERIFY(_backend->mobRequests("IA.PUT_QUESTION").isEmpty());
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 "A resposta já não está na conversa: a avaliação não foi enviada.");
+    }
+
+    // The conversation is replaced while a rating is on its way: its note
+    // never lands on the answer now in the rated one's place.
+    void aRatingWhoseAnswerWentWhileSendingLeavesNoNote()
+    {
+        auto controller = _make();
+        _answered(*controller, {{"resposta", "Vendeu 3"}});
+        FakeBackend::Reply late = FakeBackend::ok(FakeBackend::mobPlain("<ok/>"));
+        late.delayMs = 2000;
+        _backend->setMobReply("IA.PUT_QUESTION", late);
+        QSignalSpy notices(controller.get(), &AiController::notice);
+        auto rating = std::make_shared<TestSupport::Outcome<void>>();
+        TestSupport::detail::drive(controller->rate(2, true), rating, std::make_shared<QEventLoop>());
+        QTRY_COMPARE(_backend->mobRequests("IA.PUT_QUESTION").size(), 1);
+        TestSupport::run(_replaceConversation(controller.get(), _backend));
+        const bool replacedFirst = !rating->finished;
+        QTRY_VERIFY_WITH_TIMEOUT(rating->finished, 20000);
+        QCOMPARE(controller->messages().size(), 3);
+        QCOMPARE(controller->messages()[2].text, "Vendeu 9");
+        QVERIFY(!controller->messages()[2].note);
+        QCOMPARE(controller->messages()[2].rating, AiMessage::Rating::None);
+        if (replacedFirst) { // the usual order: the rating was registered, its thanks said apart
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.first().first().toString(), "Obrigado pela sua avaliação.");
+        }
     }
 
     void savedFileKeepsOnlyItsName()

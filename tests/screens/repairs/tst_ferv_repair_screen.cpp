@@ -59,8 +59,29 @@ private Q_SLOTS:
         QVERIFY(tabs->width() >= 700); // the bar scrolls instead of shrinking
         QVERIFY(!page.findChild<QToolButton *>("ferv-repair-refresh"));
         QVERIFY(page.findChild<QPushButton *>("ferv-save")->isEnabled());
+        QVERIFY(!page.findChild<QPushButton *>("ferv-service-order"));
         QVERIFY(!page.findChild<QWidget *>("customer-Entidade")->isHidden());
         QVERIFY(page.findChild<QWidget *>("customer-Entidade")->isEnabled());
+    }
+
+    // "Ordem Serviço" is a command of the first tab, beside the reports,
+    // not a button of the bottom row on every tab.
+    void serviceOrderIsACommandOfTheFirstTab()
+    {
+        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        // A resize across the wide layout rebuilds the tab: wait for the old one to go.
+        QTRY_COMPARE(page.findChildren<QPushButton *>("ferv-service-order").size(), 1);
+        auto *order = page.findChild<QPushButton *>("ferv-service-order");
+        QCOMPARE(order->text(), "Ordem Serviço");
+        QCOMPARE(order->parentWidget(), page.findChild<QPushButton *>("ferv-save")->parentWidget());
+        QCOMPARE(order->parentWidget(), page.findChild<QPushButton *>("ferv-report-contrato")->parentWidget());
+        QVERIFY(order->parentWidget() != page.findChild<QPushButton *>("ferv-voltar")->parentWidget());
+        QVERIFY(order->isVisible());
+        TestSupport::run(page.controller()->selectTab(FervRepairController::actions));
+        QTRY_VERIFY(!page.findChild<QPushButton *>("ferv-service-order"));
+        QVERIFY(page.findChild<QPushButton *>("ferv-voltar")->isVisible());
     }
 
     void moneyCells()

@@ -1,8 +1,11 @@
 // The unlock-pattern grid: reading stored values, which touch adds which
-// dot, a drag across the grid, double click and a disabled grid.
+// dot, a drag across the grid, double taps against quick taps on other dots,
+// and a disabled grid.
 #include "screens/repairs/service_order_pattern.h"
 
+#include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 
 class TestServiceOrderPattern : public QObject {
@@ -17,7 +20,12 @@ class TestServiceOrderPattern : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { _screen.reset(QTest::createTouchDevice()); }
+    void initTestCase()
+    {
+        _screen.reset(QTest::createTouchDevice());
+        // Every two taps of a test count as quick, however busy the machine.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(60000);
+    }
     void cleanupTestCase() { _screen.reset(); }
 
     void reading_data()
@@ -99,16 +107,62 @@ private Q_SLOTS:
         QCOMPARE(pattern.value(), QStringLiteral("1-2-3-5-9"));
     }
 
+    // A double click clears where its second press lands on no new dot; Qt
+    // delivers that press as the double click itself.
     void doubleClickClears()
     {
         ServiceOrderPattern pattern;
         follow(pattern);
         pattern.setValue(QStringLiteral("4-5-6"));
+        QTest::mouseClick(&pattern, Qt::LeftButton, {}, QPoint(95, 95));
         QTest::mouseDClick(&pattern, Qt::LeftButton, {}, QPoint(95, 95));
+        QCOMPARE(pattern.value(), QString());
+
+        // On a dot: the first press adds it, the second clears.
+        QTest::mouseClick(&pattern, Qt::LeftButton, {}, QPoint(47, 47));
+        QCOMPARE(pattern.value(), QStringLiteral("5"));
+        QTest::mouseDClick(&pattern, Qt::LeftButton, {}, QPoint(48, 46));
         QCOMPARE(pattern.value(), QString());
     }
 
-    void touchMarksAndDoubleTapClears()
+    // Two taps in quick succession: a double tap clears only where the
+    // second lands near the first and adds no dot; a quick tap on another
+    // dot extends the pattern, so a pattern tapped dot by dot is kept.
+    void quickTaps_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QList<QPoint>>("taps");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("same dot twice") << "1-2" << QList<QPoint>{{47, 47}, {48, 46}} << "";
+        QTest::newRow("a held dot twice") << "1-2" << QList<QPoint>{{14, 14}, {15, 15}} << "";
+        QTest::newRow("same empty spot twice") << "4-5-6" << QList<QPoint>{{95, 95}, {95, 95}} << "";
+        QTest::newRow("neighbouring dot") << "" << QList<QPoint>{{14, 14}, {47, 14}} << "1-2";
+        QTest::newRow("near the first, on the next dot") << "" << QList<QPoint>{{26, 14}, {35, 14}} << "1-2";
+        QTest::newRow("dot by dot") << "" << QList<QPoint>{{14, 14}, {47, 14}, {80, 14}, {80, 47}, {80, 80}}
+                                    << "1-2-3-6-9";
+        QTest::newRow("empty spots far apart") << "4-5-6" << QList<QPoint>{{95, 95}, {30, 30}} << "4-5-6";
+        QTest::newRow("cleared, then drawn again")
+            << "7" << QList<QPoint>{{80, 80}, {80, 80}, {14, 14}, {47, 47}} << "1-5";
+    }
+    void quickTaps()
+    {
+        QFETCH(QString, value);
+        QFETCH(QList<QPoint>, taps);
+        QFETCH(QString, result);
+        ServiceOrderPattern pattern;
+        follow(pattern);
+        pattern.setValue(value);
+        pattern.show(); // touch goes through the window
+        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        QPointingDevice *screen = _screen.get();
+        for (const QPoint &tap : taps) {
+            QTest::touchEvent(&pattern, screen).press(0, tap);
+            QTest::touchEvent(&pattern, screen).release(0, tap);
+        }
+        QCOMPARE(pattern.value(), result);
+    }
+
+    void touchDragMarksEachDot()
     {
         ServiceOrderPattern pattern;
         follow(pattern);
@@ -119,9 +173,10 @@ private Q_SLOTS:
         QTest::touchEvent(&pattern, screen).move(0, QPoint(47, 47));
         QTest::touchEvent(&pattern, screen).release(0, QPoint(47, 47));
         QCOMPARE(pattern.value(), QStringLiteral("1-5"));
-        QTest::touchEvent(&pattern, screen).press(0, QPoint(95, 95));
-        QTest::touchEvent(&pattern, screen).release(0, QPoint(95, 95));
-        QCOMPARE(pattern.value(), QString());
+        // A quick tap far from where the drag began is a tap of its own.
+        QTest::touchEvent(&pattern, screen).press(0, QPoint(80, 80));
+        QTest::touchEvent(&pattern, screen).release(0, QPoint(80, 80));
+        QCOMPARE(pattern.value(), QStringLiteral("1-5-9"));
     }
 
     void disabledShowsAndIgnores()

@@ -16,6 +16,9 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -347,6 +350,28 @@ private Q_SLOTS:
         expected.inputMode = VoiceInputMode::button;
         QCOMPARE(*_stored(), expected);
         QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>("en-GB"));
+    }
+
+    // A document written by another version of the program: the keys this
+    // one does not know survive a save from the page, as they were.
+    void savingKeepsKeysThisVersionDoesNotKnow()
+    {
+        QJsonObject document = _fullRecord().toJson();
+        document.insert(QStringLiteral("kioskMode"), true);
+        document.insert(QStringLiteral("drawer"), QJsonObject{{"pulse", 120}, {"pins", QJsonArray{2, 5}}});
+        document.insert(QStringLiteral("receiptFooter"), QStringLiteral("Obrigado, volte sempre"));
+        _preferences->values.insert(ConfigService::preferenceKey,
+                                    QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)));
+        ConfigController *page = _load();
+        page->setTerminal(PosTerminal::vendedor);
+        QVERIFY(_save());
+        const QJsonObject saved =
+            QJsonDocument::fromJson(_preferences->values.value(ConfigService::preferenceKey).toUtf8()).object();
+        QCOMPARE(saved.value("kioskMode"), QJsonValue(true));
+        QCOMPARE(saved.value("drawer"), document.value("drawer"));
+        QCOMPARE(saved.value("receiptFooter"), document.value("receiptFooter"));
+        QCOMPARE(saved.value("terminal").toString(), QStringLiteral("vendedor"));
+        QCOMPARE(saved.size(), document.size());
     }
 
     void aFailedSaveSaysSoAndStays()

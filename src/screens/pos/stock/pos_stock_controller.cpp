@@ -10,6 +10,7 @@
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
+#include <QCoroSignal>
 #include <QDateTime>
 #include <QPointer>
 #include <QTimer>
@@ -148,6 +149,11 @@ void PosStockController::submitSearch()
 
 QCoro::Task<QList<ProdutoPos>> PosStockController::fetchProducts(QString text)
 {
+    return _search(std::move(text), _session, _state.mode == PosStockMode::inventory);
+}
+
+QCoro::Task<QList<ProdutoPos>> PosStockController::_search(QString text, GlobalData session, bool stockOnly)
+{
     QPointer<PosStockController> self(this);
     const QString query = text.trimmed();
     if (query.size() < 2) {
@@ -158,13 +164,12 @@ QCoro::Task<QList<ProdutoPos>> PosStockController::fetchProducts(QString text)
     _state.searching = true;
     _state.notice.clear();
     Q_EMIT changed();
-    const bool stockOnly = _state.mode == PosStockMode::inventory;
     QList<ProdutoPos> products;
     bool failed = false;
     try {
         const QString entity = QStringLiteral("0");
         // A fault reply answers nothing: the search failed rather than found nothing.
-        const RowList rows = co_await PosService::searchArticles(_session, entity, query, VendorReplies::rows);
+        const RowList rows = co_await PosService::searchArticles(session, entity, query, VendorReplies::rows);
         if (!self)
             co_return {};
         products = StockReplies::products(rows, stockOnly);
@@ -189,7 +194,7 @@ QCoro::Task<QList<ProdutoPos>> PosStockController::fetchProducts(QString text)
 
 PosStockController::LineValues PosStockController::_currentValues() const
 {
-    return {_state.quantity, _state.gross, _state.unit};
+    return {_state.quantity, _state.gross, _state.unit, _state.mode, _state.supplier, _session};
 }
 
 void PosStockController::tapProduct(const ProdutoPos &product)
@@ -201,6 +206,9 @@ void PosStockController::tapProduct(const ProdutoPos &product)
 
 QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askClose, std::optional<LineValues> values)
 {
+    // One line at a time: the cards, the supplier and the company wait for it.
+    if (_state.sending)
+        co_return false;
     QPointer<PosStockController> self(this);
     const QString description = productDescription(product);
     if (!product.hasStockEnabled()) {
@@ -208,15 +216,16 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
         Q_EMIT changed();
         co_return false;
     }
-    const bool entrance = _state.mode == PosStockMode::entrance;
-    if (entrance && _state.supplier.trimmed().isEmpty()) {
+    const LineValues line = values.value_or(_currentValues());
+    const bool entrance = line.mode == PosStockMode::entrance;
+    if (entrance && line.supplier.trimmed().isEmpty()) {
         _setNotice(QStringLiteral("Na entrada, informe o fornecedor."));
         Q_EMIT changed();
         co_return false;
     }
-    const LineValues line = values.value_or(_currentValues());
-    // Letters in a quantity are refused rather than sent as some other number.
-    const std::optional<QString> quantity = StockReplies::quantity(line.quantity);
+    // A blank quantity is one; letters are refused rather than sent as some
+    // other number.
+    const std::optional<QString> quantity = StockReplies::quantity(line.quantity, QStringLiteral("1"));
     const std::optional<QString> gross = StockReplies::quantity(line.gross, QStringLiteral("0"));
     if (!quantity || !gross || (StockReplies::value(*quantity) <= 0 && StockReplies::value(*gross) <= 0)) {
         _setNotice(QStringLiteral("Informe uma quantidade."));
@@ -227,12 +236,12 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     _setNotice(QStringLiteral("A enviar {p0}..."), description);
     Q_EMIT changed();
     // Plain values only inside the await: g++ 12 mishandles temporaries there.
-    const QString entity = entrance ? _state.supplier.trimmed() : QStringLiteral("0");
+    const QString entity = entrance ? line.supplier.trimmed() : QStringLiteral("0");
     const QString operation = entrance ? QStringLiteral("Entrance") : QStringLiteral("Stock");
     const QString reference = product.Referencia.trimmed();
     std::exception_ptr error;
     try {
-        co_await PosService::saveStock(_session, entity, *gross, *quantity, operation, reference, line.unit);
+        co_await PosService::saveStock(line.session, entity, *gross, *quantity, operation, reference, line.unit);
     } catch (...) {
         error = std::current_exception();
     }
@@ -257,6 +266,7 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
             _state.notice = PosText::current().inventoryWebCloseAfterSend();
     }
     Q_EMIT changed();
+    Q_EMIT sendEnded();
     co_return sent;
 }
 
@@ -300,10 +310,14 @@ QCoro::Task<> PosStockController::_applyScan(QString code, LineValues values)
     QPointer<PosStockController> self(this);
     _state.search = code;
     Q_EMIT changed();
-    const QList<ProdutoPos> found = co_await fetchProducts(code);
+    const bool stockOnly = values.mode == PosStockMode::inventory;
+    const QList<ProdutoPos> found = co_await _search(code, values.session, stockOnly);
     if (!self || _searchFailed)
         co_return;
     if (found.size() == 1 && found.first().hasStockEnabled()) {
+        co_await _sendingEnded();
+        if (!self)
+            co_return;
         co_await sendProduct(found.first(), false, values);
     } else if (found.size() == 1) {
         _setUi(QStringLiteral("productNoStock"), productDescription(found.first()));
@@ -312,6 +326,13 @@ QCoro::Task<> PosStockController::_applyScan(QString code, LineValues values)
         _setUi(found.isEmpty() ? QStringLiteral("barcodeNoProduct") : QStringLiteral("barcodeMultipleProducts"));
         Q_EMIT changed();
     }
+}
+
+QCoro::Task<> PosStockController::_sendingEnded()
+{
+    QPointer<PosStockController> self(this);
+    while (self && _state.sending)
+        co_await qCoro(this, &PosStockController::sendEnded);
 }
 
 // ---- Voice and quick text -----------------------------------------------------

@@ -30,11 +30,15 @@ class PosStockController : public QObject {
 public:
     static constexpr int searchDelayMs = 350;
 
-    // What one line sends besides the article.
+    // What one line sends besides the article: the fields, the mode, the
+    // supplier and the session (its company) of the moment it was asked for.
     struct LineValues {
         QString quantity;
         QString gross;
         QString unit;
+        PosStockMode mode = PosStockMode::inventory;
+        QString supplier;
+        GlobalData session;
     };
 
     struct State {
@@ -90,7 +94,7 @@ public:
     // The new article list (empty when nothing was searched or on failure).
     QCoro::Task<QList<ProdutoPos>> fetchProducts(QString text);
     // One line for the article with the current fields, or with `values`.
-    // True when the server took it.
+    // True when the server took it. Refused while another line is sending.
     QCoro::Task<bool> sendProduct(ProdutoPos product, bool askClose = true,
                                   std::optional<LineValues> values = std::nullopt);
     void tapProduct(const ProdutoPos &product);
@@ -98,7 +102,9 @@ public:
     // ---- Scans -------------------------------------------------------------
     // A scanned code with the quantity typed on the scan page. Scans wait in
     // one queue: each is searched and, when one counted article matches,
-    // sent with its own quantity, one after the other in reading order.
+    // sent with its own quantity, one after the other in reading order, in
+    // the mode, for the supplier and under the company of its reading. A
+    // scan waits for a tapped line still sending.
     void enqueueScan(const QString &code, const QString &quantity);
 
     // ---- Voice and quick text ----------------------------------------------
@@ -114,11 +120,16 @@ Q_SIGNALS:
     void changed();
     // The scan queue has emptied.
     void scansFinished();
+    // A line's send has ended, whatever its outcome.
+    void sendEnded();
 
 private:
     QCoro::Task<> _loadVoice();
     QCoro::Task<> _drainScans();
     QCoro::Task<> _applyScan(QString code, LineValues values);
+    QCoro::Task<QList<ProdutoPos>> _search(QString text, GlobalData session, bool stockOnly);
+    // Completes once no line is sending.
+    QCoro::Task<> _sendingEnded();
     void _setNotice(const QString &portuguese, const QString &value = {});
     void _setUi(const QString &key, const QString &product = {});
     LineValues _currentValues() const;

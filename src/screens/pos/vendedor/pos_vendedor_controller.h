@@ -204,6 +204,7 @@ private:
     QTimer *_taxLookupTimer;
     LatestRequest _searches;
     LatestRequest _choices;
+    LatestRequest _addressReads;
     LatestRequest _articleSearches;
     LatestRequest _taxLookups;
     quint64 _edits = 0;

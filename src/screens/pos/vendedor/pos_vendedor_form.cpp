@@ -85,6 +85,7 @@ QString PosVendedorController::companyCountry() const
 void PosVendedorController::newClient()
 {
     _choices.invalidate(); // a choice still loading must not fill the new form
+    _addressReads.invalidate();
     _state.customerCode = QStringLiteral("0");
     _state.customerName.clear();
     _state.searchText.clear();
@@ -323,9 +324,13 @@ QCoro::Task<> PosVendedorController::loadAddresses()
     if (!_state.customerChosen())
         co_return;
     QPointer<PosVendedorController> self(this);
+    // A read overtaken by another, or by another customer on the form, is
+    // dropped: an order must never go to one customer at another's address.
+    const LatestRequest::Ticket ticket = _addressReads.next();
+    const QString customer = _state.customerCode;
     // No catch here: the choice that runs it handles the failure.
-    const RowList rows = co_await PosService::readEntityAddresses(_session, _state.customerCode);
-    if (!self)
+    const RowList rows = co_await PosService::readEntityAddresses(_session, customer);
+    if (!self || !_addressReads.isCurrent(ticket) || _state.customerCode != customer)
         co_return;
     _state.addresses = VendorReplies::parseAddresses(rows);
     _state.addressCode =

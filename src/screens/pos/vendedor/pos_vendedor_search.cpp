@@ -160,6 +160,7 @@ void PosVendedorController::_fillForm(const VendorEntity &merged, const QString 
     _state.articleSearch.clear();
     _state.closeSummary.reset();
     // The addresses belong to the customer before: none until this one's arrive.
+    _addressReads.invalidate();
     _state.addresses.clear();
     _state.addressCode.reset();
     _state.searchBusy = false;

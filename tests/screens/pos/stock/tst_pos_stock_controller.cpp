@@ -173,6 +173,8 @@ private Q_SLOTS:
         QTest::newRow("count") << false << "" << "3" << "" << "1" << "0|Stock|3|0|Br";
         QTest::newRow("0 with gross 2,5") << false << "" << "0" << " 2,5 " << "1" << "0|Stock|0|2.5|Br";
         QTest::newRow("receipt") << true << "12" << "1,25" << "0" << "sim" << "12|Entrance|1.25|0|Br";
+        QTest::newRow("blank quantity is one") << false << "" << "" << "2,5" << "1" << "0|Stock|1|2.5|Br";
+        QTest::newRow("blank quantity, blank gross") << true << "12" << "  " << "" << "1" << "12|Entrance|1|0|Br";
         QTest::newRow("letters refused") << false << "" << "dez" << "0" << "1" << _lit("Informe uma quantidade.");
         QTest::newRow("gross letters refused") << false << "" << "1" << "x" << "1" << _lit("Informe uma quantidade.");
         QTest::newRow("0 and 0") << false << "" << "0" << "0" << "1" << _lit("Informe uma quantidade.");
@@ -319,6 +321,62 @@ private Q_SLOTS:
         QCOMPARE(lines, QStringList({"5601234567892×1", "4006381333931×2.5", "5601234567892×3", "A1×1", "B2×5"}));
         QCOMPARE(controller.state().quantity, QStringLiteral("1"));
         QCOMPARE(controller.state().queuedScans, 0);
+    }
+
+    // Scans read in one mode and then another, for one supplier and then
+    // another, and after a company switch: each line goes out as it was
+    // read, whatever the fields say when its turn comes.
+    void queuedScansKeepTheModeAndSupplierOfTheirReading()
+    {
+        _answerOneArticlePerCode();
+        PosStockController controller(_session());
+        QSignalSpy finished(&controller, &PosStockController::scansFinished);
+        controller.enqueueScan(QStringLiteral("A1"), QStringLiteral("1"));
+        controller.setMode(PosStockMode::entrance);
+        controller.setSupplier(QStringLiteral("12"));
+        controller.enqueueScan(QStringLiteral("B2"), QStringLiteral("2"));
+        controller.setSupplier(QStringLiteral("34"));
+        controller.enqueueScan(QStringLiteral("C3"), QStringLiteral("3"));
+        controller.chooseCompany(QStringLiteral("2"));
+        controller.setSupplier(QStringLiteral("56"));
+        controller.enqueueScan(QStringLiteral("D4"), QStringLiteral("4"));
+        controller.setMode(PosStockMode::inventory);
+        controller.setSupplier({});
+        QVERIFY(finished.wait(20000));
+        QStringList lines;
+        for (const FakeBackend::Request &request : _backend->mobRequests("SaveStock"))
+            lines.append(QStringList({request.elementText("Product"), request.elementText("Entity"),
+                                      request.elementText("Query"), request.elementText("Qty")})
+                             .join(u'|'));
+        QCOMPARE(lines, QStringList({"A1|0|Stock|1", "B2|12|Entrance|2", "C3|34|Entrance|3", "D4|56|Entrance|4"}));
+        QCOMPARE(controller.state().mode, PosStockMode::inventory);
+        QCOMPARE(controller.session().empresa(), QStringLiteral("2"));
+    }
+
+    // A scan found while a tapped line is still sending waits for it: one
+    // line in flight at a time, the sending flag up until the last ends.
+    void aScanWaitsForALineStillSending()
+    {
+        _answerOneArticlePerCode();
+        FakeBackend::Reply late = _saved();
+        late.delayMs = 1000;
+        _backend->enqueueMob("SaveStock", late); // the tapped line's; the scan's answers at once
+        PosStockController controller(_session());
+        QList<int> receivedAtEnd; // lines the server had when each send ended
+        connect(&controller, &PosStockController::sendEnded, this,
+                [&] { receivedAtEnd.append(int(_backend->mobRequests("SaveStock").size())); });
+        QSignalSpy finished(&controller, &PosStockController::scansFinished);
+        controller.tapProduct(_article());
+        QVERIFY(controller.state().sending);
+        QCOMPARE(*run(controller.sendProduct(_article())).value, false); // refused, not sent
+        controller.enqueueScan(QStringLiteral("A1"), QStringLiteral("2"));
+        QVERIFY(finished.wait(20000));
+        QCOMPARE(receivedAtEnd, QList<int>({1, 2}));
+        QStringList lines;
+        for (const FakeBackend::Request &request : _backend->mobRequests("SaveStock"))
+            lines.append(request.elementText("Product") + u'×' + request.elementText("Qty"));
+        QCOMPARE(lines, QStringList({"L50×1", "A1×2"}));
+        QVERIFY(!controller.state().sending);
     }
 
     void scanOutcomes_data()

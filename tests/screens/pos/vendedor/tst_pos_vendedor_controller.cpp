@@ -304,6 +304,51 @@ private Q_SLOTS:
         QCOMPARE(_backend->mobRequests("ReadAddress").size(), 1);
     }
 
+    // The first customer's address read answers only after a second choice
+    // filled the form: its addresses never reach the second customer, and
+    // when the second read fails the form has no address to send.
+    void anOvertakenChoiceLeavesNoAddress_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("secondReply");
+        QTest::addColumn<QString>("addressCode"); // "" for none
+        QTest::newRow("second read answers") << _rows({{{"Codigo_Morada", "21"}, {"Morada", "Rua do Rui"}}}) << "21";
+        QTest::newRow("second read fails") << FakeBackend::status(500, FakeBackend::fault("Erro")) << "";
+    }
+    void anOvertakenChoiceLeavesNoAddress()
+    {
+        QFETCH(FakeBackend::Reply, secondReply);
+        QFETCH(QString, addressCode);
+        _backend->setMobResponder("ReadEntity", [](const FakeBackend::Request &request) {
+            if (request.elementText("Query") == u"1")
+                return _rows({{{"Entidade", "1"}, {"Nome", "Ana Lda"}, {"Contribuinte", "501964843"}, {"Pais", "PT"}}});
+            return _rows({{{"Entidade", "2"}, {"Nome", "Rui Costa"}, {"Contribuinte", "501964843"}, {"Pais", "PT"}}});
+        });
+        _backend->setMobResponder("ReadAddress", [secondReply](const FakeBackend::Request &request) {
+            if (request.elementText("Entity") == u"1")
+                return _slow(_rows({{{"Codigo_Morada", "11"}, {"Morada", "Rua da Ana"}}}), 1500);
+            return secondReply;
+        });
+        auto controller = _controller();
+        auto first = std::make_shared<TestSupport::Outcome<void>>();
+        TestSupport::detail::drive(controller->selectClient({.code = "1", .name = "Ana Lda"}), first,
+                                   std::make_shared<QEventLoop>());
+        QTRY_COMPARE(_backend->mobRequests("ReadAddress").size(), 1);
+        run(controller->selectClient({.code = "2", .name = "Rui Costa"}));
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished, 20000); // Ana's addresses have come and gone
+        const Controller::State &state = controller->state();
+        QCOMPARE(state.customerCode, "2");
+        QCOMPARE(state.addressCode.value_or(QString()), addressCode);
+        for (const VendorAddress &address : state.addresses)
+            QCOMPARE(address.code, QStringLiteral("21"));
+        QCOMPARE(state.addresses.size(), addressCode.isEmpty() ? 0 : 1);
+        if (addressCode.isEmpty()) {
+            controller->startRequest();
+            run(controller->sendProduct(_article()));
+            QCOMPARE(controller->state().notice, _lit("Escolha a morada do cliente."));
+            QVERIFY(_backend->mobRequests("SaveRequest").isEmpty());
+        }
+    }
+
     void choiceFailures_data()
     {
         QTest::addColumn<FakeBackend::Reply>("reply");
