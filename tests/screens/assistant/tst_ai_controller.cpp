@@ -288,7 +288,7 @@ private Q_SLOTS:
         QTRY_COMPARE(_backend->mobRequests("IA.PUT_QUESTION").size(), 1);
         TestSupport::run(_replaceConversation(controller.get(), _backend));
         const bool replacedFirst = !rating->finished;
-        QTRY_VERIFY_WITH_TIMEOUT(rating->finished, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(rating->finished, TestSupport::waitLimitMs);
         QCOMPARE(controller->messages().size(), 3);
         QCOMPARE(controller->messages()[2].text, "Vendeu 9");
         QVERIFY(!controller->messages()[2].note);

@@ -137,7 +137,7 @@ private Q_SLOTS:
         DocumentEditorView view(controller);
         view.resize(1400, 900);
         view.show();
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
         const auto shown = [&view](const char *name) {
             return view.findChild<QLabel *>(QStringLiteral("document-delivery-") + QString::fromUtf8(name))->text();
         };
@@ -167,7 +167,7 @@ private Q_SLOTS:
         QVERIFY(view.button("delete")->text() != "Delete");
         PosLocaleController::followDevice();
         QCOMPARE(view.button("delete")->text(), "Eliminar");
-        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
     }
 
     // The header is read-only on the main section and editable on the data

@@ -153,7 +153,7 @@ private Q_SLOTS:
         follow(pattern);
         pattern.setValue(value);
         pattern.show(); // touch goes through the window
-        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+        QVERIFY(QTest::qWaitForWindowExposed(&pattern, TestSupport::waitLimitMs));
         QPointingDevice *screen = _screen.get();
         for (const QPoint &tap : taps) {
             QTest::touchEvent(&pattern, screen).press(0, tap);

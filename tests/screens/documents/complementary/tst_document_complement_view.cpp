@@ -120,12 +120,12 @@ private Q_SLOTS:
         view->controller()->setField("Data_Carga", "05/03/2024");
         view->findChild<QToolButton *>("document-pick-Data_Carga")->click();
         QCalendarWidget *calendar = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((calendar = view->findChild<QCalendarWidget *>("calendar")) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((calendar = view->findChild<QCalendarWidget *>("calendar")) != nullptr, TestSupport::waitLimitMs);
         QCOMPARE(calendar->selectedDate(), QDate(2024, 3, 5));
         QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
         calendar->setSelectedDate(QDate(2024, 3, 9));
         Q_EMIT calendar->clicked(QDate(2024, 3, 9));
-        QTRY_COMPARE_WITH_TIMEOUT(view->controller()->field("Data_Carga"), "2024-03-09", 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->controller()->field("Data_Carga"), "2024-03-09", TestSupport::waitLimitMs);
         QTRY_COMPARE(view->input("Data_Carga")->text(), "2024-03-09");
 
         auto *clockButton = view->findChild<QToolButton *>("document-pick-Hora_Carga");
@@ -133,18 +133,18 @@ private Q_SLOTS:
         view->controller()->setField("Hora_Carga", "9:30");
         clockButton->click();
         QTimeEdit *clock = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((clock = view->findChild<QTimeEdit *>("clock")) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((clock = view->findChild<QTimeEdit *>("clock")) != nullptr, TestSupport::waitLimitMs);
         QCOMPARE(clock->time(), QTime(9, 30));
         clock->setTime(QTime(7, 5));
         clock->parentWidget()->findChild<QPushButton *>("accept")->click();
-        QTRY_COMPARE_WITH_TIMEOUT(view->controller()->field("Hora_Carga"), "07:05", 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->controller()->field("Hora_Carga"), "07:05", TestSupport::waitLimitMs);
         QTRY_VERIFY(!view->findChild<QTimeEdit *>("clock"));
 
         clockButton->click();
-        QTRY_VERIFY_WITH_TIMEOUT((clock = view->findChild<QTimeEdit *>("clock")) != nullptr, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((clock = view->findChild<QTimeEdit *>("clock")) != nullptr, TestSupport::waitLimitMs);
         clock->setTime(QTime(12, 0));
         clock->parentWidget()->findChild<QPushButton *>("cancel")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QTimeEdit *>("clock"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->findChild<QTimeEdit *>("clock"), TestSupport::waitLimitMs);
         QCOMPARE(view->controller()->field("Hora_Carga"), "07:05");
     }
 

@@ -342,7 +342,7 @@ private Q_SLOTS:
         controller.enqueueScan(QStringLiteral("D4"), QStringLiteral("4"));
         controller.setMode(PosStockMode::inventory);
         controller.setSupplier({});
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::waitLimitMs));
         QStringList lines;
         for (const FakeBackend::Request &request : _backend->mobRequests("SaveStock"))
             lines.append(QStringList({request.elementText("Product"), request.elementText("Entity"),
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QVERIFY(controller.state().sending);
         QCOMPARE(*run(controller.sendProduct(_article())).value, false); // refused, not sent
         controller.enqueueScan(QStringLiteral("A1"), QStringLiteral("2"));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(TestSupport::waitLimitMs));
         QCOMPARE(receivedAtEnd, QList<int>({1, 2}));
         QStringList lines;
         for (const FakeBackend::Request &request : _backend->mobRequests("SaveStock"))

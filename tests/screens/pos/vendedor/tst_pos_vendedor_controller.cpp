@@ -334,7 +334,7 @@ private Q_SLOTS:
                                    std::make_shared<QEventLoop>());
         QTRY_COMPARE(_backend->mobRequests("ReadAddress").size(), 1);
         run(controller->selectClient({.code = "2", .name = "Rui Costa"}));
-        QTRY_VERIFY_WITH_TIMEOUT(first->finished, 20000); // Ana's addresses have come and gone
+        QTRY_VERIFY_WITH_TIMEOUT(first->finished, TestSupport::waitLimitMs); // Ana's addresses have come and gone
         const Controller::State &state = controller->state();
         QCOMPARE(state.customerCode, "2");
         QCOMPARE(state.addressCode.value_or(QString()), addressCode);
