@@ -22,6 +22,23 @@ public:
     static QString text();
 };
 
+// The server accepted the close, but the secure store would not keep its
+// reply: the close is done (the reply is here, in memory); only the stored
+// copy that a later identical call would be answered from is missing.
+class PosCloseNotKeptException : public std::exception {
+public:
+    PosCloseNotKeptException(QString reply, QString cause);
+    const char *what() const noexcept override;
+    const QString &reply() const { return _reply; }
+    const QString &cause() const { return _cause; } // the store's words
+    // What the user is told beside the receipt (Portuguese source).
+    static QString text();
+
+private:
+    QString _reply;
+    QString _cause;
+};
+
 // What the point of sale knows of a close when it records it, kept beside
 // the pending entry so that the close can be shown again after a restart.
 // Every text is optional; the store fills in where and which ticket.
@@ -73,6 +90,8 @@ struct PosPendingCloseRecord {
 //   pending     reply not accepted             reply returned, nothing stored      pending
 //   pending     no reply, blank reply          PosCloseUncertainException          pending
 //   pending     send, same fingerprint         sent again under the stored ComId   as above
+//               (or the same sale, signed in
+//               again: the session left out)
 //   pending or
 //   answered    send, other fingerprint        PosCloseUncertainException, no send unchanged
 //   answered    send, same fingerprint         stored reply returned, no send      answered
@@ -82,8 +101,11 @@ struct PosPendingCloseRecord {
 //   in flight   second send of the same key    PosCloseUncertainException at once  unchanged
 //
 // The fingerprint covers the whole request written without its ComId, the
-// session identifier included, so after signing in again a pending close
-// can no longer be repeated: PosPendingCloseReview settles it.
+// session identifier included. Beside it the entry keeps the fingerprint of
+// the sale (the same without the session identifier): a close of the same
+// sale after signing in again goes out as the pending close's own request
+// under its ComId, never as a second document. Any other request for the
+// ticket waits for PosPendingCloseReview to settle the pending close.
 class PosCloseAttemptStore {
 public:
     // reply, ComId -> whether the reply is the server's acceptance
@@ -96,8 +118,10 @@ public:
     using Transport = std::function<QCoro::Task<std::optional<QString>>(QString request)>;
 
     // The reply, sent or stored. Throws PosCloseUncertainException as the
-    // table says; errors of the writer, the transport and the secure store
-    // pass through (a stored entry that is not a JSON object: FormatException).
+    // table says; PosCloseNotKeptException when the reply was accepted and
+    // the secure store failed to keep it; other errors of the writer, the
+    // transport and the secure store pass through (a stored entry that is
+    // not a JSON object: FormatException).
     static QCoro::Task<QString> send(AcceptanceCheck accept, RequestWriter writer, QString fingerprintText,
                                      GlobalData session, ComIdMaker makeComId, QString ticket, Transport transport,
                                      PosPendingCloseSummary summary = {});
