@@ -19,6 +19,7 @@
 
 const QString PosCloseAttemptStore::keyPrefix = QStringLiteral("pos.close.pending.");
 const QString PosCloseAttemptStore::indexKey = QStringLiteral("pos.close.index");
+const QString PosCloseAttemptStore::discardedKey = QStringLiteral("pos.close.discarded");
 
 namespace {
 
@@ -448,6 +449,82 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
         records.begin(), records.end(),
         [](const PosPendingCloseRecord &a, const PosPendingCloseRecord &b) { return a.recordedAt < b.recordedAt; });
     co_return records;
+}
+
+QCoro::Task<bool> PosCloseAttemptStore::discard(PosPendingCloseRecord record)
+{
+    const bool forgotten = co_await forget(record);
+    if (!forgotten)
+        co_return false;
+    const PosPendingCloseSummary &summary = record.summary;
+    const QJsonObject item{{QStringLiteral("apiUrl"), record.apiUrl},
+                           {QStringLiteral("company"), record.company},
+                           {QStringLiteral("ticket"), record.ticket},
+                           {QStringLiteral("comId"), record.comId},
+                           {QStringLiteral("recordedAt"), record.recordedAt.toUTC().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("discardedAt"),
+                            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("table"), summary.table},
+                           {QStringLiteral("documentType"), summary.documentType},
+                           {QStringLiteral("series"), summary.series},
+                           {QStringLiteral("amount"), summary.amount},
+                           {QStringLiteral("total"), summary.total},
+                           {QStringLiteral("taxId"), summary.taxId},
+                           {QStringLiteral("whole"), summary.whole}};
+    try {
+        std::shared_ptr<SecureStore> store = SecureStore::instance();
+        co_await _indexLock().acquire();
+        IndexHold hold;
+        const std::optional<QString> text = co_await store->read(discardedKey);
+        QJsonObject list = text ? _object(*text).value_or(QJsonObject()) : QJsonObject();
+        list.insert(record.key, item);
+        co_await store->write(discardedKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    } catch (const SecureStoreException &error) {
+        qCWarning(_closeStore) << "a discarded close is not watched for:" << error.detail();
+    }
+    co_return true;
+}
+
+QCoro::Task<QList<PosDiscardedClose>> PosCloseAttemptStore::discardedCloses()
+{
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    const std::optional<QString> text = co_await store->read(discardedKey);
+    const QJsonObject list = text ? _object(*text).value_or(QJsonObject()) : QJsonObject();
+    QList<PosDiscardedClose> closes;
+    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+        const QJsonObject item = it.value().toObject();
+        const PosPendingCloseRecord record = _recordFromIndex(it.key(), item);
+        closes.append(PosDiscardedClose{
+            .key = it.key(),
+            .apiUrl = record.apiUrl,
+            .company = record.company,
+            .ticket = record.ticket,
+            .comId = item.value(u"comId").toString(),
+            .recordedAt = record.recordedAt,
+            .discardedAt = QDateTime::fromString(item.value(u"discardedAt").toString(), Qt::ISODateWithMs),
+            .summary = record.summary,
+        });
+    }
+    std::stable_sort(closes.begin(), closes.end(), [](const PosDiscardedClose &a, const PosDiscardedClose &b) {
+        return a.recordedAt < b.recordedAt;
+    });
+    co_return closes;
+}
+
+QCoro::Task<> PosCloseAttemptStore::dropDiscarded(QString key)
+{
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    co_await _indexLock().acquire();
+    IndexHold hold;
+    const std::optional<QString> text = co_await store->read(discardedKey);
+    QJsonObject list = text ? _object(*text).value_or(QJsonObject()) : QJsonObject();
+    if (!list.contains(key))
+        co_return;
+    list.remove(key);
+    if (list.isEmpty())
+        co_await store->remove(discardedKey);
+    else
+        co_await store->write(discardedKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<bool> PosCloseAttemptStore::forget(PosPendingCloseRecord record)

@@ -76,6 +76,21 @@ struct PosPendingCloseRecord {
     bool operator==(const PosPendingCloseRecord &other) const = default;
 };
 
+// A pending close the user discarded, kept to be watched for: should its
+// document appear in the history after all, the review says so.
+struct PosDiscardedClose {
+    QString key; // the pending entry's key
+    QString apiUrl;
+    QString company;
+    QString ticket;
+    QString comId;
+    QDateTime recordedAt; // UTC
+    QDateTime discardedAt; // UTC
+    PosPendingCloseSummary summary;
+
+    bool operator==(const PosDiscardedClose &other) const = default;
+};
+
 // Makes each close of a ticket, whole or partial, happen at most once per
 // outcome.
 // Before anything is sent, the fingerprint of the request and the ComId it
@@ -138,6 +153,13 @@ public:
     // Deletes a pending close as it was listed: false, and nothing deleted,
     // when a send of it is running or its entry changed since.
     static QCoro::Task<bool> forget(PosPendingCloseRecord record);
+    // The same for a close the user discarded: once deleted, it is kept in
+    // the list of discarded closes (a failure there is logged).
+    static QCoro::Task<bool> discard(PosPendingCloseRecord record);
+    // The discarded closes still watched for, oldest first.
+    static QCoro::Task<QList<PosDiscardedClose>> discardedCloses();
+    // Stops watching for a discarded close.
+    static QCoro::Task<> dropDiscarded(QString key);
     // Sends a pending close again, as listed, with the request given (the
     // same request under the entry's ComId) and keeps the reply when it is
     // accepted. The stored reply, without sending, once there is one.
@@ -152,4 +174,5 @@ public:
     // The list of pending entries with their summaries, written before the
     // entry itself, since the secure store cannot list its keys.
     static const QString indexKey; // "pos.close.index"
+    static const QString discardedKey; // "pos.close.discarded"
 };

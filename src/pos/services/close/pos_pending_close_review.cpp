@@ -355,7 +355,83 @@ QCoro::Task<> PosPendingCloseReview::discard(PosPendingCloseCheck check)
                                                     "descartado. Repita o pedido, com o mesmo ComID."));
     if (!canDiscard(check))
         throw PosPendingCloseRefused(_checkFirst);
-    co_await _forget(check, "discarded by the user, the history showing no document");
+    const bool discarded = co_await PosCloseAttemptStore::discard(check.close);
+    if (!discarded)
+        throw PosPendingCloseRefused(
+            QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
+    qCInfo(_review) << "pending close discarded by the user, the history showing no document - ticket"
+                    << check.close.ticket << "ComId" << PosService::loggableComId(check.close.comId);
+}
+
+QCoro::Task<QList<PosLateDocument>> PosPendingCloseReview::lateDocuments(GlobalData session, HistoryReader history)
+{
+    const QList<PosDiscardedClose> all = co_await PosCloseAttemptStore::discardedCloses();
+    QList<PosDiscardedClose> mine;
+    for (const PosDiscardedClose &close : all) {
+        if (close.apiUrl == session.apiUrl() && close.company == session.empresa())
+            mine.append(close);
+    }
+    QList<PosLateDocument> late;
+    if (mine.isEmpty())
+        co_return late;
+    std::optional<QList<PosHistoryDocument>> documents;
+    try {
+        std::optional<QList<PosHistoryDocument>> read = co_await history(session, QString());
+        documents = std::move(read);
+    } catch (const FormatException &error) {
+        qCWarning(_review) << "the document history did not read:" << error.message();
+    }
+    if (!documents)
+        co_return late;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const PosDiscardedClose &close : std::as_const(mine)) {
+        PosPendingCloseRecord record;
+        record.ticket = close.ticket;
+        record.comId = close.comId;
+        record.recordedAt = close.recordedAt;
+        record.summary = close.summary;
+        QList<PosHistoryDocument> shown;
+        bool beforeDiscard = false;
+        for (const PosHistoryDocument &document : std::as_const(*documents)) {
+            if (!mayBe(record, document))
+                continue;
+            shown.append(document);
+            const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
+            const bool itsComId = !_rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")})
+                                       .isEmpty();
+            beforeDiscard = beforeDiscard || itsComId
+                || (date && close.discardedAt.isValid() && *date < close.discardedAt.addSecs(-clockSkewSeconds));
+        }
+        if (beforeDiscard || shown.size() > 1)
+            late.append(PosLateDocument{.close = close, .documents = shown});
+        else if (!close.discardedAt.isValid() || close.discardedAt.addDays(watchDays) < now)
+            co_await PosCloseAttemptStore::dropDiscarded(close.key);
+    }
+    co_return late;
+}
+
+QCoro::Task<QList<PosLateDocument>> PosPendingCloseReview::lateDocuments(GlobalData session)
+{
+    return lateDocuments(std::move(session), serverHistory);
+}
+
+QCoro::Task<> PosPendingCloseReview::acknowledge(PosLateDocument late)
+{
+    co_await PosCloseAttemptStore::dropDiscarded(late.close.key);
+    qCWarning(_review) << "a discarded close shows in the history - ticket" << late.close.ticket << "ComId"
+                       << PosService::loggableComId(late.close.comId) << "documents" << late.documents.size();
+}
+
+QString PosPendingCloseReview::lateDocumentText(const PosLateDocument &late)
+{
+    QStringList listed;
+    for (const PosHistoryDocument &document : late.documents)
+        listed.append(QStringLiteral("- ") + documentText(document));
+    return FervText::format(QStringLiteral("Um fecho descartado (talão {p0}, total {p1}) aparece afinal no histórico "
+                                           "do servidor. Verifique se a venda ficou faturada duas vezes:"),
+                            {late.close.ticket, late.close.summary.total.isEmpty() ? QStringLiteral("-")
+                                                                                   : late.close.summary.total})
+        + u'\n' + listed.join(u'\n');
 }
 
 bool PosPendingCloseReview::canRepeat(const PosPendingCloseCheck &check)

@@ -49,6 +49,12 @@ struct PosPendingCloseCheck {
     std::optional<bool> ticketHoldsLines;
 };
 
+// A discarded close whose document the history shows after all.
+struct PosLateDocument {
+    PosDiscardedClose close;
+    QList<PosHistoryDocument> documents; // every document that may be it or its close made anew
+};
+
 // The supervised way out of a close (whole or partial) left pending: its request
 // carries the session identifier, so once the user has signed in again it
 // can never be repeated, and the ticket would stay refused for good. The
@@ -98,6 +104,18 @@ public:
     // with what went wrong (why no reply came, or what the server said);
     // the close then stays pending as it was.
     static QCoro::Task<PosPendingCloseCheck> repeat(GlobalData session, PosPendingCloseCheck checked);
+    // The discarded closes of the session's server and company whose
+    // document the history shows after all: one issued before the discard,
+    // or two or more since the close was recorded (the discarded close and
+    // the close made anew). A close discarded `watchDays` ago without one
+    // stops being watched. Empty when the history could not be read.
+    static QCoro::Task<QList<PosLateDocument>> lateDocuments(GlobalData session, HistoryReader history);
+    static QCoro::Task<QList<PosLateDocument>> lateDocuments(GlobalData session);
+    static constexpr int watchDays = 7;
+    // Once the user has been told: the close is no longer watched for.
+    static QCoro::Task<> acknowledge(PosLateDocument late);
+    static QString lateDocumentText(const PosLateDocument &late);
+
     // Whether `repeat` applies: the history could not tell (or shows no
     // document while the request may still commit, or several that may be
     // it), and the close's request was kept.

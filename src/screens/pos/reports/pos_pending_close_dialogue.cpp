@@ -188,6 +188,28 @@ QCoro::Task<bool> reviewAll(GlobalData session, PosPendingCloseAsks asks, QPoint
         const bool done = co_await _reviewOne(session, asks, owner, close);
         settled = settled || done;
     }
+    // A discarded close whose document shows after all is said once.
+    QList<PosLateDocument> late;
+    try {
+        late = co_await PosPendingCloseReview::lateDocuments(session);
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (const std::exception &error) {
+        qCWarning(_reviewLog) << "discarded closes not checked:" << error.what();
+    }
+    for (const PosLateDocument &shown : std::as_const(late)) {
+        if (!owner)
+            co_return settled;
+        co_await asks.inform(PosPendingCloseReview::title(), PosPendingCloseReview::lateDocumentText(shown),
+                             _tr("Fechar"));
+        if (!owner)
+            co_return settled;
+        try {
+            co_await PosPendingCloseReview::acknowledge(shown);
+        } catch (const std::exception &error) {
+            qCWarning(_reviewLog) << "a discarded close stays watched:" << error.what();
+        }
+    }
     co_return settled;
 }
 

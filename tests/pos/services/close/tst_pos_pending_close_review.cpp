@@ -128,7 +128,10 @@ class TestPosPendingCloseReview : public QObject {
     {
         if (_issue && !_issuedComIds.contains(request.comId)) {
             _issuedComIds.insert(request.comId);
-            _documents.append(_issuedDocument(ticket));
+            // Numbered in order from FR A/15.
+            Row issued = _issuedDocument(ticket);
+            issued.insert(QStringLiteral("Numero_Documento"), QString::number(14 + _issuedComIds.size()));
+            _documents.append(issued);
             (ticket == u"77" ? _ticketClosed : _linesTaken) = true;
         }
     }
@@ -624,6 +627,52 @@ private Q_SLOTS:
                                  30000);
         QVERIFY(receipt.ok());
         QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));
+    }
+
+    // A close discarded (the server's limit taken as passed) that the
+    // server commits after all is reported once the history shows it: by
+    // its ComId on the row, or as a second document once the sale was
+    // closed anew. A single document of the close made anew is no report.
+    void discardedCloseShowingAfterAllIsReported_data()
+    {
+        QTest::addColumn<bool>("comIdOnTheRow");
+        QTest::newRow("closed anew: two documents") << false;
+        QTest::newRow("the history row carries its ComId") << true;
+    }
+
+    void discardedCloseShowingAfterAllIsReported()
+    {
+        QFETCH(bool, comIdOnTheRow);
+        _late = true;
+        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
+                    .errorAs<PosCloseUncertainException>());
+        _late = false;
+        _pastServerLimit();
+        const GlobalData session = _session();
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close)).value;
+        QVERIFY(PosPendingCloseReview::canDiscard(check));
+        QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
+        QVERIFY(run(PosPendingCloseReview::lateDocuments(session)).value->isEmpty());
+
+        _commitLate();
+        QCOMPARE(_documents.size(), 1);
+        if (comIdOnTheRow) {
+            _documents.first().insert(QStringLiteral("ComId"), close.comId);
+        } else {
+            QVERIFY(run(PosPendingCloseReview::lateDocuments(session)).value->isEmpty());
+            QVERIFY(run(PosService::partialClosePOS(session, CloseFixtures::partialClose())).ok());
+            QCOMPARE(_documents.size(), 2);
+        }
+        const QList<PosLateDocument> late = *run(PosPendingCloseReview::lateDocuments(session)).value;
+        QCOMPARE(late.size(), 1);
+        QCOMPARE(late.first().close.comId, close.comId);
+        QCOMPARE(late.first().documents.size(), _documents.size());
+        const QString said = PosPendingCloseReview::lateDocumentText(late.first());
+        QVERIFY2(said.contains(QStringLiteral("77")) && said.contains(QStringLiteral("FR A/15")), qPrintable(said));
+        // Said once.
+        QVERIFY(run(PosPendingCloseReview::acknowledge(late.first())).ok());
+        QVERIFY(run(PosPendingCloseReview::lateDocuments(session)).value->isEmpty());
     }
 
     // A repeat that does not end in the server's acceptance leaves the close
