@@ -5,10 +5,12 @@
 #include "support/format_exception.h"
 
 #include <QCryptographicHash>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
@@ -17,6 +19,7 @@
 
 const QString PosCloseAttemptStore::keyPrefix = QStringLiteral("pos.close.pending.");
 const QString PosCloseAttemptStore::indexKey = QStringLiteral("pos.close.index");
+const QString PosCloseAttemptStore::discardedKey = QStringLiteral("pos.close.discarded");
 
 namespace {
 
@@ -31,6 +34,14 @@ QSet<QString> &_running()
 {
     static QSet<QString> running;
     return running;
+}
+
+// The ComIds of entries whose write this process gave up on before their
+// request left: such an entry may still land later, and is then no close.
+QHash<QString, QString> &_unsent()
+{
+    static QHash<QString, QString> unsent;
+    return unsent;
 }
 
 struct RunningMark {
@@ -88,11 +99,22 @@ struct Entry {
     QString fingerprint;
     QString comId;
     std::optional<QString> response;
+    // The fingerprint of the sale alone, without the session identifier:
+    // the same sale closed again after signing in goes out as this close.
+    std::optional<QString> sale;
 };
 
 QString _sha256Hex(const QString &text)
 {
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// The request with its session identifier left out: every request of the
+// point of sale carries it in one Session element, its text escaped.
+QString _withoutSession(QString request)
+{
+    static const QRegularExpression session(QStringLiteral("<Session>[^<]*</Session>"));
+    return request.replace(session, QStringLiteral("<Session></Session>"));
 }
 
 QString _jsonString(const QString &text)
@@ -108,6 +130,8 @@ QString _encode(const Entry &entry)
         + _jsonString(entry.comId);
     if (entry.response)
         out += QStringLiteral(",\"response\":") + _jsonString(*entry.response);
+    if (entry.sale)
+        out += QStringLiteral(",\"sale\":") + _jsonString(*entry.sale);
     return out + u'}';
 }
 
@@ -130,6 +154,8 @@ Entry _decode(const QString &text)
     entry.comId = object->value(u"comId").toString();
     if (object->value(u"response").isString())
         entry.response = object->value(u"response").toString();
+    if (object->value(u"sale").isString())
+        entry.sale = object->value(u"sale").toString();
     return entry;
 }
 
@@ -233,14 +259,39 @@ QCoro::Task<QString> _sendAndKeep(std::shared_ptr<SecureStore> store, QString ke
     const std::optional<QString> reply = co_await transport(request);
     if (!reply || reply->trimmed().isEmpty())
         throw PosCloseUncertainException();
-    if (accept(*reply, entry.comId)) {
-        entry.response = *reply;
+    if (!accept(*reply, entry.comId))
+        co_return *reply;
+    entry.response = *reply;
+    std::optional<QString> failed;
+    try {
         co_await store->write(key, _encode(entry));
+    } catch (const SecureStoreException &error) {
+        failed = error.detail().isEmpty() ? error.message() : error.detail();
+    }
+    if (failed) {
+        // The close happened: the caller still gets its reply.
+        qCWarning(_closeStore) << "an accepted close was not kept:" << *failed;
+        throw PosCloseNotKeptException(*reply, *failed);
     }
     co_return *reply;
 }
 
 } // namespace
+
+PosCloseNotKeptException::PosCloseNotKeptException(QString reply, QString cause)
+    : _reply(std::move(reply)), _cause(std::move(cause))
+{ }
+
+const char *PosCloseNotKeptException::what() const noexcept
+{
+    return "the accepted reply of a close was not kept";
+}
+
+QString PosCloseNotKeptException::text()
+{
+    return QStringLiteral("O fecho foi concluído, mas o armazenamento seguro não guardou a resposta do servidor "
+                          "para reimpressão ({p0}).");
+}
 
 PosCloseUncertainException::PosCloseUncertainException() = default;
 
@@ -276,22 +327,40 @@ QCoro::Task<QString> PosCloseAttemptStore::send(AcceptanceCheck accept, RequestW
     _running().insert(key);
     RunningMark running{key};
 
-    const QString fingerprint = _sha256Hex(writer(QString()) + u'|' + fingerprintText);
+    const QString unsent = writer(QString());
+    const QString fingerprint = _sha256Hex(unsent + u'|' + fingerprintText);
+    const QString sale = _sha256Hex(_withoutSession(unsent) + u'|' + fingerprintText);
     std::shared_ptr<SecureStore> store = SecureStore::instance();
     const std::optional<QString> stored = co_await store->read(key);
     Entry entry;
+    bool fresh = !stored;
     if (stored) {
         entry = _decode(*stored);
-        if (entry.fingerprint != fingerprint || entry.comId.isEmpty())
+        // The same sale under a new session is this close again: its own
+        // request under its ComId, which the server never issues twice.
+        const bool same = entry.fingerprint == fingerprint || (entry.sale && *entry.sale == sale);
+        // An entry whose write was given up before anything left, landed
+        // since: never sent, so the next close of the ticket replaces it.
+        const bool orphan = !entry.comId.isEmpty() && _unsent().value(key) == entry.comId;
+        if (orphan && !same)
+            fresh = true;
+        else if (!same || entry.comId.isEmpty())
             throw PosCloseUncertainException();
-    } else {
-        entry = Entry{fingerprint, makeComId(), std::nullopt};
+    }
+    if (fresh) {
+        entry = Entry{fingerprint, makeComId(), std::nullopt, sale};
         // Listed first, then recorded, and only then sent: a crash at any
         // point leaves either nothing sent or a close that can be found and
         // sent again as it was.
-        co_await _addToIndex(store, key, _summaryJson(session, ticket, summary, writer(entry.comId)));
-        co_await store->write(key, _encode(entry));
+        try {
+            co_await _addToIndex(store, key, _summaryJson(session, ticket, summary, writer(entry.comId)));
+            co_await store->write(key, _encode(entry));
+        } catch (const SecureStoreException &) {
+            _unsent().insert(key, entry.comId);
+            throw;
+        }
     }
+    _unsent().remove(key);
     const QString request = writer(entry.comId);
     if (entry.response)
         co_return *entry.response;
@@ -325,6 +394,7 @@ QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData session, QString ticket)
     const QString key = _key(session, ticket);
     std::shared_ptr<SecureStore> store = SecureStore::instance();
     co_await store->remove(key);
+    _unsent().remove(key);
     co_await _removeFromIndex(store, key);
 }
 
@@ -336,6 +406,7 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
     QJsonObject index = co_await _readIndex(store);
     QList<PosPendingCloseRecord> records;
     QStringList stale;
+    QStringList orphans;
     for (auto it = index.constBegin(); it != index.constEnd(); ++it) {
         PosPendingCloseRecord record = _recordFromIndex(it.key(), it.value().toObject());
         record.running = isRunning(record.key);
@@ -355,7 +426,19 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
         } else {
             record.readable = false;
         }
+        // Landed after this process gave up on it, and never sent: no close.
+        if (!record.running && !record.comId.isEmpty() && _unsent().value(record.key) == record.comId) {
+            orphans.append(record.key);
+            continue;
+        }
         records.append(record);
+    }
+    for (const QString &key : std::as_const(orphans)) {
+        qCInfo(_closeStore) << "a pending entry never sent is dropped";
+        co_await store->remove(key);
+        _unsent().remove(key);
+        index.remove(key);
+        stale.append(key);
     }
     if (!stale.isEmpty()) {
         for (const QString &key : std::as_const(stale))
@@ -366,6 +449,82 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
         records.begin(), records.end(),
         [](const PosPendingCloseRecord &a, const PosPendingCloseRecord &b) { return a.recordedAt < b.recordedAt; });
     co_return records;
+}
+
+QCoro::Task<bool> PosCloseAttemptStore::discard(PosPendingCloseRecord record)
+{
+    const bool forgotten = co_await forget(record);
+    if (!forgotten)
+        co_return false;
+    const PosPendingCloseSummary &summary = record.summary;
+    const QJsonObject item{{QStringLiteral("apiUrl"), record.apiUrl},
+                           {QStringLiteral("company"), record.company},
+                           {QStringLiteral("ticket"), record.ticket},
+                           {QStringLiteral("comId"), record.comId},
+                           {QStringLiteral("recordedAt"), record.recordedAt.toUTC().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("discardedAt"),
+                            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+                           {QStringLiteral("table"), summary.table},
+                           {QStringLiteral("documentType"), summary.documentType},
+                           {QStringLiteral("series"), summary.series},
+                           {QStringLiteral("amount"), summary.amount},
+                           {QStringLiteral("total"), summary.total},
+                           {QStringLiteral("taxId"), summary.taxId},
+                           {QStringLiteral("whole"), summary.whole}};
+    try {
+        std::shared_ptr<SecureStore> store = SecureStore::instance();
+        co_await _indexLock().acquire();
+        IndexHold hold;
+        const std::optional<QString> text = co_await store->read(discardedKey);
+        QJsonObject list = text ? _object(*text).value_or(QJsonObject()) : QJsonObject();
+        list.insert(record.key, item);
+        co_await store->write(discardedKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    } catch (const SecureStoreException &error) {
+        qCWarning(_closeStore) << "a discarded close is not watched for:" << error.detail();
+    }
+    co_return true;
+}
+
+QCoro::Task<QList<PosDiscardedClose>> PosCloseAttemptStore::discardedCloses()
+{
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    const std::optional<QString> text = co_await store->read(discardedKey);
+    const QJsonObject list = text ? _object(*text).value_or(QJsonObject()) : QJsonObject();
+    QList<PosDiscardedClose> closes;
+    for (auto it = list.constBegin(); it != list.constEnd(); ++it) {
+        const QJsonObject item = it.value().toObject();
+        const PosPendingCloseRecord record = _recordFromIndex(it.key(), item);
+        closes.append(PosDiscardedClose{
+            .key = it.key(),
+            .apiUrl = record.apiUrl,
+            .company = record.company,
+            .ticket = record.ticket,
+            .comId = item.value(u"comId").toString(),
+            .recordedAt = record.recordedAt,
+            .discardedAt = QDateTime::fromString(item.value(u"discardedAt").toString(), Qt::ISODateWithMs),
+            .summary = record.summary,
+        });
+    }
+    std::stable_sort(closes.begin(), closes.end(), [](const PosDiscardedClose &a, const PosDiscardedClose &b) {
+        return a.recordedAt < b.recordedAt;
+    });
+    co_return closes;
+}
+
+QCoro::Task<> PosCloseAttemptStore::dropDiscarded(QString key)
+{
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    co_await _indexLock().acquire();
+    IndexHold hold;
+    const std::optional<QString> text = co_await store->read(discardedKey);
+    QJsonObject list = text ? _object(*text).value_or(QJsonObject()) : QJsonObject();
+    if (!list.contains(key))
+        co_return;
+    list.remove(key);
+    if (list.isEmpty())
+        co_await store->remove(discardedKey);
+    else
+        co_await store->write(discardedKey, QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 QCoro::Task<bool> PosCloseAttemptStore::forget(PosPendingCloseRecord record)

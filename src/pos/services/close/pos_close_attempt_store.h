@@ -22,6 +22,23 @@ public:
     static QString text();
 };
 
+// The server accepted the close, but the secure store would not keep its
+// reply: the close is done (the reply is here, in memory); only the stored
+// copy that a later identical call would be answered from is missing.
+class PosCloseNotKeptException : public std::exception {
+public:
+    PosCloseNotKeptException(QString reply, QString cause);
+    const char *what() const noexcept override;
+    const QString &reply() const { return _reply; }
+    const QString &cause() const { return _cause; } // the store's words
+    // What the user is told beside the receipt (Portuguese source).
+    static QString text();
+
+private:
+    QString _reply;
+    QString _cause;
+};
+
 // What the point of sale knows of a close when it records it, kept beside
 // the pending entry so that the close can be shown again after a restart.
 // Every text is optional; the store fills in where and which ticket.
@@ -59,6 +76,21 @@ struct PosPendingCloseRecord {
     bool operator==(const PosPendingCloseRecord &other) const = default;
 };
 
+// A pending close the user discarded, kept to be watched for: should its
+// document appear in the history after all, the review says so.
+struct PosDiscardedClose {
+    QString key; // the pending entry's key
+    QString apiUrl;
+    QString company;
+    QString ticket;
+    QString comId;
+    QDateTime recordedAt; // UTC
+    QDateTime discardedAt; // UTC
+    PosPendingCloseSummary summary;
+
+    bool operator==(const PosDiscardedClose &other) const = default;
+};
+
 // Makes each close of a ticket, whole or partial, happen at most once per
 // outcome.
 // Before anything is sent, the fingerprint of the request and the ComId it
@@ -73,6 +105,8 @@ struct PosPendingCloseRecord {
 //   pending     reply not accepted             reply returned, nothing stored      pending
 //   pending     no reply, blank reply          PosCloseUncertainException          pending
 //   pending     send, same fingerprint         sent again under the stored ComId   as above
+//               (or the same sale, signed in
+//               again: the session left out)
 //   pending or
 //   answered    send, other fingerprint        PosCloseUncertainException, no send unchanged
 //   answered    send, same fingerprint         stored reply returned, no send      answered
@@ -82,8 +116,11 @@ struct PosPendingCloseRecord {
 //   in flight   second send of the same key    PosCloseUncertainException at once  unchanged
 //
 // The fingerprint covers the whole request written without its ComId, the
-// session identifier included, so after signing in again a pending close
-// can no longer be repeated: PosPendingCloseReview settles it.
+// session identifier included. Beside it the entry keeps the fingerprint of
+// the sale (the same without the session identifier): a close of the same
+// sale after signing in again goes out as the pending close's own request
+// under its ComId, never as a second document. Any other request for the
+// ticket waits for PosPendingCloseReview to settle the pending close.
 class PosCloseAttemptStore {
 public:
     // reply, ComId -> whether the reply is the server's acceptance
@@ -96,8 +133,10 @@ public:
     using Transport = std::function<QCoro::Task<std::optional<QString>>(QString request)>;
 
     // The reply, sent or stored. Throws PosCloseUncertainException as the
-    // table says; errors of the writer, the transport and the secure store
-    // pass through (a stored entry that is not a JSON object: FormatException).
+    // table says; PosCloseNotKeptException when the reply was accepted and
+    // the secure store failed to keep it; other errors of the writer, the
+    // transport and the secure store pass through (a stored entry that is
+    // not a JSON object: FormatException).
     static QCoro::Task<QString> send(AcceptanceCheck accept, RequestWriter writer, QString fingerprintText,
                                      GlobalData session, ComIdMaker makeComId, QString ticket, Transport transport,
                                      PosPendingCloseSummary summary = {});
@@ -114,6 +153,13 @@ public:
     // Deletes a pending close as it was listed: false, and nothing deleted,
     // when a send of it is running or its entry changed since.
     static QCoro::Task<bool> forget(PosPendingCloseRecord record);
+    // The same for a close the user discarded: once deleted, it is kept in
+    // the list of discarded closes (a failure there is logged).
+    static QCoro::Task<bool> discard(PosPendingCloseRecord record);
+    // The discarded closes still watched for, oldest first.
+    static QCoro::Task<QList<PosDiscardedClose>> discardedCloses();
+    // Stops watching for a discarded close.
+    static QCoro::Task<> dropDiscarded(QString key);
     // Sends a pending close again, as listed, with the request given (the
     // same request under the entry's ComId) and keeps the reply when it is
     // accepted. The stored reply, without sending, once there is one.
@@ -128,4 +174,5 @@ public:
     // The list of pending entries with their summaries, written before the
     // entry itself, since the secure store cannot list its keys.
     static const QString indexKey; // "pos.close.index"
+    static const QString discardedKey; // "pos.close.discarded"
 };

@@ -158,7 +158,10 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
 
     QString closedTicket = paid.ticket;
     if (values.partial()) {
-        closedTicket = co_await closePartial(setup, values, paid.ticket);
+        const PosPartialCloseAck ack = co_await closePartialAck(setup, values, paid.ticket);
+        closedTicket = ack.issuedTicket;
+        if (ack.notKept)
+            result.notice = setup.text.literal(PosCloseNotKeptException::text(), {{QStringLiteral("p0"), *ack.notKept}});
         result.table = PosCloseTable::readAgain;
     } else {
         result.ticket = co_await closeWhole(setup, values, paid.ticket, payments.amount, sourceType);
@@ -371,6 +374,13 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
 
 QCoro::Task<QString> PosCloseFlow::closePartial(PosCloseSetup setup, PosCloseValues values, QString ticket)
 {
+    const PosPartialCloseAck ack = co_await closePartialAck(std::move(setup), std::move(values), std::move(ticket));
+    co_return ack.issuedTicket;
+}
+
+QCoro::Task<PosPartialCloseAck> PosCloseFlow::closePartialAck(PosCloseSetup setup, PosCloseValues values,
+                                                              QString ticket)
+{
     const PosText &text = setup.text;
     const PosPartialCloseRequest partial = _partialRequest(values, setup, ticket);
     std::optional<PosPartialCloseAck> ack;
@@ -378,6 +388,12 @@ QCoro::Task<QString> PosCloseFlow::closePartial(PosCloseSetup setup, PosCloseVal
         ack = co_await PosService::partialClosePOS(setup.session, partial);
     } catch (const PosCloseUncertainException &) {
         throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
+    } catch (const SecureStoreException &error) {
+        // Nothing left: the close is recorded before it is sent.
+        _failWith(text,
+                  QStringLiteral("O armazenamento seguro deste posto falhou ({cause}): o fecho não foi enviado. "
+                                 "Tente novamente."),
+                  {{QStringLiteral("cause"), error.detail().isEmpty() ? error.message() : error.detail()}});
     } catch (const FormatException &error) {
         // The codes checked before sending have texts of their own.
         if (error.message().contains(u"TAX_ID_REQUIRED") || error.message().contains(u"REFERENCE_REQUIRED"))
@@ -387,7 +403,7 @@ QCoro::Task<QString> PosCloseFlow::closePartial(PosCloseSetup setup, PosCloseVal
     _stillWanted(setup);
     if (!ack)
         throw ClassicCloseError(text.ui(QStringLiteral("closeConfirmFailed")));
-    co_return ack->issuedTicket;
+    co_return *ack;
 }
 
 QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString ticket)

@@ -92,6 +92,9 @@ struct PosCloseResult {
     PosCloseTicket ticket;
     std::optional<PosInvoice> receipt;
     PosCloseTable table = PosCloseTable::cleared;
+    // What the user is told beside the receipt (in the interface language):
+    // the close is done but its reply could not be kept for a reprint.
+    std::optional<QString> notice;
 };
 
 // The close of a ticket, from the check that it did not change during the
@@ -136,6 +139,11 @@ public:
                                                   QString amount, QString sourceType);
     // POS.PartialClose through the pending-close store: the issued ticket.
     static QCoro::Task<QString> closePartial(PosCloseSetup setup, PosCloseValues values, QString ticket);
+    // The same, with the server's acknowledgement (and whether the store
+    // kept it). A secure store that fails before the request leaves says
+    // so, with its cause.
+    static QCoro::Task<PosPartialCloseAck> closePartialAck(PosCloseSetup setup, PosCloseValues values,
+                                                           QString ticket);
     // The issued document's fiscal data: up to six reads until it carries
     // its fiscal identity (the last that had fields otherwise).
     static QCoro::Task<PosFiscalData> fiscalData(GlobalData session, QString ticket);

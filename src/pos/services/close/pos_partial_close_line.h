@@ -3,6 +3,7 @@
 #include "pos/models/linha_pos.h"
 
 #include <QString>
+#include <optional>
 
 // One ticket line chosen for a partial close, with the quantity chosen and
 // the quantity the line had when it was chosen. The texts keep the ticket
@@ -41,6 +42,9 @@ struct PosPartialCloseLine {
 struct PosPartialCloseAck {
     QString issuedTicket; // the ticket of the issued document
     QString rawReply; // the accepted reply exactly as received
+    // The secure store's words when it failed to keep the accepted reply:
+    // the close is done, only its stored copy is missing.
+    std::optional<QString> notKept;
 
     bool operator==(const PosPartialCloseAck &other) const = default;
 };

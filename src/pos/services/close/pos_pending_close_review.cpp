@@ -1,9 +1,13 @@
 #include "pos/services/close/pos_pending_close_review.h"
 
+#include "platform/preference_store.h"
 #include "pos/models/global_data.h"
 #include "pos/services/close/classic_close_reply.h"
+#include "pos/services/close/pos_fiscal_data.h"
 #include "pos/services/close/pos_partial_close_contract.h"
 #include "pos/services/tickets/classic_ticket_reading.h"
+#include "pos/services/tickets/linha_pos_reader.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
@@ -16,6 +20,8 @@
 
 #include <QLocale>
 #include <QLoggingCategory>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -109,7 +115,114 @@ void _copy(PosServiceEnvelope &envelope, const XmlElement &element)
     envelope.end();
 }
 
+// A quantity in thousandths ("1,500" and "1.5" alike); none when it does not read.
+std::optional<qint64> _thousandths(QString text)
+{
+    bool ok = false;
+    const double value = text.trimmed().replace(u',', u'.').toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return std::llround(value * 1000);
+}
+
+struct ChosenLine {
+    QString number;
+    qint64 thousandths = 0;
+};
+
+// The lines a partial close's recorded request chose; none when it does not read.
+std::optional<QList<ChosenLine>> _chosenLines(const QString &request)
+{
+    const std::optional<XmlElement> root = XmlTree::parse(request);
+    const XmlElement *xml = root ? _requestElement(*root) : nullptr;
+    if (!xml)
+        return std::nullopt;
+    QList<ChosenLine> chosen;
+    for (const XmlElement &child : xml->children) {
+        if (child.name != u"Linhas")
+            continue;
+        for (const XmlElement &line : child.children) {
+            ChosenLine one;
+            std::optional<qint64> quantity;
+            for (const XmlElement &field : line.children) {
+                if (field.name == u"Numero_Linha")
+                    one.number = field.text.trimmed();
+                else if (field.name == u"Quantity")
+                    quantity = _thousandths(field.text);
+            }
+            if (one.number.isEmpty() || !quantity)
+                return std::nullopt;
+            one.thousandths = *quantity;
+            chosen.append(one);
+        }
+    }
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return chosen;
+}
+
+QString _rowText(const Row &row, const QStringList &aliases)
+{
+    return PosFiscalParser::first(row, aliases).value_or(QString()).trimmed();
+}
+
 } // namespace
+
+const QString PosPendingCloseReview::serverCloseLimitKey = QStringLiteral("pos.close.serverLimitSeconds");
+
+QCoro::Task<qint64> PosPendingCloseReview::serverCloseLimitSeconds()
+{
+    std::optional<QString> text;
+    try {
+        text = co_await PreferenceStore::instance()->getString(serverCloseLimitKey);
+    } catch (const PreferenceStoreException &error) {
+        qCWarning(_review) << "the server's close limit did not read; the default holds:" << error.what();
+    }
+    bool ok = false;
+    const qint64 seconds = text ? text->trimmed().toLongLong(&ok) : 0;
+    co_return ok && seconds >= 0 ? seconds : defaultServerCloseLimitSeconds;
+}
+
+QCoro::Task<std::optional<bool>> PosPendingCloseReview::ticketHoldsLines(GlobalData session,
+                                                                         PosPendingCloseRecord close)
+{
+    const QString ticket = close.ticket.trimmed();
+    std::optional<QList<ChosenLine>> chosen;
+    if (!close.summary.whole) {
+        chosen = _chosenLines(close.request);
+        if (!chosen)
+            co_return std::nullopt;
+    }
+    RowList lineRows;
+    try {
+        const RowList open = co_await PosService::getMesasAbertas(session);
+        bool isOpen = false;
+        for (const Row &row : open)
+            isOpen = isOpen || _rowText(row, {QStringLiteral("Talao")}) == ticket;
+        if (!isOpen)
+            co_return false;
+        PosTicketDocument read = co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("1.0"));
+        lineRows = std::move(read.rows);
+    } catch (const PosRequestError &error) {
+        qCWarning(_review) << "the ticket of a pending close did not read:" << error.what();
+        co_return std::nullopt;
+    } catch (const FormatException &error) {
+        qCWarning(_review) << "the ticket of a pending close did not read:" << error.message();
+        co_return std::nullopt;
+    }
+    const QList<LinhaPos> held = LinhaPosReader::fromTicketRows(lineRows);
+    if (!chosen)
+        co_return !held.isEmpty();
+    for (const ChosenLine &line : std::as_const(*chosen)) {
+        const auto holds = [&line](const LinhaPos &one) {
+            const std::optional<qint64> quantity = _thousandths(one.Quantidade);
+            return one.Numero_Linha.trimmed() == line.number && quantity && *quantity >= line.thousandths;
+        };
+        if (std::none_of(held.begin(), held.end(), holds))
+            co_return false;
+    }
+    co_return true;
+}
 
 QCoro::Task<std::optional<QList<PosHistoryDocument>>> PosPendingCloseReview::serverHistory(GlobalData session,
                                                                                            QString ticket)
@@ -173,6 +286,17 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
         result.finding = PosPendingCloseFinding::notFound;
     else
         result.finding = PosPendingCloseFinding::unknown;
+    if (result.finding != PosPendingCloseFinding::notFound)
+        co_return result;
+    // No document yet proves nothing while the server may still commit the
+    // request, nor while the ticket no longer holds what the close took.
+    const qint64 limit = co_await serverCloseLimitSeconds();
+    result.pastServerLimit =
+        close.recordedAt.isValid() && close.recordedAt.addSecs(limit) <= QDateTime::currentDateTimeUtc();
+    if (result.pastServerLimit) {
+        std::optional<bool> holds = co_await ticketHoldsLines(session, close);
+        result.ticketHoldsLines = holds;
+    }
     co_return result;
 }
 
@@ -210,7 +334,8 @@ bool PosPendingCloseReview::canConfirm(const PosPendingCloseCheck &check)
 
 bool PosPendingCloseReview::canDiscard(const PosPendingCloseCheck &check)
 {
-    return check.finding == PosPendingCloseFinding::notFound;
+    return check.finding == PosPendingCloseFinding::notFound && check.pastServerLimit
+        && check.ticketHoldsLines == true;
 }
 
 QCoro::Task<> PosPendingCloseReview::confirm(PosPendingCloseCheck check)
@@ -225,16 +350,98 @@ QCoro::Task<> PosPendingCloseReview::discard(PosPendingCloseCheck check)
     if (check.finding == PosPendingCloseFinding::found || check.finding == PosPendingCloseFinding::accepted)
         throw PosPendingCloseRefused(
             QStringLiteral("O histórico mostra um documento deste fecho; não pode ser descartado."));
+    if (check.finding == PosPendingCloseFinding::notFound && !canDiscard(check))
+        throw PosPendingCloseRefused(QStringLiteral("O servidor ainda pode concluir este fecho; não pode ser "
+                                                    "descartado. Repita o pedido, com o mesmo ComID."));
     if (!canDiscard(check))
         throw PosPendingCloseRefused(_checkFirst);
-    co_await _forget(check, "discarded by the user, the history showing no document");
+    const bool discarded = co_await PosCloseAttemptStore::discard(check.close);
+    if (!discarded)
+        throw PosPendingCloseRefused(
+            QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
+    qCInfo(_review) << "pending close discarded by the user, the history showing no document - ticket"
+                    << check.close.ticket << "ComId" << PosService::loggableComId(check.close.comId);
+}
+
+QCoro::Task<QList<PosLateDocument>> PosPendingCloseReview::lateDocuments(GlobalData session, HistoryReader history)
+{
+    const QList<PosDiscardedClose> all = co_await PosCloseAttemptStore::discardedCloses();
+    QList<PosDiscardedClose> mine;
+    for (const PosDiscardedClose &close : all) {
+        if (close.apiUrl == session.apiUrl() && close.company == session.empresa())
+            mine.append(close);
+    }
+    QList<PosLateDocument> late;
+    if (mine.isEmpty())
+        co_return late;
+    std::optional<QList<PosHistoryDocument>> documents;
+    try {
+        std::optional<QList<PosHistoryDocument>> read = co_await history(session, QString());
+        documents = std::move(read);
+    } catch (const FormatException &error) {
+        qCWarning(_review) << "the document history did not read:" << error.message();
+    }
+    if (!documents)
+        co_return late;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const PosDiscardedClose &close : std::as_const(mine)) {
+        PosPendingCloseRecord record;
+        record.ticket = close.ticket;
+        record.comId = close.comId;
+        record.recordedAt = close.recordedAt;
+        record.summary = close.summary;
+        QList<PosHistoryDocument> shown;
+        bool beforeDiscard = false;
+        for (const PosHistoryDocument &document : std::as_const(*documents)) {
+            if (!mayBe(record, document))
+                continue;
+            shown.append(document);
+            const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
+            const bool itsComId = !_rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")})
+                                       .isEmpty();
+            beforeDiscard = beforeDiscard || itsComId
+                || (date && close.discardedAt.isValid() && *date < close.discardedAt.addSecs(-clockSkewSeconds));
+        }
+        if (beforeDiscard || shown.size() > 1)
+            late.append(PosLateDocument{.close = close, .documents = shown});
+        else if (!close.discardedAt.isValid() || close.discardedAt.addDays(watchDays) < now)
+            co_await PosCloseAttemptStore::dropDiscarded(close.key);
+    }
+    co_return late;
+}
+
+QCoro::Task<QList<PosLateDocument>> PosPendingCloseReview::lateDocuments(GlobalData session)
+{
+    return lateDocuments(std::move(session), serverHistory);
+}
+
+QCoro::Task<> PosPendingCloseReview::acknowledge(PosLateDocument late)
+{
+    co_await PosCloseAttemptStore::dropDiscarded(late.close.key);
+    qCWarning(_review) << "a discarded close shows in the history - ticket" << late.close.ticket << "ComId"
+                       << PosService::loggableComId(late.close.comId) << "documents" << late.documents.size();
+}
+
+QString PosPendingCloseReview::lateDocumentText(const PosLateDocument &late)
+{
+    QStringList listed;
+    for (const PosHistoryDocument &document : late.documents)
+        listed.append(QStringLiteral("- ") + documentText(document));
+    return FervText::format(QStringLiteral("Um fecho descartado (talão {p0}, total {p1}) aparece afinal no histórico "
+                                           "do servidor. Verifique se a venda ficou faturada duas vezes:"),
+                            {late.close.ticket, late.close.summary.total.isEmpty() ? QStringLiteral("-")
+                                                                                   : late.close.summary.total})
+        + u'\n' + listed.join(u'\n');
 }
 
 bool PosPendingCloseReview::canRepeat(const PosPendingCloseCheck &check)
 {
     const PosPendingCloseRecord &close = check.close;
-    return (check.finding == PosPendingCloseFinding::unknown || check.finding == PosPendingCloseFinding::unavailable)
-        && close.readable && !close.response && !close.comId.isEmpty() && !close.request.isEmpty();
+    const bool cannotTell = check.finding == PosPendingCloseFinding::unknown
+        || check.finding == PosPendingCloseFinding::unavailable
+        || (check.finding == PosPendingCloseFinding::notFound && !canDiscard(check))
+        || (check.finding == PosPendingCloseFinding::found && check.documents.size() > 1);
+    return cannotTell && close.readable && !close.response && !close.comId.isEmpty() && !close.request.isEmpty();
 }
 
 QString PosPendingCloseReview::sameRequest(const GlobalData &session, const PosPendingCloseRecord &close)
@@ -311,9 +518,24 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::repeat(GlobalData sessi
 bool PosPendingCloseReview::mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
                                   const QString &issuedTicket)
 {
+    const QString comId = _rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")});
+    if (!comId.isEmpty())
+        return comId == close.comId;
+    // An earlier sale of the same amount is never this close.
+    const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
+    if (!close.recordedAt.isValid() || !date || !date->isValid()
+        || *date < close.recordedAt.addSecs(-clockSkewSeconds))
+        return false;
     const QString ticket = document.ticket.trimmed();
-    if (!ticket.isEmpty() && (ticket == close.ticket.trimmed() || ticket == issuedTicket.trimmed()))
+    if (!ticket.isEmpty()
+        && (ticket == close.ticket.trimmed() || (!issuedTicket.trimmed().isEmpty() && ticket == issuedTicket.trimmed())))
         return true;
+    // A whole close issues its document from the ticket itself.
+    if (close.summary.whole && !ticket.isEmpty())
+        return false;
+    const QString source = _rowText(document.raw, {QStringLiteral("Talao_Origem"), QStringLiteral("TalaoOrigem")});
+    if (!source.isEmpty() && source != close.ticket.trimmed())
+        return false;
     const std::optional<qint64> closeTotal = _cents(close.summary.total);
     const std::optional<qint64> documentTotal = _cents(document.total);
     return closeTotal && documentTotal && *closeTotal == *documentTotal
@@ -345,10 +567,30 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
         return FervText::format(
             QStringLiteral("O servidor aceitou este fecho (talão emitido {p0}). Confirme para o dar por concluído."),
             {check.issuedTicket});
-    case PosPendingCloseFinding::found:
-        return FervText::tr(
-            QStringLiteral("O histórico do servidor mostra um documento que corresponde a este fecho."));
+    case PosPendingCloseFinding::found: {
+        QStringList listed;
+        for (const PosHistoryDocument &document : check.documents)
+            listed.append(QStringLiteral("- ") + documentText(document));
+        if (check.documents.size() == 1)
+            return FervText::tr(
+                       QStringLiteral("O histórico do servidor mostra um documento que corresponde a este fecho."))
+                + u'\n' + listed.join(u'\n');
+        return FervText::format(QStringLiteral("O histórico do servidor mostra {p0} documentos que podem ser este "
+                                               "fecho. Repita o pedido, com o mesmo ComID, para saber qual é, ou "
+                                               "escolha o documento."),
+                                {QString::number(check.documents.size())})
+            + u'\n' + listed.join(u'\n');
+    }
     case PosPendingCloseFinding::notFound:
+        if (!check.pastServerLimit)
+            return FervText::tr(QStringLiteral("O histórico do servidor ainda não mostra nenhum documento deste "
+                                               "fecho, mas o servidor ainda o pode concluir. O fecho fica pendente."));
+        if (!check.ticketHoldsLines)
+            return FervText::tr(QStringLiteral("O histórico do servidor não mostra nenhum documento deste fecho, e "
+                                               "não foi possível ler o talão no servidor. O fecho fica pendente."));
+        if (!*check.ticketHoldsLines)
+            return FervText::tr(QStringLiteral("O histórico do servidor não mostra nenhum documento deste fecho, mas "
+                                               "o talão já não tem as linhas deste fecho. O fecho fica pendente."));
         return FervText::tr(QStringLiteral("O histórico do servidor não mostra nenhum documento deste fecho."));
     case PosPendingCloseFinding::unknown:
         return FervText::tr(QStringLiteral("O histórico do servidor não chega à hora deste fecho: não é possível "
@@ -357,6 +599,21 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
         break;
     }
     return FervText::tr(QStringLiteral("Não foi possível consultar o histórico de documentos. Tente novamente."));
+}
+
+QString PosPendingCloseReview::documentText(const PosHistoryDocument &document)
+{
+    const auto orDash = [](const QString &text) {
+        return text.trimmed().isEmpty() ? QStringLiteral("-") : text.trimmed();
+    };
+    return FervText::format(QStringLiteral("{p0}, {p1}, total {p2}, talão {p3}"),
+                            {document.displayNumber(), orDash(document.date), orDash(document.total),
+                             orDash(document.ticket)});
+}
+
+QString PosPendingCloseReview::candidateQuestion(const PosHistoryDocument &document)
+{
+    return FervText::format(QStringLiteral("É este o documento deste fecho?\n{p0}"), {documentText(document)});
 }
 
 QString PosPendingCloseReview::confirmWarning(const PosPendingCloseCheck &check)

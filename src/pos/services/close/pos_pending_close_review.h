@@ -41,6 +41,18 @@ struct PosPendingCloseCheck {
     PosPendingCloseFinding finding = PosPendingCloseFinding::unavailable;
     QList<PosHistoryDocument> documents; // the history's documents that may be this close
     QString issuedTicket; // from the accepted reply
+    // The server's limit for a close has surely passed since it was
+    // recorded: a request on its way can no longer commit.
+    bool pastServerLimit = false;
+    // Whether the server's open ticket still holds the close's lines; none
+    // when it was not read or could not be.
+    std::optional<bool> ticketHoldsLines;
+};
+
+// A discarded close whose document the history shows after all.
+struct PosLateDocument {
+    PosDiscardedClose close;
+    QList<PosHistoryDocument> documents; // every document that may be it or its close made anew
 };
 
 // The supervised way out of a close (whole or partial) left pending: its request
@@ -71,6 +83,9 @@ public:
     // history holds a document dated `coverMargin` or more before the close
     // was recorded: else the close may lie beyond it. PosPendingCloseRefused
     // while a send of it is on its way; an expired session passes through.
+    // A history that shows no document leads on to the server's open ticket
+    // once the server's close limit has passed, to see whether it still
+    // holds the close's lines.
     static QCoro::Task<PosPendingCloseCheck> check(GlobalData session, PosPendingCloseRecord close,
                                                    HistoryReader history);
     // The same against the server's history.
@@ -89,8 +104,21 @@ public:
     // with what went wrong (why no reply came, or what the server said);
     // the close then stays pending as it was.
     static QCoro::Task<PosPendingCloseCheck> repeat(GlobalData session, PosPendingCloseCheck checked);
-    // Whether `repeat` applies: the history could not tell, and the close's
-    // request was kept.
+    // The discarded closes of the session's server and company whose
+    // document the history shows after all: one issued before the discard,
+    // or two or more since the close was recorded (the discarded close and
+    // the close made anew). A close discarded `watchDays` ago without one
+    // stops being watched. Empty when the history could not be read.
+    static QCoro::Task<QList<PosLateDocument>> lateDocuments(GlobalData session, HistoryReader history);
+    static QCoro::Task<QList<PosLateDocument>> lateDocuments(GlobalData session);
+    static constexpr int watchDays = 7;
+    // Once the user has been told: the close is no longer watched for.
+    static QCoro::Task<> acknowledge(PosLateDocument late);
+    static QString lateDocumentText(const PosLateDocument &late);
+
+    // Whether `repeat` applies: the history could not tell (or shows no
+    // document while the request may still commit, or several that may be
+    // it), and the close's request was kept.
     static bool canRepeat(const PosPendingCloseCheck &check);
     // The close's request as first sent, under the current session: the
     // same elements, the same ComId. A null text when it does not read.
@@ -102,6 +130,23 @@ public:
     // document for an earlier one.
     static bool coversClose(const QList<PosHistoryDocument> &documents, const QDateTime &recordedAt);
     static constexpr int coverMarginSeconds = 10 * 60;
+    // How far the server's clock may lag the device's: a document dated
+    // earlier than this before the close was recorded is another sale.
+    static constexpr int clockSkewSeconds = 2 * 60;
+
+    // How long the server may take to commit a close it received, past the
+    // client's own limit: the preference `serverCloseLimitKey` in seconds,
+    // else `defaultServerCloseLimitSeconds`. Until it has passed since the
+    // close was recorded, the close is never discarded.
+    static QCoro::Task<qint64> serverCloseLimitSeconds();
+    static constexpr qint64 defaultServerCloseLimitSeconds = 15 * 60;
+    static const QString serverCloseLimitKey; // "pos.close.serverLimitSeconds"
+
+    // Whether the server's open ticket still holds the close's lines (a
+    // whole close: the ticket is open with lines; a partial close: each
+    // chosen line with at least the chosen quantity). None when the ticket
+    // or the recorded request could not be read.
+    static QCoro::Task<std::optional<bool>> ticketHoldsLines(GlobalData session, PosPendingCloseRecord close);
 
     // The ticket the confirmed document was issued from, for its receipt:
     // the accepted reply's issued ticket, else that of the one document the
@@ -111,12 +156,13 @@ public:
     static bool canConfirm(const PosPendingCloseCheck &check);
     static bool canDiscard(const PosPendingCloseCheck &check);
 
-    // A history document may be this close when it carries the close's
-    // ticket (or the issued ticket of an accepted reply), or, since a partial
-    // close's document may get a ticket of its own, when its type, series,
-    // total and customer tax number agree with the close. A doubtful match
-    // is shown rather than hidden: discarding an issued close is what could
-    // issue it twice.
+    // A history document may be this close only when the server issued it
+    // at or after the close was recorded (less `clockSkewSeconds`) and it
+    // names this close wherever it can: a ComId on the row must be the
+    // close's; a whole close's document carries the close's ticket; a
+    // partial close's document (which gets a ticket of its own) carries the
+    // close's ticket or the issued ticket, or else agrees in type, series,
+    // total and customer tax number. A row whose ComId is the close's is it.
     static bool mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
                       const QString &issuedTicket = {});
 
@@ -124,6 +170,9 @@ public:
     static QString title();
     static QString describe(const PosPendingCloseRecord &close);
     static QString findingText(const PosPendingCloseCheck &check);
+    // One document as the review shows it: number, date and time, total, ticket.
+    static QString documentText(const PosHistoryDocument &document);
+    static QString candidateQuestion(const PosHistoryDocument &document);
     static QString confirmWarning(const PosPendingCloseCheck &check);
     static QString discardWarning();
     static QString repeatOffer();

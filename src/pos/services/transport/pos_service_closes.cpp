@@ -105,6 +105,9 @@ QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosClose
         if (!sent->has_value())
             throw;
         done = **sent;
+    } catch (const PosCloseNotKeptException &notKept) {
+        // Done on the server; the receipt is made as always.
+        done.reply = notKept.reply();
     } catch (const SecureStoreException &error) {
         // The device's store failed. A shop is not kept from closing for
         // that: the close goes (or went) once, unrecorded, and a lost reply
@@ -158,10 +161,18 @@ QCoro::Task<std::optional<PosPartialCloseAck>> PosService::partialClosePOS(Globa
     auto makeComId = [session] { return newComId(session); };
     auto transport = [session](QString text) { return _postClose(session, std::move(text)); };
 
-    const QString reply = co_await PosCloseAttemptStore::send(_accepted, writer, request.fingerprint, session,
-                                                              makeComId, request.close.ticket, transport,
-                                                              _summary(request, *table));
+    QString reply;
+    std::optional<QString> notKept;
+    try {
+        reply = co_await PosCloseAttemptStore::send(_accepted, writer, request.fingerprint, session, makeComId,
+                                                    request.close.ticket, transport, _summary(request, *table));
+    } catch (const PosCloseNotKeptException &error) {
+        reply = error.reply();
+        notKept = error.cause();
+    }
     if (reply.trimmed().isEmpty())
         co_return std::nullopt;
-    co_return PosPartialCloseContract::parseAck(reply, *comIdSent);
+    PosPartialCloseAck ack = PosPartialCloseContract::parseAck(reply, *comIdSent);
+    ack.notKept = notKept;
+    co_return ack;
 }

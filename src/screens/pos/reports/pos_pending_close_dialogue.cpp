@@ -62,10 +62,17 @@ QCoro::Task<std::optional<bool>> _repeatOne(GlobalData session, PosPendingCloseA
                                             PosPendingCloseCheck check, QString said)
 {
     const QString title = PosPendingCloseReview::title();
+    // Several documents may be this close: the repeat is the safe way to
+    // learn which, and the user may still choose one.
+    const bool choice = check.finding == PosPendingCloseFinding::found && check.documents.size() > 1;
     const bool again = co_await asks.confirm(title,
                                              said + QStringLiteral("\n\n") + PosPendingCloseReview::repeatOffer(),
-                                             _tr("Repetir o pedido"), _tr("Mais tarde"));
-    if (!owner || !again)
+                                             _tr("Repetir o pedido"), choice ? _tr("Escolher") : _tr("Mais tarde"));
+    if (!owner)
+        co_return false;
+    if (!again && choice)
+        co_return std::nullopt;
+    if (!again)
         co_return false;
     std::optional<PosPendingCloseCheck> repeated;
     QString refusal;
@@ -86,6 +93,23 @@ QCoro::Task<std::optional<bool>> _repeatOne(GlobalData session, PosPendingCloseA
     co_return confirmed;
 }
 
+// The user names the one document, among several, that is this close; none
+// when they name none.
+QCoro::Task<std::optional<PosHistoryDocument>> _chooseDocument(PosPendingCloseAsks asks, QPointer<QObject> owner,
+                                                               QList<PosHistoryDocument> documents)
+{
+    const QString title = PosPendingCloseReview::title();
+    for (const PosHistoryDocument &document : std::as_const(documents)) {
+        const bool chosen = co_await asks.confirm(title, PosPendingCloseReview::candidateQuestion(document),
+                                                  _tr("Escolher"), _tr("Seguinte"));
+        if (!owner)
+            co_return std::nullopt;
+        if (chosen)
+            co_return document;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
                              PosPendingCloseRecord close)
 {
@@ -104,8 +128,8 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
         co_await asks.inform(title, described + QStringLiteral("\n\n") + FervText::tr(refusal), _tr("Fechar"));
         co_return false;
     }
-    const PosPendingCloseCheck check = *checked;
-    const QString said = described + QStringLiteral("\n\n") + PosPendingCloseReview::findingText(check);
+    PosPendingCloseCheck check = *checked;
+    QString said = described + QStringLiteral("\n\n") + PosPendingCloseReview::findingText(check);
     if (PosPendingCloseReview::canRepeat(check)) {
         const std::optional<bool> repeated = co_await _repeatOne(session, asks, owner, check, said);
         if (repeated)
@@ -125,6 +149,13 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
     if (!PosPendingCloseReview::canConfirm(check)) {
         co_await asks.inform(title, said, _tr("Fechar"));
         co_return false;
+    }
+    if (check.finding == PosPendingCloseFinding::found && check.documents.size() > 1) {
+        const std::optional<PosHistoryDocument> chosen = co_await _chooseDocument(asks, owner, check.documents);
+        if (!owner || !chosen)
+            co_return false;
+        check.documents = {*chosen};
+        said = described + QStringLiteral("\n\n") + PosPendingCloseReview::findingText(check);
     }
     const bool confirm = co_await asks.confirm(title, said, _tr("Confirmar"), _tr("Mais tarde"));
     if (!owner || !confirm)
@@ -156,6 +187,28 @@ QCoro::Task<bool> reviewAll(GlobalData session, PosPendingCloseAsks asks, QPoint
             co_return settled;
         const bool done = co_await _reviewOne(session, asks, owner, close);
         settled = settled || done;
+    }
+    // A discarded close whose document shows after all is said once.
+    QList<PosLateDocument> late;
+    try {
+        late = co_await PosPendingCloseReview::lateDocuments(session);
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (const std::exception &error) {
+        qCWarning(_reviewLog) << "discarded closes not checked:" << error.what();
+    }
+    for (const PosLateDocument &shown : std::as_const(late)) {
+        if (!owner)
+            co_return settled;
+        co_await asks.inform(PosPendingCloseReview::title(), PosPendingCloseReview::lateDocumentText(shown),
+                             _tr("Fechar"));
+        if (!owner)
+            co_return settled;
+        try {
+            co_await PosPendingCloseReview::acknowledge(shown);
+        } catch (const std::exception &error) {
+            qCWarning(_reviewLog) << "a discarded close stays watched:" << error.what();
+        }
     }
     co_return settled;
 }

@@ -130,6 +130,8 @@ QCoro::Task<> ClassicWorkspace::_closeTicket(std::shared_ptr<const ClassicPaymen
     } else if (result.table == PosCloseTable::cleared) {
         _clearTicketAfterClose();
     }
+    if (result.notice)
+        Q_EMIT notice(*result.notice);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     co_await pages->previewReceipt(*result.receipt, _session);
 }

@@ -19,6 +19,26 @@ Q_DECLARE_METATYPE(FakeBackend::Reply)
 
 using TestSupport::run;
 
+namespace {
+
+// A store that gives up waiting for the first write of a pending entry,
+// which lands all the same, as a keyring answering past its time limit does.
+class StoreThatGivesUpOnce : public MemorySecureStore {
+public:
+    bool givenUp = false;
+
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        co_await MemorySecureStore::write(key, std::move(value));
+        if (!givenUp && key.startsWith(PosCloseAttemptStore::keyPrefix)) {
+            givenUp = true;
+            throw SecureStoreException(QStringLiteral("O armazenamento seguro não respondeu a tempo."));
+        }
+    }
+};
+
+} // namespace
+
 class TestPosCloseAttemptStore : public QObject {
     Q_OBJECT
 
@@ -113,7 +133,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("change");
         QTest::newRow("one line's quantity") << 0;
         QTest::newRow("the caller's fingerprint") << 1;
-        QTest::newRow("signed in again") << 2;
+        QTest::newRow("signed in again, one line's quantity") << 2;
     }
 
     void otherRequestWhilePendingIsRefused()
@@ -129,8 +149,10 @@ private Q_SLOTS:
             changed.lines[0].selectedQuantity = 1;
         else if (change == 1)
             changed.fingerprint += QStringLiteral(" ");
-        else
+        else {
+            changed.lines[0].selectedQuantity = 1;
             sessao = CloseFixtures::laterSession;
+        }
         QVERIFY(_close(changed, sessao).errorAs<PosCloseUncertainException>());
         QCOMPARE(_closesSent().size(), 1);
         QCOMPARE(_entry().value("comId").toString(), pendingComId);
@@ -142,6 +164,27 @@ private Q_SLOTS:
         QVERIFY(_close(changed, sessao).ok());
         QCOMPARE(_closesSent().size(), 2);
         QVERIFY(_closesSent().value(1).comId != pendingComId);
+    }
+
+    // The same sale closed again after signing in is the pending close
+    // itself: its own request, under its ComId, in the new session; the
+    // server answers that ComId with the one document.
+    void sameSaleSignedInAgainGoesUnderItsComId()
+    {
+        _loseFirstReply(FakeBackend::drop());
+        QVERIFY(_close().errorAs<PosCloseUncertainException>());
+        const FakeBackend::Request first = _closesSent().value(0);
+
+        const auto again = _close(CloseFixtures::partialClose(), CloseFixtures::laterSession);
+        QVERIFY(again.ok());
+        QCOMPARE(_closesSent().size(), 2);
+        const FakeBackend::Request second = _closesSent().value(1);
+        QCOMPARE(second.comId, first.comId);
+        QCOMPARE(second.session, CloseFixtures::laterSession);
+        QCOMPARE(second.body, QByteArray(first.body).replace(CloseFixtures::firstSession.toUtf8(),
+                                                               CloseFixtures::laterSession.toUtf8()));
+        QVERIFY(_entry().value("response").isString());
+        QCOMPARE(_entry().value("comId").toString(), first.comId);
     }
 
     void secondConcurrentSendFailsAtOnce()
@@ -190,6 +233,48 @@ private Q_SLOTS:
         QVERIFY(_close().ok());
         QCOMPARE(_closesSent().value(1).comId, _closesSent().value(0).comId);
         QVERIFY(_entry().contains("response"));
+    }
+
+    // A write of the pending entry given up on, then landed: nothing was
+    // sent under its ComId, so it holds no close. The next close of the
+    // ticket replaces it (another sale) or goes under it (the same sale),
+    // and a listing drops it.
+    void entryLandedAfterGivingUpIsNoClose_data()
+    {
+        QTest::addColumn<QString>("next");
+        QTest::newRow("another sale of the ticket replaces it") << "other";
+        QTest::newRow("the same sale goes under it") << "same";
+        QTest::newRow("the listing drops it") << "list";
+    }
+
+    void entryLandedAfterGivingUpIsNoClose()
+    {
+        QFETCH(QString, next);
+        auto store = std::make_shared<StoreThatGivesUpOnce>();
+        SecureStore::setInstance(store);
+        const QString key = _entryKey();
+        QVERIFY(_close().errorAs<SecureStoreException>());
+        QVERIFY(_closesSent().isEmpty());
+        QVERIFY(store->values.contains(key));
+        const QString orphan = QJsonDocument::fromJson(store->values.value(key).toUtf8()).object().value("comId").toString();
+
+        if (next == u"list") {
+            QVERIFY(run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+            QVERIFY(!store->values.contains(key));
+            QVERIFY(!store->values.contains(PosCloseAttemptStore::indexKey));
+            return;
+        }
+        PosPartialCloseRequest request = CloseFixtures::partialClose();
+        if (next == u"other")
+            request.lines[0].selectedQuantity = 1;
+        QVERIFY(_close(request).ok());
+        QCOMPARE(_closesSent().size(), 1);
+        const QString comId = _closesSent().first().comId;
+        QCOMPARE(comId == orphan, next == u"same");
+        const QJsonObject entry = QJsonDocument::fromJson(store->values.value(key).toUtf8()).object();
+        QCOMPARE(entry.value("comId").toString(), comId);
+        QVERIFY(entry.value("response").isString());
+        QCOMPARE(run(PosCloseAttemptStore::pendingCloses()).value->size(), 1);
     }
 
     void keysSeparateServersAndCompanies()

@@ -75,6 +75,23 @@ QCoro::Task<PosCloseTicket> _readTable0(GlobalData session)
     co_return ticket;
 }
 
+// A secure store that fails at one kind of write: the accepted reply
+// ("response"), or every write.
+class FailingStore : public MemorySecureStore {
+public:
+    explicit FailingStore(bool onlyTheReply) : _onlyTheReply(onlyTheReply) { }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (!_onlyTheReply || value.contains(QStringLiteral("\"response\":")))
+            throw SecureStoreException(QStringLiteral("O armazenamento seguro não respondeu."),
+                                       QStringLiteral("keyring locked"));
+        co_await MemorySecureStore::write(std::move(key), std::move(value));
+    }
+
+private:
+    bool _onlyTheReply;
+};
+
 PosCloseSetup _setup(const SoldShop &shop)
 {
     const GlobalData session = shop.session();
@@ -196,6 +213,47 @@ private Q_SLOTS:
         QCOMPARE(closed.value->receipt->items.size(), 1);
         QVERIFY(run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
         QCOMPARE(shop.pos->openTicket(QStringLiteral("0"))->number, shop.ticket);
+    }
+
+    // The secure store fails. Once the server accepted the partial close,
+    // the close is done: its receipt is made and the user is told that the
+    // reply could not be kept for a reprint. Before the request leaves, the
+    // close says the store failed and why, and nothing is sent.
+    void failingStoreNamesWhatHappened_data()
+    {
+        QTest::addColumn<bool>("onlyTheReply");
+        QTest::newRow("the accepted reply not kept: done, with its receipt") << true;
+        QTest::newRow("nothing recorded: nothing sent") << false;
+    }
+
+    void failingStoreNamesWhatHappened()
+    {
+        QFETCH(bool, onlyTheReply);
+        SoldShop shop;
+        SecureStore::setInstance(std::make_shared<FailingStore>(onlyTheReply));
+        const PosCloseSetup setup = _setup(shop);
+        const PosCloseTicket before = *run(setup.readTicket()).value;
+        const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(before.lines.front(), 1);
+        ClassicPaymentRequest request = _cash(line.selectedTotalCents());
+        request.partialLines = {line};
+
+        const auto closed = run(PosCloseFlow::run(setup, request));
+        if (onlyTheReply) {
+            QVERIFY(closed.ok());
+            QVERIFY(closed.value->receipt);
+            QCOMPARE(closed.value->receipt->items.size(), 1);
+            QVERIFY(closed.value->notice);
+            QVERIFY2(closed.value->notice->contains(QStringLiteral("reimpressão"))
+                         && closed.value->notice->contains(QStringLiteral("keyring locked")),
+                     qPrintable(*closed.value->notice));
+            QCOMPARE(shop.pos->documents().size(), 1);
+        } else {
+            const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
+            QVERIFY(error);
+            QVERIFY2(QString::fromUtf8(error->what()).contains(QStringLiteral("keyring locked")), error->what());
+            QVERIFY(shop.pos->documents().isEmpty());
+            QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 0);
+        }
     }
 
     // A fiscal reply without the server's date is not final: the close reads

@@ -7,6 +7,7 @@
 #include "pos_close_fixtures.h"
 #include "task_runner.h"
 
+#include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "platform/tls_trust.h"
 #include "pos/services/close/classic_close_reply.h"
@@ -46,8 +47,27 @@ Row _otherDocument(int number, int minutes)
                {"Mesa", "3"}};
 }
 
+// A sale made hours before the close, on another ticket, of the very
+// amount, type, series and customer of the fixture's close: it is never
+// that close.
+Row _earlierSameSale()
+{
+    const QString date = QDateTime::currentDateTime().addSecs(-3 * 3600).toString(u"yyyy-MM-dd HH:mm:ss");
+    return Row{{"Talao", "480"},        {"Tipo_Documento", "FR"},        {"Serie", "A"}, {"Numero_Documento", "9"},
+               {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", "5"},  {"Data", date}};
+}
+
+// A line of ticket 77 as the server's open ticket lists it.
+Row _ticketLine(const QString &number, const QString &quantity)
+{
+    return Row{{"Talao", "77"}, {"Mesa", "12"}, {"Numero_Linha", number}, {"Quantidade", quantity}};
+}
+
 // How the server answers the history read.
 enum class History { listing, html, noRows, laterOnly };
+
+// What the user does next with a close left pending.
+enum class Next { confirm, repeat, closeAgain, discard };
 
 PosHistoryDocument _document(const QString &ticket, const QString &type, const QString &series, const QString &total,
                              const QString &vat)
@@ -70,6 +90,7 @@ template<typename T> QCoro::Task<> _done(QCoro::Task<T> task)
 } // namespace
 
 Q_DECLARE_METATYPE(History)
+Q_DECLARE_METATYPE(Next)
 
 class TestPosPendingCloseReview : public QObject {
     Q_OBJECT
@@ -83,6 +104,13 @@ class TestPosPendingCloseReview : public QObject {
     bool _hold = false; // whether it keeps the reply to itself
     int _delayMs = 0; // how long it takes to answer
     std::optional<FakeBackend::Reply> _partialReply; // in place of the partial close's acknowledgement
+    // The server takes its time: the client gives up (the connection is
+    // dropped) and the server commits later, in `_commitLate`.
+    bool _late = false;
+    QList<std::pair<FakeBackend::Request, QString>> _lateCloses;
+    bool _ticketClosed = false; // a whole close of ticket 77 was issued
+    bool _linesTaken = false; // a partial close took lines of ticket 77
+    std::shared_ptr<MemoryPreferenceStore> _preferences;
 
     GlobalData _session(const QString &sessao = CloseFixtures::laterSession) const
     {
@@ -100,8 +128,33 @@ class TestPosPendingCloseReview : public QObject {
     {
         if (_issue && !_issuedComIds.contains(request.comId)) {
             _issuedComIds.insert(request.comId);
-            _documents.append(_issuedDocument(ticket));
+            // Numbered in order from FR A/15.
+            Row issued = _issuedDocument(ticket);
+            issued.insert(QStringLiteral("Numero_Documento"), QString::number(14 + _issuedComIds.size()));
+            _documents.append(issued);
+            (ticket == u"77" ? _ticketClosed : _linesTaken) = true;
         }
+    }
+    void _commitLate()
+    {
+        for (const auto &[request, ticket] : std::as_const(_lateCloses))
+            _issueOnce(request, ticket);
+        _lateCloses.clear();
+    }
+    // The server's close limit has passed since every close was recorded.
+    void _pastServerLimit()
+    {
+        _preferences->values.insert(PosPendingCloseReview::serverCloseLimitKey, QStringLiteral("0"));
+    }
+    // Ticket 77 as the server holds it open: two bicas of three and a tosta,
+    // less what a partial close took; gone once closed whole.
+    RowList _openLines() const
+    {
+        if (_ticketClosed)
+            return {};
+        if (_linesTaken)
+            return {_ticketLine(QStringLiteral("1"), QStringLiteral("1"))};
+        return {_ticketLine(QStringLiteral("1"), QStringLiteral("3")), _ticketLine(QStringLiteral("2"), QStringLiteral("1"))};
     }
 
 private Q_SLOTS:
@@ -109,6 +162,10 @@ private Q_SLOTS:
     {
         QVERIFY(_backend.listenTrusted());
         _backend.setMobResponder(QStringLiteral("POS.PartialClose"), [this](const FakeBackend::Request &request) {
+            if (_late) {
+                _lateCloses.append({request, QStringLiteral("501")});
+                return FakeBackend::drop();
+            }
             _issueOnce(request, QStringLiteral("501"));
             if (_partialReply)
                 return *_partialReply;
@@ -119,13 +176,29 @@ private Q_SLOTS:
             return reply;
         });
         _backend.setMobResponder(QStringLiteral("POS.Close"), [this](const FakeBackend::Request &request) {
+            if (_late) {
+                _lateCloses.append({request, QStringLiteral("77")});
+                return FakeBackend::drop();
+            }
             _issueOnce(request, QStringLiteral("77"));
             if (_hold)
                 return FakeBackend::never();
             return CloseFixtures::wholeAck(request);
         });
         _backend.setMobResponder(QStringLiteral("POS.Get"), [this](const FakeBackend::Request &request) {
-            if (request.elementText(QStringLiteral("Version")) == u"2.0") {
+            const QString version = request.elementText(QStringLiteral("Version"));
+            if (version == u"0.1") {
+                // The open tickets.
+                RowList open;
+                if (!_openLines().isEmpty())
+                    open.append(Row{{"Talao", "77"}, {"Mesa", "12"}, {"Total", "8,90"}});
+                return FakeBackend::ok(FakeBackend::mobRows(open));
+            }
+            if (version == u"1.0") {
+                const bool ours = request.elementText(QStringLiteral("Query")) == u"77";
+                return FakeBackend::ok(FakeBackend::mobRows(ours ? _openLines() : RowList()));
+            }
+            if (version == u"2.0") {
                 // An issued document with its fiscal data, which its receipt is made from.
                 RowList document;
                 for (const Row &row : std::as_const(_documents)) {
@@ -158,13 +231,19 @@ private Q_SLOTS:
         _backend.clearRequests();
         _documents.clear();
         _issuedComIds.clear();
-        _earlier = {_otherDocument(1, -120)};
+        _earlier = {_otherDocument(1, -120), _earlierSameSale()};
         _history = History::listing;
         _issue = true;
         _hold = false;
         _delayMs = 0;
         _partialReply.reset();
+        _late = false;
+        _lateCloses.clear();
+        _ticketClosed = false;
+        _linesTaken = false;
         SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+        _preferences = std::make_shared<MemoryPreferenceStore>();
+        PreferenceStore::setInstance(_preferences);
     }
 
     void crashBeforeTheReply_data()
@@ -201,10 +280,12 @@ private Q_SLOTS:
         _hold = false;
         _issue = true;
         const GlobalData session = _session();
-        // Its own request can no longer be repeated: the session is part of it.
-        QVERIFY(run(PosService::partialClosePOS(session, CloseFixtures::partialClose()))
-                    .errorAs<PosCloseUncertainException>());
+        // Another sale of the ticket waits for the pending close.
+        PosPartialCloseRequest other = CloseFixtures::partialClose();
+        other.lines[0].selectedQuantity = 1;
+        QVERIFY(run(PosService::partialClosePOS(session, other)).errorAs<PosCloseUncertainException>());
         QCOMPARE(_closesReceived(), 1);
+        _pastServerLimit();
 
         const auto listed = run(PosPendingCloseReview::pending(session));
         QVERIFY(listed.ok());
@@ -244,19 +325,25 @@ private Q_SLOTS:
     // Killed at each point of a close, whole or partial (its record written
     // and the request not yet sent; the server committed it and the reply
     // was lost; the accepted reply stored, no receipt yet), then started
-    // again under a new session: whatever the history answers, the close
-    // ends with exactly one document on the server and its receipt made from
-    // the server's data. "No document" is concluded only from a history
-    // that reaches back past the close (the close is then made anew); where
-    // the history cannot tell (an HTML page, a reply without rows, a window
-    // of later documents) the same request goes again under its first
-    // ComId, which the server never issues twice.
+    // again under a new session, on a history that already holds an earlier
+    // sale of the same amount on another ticket: whatever the history
+    // answers and whatever the user does next, the close ends with exactly
+    // one document on the server and its receipt made from the server's
+    // data. "No document" leads to a discard only once the server's close
+    // limit has passed and the ticket still holds the close's lines (the
+    // close is then made anew); otherwise the same request goes again under
+    // its first ComId, from the review or by closing the ticket again, and
+    // the server never issues a ComId twice.
     void crashAtEachPointNeverDoubles_data()
     {
         QTest::addColumn<bool>("whole");
         QTest::addColumn<QString>("point");
         QTest::addColumn<History>("history");
+        QTest::addColumn<bool>("pastLimit");
         QTest::addColumn<PosPendingCloseFinding>("finding");
+        QTest::addColumn<Next>("next");
+        const auto notFound = PosPendingCloseFinding::notFound;
+        const auto found = PosPendingCloseFinding::found;
         const auto unknown = PosPendingCloseFinding::unknown;
         const auto unavailable = PosPendingCloseFinding::unavailable;
         for (const bool whole : {false, true}) {
@@ -264,17 +351,30 @@ private Q_SLOTS:
             const auto row = [kind](const char *name) -> QTestData & {
                 return QTest::addRow("%s close, %s", kind, name);
             };
-            row("before sending, history of the day: closed again")
-                << whole << "before" << History::listing << PosPendingCloseFinding::notFound;
-            row("before sending, HTML page: sent again") << whole << "before" << History::html << unavailable;
-            row("before sending, no rows: sent again") << whole << "before" << History::noRows << unknown;
+            row("before sending, history of the day, within the server's limit: closed again under its ComId")
+                << whole << "before" << History::listing << false << notFound << Next::closeAgain;
+            row("before sending, history of the day, within the server's limit: sent again")
+                << whole << "before" << History::listing << false << notFound << Next::repeat;
+            row("before sending, history of the day, past the server's limit: discarded, closed anew")
+                << whole << "before" << History::listing << true << notFound << Next::discard;
+            row("before sending, HTML page: sent again")
+                << whole << "before" << History::html << false << unavailable << Next::repeat;
+            row("before sending, no rows: closed again under its ComId")
+                << whole << "before" << History::noRows << false << unknown << Next::closeAgain;
             row("committed, history of the day: confirmed")
-                << whole << "committed" << History::listing << PosPendingCloseFinding::found;
-            row("committed, HTML page: sent again") << whole << "committed" << History::html << unavailable;
-            row("committed, no rows: sent again") << whole << "committed" << History::noRows << unknown;
-            row("committed, beyond the latest 50: sent again") << whole << "committed" << History::laterOnly << unknown;
+                << whole << "committed" << History::listing << false << found << Next::confirm;
+            row("committed, history of the day, past the server's limit: confirmed")
+                << whole << "committed" << History::listing << true << found << Next::confirm;
+            row("committed, HTML page: sent again")
+                << whole << "committed" << History::html << false << unavailable << Next::repeat;
+            row("committed, no rows: sent again") << whole << "committed" << History::noRows << false << unknown
+                                                  << Next::repeat;
+            row("committed, no rows: closed again under its ComId")
+                << whole << "committed" << History::noRows << false << unknown << Next::closeAgain;
+            row("committed, beyond the latest 50: sent again")
+                << whole << "committed" << History::laterOnly << false << unknown << Next::repeat;
             row("accepted reply stored, HTML page: confirmed")
-                << whole << "accepted" << History::html << PosPendingCloseFinding::accepted;
+                << whole << "accepted" << History::html << false << PosPendingCloseFinding::accepted << Next::confirm;
         }
     }
 
@@ -283,7 +383,9 @@ private Q_SLOTS:
         QFETCH(bool, whole);
         QFETCH(QString, point);
         QFETCH(History, history);
+        QFETCH(bool, pastLimit);
         QFETCH(PosPendingCloseFinding, finding);
+        QFETCH(Next, next);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString storeFile = folder.filePath(QStringLiteral("secure-store.json"));
@@ -317,6 +419,8 @@ private Q_SLOTS:
         SecureStore::setInstance(std::make_shared<FileSecureStore>(storeFile));
         _hold = false;
         _history = history;
+        if (pastLimit)
+            _pastServerLimit();
         const GlobalData session = _session();
         const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
         const auto checked = run(PosPendingCloseReview::check(session, close));
@@ -325,28 +429,60 @@ private Q_SLOTS:
         QCOMPARE(check.finding, finding);
         QCOMPARE(check.close.summary.whole, whole);
         QCOMPARE(check.close.summary.total, QStringLiteral("5,10"));
+        if (finding == PosPendingCloseFinding::found) {
+            // Only the close's own document: never the earlier sale.
+            QCOMPARE(check.documents.size(), 1);
+            QCOMPARE(check.documents.first().number, QStringLiteral("15"));
+            QVERIFY(PosPendingCloseReview::findingText(check).contains(QStringLiteral("FR A/15")));
+        }
+        QCOMPARE(PosPendingCloseReview::canDiscard(check), next == Next::discard);
+        QCOMPARE(PosPendingCloseReview::canRepeat(check), next == Next::repeat || next == Next::closeAgain);
+        const auto closeAgain = [&]() -> std::optional<QString> {
+            if (whole) {
+                const bool closed = run(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
+                                                                 CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                                 QStringLiteral("0"), QString()))
+                                        .ok();
+                return closed ? std::optional<QString>(QStringLiteral("77")) : std::nullopt;
+            }
+            const auto closed = run(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
+                                                               CloseFixtures::partialCloseValues(),
+                                                               QStringLiteral("77")));
+            return closed.ok() ? std::optional<QString>(*closed.value) : std::nullopt;
+        };
 
         QString receiptTicket; // the ticket the receipt is read from
-        if (finding == PosPendingCloseFinding::unknown || finding == PosPendingCloseFinding::unavailable) {
-            // Nothing decided from the history: the entry stays, says so, and
-            // refuses a new close.
-            QVERIFY(!PosPendingCloseReview::canDiscard(check));
+        if (next != Next::discard) {
+            // Nothing is dropped while the request may still commit.
             QVERIFY(run(PosPendingCloseReview::discard(check)).errorAs<PosPendingCloseRefused>());
-            QVERIFY(!PosPendingCloseReview::findingText(check).isEmpty());
-            const auto closeAgain = whole
-                ? run(_done(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
-                                                     CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
-                                                     QStringLiteral("0"), QString())))
-                : run(_done(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
-                                                       CloseFixtures::partialCloseValues(), QStringLiteral("77"))));
-            QVERIFY(closeAgain.errorAs<ClassicCloseError>());
-            QCOMPARE(_closesReceived(), point == u"before" ? 0 : 1);
-
+        }
+        if (next == Next::repeat) {
             // The same request, under its first ComId, in the new session.
-            QVERIFY(PosPendingCloseReview::canRepeat(check));
             const auto repeated = run(PosPendingCloseReview::repeat(session, check));
             QVERIFY(repeated.ok());
             QCOMPARE(repeated.value->finding, PosPendingCloseFinding::accepted);
+            receiptTicket = PosPendingCloseReview::documentTicket(*repeated.value);
+            QVERIFY(run(PosPendingCloseReview::confirm(*repeated.value)).ok());
+        } else if (next == Next::closeAgain) {
+            // The user closes the same sale again: it goes as the pending
+            // close's own request.
+            const std::optional<QString> issued = closeAgain();
+            QVERIFY(issued);
+            receiptTicket = *issued;
+            QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
+        } else if (next == Next::discard) {
+            QCOMPARE(check.ticketHoldsLines, std::optional<bool>(true));
+            QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
+            const std::optional<QString> issued = closeAgain();
+            QVERIFY(issued);
+            receiptTicket = *issued;
+            QVERIFY(_closeRequests().last().comId != close.comId);
+            QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
+        } else {
+            receiptTicket = PosPendingCloseReview::documentTicket(check);
+            QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
+        }
+        if (next == Next::repeat || next == Next::closeAgain) {
             const FakeBackend::Request again = _closeRequests().last();
             QCOMPARE(again.comId, close.comId);
             QCOMPARE(again.session, CloseFixtures::laterSession);
@@ -356,30 +492,6 @@ private Q_SLOTS:
                          QByteArray(first).replace(CloseFixtures::firstSession.toUtf8(),
                                                    CloseFixtures::laterSession.toUtf8()));
             }
-            receiptTicket = PosPendingCloseReview::documentTicket(*repeated.value);
-            QVERIFY(run(PosPendingCloseReview::confirm(*repeated.value)).ok());
-        } else if (finding == PosPendingCloseFinding::notFound) {
-            QVERIFY(!PosPendingCloseReview::canRepeat(check));
-            QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
-            if (whole) {
-                QVERIFY(run(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
-                                                     CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
-                                                     QStringLiteral("0"), QString()))
-                            .ok());
-                receiptTicket = QStringLiteral("77");
-            } else {
-                const auto closed = run(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
-                                                                   CloseFixtures::partialCloseValues(),
-                                                                   QStringLiteral("77")));
-                QVERIFY(closed.ok());
-                receiptTicket = *closed.value;
-            }
-            QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
-        } else {
-            QVERIFY(!PosPendingCloseReview::canDiscard(check));
-            QVERIFY(!PosPendingCloseReview::canRepeat(check));
-            receiptTicket = PosPendingCloseReview::documentTicket(check);
-            QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
         }
         QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
 
@@ -391,6 +503,176 @@ private Q_SLOTS:
         QVERIFY(receipt.ok());
         QVERIFY(receipt.value->has_value());
         QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));
+    }
+
+    // The server holds the close past the client's limit (the client gives
+    // up) and commits it later. Until its own limit has passed, the review
+    // offers no discard, whatever the history shows; the user's next step
+    // (closing again in the same session or after signing in, or the review
+    // once the document shows) ends with that one document and its receipt.
+    void lateCommitAfterTheClientGaveUp_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("step");
+        for (const bool whole : {false, true}) {
+            const char *kind = whole ? "whole" : "partial";
+            QTest::addRow("%s close, closed again in the same session", kind) << whole << "same session";
+            QTest::addRow("%s close, closed again after signing in", kind) << whole << "signed in";
+            QTest::addRow("%s close, reviewed again", kind) << whole << "review";
+        }
+    }
+
+    void lateCommitAfterTheClientGaveUp()
+    {
+        QFETCH(bool, whole);
+        QFETCH(QString, step);
+        const GlobalData first = _session(CloseFixtures::firstSession);
+        PosCloseSetup wholeSetup = CloseFixtures::wholeCloseSetup(first);
+        // The ticket is still on the table when read after the lost reply.
+        wholeSetup.readTicket = []() -> QCoro::Task<PosCloseTicket> {
+            co_return PosCloseTicket{.ticket = QStringLiteral("77"), .lines = {LinhaPos{}}};
+        };
+        _late = true;
+        const auto gaveUp = whole
+            ? run(_done(PosCloseFlow::closeWhole(wholeSetup, CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                 QStringLiteral("0"), QString())))
+            : run(_done(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(first),
+                                                   CloseFixtures::partialCloseValues(), QStringLiteral("77"))));
+        QVERIFY(gaveUp.errorAs<ClassicCloseError>());
+        QCOMPARE(_closesReceived(), 1);
+        const QString comId = _closeRequests().first().comId;
+
+        // Right after: the history (which reaches back past the close) shows
+        // no document, yet the request may still commit.
+        const GlobalData later = _session();
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(later)).value->value(0);
+        const PosPendingCloseCheck early = *run(PosPendingCloseReview::check(later, close)).value;
+        QCOMPARE(early.finding, PosPendingCloseFinding::notFound);
+        QVERIFY(!early.pastServerLimit);
+        QVERIFY(!PosPendingCloseReview::canDiscard(early));
+        QVERIFY(PosPendingCloseReview::canRepeat(early));
+        QVERIFY(run(PosPendingCloseReview::discard(early)).errorAs<PosPendingCloseRefused>());
+
+        _commitLate();
+        _late = false;
+        QCOMPARE(_documents.size(), 1);
+        const GlobalData session = step == u"same session" ? first : later;
+        QString receiptTicket;
+        if (step == u"review") {
+            const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close)).value;
+            QCOMPARE(check.finding, PosPendingCloseFinding::found);
+            QCOMPARE(check.documents.size(), 1);
+            receiptTicket = PosPendingCloseReview::documentTicket(check);
+            QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
+        } else if (whole) {
+            QVERIFY(run(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
+                                                 CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                 QStringLiteral("0"), QString()))
+                        .ok());
+            receiptTicket = QStringLiteral("77");
+            QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
+        } else {
+            const auto closed = run(PosCloseFlow::closePartial(CloseFixtures::partialCloseSetup(session),
+                                                               CloseFixtures::partialCloseValues(),
+                                                               QStringLiteral("77")));
+            QVERIFY(closed.ok());
+            receiptTicket = *closed.value;
+            QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
+        }
+        for (const FakeBackend::Request &request : _closeRequests())
+            QCOMPARE(request.comId, comId);
+        QVERIFY(run(PosPendingCloseReview::pending(later)).value->isEmpty());
+        QCOMPARE(_documents.size(), 1);
+        QCOMPARE(receiptTicket, _documents.first().value(QStringLiteral("Talao")));
+        const auto receipt = run(PosCloseFlow::issuedReceipt(later, receiptTicket, QStringLiteral("12")), 30000);
+        QVERIFY(receipt.ok());
+        QVERIFY(receipt.value->has_value());
+    }
+
+    // The reply was lost and the history holds two documents since the
+    // close that may both be it: both are listed, no receipt is guessed,
+    // and the same request under its ComId tells which one it is.
+    void severalCandidatesAreListedAndTheRepeatTellsWhich()
+    {
+        _partialReply = FakeBackend::drop();
+        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
+                    .errorAs<PosCloseUncertainException>());
+        QCOMPARE(_documents.size(), 1);
+        // Another terminal's sale of the same amount, a moment later.
+        Row other = _issuedDocument(QStringLiteral("502"));
+        other.insert(QStringLiteral("Numero_Documento"), QStringLiteral("16"));
+        _documents.append(other);
+        _partialReply.reset();
+
+        const GlobalData session = _session();
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close)).value;
+        QCOMPARE(check.finding, PosPendingCloseFinding::found);
+        QCOMPARE(check.documents.size(), 2);
+        QVERIFY(PosPendingCloseReview::documentTicket(check).isEmpty());
+        const QString said = PosPendingCloseReview::findingText(check);
+        for (const char *text : {"FR A/15", "FR A/16", "talão 501", "talão 502", "5,10"})
+            QVERIFY2(said.contains(QString::fromUtf8(text)), qPrintable(said));
+        QVERIFY(!said.contains(QStringLiteral("dados fiscais")));
+        QVERIFY(!PosPendingCloseReview::canDiscard(check));
+        QVERIFY(PosPendingCloseReview::canRepeat(check));
+
+        const auto repeated = run(PosPendingCloseReview::repeat(session, check));
+        QVERIFY(repeated.ok());
+        QCOMPARE(repeated.value->finding, PosPendingCloseFinding::accepted);
+        QCOMPARE(PosPendingCloseReview::documentTicket(*repeated.value), QStringLiteral("501"));
+        QVERIFY(run(PosPendingCloseReview::confirm(*repeated.value)).ok());
+        QCOMPARE(_documents.size(), 2);
+        const auto receipt = run(PosCloseFlow::issuedReceipt(session, QStringLiteral("501"), QStringLiteral("12")),
+                                 30000);
+        QVERIFY(receipt.ok());
+        QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));
+    }
+
+    // A close discarded (the server's limit taken as passed) that the
+    // server commits after all is reported once the history shows it: by
+    // its ComId on the row, or as a second document once the sale was
+    // closed anew. A single document of the close made anew is no report.
+    void discardedCloseShowingAfterAllIsReported_data()
+    {
+        QTest::addColumn<bool>("comIdOnTheRow");
+        QTest::newRow("closed anew: two documents") << false;
+        QTest::newRow("the history row carries its ComId") << true;
+    }
+
+    void discardedCloseShowingAfterAllIsReported()
+    {
+        QFETCH(bool, comIdOnTheRow);
+        _late = true;
+        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
+                    .errorAs<PosCloseUncertainException>());
+        _late = false;
+        _pastServerLimit();
+        const GlobalData session = _session();
+        const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
+        const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(session, close)).value;
+        QVERIFY(PosPendingCloseReview::canDiscard(check));
+        QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
+        QVERIFY(run(PosPendingCloseReview::lateDocuments(session)).value->isEmpty());
+
+        _commitLate();
+        QCOMPARE(_documents.size(), 1);
+        if (comIdOnTheRow) {
+            _documents.first().insert(QStringLiteral("ComId"), close.comId);
+        } else {
+            QVERIFY(run(PosPendingCloseReview::lateDocuments(session)).value->isEmpty());
+            QVERIFY(run(PosService::partialClosePOS(session, CloseFixtures::partialClose())).ok());
+            QCOMPARE(_documents.size(), 2);
+        }
+        const QList<PosLateDocument> late = *run(PosPendingCloseReview::lateDocuments(session)).value;
+        QCOMPARE(late.size(), 1);
+        QCOMPARE(late.first().close.comId, close.comId);
+        QCOMPARE(late.first().documents.size(), _documents.size());
+        const QString said = PosPendingCloseReview::lateDocumentText(late.first());
+        QVERIFY2(said.contains(QStringLiteral("77")) && said.contains(QStringLiteral("FR A/15")), qPrintable(said));
+        // Said once.
+        QVERIFY(run(PosPendingCloseReview::acknowledge(late.first())).ok());
+        QVERIFY(run(PosPendingCloseReview::lateDocuments(session)).value->isEmpty());
     }
 
     // A repeat that does not end in the server's acceptance leaves the close
@@ -466,26 +748,57 @@ private Q_SLOTS:
         QVERIFY(!PosPendingCloseReview::coversClose(documents, QDateTime()));
     }
 
+    // Recorded at 12:30; a document may be the close only from 12:28 on,
+    // and only when it names this close wherever the row can.
     void mayBe_data()
     {
+        QTest::addColumn<bool>("whole");
         QTest::addColumn<PosHistoryDocument>("document");
         QTest::addColumn<bool>("match");
-        QTest::newRow("the close's own ticket") << _document("77", "FT", "B", "99,00", "") << true;
+        const auto at = [](PosHistoryDocument document, const char *date, const Row &raw = {}) {
+            document.date = QString::fromLatin1(date);
+            document.raw = raw;
+            return document;
+        };
+        const char *after = "2026-03-02 12:31:00";
+        QTest::newRow("the close's own ticket") << false << at(_document("77", "FT", "B", "99,00", ""), after) << true;
         QTest::newRow("a new ticket, same type, series, total and customer")
-            << _document("501", " fr ", "a", "5.10", "PT 501 964 843") << true;
-        QTest::newRow("no tax number on the history row") << _document("501", "FR", "A", "5,10", "") << true;
-        QTest::newRow("another total") << _document("501", "FR", "A", "5,11", "501964843") << false;
-        QTest::newRow("another type") << _document("501", "FS", "A", "5,10", "501964843") << false;
-        QTest::newRow("another customer") << _document("501", "FR", "A", "5,10", "123456789") << false;
-        QTest::newRow("no total") << _document("501", "FR", "A", "", "501964843") << false;
+            << false << at(_document("501", " fr ", "a", "5.10", "PT 501 964 843"), after) << true;
+        QTest::newRow("no tax number on the history row")
+            << false << at(_document("501", "FR", "A", "5,10", ""), after) << true;
+        QTest::newRow("within the clock margin")
+            << false << at(_document("501", "FR", "A", "5,10", ""), "2026-03-02 12:28:30") << true;
+        QTest::newRow("an earlier sale of the same amount on another ticket")
+            << false << at(_document("480", "FR", "A", "5,10", "501964843"), "2026-03-02 09:15:00") << false;
+        QTest::newRow("the close's ticket, but issued before the close")
+            << true << at(_document("77", "FR", "A", "5,10", "501964843"), "2026-03-02 12:00:00") << false;
+        QTest::newRow("no date") << false << at(_document("501", "FR", "A", "5,10", "501964843"), "") << false;
+        QTest::newRow("another total") << false << at(_document("501", "FR", "A", "5,11", "501964843"), after) << false;
+        QTest::newRow("another type") << false << at(_document("501", "FS", "A", "5,10", "501964843"), after) << false;
+        QTest::newRow("another customer")
+            << false << at(_document("501", "FR", "A", "5,10", "123456789"), after) << false;
+        QTest::newRow("no total") << false << at(_document("501", "FR", "A", "", "501964843"), after) << false;
+        QTest::newRow("a whole close, another ticket of the same amount")
+            << true << at(_document("78", "FR", "A", "5,10", "501964843"), after) << false;
+        QTest::newRow("a whole close, its own ticket") << true << at(_document("77", "FR", "A", "5,10", ""), after)
+                                                       << true;
+        QTest::newRow("the row names another source ticket")
+            << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"Talao_Origem", "78"}}) << false;
+        QTest::newRow("the row carries another close's ComId")
+            << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"ComId", "C-2"}}) << false;
+        QTest::newRow("the row carries the close's ComId, whatever its date")
+            << false << at(_document("501", "FR", "A", "9,99", ""), "", Row{{"ComId", "C-1"}}) << true;
     }
 
     void mayBe()
     {
+        QFETCH(bool, whole);
         QFETCH(PosHistoryDocument, document);
         QFETCH(bool, match);
         PosPendingCloseRecord close;
         close.ticket = QStringLiteral("77");
+        close.comId = QStringLiteral("C-1");
+        close.recordedAt = QDateTime(QDate(2026, 3, 2), QTime(12, 30)).toUTC();
         close.summary = {.table = "12",
                          .documentType = "FR",
                          .series = "A",
@@ -493,7 +806,8 @@ private Q_SLOTS:
                          .total = "5,10",
                          .taxId = "501964843",
                          .customerName = {},
-                         .lineCount = 2};
+                         .lineCount = 2,
+                         .whole = whole};
         QCOMPARE(PosPendingCloseReview::mayBe(close, document), match);
     }
 
@@ -529,8 +843,10 @@ private Q_SLOTS:
         QVERIFY(run(PosPendingCloseReview::discard(unknown)).errorAs<PosPendingCloseRefused>());
 
         // Checked, then the entry changed: refused, and the entry stays.
+        _pastServerLimit();
         const PosPendingCloseCheck checked = *run(PosPendingCloseReview::check(session, close)).value;
         QCOMPARE(checked.finding, PosPendingCloseFinding::notFound);
+        QVERIFY(PosPendingCloseReview::canDiscard(checked));
         store->values.insert(close.key, close.entryText + QStringLiteral(" "));
         QVERIFY(run(PosPendingCloseReview::discard(checked)).errorAs<PosPendingCloseRefused>());
         QVERIFY(store->values.contains(close.key));
@@ -571,6 +887,7 @@ private Q_SLOTS:
 
         const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(_session())).value->value(0);
         QVERIFY(!close.readable);
+        _pastServerLimit();
         const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(_session(), close)).value;
         QCOMPARE(check.finding, PosPendingCloseFinding::notFound);
         QVERIFY(run(PosPendingCloseReview::discard(check)).ok());

@@ -349,6 +349,9 @@ private Q_SLOTS:
     void pendingCloseReviewedAndItsReceiptOffered()
     {
         DemoShop shop;
+        // A document counts only when issued since the close was recorded:
+        // the server's clock runs with this device's.
+        shop.pos->setClock([] { return QDateTime::currentDateTime(); });
         shop.wrap(QStringLiteral("POS.PartialClose"), [](const auto &request, const auto &demo) {
             demo(request); // committed on the server
             return FakeBackend::drop();
