@@ -67,7 +67,8 @@ void HttpsConnectionPool::give(const QString &server, QSslSocket *socket)
 
 HttpsGet::HttpsGet(QUrl url, QList<Header> headers, qint64 cap, std::shared_ptr<HttpsConnectionPool> pool,
                    QObject *parent)
-    : QObject(parent), _url(std::move(url)), _origin(_url), _headers(std::move(headers)), _cap(cap), _pool(std::move(pool))
+    : QObject(parent), _url(std::move(url)), _origin(_url), _headers(std::move(headers)), _cap(cap),
+      _pool(std::move(pool))
 {
     _limit.setSingleShot(true);
     connect(&_limit, &QTimer::timeout, this, [this] { abort(true); });

@@ -34,10 +34,10 @@ private:
 
 // One HTTP/1.1 GET over TLS, on a socket of the calling thread, following
 // redirects only to the scheme, host and port it was asked of: a redirect
-// elsewhere ends it with the redirect's own status. The socket's pieces are read where
-// they are decrypted: nothing is handed between threads piece by piece,
-// which for a download of megabytes is most of its cost. Ends with
-// finished(), once.
+// elsewhere ends it with the redirect's own status. The socket's pieces
+// are read where they are decrypted: nothing is handed between threads
+// piece by piece, which for a download of megabytes is most of its cost.
+// Ends with finished(), once.
 class HttpsGet : public QObject {
     Q_OBJECT
 public:

@@ -90,9 +90,10 @@ void TestPosNetworkPrinter::refusedConnection()
     // not the socket's English.
     const auto error = TestSupport::failure<PrinterException>(
         PosNetworkPrinter::write(QStringLiteral(" 127.0.0.1:%1 ").arg(closedPort), "ticket"));
-    QCOMPARE(error.message(), QStringLiteral("A impressora 127.0.0.1:%1 recusou a ligação. Verifique se está ligada e "
-                                             "se a porta está certa.")
-                                  .arg(closedPort));
+    QCOMPARE(error.message(),
+             QStringLiteral("A impressora 127.0.0.1:%1 recusou a ligação. Verifique se está ligada e "
+                            "se a porta está certa.")
+                 .arg(closedPort));
 }
 
 // The printer takes the connection and drops it while the ticket is still

@@ -243,8 +243,8 @@ private Q_SLOTS:
     {
         FakeBackend other;
         QVERIFY(other.listenTrusted());
-        other.setDefaultReply(
-            FakeBackend::Reply{.body = TestSupport::sampleReportPdf({QStringLiteral("x")}), .contentType = "application/pdf"});
+        other.setDefaultReply(FakeBackend::Reply{.body = TestSupport::sampleReportPdf({QStringLiteral("x")}),
+                                                 .contentType = "application/pdf"});
         FakeBackend::Reply moved = FakeBackend::status(302);
         moved.headers = {{"Location", other.url().resolved(QUrl(QStringLiteral("/rel/doc.aspx"))).toEncoded()}};
         _backend->setGetReply(QStringLiteral("/rel/doc.aspx"), moved);

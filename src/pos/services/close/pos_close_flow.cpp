@@ -340,8 +340,8 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
     // A lost or unreadable reply leaves the close in doubt: it counts as
     // taken only once the ticket has left the table, and the receipt
     // follows. A certificate refused, or no (https) address, kept the
-    // request from leaving at all: that is said as it is, and the close stays recorded
-    // for the same request to go again.
+    // request from leaving at all: that is said as it is, and the close
+    // stays recorded for the same request to go again.
     const bool answered = !unanswered;
     if (unanswered) {
         const SharedFunctions::NoReply why = unanswered->noReply();

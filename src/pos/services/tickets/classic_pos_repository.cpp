@@ -283,7 +283,7 @@ ClassicPosRepository::ImageBase ClassicPosRepository::_imageBase() const
     // A Caminho of plain http stays so, for the image cache to refuse as
     // every road does; without a scheme it is https.
     root.setScheme(caminho.scheme().compare(u"http", Qt::CaseInsensitive) == 0 ? QStringLiteral("http")
-                                                                              : QStringLiteral("https"));
+                                                                               : QStringLiteral("https"));
     root.setHost(caminho.host());
     if (caminho.port() != -1)
         root.setPort(caminho.port());

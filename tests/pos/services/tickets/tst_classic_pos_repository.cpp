@@ -441,9 +441,11 @@ private Q_SLOTS:
         // Plain http is kept, never upgraded: the image cache refuses it.
         QTest::newRow("http kept, user information dropped") << base << "http://user:secret@cdn.example/i.png?v=2"
                                                              << "http://cdn.example/i.png?v=2";
-        QTest::newRow("relative under a Caminho of http") << "HTTP://img.example:8080/pos/" << "a/b.png"
+        QTest::newRow("relative under a Caminho of http") << "HTTP://img.example:8080/pos/"
+                                                          << "a/b.png"
                                                           << "http://img.example:8080/a/b.png";
-        QTest::newRow("relative under a Caminho without scheme") << "\\\\img.example\\pos" << "a/b.png"
+        QTest::newRow("relative under a Caminho without scheme") << "\\\\img.example\\pos"
+                                                                 << "a/b.png"
                                                                  << "https://img.example/a/b.png";
         QTest::newRow("HTTPS kept") << base << "HTTPS://cdn.example:444/i.png"
                                     << "https://cdn.example:444/i.png";

@@ -166,8 +166,8 @@ private Q_SLOTS:
         moved.headers = {{"Location", other.url().resolved(QUrl(QStringLiteral("/a.png"))).toEncoded()}};
         _backend->setGetReply(QStringLiteral("/a.png"), moved);
         const auto cache = _cache();
-        const auto error =
-            TestSupport::failure<ImageLoadException>(cache->load(_scope, _address(QStringLiteral("/a.png"))));
+        const auto error = TestSupport::failure<ImageLoadException>(
+            cache->load(_scope, _address(QStringLiteral("/a.png"))));
         QCOMPARE(error.kind(), ImageLoadException::Kind::InvalidReply);
         QVERIFY(other.requests().isEmpty());
         QVERIFY(QDir(_directory()).entryList(QDir::Files).isEmpty());

@@ -213,8 +213,8 @@ private Q_SLOTS:
         } else {
             address = QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(_backend->port()));
         }
-        const auto outcome = run(SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"),
-                                                           address, 5s));
+        const auto outcome = run(
+            SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"), address, 5s));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->reply, std::nullopt);
         QCOMPARE(outcome.value->noReply, SharedFunctions::NoReply::notHttps);
@@ -242,8 +242,8 @@ private Q_SLOTS:
         redirect.headers = {{"Location", elsewhere.url().toEncoded()}};
         _backend->setDefaultReply(redirect);
 
-        const auto outcome = run(SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"),
-                                                           QUrl(_address()), 5s));
+        const auto outcome = run(
+            SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"), QUrl(_address()), 5s));
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->reply, std::nullopt);
         QCOMPARE(outcome.value->noReply, SharedFunctions::NoReply::redirected);
@@ -269,13 +269,13 @@ private Q_SLOTS:
         QTest::newRow("no charset: UTF-8") << 200 << QByteArray("text/xml") << cafe << true << "<r>Café Nº0</r>";
         QTest::newRow("empty content type: UTF-8") << 200 << QByteArray() << cafe << true << "<r>Café Nº0</r>";
         QTest::newRow("no charset, UTF-8 declared")
-            << 200 << QByteArray("text/xml") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + cafe
-            << true << "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>Café Nº0</r>";
+            << 200 << QByteArray("text/xml") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + cafe << true
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>Café Nº0</r>";
         QTest::newRow("no charset, Latin-1 declared")
             << 200 << QByteArray("text/xml") << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><r>\xe7</r>")
             << true << "<?xml version='1.0' encoding='ISO-8859-1'?><r>ç</r>";
-        QTest::newRow("no charset, byte order mark") << 200 << QByteArray("text/xml") << QByteArray("\xef\xbb\xbf") + cafe
-                                                     << true << "<r>Café Nº0</r>";
+        QTest::newRow("no charset, byte order mark")
+            << 200 << QByteArray("text/xml") << QByteArray("\xef\xbb\xbf") + cafe << true << "<r>Café Nº0</r>";
         QTest::newRow("no charset, not UTF-8, nothing declared")
             << 200 << QByteArray("text/xml") << QByteArray("<r>\xe7</r>") << false << "";
         // A header that contradicts a body that reads cleanly as UTF-8.
@@ -298,9 +298,9 @@ private Q_SLOTS:
                                         << QString::fromUtf8(fault);
         QTest::newRow("blank 500") << 500 << QByteArray("text/xml") << QByteArray(" \r\n ") << false << "";
         QTest::newRow("empty 404") << 404 << QByteArray("text/html") << QByteArray() << false << "";
-        QTest::newRow("302 with a SOAP body") << 302 << QByteArray("text/xml; charset=utf-8")
-                                              << FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>")) << false
-                                              << "";
+        QTest::newRow("302 with a SOAP body")
+            << 302 << QByteArray("text/xml; charset=utf-8")
+            << FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>")) << false << "";
     }
 
     void replies()
