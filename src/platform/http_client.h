@@ -50,7 +50,8 @@ public:
     QCoro::Task<Response> post(QUrl url, QByteArray body, QList<Header> headers, std::chrono::milliseconds limit);
     // A download under the same kind of limit, on a connection of the
     // calling thread (kept for the next download like the manager's).
-    // Redirects are followed, never from https to http. A body that grows
+    // Redirects are followed only on the same server (scheme, host and
+    // port); one elsewhere is answered as it came, with its status. A body that grows
     // past `maxBytes` (when not negative) is cut off and fails with TooLarge.
     QCoro::Task<Response> get(QUrl url, QList<Header> headers, std::chrono::milliseconds limit, qint64 maxBytes = -1);
 

@@ -21,6 +21,13 @@ bool _isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The same scheme (https), host and port.
+bool _sameServer(const QUrl &url, const QUrl &origin)
+{
+    return HttpsOnly::allows(url) && url.host().compare(origin.host(), Qt::CaseInsensitive) == 0
+        && url.port(443) == origin.port(443);
+}
+
 bool _safeHeader(const QByteArray &text)
 {
     return !text.contains('\r') && !text.contains('\n');
@@ -60,7 +67,8 @@ void HttpsConnectionPool::give(const QString &server, QSslSocket *socket)
 
 HttpsGet::HttpsGet(QUrl url, QList<Header> headers, qint64 cap, std::shared_ptr<HttpsConnectionPool> pool,
                    QObject *parent)
-    : QObject(parent), _url(std::move(url)), _headers(std::move(headers)), _cap(cap), _pool(std::move(pool))
+    : QObject(parent), _url(std::move(url)), _origin(_url), _headers(std::move(headers)), _cap(cap),
+      _pool(std::move(pool))
 {
     _limit.setSingleShot(true);
     connect(&_limit, &QTimer::timeout, this, [this] { abort(true); });
@@ -382,8 +390,14 @@ void HttpsGet::_complete()
 
     if (_isRedirect(_status) && !_location.isEmpty()) {
         const QUrl target = _url.resolved(QUrl::fromEncoded(_location));
-        // Never to a less safe address, nor round for ever.
-        if (!HttpsOnly::allows(target) || !target.userInfo().isEmpty() || ++_redirects > redirectLimit) {
+        // Elsewhere is not followed: the redirect itself is the answer, which
+        // no caller takes for what it asked.
+        if (!_sameServer(target, _origin)) {
+            _finish();
+            return;
+        }
+        // Nor round for ever.
+        if (!target.userInfo().isEmpty() || ++_redirects > redirectLimit) {
             _fail(Failure::Connection);
             return;
         }

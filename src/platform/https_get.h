@@ -33,10 +33,11 @@ private:
 };
 
 // One HTTP/1.1 GET over TLS, on a socket of the calling thread, following
-// redirects (never away from https). The socket's pieces are read where
-// they are decrypted: nothing is handed between threads piece by piece,
-// which for a download of megabytes is most of its cost. Ends with
-// finished(), once.
+// redirects only to the scheme, host and port it was asked of: a redirect
+// elsewhere ends it with the redirect's own status. The socket's pieces
+// are read where they are decrypted: nothing is handed between threads
+// piece by piece, which for a download of megabytes is most of its cost.
+// Ends with finished(), once.
 class HttpsGet : public QObject {
     Q_OBJECT
 public:
@@ -84,6 +85,7 @@ private:
     void _dropSocket();
 
     QUrl _url;
+    QUrl _origin; // the address asked for; redirects stay on its server
     QList<Header> _headers;
     qint64 _cap;
     std::shared_ptr<HttpsConnectionPool> _pool;

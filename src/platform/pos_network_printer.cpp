@@ -31,6 +31,30 @@ QString _cutShort()
     return QStringLiteral("A impressora fechou a ligação antes de receber o talão todo.");
 }
 
+// Why the printer could not be reached, in the user's words, naming it.
+// The socket's own text is English and says nothing of which printer.
+QString _unreachable(QAbstractSocket::SocketError error, const QString &printer)
+{
+    QString text;
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        text = QStringLiteral("A impressora {address} recusou a ligação. Verifique se está ligada e se a porta está "
+                              "certa.");
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        text = QStringLiteral("A impressora {address} não foi encontrada. Verifique o endereço.");
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        text = QStringLiteral("A impressora {address} fechou a ligação. Verifique se está ligada e tente novamente.");
+        break;
+    default:
+        text = QStringLiteral("Não foi possível ligar à impressora {address}. Verifique se está ligada e na mesma "
+                              "rede.");
+        break;
+    }
+    return text.replace(QStringLiteral("{address}"), printer);
+}
+
 // A socket descriptor of our own, closed when the print ends.
 struct Descriptor {
     explicit Descriptor(int value) : value(value) { }
@@ -56,7 +80,8 @@ int _unacknowledged(int descriptor)
 
 // Hands the kernel as much of the rest of the ticket as it takes now;
 // false, with the message in ending, when the connection failed.
-bool _send(int descriptor, const QByteArray &bytes, qsizetype &sent, std::optional<QString> &ending)
+bool _send(int descriptor, const QByteArray &bytes, qsizetype &sent, std::optional<QString> &ending,
+           const QString &printer)
 {
     while (sent < bytes.size()) {
         const ssize_t put = ::send(descriptor, bytes.constData() + sent, size_t(bytes.size() - sent),
@@ -69,7 +94,8 @@ bool _send(int descriptor, const QByteArray &bytes, qsizetype &sent, std::option
             continue;
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
-        ending = errno == EPIPE || errno == ECONNRESET ? _cutShort() : qt_error_string(errno);
+        ending = errno == EPIPE || errno == ECONNRESET ? _cutShort()
+                                                       : _unreachable(QAbstractSocket::NetworkError, printer);
         return false;
     }
     return true;
@@ -78,7 +104,7 @@ bool _send(int descriptor, const QByteArray &bytes, qsizetype &sent, std::option
 // Whether the printer has ended the connection; ending holds the message
 // when it reset it rather than closed it. Bytes it sends back (a status) are
 // read and dropped.
-bool _peerEnded(int descriptor, std::optional<QString> &ending)
+bool _peerEnded(int descriptor, std::optional<QString> &ending, const QString &printer)
 {
     char chunk[512];
     for (;;) {
@@ -91,7 +117,7 @@ bool _peerEnded(int descriptor, std::optional<QString> &ending)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return false;
-        ending = errno == ECONNRESET ? _cutShort() : qt_error_string(errno);
+        ending = errno == ECONNRESET ? _cutShort() : _unreachable(QAbstractSocket::NetworkError, printer);
         return true;
     }
 }
@@ -117,11 +143,13 @@ QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes, Limits
     Wakeup wakeup;
     std::optional<QString> failure;
     QObject::connect(&socket, &QAbstractSocket::stateChanged, &wakeup, &Wakeup::poke);
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &wakeup, [&failure, &socket, &wakeup] {
-        if (!failure)
-            failure = socket.errorString();
-        emit wakeup.poke();
-    });
+    const QString printer = endpoint.host + u':' + QString::number(endpoint.port);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &wakeup,
+                     [&failure, &wakeup, &printer](QAbstractSocket::SocketError error) {
+                         if (!failure)
+                             failure = _unreachable(error, printer);
+                         emit wakeup.poke();
+                     });
 
     socket.connectToHost(endpoint.host, endpoint.port);
     const bool connected = co_await wakeup.until(
@@ -139,7 +167,7 @@ QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes, Limits
     const Descriptor link(fcntl(int(socket.socketDescriptor()), F_DUPFD_CLOEXEC, 0));
     socket.abort(); // our duplicate keeps the connection open
     if (link.value < 0)
-        throw PrinterException(qt_error_string(errno));
+        throw PrinterException(_unreachable(QAbstractSocket::UnknownSocketError, printer));
     QSocketNotifier readable(link.value, QSocketNotifier::Read);
     QSocketNotifier writable(link.value, QSocketNotifier::Write);
     QTimer ticks; // nothing signals an acknowledgement: look as time passes
@@ -156,7 +184,7 @@ QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes, Limits
     bool ended = false;
     const bool flushed = co_await wakeup.until(
         [&] {
-            if (!_send(link.value, bytes, sent, ending) || _peerEnded(link.value, ending)) {
+            if (!_send(link.value, bytes, sent, ending, printer) || _peerEnded(link.value, ending, printer)) {
                 ended = true;
                 return true;
             }
@@ -181,7 +209,7 @@ QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes, Limits
     writable.setEnabled(false);
     ticks.stop();
     ::shutdown(link.value, SHUT_WR);
-    const bool closed = co_await wakeup.until([&] { return _peerEnded(link.value, ending); }, limits.close);
+    const bool closed = co_await wakeup.until([&] { return _peerEnded(link.value, ending, printer); }, limits.close);
     if (!closed)
         throw PrinterException(QStringLiteral("A impressora não fechou a ligação a tempo."));
     if (ending)

@@ -9,7 +9,8 @@
 // until the printer has acknowledged every byte, close our side and wait for
 // the printer to close its own. Each step has its own time limit; a refused,
 // dropped, reset or stalled connection, or a printer that keeps it open,
-// throws PrinterException with the socket's own error or the limit that ran
+// throws PrinterException saying so in the user's words (naming the
+// printer's address when it cannot be reached) or naming the limit that ran
 // out, and the ticket does not count as printed.
 class PosNetworkPrinter {
 public:

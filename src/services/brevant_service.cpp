@@ -32,7 +32,10 @@ BrevantException _noReply(const SoapTransport::Reply &reply)
     using NoReply = SoapTransport::NoReply;
     switch (reply.noReply) {
     case NoReply::noAddress:
+    case NoReply::notHttps:
         return _refused(HttpsOnly::refusal());
+    case NoReply::redirected:
+        return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::serviceError);
     case NoReply::timeout:
         return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::timeout);
     case NoReply::tooLarge:

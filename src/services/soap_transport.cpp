@@ -3,7 +3,9 @@
 #include "platform/https_only.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <unicode/ucnv.h>
 
 namespace {
@@ -42,6 +44,56 @@ std::optional<QString> _decodeWithIcu(const QByteArray &body, const QByteArray &
         return std::nullopt;
     text.resize(length);
     return text;
+}
+
+// The encoding the XML declaration that opens the body names.
+std::optional<QByteArray> _declaredEncoding(const QByteArray &body)
+{
+    const QByteArray start = body.left(256).trimmed();
+    if (!start.startsWith("<?xml"))
+        return std::nullopt;
+    const qsizetype end = start.indexOf("?>");
+    if (end < 0)
+        return std::nullopt;
+    static const QRegularExpression encoding(
+        QStringLiteral("^<\\?xml\\s[^>]*?\\bencoding\\s*=\\s*([\"'])([A-Za-z][A-Za-z0-9._-]*)\\1"));
+    const QRegularExpressionMatch match = encoding.match(QString::fromLatin1(start.left(end)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(2).toLatin1();
+}
+
+bool _namesUtf8(const QByteArray &charset)
+{
+    const QByteArray name = charset.toLower();
+    return name == "utf-8" || name == "utf8";
+}
+
+// Text that reads cleanly as UTF-8 and holds characters past ASCII: what a
+// server wrote in UTF-8, whatever charset its header claims. Latin-1 or
+// windows-1252 text beyond ASCII almost never reads cleanly so.
+std::optional<QString> _cleanUtf8(const QByteArray &body)
+{
+    const bool beyondAscii = std::any_of(body.cbegin(), body.cend(), [](char c) { return uchar(c) >= 0x80; });
+    if (!beyondAscii || body.contains('\0'))
+        return std::nullopt;
+    QStringDecoder decoder(QStringConverter::Utf8);
+    QString text = decoder.decode(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> _decodeAs(const QByteArray &body, const QByteArray &charset)
+{
+    if (const auto encoding = QStringConverter::encodingForName(charset.constData())) {
+        QStringDecoder decoder(*encoding);
+        QString text = decoder.decode(body);
+        if (decoder.hasError())
+            return std::nullopt;
+        return text;
+    }
+    return _decodeWithIcu(body, charset);
 }
 
 SoapTransport::NoReply _reason(HttpClient::Response::Failure failure)
@@ -95,7 +147,8 @@ QCoro::Task<SoapTransport::Reply> SoapTransport::_post(Options options, QUrl add
 {
     if (!HttpsOnly::allows(address)) {
         qCInfo(_transport) << "not an https address; nothing sent";
-        co_return Reply{.noReply = NoReply::noAddress};
+        const bool hasHost = address.isValid() && !address.host().isEmpty();
+        co_return Reply{.noReply = hasHost ? NoReply::notHttps : NoReply::noAddress};
     }
 
     QList<HttpClient::Header> headers{
@@ -131,22 +184,33 @@ QCoro::Task<SoapTransport::Reply> SoapTransport::_post(Options options, QUrl add
 
 std::optional<QString> SoapTransport::decode(const QByteArray &body, const QByteArray &contentType)
 {
-    const std::optional<QByteArray> charset = _charset(contentType);
-    if (!charset)
-        return QString::fromLatin1(body);
-    if (const auto encoding = QStringConverter::encodingForName(charset->constData())) {
-        QStringDecoder decoder(*encoding);
+    if (const std::optional<QByteArray> charset = _charset(contentType)) {
+        // A header that says otherwise does not spoil a body written in UTF-8.
+        if (!_namesUtf8(*charset)) {
+            if (std::optional<QString> utf8 = _cleanUtf8(body))
+                return utf8;
+        }
+        return _decodeAs(body, *charset);
+    }
+    // Without a charset the body speaks for itself: its byte order mark,
+    // else its XML declaration, else UTF-8, XML's own default.
+    if (const auto marked = QStringConverter::encodingForData(body)) {
+        QStringDecoder decoder(*marked);
         QString text = decoder.decode(body);
         if (decoder.hasError())
             return std::nullopt;
         return text;
     }
-    return _decodeWithIcu(body, *charset);
+    return _decodeAs(body, _declaredEncoding(body).value_or(QByteArrayLiteral("UTF-8")));
 }
 
 QString SoapTransport::noReplyText(NoReply why)
 {
     switch (why) {
+    case NoReply::notHttps:
+        return HttpsOnly::refusal();
+    case NoReply::redirected:
+        return QStringLiteral("O serviço não respondeu ao pedido. Tente novamente.");
     case NoReply::untrustedCertificate:
         return QStringLiteral("O certificado do servidor não é de confiança.");
     case NoReply::tooLarge:

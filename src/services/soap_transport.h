@@ -16,20 +16,21 @@
 // the point of sale alike: only to an https address, as UTF-8 with the
 // SOAPAction and Content-Type headers, under a time limit that covers the
 // whole exchange and the reply size cap of HttpClient. It says why no reply
-// came and, when asked, decodes the reply by the charset its Content-Type
-// names. What a reply means (faults, errors, a refused write) and how a
+// came and, when asked, decodes the reply's text (see decode). What a reply means (faults, errors, a refused write) and how a
 // failure is told to the user stay with each client.
 class SoapTransport {
 public:
     // Why a post brought no reply.
     enum class NoReply {
         none, // there is a reply
-        noAddress, // no https address with a host: nothing was sent
+        noAddress, // no address with a host: nothing was sent
+        notHttps, // an address of another scheme (plain http): refused, nothing sent
         timeout,
         connection, // no connection, or it broke before a usable reply
         untrustedCertificate,
         tooLarge, // reading stopped at the reply limit
         unreadable, // the body does not decode (or the client found nothing to read)
+        redirected, // the server answered with a redirect, which is no answer
     };
 
     struct Reply {
@@ -76,12 +77,17 @@ public:
     QCoro::Task<Reply> post(QUrl address, QByteArray envelope, QByteArray soapAction,
                             std::chrono::milliseconds limit) const;
 
-    // The body in the charset the Content-Type names (Latin-1 when it names
-    // none); none when it does not decode or the charset is unknown.
+    // The body as text. With a charset in the Content-Type, in that charset,
+    // unless the body reads cleanly as UTF-8 with characters past ASCII (a
+    // header that contradicts a UTF-8 body is not trusted over it). Without
+    // one, by the body's byte order mark, else the encoding its XML
+    // declaration names, else UTF-8. None when it does not decode or the
+    // charset is unknown.
     static std::optional<QString> decode(const QByteArray &body, const QByteArray &contentType);
-    // What the user is told when no reply came (Portuguese source): the
-    // certificate, the size, the time limit, an unreadable body, else that
-    // the server could not be reached.
+    // What the user is told when no reply came (Portuguese source): an
+    // address that is not https, the certificate, the size, the time limit,
+    // an unreadable body, a redirect, else that the server could not be
+    // reached.
     static QString noReplyText(NoReply why);
 
 private:

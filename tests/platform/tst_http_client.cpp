@@ -252,29 +252,42 @@ private Q_SLOTS:
         QCOMPARE(outcome.value->body, body);
     }
 
-    // A redirect to another https address is followed; one to plain http
-    // fails with nothing sent there.
-    void aRedirectIsFollowedOnlyToHttps()
+    // A redirect is followed on the server asked (same scheme, host and
+    // port); one to another port of the same host, or to plain http, is
+    // not: the redirect comes back as the answer, nothing is sent there.
+    void aRedirectIsFollowedOnlyOnTheSameServer_data()
     {
-        FakeBackend plain;
-        QVERIFY(plain.listen());
+        QTest::addColumn<bool>("secure"); // where the redirect points: https or plain http
+        QTest::newRow("another port, https") << true;
+        QTest::newRow("another port, plain http") << false;
+    }
+
+    void aRedirectIsFollowedOnlyOnTheSameServer()
+    {
+        QFETCH(bool, secure);
+        FakeBackend other;
+        QVERIFY(secure ? other.listenTrusted() : other.listen());
+        other.setDefaultReply(FakeBackend::ok("elsewhere"));
         FakeBackend::Reply moved = FakeBackend::status(302);
         moved.headers = {{"Location", "/new?x=1"}};
         _backend->setGetReply(QStringLiteral("/old"), moved);
         _backend->setGetReply(QStringLiteral("/new"), FakeBackend::ok("new"));
-        FakeBackend::Reply away = FakeBackend::status(302);
-        away.headers = {{"Location", plain.url().resolved(QUrl(QStringLiteral("/x"))).toEncoded()}};
+        FakeBackend::Reply away = FakeBackend::status(302, "moved");
+        away.headers = {{"Location", other.url().resolved(QUrl(QStringLiteral("/x"))).toEncoded()}};
         _backend->setGetReply(QStringLiteral("/away"), away);
 
         HttpClient client;
         const auto followed = run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/old"))), {}, 5s));
         QCOMPARE(followed.value->failure, Failure::None);
+        QCOMPARE(followed.value->status, 200);
         QCOMPARE(followed.value->body, QByteArray("new"));
         QCOMPARE(_backend->getRequests(QStringLiteral("/new")).value(0).path, QByteArray("/new?x=1"));
-        const auto refused = run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/away"))), {}, 5s));
-        QCOMPARE(refused.value->failure, Failure::Connection);
-        QTest::qWait(50);
-        QVERIFY(plain.requests().isEmpty());
+        const auto kept = run(client.get(_backend->url().resolved(QUrl(QStringLiteral("/away"))), {}, 5s));
+        QCOMPARE(kept.value->failure, Failure::None);
+        QCOMPARE(kept.value->status, 302);
+        QCOMPARE(kept.value->body, QByteArray("moved"));
+        QVERIFY(other.requests().isEmpty());
+        QCOMPARE(other.connectionCount(), 0);
     }
 
     // A connection the server closed after its answer is not used again:

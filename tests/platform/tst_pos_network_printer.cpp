@@ -86,9 +86,14 @@ void TestPosNetworkPrinter::refusedConnection()
         LoopbackPrinter gone;
         closedPort = gone.port();
     }
+    // In the user's words, naming the printer (port 9100 when none is given),
+    // not the socket's English.
     const auto error = TestSupport::failure<PrinterException>(
-        PosNetworkPrinter::write(QStringLiteral("127.0.0.1:%1").arg(closedPort), "ticket"));
-    QCOMPARE(error.message(), "Connection refused");
+        PosNetworkPrinter::write(QStringLiteral(" 127.0.0.1:%1 ").arg(closedPort), "ticket"));
+    QCOMPARE(error.message(),
+             QStringLiteral("A impressora 127.0.0.1:%1 recusou a ligação. Verifique se está ligada e "
+                            "se a porta está certa.")
+                 .arg(closedPort));
 }
 
 // The printer takes the connection and drops it while the ticket is still

@@ -83,6 +83,33 @@ private Q_SLOTS:
         QCOMPARE(ServerImages::fitted(images.value(addresses.first()), QSize(260, 70)).size(), QSize(260, 43));
         QCOMPARE(ServerImages::fitted(QImage(20, 10, QImage::Format_RGB32), QSize(260, 22)).size(), QSize(20, 10));
     }
+
+    // The server's images come from that server only: a redirect on it is
+    // followed, one to another port of the same host is not (nothing is
+    // asked there and the image is left out).
+    void fetchFollowsRedirectsOnlyOnTheServer()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        FakeBackend other;
+        QVERIFY(other.listenTrusted());
+        other.setDefaultReply(FakeBackend::ok(_png(QSize(10, 10))));
+        FakeBackend::Reply moved = FakeBackend::status(302);
+        moved.headers = {{"Location", "/logo-2.png"}};
+        backend.setGetReply("/logo.png", moved);
+        backend.setGetReply("/logo-2.png", FakeBackend::ok(_png(QSize(40, 20))));
+        FakeBackend::Reply away = FakeBackend::status(302);
+        away.headers = {{"Location", other.url().resolved(QUrl("/footer.png")).toEncoded()}};
+        backend.setGetReply("/footer.png", away);
+
+        const QUrl server = backend.url();
+        const QList<QUrl> addresses{server.resolved(QUrl("/logo.png")), server.resolved(QUrl("/footer.png"))};
+        const auto fetched = TestSupport::run(ServerImages::fetch(addresses));
+        QVERIFY(fetched.ok());
+        QCOMPARE(fetched.value->keys(), QList<QUrl>{addresses.first()});
+        QCOMPARE(fetched.value->value(addresses.first()).size(), QSize(40, 20));
+        QVERIFY(other.requests().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestServerImages)

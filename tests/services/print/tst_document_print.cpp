@@ -237,6 +237,22 @@ private Q_SLOTS:
         QVERIFY(!QString::fromUtf8(error.what()).contains(u"S-77"));
     }
 
+    // The report comes from the server the print reply named: a redirect to
+    // another server (another port of 127.0.0.1) is not followed.
+    void aRedirectElsewhereIsNotFollowed()
+    {
+        FakeBackend other;
+        QVERIFY(other.listenTrusted());
+        other.setDefaultReply(FakeBackend::Reply{.body = TestSupport::sampleReportPdf({QStringLiteral("x")}),
+                                                 .contentType = "application/pdf"});
+        FakeBackend::Reply moved = FakeBackend::status(302);
+        moved.headers = {{"Location", other.url().resolved(QUrl(QStringLiteral("/rel/doc.aspx"))).toEncoded()}};
+        _backend->setGetReply(QStringLiteral("/rel/doc.aspx"), moved);
+        const auto error = TestSupport::failure<BrevantException>(loadDocumentPdf(_reportUrl()));
+        QCOMPARE(error.rawMessage(), QStringLiteral("O servidor não devolveu um PDF válido."));
+        QVERIFY(other.requests().isEmpty());
+    }
+
     void onlyHttpsReportsAreDownloaded()
     {
         const auto error = TestSupport::failure<BrevantException>(

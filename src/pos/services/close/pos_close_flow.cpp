@@ -342,13 +342,14 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
     _stillWanted(setup);
     // A lost or unreadable reply leaves the close in doubt: it counts as
     // taken only once the ticket has left the table, and the receipt
-    // follows. A certificate refused, or no address, kept the request from
-    // leaving at all: that is said as it is, and the close stays recorded
-    // for the same request to go again.
+    // follows. A certificate refused, or no (https) address, kept the
+    // request from leaving at all: that is said as it is, and the close
+    // stays recorded for the same request to go again.
     const bool answered = !unanswered;
     if (unanswered) {
         const SharedFunctions::NoReply why = unanswered->noReply();
-        if (why == SharedFunctions::NoReply::untrustedCertificate || why == SharedFunctions::NoReply::noAddress)
+        if (why == SharedFunctions::NoReply::untrustedCertificate || why == SharedFunctions::NoReply::noAddress
+            || why == SharedFunctions::NoReply::notHttps)
             throw ClassicCloseError(text.literal(unanswered->message()));
         qCInfo(_closeLog) << "POS.Close gave no usable reply; reading the table";
     }

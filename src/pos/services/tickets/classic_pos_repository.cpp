@@ -280,7 +280,10 @@ ClassicPosRepository::ImageBase ClassicPosRepository::_imageBase() const
     if (!caminho.isValid() || caminho.host().isEmpty())
         return {};
     QUrl root;
-    root.setScheme(QStringLiteral("https"));
+    // A Caminho of plain http stays so, for the image cache to refuse as
+    // every road does; without a scheme it is https.
+    root.setScheme(caminho.scheme().compare(u"http", Qt::CaseInsensitive) == 0 ? QStringLiteral("http")
+                                                                               : QStringLiteral("https"));
     root.setHost(caminho.host());
     if (caminho.port() != -1)
         root.setPort(caminho.port());
@@ -307,7 +310,7 @@ std::optional<QUrl> ClassicPosRepository::_imageUri(const QString &path, const I
         const QString scheme = address.scheme().toLower();
         if (scheme != u"http" && scheme != u"https")
             return std::nullopt;
-        address.setScheme(QStringLiteral("https"));
+        address.setScheme(scheme); // http is not upgraded: the image cache refuses it
         return _rebuildSafely(address);
     }
     if (!base.root)
@@ -408,7 +411,8 @@ bool _saysWhy(const PosRequestError &error)
 {
     using NoReply = SharedFunctions::NoReply;
     return error.kind() == PosRequestError::Kind::noReply
-        && (error.noReply() == NoReply::untrustedCertificate || error.noReply() == NoReply::tooLarge);
+        && (error.noReply() == NoReply::untrustedCertificate || error.noReply() == NoReply::tooLarge
+            || error.noReply() == NoReply::notHttps);
 }
 
 } // namespace

@@ -50,7 +50,9 @@ std::optional<QUrl> SharedFunctions::normalizeApiUri(const QString &text)
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https")
         return std::nullopt;
-    url.setScheme(QStringLiteral("https"));
+    // An http address stays http, for the transport to refuse as the back
+    // office does: never sent elsewhere, nor upgraded behind the user's back.
+    url.setScheme(scheme);
     QString path = url.path(QUrl::FullyEncoded).trimmed();
     if (!path.endsWith(_servicePath, Qt::CaseInsensitive)) {
         if (path.endsWith(u'/'))
@@ -128,6 +130,9 @@ QCoro::Task<SharedFunctions::Exchange> SharedFunctions::exchange(QString soapAct
                                                        timeout);
     if (!reply.answered())
         co_return Exchange{std::nullopt, reply.noReply};
+    // Whatever the body of a redirect holds, it is not the service's answer.
+    if (reply.status >= 300 && reply.status < 400)
+        co_return Exchange{std::nullopt, NoReply::redirected};
     // The server answered, with nothing to read.
     if (reply.status != 200 && reply.text.trimmed().isEmpty())
         co_return Exchange{std::nullopt, NoReply::unreadable};

@@ -19,16 +19,19 @@ public:
 
     // Posts a SOAP envelope and gives the reply text, or none on any
     // failure: no usable address (none given and none configured, or
-    // invalid), time limit, connection or protocol error, a body that does
-    // not decode, a status other than 200 with a blank body. A reply with
-    // another status and a body (a SOAP fault with 500) is given as it is.
+    // invalid), an address that is not https (refused at once), time limit,
+    // connection or protocol error, a body that does not decode, a redirect
+    // (3xx, whatever its body), a status other than 200 with a blank body.
+    // A reply with another status and a body (a SOAP fault with 500) is
+    // given as it is.
     //
     // The address (none: the device's configured server) is normalized,
     // the envelope compacted and sent as UTF-8 with the headers SOAPAction
     // (as given), Content-Type "text/xml; charset=utf-8" and Connection
     // "close", on a fresh HTTP client. `timeout` covers the whole exchange,
-    // until the last byte of the reply. The body is decoded with the
-    // charset its Content-Type names, Latin-1 when it names none.
+    // until the last byte of the reply. The body is decoded as
+    // SoapTransport::decode says: the Content-Type's charset, else the XML
+    // declaration's encoding, else UTF-8.
     //
     // Before anything else, a reply that says the session expired
     // (PosError::responseHasExpiredSession), whatever its status, runs
@@ -52,10 +55,11 @@ public:
     // same as the back office's.
     static QString noReplyText(NoReply why);
 
-    // An http or https address with a host and no user information, made
-    // https, its path ending in "/service.asmx" (any case; else one trailing
-    // "/" dropped and "/service.asmx" appended). Port, query and fragment
-    // stay. None for anything else.
+    // An http or https address with a host and no user information, its
+    // path ending in "/service.asmx" (any case; else one trailing "/"
+    // dropped and "/service.asmx" appended). Scheme (lower-cased), port,
+    // query and fragment stay: an http address is refused when posted,
+    // never upgraded. None for anything else.
     static std::optional<QUrl> normalizeApiUri(const QString &text);
     // Trimmed, and every run of whitespace between ">" and "<" removed.
     static QString _compactXml(const QString &xml);

@@ -214,8 +214,8 @@ private Q_SLOTS:
 
     void addresses()
     {
-        // An http override without a path: https and /service.asmx.
-        const QString override = QStringLiteral("http://127.0.0.1:%1").arg(_backend->port());
+        // An override without a path: /service.asmx.
+        const QString override = QStringLiteral("https://127.0.0.1:%1").arg(_backend->port());
         const FakeBackend::Request overridden = _sent(PosBvEntityService::searchEntities(_session(override), "Ana"));
         QCOMPARE(overridden.path, "/service.asmx");
 
@@ -225,6 +225,15 @@ private Q_SLOTS:
         _preferences->values.insert(ConfigService::preferenceKey, QString::fromUtf8(config.toJsonText()));
         const FakeBackend::Request configured = _sent(PosBvEntityService::searchEntities(_session(" "), "Ana"));
         QCOMPARE(configured.path, "/loja/service.asmx");
+
+        // A plain http override is refused: sent neither over https nor to
+        // the configured server.
+        _backend->clearRequests();
+        const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(_backend->port());
+        const auto refused = run(PosBvEntityService::searchEntities(_session(plain), "Ana"));
+        QVERIFY(refused.ok());
+        QVERIFY(!refused.value->has_value());
+        QVERIFY(_backend->requests().isEmpty());
     }
 
     void noReplyIsNone()

@@ -141,7 +141,8 @@ void TestThermalPrinterService::goldenBytesReachTheNetworkPrinter()
     }
 }
 
-// Nothing counts as printed: the print fails with the socket's error. (A
+// Nothing counts as printed: the print fails saying which printer refused,
+// in the user's words. (A
 // printer that drops the connection midway is tested on the link itself,
 // with a ticket larger than the sockets' buffers.)
 void TestThermalPrinterService::printerThatRefuses()
@@ -155,7 +156,10 @@ void TestThermalPrinterService::printerThatRefuses()
     _store(_settings(PrinterType::ip, address, PrinterPaperSize::mm58));
     const auto error = TestSupport::failure<PrinterException>(
         ThermalPrinterService().printInvoice(SampleReceipts::simpleSale(), PosDocumentLanguage::none));
-    QCOMPARE(error.message(), "Connection refused");
+    QCOMPARE(error.message(),
+             QStringLiteral("A impressora %1 recusou a ligação. Verifique se está ligada e se a "
+                            "porta está certa.")
+                 .arg(address));
 }
 
 void TestThermalPrinterService::bluetoothPrinterTarget()

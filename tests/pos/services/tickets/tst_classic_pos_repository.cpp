@@ -16,7 +16,7 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-GlobalData _session(const QString &apiUrl = {}, const QString &caminho = QStringLiteral("http://img.example/pos/"))
+GlobalData _session(const QString &apiUrl = {}, const QString &caminho = QStringLiteral("https://img.example/pos/"))
 {
     return GlobalData({.empresa = QStringLiteral("1"),
                        .sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"),
@@ -431,15 +431,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caminho");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("address"); // "none" for none
-        const QString base = QStringLiteral("http://img.example:8080/pos/");
+        const QString base = QStringLiteral("https://img.example:8080/pos/");
         QTest::newRow("folder\\file from the root") << base << "artigos\\cafe com leite.png"
                                                     << "https://img.example:8080/artigos/cafe%20com%20leite.png";
         QTest::newRow("one leading slash dropped") << base << "/a/b.png"
                                                    << "https://img.example:8080/a/b.png";
         QTest::newRow("never above the root") << base << "../../etc/x.png"
                                               << "https://img.example:8080/etc/x.png";
-        QTest::newRow("http made https, user information dropped") << base << "http://user:secret@cdn.example/i.png?v=2"
-                                                                   << "https://cdn.example/i.png?v=2";
+        // Plain http is kept, never upgraded: the image cache refuses it.
+        QTest::newRow("http kept, user information dropped") << base << "http://user:secret@cdn.example/i.png?v=2"
+                                                             << "http://cdn.example/i.png?v=2";
+        QTest::newRow("relative under a Caminho of http") << "HTTP://img.example:8080/pos/"
+                                                          << "a/b.png"
+                                                          << "http://img.example:8080/a/b.png";
+        QTest::newRow("relative under a Caminho without scheme") << "\\\\img.example\\pos"
+                                                                 << "a/b.png"
+                                                                 << "https://img.example/a/b.png";
         QTest::newRow("HTTPS kept") << base << "HTTPS://cdn.example:444/i.png"
                                     << "https://cdn.example:444/i.png";
         QTest::newRow("another scheme") << base << "ftp://cdn.example/i.png"

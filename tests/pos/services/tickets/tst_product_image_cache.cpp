@@ -3,6 +3,7 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/https_only.h"
 #include "pos/services/tickets/product_image_cache.h"
 #include "support/format_exception.h"
 
@@ -141,13 +142,35 @@ private Q_SLOTS:
         QCOMPARE(QDir(_directory()).entryList(QDir::Files).size(), 2);
     }
 
-    void anHttpAddressIsFetchedOverHttps()
+    // Plain http is refused at once, in the sign-in's words, never fetched
+    // over https instead.
+    void anHttpAddressIsRefusedAtOnce()
     {
         _backend->setGetReply(QStringLiteral("/a.png"), _image(_png()));
         QUrl address = _address(QStringLiteral("/a.png"));
         address.setScheme(QStringLiteral("http"));
         const auto cache = _cache();
-        QVERIFY(run(cache->load(_scope, address)).ok()); // the server speaks TLS only
+        const FormatException error = TestSupport::failure<FormatException>(cache->load(_scope, address));
+        QCOMPARE(error.message(), HttpsOnly::refusal());
+        QVERIFY(_backend->requests().isEmpty());
+    }
+
+    // A redirect to another server (here another port of 127.0.0.1) is not
+    // followed: the image is refused and nothing is asked of that server.
+    void aRedirectElsewhereIsRefused()
+    {
+        FakeBackend other;
+        QVERIFY(other.listenTrusted());
+        other.setDefaultReply(_image(_png()));
+        FakeBackend::Reply moved = FakeBackend::status(302);
+        moved.headers = {{"Location", other.url().resolved(QUrl(QStringLiteral("/a.png"))).toEncoded()}};
+        _backend->setGetReply(QStringLiteral("/a.png"), moved);
+        const auto cache = _cache();
+        const auto error = TestSupport::failure<ImageLoadException>(
+            cache->load(_scope, _address(QStringLiteral("/a.png"))));
+        QCOMPARE(error.kind(), ImageLoadException::Kind::InvalidReply);
+        QVERIFY(other.requests().isEmpty());
+        QVERIFY(QDir(_directory()).entryList(QDir::Files).isEmpty());
     }
 
     void loadsOfOneImageShareOneDownload()

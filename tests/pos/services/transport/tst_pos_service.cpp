@@ -102,8 +102,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::newRow("blank") << "  "
                                << "";
-        QTest::newRow("http made https") << " http://host/api "
-                                         << "https://host/api/service.asmx";
+        // Kept as it is, so that the transport refuses it rather than fall
+        // back to the configured server.
+        QTest::newRow("http kept") << " http://host/api "
+                                   << "http://host/api/service.asmx";
         QTest::newRow("service address") << "https://host/service.asmx"
                                          << "https://host/service.asmx";
         QTest::newRow("user information") << "https://u:p@host"
@@ -176,7 +178,7 @@ private Q_SLOTS:
         QVERIFY(backend.listenTrusted());
         backend.setMobReply(QStringLiteral("POS.Get"),
                             FakeBackend::ok(FakeBackend::mobRows({{{"Referencia", "A1"}, {"Descricao", "Bica"}}})));
-        const GlobalData session = _session(_guid, QStringLiteral("http://127.0.0.1:%1/api").arg(backend.port()));
+        const GlobalData session = _session(_guid, QStringLiteral("https://127.0.0.1:%1/api").arg(backend.port()));
         const QString comId = PosService::newComId(session);
         const auto outcome = run(
             PosService::send(session, PosServiceEnvelope(session, comId, u"POS.Get").version(u"1.0").query(u"7")));

@@ -2,6 +2,7 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/https_only.h"
 #include "platform/preference_store.h"
 #include "pos/services/transport/shared_functions.h"
 #include "services/config_service.h"
@@ -22,7 +23,7 @@ class TestSharedFunctions : public QObject {
 
     QString _address(const QString &path = QStringLiteral("/service.asmx")) const
     {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(_backend->port()).arg(path);
+        return QStringLiteral("https://127.0.0.1:%1%2").arg(_backend->port()).arg(path);
     }
 
     std::optional<QString> _post(std::optional<QUrl> address, std::chrono::milliseconds timeout = 5s)
@@ -56,17 +57,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("address"); // empty: none
 
-        QTest::newRow("http becomes https") << "http://host/api"
-                                            << "https://host/api/service.asmx";
+        // http stays http here: the transport refuses it (plainHttpIsRefusedAtOnce).
+        QTest::newRow("http kept") << "http://host/api"
+                                   << "http://host/api/service.asmx";
         QTest::newRow("trailing slash") << " https://host/api/ "
                                         << "https://host/api/service.asmx";
-        QTest::newRow("no path") << "http://host"
+        QTest::newRow("no path") << "https://host"
                                  << "https://host/service.asmx";
-        QTest::newRow("root path") << "HTTP://host/"
-                                   << "https://host/service.asmx";
+        QTest::newRow("root path, scheme in capitals") << "HTTP://host/"
+                                                       << "http://host/service.asmx";
         QTest::newRow("upper-case service path kept") << "https://host/x/SERVICE.ASMX"
                                                       << "https://host/x/SERVICE.ASMX";
-        QTest::newRow("port, query and fragment stay") << "http://host:8080/api?a=1#f"
+        QTest::newRow("port, query and fragment stay") << "https://host:8080/api?a=1#f"
                                                        << "https://host:8080/api/service.asmx?a=1#f";
         QTest::newRow("user information") << "https://ana:segredo@host/api"
                                           << "";
@@ -157,7 +159,7 @@ private Q_SLOTS:
     {
         AppConfig config;
         config.server = QStringLiteral("127.0.0.1:%1/loja").arg(_backend->port());
-        config.useHttps = false; // made https all the same
+        config.useHttps = true;
         _preferences->values.insert(ConfigService::preferenceKey, QString::fromUtf8(config.toJsonText()));
         QVERIFY(_post(std::nullopt).has_value());
         QCOMPARE(_backend->requests().size(), 1);
@@ -188,6 +190,69 @@ private Q_SLOTS:
         QVERIFY(_backend->requests().isEmpty());
     }
 
+    // Plain http is refused before anything leaves, with the sign-in's
+    // words, whether the address was given or comes from the settings; it
+    // is never posted over https instead.
+    void plainHttpIsRefusedAtOnce_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("given") << false;
+        QTest::newRow("configured") << true;
+    }
+
+    void plainHttpIsRefusedAtOnce()
+    {
+        QFETCH(bool, configured);
+        _backend->setDefaultReply(FakeBackend::ok("<r>ok</r>"));
+        std::optional<QUrl> address;
+        if (configured) {
+            AppConfig config;
+            config.server = QStringLiteral("127.0.0.1:%1/loja").arg(_backend->port());
+            config.useHttps = false;
+            _preferences->values.insert(ConfigService::preferenceKey, QString::fromUtf8(config.toJsonText()));
+        } else {
+            address = QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(_backend->port()));
+        }
+        const auto outcome = run(
+            SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"), address, 5s));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->reply, std::nullopt);
+        QCOMPARE(outcome.value->noReply, SharedFunctions::NoReply::notHttps);
+        QCOMPARE(SharedFunctions::noReplyText(outcome.value->noReply), HttpsOnly::refusal());
+        QVERIFY(_backend->requests().isEmpty());
+    }
+
+    // A redirect is not the service's answer, whatever its body holds: no
+    // reply, said in the back office's words, and the redirect not followed.
+    void redirectIsNoAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("301") << 301;
+        QTest::newRow("307") << 307;
+    }
+
+    void redirectIsNoAnswer()
+    {
+        QFETCH(int, status);
+        FakeBackend elsewhere;
+        QVERIFY(elsewhere.listenTrusted());
+        elsewhere.setDefaultReply(FakeBackend::ok("<r>elsewhere</r>"));
+        Reply redirect = FakeBackend::status(status, FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>")));
+        redirect.headers = {{"Location", elsewhere.url().toEncoded()}};
+        _backend->setDefaultReply(redirect);
+
+        const auto outcome = run(
+            SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"), QUrl(_address()), 5s));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->reply, std::nullopt);
+        QCOMPARE(outcome.value->noReply, SharedFunctions::NoReply::redirected);
+        QCOMPARE(SharedFunctions::noReplyText(outcome.value->noReply),
+                 QStringLiteral("O serviço não respondeu ao pedido. Tente novamente."));
+        QCOMPARE(_backend->requests().size(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
     void replies_data()
     {
         QTest::addColumn<int>("status");
@@ -199,8 +264,25 @@ private Q_SLOTS:
         const QByteArray fault = FakeBackend::fault(QStringLiteral("Talão inexistente"));
         QTest::newRow("utf-8") << 200 << QByteArray("text/xml; charset=utf-8") << QByteArray("<r>ç</r>") << true
                                << "<r>ç</r>";
-        QTest::newRow("no charset: Latin-1")
-            << 200 << QByteArray("text/xml") << QByteArray("<r>\xe7</r>") << true << "<r>ç</r>";
+        // Without a charset the body's own declaration, else UTF-8, XML's default.
+        const QByteArray cafe = QStringLiteral("<r>Café Nº0</r>").toUtf8();
+        QTest::newRow("no charset: UTF-8") << 200 << QByteArray("text/xml") << cafe << true << "<r>Café Nº0</r>";
+        QTest::newRow("empty content type: UTF-8") << 200 << QByteArray() << cafe << true << "<r>Café Nº0</r>";
+        QTest::newRow("no charset, UTF-8 declared")
+            << 200 << QByteArray("text/xml") << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + cafe << true
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?><r>Café Nº0</r>";
+        QTest::newRow("no charset, Latin-1 declared")
+            << 200 << QByteArray("text/xml") << QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><r>\xe7</r>")
+            << true << "<?xml version='1.0' encoding='ISO-8859-1'?><r>ç</r>";
+        QTest::newRow("no charset, byte order mark")
+            << 200 << QByteArray("text/xml") << QByteArray("\xef\xbb\xbf") + cafe << true << "<r>Café Nº0</r>";
+        QTest::newRow("no charset, not UTF-8, nothing declared")
+            << 200 << QByteArray("text/xml") << QByteArray("<r>\xe7</r>") << false << "";
+        // A header that contradicts a body that reads cleanly as UTF-8.
+        QTest::newRow("Latin-1 named, UTF-8 sent")
+            << 200 << QByteArray("text/xml; charset=ISO-8859-1") << cafe << true << "<r>Café Nº0</r>";
+        QTest::newRow("windows-1252 named, UTF-8 sent")
+            << 200 << QByteArray("text/xml; charset=windows-1252") << cafe << true << "<r>Café Nº0</r>";
         QTest::newRow("quoted charset") << 200 << QByteArray("text/xml; Charset=\"ISO-8859-1\"")
                                         << QByteArray("<r>\xe7</r>") << true << "<r>ç</r>";
         QTest::newRow("windows-1252") << 200 << QByteArray("text/xml; charset=windows-1252") << QByteArray("\x80 1")
@@ -216,6 +298,9 @@ private Q_SLOTS:
                                         << QString::fromUtf8(fault);
         QTest::newRow("blank 500") << 500 << QByteArray("text/xml") << QByteArray(" \r\n ") << false << "";
         QTest::newRow("empty 404") << 404 << QByteArray("text/html") << QByteArray() << false << "";
+        QTest::newRow("302 with a SOAP body")
+            << 302 << QByteArray("text/xml; charset=utf-8")
+            << FakeBackend::mobPlain(QStringLiteral("<Status>OK</Status>")) << false << "";
     }
 
     void replies()
