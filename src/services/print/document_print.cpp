@@ -143,7 +143,7 @@ QUrl currentAccountPrintUri(const Row &row)
                                               });
 }
 
-QCoro::Task<QByteArray> loadDocumentPdf(QUrl url, std::chrono::milliseconds limit)
+QCoro::Task<QByteArray> loadDocumentPdf(QUrl url, std::chrono::milliseconds limit, std::shared_ptr<HttpClient> client)
 {
     const QString notPdf = QStringLiteral("O servidor não devolveu um PDF válido.");
     // The builders only give https; a caller's own address is held to it too.
@@ -151,9 +151,10 @@ QCoro::Task<QByteArray> loadDocumentPdf(QUrl url, std::chrono::milliseconds limi
         throw BrevantException(notPdf, BrevantException::serviceError);
     // A client of its own, on the shared pool: a second print from the same
     // report server reuses the open connection instead of a new handshake.
-    HttpClient client(HttpClient::Pool::shared);
-    HttpClient::Response response = co_await client.get(url, {}, limit, DocumentPrint::pdfByteLimit);
-    client.close();
+    if (!client)
+        client = std::make_shared<HttpClient>(HttpClient::Pool::shared);
+    HttpClient::Response response = co_await client->get(url, {}, limit, DocumentPrint::pdfByteLimit);
+    client->close();
     using Failure = HttpClient::Response::Failure;
     switch (response.failure) {
     case Failure::None:

@@ -9,7 +9,10 @@
 #include <QUrl>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
+
+class HttpClient;
 
 // Reports are drawn by a separate report server: the back end answers a
 // print query with one row of parameters, turned here into the address of
@@ -49,13 +52,16 @@ inline constexpr qint64 pdfByteLimit = 64 * 1024 * 1024;
 
 } // namespace DocumentPrint
 
-// Downloads the report's PDF with a client of its own, closed at the end.
-// Only a 200 reply whose body begins with "%PDF" counts; otherwise (also a
-// body past 64 MiB) BrevantException "O servidor não devolveu um PDF
-// válido."; a reply slower than 30 seconds fails with code "TIMEOUT". No
-// failure text quotes the address.
+// Downloads the report's PDF with a client of its own, closed at the end,
+// or through `client` when one is given, so that its owner can end the
+// download at once by closing it (a failed connection). Only a 200 reply
+// whose body begins with "%PDF" counts; otherwise (also a body past 64 MiB)
+// BrevantException "O servidor não devolveu um PDF válido."; a reply slower
+// than 30 seconds fails with code "TIMEOUT". No failure text quotes the
+// address.
 QCoro::Task<QByteArray> loadDocumentPdf(QUrl url,
-                                        std::chrono::milliseconds limit = DocumentPrint::pdfTimeLimit);
+                                        std::chrono::milliseconds limit = DocumentPrint::pdfTimeLimit,
+                                        std::shared_ptr<HttpClient> client = {});
 
 // Opens a report or file address in the system browser. Only https with a
 // host and without user information; anything else, and a browser that

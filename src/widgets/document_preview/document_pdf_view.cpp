@@ -1,5 +1,6 @@
 #include "widgets/document_preview/document_pdf_view.h"
 
+#include "platform/http_client.h"
 #include "services/print/document_print.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
@@ -55,6 +56,10 @@ DocumentPdfView::DocumentPdfView(QUrl url, QWidget *parent)
 
 DocumentPdfView::~DocumentPdfView()
 {
+    // A download still under way ends here; its failure is not shown.
+    _closing = true;
+    if (_download)
+        _download->close();
     // The document reads from the buffer: let go of it first.
     if (_engine)
         _engine->release(_pane);
@@ -68,16 +73,17 @@ QString DocumentPdfView::messageText() const
 QCoro::Task<> DocumentPdfView::_load()
 {
     QPointer<DocumentPdfView> self = this;
+    _download = std::make_shared<HttpClient>(HttpClient::Pool::shared);
     QByteArray bytes;
     try {
-        bytes = co_await loadDocumentPdf(_url);
+        bytes = co_await loadDocumentPdf(_url, DocumentPrint::pdfTimeLimit, _download);
     } catch (const std::exception &) {
         // The reason may quote the address: only the fixed text is shown.
-        if (self)
+        if (self && !_closing)
             _setState(State::failed);
         co_return;
     }
-    if (!self)
+    if (!self || _closing)
         co_return;
     _show(std::move(bytes));
 }

@@ -5,8 +5,10 @@
 #include <QCoroTask>
 #include <QUrl>
 #include <QWidget>
+#include <memory>
 
 class BusyIndicator;
+class HttpClient;
 class QBuffer;
 class QLabel;
 class QPdfDocument;
@@ -17,7 +19,7 @@ class QStackedWidget;
 // view is made, and handed to Qt PDF from the one buffer that holds its
 // bytes. No print, share or page-format controls. A failed download shows
 // one fixed text (never the reason, which could quote the address); nothing
-// is retried.
+// is retried. A view closed while its PDF is still coming ends the download.
 class DocumentPdfView : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +47,8 @@ private:
     void _retranslate();
 
     QUrl _url;
+    std::shared_ptr<HttpClient> _download;
+    bool _closing = false;
     State _state = State::waiting;
     QBuffer *_buffer;
     PdfEngine *_engine;

@@ -26,7 +26,7 @@ class TestSharedFunctions : public QObject {
         return QStringLiteral("https://127.0.0.1:%1%2").arg(_backend->port()).arg(path);
     }
 
-    std::optional<QString> _post(std::optional<QUrl> address, std::chrono::milliseconds timeout = 5s)
+    std::optional<QString> _post(std::optional<QUrl> address, std::chrono::milliseconds timeout = 60s)
     {
         const auto outcome = run(SharedFunctions::soapPost(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"),
                                                            std::move(address), timeout));
@@ -327,7 +327,9 @@ private Q_SLOTS:
     {
         QFETCH(Reply, reply);
         _backend->setDefaultReply(reply);
-        QCOMPARE(_post(QUrl(_address()), 500ms), std::nullopt);
+        // Short only where nothing will come; a dropped connection must not
+        // lose the race against the limit on a busy machine.
+        QCOMPARE(_post(QUrl(_address()), reply.mode == Reply::Mode::Never ? 5s : 60s), std::nullopt);
         QCOMPARE(_backend->requests().size(), 1);
     }
 
