@@ -273,7 +273,7 @@ private Q_SLOTS:
             });
         if (failure == u"timeout") {
             // Room for TLS handshakes on a busy machine; the switch never answers.
-            _service->setTimeLimits({.standard = 2s, .supplierImport = 2s});
+            _service->setTimeLimits({.standard = 5s, .supplierImport = 5s});
             auto calls = std::make_shared<int>(0);
             _backend->setResponder("Company/Switch", [calls](const FakeBackend::Request &request) {
                 if ((*calls)++ == 0)

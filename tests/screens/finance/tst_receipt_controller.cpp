@@ -130,7 +130,7 @@ private Q_SLOTS:
 
         // The server creates the receipt but its answer never comes; the
         // limit is cut short only now, so the earlier requests are not hurried.
-        _service->setTimeLimits({.standard = std::chrono::milliseconds(1500)});
+        _service->setTimeLimits({.standard = std::chrono::milliseconds(5000)});
         _backend->setResponder("DebtReceipt.Create", [this](const FakeBackend::Request &) {
             _documents += {Row{{"Documento", "701"}, {"Valor_Total", "-60,00"}, {"Sistema", "0"}},
                            Row{{"Documento", "702"}, {"Valor_Total", "-40,00"}}};

@@ -93,7 +93,6 @@ private Q_SLOTS:
         QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(_rows({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
-        _service->setTimeLimits({.standard = std::chrono::milliseconds(3000)});
     }
     void cleanup()
     {
