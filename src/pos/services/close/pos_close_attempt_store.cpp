@@ -159,25 +159,32 @@ Entry _decode(const QString &text)
     return entry;
 }
 
+// What a pending and a discarded close both keep of the sale.
+void _insertSale(QJsonObject &object, const PosPendingCloseSummary &summary)
+{
+    object.insert(QStringLiteral("table"), summary.table);
+    object.insert(QStringLiteral("documentType"), summary.documentType);
+    object.insert(QStringLiteral("series"), summary.series);
+    object.insert(QStringLiteral("amount"), summary.amount);
+    object.insert(QStringLiteral("total"), summary.total);
+    object.insert(QStringLiteral("taxId"), summary.taxId);
+    object.insert(QStringLiteral("whole"), summary.whole);
+}
+
 QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const PosPendingCloseSummary &summary,
                          const QString &request)
 {
-    return QJsonObject{
+    QJsonObject object{
         {QStringLiteral("apiUrl"), session.apiUrl()},
         {QStringLiteral("company"), session.empresa()},
         {QStringLiteral("ticket"), ticket},
         {QStringLiteral("recordedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-        {QStringLiteral("table"), summary.table},
-        {QStringLiteral("documentType"), summary.documentType},
-        {QStringLiteral("series"), summary.series},
-        {QStringLiteral("amount"), summary.amount},
-        {QStringLiteral("total"), summary.total},
-        {QStringLiteral("taxId"), summary.taxId},
         {QStringLiteral("customerName"), summary.customerName},
         {QStringLiteral("lineCount"), summary.lineCount},
-        {QStringLiteral("whole"), summary.whole},
         {QStringLiteral("request"), request},
     };
+    _insertSale(object, summary);
+    return object;
 }
 
 PosPendingCloseRecord _recordFromIndex(const QString &key, const QJsonObject &item)
@@ -457,20 +464,13 @@ QCoro::Task<bool> PosCloseAttemptStore::discard(PosPendingCloseRecord record)
     if (!forgotten)
         co_return false;
     const PosPendingCloseSummary &summary = record.summary;
-    const QJsonObject item{{QStringLiteral("apiUrl"), record.apiUrl},
-                           {QStringLiteral("company"), record.company},
-                           {QStringLiteral("ticket"), record.ticket},
-                           {QStringLiteral("comId"), record.comId},
-                           {QStringLiteral("recordedAt"), record.recordedAt.toUTC().toString(Qt::ISODateWithMs)},
-                           {QStringLiteral("discardedAt"),
-                            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-                           {QStringLiteral("table"), summary.table},
-                           {QStringLiteral("documentType"), summary.documentType},
-                           {QStringLiteral("series"), summary.series},
-                           {QStringLiteral("amount"), summary.amount},
-                           {QStringLiteral("total"), summary.total},
-                           {QStringLiteral("taxId"), summary.taxId},
-                           {QStringLiteral("whole"), summary.whole}};
+    QJsonObject item{{QStringLiteral("apiUrl"), record.apiUrl},
+                     {QStringLiteral("company"), record.company},
+                     {QStringLiteral("ticket"), record.ticket},
+                     {QStringLiteral("comId"), record.comId},
+                     {QStringLiteral("recordedAt"), record.recordedAt.toUTC().toString(Qt::ISODateWithMs)},
+                     {QStringLiteral("discardedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)}};
+    _insertSale(item, summary);
     try {
         std::shared_ptr<SecureStore> store = SecureStore::instance();
         co_await _indexLock().acquire();
