@@ -230,7 +230,14 @@ QCoro::Task<> KanbanCardDialogController::save()
         if (field.numeric())
             _values.insert(field.id(), _decimal(text));
     }
-    const QString document = KanbanService::changedFields(_fields, _values);
+    QString document;
+    try {
+        document = KanbanService::changedFields(_fields, _values);
+    } catch (const BrevantException &refused) {
+        _errorText = BrevantErrorText::localize(refused.rawMessage(), BrevantException::invalidRequest);
+        Q_EMIT stateChanged();
+        co_return;
+    }
     if (document == u"<fields></fields>")
         co_return;
     const Row fields{{QStringLiteral("Values"), document}};

@@ -3,42 +3,11 @@
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
+#include "services/xml_request_writer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
-
-namespace {
-
-QString _escaped(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        case u'\'':
-            out += u"&apos;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 KanbanService::KanbanService(std::shared_ptr<BrevantService> client, BrevantSession session)
     : _client(std::move(client)), _session(std::move(session))
@@ -135,7 +104,8 @@ QList<KanbanField> KanbanService::readFields(const RowList &rows)
 
 QString KanbanService::changedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values)
 {
-    QString document = QStringLiteral("<fields>");
+    XmlRequestWriter writer;
+    writer.start(u"fields");
     for (const KanbanField &field : fields) {
         if (!field.writable())
             continue;
@@ -143,10 +113,13 @@ QString KanbanService::changedFields(const QList<KanbanField> &fields, const QHa
         const auto edited = values.constFind(bind);
         if (edited == values.cend() || *edited == field.value())
             continue;
-        document += QStringLiteral("<field id=\"") + _escaped(bind) + QStringLiteral("\" stamp=\"")
-            + _escaped(field.stamp) + QStringLiteral("\">") + _escaped(*edited) + QStringLiteral("</field>");
+        writer.start(u"field", {{u"id", bind}, {u"stamp", field.stamp}}).text(*edited).end();
+        if (!writer.refusedField().isEmpty())
+            throw BrevantException(XmlRequestWriter::uncarriableMessage(field.label().isEmpty() ? bind : field.label()),
+                                   BrevantException::invalidRequest);
     }
-    return document + QStringLiteral("</fields>");
+    writer.end();
+    return writer.content();
 }
 
 QString KanbanService::newId()

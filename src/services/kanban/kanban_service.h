@@ -37,7 +37,9 @@ public:
     static QList<KanbanBoard> readBoards(const RowList &rows);
     static QList<KanbanField> readFields(const RowList &rows);
     // The Values document of a save: the writable fields whose edited text
-    // differs from their value. "<fields></fields>" when none does.
+    // differs from their value. "<fields></fields>" when none does. Throws
+    // BrevantException (invalidRequest) naming a field whose text XML cannot
+    // carry.
     static QString changedFields(const QList<KanbanField> &fields, const QHash<QString, QString> &values);
     // A random (version 4) UUID from the system's secure source.
     static QString newId();

@@ -188,6 +188,11 @@ private Q_SLOTS:
                      fields, {{"obs", "P&D <já> 'x'"}, {"fixo", "mudado"}, {"cab", "mudado"}, {"preco", "2"}}),
                  QStringLiteral("<fields><field id=\"obs\" stamp=\"s&quot;1\">P&amp;D &lt;já&gt; &apos;x&apos;</field>"
                                 "<field id=\"preco\" stamp=\"s2\">2</field></fields>"));
+        // A carriage return survives the reader; a control character is
+        // refused, naming the field, never sent as another text.
+        QCOMPARE(KanbanService::changedFields(fields, {{"obs", "a\rb"}}),
+                 QStringLiteral("<fields><field id=\"obs\" stamp=\"s&quot;1\">a&#13;b</field></fields>"));
+        QVERIFY_THROWS_EXCEPTION(BrevantException, KanbanService::changedFields(fields, {{"obs", QStringLiteral("a\x01")}}));
     }
 
     void newIdShape()
