@@ -1,5 +1,8 @@
 #include "pos/services/transport/pos_error.h"
 
+#include "support/text_folding.h"
+
+#include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
 #include "services/brevant_error_text.h"
 
@@ -23,14 +26,7 @@ bool _hasPhrase(const QString &normalized)
 // and the error fields of reply rows.
 bool _isErrorElement(QStringView localName)
 {
-    static const char *const names[] = {"Fault",      "faultstring", "faultcode",   "Erro",
-                                        "Error",      "Codigo_Erro", "Erro_Codigo", "ErrorCode",
-                                        "Error_Code", "Erro_Texto",  "Error_Text"};
-    for (const char *name : names) {
-        if (localName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return localName.compare(u"Fault", Qt::CaseInsensitive) == 0 || PosReplyJudge::isErrorElement(localName);
 }
 
 // Whether an error element of the reply, or of a document it carries, holds
@@ -56,7 +52,7 @@ std::optional<bool> _errorsExpire(const QString &reply)
     };
     walker.end = [&](QStringView) {
         if (errorDepth > 0 && --errorDepth == 0) {
-            if (_hasPhrase(PosError::_normalize(errorText)))
+            if (_hasPhrase(foldAccents(errorText)))
                 return true;
             errorText.clear();
         }
@@ -80,54 +76,10 @@ PosSessionExpiredException::PosSessionExpiredException() : _text(PosError::sessi
 
 namespace PosError {
 
-QString _normalize(const QString &text)
-{
-    QString out = text.toLower();
-    for (QChar &c : out) {
-        switch (c.unicode()) {
-        case u'ã':
-        case u'á':
-        case u'à':
-        case u'â':
-        case u'ä':
-            c = u'a';
-            break;
-        case u'é':
-        case u'è':
-        case u'ê':
-        case u'ë':
-            c = u'e';
-            break;
-        case u'í':
-        case u'ì':
-        case u'î':
-        case u'ï':
-            c = u'i';
-            break;
-        case u'ó':
-        case u'ò':
-        case u'ô':
-        case u'õ':
-        case u'ö':
-            c = u'o';
-            break;
-        case u'ú':
-        case u'ù':
-        case u'û':
-        case u'ü':
-            c = u'u';
-            break;
-        default:
-            break;
-        }
-    }
-    return out;
-}
-
 bool responseHasExpiredSession(const QString &response)
 {
     // Most replies hold no phrase anywhere; only those are read as XML.
-    if (!_hasPhrase(_normalize(response)))
+    if (!_hasPhrase(foldAccents(response)))
         return false;
     return _errorsExpire(response).value_or(true);
 }

@@ -54,14 +54,12 @@ namespace PosError {
 // Whether a reply says the session has expired: one of the server's expiry
 // phrases ("pos_session_expired", "session expired", "sessao expirada",
 // "sessao terminada", "sessao invalida", "session invalid"), compared after
-// _normalize, inside a SOAP fault, a fault string or code, or an error
+// foldAccents, inside a SOAP fault, a fault string or code, or an error
 // element (Erro, Error, Codigo_Erro, Erro_Texto and their kin) of the reply
 // or of the XML documents it carries, read by the one reply reader.
 // Reply data (an article, a customer note) never counts. A reply that is
 // not XML at all is the server's own message and is searched whole.
 bool responseHasExpiredSession(const QString &response);
-// Lower case, with the accents of a, e, i, o and u taken off ("ç" stays).
-QString _normalize(const QString &text);
 // "A sessão terminou. Volte a entrar." in the interface language.
 QString sessionMessage();
 

@@ -81,12 +81,6 @@ private Q_SLOTS:
         QFETCH(bool, expired);
         QCOMPARE(PosError::responseHasExpiredSession(reply), expired);
     }
-
-    void normalizeTakesOffVowelAccentsOnly()
-    {
-        QCOMPARE(PosError::_normalize(QStringLiteral("ÃÁÀÂÄ ÉÈÊË ÍÌÎÏ ÓÒÔÕÖ ÚÙÛÜ Çç Ñ")),
-                 QStringLiteral("aaaaa eeee iiii ooooo uuuu çç ñ"));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestPosError)
