@@ -29,6 +29,9 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QCalendarWidget>
+#include <QTimeEdit>
+#include <QToolButton>
 
 using TestSupport::run;
 
@@ -254,6 +257,52 @@ private Q_SLOTS:
         WorkspaceDocuments listed(*_workspace);
         QVERIFY(run(listed.openDocument(Row{{"Documento", "33"}})).ok());
         QCOMPARE(_workspace->records().row(WorkspaceRecord::document)->value(u"Entidade"), "C0002");
+    }
+
+    // A departure date and time picked beside their fields, saved and read
+    // back from the demo back end as picked.
+    void aDateAndATimePickedAreSaved()
+    {
+        WorkspaceDocuments documents(*_workspace);
+        QVERIFY(run(documents.openDocument(Row{{"Documento", "16"}})).ok());
+        const auto open = _workspace->records().row(WorkspaceRecord::document);
+        QVERIFY(open.has_value());
+        auto *controller = new DocumentEditorController(*open, false, "PT", _callbacks());
+        DocumentEditorView view(controller);
+        view.resize(1366, 768);
+        view.show();
+        QTRY_VERIFY(controller->loaded());
+        view.button("tab-data")->click();
+
+        auto *datePick = view.findChild<QToolButton *>("document-pick-Data_Carga");
+        QVERIFY(datePick);
+        QTRY_VERIFY(datePick->isEnabled());
+        datePick->click();
+        QCalendarWidget *calendar = nullptr;
+        QTRY_VERIFY((calendar = view.findChild<QCalendarWidget *>("calendar")) != nullptr);
+        const QDate day = calendar->minimumDate() < QDate(2026, 12, 18) ? QDate(2026, 12, 18) : calendar->minimumDate();
+        calendar->setSelectedDate(day);
+        Q_EMIT calendar->clicked(day);
+        QTRY_COMPARE(controller->field("Data_Carga"), day.toString(Qt::ISODate));
+
+        view.findChild<QToolButton *>("document-pick-Hora_Carga")->click();
+        QTimeEdit *clock = nullptr;
+        QTRY_VERIFY((clock = view.findChild<QTimeEdit *>("clock")) != nullptr);
+        clock->setTime(QTime(8, 45));
+        clock->parentWidget()->findChild<QPushButton *>("accept")->click();
+        QTRY_COMPARE(controller->field("Hora_Carga"), "08:45");
+        if (!qEnvironmentVariableIsEmpty("BREVANT_SCREENSHOT")) {
+            QTest::qWait(200);
+            view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
+        }
+
+        QVERIFY(run(controller->save()).ok());
+        QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
+        auto *again = new DocumentEditorController(*open, false, "PT", _callbacks());
+        DocumentEditorView reread(again);
+        QTRY_VERIFY(again->loaded());
+        QCOMPARE(again->field("Data_Carga"), day.toString(Qt::ISODate));
+        QCOMPARE(again->field("Hora_Carga"), "08:45");
     }
 
     void aNewDocumentIsCreatedForAPickedCustomer()
