@@ -3,10 +3,14 @@
 // by the test before the reply arrives; with "accepted", once the accepted
 // reply is stored and before the receipt is made ("accepted" is then written
 // to stdout); with "before", once the close is recorded and before its
-// request leaves ("recorded" is written, and the process stops there).
+// request leaves ("recorded" is written, and the process stops there). With
+// "nostore" the secure store is unavailable, and with "givenup" it gives up
+// on each entry's write, which lands in the file all the same: the close
+// goes to the close journal, named by BREVANT_CLOSE_CRASH_JOURNAL.
 // Arguments: the server's address, the file of the secure store shared with
-// the test, "partial" or "whole", and optionally "accepted" or "before".
-// The server's authority comes from BREVANT_EXTRA_CA_FILE.
+// the test, "partial" or "whole", and optionally "accepted", "before",
+// "nostore" or "givenup". The server's authority comes from
+// BREVANT_EXTRA_CA_FILE.
 #include "file_secure_store.h"
 #include "pos_close_fixtures.h"
 #include "task_runner.h"
@@ -14,6 +18,7 @@
 #include "platform/tls_trust.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_flow.h"
+#include "pos/services/close/pos_close_journal.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -38,6 +43,21 @@ public:
     }
 };
 
+// Gives up on each entry's write, which lands all the same, as a keyring
+// answering past its time limit does.
+class StoreThatGivesUp : public FileSecureStore {
+public:
+    using FileSecureStore::FileSecureStore;
+
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        co_await FileSecureStore::write(key, std::move(value));
+        if (key.startsWith(PosCloseAttemptStore::keyPrefix))
+            throw SecureStoreException(QStringLiteral("O armazenamento seguro não respondeu a tempo."),
+                                       QStringLiteral("no answer in time"));
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -45,15 +65,23 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if ((arguments.size() != 4 && arguments.size() != 5) || (arguments[3] != u"partial" && arguments[3] != u"whole")) {
-        std::fprintf(stderr, "usage: close_crash_child <server> <store file> partial|whole [accepted|before]\n");
+        std::fprintf(stderr, "usage: close_crash_child <server> <store file> partial|whole [accepted|before|nostore|givenup]\n");
         return 2;
     }
     const QString point = arguments.value(4);
     TlsTrust::installFromEnvironment();
-    if (point == u"before")
+    PosCloseJournal::setPath(qEnvironmentVariable("BREVANT_CLOSE_CRASH_JOURNAL"));
+    if (point == u"before") {
         SecureStore::setInstance(std::make_shared<StoreThatStopsAfterRecording>(arguments[2]));
-    else
+    } else if (point == u"nostore") {
+        auto unavailable = std::make_shared<MemorySecureStore>();
+        unavailable->unavailable = true;
+        SecureStore::setInstance(unavailable);
+    } else if (point == u"givenup") {
+        SecureStore::setInstance(std::make_shared<StoreThatGivesUp>(arguments[2]));
+    } else {
         SecureStore::setInstance(std::make_shared<FileSecureStore>(arguments[2]));
+    }
     const GlobalData session = CloseFixtures::session(QUrl(arguments[1]));
     struct Closed {
         bool ok = false;

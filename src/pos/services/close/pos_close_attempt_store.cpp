@@ -2,6 +2,7 @@
 
 #include "platform/secure_store.h"
 #include "pos/models/global_data.h"
+#include "pos/services/close/pos_close_journal.h"
 #include "support/format_exception.h"
 
 #include <QCryptographicHash>
@@ -42,6 +43,24 @@ QHash<QString, QString> &_unsent()
 {
     static QHash<QString, QString> unsent;
     return unsent;
+}
+
+// Whether the user has been told the secure store failed, and why, once
+// per failure: a close recorded in the store again starts afresh.
+struct StoreNotice {
+    std::optional<QString> cause; // not yet said
+    bool said = false;
+};
+
+StoreNotice &_storeNotice()
+{
+    static StoreNotice notice;
+    return notice;
+}
+
+QString _cause(const SecureStoreException &error)
+{
+    return error.detail().isEmpty() ? error.message() : error.detail();
 }
 
 struct RunningMark {
@@ -157,6 +176,13 @@ Entry _decode(const QString &text)
     if (object->value(u"sale").isString())
         entry.sale = object->value(u"sale").toString();
     return entry;
+}
+
+// The ComId of an entry as stored; empty when it does not read.
+QString _comIdOf(const QString &text)
+{
+    const std::optional<QJsonObject> object = _object(text);
+    return object ? object->value(u"comId").toString() : QString();
 }
 
 // What a pending and a discarded close both keep of the sale.
@@ -324,7 +350,8 @@ bool PosCloseAttemptStore::isRunning(const QString &key)
 
 QCoro::Task<QString> PosCloseAttemptStore::send(AcceptanceCheck accept, RequestWriter writer, QString fingerprintText,
                                                 GlobalData session, ComIdMaker makeComId, QString ticket,
-                                                Transport transport, PosPendingCloseSummary summary)
+                                                Transport transport, PosPendingCloseSummary summary,
+                                                WhenStoreFails whenStoreFails)
 {
     const QString key = _key(session, ticket);
     // Consulted and filled in one step: two sends of one ticket never both
@@ -337,18 +364,42 @@ QCoro::Task<QString> PosCloseAttemptStore::send(AcceptanceCheck accept, RequestW
     const QString unsent = writer(QString());
     const QString fingerprint = _sha256Hex(unsent + u'|' + fingerprintText);
     const QString sale = _sha256Hex(_withoutSession(unsent) + u'|' + fingerprintText);
+    const bool mayJournal = whenStoreFails == WhenStoreFails::journal;
     std::shared_ptr<SecureStore> store = SecureStore::instance();
-    const std::optional<QString> stored = co_await store->read(key);
+    std::shared_ptr<SecureStore> journal = PosCloseJournal::instance();
+    std::optional<QString> storeFailure;
+    std::optional<QString> stored;
+    try {
+        std::optional<QString> read = co_await store->read(key);
+        stored = std::move(read);
+    } catch (const SecureStoreException &error) {
+        if (!mayJournal)
+            throw;
+        // A pending close the store holds cannot be seen now; the shop
+        // still closes, as it did before closes were recorded.
+        storeFailure = _cause(error);
+    }
+    // The ticket's close may be in either; a journal that does not read
+    // keeps every close from going.
+    const std::optional<QString> journaled = co_await journal->read(key);
+    // A store write given up on that landed later is a copy of the
+    // journal's entry, no close of its own.
+    if (stored && journaled && !_comIdOf(*journaled).isEmpty() && _comIdOf(*stored) == _comIdOf(*journaled))
+        stored.reset();
+    if (stored && journaled)
+        throw PosCloseUncertainException();
+    std::shared_ptr<SecureStore> holder = journaled ? journal : store;
+    const std::optional<QString> existing = journaled ? journaled : stored;
     Entry entry;
-    bool fresh = !stored;
-    if (stored) {
-        entry = _decode(*stored);
+    bool fresh = !existing;
+    if (existing) {
+        entry = _decode(*existing);
         // The same sale under a new session is this close again: its own
         // request under its ComId, which the server never issues twice.
         const bool same = entry.fingerprint == fingerprint || (entry.sale && *entry.sale == sale);
         // An entry whose write was given up before anything left, landed
         // since: never sent, so the next close of the ticket replaces it.
-        const bool orphan = !entry.comId.isEmpty() && _unsent().value(key) == entry.comId;
+        const bool orphan = !journaled && !entry.comId.isEmpty() && _unsent().value(key) == entry.comId;
         if (orphan && !same)
             fresh = true;
         else if (!same || entry.comId.isEmpty())
@@ -356,23 +407,61 @@ QCoro::Task<QString> PosCloseAttemptStore::send(AcceptanceCheck accept, RequestW
     }
     if (fresh) {
         entry = Entry{fingerprint, makeComId(), std::nullopt, sale};
+        const QString first = writer(entry.comId);
         // Listed first, then recorded, and only then sent: a crash at any
         // point leaves either nothing sent or a close that can be found and
         // sent again as it was.
-        try {
-            co_await _addToIndex(store, key, _summaryJson(session, ticket, summary, writer(entry.comId)));
-            co_await store->write(key, _encode(entry));
-        } catch (const SecureStoreException &) {
-            _unsent().insert(key, entry.comId);
-            throw;
+        bool recorded = false;
+        if (!storeFailure) {
+            try {
+                co_await _addToIndex(store, key, _summaryJson(session, ticket, summary, first));
+                co_await store->write(key, _encode(entry));
+                recorded = true;
+            } catch (const SecureStoreException &error) {
+                _unsent().insert(key, entry.comId);
+                if (!mayJournal)
+                    throw;
+                storeFailure = _cause(error);
+            }
+        }
+        if (recorded) {
+            _storeNotice() = {};
+        } else {
+            // The journal keeps no session: the review's repeat goes under
+            // the session of its day.
+            co_await _addToIndex(journal, key, _summaryJson(session, ticket, summary, _withoutSession(first)));
+            co_await journal->write(key, _encode(entry));
+            holder = journal;
+            qCWarning(_closeStore) << "the secure store failed; the close is recorded in the close journal:"
+                                   << *storeFailure;
+            if (!_storeNotice().said && !_storeNotice().cause)
+                _storeNotice().cause = *storeFailure;
         }
     }
-    _unsent().remove(key);
+    // The store's copy, should the given-up write land, stays an orphan
+    // while the journal holds the close.
+    if (holder == store)
+        _unsent().remove(key);
     const QString request = writer(entry.comId);
     if (entry.response)
         co_return *entry.response;
 
-    co_return co_await _sendAndKeep(store, key, entry, request, transport, accept);
+    co_return co_await _sendAndKeep(holder, key, entry, request, transport, accept);
+}
+
+std::optional<QString> PosCloseAttemptStore::storeUnavailableNotice()
+{
+    StoreNotice &notice = _storeNotice();
+    if (notice.said || !notice.cause)
+        return std::nullopt;
+    notice.said = true;
+    return std::exchange(notice.cause, std::nullopt);
+}
+
+QString PosCloseAttemptStore::storeUnavailableText()
+{
+    return QStringLiteral("O armazenamento seguro deste posto não está disponível ({p0}). Os fechos ficam registados "
+                          "no diário de fechos, na pasta de dados do programa, até que volte a estar.");
 }
 
 QCoro::Task<QString> PosCloseAttemptStore::repeat(PosPendingCloseRecord record, QString request, Transport transport,
@@ -383,7 +472,7 @@ QCoro::Task<QString> PosCloseAttemptStore::repeat(PosPendingCloseRecord record, 
     _running().insert(record.key);
     RunningMark running{record.key};
 
-    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    std::shared_ptr<SecureStore> store = record.journaled ? PosCloseJournal::instance() : SecureStore::instance();
     const std::optional<QString> stored = co_await store->read(record.key);
     if (!stored || *stored != record.entryText || !_object(*stored))
         throw PosCloseUncertainException();
@@ -399,15 +488,24 @@ QCoro::Task<QString> PosCloseAttemptStore::repeat(PosPendingCloseRecord record, 
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData session, QString ticket)
 {
     const QString key = _key(session, ticket);
+    // The journal first: it answers while the secure store may not.
+    std::shared_ptr<SecureStore> journal = PosCloseJournal::instance();
+    const std::optional<QString> journaled = co_await journal->read(key);
+    if (journaled) {
+        co_await journal->remove(key);
+        co_await _removeFromIndex(journal, key);
+    }
     std::shared_ptr<SecureStore> store = SecureStore::instance();
     co_await store->remove(key);
     _unsent().remove(key);
     co_await _removeFromIndex(store, key);
 }
 
-QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
+namespace {
+
+// The pending closes one store (the secure store or the journal) lists.
+QCoro::Task<QList<PosPendingCloseRecord>> _pendingIn(std::shared_ptr<SecureStore> store, bool journaled)
 {
-    std::shared_ptr<SecureStore> store = SecureStore::instance();
     co_await _indexLock().acquire();
     IndexHold hold;
     QJsonObject index = co_await _readIndex(store);
@@ -416,7 +514,8 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
     QStringList orphans;
     for (auto it = index.constBegin(); it != index.constEnd(); ++it) {
         PosPendingCloseRecord record = _recordFromIndex(it.key(), it.value().toObject());
-        record.running = isRunning(record.key);
+        record.running = PosCloseAttemptStore::isRunning(record.key);
+        record.journaled = journaled;
         const std::optional<QString> stored = co_await store->read(record.key);
         if (!stored) {
             // Listed, then never recorded (nothing was sent), or deleted and
@@ -434,7 +533,8 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
             record.readable = false;
         }
         // Landed after this process gave up on it, and never sent: no close.
-        if (!record.running && !record.comId.isEmpty() && _unsent().value(record.key) == record.comId) {
+        if (!journaled && !record.running && !record.comId.isEmpty()
+            && _unsent().value(record.key) == record.comId) {
             orphans.append(record.key);
             continue;
         }
@@ -451,6 +551,48 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
         for (const QString &key : std::as_const(stale))
             index.remove(key);
         co_await _writeIndex(store, index);
+    }
+    co_return records;
+}
+
+} // namespace
+
+QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
+{
+    // The journal first: a journal that does not read is said, never
+    // passed over.
+    QList<PosPendingCloseRecord> records = co_await _pendingIn(PosCloseJournal::instance(), true);
+    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    QList<PosPendingCloseRecord> inStore;
+    try {
+        QList<PosPendingCloseRecord> listed = co_await _pendingIn(store, false);
+        inStore = std::move(listed);
+    } catch (const SecureStoreException &error) {
+        if (records.isEmpty())
+            throw;
+        qCWarning(_closeStore) << "the secure store failed; only the close journal's closes are listed:"
+                               << _cause(error);
+    }
+    QStringList copies;
+    for (const PosPendingCloseRecord &record : std::as_const(inStore)) {
+        const auto journaled = std::find_if(records.cbegin(), records.cend(), [&record](const auto &other) {
+            return other.key == record.key && !other.comId.isEmpty() && other.comId == record.comId;
+        });
+        if (journaled == records.cend())
+            records.append(record);
+        else if (!record.running)
+            copies.append(record.key);
+    }
+    // The store's late copy of a journal entry: the journal holds that close.
+    for (const QString &key : std::as_const(copies)) {
+        try {
+            co_await store->remove(key);
+        } catch (const SecureStoreException &error) {
+            qCWarning(_closeStore) << "a copy of a journal entry stays in the secure store:" << _cause(error);
+            continue;
+        }
+        _unsent().remove(key);
+        co_await _removeFromIndex(store, key);
     }
     std::stable_sort(
         records.begin(), records.end(),
@@ -534,7 +676,7 @@ QCoro::Task<bool> PosCloseAttemptStore::forget(PosPendingCloseRecord record)
     _running().insert(record.key);
     RunningMark running{record.key};
 
-    std::shared_ptr<SecureStore> store = SecureStore::instance();
+    std::shared_ptr<SecureStore> store = record.journaled ? PosCloseJournal::instance() : SecureStore::instance();
     const std::optional<QString> stored = co_await store->read(record.key);
     if (stored && *stored != record.entryText)
         co_return false;

@@ -56,7 +56,7 @@ struct PosPendingCloseSummary {
     bool operator==(const PosPendingCloseSummary &other) const = default;
 };
 
-// One pending close as the secure store holds it.
+// One pending close as the secure store (or the close journal) holds it.
 struct PosPendingCloseRecord {
     QString key; // the secure-store entry
     QString apiUrl; // the session's apiUrl when it was recorded
@@ -70,8 +70,11 @@ struct PosPendingCloseRecord {
     bool running = false; // a send of it is on its way in this process
     QString entryText; // the entry as read; it is only forgotten unchanged
     // The request as first sent, for the review's repeat under the same
-    // ComId; empty for a close recorded without it.
+    // ComId; empty for a close recorded without it. The journal's has an
+    // empty Session: the repeat goes under the current session anyway.
     QString request;
+    // Recorded in the close journal, the secure store having failed.
+    bool journaled = false;
 
     bool operator==(const PosPendingCloseRecord &other) const = default;
 };
@@ -115,6 +118,12 @@ struct PosDiscardedClose {
 //               check and the user's word)     entry deleted                       no entry
 //   in flight   second send of the same key    PosCloseUncertainException at once  unchanged
 //
+// A whole close is sent even when the secure store fails (a shop is not
+// kept from selling for its keyring): it is then recorded, listed, sent
+// again and confirmed in the close journal (PosCloseJournal) exactly as in
+// the store, its request kept without the session. A close that neither
+// can record is not sent. The review reads both through the calls below.
+//
 // The fingerprint covers the whole request written without its ComId, the
 // session identifier included. Beside it the entry keeps the fingerprint of
 // the sale (the same without the session identifier): a close of the same
@@ -132,23 +141,42 @@ public:
     // request -> reply, or none
     using Transport = std::function<QCoro::Task<std::optional<QString>>(QString request)>;
 
+    // What a failing secure store does to a close not yet recorded: keeps
+    // it from going (SecureStoreException), or records it in the journal.
+    enum class WhenStoreFails { refuse, journal };
+
     // The reply, sent or stored. Throws PosCloseUncertainException as the
     // table says; PosCloseNotKeptException when the reply was accepted and
-    // the secure store failed to keep it; other errors of the writer, the
-    // transport and the secure store pass through (a stored entry that is
-    // not a JSON object: FormatException).
+    // the secure store (or the journal) failed to keep it; other errors of
+    // the writer, the transport and the secure store pass through (a stored
+    // entry that is not a JSON object: FormatException), and so does a
+    // journal that does not read (PosCloseJournalException): nothing is
+    // then sent.
     static QCoro::Task<QString> send(AcceptanceCheck accept, RequestWriter writer, QString fingerprintText,
                                      GlobalData session, ComIdMaker makeComId, QString ticket, Transport transport,
-                                     PosPendingCloseSummary summary = {});
-    // Deletes the ticket's entry: the close is done and its receipt built.
+                                     PosPendingCloseSummary summary = {},
+                                     WhenStoreFails whenStoreFails = WhenStoreFails::refuse);
+    // Deletes the ticket's entry, in the journal and in the secure store:
+    // the close is done and its receipt built.
     static QCoro::Task<> confirm(GlobalData session, QString ticket);
+
+    // The secure store's failure, the first time a close went to the
+    // journal for it; none after that until a close is recorded in the
+    // store again (and it fails anew), so the user is told once.
+    static std::optional<QString> storeUnavailableNotice();
+    // What the user is told (Portuguese source): "{p0}" the store's failure.
+    static QString storeUnavailableText();
 
     // "pos.close.pending." and the lower-case hex SHA-256 of the session's
     // apiUrl (as held), "|", its company, "|" and the ticket.
     static QString _key(const GlobalData &session, const QString &ticket);
 
-    // Every pending close of this device, oldest first. Index items left by
-    // an interrupted write or delete (no entry, no send running) are pruned.
+    // Every pending close of this device, the journal's with the secure
+    // store's, oldest first. Index items left by an interrupted write or
+    // delete (no entry, no send running) are pruned; a store's copy of a
+    // journal entry (a write given up on that landed later) is dropped. A
+    // store that fails lists only the journal's, or throws when it has none;
+    // a journal that does not read throws PosCloseJournalException.
     static QCoro::Task<QList<PosPendingCloseRecord>> pendingCloses();
     // Deletes a pending close as it was listed: false, and nothing deleted,
     // when a send of it is running or its entry changed since.

@@ -4,6 +4,7 @@
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/close/pos_close_journal.h"
 #include "pos/services/close/pos_close_in_progress.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
 #include "pos/services/tickets/classic_pos_repository.h"
@@ -41,6 +42,14 @@ std::optional<QString> _nonBlank(const QString &text)
 [[noreturn]] void _failWith(const PosText &text, const QString &portuguese, const TextValues &values = {})
 {
     throw ClassicCloseError(text.literal(portuguese, values));
+}
+
+// Neither the secure store nor the journal could record the close: it was
+// not sent, and the journal's file is named.
+[[noreturn]] void _failUnrecorded(const PosText &text, const PosCloseJournalException &error)
+{
+    _failWith(text, PosCloseJournalException::text(),
+              {{QStringLiteral("p0"), error.path()}, {QStringLiteral("p1"), error.cause()}});
 }
 
 void _stillWanted(const PosCloseSetup &setup)
@@ -177,6 +186,12 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
     const QList<PosIvaSummary> vatRows = co_await vatSummary(setup.session, closedTicket);
     _stillWanted(setup);
     result.receipt = receipt(setup.session, values, fiscal, vatRows, paid, setup.table, closedTicket);
+    // Said once, beside the receipt of a close the journal recorded.
+    if (const std::optional<QString> cause = PosCloseAttemptStore::storeUnavailableNotice()) {
+        const QString said =
+            setup.text.literal(PosCloseAttemptStore::storeUnavailableText(), {{QStringLiteral("p0"), *cause}});
+        result.notice = result.notice ? *result.notice + u'\n' + said : said;
+    }
 
     // The pending record goes only once the receipt exists. A store that
     // fails now costs a question at the next review, never the receipt.
@@ -336,6 +351,8 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
         }
     } catch (const PosCloseUncertainException &) {
         throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
+    } catch (const PosCloseJournalException &error) {
+        _failUnrecorded(text, error);
     } catch (const PosRequestError &error) {
         unanswered = error;
     }
@@ -389,6 +406,8 @@ QCoro::Task<PosPartialCloseAck> PosCloseFlow::closePartialAck(PosCloseSetup setu
         ack = co_await PosService::partialClosePOS(setup.session, partial);
     } catch (const PosCloseUncertainException &) {
         throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
+    } catch (const PosCloseJournalException &error) {
+        _failUnrecorded(text, error);
     } catch (const SecureStoreException &error) {
         // Nothing left: the close is recorded before it is sent.
         _failWith(text,

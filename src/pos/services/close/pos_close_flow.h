@@ -93,7 +93,8 @@ struct PosCloseResult {
     std::optional<PosInvoice> receipt;
     PosCloseTable table = PosCloseTable::cleared;
     // What the user is told beside the receipt (in the interface language):
-    // the close is done but its reply could not be kept for a reprint.
+    // the close is done but its reply could not be kept for a reprint; the
+    // secure store is unavailable and closes go to the close journal (once).
     std::optional<QString> notice;
 };
 
@@ -134,7 +135,8 @@ public:
     // has left the table (also when the reply was lost or did not read: the
     // close was taken if it has). The ticket as last read. A refused
     // certificate or no address (the request never left) is said at once,
-    // as the back office says it.
+    // as the back office says it; so is a close that neither the secure
+    // store nor the close journal could record (it was not sent).
     static QCoro::Task<PosCloseTicket> closeWhole(PosCloseSetup setup, PosCloseValues values, QString ticket,
                                                   QString amount, QString sourceType);
     // POS.PartialClose through the pending-close store: the issued ticket.

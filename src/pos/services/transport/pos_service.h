@@ -125,7 +125,8 @@ public:
     // 120-second limit, sent through PosCloseAttemptStore like the partial
     // close (recorded before it leaves, repeated only as the same request
     // under its first ComId, an accepted reply kept), so a restart's
-    // pending-close review finds it. The server's answer, read: one that
+    // pending-close review finds it; in the close journal when the secure
+    // store fails. The server's answer, read: one that
     // confirms the close (soapOk), or one that plainly refuses it
     // (hasCloseError), which frees the ticket. PosRequestError, the close
     // staying recorded, when no reply came (kind noReply, with the reason:
@@ -134,7 +135,9 @@ public:
     // Before anything is sent: FormatException "TAX_ID_REQUIRED" when the
     // document needs a real tax number, "CREDIT_NOTE_REFERENCE_REQUIRED" for
     // a DB or NC without its reference. PosCloseUncertainException when
-    // another close of the ticket is pending or on its way.
+    // another close of the ticket is pending or on its way;
+    // SecureStoreException (PosCloseJournalException) when neither the
+    // secure store nor the journal could record it.
     static QCoro::Task<ClassicCloseReply> closePOS(GlobalData session, PosCloseRequest request,
                                                    PosPendingCloseSummary summary = {});
 

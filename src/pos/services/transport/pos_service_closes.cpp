@@ -95,12 +95,15 @@ QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosClose
     if (summary.customerName.isEmpty())
         summary.customerName = request.customerName.value_or(QString());
 
-    bool recorded = true;
     SharedFunctions::Exchange done;
     try {
-        // The reply sent back, or the one kept from an earlier send.
+        // The reply sent back, or the one kept from an earlier send. A
+        // device whose secure store fails records the close in the close
+        // journal instead: a close that leaves is always recorded, and one
+        // that nothing could record is not sent (the error passes on).
         done.reply = co_await PosCloseAttemptStore::send(accepted, writer, QStringLiteral("classic-whole"), session,
-                                                         makeComId, request.ticket, transport, summary);
+                                                         makeComId, request.ticket, transport, summary,
+                                                         PosCloseAttemptStore::WhenStoreFails::journal);
     } catch (const PosCloseUncertainException &) {
         if (!sent->has_value())
             throw;
@@ -108,18 +111,6 @@ QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosClose
     } catch (const PosCloseNotKeptException &notKept) {
         // Done on the server; the receipt is made as always.
         done.reply = notKept.reply();
-    } catch (const SecureStoreException &error) {
-        // The device's store failed. A shop is not kept from closing for
-        // that: the close goes (or went) once, unrecorded, and a lost reply
-        // is settled by reading the ticket as before.
-        qCWarning(_closes) << "a whole close not recorded:" << error.detail();
-        recorded = false;
-    }
-    if (!recorded && sent->has_value()) {
-        done = **sent;
-    } else if (!recorded) {
-        SharedFunctions::Exchange once = co_await _exchangeClose(session, writer(newComId(session)));
-        done = std::move(once);
     }
 
     if (!done.reply || done.reply->trimmed().isEmpty())
@@ -128,12 +119,10 @@ QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosClose
     if (judged.readable() && judged.hasCloseError()) {
         // The server refused it: nothing was issued, and the ticket is free
         // for another close.
-        if (recorded) {
-            try {
-                co_await PosCloseAttemptStore::confirm(session, request.ticket);
-            } catch (const SecureStoreException &error) {
-                qCWarning(_closes) << "a refused close stays recorded:" << error.detail();
-            }
+        try {
+            co_await PosCloseAttemptStore::confirm(session, request.ticket);
+        } catch (const SecureStoreException &error) {
+            qCWarning(_closes) << "a refused close stays recorded:" << error.detail();
         }
         co_return judged;
     }

@@ -1,6 +1,7 @@
 #include "screens/pos/reports/pos_pending_close_dialogue.h"
 
 #include "pos/services/close/pos_close_flow.h"
+#include "pos/services/close/pos_close_journal.h"
 #include "pos/services/close/pos_pending_close_review.h"
 #include "pos/services/transport/pos_error.h"
 #include "texts/ferv_text.h"
@@ -172,13 +173,22 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
 QCoro::Task<bool> reviewAll(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner)
 {
     QList<PosPendingCloseRecord> pending;
+    std::optional<QString> journalFailure;
     try {
         pending = co_await PosPendingCloseReview::pending(session);
     } catch (const PosSessionExpiredException &) {
         throw;
+    } catch (const PosCloseJournalException &error) {
+        // It may hold a close: said every time, never passed over.
+        qCWarning(_reviewLog) << "the close journal does not read:" << error.detail();
+        journalFailure = FervText::format(PosCloseJournalException::text(), {error.path(), error.cause()});
     } catch (const std::exception &error) {
         // The device's store cannot be read now: a close it refuses says so.
         qCWarning(_reviewLog) << "pending closes not listed:" << error.what();
+        co_return false;
+    }
+    if (journalFailure) {
+        co_await asks.inform(PosPendingCloseReview::title(), *journalFailure, _tr("Fechar"));
         co_return false;
     }
     bool settled = false;

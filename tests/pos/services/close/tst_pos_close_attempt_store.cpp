@@ -6,13 +6,17 @@
 #include "task_runner.h"
 
 #include "platform/secure_store.h"
+#include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/close/pos_close_journal.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/format_exception.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
@@ -37,13 +41,86 @@ public:
     }
 };
 
+// How a secure store fails a whole close.
+enum class StoreFailure {
+    unavailable, // nothing answers
+    writes, // it reads, and refuses every write
+    givenUp, // it gives up on each write, which lands all the same
+};
+
+class FailingStore : public MemorySecureStore {
+public:
+    explicit FailingStore(StoreFailure failure) : _failure(failure) { }
+    bool failing = true;
+
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        if (failing && _failure == StoreFailure::unavailable)
+            _fail();
+        return MemorySecureStore::read(std::move(key));
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (!failing) {
+            co_await MemorySecureStore::write(std::move(key), std::move(value));
+            co_return;
+        }
+        if (_failure == StoreFailure::givenUp && key.startsWith(PosCloseAttemptStore::keyPrefix))
+            co_await MemorySecureStore::write(key, std::move(value));
+        else if (_failure == StoreFailure::givenUp) {
+            co_await MemorySecureStore::write(std::move(key), std::move(value));
+            co_return;
+        }
+        _fail();
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        if (failing && _failure == StoreFailure::unavailable)
+            _fail();
+        return MemorySecureStore::remove(std::move(key));
+    }
+
+private:
+    [[noreturn]] static void _fail()
+    {
+        throw SecureStoreException(QStringLiteral("O armazenamento seguro não respondeu."),
+                                   QStringLiteral("keyring locked"));
+    }
+    StoreFailure _failure;
+};
+
+// The whole of a ticket closed with the fixture's document.
+PosCloseRequest _wholeClose(const QString &ticket = QStringLiteral("77"))
+{
+    PosCloseRequest close = CloseFixtures::partialClose().close;
+    close.ticket = ticket;
+    close.amount = QStringLiteral("0");
+    return close;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StoreFailure)
 
 class TestPosCloseAttemptStore : public QObject {
     Q_OBJECT
 
     FakeBackend _backend;
     std::shared_ptr<MemorySecureStore> _store;
+    std::unique_ptr<QTemporaryDir> _journalFolder;
+
+    QString _journalPath() const { return PosCloseJournal::currentPath(); }
+    QByteArray _journalBytes() const
+    {
+        QFile file(_journalPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QJsonObject _journalEntry() const
+    {
+        const QJsonObject journal = QJsonDocument::fromJson(_journalBytes()).object();
+        return QJsonDocument::fromJson(journal.value(_entryKey()).toString().toUtf8()).object();
+    }
+    QList<FakeBackend::Request> _wholeClosesSent() const { return _backend.mobRequests(QStringLiteral("POS.Close")); }
 
     GlobalData _session(const QString &sessao = CloseFixtures::firstSession) const
     {
@@ -75,9 +152,16 @@ private Q_SLOTS:
     {
         _backend.clearRequests();
         _backend.setMobResponder(QStringLiteral("POS.PartialClose"), CloseFixtures::ack);
+        _backend.setMobResponder(QStringLiteral("POS.Close"), CloseFixtures::wholeAck);
         _store = std::make_shared<MemorySecureStore>();
         SecureStore::setInstance(_store);
+        // A journal of each test's own, never the program's data folder.
+        _journalFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(_journalFolder->isValid());
+        PosCloseJournal::setPath(_journalFolder->filePath(QStringLiteral("pos-close-journal.json")));
     }
+
+    void cleanup() { PosCloseJournal::setPath({}); }
 
     void recordedBeforeSending()
     {
@@ -277,6 +361,165 @@ private Q_SLOTS:
         QCOMPARE(run(PosCloseAttemptStore::pendingCloses()).value->size(), 1);
     }
 
+    // A whole close on a device whose secure store fails is recorded in the
+    // journal before it leaves, without the session; its accepted reply
+    // replaces the entry there, the listing shows it (never the store's
+    // late copy as a second close) and the close's confirmation removes it.
+    void wholeCloseGoesToTheJournalWhenTheStoreFails_data()
+    {
+        QTest::addColumn<StoreFailure>("failure");
+        QTest::newRow("store unavailable") << StoreFailure::unavailable;
+        QTest::newRow("store refusing writes") << StoreFailure::writes;
+        QTest::newRow("store giving up on writes that land later") << StoreFailure::givenUp;
+    }
+
+    void wholeCloseGoesToTheJournalWhenTheStoreFails()
+    {
+        QFETCH(StoreFailure, failure);
+        // A close recorded in the store: a failure from now on is said.
+        QVERIFY(run(PosService::closePOS(_session(), _wholeClose(QStringLiteral("90")))).ok());
+        QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("90"))).ok());
+        _backend.clearRequests();
+        auto store = std::make_shared<FailingStore>(failure);
+        SecureStore::setInstance(store);
+        bool journaledFirst = false;
+        _backend.setMobResponder(QStringLiteral("POS.Close"), [&](const FakeBackend::Request &request) {
+            const QJsonObject entry = _journalEntry();
+            journaledFirst = entry.value("comId").toString() == request.comId && !entry.contains("response");
+            return CloseFixtures::wholeAck(request);
+        });
+        const auto closed = run(PosService::closePOS(_session(), _wholeClose()));
+        QVERIFY(closed.ok());
+        QVERIFY(closed.value->soapOk());
+        QCOMPARE(_wholeClosesSent().size(), 1);
+        QVERIFY(journaledFirst);
+        const QString comId = _wholeClosesSent().first().comId;
+        QCOMPARE(_journalEntry().value("comId").toString(), comId);
+        QVERIFY(_journalEntry().value("response").toString().contains(QStringLiteral("OK")));
+        // The user's alone, and never the session.
+        QCOMPARE(QFile::permissions(_journalPath())
+                     & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                        | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+        QVERIFY(!_journalBytes().contains(CloseFixtures::firstSession.toUtf8()));
+        QVERIFY(_wholeClosesSent().first().body.contains(CloseFixtures::firstSession.toUtf8()));
+
+        const QList<PosPendingCloseRecord> listed = *run(PosCloseAttemptStore::pendingCloses()).value;
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(listed.first().journaled);
+        QCOMPARE(listed.first().comId, comId);
+        QVERIFY(listed.first().response);
+        QVERIFY(listed.first().summary.whole);
+        QVERIFY(listed.first().request.contains(QStringLiteral("<Session></Session>")));
+        QVERIFY(listed.first().request.contains(QStringLiteral("POS.Close")));
+        if (failure == StoreFailure::givenUp)
+            QVERIFY(!store->values.contains(_entryKey()));
+
+        // Said once while the store keeps failing.
+        QCOMPARE(PosCloseAttemptStore::storeUnavailableNotice(), std::optional<QString>("keyring locked"));
+        QVERIFY(!PosCloseAttemptStore::storeUnavailableNotice());
+        QVERIFY(run(PosService::closePOS(_session(), _wholeClose(QStringLiteral("78")))).ok());
+        QVERIFY(!PosCloseAttemptStore::storeUnavailableNotice());
+
+        store->failing = false;
+        QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("77"))).ok());
+        QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("78"))).ok());
+        QVERIFY(!QFile::exists(_journalPath()));
+        QVERIFY(run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+        QVERIFY(store->values.isEmpty());
+    }
+
+    // A journaled close whose reply was lost is the ticket's pending close
+    // as a stored one is: another request waits, the same sale goes again
+    // only under its ComId (after signing in, the store back or not), and
+    // the store, once back, is said to be failing again only at its next
+    // failure.
+    void journaledCloseGoesAgainOnlyUnderItsComId_data()
+    {
+        QTest::addColumn<bool>("storeBack");
+        QTest::newRow("the store still unavailable") << false;
+        QTest::newRow("the store back") << true;
+    }
+
+    void journaledCloseGoesAgainOnlyUnderItsComId()
+    {
+        QFETCH(bool, storeBack);
+        auto lost = std::make_shared<int>(0);
+        _backend.setMobResponder(QStringLiteral("POS.Close"), [lost](const FakeBackend::Request &request) {
+            return ++*lost == 1 ? FakeBackend::drop() : CloseFixtures::wholeAck(request);
+        });
+        _store->unavailable = true;
+        QVERIFY(run(PosService::closePOS(_session(), _wholeClose())).errorAs<PosRequestError>());
+        const QString comId = _wholeClosesSent().value(0).comId;
+        QVERIFY(!_journalEntry().contains("response"));
+        _store->unavailable = !storeBack;
+
+        PosCloseRequest other = _wholeClose();
+        other.documentType = QStringLiteral("FS");
+        QVERIFY(run(PosService::closePOS(_session(CloseFixtures::laterSession), other))
+                    .errorAs<PosCloseUncertainException>());
+        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::laterSession), CloseFixtures::partialClose()))
+                    .error);
+        QCOMPARE(_wholeClosesSent().size(), 1);
+        QVERIFY(_closesSent().isEmpty());
+
+        QVERIFY(run(PosService::closePOS(_session(CloseFixtures::laterSession), _wholeClose())).ok());
+        QCOMPARE(_wholeClosesSent().size(), 2);
+        QCOMPARE(_wholeClosesSent().value(1).comId, comId);
+        QCOMPARE(_wholeClosesSent().value(1).session, CloseFixtures::laterSession);
+        QVERIFY(_journalEntry().contains("response"));
+        QVERIFY(!_store->values.contains(_entryKey()));
+        QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("77"))).ok() == storeBack);
+        QVERIFY(!QFile::exists(_journalPath()));
+
+        if (storeBack) {
+            // Recorded in the store again: a later failure is said anew.
+            (void)PosCloseAttemptStore::storeUnavailableNotice();
+            QVERIFY(run(PosService::closePOS(_session(), _wholeClose(QStringLiteral("79")))).ok());
+            QVERIFY(_store->values.contains(PosCloseAttemptStore::_key(_session(), QStringLiteral("79"))));
+            _store->unavailable = true;
+            QVERIFY(run(PosService::closePOS(_session(), _wholeClose(QStringLiteral("80")))).ok());
+            QVERIFY(PosCloseAttemptStore::storeUnavailableNotice());
+            QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("80"))).errorAs<SecureStoreException>());
+            QVERIFY(!QFile::exists(_journalPath()));
+        }
+    }
+
+    // A journal that does not read may hold a close: no close goes, whole
+    // or partial, the store working or not, and the listing says why.
+    void damagedJournalKeepsEveryCloseBack()
+    {
+        const QByteArray damaged("{\"pos.close.index\":");
+        {
+            QFile file(_journalPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(damaged);
+        }
+        QVERIFY(run(PosService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
+        QVERIFY(_close().errorAs<PosCloseJournalException>());
+        _store->unavailable = true;
+        QVERIFY(run(PosService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
+        QVERIFY(_wholeClosesSent().isEmpty());
+        QVERIFY(_closesSent().isEmpty());
+        const auto listed = run(PosCloseAttemptStore::pendingCloses());
+        QCOMPARE(listed.errorAs<PosCloseJournalException>()->path(), _journalPath());
+        QCOMPARE(_journalBytes(), damaged);
+    }
+
+    // Neither the store nor the journal can record it: the whole close is
+    // not sent.
+    void unrecordedWholeCloseIsNotSent()
+    {
+        _store->unavailable = true;
+        PosCloseJournal::setPath(_journalFolder->filePath(QStringLiteral("a-file/pos-close-journal.json")));
+        {
+            QFile file(_journalFolder->filePath(QStringLiteral("a-file")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(run(PosService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
+        QVERIFY(_wholeClosesSent().isEmpty());
+    }
+
     void keysSeparateServersAndCompanies()
     {
         const QUrl server = _backend.url();
@@ -292,6 +535,8 @@ private Q_SLOTS:
     {
         _store->unavailable = true;
         QVERIFY(_close().errorAs<SecureStoreException>());
+        // A partial close is never sent unrecorded, nor journaled.
+        QVERIFY(!QFile::exists(_journalPath()));
         _store->unavailable = false;
 
         _store->values.insert(_entryKey(), QStringLiteral("not json"));

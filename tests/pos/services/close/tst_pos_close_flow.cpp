@@ -13,6 +13,7 @@
 #include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/close/pos_close_journal.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/tickets/pos_ticket_read.h"
 #include "pos/services/printing/thermal_printer_service.h"
@@ -23,6 +24,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -120,6 +122,8 @@ ClassicPaymentRequest _cash(qint64 cents)
 class TestPosCloseFlow : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> _journalFolder;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -130,7 +134,12 @@ private Q_SLOTS:
     {
         PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
         SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+        _journalFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(_journalFolder->isValid());
+        PosCloseJournal::setPath(_journalFolder->filePath(QStringLiteral("pos-close-journal.json")));
     }
+
+    void cleanup() { PosCloseJournal::setPath({}); }
 
     // The whole ticket closed: the payments replace the ticket's, one
     // document, the table to be shown empty, and a receipt that prints the
@@ -254,6 +263,68 @@ private Q_SLOTS:
             QVERIFY(shop.pos->documents().isEmpty());
             QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 0);
         }
+    }
+
+    // The secure store fails: the whole close is recorded in the close
+    // journal, done with its receipt, and the user is told once that the
+    // store is unavailable; the journal keeps nothing once the receipt
+    // exists.
+    void wholeCloseWithoutTheStoreIsJournaledAndSaidOnce()
+    {
+        SoldShop shop;
+        // A close recorded in the store first: the failure is news.
+        QVERIFY(run(PosCloseFlow::run(_setup(shop), std::nullopt)).ok());
+        SecureStore::setInstance(std::make_shared<FailingStore>(false));
+        for (int sale = 0; sale < 2; ++sale) {
+            QVERIFY(run(PosService::insertPOS(shop.session(), "I", "0", "00", 1, "CAF01", "1.0")).ok());
+            const auto closed = run(PosCloseFlow::run(_setup(shop), std::nullopt));
+            QVERIFY(closed.ok());
+            QVERIFY(closed.value->receipt);
+            QCOMPARE(shop.pos->documents().size(), 2 + sale);
+            QCOMPARE(closed.value->notice.has_value(), sale == 0);
+            if (sale == 0)
+                QVERIFY2(closed.value->notice->contains(QStringLiteral("não está disponível"))
+                             && closed.value->notice->contains(QStringLiteral("keyring locked")),
+                         qPrintable(*closed.value->notice));
+            QVERIFY(!QFile::exists(PosCloseJournal::currentPath()));
+        }
+        QCOMPARE(shop.sent(QStringLiteral("POS.Close")), 3);
+    }
+
+    // A journal that does not read may hold a close: no close is sent, and
+    // the user is told which file and why.
+    void damagedJournalIsSaidAndNothingSent_data()
+    {
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("whole close") << false;
+        QTest::newRow("partial close") << true;
+    }
+
+    void damagedJournalIsSaidAndNothingSent()
+    {
+        QFETCH(bool, partial);
+        SoldShop shop;
+        {
+            QFile file(PosCloseJournal::currentPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[]");
+        }
+        const PosCloseSetup setup = _setup(shop);
+        std::optional<ClassicPaymentRequest> request;
+        if (partial) {
+            const PosCloseTicket before = *run(setup.readTicket()).value;
+            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(before.lines.front(), 1);
+            request = _cash(line.selectedTotalCents());
+            request->partialLines = {line};
+        }
+        const auto closed = run(PosCloseFlow::run(setup, request));
+        const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
+        QVERIFY(error);
+        const QString said = QString::fromUtf8(error->what());
+        QVERIFY2(said.contains(PosCloseJournal::currentPath()) && said.contains(QStringLiteral("diário de fechos")),
+                 qPrintable(said));
+        QCOMPARE(shop.sent(QStringLiteral("POS.Close")) + shop.sent(QStringLiteral("POS.PartialClose")), 0);
+        QVERIFY(shop.pos->documents().isEmpty());
     }
 
     // A fiscal reply without the server's date is not final: the close reads

@@ -12,10 +12,12 @@
 #include "platform/tls_trust.h"
 #include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_flow.h"
+#include "pos/services/close/pos_close_journal.h"
 #include "pos/services/close/pos_pending_close_review.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/shared_functions.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -111,6 +113,7 @@ class TestPosPendingCloseReview : public QObject {
     bool _ticketClosed = false; // a whole close of ticket 77 was issued
     bool _linesTaken = false; // a partial close took lines of ticket 77
     std::shared_ptr<MemoryPreferenceStore> _preferences;
+    std::unique_ptr<QTemporaryDir> _journalFolder; // each test's own close journal
 
     GlobalData _session(const QString &sessao = CloseFixtures::laterSession) const
     {
@@ -244,7 +247,12 @@ private Q_SLOTS:
         SecureStore::setInstance(std::make_shared<MemorySecureStore>());
         _preferences = std::make_shared<MemoryPreferenceStore>();
         PreferenceStore::setInstance(_preferences);
+        _journalFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(_journalFolder->isValid());
+        PosCloseJournal::setPath(_journalFolder->filePath(QStringLiteral("pos-close-journal.json")));
     }
+
+    void cleanup() { PosCloseJournal::setPath({}); }
 
     void crashBeforeTheReply_data()
     {
@@ -265,6 +273,7 @@ private Q_SLOTS:
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(TlsTrust::environmentVariable), FakeBackend::trustedAuthority());
+        environment.insert(QStringLiteral("BREVANT_CLOSE_CRASH_JOURNAL"), PosCloseJournal::currentPath());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD),
@@ -394,6 +403,7 @@ private Q_SLOTS:
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(TlsTrust::environmentVariable), FakeBackend::trustedAuthority());
+        environment.insert(QStringLiteral("BREVANT_CLOSE_CRASH_JOURNAL"), PosCloseJournal::currentPath());
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments{_backend.url().toString(), storeFile,
@@ -499,6 +509,157 @@ private Q_SLOTS:
         QCOMPARE(_documents.size(), 1);
         QCOMPARE(receiptTicket, _documents.first().value(QStringLiteral("Talao")));
         QCOMPARE(receiptTicket, whole ? QStringLiteral("77") : QStringLiteral("501"));
+        const auto receipt = run(PosCloseFlow::issuedReceipt(session, receiptTicket, QStringLiteral("12")), 30000);
+        QVERIFY(receipt.ok());
+        QVERIFY(receipt.value->has_value());
+        QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));
+    }
+
+    // A whole close on a device whose secure store fails (unavailable, or
+    // giving up on a write that lands later), killed once the server has
+    // committed it, then started again under a new session, the store
+    // still failing or back, on a history that already holds an earlier
+    // sale of the same amount: the close journal held it, the review lists
+    // it once, and whatever the history answers and whatever the user does
+    // next, the close ends with exactly one document and its receipt.
+    void storeUnavailableKilledAfterTheCommit_data()
+    {
+        QTest::addColumn<QString>("store");
+        QTest::addColumn<bool>("storeBack");
+        QTest::addColumn<History>("history");
+        QTest::addColumn<PosPendingCloseFinding>("finding");
+        QTest::addColumn<Next>("next");
+        const auto found = PosPendingCloseFinding::found;
+        QTest::newRow("store unavailable; still unavailable, history of the day: confirmed")
+            << "nostore" << false << History::listing << found << Next::confirm;
+        QTest::newRow("store unavailable; back, history of the day: confirmed")
+            << "nostore" << true << History::listing << found << Next::confirm;
+        QTest::newRow("store unavailable; still unavailable, HTML page: sent again")
+            << "nostore" << false << History::html << PosPendingCloseFinding::unavailable << Next::repeat;
+        QTest::newRow("store unavailable; back, no rows: closed again under its ComId")
+            << "nostore" << true << History::noRows << PosPendingCloseFinding::unknown << Next::closeAgain;
+        QTest::newRow("store unavailable; still unavailable, no rows: closed again under its ComId")
+            << "nostore" << false << History::noRows << PosPendingCloseFinding::unknown << Next::closeAgain;
+        QTest::newRow("store giving up on a write that lands; back, history of the day: confirmed")
+            << "givenup" << true << History::listing << found << Next::confirm;
+        QTest::newRow("store giving up on a write that lands; back, no rows: closed again under its ComId")
+            << "givenup" << true << History::noRows << PosPendingCloseFinding::unknown << Next::closeAgain;
+    }
+
+    void storeUnavailableKilledAfterTheCommit()
+    {
+        QFETCH(QString, store);
+        QFETCH(bool, storeBack);
+        QFETCH(History, history);
+        QFETCH(PosPendingCloseFinding, finding);
+        QFETCH(Next, next);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString storeFile = folder.filePath(QStringLiteral("secure-store.json"));
+        const QString journal = PosCloseJournal::currentPath();
+        _hold = true;
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(TlsTrust::environmentVariable), FakeBackend::trustedAuthority());
+        environment.insert(QStringLiteral("BREVANT_CLOSE_CRASH_JOURNAL"), journal);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD),
+                    {_backend.url().toString(), storeFile, QStringLiteral("whole"), store});
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(_closesReceived(), 1, 60000);
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(_documents.size(), 1);
+        const FakeBackend::Request sent = _closeRequests().first();
+
+        // The journal held it before it left: the user's alone, no session.
+        QVERIFY(QFile::exists(journal));
+        QCOMPARE(QFile::permissions(journal) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QFile file(journal);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray held = file.readAll();
+        QVERIFY(held.contains(sent.comId.toUtf8()));
+        QVERIFY(!held.contains(CloseFixtures::firstSession.toUtf8()));
+        const QString key = PosCloseAttemptStore::_key(_session(), QStringLiteral("77"));
+        // A store that gave up on the entry's write holds a copy all the same.
+        QCOMPARE(run(FileSecureStore(storeFile).read(key)).value->has_value(), store == u"givenup");
+
+        // The next start, signed in again.
+        if (storeBack) {
+            SecureStore::setInstance(std::make_shared<FileSecureStore>(storeFile));
+        } else {
+            auto unavailable = std::make_shared<MemorySecureStore>();
+            unavailable->unavailable = true;
+            SecureStore::setInstance(unavailable);
+        }
+        _hold = false;
+        _history = history;
+        const GlobalData session = _session();
+        const QList<PosPendingCloseRecord> listed = *run(PosPendingCloseReview::pending(session)).value;
+        QCOMPARE(listed.size(), 1); // the store's late copy is no second close
+        const PosPendingCloseRecord close = listed.first();
+        QVERIFY(close.journaled);
+        QCOMPARE(close.comId, sent.comId);
+        QVERIFY(close.summary.whole);
+        QCOMPARE(close.summary.total, QStringLiteral("5,10"));
+        QVERIFY(!run(FileSecureStore(storeFile).read(key)).value->has_value());
+        // Another sale of the ticket waits for it.
+        PosCloseRequest other;
+        other.ticket = QStringLiteral("77");
+        other.documentType = QStringLiteral("FS");
+        other.series = QStringLiteral("A");
+        other.paymentType = QStringLiteral("N");
+        other.amount = QStringLiteral("0");
+        QVERIFY(run(PosService::closePOS(session, other)).errorAs<PosCloseUncertainException>());
+        QCOMPARE(_closesReceived(), 1);
+
+        const auto checked = run(PosPendingCloseReview::check(session, close));
+        QVERIFY(checked.ok());
+        const PosPendingCloseCheck check = *checked.value;
+        QCOMPARE(check.finding, finding);
+        if (finding == PosPendingCloseFinding::found) {
+            // Only the close's own document: never the earlier sale.
+            QCOMPARE(check.documents.size(), 1);
+            QCOMPARE(check.documents.first().number, QStringLiteral("15"));
+        }
+        QVERIFY(!PosPendingCloseReview::canDiscard(check));
+        QVERIFY(run(PosPendingCloseReview::discard(check)).errorAs<PosPendingCloseRefused>());
+
+        QString receiptTicket;
+        if (next == Next::confirm) {
+            receiptTicket = PosPendingCloseReview::documentTicket(check);
+            QVERIFY(run(PosPendingCloseReview::confirm(check)).ok());
+        } else if (next == Next::repeat) {
+            const auto repeated = run(PosPendingCloseReview::repeat(session, check));
+            QVERIFY(repeated.ok());
+            QCOMPARE(repeated.value->finding, PosPendingCloseFinding::accepted);
+            QVERIFY(repeated.value->close.journaled);
+            receiptTicket = PosPendingCloseReview::documentTicket(*repeated.value);
+            QVERIFY(run(PosPendingCloseReview::confirm(*repeated.value)).ok());
+        } else {
+            QVERIFY(run(PosCloseFlow::closeWhole(CloseFixtures::wholeCloseSetup(session),
+                                                 CloseFixtures::wholeCloseValues(), QStringLiteral("77"),
+                                                 QStringLiteral("0"), QString()))
+                        .ok());
+            receiptTicket = QStringLiteral("77");
+            // The store, still failing, keeps its part of the confirmation
+            // back; the journal's is done.
+            QCOMPARE(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok(), storeBack);
+        }
+        for (const FakeBackend::Request &request : _closeRequests())
+            QCOMPARE(request.comId, sent.comId);
+        if (next != Next::confirm)
+            QCOMPARE(_closeRequests().last().session, CloseFixtures::laterSession);
+        QVERIFY(!QFile::exists(journal));
+        if (storeBack)
+            QVERIFY(run(PosPendingCloseReview::pending(session)).value->isEmpty());
+
+        // Exactly one document, and its receipt from the server's data.
+        QCOMPARE(_documents.size(), 1);
+        QCOMPARE(receiptTicket, QStringLiteral("77"));
         const auto receipt = run(PosCloseFlow::issuedReceipt(session, receiptTicket, QStringLiteral("12")), 30000);
         QVERIFY(receipt.ok());
         QVERIFY(receipt.value->has_value());

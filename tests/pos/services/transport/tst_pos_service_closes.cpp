@@ -8,6 +8,7 @@
 #include "platform/secure_store.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_flow.h"
+#include "pos/services/close/pos_close_journal.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/argument_exception.h"
@@ -15,6 +16,7 @@
 #include "support/xml_tree.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
@@ -71,6 +73,7 @@ class TestPosServiceCloses : public QObject {
 
     FakeBackend _backend;
     std::shared_ptr<MemorySecureStore> _store;
+    std::unique_ptr<QTemporaryDir> _journalFolder;
 
     GlobalData _session() const { return CloseFixtures::session(_backend.url()); }
 
@@ -82,7 +85,12 @@ private Q_SLOTS:
         _backend.clearRequests();
         _store = std::make_shared<MemorySecureStore>();
         SecureStore::setInstance(_store);
+        _journalFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(_journalFolder->isValid());
+        PosCloseJournal::setPath(_journalFolder->filePath(QStringLiteral("pos-close-journal.json")));
     }
+
+    void cleanup() { PosCloseJournal::setPath({}); }
 
     void fullCloseChecks_data()
     {
@@ -245,8 +253,8 @@ private Q_SLOTS:
             QCOMPARE(sent.last().comId == sent.first().comId, sameComId);
     }
 
-    // A device whose store fails still closes a whole ticket, once, as it
-    // did before closes were recorded.
+    // A device whose store fails still closes a whole ticket, once, and
+    // never unrecorded: the close journal holds it, as the store would.
     void fullCloseWithoutTheStore()
     {
         _store->unavailable = true;
@@ -256,6 +264,11 @@ private Q_SLOTS:
         QVERIFY(outcome.ok());
         QVERIFY(outcome.value->soapOk());
         QCOMPARE(_backend.mobRequests(QStringLiteral("POS.Close")).size(), 1);
+        const QList<PosPendingCloseRecord> recorded = *run(PosCloseAttemptStore::pendingCloses()).value;
+        QCOMPARE(recorded.size(), 1);
+        QVERIFY(recorded.first().journaled);
+        QCOMPARE(recorded.first().comId, _backend.mobRequests(QStringLiteral("POS.Close")).first().comId);
+        QVERIFY(recorded.first().response);
     }
 
     // A server whose certificate is refused never sees the close; the

@@ -15,6 +15,7 @@
 #include "platform/secure_store.h"
 #include "pos/models/classic_keypad.h"
 #include "pos/services/close/pos_close_attempt_store.h"
+#include "pos/services/close/pos_close_journal.h"
 #include "screens/pos/sales/classic_workspace.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "screens/pos/preview/pos_invoice_preview_controller.h"
@@ -30,6 +31,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <utility>
@@ -142,6 +144,8 @@ int _writesSent(const DemoShop &shop)
 class TestClassicCloseFlow : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<QTemporaryDir> _journalFolder;
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -152,7 +156,12 @@ private Q_SLOTS:
     {
         PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
         SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+        _journalFolder = std::make_unique<QTemporaryDir>();
+        QVERIFY(_journalFolder->isValid());
+        PosCloseJournal::setPath(_journalFolder->filePath(QStringLiteral("pos-close-journal.json")));
     }
+
+    void cleanup() { PosCloseJournal::setPath({}); }
 
     // From the first tap to the printed ticket: the payments replace the
     // ticket's, the close is confirmed, the table is empty, and the receipt
@@ -394,6 +403,30 @@ private Q_SLOTS:
         QCOMPARE(shop.sent(QStringLiteral("POS.PartialClose")), 1);
         QCOMPARE(again.talao(), ticket);
         QCOMPARE(again.linhas().size(), 2);
+    }
+
+    // A close journal that does not read may hold a close: the sales
+    // screen says so at start, naming the file, and no close goes.
+    void damagedJournalIsSaidAtStart()
+    {
+        DemoShop shop;
+        {
+            QFile file(PosCloseJournal::currentPath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"pos.close.index\":");
+        }
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        auto pages = std::make_shared<ClosePages>();
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QCOMPARE(pages->informed.size(), 1);
+        QVERIFY2(pages->informed.front().contains(PosCloseJournal::currentPath())
+                     && pages->informed.front().contains(QStringLiteral("diário de fechos")),
+                 qPrintable(pages->informed.front()));
+        QVERIFY(_sell(workspace));
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Quick"), nullptr, {})).ok());
+        QCOMPARE(shop.sent(QStringLiteral("POS.Close")), 0);
+        QVERIFY(workspace.status() && workspace.status()->contains(PosCloseJournal::currentPath()));
     }
 
     // The same lost reply, and a history that cannot tell (the server
