@@ -150,6 +150,8 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
     bool fieldNamesValid = true;
     for (const auto &[field, value] : options.fields)
         fieldNamesValid = fieldNamesValid && XmlRequestWriter::isValidName(field);
+    for (const auto &[field, value] : options.base64Fields)
+        fieldNamesValid = fieldNamesValid && XmlRequestWriter::isValidName(field);
     if (!isValidAction(name) || options.page < 0 || options.query.size() > 150 || session.empresa.trimmed().isEmpty()
         || !fieldNamesValid)
         throw _refused();
@@ -166,6 +168,10 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
         if (!sent.isEmpty() || options.includeEmptyFields)
             body.element(field, sent);
     }
+    for (const auto &[field, value] : std::as_const(options.base64Fields)) {
+        if (!value.isEmpty() || options.includeEmptyFields)
+            body.base64Element(field, value);
+    }
     body.end().end();
 
     const bool longLimit = !standardLimit && name == u"Supplier.Document.Import";
@@ -178,13 +184,14 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
                                                  std::chrono::milliseconds timeout)
 {
     const QString serviceNamespace = BrevantConfig::serviceNamespace();
-    const QByteArray envelope = XmlRequestWriter::soapEnvelope(bodyElement, serviceNamespace, body);
+    QByteArray envelope = XmlRequestWriter::soapEnvelope(bodyElement, serviceNamespace, body);
     if (envelope.isEmpty())
         throw _refused(body.refusedField().isEmpty() ? _invalidRequest
                                                      : XmlRequestWriter::uncarriableMessage(body.refusedField()));
 
+    // Moved down to the upload: an envelope carrying a file is its one copy.
     const SoapTransport::Reply response = co_await _transport.post(
-        QUrl(_api), envelope, (serviceNamespace + bodyElement).toUtf8(), timeout);
+        QUrl(_api), std::move(envelope), (serviceNamespace + bodyElement).toUtf8(), timeout);
     if (!response.answered())
         throw _noReply(response);
 

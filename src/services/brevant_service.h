@@ -5,7 +5,9 @@
 #include "services/row.h"
 #include "services/soap_transport.h"
 
+#include <QByteArray>
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -26,7 +28,14 @@ struct BrevantClientOptions {
 };
 
 struct BrevantExecuteOptions {
+    using Base64Fields = QList<std::pair<QString, QByteArray>>;
+
     Row fields;
+    // Fields whose values are Base64 already (a file's content), written
+    // after `fields` as the bytes given, never as text: a file of megabytes
+    // is then copied only into the envelope. Not trimmed; an empty one is
+    // sent as `includeEmptyFields` says.
+    Base64Fields base64Fields;
     bool includeEmptyFields = false;
     // Values are trimmed and blank ones left out; off, they go as given and
     // only empty ones are left out.

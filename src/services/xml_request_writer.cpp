@@ -1,6 +1,7 @@
 #include "services/xml_request_writer.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace {
 
@@ -203,10 +204,76 @@ XmlRequestWriter &XmlRequestWriter::element(QStringView name, QStringView text)
     return end();
 }
 
+bool XmlRequestWriter::isBase64(const QByteArray &bytes)
+{
+    if (bytes.size() % 4 != 0)
+        return false;
+    qsizetype end = bytes.size();
+    for (int padding = 0; padding < 2 && end > 0 && bytes[end - 1] == '='; ++padding)
+        --end;
+    return std::all_of(bytes.cbegin(), bytes.cbegin() + end, [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    });
+}
+
+XmlRequestWriter &XmlRequestWriter::base64Element(QStringView name, QByteArray base64)
+{
+    // Not the user's text: nothing to name in a refusal.
+    if (!isValidName(name) || !isBase64(base64)) {
+        _valid = false;
+        return *this;
+    }
+    start(name);
+    if (!base64.isEmpty())
+        _base64.append({_out.size(), std::move(base64)});
+    return end();
+}
+
+QString XmlRequestWriter::content() const
+{
+    if (_base64.isEmpty())
+        return _out;
+    QString out = _out;
+    // From the last, so that the positions before stay where they were.
+    for (auto piece = _base64.crbegin(); piece != _base64.crend(); ++piece)
+        out.insert(piece->at, QLatin1String(piece->bytes));
+    return out;
+}
+
 QByteArray XmlRequestWriter::soapEnvelope(QStringView bodyElement, QStringView serviceNamespace,
                                           const XmlRequestWriter &body)
 {
-    return soapEnvelopeText(bodyElement, serviceNamespace, body, EnvelopeForm{}).toUtf8();
+    if (!isValidName(bodyElement) || !body.isValid())
+        return {};
+    const auto [head, tail] = _envelopeEnds(bodyElement, serviceNamespace, EnvelopeForm{});
+    // The text between the Base64 pieces as UTF-8 first, so that the
+    // envelope is allocated once, at its size, and nothing big is copied
+    // twice.
+    QList<QByteArray> texts;
+    texts.reserve(body._base64.size() + 3);
+    texts.append(head.toUtf8());
+    qsizetype size = texts.constLast().size();
+    qsizetype from = 0;
+    for (const Base64Piece &piece : body._base64) {
+        texts.append(QStringView(body._out).sliced(from, piece.at - from).toUtf8());
+        size += texts.constLast().size() + piece.bytes.size();
+        from = piece.at;
+    }
+    texts.append(QStringView(body._out).sliced(from).toUtf8());
+    size += texts.constLast().size();
+    texts.append(tail.toUtf8());
+    size += texts.constLast().size();
+
+    QByteArray out;
+    out.reserve(size);
+    out += texts.constFirst();
+    for (qsizetype i = 0; i < body._base64.size(); ++i) {
+        out += texts.at(i + 1);
+        out += body._base64.at(i).bytes;
+    }
+    out += texts.at(texts.size() - 2);
+    out += texts.constLast();
+    return out;
 }
 
 QString XmlRequestWriter::soapEnvelopeText(QStringView bodyElement, QStringView serviceNamespace,
@@ -214,9 +281,15 @@ QString XmlRequestWriter::soapEnvelopeText(QStringView bodyElement, QStringView 
 {
     if (!isValidName(bodyElement) || !body.isValid())
         return {};
-    const QString &content = body.content();
+    const auto [head, tail] = _envelopeEnds(bodyElement, serviceNamespace, form);
+    return head + body.content() + tail;
+}
+
+std::pair<QString, QString> XmlRequestWriter::_envelopeEnds(QStringView bodyElement, QStringView serviceNamespace,
+                                                            EnvelopeForm form)
+{
     QString out;
-    out.reserve(content.size() + 320);
+    out.reserve(320);
     if (form.declaration)
         out += QLatin1String("<?xml version=\"1.0\" encoding=\"utf-8\"?>");
     out += QLatin1String("<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"");
@@ -228,9 +301,8 @@ QString XmlRequestWriter::soapEnvelopeText(QStringView bodyElement, QStringView 
     out += QLatin1String(" xmlns=\"");
     out += escape(serviceNamespace);
     out += QLatin1String("\">");
-    out += content;
-    out += QLatin1String("</");
-    out += bodyElement;
-    out += QLatin1String("></soap:Body></soap:Envelope>");
-    return out;
+    QString tail = QLatin1String("</");
+    tail += bodyElement;
+    tail += QLatin1String("></soap:Body></soap:Envelope>");
+    return {out, tail};
 }

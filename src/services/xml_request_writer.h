@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -38,6 +39,13 @@ public:
     XmlRequestWriter &emptyElement(QStringView name, std::initializer_list<Attribute> attributes);
     // <name>escaped text</name>; an empty text gives an empty element.
     XmlRequestWriter &element(QStringView name, QStringView text);
+    // <name>Base64</name> with the Base64 kept as the bytes given (shared,
+    // not copied) and written into the UTF-8 envelope as they are: a file of
+    // megabytes never becomes UTF-16 text and is copied once, into the
+    // envelope. Anything but standard Base64 (letters, digits, "+" and "/",
+    // "=" padding at the end) is refused, as an invalid name is.
+    XmlRequestWriter &base64Element(QStringView name, QByteArray base64);
+    static bool isBase64(const QByteArray &bytes);
 
     // False once any name or text was refused or tags were left open. A text
     // XML cannot carry is refused, never sent as another value.
@@ -45,7 +53,8 @@ public:
     // The element whose text was refused first (for an attribute, the
     // element it stands on); empty when none was.
     const QString &refusedField() const { return _refusedField; }
-    const QString &content() const { return _out; }
+    // Everything written, Base64 pieces included.
+    QString content() const;
 
     // How a SOAP envelope starts: with or without the XML declaration, and
     // whether soap:Envelope also binds the xsi and xsd prefixes.
@@ -55,8 +64,8 @@ public:
     };
 
     // The one-line SOAP 1.1 envelope around a body element in the given
-    // namespace, as UTF-8. Empty when the body element name or the content
-    // is not valid.
+    // namespace, as UTF-8, made in one allocation of its size. Empty when
+    // the body element name or the content is not valid.
     static QByteArray soapEnvelope(QStringView bodyElement, QStringView serviceNamespace,
                                    const XmlRequestWriter &content);
     // The same as text, in the given form; a null text when not valid.
@@ -64,10 +73,20 @@ public:
                                     const XmlRequestWriter &content, EnvelopeForm form);
 
 private:
+    // A Base64 piece that stands at `at` in _out.
+    struct Base64Piece {
+        qsizetype at;
+        QByteArray bytes;
+    };
+
     QString _out;
+    QList<Base64Piece> _base64;
     QList<QString> _open;
     bool _valid = true;
     QString _refusedField;
 
     bool _carries(QStringView text, QStringView field);
+    // The envelope before and after the body's content.
+    static std::pair<QString, QString> _envelopeEnds(QStringView bodyElement, QStringView serviceNamespace,
+                                                     EnvelopeForm form);
 };

@@ -272,6 +272,55 @@ private Q_SLOTS:
         }
     }
 
+    // Base64 fields go after the text fields as the bytes given; an empty
+    // one follows includeEmptyFields; a bad name or bytes that are not
+    // Base64 refuse the whole request before anything is sent.
+    void base64Fields_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("includeEmpty");
+        QTest::addColumn<QStringList>("sent"); // field names in order; none: refused
+        const QString name = QStringLiteral("Conteudo");
+        QTest::newRow("after the text fields") << name << QByteArray("PGZhdHVyYS8+") << false
+                                               << QStringList{"Nome", "Vazio", "Conteudo"};
+        QTest::newRow("empty left out") << name << QByteArray() << false << QStringList{"Nome"};
+        QTest::newRow("empty kept when asked") << name << QByteArray() << true
+                                               << QStringList{"Nome", "Vazio", "Conteudo"};
+        QTest::newRow("markup, not Base64") << name << QByteArray("PGZh</Conteudo>") << false << QStringList();
+        QTest::newRow("MIME line breaks") << name << QByteArray("PGZh\r\ndHVy") << false << QStringList();
+        QTest::newRow("name with markup") << QStringLiteral("Conteudo><Admin") << QByteArray("PGZh") << false
+                                          << QStringList();
+    }
+
+    void base64Fields()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, includeEmpty);
+        QFETCH(QStringList, sent);
+        auto outcome = run(_service->execute(_session, QStringLiteral("Document.Query"),
+                                             {.fields = {{"Nome", "a"}, {"Vazio", ""}},
+                                              .base64Fields = {{name, bytes}},
+                                              .includeEmptyFields = includeEmpty}));
+        if (sent.isEmpty()) {
+            QVERIFY(_backend->requests().isEmpty());
+            const auto error = outcome.errorAs<BrevantException>();
+            QVERIFY(error);
+            QCOMPARE(error->rawMessage(), QStringLiteral("Pedido Brevant inválido."));
+            return;
+        }
+        QVERIFY(outcome.ok());
+        QCOMPARE(_backend->requests().size(), 1);
+        Row fields = _backend->requests().first().children(QStringLiteral("xml"));
+        for (const char16_t *field : {u"Action", u"Version", u"Query", u"Page"})
+            fields.remove(field);
+        if (!includeEmpty)
+            sent.removeAll("Vazio");
+        QCOMPARE(fields.keys(), sent);
+        QCOMPARE(fields.value(u"Conteudo"), QString::fromLatin1(bytes));
+    }
+
     void shortEntitySearchSendsNothing_data()
     {
         QTest::addColumn<QString>("text");

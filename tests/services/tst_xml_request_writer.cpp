@@ -1,6 +1,7 @@
 // The one request writer: what it refuses and how a carried text is written.
 #include "services/xml_request_writer.h"
 
+#include <QMap>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -80,6 +81,86 @@ private Q_SLOTS:
         QVERIFY(!reader.hasError());
         QCOMPARE(attribute, QStringLiteral("a\rb"));
         QCOMPARE(text, QStringLiteral("1\r\n2\r"));
+    }
+
+    // Base64 stands in the envelope as the bytes given, exactly where it was
+    // written among texts outside ASCII, and reads back as the same bytes;
+    // the envelope is the one the text form gives.
+    void base64GoesIntoTheEnvelopeAsItIs()
+    {
+        const QByteArray file("%PDF\x00\xFF<&>\r\n", 11);
+        const QByteArray first = file.toBase64();
+        const QByteArray second = QByteArrayLiteral("a\xC3\xA7\xC3\xA3o").toBase64();
+        XmlRequestWriter writer;
+        writer.start(u"xml", {{u"ComId", u"1"}})
+            .element(u"Nome", u"Fatura nº 1 <A&B>")
+            .base64Element(u"Conteudo", first)
+            .element(u"Nota", u"€\r")
+            .base64Element(u"Vazio", {})
+            .base64Element(u"Outro", second)
+            .end();
+        QVERIFY(writer.isValid());
+        QCOMPARE(writer.content(), QStringLiteral("<xml ComId=\"1\"><Nome>Fatura nº 1 &lt;A&amp;B&gt;</Nome><Conteudo>")
+                     + QLatin1String(first) + QStringLiteral("</Conteudo><Nota>€&#13;</Nota><Vazio></Vazio><Outro>")
+                     + QLatin1String(second) + QStringLiteral("</Outro></xml>"));
+        const QByteArray envelope = XmlRequestWriter::soapEnvelope(u"BV", u"urn:x&y", writer);
+        QCOMPARE(envelope, XmlRequestWriter::soapEnvelopeText(u"BV", u"urn:x&y", writer, {}).toUtf8());
+        QVERIFY(envelope.startsWith("<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "));
+        QVERIFY(envelope.endsWith("</Outro></xml></BV></soap:Body></soap:Envelope>"));
+        QXmlStreamReader reader(envelope);
+        QMap<QString, QString> texts;
+        while (!reader.atEnd()) {
+            const QStringList fields{"Nome", "Conteudo", "Nota", "Vazio", "Outro"};
+            if (reader.readNext() == QXmlStreamReader::StartElement && fields.contains(reader.name())
+                && reader.namespaceUri() == u"urn:x&y")
+                texts.insert(reader.name().toString(), reader.readElementText());
+        }
+        QVERIFY(!reader.hasError());
+        QCOMPARE(QByteArray::fromBase64(texts.value("Conteudo").toLatin1()), file);
+        QCOMPARE(QByteArray::fromBase64(texts.value("Outro").toLatin1()), QByteArrayLiteral("a\xC3\xA7\xC3\xA3o"));
+        QCOMPARE(texts.value("Nome"), QStringLiteral("Fatura nº 1 <A&B>"));
+        QCOMPARE(texts.value("Nota"), QStringLiteral("€\r"));
+        QCOMPARE(texts.value("Vazio"), QString());
+    }
+
+    // Only standard Base64 goes in as it is, under a valid name; anything
+    // else refuses the whole request, naming no field (it is not the user's
+    // text to mend).
+    void base64Refused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        const QString name = QStringLiteral("Conteudo");
+        QTest::newRow("empty") << name << QByteArray() << true;
+        QTest::newRow("two pads") << name << QByteArray("QQ==") << true;
+        QTest::newRow("one pad") << name << QByteArray("QUI=") << true;
+        QTest::newRow("plus and slash") << name << QByteArray("+/+/QUJD") << true;
+        QTest::newRow("markup") << name << QByteArray("QU<D") << false;
+        QTest::newRow("ampersand") << name << QByteArray("QU&D") << false;
+        QTest::newRow("line breaks") << name << QByteArray("QUJD\r\nQUJD") << false;
+        QTest::newRow("URL alphabet") << name << QByteArray("QU-_") << false;
+        QTest::newRow("pad inside") << name << QByteArray("QQ==QUJD") << false;
+        QTest::newRow("three pads") << name << QByteArray("Q===") << false;
+        QTest::newRow("cut short") << name << QByteArray("QUJ") << false;
+        QTest::newRow("NUL") << name << QByteArray("QU\0D", 4) << false;
+        QTest::newRow("past ASCII") << name << QByteArray("Q\xC3\xA7" "D") << false;
+        QTest::newRow("name with markup") << QStringLiteral("Conteudo><Admin") << QByteArray("QUJD") << false;
+        QTest::newRow("empty name") << QString() << QByteArray("QUJD") << false;
+    }
+
+    void base64Refused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        XmlRequestWriter writer;
+        writer.element(u"Nome", u"a").base64Element(name, bytes).element(u"Nota", u"b");
+        QCOMPARE(writer.isValid(), accepted);
+        QCOMPARE(XmlRequestWriter::soapEnvelope(u"BV", u"urn:x", writer).isEmpty(), !accepted);
+        QVERIFY(writer.refusedField().isEmpty());
+        if (!accepted)
+            QVERIFY(!writer.content().contains(QLatin1String(bytes)) || bytes.isEmpty());
     }
 
     void firstUncarriable_data()

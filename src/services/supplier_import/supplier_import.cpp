@@ -122,12 +122,14 @@ SupplierImport::Analysis SupplierImport::readAnalysis(QByteArray json)
     return read;
 }
 
-QCoro::Task<RowList> SupplierImport::call(QString operation, Row fields)
+QCoro::Task<RowList> SupplierImport::call(QString operation, Row fields,
+                                          QList<std::pair<QString, QByteArray>> content)
 {
     BrevantExecuteOptions options;
     options.fields.insert(QStringLiteral("Operation"), operation);
     for (const auto &[name, value] : fields)
         options.fields.insert(name, value);
+    options.base64Fields = std::move(content);
     options.includeEmptyFields = true;
     return service->execute(session, action, std::move(options));
 }
@@ -160,13 +162,14 @@ QCoro::Task<> SupplierImport::analyze(QString name, QByteArray bytes)
 
     fileName = QFileInfo(name).fileName();
     fileSize = bytes.size();
-    // Only the Base64 text is kept: the bytes go as soon as it is made.
-    fileContent = QString::fromLatin1(bytes.toBase64());
+    // Only the Base64 is kept, as bytes: the file's own bytes go as soon as
+    // it is made, and it is shared with the request, which copies it once,
+    // into the envelope.
+    fileContent = bytes.toBase64();
     bytes = {};
 
-    const Row analyzeFields{{QStringLiteral("Nome_Ficheiro"), fileName},
-                            {QStringLiteral("Conteudo_Base64"), fileContent}};
-    const RowList converted = co_await call(QStringLiteral("Analyze"), analyzeFields);
+    const RowList converted = co_await call(QStringLiteral("Analyze"), {{QStringLiteral("Nome_Ficheiro"), fileName}},
+                                            {{QStringLiteral("Conteudo_Base64"), fileContent}});
     const QString json = converted.isEmpty() ? QString() : converted.first().value(u"Json");
     if (json.isEmpty())
         throw _failure(QStringLiteral("O conversor não devolveu dados."));

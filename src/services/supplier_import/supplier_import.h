@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class BrevantService;
 
@@ -73,7 +74,7 @@ public:
     QString entryWarehouse;
     QString documentNumber;
     QString fileName;
-    QString fileContent; // Base64
+    QByteArray fileContent; // Base64, kept as bytes: the file may be 25 MB
     qint64 fileSize = 0;
     bool attachFile = true;
     bool confirmed = false;
@@ -111,7 +112,8 @@ public:
     };
     static Analysis readAnalysis(QByteArray json);
 
-    QCoro::Task<RowList> call(QString operation, Row fields = {});
+    // `content`: Base64 fields, sent after `fields` (see BrevantExecuteOptions).
+    QCoro::Task<RowList> call(QString operation, Row fields = {}, QList<std::pair<QString, QByteArray>> content = {});
     QCoro::Task<> analyze(QString name, QByteArray bytes);
     QCoro::Task<> resolve();
     QCoro::Task<> loadSeries();

@@ -169,9 +169,10 @@ QCoro::Task<Row> SupplierImport::commit()
                              {QStringLiteral("Ficheiro_Nome"), fileName},
                              {QStringLiteral("Ficheiro_Tamanho"), QString::number(fileSize)},
                              {QStringLiteral("Ficheiro_Descricao"), fileName},
-                             {QStringLiteral("Ficheiro_Tipo"), type},
-                             {QStringLiteral("Ficheiro_Conteudo"), fileContent}};
-        BrevantExecuteOptions fileOptions{.fields = fileFields, .query = documentNumber};
+                             {QStringLiteral("Ficheiro_Tipo"), type}};
+        BrevantExecuteOptions fileOptions{.fields = fileFields,
+                                          .base64Fields = {{QStringLiteral("Ficheiro_Conteudo"), fileContent}},
+                                          .query = documentNumber};
         const RowList stored = co_await service->execute(session, QStringLiteral("Supplier.Document.File.Save"),
                                                          std::move(fileOptions));
         bool attached = false;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -791,6 +792,36 @@ private Q_SLOTS:
         _import->analysis = QJsonObject{{"cabecalho", QJsonObject{{"observacoes", notes}}}};
         _import->fileName = fileName;
         QCOMPARE(_import->observations(), result);
+    }
+
+    // A file of megabytes, of every byte value and a size that ends the
+    // Base64 in padding, reaches the converter and the created document
+    // byte for byte, after the fields sent before it. (The file at the size
+    // limit is the memory benchmark's.)
+    void aLargeFileArrivesWhole()
+    {
+        _standard(_analysis());
+        QByteArray bytes(4 * 1024 * 1024 + 1, Qt::Uninitialized);
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+        bytes.back() = '\xFF';
+        const auto analyzed = TestSupport::run(_import->analyze(QStringLiteral("fatura.pdf"), bytes));
+        QVERIFY(analyzed.ok());
+        QCOMPARE(_import->fileSize, bytes.size());
+        const auto decoded = [](const QString &base64) {
+            const auto result = QByteArray::fromBase64Encoding(base64.toLatin1(),
+                                                               QByteArray::AbortOnBase64DecodingErrors);
+            return result ? *result : QByteArrayLiteral("<not Base64>");
+        };
+        const Row analyze = _fields(_backend->requestsFor(importKey + "Analyze").first());
+        QCOMPARE(analyze.keys(), QStringList({"Operation", "Nome_Ficheiro", "Conteudo_Base64"}));
+        QVERIFY(decoded(analyze.value(u"Conteudo_Base64")) == bytes);
+
+        _backend->clearRequests();
+        QVERIFY(TestSupport::run(_import->commit()).ok());
+        const Row file = _fields(_backend->requestsFor("Supplier.Document.File.Save").first());
+        QCOMPARE(file.keys().last(), QStringLiteral("Ficheiro_Conteudo"));
+        QCOMPARE(file.value(u"Ficheiro_Tamanho"), QString::number(bytes.size()));
+        QVERIFY(decoded(file.value(u"Ficheiro_Conteudo")) == bytes);
     }
 
     void fileSizeChecked()
