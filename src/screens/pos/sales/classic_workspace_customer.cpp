@@ -159,16 +159,22 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     const QString entity = _ticket.customer() ? _ticket.customer()->entityCode : QString();
     const QString vat = _ticket.vat();
     std::optional<PosRequestError> refused;
+    std::exception_ptr error;
     try {
         co_await PosService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
                                     _ticket.ticket(), vat);
-    } catch (const PosRequestError &error) {
-        refused = error;
+    } catch (const PosRequestError &failure) {
+        refused = failure;
+        error = std::current_exception();
     }
     if (!self)
         co_return;
-    if (refused)
+    if (refused) {
+        co_await _rereadAfterUnknown(error);
+        if (!self)
+            co_return;
         throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*refused));
+    }
     co_await readTicket();
     if (!self)
         co_return;
