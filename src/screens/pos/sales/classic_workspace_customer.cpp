@@ -159,22 +159,19 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     const QString entity = _ticket.customer() ? _ticket.customer()->entityCode : QString();
     const QString vat = _ticket.vat();
     std::optional<PosRequestError> refused;
-    std::exception_ptr error;
     try {
         co_await PosService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
                                     _ticket.ticket(), vat);
-    } catch (const PosRequestError &failure) {
-        refused = failure;
-        error = std::current_exception();
+    } catch (const PosRequestError &error) {
+        refused = error;
     }
     if (!self)
         co_return;
-    if (refused) {
-        co_await _rereadAfterUnknown(error);
-        if (!self)
-            co_return;
+    // Even when the server may have taken it, nothing is read here: writing
+    // the number again changes nothing, and the close writes it again and
+    // checks the ticket, so the number typed stays for it.
+    if (refused)
         throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*refused));
-    }
     co_await readTicket();
     if (!self)
         co_return;
