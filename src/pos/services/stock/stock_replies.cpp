@@ -3,6 +3,7 @@
 #include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/vendedor/vendor_replies.h"
+#include "support/money_text.h"
 
 #include <QHash>
 #include <QStringList>
@@ -50,6 +51,7 @@ QList<ProdutoPos> products(const RowList &rows, bool stockOnly)
         product.Preco_Venda = _first(row, {u"Preco_Venda"});
         product.Unidade = _first(row, {u"Unidade", u"Type"});
         product.Stock = _first(row, {u"Stock", u"stock", u"TemStock", u"Tem_Stock"});
+        product.Existencias = _first(row, {u"Existencias"});
         if (product.Referencia.isEmpty() && product.Descricao.isEmpty())
             continue;
         if (stockOnly && !product.hasStockEnabled())
@@ -59,6 +61,30 @@ QList<ProdutoPos> products(const RowList &rows, bool stockOnly)
             break;
     }
     return list;
+}
+
+std::optional<ProdutoPos> withReference(const QList<ProdutoPos> &found, const QString &reference)
+{
+    const QString wanted = reference.trimmed();
+    for (const ProdutoPos &product : found) {
+        if (product.Referencia.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return product;
+    }
+    return std::nullopt;
+}
+
+bool showsWritten(const QString &before, const QString &after, const QString &quantity, bool entrance)
+{
+    if (before.trimmed().isEmpty() || after.trimmed().isEmpty())
+        return false;
+    const std::optional<qint64> was = MoneyText::readScaled(before, 3);
+    const std::optional<qint64> now = MoneyText::readScaled(after, 3);
+    const std::optional<qint64> sent = MoneyText::readScaled(quantity, 3);
+    if (!was || !now || !sent)
+        return false;
+    if (entrance)
+        return *sent != 0 && *now == *was + *sent;
+    return *now == *sent && *was != *sent;
 }
 
 std::optional<QList<PosEntitySearchResult>> suppliers(const std::optional<QString> &reply)

@@ -13,7 +13,8 @@ namespace StockReplies {
 
 inline constexpr int maxProducts = 80;
 
-// The articles of an article search reply, in reply order: rows without a
+// The articles of an article search reply, in reply order (with the
+// quantity on hand, Existencias, where the row gives it): rows without a
 // reference and a description are skipped; with `stockOnly` only articles
 // with the stock flag are kept; the list stops at 80. Throws
 // XmlParseException when the reply is not XML.
@@ -28,6 +29,15 @@ QList<ProdutoPos> products(const RowList &rows, bool stockOnly);
 std::optional<QList<PosEntitySearchResult>> suppliers(const std::optional<QString> &reply);
 // The suppliers of rows read already (entitySearchRows).
 QList<PosEntitySearchResult> suppliers(const RowList &rows);
+
+// The one article of `found` with the reference (trimmed, any case).
+std::optional<ProdutoPos> withReference(const QList<ProdutoPos> &found, const QString &reference);
+// Whether the quantity on hand read again after a send the server did not
+// confirm shows the send written: a goods receipt adds its quantity to what
+// was there before, a count sets it to its quantity, which was not there
+// before. False when a figure is missing or does not read, or when the
+// figures would be the same whether it was written or not.
+bool showsWritten(const QString &before, const QString &after, const QString &quantity, bool entrance);
 
 // A quantity the server can read: trimmed, its comma a point; nothing when
 // it is not a number. A blank text gives `blank` when one is given.

@@ -419,20 +419,21 @@ bool _saysWhy(const PosRequestError &error)
 
 QString ClassicPosRepository::writeFailureMessage(const PosRequestError &error)
 {
-    using Kind = PosRequestError::Kind;
-    if (_saysWhy(error))
+    switch (error.outcome()) {
+    case WriteOutcome::notSent:
+        // Nothing left the device: why, and repeating is safe.
         return error.message();
-    switch (error.kind()) {
-    case Kind::noReply:
+    case WriteOutcome::unknown:
+        // Sent: the ticket is read again before anything is repeated.
+        if (error.kind() == PosRequestError::Kind::unreadable
+            || error.noReply() == SharedFunctions::NoReply::unreadable)
+            return unreadableConfirmationMessage();
         return unconfirmedMessage();
-    case Kind::unreadable:
-        return unreadableConfirmationMessage();
-    case Kind::fault:
-        return writeFaultMessage();
-    case Kind::refused:
+    case WriteOutcome::refused:
+    case WriteOutcome::confirmed:
         break;
     }
-    return writeRefusedMessage();
+    return error.kind() == PosRequestError::Kind::fault ? writeFaultMessage() : writeRefusedMessage();
 }
 
 QString ClassicPosRepository::readFailureMessage(const PosRequestError &error, const QString &fallback)

@@ -117,10 +117,11 @@ public:
     // otherwise, also for a blank reply and for one that is not a readable
     // SOAP envelope (an HTML error page, a truncated body).
     static void requireNoFault(const std::optional<QString> &reply);
-    // What the user reads when a write of the ticket was not confirmed: the
-    // reason itself when it is the user's to know (a refused certificate, a
-    // reply too large), else the text of its kind (unconfirmedMessage,
-    // unreadableConfirmationMessage, writeFaultMessage, writeRefusedMessage).
+    // What the user reads when a write of the ticket was not confirmed, by
+    // its outcome: not sent, why (no address, plain http, a refused
+    // certificate); unknown, to read the ticket before repeating
+    // (unconfirmedMessage, unreadableConfirmationMessage for a reply that
+    // does not read); refused, writeFaultMessage or writeRefusedMessage.
     static QString writeFailureMessage(const PosRequestError &error);
     // What the user reads when a read failed: the reason when it is the
     // user's to know, as above, else `fallback`.

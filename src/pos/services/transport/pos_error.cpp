@@ -5,6 +5,8 @@
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
 #include "services/brevant_error_text.h"
+#include "support/argument_exception.h"
+#include "support/format_exception.h"
 
 #include <optional>
 #include <utility>
@@ -106,4 +108,40 @@ PosRequestError PosRequestError::noReplyFor(SharedFunctions::NoReply why)
 PosRequestError PosRequestError::unreadable()
 {
     return PosRequestError(Kind::unreadable, SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));
+}
+
+WriteOutcome PosRequestError::outcome() const
+{
+    switch (_kind) {
+    case Kind::noReply:
+        return WriteOutcomes::ofNoReply(_noReply);
+    case Kind::unreadable: // a web page or a cut-off body: the server may have written before it failed
+        return WriteOutcome::unknown;
+    case Kind::fault:
+    case Kind::refused:
+        break;
+    }
+    return WriteOutcome::refused;
+}
+
+WriteOutcome PosRequestError::outcomeOf(const std::exception_ptr &error)
+{
+    if (!error)
+        return WriteOutcome::confirmed;
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosRequestError &failure) {
+        return failure.outcome();
+    } catch (const PosSessionExpiredException &) {
+        return WriteOutcome::refused;
+    } catch (const ArgumentException &) {
+        return WriteOutcome::notSent;
+    } catch (const FormatException &failure) {
+        // An envelope the request writer refused never left; other format
+        // errors (a reply that does not read or confirm) came after sending.
+        if (failure.message() == u"INVALID_REQUEST")
+            return WriteOutcome::notSent;
+    } catch (...) {
+    }
+    return WriteOutcome::unknown;
 }

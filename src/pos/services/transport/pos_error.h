@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/services/transport/shared_functions.h"
+#include "services/write_outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,6 +36,18 @@ public:
     // A reply that came but does not read.
     static PosRequestError unreadable();
     Kind kind() const { return _kind; }
+    // What a write that failed so is known to have done: nothing left
+    // (notSent), the server said no (refused: a fault or a refusal it
+    // wrote), or it may have been written (unknown: sent, then no reply, or
+    // one that does not read, an HTML page or a cut-off body among them).
+    WriteOutcome outcome() const;
+    // The outcome of a write that ended so: none is confirmed; this error
+    // as outcome(); arguments refused before anything was built
+    // (ArgumentException, or the FormatException "INVALID_REQUEST" of an
+    // envelope the writer refused) are notSent; an expired session is
+    // refused (the server answered, and wrote nothing); anything else,
+    // other format errors among them, is unknown.
+    static WriteOutcome outcomeOf(const std::exception_ptr &error);
     // Why no reply came (kind noReply).
     SharedFunctions::NoReply noReply() const { return _noReply; }
     const QString &message() const { return _message; }

@@ -4,6 +4,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
+#include "texts/pos_text.h"
 
 #include <QRegularExpression>
 
@@ -288,17 +289,25 @@ QList<VendorLookup> offered(const QList<VendorLookup> &list)
     return shown;
 }
 
-Ending ending(const std::exception_ptr &error)
+QString failureWords(const std::exception_ptr &error)
 {
     if (!error)
-        return Ending::done;
+        return {};
     try {
         std::rethrow_exception(error);
     } catch (const PosRequestError &failure) {
-        return failure.kind() == PosRequestError::Kind::noReply ? Ending::unanswered : Ending::failed;
+        switch (failure.outcome()) {
+        case WriteOutcome::notSent:
+            return PosText::current().literal(failure.message());
+        case WriteOutcome::refused:
+            return failure.detail();
+        case WriteOutcome::confirmed:
+        case WriteOutcome::unknown:
+            break;
+        }
     } catch (...) {
     }
-    return Ending::failed;
+    return {};
 }
 
 bool isBrazil(const QString &country)

@@ -83,10 +83,10 @@ std::optional<VendorLookup> byCode(const QList<VendorLookup> &list, const QStrin
 // (in any case) have no label and are not offered.
 QList<VendorLookup> offered(const QList<VendorLookup> &list);
 
-// How a request ended: `done` (no error), `unanswered` (no reply came, so a
-// write may have gone through: PosRequestError of kind noReply) or `failed`.
-enum class Ending { done, unanswered, failed };
-Ending ending(const std::exception_ptr &error);
+// The words that follow a write's failure: why it was not sent (the
+// transport's, translated) when it was not, what the server said when it
+// refused; empty otherwise.
+QString failureWords(const std::exception_ptr &error);
 
 // "BR", "BRA" or "BRASIL" in any case.
 bool isBrazil(const QString &country);

@@ -525,14 +525,23 @@ QCoro::Task<> ClassicWorkspace::_removeAllLines()
             _applyEntryLines(table, result.lines());
         co_return;
     }
+    std::exception_ptr error;
+    std::optional<PosRequestError> failure;
     try {
         co_await PosService::insertPOS(_session, QStringLiteral("R"), table, position, 0, QString(),
                                        ClassicTerminal::insertVersion(_terminal));
-    } catch (const PosRequestError &error) {
-        throw ClassicPosException(ClassicPosRepository::writeFailureMessage(error));
+    } catch (const PosRequestError &refused) {
+        error = std::current_exception();
+        failure = refused;
     }
     if (!self)
         co_return;
+    if (failure) {
+        co_await _rereadAfterUnknown(error);
+        if (!self)
+            co_return;
+        throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*failure));
+    }
     co_await readTicket();
 }
 
@@ -574,10 +583,22 @@ QCoro::Task<> ClassicWorkspace::_sendCopy(CopyDocumentRequest request)
     // Ticket "0" asks the server to open a new one.
     const QString ticket = _ticket.ticket().isEmpty() ? QStringLiteral("0") : _ticket.ticket();
     const PosTicketEdit edit{.documentType = request.documentType, .series = request.series, .number = request.number};
-    co_await PosService::editTicket(_session, QStringLiteral("POS.Copy"), PosService::newComId(_session), activeMesa(),
-                                    ticket, edit);
+    std::exception_ptr error;
+    try {
+        co_await PosService::editTicket(_session, QStringLiteral("POS.Copy"), PosService::newComId(_session),
+                                        activeMesa(), ticket, edit);
+    } catch (...) {
+        error = std::current_exception();
+    }
     if (!self)
         co_return;
+    if (error) {
+        // A copy the server did not confirm may have opened a ticket.
+        co_await _rereadAfterUnknown(error);
+        if (!self)
+            co_return;
+        std::rethrow_exception(error);
+    }
     co_await readTicket();
 }
 

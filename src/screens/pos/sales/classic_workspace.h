@@ -239,6 +239,11 @@ private:
     QCoro::Task<> _scanBarcode(QPointer<ClassicKeypad> keypad, QString position);
     QCoro::Task<> _deleteAll();
     QCoro::Task<> _removeAllLines();
+    // After a write of the ticket the server may have taken without saying
+    // so: the ticket read again, so that the panel shows what it holds
+    // before anything is repeated; a read that fails is left to the message
+    // of the write.
+    QCoro::Task<> _rereadAfterUnknown(const std::exception_ptr &error);
     QCoro::Task<> _copy();
     QCoro::Task<> _sendCopy(CopyDocumentRequest request);
     QCoro::Task<> _others();

@@ -167,6 +167,9 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     }
     if (!self)
         co_return;
+    // Even when the server may have taken it, nothing is read here: writing
+    // the number again changes nothing, and the close writes it again and
+    // checks the ticket, so the number typed stays for it.
     if (refused)
         throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*refused));
     co_await readTicket();

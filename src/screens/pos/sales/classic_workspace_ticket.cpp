@@ -5,6 +5,7 @@
 #include "pos/models/classic_terminal.h"
 #include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/tickets/pos_ticket_read.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 
 QCoro::Task<> ClassicWorkspace::readTicket()
@@ -62,4 +63,15 @@ void ClassicWorkspace::_applyTemporaryLines(const QList<LinhaPos> &lines)
 void ClassicWorkspace::_ticketPanelChanged()
 {
     Q_EMIT ticketPanelChanged(_ticket.panel());
+}
+
+QCoro::Task<> ClassicWorkspace::_rereadAfterUnknown(const std::exception_ptr &error)
+{
+    if (PosRequestError::outcomeOf(error) != WriteOutcome::unknown)
+        co_return;
+    try {
+        co_await readTicket();
+    } catch (...) {
+        // The write's own message says to read the ticket.
+    }
 }

@@ -55,9 +55,10 @@ QString PosStockController::companyLabel(const AccessibleCompany &company)
     return company.empresa() + QStringLiteral(" · ") + name;
 }
 
-void PosStockController::_setNotice(const QString &portuguese, const QString &value)
+void PosStockController::_setNotice(const QString &portuguese, const QString &value, const QString &second)
 {
-    _state.notice = PosText::current().literal(portuguese, {{QStringLiteral("p0"), value}});
+    _state.notice =
+        PosText::current().literal(portuguese, {{QStringLiteral("p0"), value}, {QStringLiteral("p1"), second}});
 }
 
 void PosStockController::_setUi(const QString &key, const QString &product)
@@ -245,29 +246,78 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     } catch (...) {
         error = std::current_exception();
     }
-    const VendorReplies::Ending end = VendorReplies::ending(error);
-    const bool unanswered = end == VendorReplies::Ending::unanswered;
-    const bool failed = end == VendorReplies::Ending::failed;
     if (!self)
         co_return false;
-    _state.sending = false;
     bool sent = false;
-    if (unanswered) {
-        // The line may be on the server already: a second send could count it twice.
-        _setNotice(QStringLiteral("Sem resposta do servidor: não se sabe se {p0} foi enviado. "
-                                  "Confira o documento de stock antes de enviar de novo."),
-                   description);
-    } else if (failed) {
-        _setNotice(QStringLiteral("Não foi possível enviar {p0}."), description);
-    } else {
+    switch (PosRequestError::outcomeOf(error)) {
+    case WriteOutcome::confirmed:
         sent = true;
         _setNotice(QStringLiteral("{p0} enviado com sucesso."), description);
         if (askClose && !entrance)
             _state.notice = PosText::current().inventoryWebCloseAfterSend();
+        break;
+    case WriteOutcome::notSent:
+    case WriteOutcome::refused: {
+        // Nothing was written: the fields stay for another tap.
+        _setNotice(QStringLiteral("Não foi possível enviar {p0}."), description);
+        const QString words = VendorReplies::failureWords(error);
+        if (!words.isEmpty())
+            _state.notice += u' ' + words;
+        break;
     }
+    case WriteOutcome::unknown: {
+        // It may be on the server: the article is read again, and nothing
+        // else is sent, before the user is told what the server holds.
+        _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: a ler o artigo de novo..."), description);
+        Q_EMIT changed();
+        const std::optional<ProdutoPos> found = co_await _reread(reference, line.session);
+        if (!self)
+            co_return false;
+        sent = found && StockReplies::showsWritten(product.Existencias, found->Existencias, *quantity, entrance);
+        if (sent)
+            _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}, mas o artigo lido de novo mostra "
+                                      "{p1} em stock: o envio foi registado."),
+                       description, found->Existencias);
+        else if (found && !found->Existencias.trimmed().isEmpty())
+            _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. O artigo "
+                                      "lido de novo mostra {p1} em stock. Confira o documento de stock antes de "
+                                      "enviar de novo."),
+                       description, found->Existencias);
+        else
+            _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. Confira "
+                                      "o documento de stock antes de enviar de novo."),
+                       description);
+        _noteOnHand(reference, found ? found->Existencias : QString());
+        break;
+    }
+    }
+    // What the list showed on hand is old once a line is written.
+    if (sent && !error)
+        _noteOnHand(reference, QString());
+    _state.sending = false;
     Q_EMIT changed();
     Q_EMIT sendEnded();
     co_return sent;
+}
+
+QCoro::Task<std::optional<ProdutoPos>> PosStockController::_reread(QString reference, GlobalData session)
+{
+    try {
+        const RowList rows =
+            co_await PosService::searchArticles(session, QStringLiteral("0"), reference, VendorReplies::rows);
+        co_return StockReplies::withReference(StockReplies::products(rows, false), reference);
+    } catch (...) {
+        // An expired session has sent the user to sign in already.
+    }
+    co_return std::nullopt;
+}
+
+void PosStockController::_noteOnHand(const QString &reference, const QString &onHand)
+{
+    for (ProdutoPos &listed : _state.products) {
+        if (listed.Referencia.trimmed().compare(reference, Qt::CaseInsensitive) == 0)
+            listed.Existencias = onHand;
+    }
 }
 
 // ---- Scans --------------------------------------------------------------------

@@ -130,7 +130,12 @@ private:
     QCoro::Task<QList<ProdutoPos>> _search(QString text, GlobalData session, bool stockOnly);
     // Completes once no line is sending.
     QCoro::Task<> _sendingEnded();
-    void _setNotice(const QString &portuguese, const QString &value = {});
+    void _setNotice(const QString &portuguese, const QString &value = {}, const QString &second = {});
+    // The article with the reference read again, after a send the server did
+    // not confirm; none when the read fails or does not find it.
+    QCoro::Task<std::optional<ProdutoPos>> _reread(QString reference, GlobalData session);
+    // The quantity on hand the list shows for the article (empty: not known).
+    void _noteOnHand(const QString &reference, const QString &onHand);
     void _setUi(const QString &key, const QString &product = {});
     LineValues _currentValues() const;
 

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <array>
 #include <chrono>
+#include <exception>
 #include <optional>
 
 class QTimer;
@@ -98,6 +99,11 @@ public:
         bool articlesBusy = false;
         QList<VendorLine> lines;
         std::optional<QString> closeSummary;
+        // Writes of the order the server never confirmed: each is repeated
+        // only when asked for a second time.
+        std::optional<QString> repeatWarned; // the article whose repeat was warned about
+        bool closeUnconfirmed = false;
+        bool closeRepeatWarned = false;
 
         const QString &field(Field which) const { return fields[size_t(which)]; }
         bool customerChosen() const { return customerCode != u"0"; }
@@ -193,6 +199,11 @@ private:
     QCoro::Task<bool> _runVatValidation(QString key, quint64 edit);
     QCoro::Task<> _lookupVatEntity(QString text);
     void _setNotice(const QString &portuguese, const QString &value = {});
+    // The failure's words, then why it was not sent or what the server said.
+    void _setFailure(const QString &portuguese, const std::exception_ptr &error);
+    bool _unconfirmedLine(const QString &reference) const;
+    // The lines and what is known of their writes.
+    void _clearOrder();
     void _fillForm(const VendorEntity &merged, const QString &taxNumber);
 
     GlobalData _session;

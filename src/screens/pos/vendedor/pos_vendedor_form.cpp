@@ -103,7 +103,7 @@ void PosVendedorController::newClient()
     _state.addressCode.reset();
     _state.results.clear();
     _state.addresses.clear();
-    _state.lines.clear();
+    _clearOrder();
     _state.closeSummary.reset();
     _setNotice(QStringLiteral("Nova entidade."));
     _state.section = Section::criarEntidade;
@@ -390,12 +390,14 @@ QCoro::Task<> PosVendedorController::saveClient()
     bool failed = false;
     try {
         std::optional<QString> saved; // the code the server gave back; none when no reply came
-        bool refused = false;
+        std::exception_ptr error;
         try {
             saved = co_await PosService::saveEntity(_session, fields);
-        } catch (const PosRequestError &error) {
-            refused = error.kind() != PosRequestError::Kind::noReply;
+        } catch (const PosRequestError &) {
+            error = std::current_exception();
         }
+        // Not sent, or refused by the server: nothing was written.
+        const bool refused = error && PosRequestError::outcomeOf(error) != WriteOutcome::unknown;
         if (!self)
             co_return;
         if (!saved && !refused && isNew) {
@@ -433,6 +435,9 @@ QCoro::Task<> PosVendedorController::saveClient()
         if (refused) {
             _state.busy = false;
             _state.notice = text.ui(QStringLiteral("customerSaveFailed"));
+            const QString words = VendorReplies::failureWords(error);
+            if (!words.isEmpty())
+                _state.notice += u' ' + words;
             Q_EMIT changed();
             co_return;
         }

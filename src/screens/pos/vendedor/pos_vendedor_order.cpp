@@ -1,11 +1,13 @@
 // The order: article search, one line sent per tap, and the close.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QTimer>
 
 void PosVendedorController::setArticleSearch(const QString &text)
@@ -113,6 +115,17 @@ QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
         Q_EMIT changed();
         co_return;
     }
+    // The server may hold a line already that it never confirmed: the first
+    // tap on its article warns, the next one sends it again.
+    if (_unconfirmedLine(product.Referencia) && _state.repeatWarned != product.Referencia) {
+        _state.repeatWarned = product.Referencia;
+        _setNotice(QStringLiteral("A linha de {p0} está por confirmar e pode já estar na encomenda. Confira a "
+                                  "encomenda no servidor; para a lançar outra vez, toque de novo."),
+                   product.Descricao);
+        Q_EMIT changed();
+        co_return;
+    }
+    _state.repeatWarned.reset();
     _state.busy = true;
     _setNotice(QStringLiteral("A lançar {p0}..."), product.Descricao);
     Q_EMIT changed();
@@ -123,27 +136,52 @@ QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
     } catch (...) {
         error = std::current_exception();
     }
-    const VendorReplies::Ending end = VendorReplies::ending(error);
-    const bool unanswered = end == VendorReplies::Ending::unanswered;
-    const bool failed = end == VendorReplies::Ending::failed;
-    if (!failed && self) {
-        _state.busy = false;
-        const VendorLine line{product.Referencia, product.Descricao, _state.quantity, price, _state.unit, !unanswered};
-        // Unanswered, the line may have reached the order: a repeat could double it.
-        _state.lines.append(line);
-        if (unanswered)
-            _setNotice(QStringLiteral("Sem resposta do servidor: não se sabe se a linha de {p0} foi lançada. "
-                                      "Confira a encomenda no servidor antes de repetir."),
-                       product.Descricao);
-        else
-            _setNotice(QStringLiteral("Linha lançada."));
-        Q_EMIT changed();
+    if (!self)
+        co_return;
+    _state.busy = false;
+    switch (PosRequestError::outcomeOf(error)) {
+    case WriteOutcome::confirmed:
+        _state.lines.append({product.Referencia, product.Descricao, _state.quantity, price, _state.unit, true});
+        // A close after this one closes at least this line: no second document.
+        _state.closeUnconfirmed = false;
+        _setNotice(QStringLiteral("Linha lançada."));
+        break;
+    case WriteOutcome::unknown:
+        // Sent, and no answer that reads: listed, so that it is not sent twice unawares.
+        _state.lines.append({product.Referencia, product.Descricao, _state.quantity, price, _state.unit, false});
+        _setNotice(QStringLiteral("O servidor não confirmou a linha de {p0}: pode ter sido lançada. Confira a "
+                                  "encomenda no servidor antes de a lançar de novo."),
+                   product.Descricao);
+        break;
+    case WriteOutcome::notSent:
+    case WriteOutcome::refused:
+        // Nothing reached the order: not listed, and sending again is safe.
+        _setFailure(QStringLiteral("Não foi possível lançar a linha."), error);
+        break;
     }
-    if (failed && self) {
-        _state.busy = false;
-        _setNotice(QStringLiteral("Não foi possível lançar a linha."));
-        Q_EMIT changed();
-    }
+    Q_EMIT changed();
+}
+
+bool PosVendedorController::_unconfirmedLine(const QString &reference) const
+{
+    return std::any_of(_state.lines.cbegin(), _state.lines.cend(),
+                       [&](const VendorLine &line) { return !line.confirmed && line.reference == reference; });
+}
+
+void PosVendedorController::_clearOrder()
+{
+    _state.lines.clear();
+    _state.repeatWarned.reset();
+    _state.closeUnconfirmed = false;
+    _state.closeRepeatWarned = false;
+}
+
+void PosVendedorController::_setFailure(const QString &portuguese, const std::exception_ptr &error)
+{
+    _setNotice(portuguese);
+    const QString words = VendorReplies::failureWords(error);
+    if (!words.isEmpty())
+        _state.notice += u' ' + words;
 }
 
 QCoro::Task<> PosVendedorController::closeRequest()
@@ -151,6 +189,15 @@ QCoro::Task<> PosVendedorController::closeRequest()
     if (_state.busy || !_state.addressCode || _state.addressCode->trimmed().isEmpty())
         co_return;
     QPointer<PosVendedorController> self(this);
+    // A close the server never confirmed: the first press warns, the next one closes again.
+    if (_state.closeUnconfirmed && !_state.closeRepeatWarned) {
+        _state.closeRepeatWarned = true;
+        _setNotice(QStringLiteral("O fecho anterior está por confirmar e a encomenda pode já estar fechada. Confira "
+                                  "a encomenda no servidor; para a fechar outra vez, carregue de novo."));
+        Q_EMIT changed();
+        co_return;
+    }
+    _state.closeRepeatWarned = false;
     _state.busy = true;
     _setNotice(QStringLiteral("A fechar encomenda..."));
     Q_EMIT changed();
@@ -161,25 +208,27 @@ QCoro::Task<> PosVendedorController::closeRequest()
     } catch (...) {
         error = std::current_exception();
     }
-    const VendorReplies::Ending end = VendorReplies::ending(error);
-    const bool unanswered = end == VendorReplies::Ending::unanswered;
-    const bool failed = end == VendorReplies::Ending::failed;
-    if (!failed && self) {
-        _state.busy = false;
-        if (unanswered) {
-            // The order may be closed already: a repeat could make a second document.
-            _setNotice(QStringLiteral("Sem resposta do servidor: não se sabe se a encomenda foi fechada. "
-                                      "Confira a encomenda no servidor antes de repetir."));
-        } else {
-            _state.lines.clear();
-            _state.closeSummary = VendorReplies::summarizeClose(*document);
-            _setNotice(QStringLiteral("Encomenda fechada."));
-        }
-        Q_EMIT changed();
+    if (!self)
+        co_return;
+    _state.busy = false;
+    const WriteOutcome outcome = PosRequestError::outcomeOf(error);
+    switch (outcome) {
+    case WriteOutcome::confirmed:
+        _clearOrder();
+        _state.closeSummary = VendorReplies::summarizeClose(*document);
+        _setNotice(QStringLiteral("Encomenda fechada."));
+        break;
+    case WriteOutcome::unknown:
+        // The order may be closed already: a repeat could make a second document.
+        _setNotice(QStringLiteral("O servidor não confirmou o fecho: a encomenda pode ter sido fechada. Confira a "
+                                  "encomenda no servidor antes de a fechar de novo."));
+        break;
+    case WriteOutcome::notSent:
+    case WriteOutcome::refused:
+        _setFailure(QStringLiteral("Não foi possível fechar a encomenda."), error);
+        break;
     }
-    if (failed && self) {
-        _state.busy = false;
-        _setNotice(QStringLiteral("Não foi possível fechar a encomenda."));
-        Q_EMIT changed();
-    }
+    if (outcome == WriteOutcome::unknown)
+        _state.closeUnconfirmed = true;
+    Q_EMIT changed();
 }

@@ -156,7 +156,7 @@ void PosVendedorController::_fillForm(const VendorEntity &merged, const QString 
     set(Field::municipalRegistration, {});
     _state.results.clear();
     _state.articles.clear();
-    _state.lines.clear();
+    _clearOrder();
     _state.articleSearch.clear();
     _state.closeSummary.reset();
     // The addresses belong to the customer before: none until this one's arrive.

@@ -1,7 +1,10 @@
-// Which replies say that the point-of-sale session has expired.
+// Which replies say that the point-of-sale session has expired, and what a
+// failed write is known to have done.
 #include "pos/services/transport/pos_error.h"
 
 #include "services/xml_request_writer.h"
+#include "support/argument_exception.h"
+#include "support/xml_parse_exception.h"
 
 #include <QTest>
 
@@ -29,6 +32,10 @@ QString _result(const QString &dataSet)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(WriteOutcome)
+Q_DECLARE_METATYPE(PosRequestError::Kind)
+Q_DECLARE_METATYPE(SharedFunctions::NoReply)
 
 class TestPosError : public QObject {
     Q_OBJECT
@@ -80,6 +87,60 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(bool, expired);
         QCOMPARE(PosError::responseHasExpiredSession(reply), expired);
+    }
+
+    // Refused before it left is safe to repeat; sent and then anything but a
+    // readable answer may have been written.
+    void outcomeOfAFailedWrite_data()
+    {
+        using Kind = PosRequestError::Kind;
+        using NoReply = SharedFunctions::NoReply;
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<NoReply>("why");
+        QTest::addColumn<WriteOutcome>("outcome");
+        QTest::newRow("no address") << Kind::noReply << NoReply::noAddress << WriteOutcome::notSent;
+        QTest::newRow("plain http") << Kind::noReply << NoReply::notHttps << WriteOutcome::notSent;
+        QTest::newRow("certificate refused") << Kind::noReply << NoReply::untrustedCertificate << WriteOutcome::notSent;
+        QTest::newRow("time limit") << Kind::noReply << NoReply::timeout << WriteOutcome::unknown;
+        QTest::newRow("connection lost") << Kind::noReply << NoReply::connection << WriteOutcome::unknown;
+        QTest::newRow("too large") << Kind::noReply << NoReply::tooLarge << WriteOutcome::unknown;
+        QTest::newRow("redirect") << Kind::noReply << NoReply::redirected << WriteOutcome::unknown;
+        QTest::newRow("blank body") << Kind::noReply << NoReply::none << WriteOutcome::unknown;
+        QTest::newRow("web page or cut-off body") << Kind::unreadable << NoReply::none << WriteOutcome::unknown;
+        QTest::newRow("SOAP fault") << Kind::fault << NoReply::none << WriteOutcome::refused;
+        QTest::newRow("refusal") << Kind::refused << NoReply::none << WriteOutcome::refused;
+    }
+    void outcomeOfAFailedWrite()
+    {
+        using Kind = PosRequestError::Kind;
+        QFETCH(Kind, kind);
+        QFETCH(SharedFunctions::NoReply, why);
+        QFETCH(WriteOutcome, outcome);
+        const PosRequestError error = kind == Kind::noReply ? PosRequestError::noReplyFor(why)
+            : kind == Kind::unreadable                      ? PosRequestError::unreadable()
+                                                            : PosRequestError(kind, QStringLiteral("x"));
+        QCOMPARE(error.outcome(), outcome);
+        QCOMPARE(PosRequestError::outcomeOf(std::make_exception_ptr(error)), outcome);
+    }
+
+    void outcomeOfOtherEndings()
+    {
+        QCOMPARE(PosRequestError::outcomeOf(nullptr), WriteOutcome::confirmed);
+        // Refused before anything was built.
+        QCOMPARE(PosRequestError::outcomeOf(std::make_exception_ptr(ArgumentException("x", "documentId", "0"))),
+                 WriteOutcome::notSent);
+        QCOMPARE(PosRequestError::outcomeOf(std::make_exception_ptr(FormatException("INVALID_REQUEST"))),
+                 WriteOutcome::notSent);
+        // Some operations say so of a reply that does not confirm them.
+        QCOMPARE(PosRequestError::outcomeOf(std::make_exception_ptr(
+                     FormatException("Não foi possível confirmar POS.Copy. Atualize o talão antes de repetir."))),
+                 WriteOutcome::unknown);
+        QXmlStreamReader cutOff(QStringLiteral("<a><b>"));
+        while (!cutOff.atEnd())
+            cutOff.readNext();
+        QCOMPARE(PosRequestError::outcomeOf(std::make_exception_ptr(XmlParseException(cutOff))),
+                 WriteOutcome::unknown);
+        QCOMPARE(PosRequestError::outcomeOf(std::make_exception_ptr(std::runtime_error("x"))), WriteOutcome::unknown);
     }
 };
 

@@ -433,6 +433,53 @@ private Q_SLOTS:
         QVERIFY(shop.backend.mobRequests(QStringLiteral("POS.Insert")).isEmpty());
     }
 
+    // Removing every line: a refusal is said as such; a removal the server
+    // may have made (no reply, an error page) has the ticket read again
+    // before the user is told to check it.
+    void deleteAllOutcomes_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("reads"); // of the table, after the removal
+        FakeBackend::Reply page = FakeBackend::status(
+            502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>");
+        page.contentType = "text/html";
+        QTest::newRow("refused") << FakeBackend::ok(
+            FakeBackend::envelope(QStringLiteral("<MobResponse><Status>ERROR</Status></MobResponse>")))
+                                 << ClassicPosRepository::writeRefusedMessage() << 0;
+        QTest::newRow("no reply") << FakeBackend::drop() << ClassicPosRepository::unconfirmedMessage() << 1;
+        QTest::newRow("error page") << page << ClassicPosRepository::unreadableConfirmationMessage() << 1;
+    }
+    void deleteAllOutcomes()
+    {
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(QString, message);
+        QFETCH(int, reads);
+        Shop shop;
+        shop.insertReplies = {FakeBackend::ok(FakeBackend::mobRows({{{"Status", "OK"}}})), reply};
+        // Table 0 holds ticket 41 with the lines inserted.
+        shop.backend.setMobResponder(QStringLiteral("POS.Get"), [&shop](const FakeBackend::Request &request) {
+            if (request.elementText(QStringLiteral("Query")).startsWith(u'-'))
+                return FakeBackend::ok(
+                    FakeBackend::mobRows({{{"Mesa", "0"}, {"Talao", "41"}, {"Tipo_Documento", "FS"}}}));
+            return FakeBackend::ok(FakeBackend::mobRows(shop._lines()));
+        });
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        auto pages = std::make_shared<ScriptedPages>();
+        workspace.setPages(pages);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        ClassicKeypad keypad;
+        QVERIFY(workspace.insert(_article(QStringLiteral("A")), &keypad, {}));
+        QVERIFY(_settle(workspace));
+        const int readsBefore = shop.tableReads(QStringLiteral("0"));
+        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Elim. tudo"), nullptr, {})).ok());
+        QCOMPARE(shop.inserted.size(), 2);
+        QVERIFY(shop.inserted.last().startsWith(u'R'));
+        QCOMPARE(workspace.status(), std::optional<QString>(workspace.text().message(message)));
+        QCOMPARE(shop.tableReads(QStringLiteral("0")), readsBefore + reads);
+        QVERIFY(!workspace.busy());
+    }
+
     // The ticket's customer: cleared when the ticket changes, kept when
     // the ticket names none, taken when it names one.
     void ticketCustomer()

@@ -5,6 +5,10 @@
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
+#include "pos/models/api_configuration.h"
+#include "pos/models/app_config.h"
+#include "services/config_service.h"
+#include "services/soap_transport.h"
 #include "platform/speech_recognizer.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/stock/pos_stock_controller.h"
@@ -47,7 +51,40 @@ ProdutoPos _article(const QString &stock = QStringLiteral("1"))
     return ProdutoPos{.Referencia = " L50 ", .Descricao = "Lixa_grão 50", .Stock = stock};
 }
 
+// How a line ends, as the server or the road makes it end.
+enum class Mode {
+    notSent, // refused on the device: the configured server is plain http
+    refused, // the server says no, and writes nothing
+    appliedNoReply, // the server writes, then the connection drops
+    appliedPage, // the server writes, then a proxy's error page comes back
+    lostUnwritten, // the connection drops before the server writes
+};
+
+FakeBackend::Reply _errorPage()
+{
+    FakeBackend::Reply page = FakeBackend::status(
+        502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>");
+    page.contentType = "text/html";
+    return page;
+}
+
+// The device's configured server, which a session without an address of its
+// own posts to.
+void _configureServer(const QUrl &address)
+{
+    AppConfig config;
+    const ApiConfiguration api{.id = QStringLiteral("api_1"),
+                               .description = QStringLiteral("Loja"),
+                               .server = QStringLiteral("%1:%2").arg(address.host()).arg(address.port()),
+                               .useHttps = address.scheme() == u"https"};
+    config.apiConfigurations = {api};
+    config.activeApiId = api.id;
+    QVERIFY(run(ConfigService().save(config)).ok());
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Mode)
 
 class TestPosStockController : public QObject {
     Q_OBJECT
@@ -55,7 +92,8 @@ class TestPosStockController : public QObject {
     FakeBackend *_backend = nullptr;
 
     GlobalData _session(const QString &nivel = QStringLiteral("1"), const QString &pos = QStringLiteral("0"),
-                        const QString &vendedor = QStringLiteral("0"), const QString &iMerla = {}) const
+                        const QString &vendedor = QStringLiteral("0"), const QString &iMerla = {},
+                        bool ownAddress = true) const
     {
         return GlobalData({.empresa = "1",
                            .sessao = "5b0c7e2a-1f3d-4e6a-8b9c-0d1e2f3a4b5c",
@@ -66,7 +104,7 @@ class TestPosStockController : public QObject {
                            .pos = pos,
                            .vendedor = vendedor,
                            .iMerla = iMerla,
-                           .apiUrl = _backend->url().toString(),
+                           .apiUrl = ownAddress ? _backend->url().toString() : QString(),
                            .empresas = QList<AccessibleCompany>{{"1", "Drogaria Central", "Drogaria Central, Lda"},
                                                                 {"2", "Armazém Norte", "Armazém Norte, Lda"}}});
     }
@@ -230,13 +268,15 @@ private Q_SLOTS:
             << FakeBackend::ok(FakeBackend::mobPlain(
                    QStringLiteral("<Table><Observacoes>Exception: lote trocado</Observacoes></Table>")))
             << _lit("{p0} enviado com sucesso.", name);
+        // A refusal is followed by what the server said.
         QTest::newRow("fault") << true << FakeBackend::status(500, FakeBackend::fault("Documento fechado"))
-                               << _lit("Não foi possível enviar {p0}.", name);
+                               << _lit("Não foi possível enviar {p0}.", name) + " Documento fechado";
         QTest::newRow("refusing status")
             << true << FakeBackend::ok(FakeBackend::mobPlain(QStringLiteral("<Table><Status>ERRO</Status></Table>")))
-            << _lit("Não foi possível enviar {p0}.", name);
+            << _lit("Não foi possível enviar {p0}.", name) + " ERRO";
+        // The article read again is not found: the outcome stays open.
         QTest::newRow("no reply") << true << FakeBackend::drop()
-                                  << _lit("Sem resposta do servidor: não se sabe se {p0} foi enviado. "
+                                  << _lit("O servidor não confirmou o envio de {p0}: pode ter sido registado. "
                                           "Confira o documento de stock antes de enviar de novo.",
                                           name);
     }
@@ -253,6 +293,107 @@ private Q_SLOTS:
         QCOMPARE(controller.state().notice, notice);
         QVERIFY(!controller.state().sending);
         QCOMPARE(_backend->mobRequests("SaveStock").size(), 1);
+    }
+
+    // A line in each way it can end. Not sent and refused are plain
+    // failures, with nothing read again. A line the server may have taken
+    // holds the cards while the article is read again: a quantity on hand
+    // moved as the line moves it counts the line as sent; one that did not
+    // move leaves it open, and the repeat then offered writes it once.
+    void sendInFourModes_data()
+    {
+        QTest::addColumn<bool>("entrance");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<bool>("sent");
+        const QString name = QStringLiteral("Lixa grão 50");
+        const QString failed = _lit("Não foi possível enviar {p0}.", name);
+        const QString http = u' ' + _lit(SoapTransport::noReplyText(SoapTransport::NoReply::notHttps));
+        const auto registered = [&](const QString &onHand) {
+            return PosText::current().literal(QStringLiteral("O servidor não confirmou o envio de {p0}, mas o artigo "
+                                                             "lido de novo mostra {p1} em stock: o envio foi "
+                                                             "registado."),
+                                              {{QStringLiteral("p0"), name}, {QStringLiteral("p1"), onHand}});
+        };
+        const QString open = PosText::current().literal(
+            QStringLiteral("O servidor não confirmou o envio de {p0}: pode ter sido registado. O artigo lido de novo "
+                           "mostra {p1} em stock. Confira o documento de stock antes de enviar de novo."),
+            {{QStringLiteral("p0"), name}, {QStringLiteral("p1"), QStringLiteral("10")}});
+        for (const bool entrance : {false, true}) {
+            const char *kind = entrance ? "receipt" : "count";
+            const QString after = entrance ? QStringLiteral("14") : QStringLiteral("4");
+            QTest::addRow("%s, not sent", kind) << entrance << Mode::notSent << failed + http << false;
+            QTest::addRow("%s, refused", kind) << entrance << Mode::refused << failed + " Documento fechado" << false;
+            QTest::addRow("%s, applied, no reply", kind) << entrance << Mode::appliedNoReply << registered(after) << true;
+            QTest::addRow("%s, applied, error page", kind) << entrance << Mode::appliedPage << registered(after) << true;
+            QTest::addRow("%s, lost before written", kind) << entrance << Mode::lostUnwritten << open << false;
+        }
+    }
+    void sendInFourModes()
+    {
+        QFETCH(bool, entrance);
+        QFETCH(Mode, mode);
+        QFETCH(QString, notice);
+        QFETCH(bool, sent);
+        // The server's side: the article's quantity on hand, the lines it
+        // wrote, and how the line under test ends.
+        auto onHand = std::make_shared<double>(10);
+        auto written = std::make_shared<int>(0);
+        auto spoiled = std::make_shared<bool>(true);
+        _backend->setMobResponder("POS.ReadProduct", [onHand](const FakeBackend::Request &) {
+            return _rows({Row{{"Referencia", "L50"},
+                              {"Descricao", "Lixa_grão 50"},
+                              {"Stock", "1"},
+                              {"Existencias", QString::number(*onHand)}}});
+        });
+        _backend->setMobResponder("SaveStock", [=](const FakeBackend::Request &request) {
+            if (*spoiled && mode == Mode::refused)
+                return FakeBackend::status(500, FakeBackend::fault("Documento fechado"));
+            if (*spoiled && mode == Mode::lostUnwritten)
+                return FakeBackend::drop();
+            const double quantity = request.elementText(QStringLiteral("Qty")).toDouble();
+            *onHand = request.elementText(QStringLiteral("Query")) == u"Entrance" ? *onHand + quantity : quantity;
+            ++*written;
+            if (*spoiled && mode == Mode::appliedNoReply)
+                return FakeBackend::drop();
+            if (*spoiled && mode == Mode::appliedPage)
+                return _errorPage();
+            return _saved();
+        });
+        _configureServer(_backend->url());
+        PosStockController controller(_session("1", "0", "0", {}, false));
+        controller.setMode(entrance ? PosStockMode::entrance : PosStockMode::inventory);
+        controller.setSupplier(QStringLiteral("7"));
+        controller.setQuantity(QStringLiteral("4"));
+        const QList<ProdutoPos> listed = run(controller.fetchProducts(QStringLiteral("L50"))).value.value_or(QList<ProdutoPos>());
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().Existencias, "10");
+        if (mode == Mode::notSent) {
+            QUrl plain = _backend->url();
+            plain.setScheme(QStringLiteral("http"));
+            _configureServer(plain);
+        }
+        _backend->clearRequests();
+
+        QCOMPARE(run(controller.sendProduct(listed.first())).value, std::optional<bool>(sent));
+        QCOMPARE(controller.state().notice, notice);
+        QVERIFY(!controller.state().sending);
+        const bool open = mode == Mode::appliedNoReply || mode == Mode::appliedPage || mode == Mode::lostUnwritten;
+        QCOMPARE(_backend->mobRequests("SaveStock").size(), mode == Mode::notSent ? 0 : 1);
+        QCOMPARE(*written, (mode == Mode::appliedNoReply || mode == Mode::appliedPage) ? 1 : 0);
+        // Only a line that may have been written has its article read again.
+        const QList<FakeBackend::Request> reads = _backend->mobRequests("POS.ReadProduct");
+        QCOMPARE(reads.size(), open ? 1 : 0);
+        if (open)
+            QCOMPARE(reads.first().elementText("Query"), "L50");
+
+        // A line not counted as sent is offered again, and then written once.
+        if (!sent) {
+            *spoiled = false;
+            _configureServer(_backend->url());
+            QCOMPARE(run(controller.sendProduct(controller.state().products.first())).value, std::optional<bool>(true));
+        }
+        QCOMPARE(*written, 1);
     }
 
     // A switch empties the supplier and the list and searches again when

@@ -5,8 +5,10 @@
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
+#include "pos/models/api_configuration.h"
 #include "pos/models/app_config.h"
 #include "services/config_service.h"
+#include "services/soap_transport.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 #include "support/task_starter.h"
@@ -45,7 +47,39 @@ FakeBackend::Reply _rows(const RowList &rows)
     return FakeBackend::ok(FakeBackend::mobRows(rows));
 }
 
+// How a write ends, as the server or the road makes it end.
+enum class Mode {
+    notSent, // refused on the device: the configured server is plain http
+    refused, // the server says no, and writes nothing
+    appliedNoReply, // the server writes, then the connection drops
+    appliedPage, // the server writes, then a proxy's error page comes back
+};
+
+FakeBackend::Reply _errorPage()
+{
+    FakeBackend::Reply page = FakeBackend::status(
+        502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>");
+    page.contentType = "text/html";
+    return page;
+}
+
+// The device's configured server, which a session without an address of its
+// own posts to.
+void _configureServer(const QUrl &address)
+{
+    AppConfig config;
+    const ApiConfiguration api{.id = QStringLiteral("api_1"),
+                               .description = QStringLiteral("Loja"),
+                               .server = QStringLiteral("%1:%2").arg(address.host()).arg(address.port()),
+                               .useHttps = address.scheme() == u"https"};
+    config.apiConfigurations = {api};
+    config.activeApiId = api.id;
+    QVERIFY(run(ConfigService().save(config)).ok());
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Mode)
 
 class TestPosVendedorController : public QObject {
     Q_OBJECT
@@ -53,7 +87,7 @@ class TestPosVendedorController : public QObject {
     FakeBackend *_backend = nullptr;
 
     GlobalData _session(const QString &nivel = QStringLiteral("2"), const QString &pos = QStringLiteral("N"),
-                        const QString &vendedor = QStringLiteral("Sim")) const
+                        const QString &vendedor = QStringLiteral("Sim"), bool ownAddress = true) const
     {
         return GlobalData({.empresa = "1",
                            .sessao = "6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f",
@@ -62,14 +96,15 @@ class TestPosVendedorController : public QObject {
                            .nivel = nivel,
                            .pos = pos,
                            .vendedor = vendedor,
-                           .apiUrl = _backend->url().toString()});
+                           .apiUrl = ownAddress ? _backend->url().toString() : QString()});
     }
 
-    std::unique_ptr<Controller> _controller() const
+    // `ownAddress` false: the session posts to the configured server.
+    std::unique_ptr<Controller> _controller(bool ownAddress = true) const
     {
         QUrl vat = _backend->url();
         vat.setPath(QStringLiteral("/taxation_customs/vies/services/checkVatService"));
-        return std::make_unique<Controller>(_session(), nullptr, vat);
+        return std::make_unique<Controller>(_session("2", "N", "Sim", ownAddress), nullptr, vat);
     }
 
     // Ana (PT) chosen, with two delivery addresses; the order section open.
@@ -588,17 +623,164 @@ private Q_SLOTS:
         _backend->setMobReply("SaveRequest", FakeBackend::status(500, FakeBackend::fault("Artigo bloqueado")));
         run(controller->sendProduct(_article()));
         QVERIFY(controller->state().lines.isEmpty());
-        QCOMPARE(controller->state().notice, _lit("Não foi possível lançar a linha."));
+        // The server's reason follows.
+        QCOMPARE(controller->state().notice, _lit("Não foi possível lançar a linha.") + " Artigo bloqueado");
 
         _backend->setMobReply("SaveRequest", FakeBackend::drop());
         run(controller->sendProduct(_article()));
         QCOMPARE(controller->state().lines.size(), 1);
         QVERIFY(!controller->state().lines.first().confirmed);
         QCOMPARE(controller->state().notice,
-                 _lit("Sem resposta do servidor: não se sabe se a linha de {p0} foi lançada. Confira a encomenda no "
-                      "servidor antes de repetir.",
+                 _lit("O servidor não confirmou a linha de {p0}: pode ter sido lançada. Confira a encomenda no "
+                      "servidor antes de a lançar de novo.",
                       "Café em grão"));
         QVERIFY(!controller->state().busy);
+    }
+
+    // Every write of the order and of a new customer, in each way it can end.
+    // Not sent and refused are plain failures: nothing is listed and a
+    // repeat is safe. A write the server took without an answer that reads
+    // is said to be open: the customer is searched again and found; the
+    // order has no read, so its line stays "Por confirmar" and a repeat is
+    // held until asked for twice. Nothing is written twice unasked.
+    void writesInFourModes_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("notice");
+        const QString http = u' ' + _lit(SoapTransport::noReplyText(SoapTransport::NoReply::notHttps));
+        const QString line = _lit("Não foi possível lançar a linha.");
+        const QString lineOpen = _lit("O servidor não confirmou a linha de {p0}: pode ter sido lançada. Confira a "
+                                      "encomenda no servidor antes de a lançar de novo.",
+                                      "Café em grão");
+        const QString close = _lit("Não foi possível fechar a encomenda.");
+        const QString closeOpen = _lit("O servidor não confirmou o fecho: a encomenda pode ter sido fechada. Confira "
+                                       "a encomenda no servidor antes de a fechar de novo.");
+        const QString save = _ui("customerSaveFailed");
+        const QString saveFound = _lit("Sem resposta ao gravar, mas a pesquisa encontrou {p0}: o cliente já existe, "
+                                       "escolha-o na pesquisa em vez de gravar de novo.",
+                                       "Nova Loja (91)");
+        QTest::newRow("line, not sent") << "SaveRequest" << Mode::notSent << line + http;
+        QTest::newRow("line, refused") << "SaveRequest" << Mode::refused << line + " Recusado pelo servidor";
+        QTest::newRow("line, applied, no reply") << "SaveRequest" << Mode::appliedNoReply << lineOpen;
+        QTest::newRow("line, applied, error page") << "SaveRequest" << Mode::appliedPage << lineOpen;
+        QTest::newRow("close, not sent") << "CloseRequest" << Mode::notSent << close + http;
+        QTest::newRow("close, refused") << "CloseRequest" << Mode::refused << close + " Recusado pelo servidor";
+        QTest::newRow("close, applied, no reply") << "CloseRequest" << Mode::appliedNoReply << closeOpen;
+        QTest::newRow("close, applied, error page") << "CloseRequest" << Mode::appliedPage << closeOpen;
+        QTest::newRow("new customer, not sent") << "SaveEntity" << Mode::notSent << save + http;
+        QTest::newRow("new customer, refused") << "SaveEntity" << Mode::refused << save + " Recusado pelo servidor";
+        QTest::newRow("new customer, applied, no reply") << "SaveEntity" << Mode::appliedNoReply << saveFound;
+        QTest::newRow("new customer, applied, error page") << "SaveEntity" << Mode::appliedPage << saveFound;
+    }
+    void writesInFourModes()
+    {
+        QFETCH(QString, write);
+        QFETCH(Mode, mode);
+        QFETCH(QString, notice);
+        // The server's side: what it has written, and how the write under test ends.
+        auto written = std::make_shared<int>(0);
+        auto customers = std::make_shared<RowList>();
+        auto spoiled = std::make_shared<bool>(false);
+        const auto answer = [=](FakeBackend::Reply ok) {
+            return [=](const FakeBackend::Request &) {
+                if (*spoiled && mode == Mode::refused)
+                    return FakeBackend::status(500, FakeBackend::fault("Recusado pelo servidor"));
+                ++*written;
+                if (write == u"SaveEntity")
+                    customers->append({{"Entidade", "91"}, {"Nome", "Nova Loja"}, {"Contribuinte", "501964843"}});
+                if (*spoiled && mode == Mode::appliedNoReply)
+                    return FakeBackend::drop();
+                if (*spoiled && mode == Mode::appliedPage)
+                    return _errorPage();
+                return ok;
+            };
+        };
+        const FakeBackend::Reply confirmed = FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>"));
+        const bool order = write != u"SaveEntity";
+        _configureServer(_backend->url());
+        auto controller = _controller(false);
+        if (order) {
+            _choose(*controller);
+            _backend->setMobReply("SaveRequest", confirmed);
+            if (write == u"CloseRequest")
+                run(controller->sendProduct(_article()));
+            _backend->setMobResponder(write, answer(write == u"SaveRequest" ? confirmed
+                                                                           : _rows({{{"Documento", "ENC 1"}}})));
+        } else {
+            _backend->setMobResponder("SaveEntity", answer(FakeBackend::ok(
+                                                        FakeBackend::mobPlain("<Status>OK</Status><Entidade>91</Entidade>"))));
+            _backend->setMobResponder("ReadEntity", [customers](const FakeBackend::Request &) {
+                return _rows(*customers);
+            });
+            controller->newClient();
+            controller->setField(Field::name, "Nova Loja");
+            controller->setField(Field::taxId, "501964843");
+            // The form's own lookup of the number, done before the save.
+            QTRY_VERIFY(!_backend->mobRequests("ReadEntity").isEmpty());
+            QTRY_VERIFY(!controller->state().taxLookupBusy);
+        }
+        const qsizetype linesBefore = controller->state().lines.size();
+        const auto attempt = [&] {
+            if (write == u"SaveRequest")
+                run(controller->sendProduct(_article()));
+            else if (write == u"CloseRequest")
+                run(controller->closeRequest());
+            else
+                run(controller->saveClient());
+        };
+
+        *spoiled = true;
+        QUrl plain = _backend->url();
+        plain.setScheme(QStringLiteral("http"));
+        if (mode == Mode::notSent)
+            _configureServer(plain);
+        _backend->clearRequests();
+        attempt();
+        QCOMPARE(controller->state().notice, notice);
+        QVERIFY(!controller->state().busy);
+        const bool open = mode == Mode::appliedNoReply || mode == Mode::appliedPage;
+        QCOMPARE(*written, open ? 1 : 0);
+        QCOMPARE(_backend->mobRequests(write).size(), mode == Mode::notSent ? 0 : 1);
+        if (write == u"SaveRequest") {
+            // Only a line that may be on the order is listed, and never as confirmed.
+            QCOMPARE(controller->state().lines.size(), linesBefore + (open ? 1 : 0));
+            if (open)
+                QVERIFY(!controller->state().lines.last().confirmed);
+        } else if (write == u"CloseRequest") {
+            QCOMPARE(controller->state().lines.size(), linesBefore);
+            QVERIFY(!controller->state().closeSummary);
+        } else {
+            // Only a save that may have been written is searched for.
+            QCOMPARE(_backend->mobRequests("ReadEntity").size(), open ? 1 : 0);
+            QCOMPARE(controller->state().results.size(), open ? 1 : 0);
+            QCOMPARE(controller->state().customerCode, "0");
+        }
+
+        // The repeat, as the screen then offers it.
+        *spoiled = false;
+        _configureServer(_backend->url());
+        _backend->clearRequests();
+        if (open && order) {
+            attempt();
+            QCOMPARE(_backend->mobRequests(write).size(), 0); // held: the next asking sends
+            QCOMPARE(controller->state().notice,
+                     write == u"SaveRequest"
+                         ? _lit("A linha de {p0} está por confirmar e pode já estar na encomenda. Confira a "
+                                "encomenda no servidor; para a lançar outra vez, toque de novo.",
+                                "Café em grão")
+                         : _lit("O fecho anterior está por confirmar e a encomenda pode já estar fechada. Confira "
+                                "a encomenda no servidor; para a fechar outra vez, carregue de novo."));
+        } else if (open) {
+            // The customer is chosen from the search, not saved again.
+            run(controller->selectClient(VendorEntity{.code = "91", .name = "Nova Loja"}));
+            QCOMPARE(controller->state().customerCode, "91");
+            QCOMPARE(_backend->mobRequests("SaveEntity").size(), 0);
+        } else {
+            attempt();
+            QCOMPARE(_backend->mobRequests(write).size(), 1);
+        }
+        QCOMPARE(*written, 1);
     }
 
     void articleSearch()
@@ -645,22 +827,24 @@ private Q_SLOTS:
         QTest::addColumn<FakeBackend::Reply>("reply");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("summary"); // empty: none, lines kept
+        QTest::addColumn<QString>("reason"); // what follows the notice: the server's reason for a refusal
         QTest::newRow("document") << _rows({{{"Tipo_Documento", "FT"}, {"Documento", "123"}, {"Total", "10.00"}}})
-                                  << "Encomenda fechada." << "Talão/Documento gerado · FT · 123 · Total 10.00";
+                                  << "Encomenda fechada." << "Talão/Documento gerado · FT · 123 · Total 10.00" << "";
         QTest::newRow("no rows") << FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>"))
-                                 << "Encomenda fechada." << "Talão/Documento gerado.";
+                                 << "Encomenda fechada." << "Talão/Documento gerado." << "";
         QTest::newRow("fault") << FakeBackend::ok(FakeBackend::mobPlain("<Status>ERRO</Status><Error>Sem linhas</Error>"))
-                               << "Não foi possível fechar a encomenda." << "";
+                               << "Não foi possível fechar a encomenda." << "" << " Sem linhas";
         QTest::newRow("no reply") << FakeBackend::drop()
-                                  << "Sem resposta do servidor: não se sabe se a encomenda foi fechada. Confira a "
-                                     "encomenda no servidor antes de repetir."
-                                  << "";
+                                  << "O servidor não confirmou o fecho: a encomenda pode ter sido fechada. Confira a "
+                                     "encomenda no servidor antes de a fechar de novo."
+                                  << "" << "";
     }
     void closeSummarisesTheDocument()
     {
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(QString, notice);
         QFETCH(QString, summary);
+        QFETCH(QString, reason);
         _backend->setMobReply("SaveRequest", FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>")));
         _backend->setMobReply("CloseRequest", reply);
         auto controller = _controller();
@@ -671,7 +855,7 @@ private Q_SLOTS:
         const Row sent = _backend->mobRequests("CloseRequest").first().children("xml");
         QCOMPARE(sent.value(u"Entity"), "7");
         QCOMPARE(sent.value(u"Address"), "1");
-        QCOMPARE(controller->state().notice, _lit(notice));
+        QCOMPARE(controller->state().notice, _lit(notice) + reason);
         QCOMPARE(controller->state().closeSummary.value_or(QString()), summary);
         QCOMPARE(controller->state().lines.size(), summary.isEmpty() ? 1 : 0);
         QVERIFY(!controller->state().busy);
