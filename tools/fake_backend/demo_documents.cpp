@@ -753,6 +753,8 @@ void installDemoDocuments(FakeBackend &backend)
         Document *document = _document(*state, request);
         if (!document)
             return _refused(QStringLiteral("Documento inexistente."));
+        if (document->header.value(u"Anulado") == u"1")
+            return _reply({Row{{"Erro", "1"}, {"Erro_Texto", "O documento já está anulado."}}});
         document->header.insert(QStringLiteral("Anulado"), QStringLiteral("1"));
         document->header.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
         document->header.insert(QStringLiteral("Motivo"), _fields(request).value(u"Motivo", ""));
