@@ -53,6 +53,14 @@ private Q_SLOTS:
         // shortens.
         QCOMPARE(_column(reports, 0), (QSet<QString>{"Fatura S.", "Fac/Rec", "Fatura", "Nota de crédito"}));
         QVERIFY(reports.canPrint());
+        // The credit note takes from the day, and the company's tax number
+        // is the one its receipts carry, on screen and on paper.
+        for (const PosReportRow &row : reports.rows()) {
+            if (row.values.value(u"Tipo_Documento") == u"NC")
+                QVERIFY2(row.values.value(u"Total").startsWith(u'-'), qPrintable(row.values.value(u"Total")));
+        }
+        QCOMPARE(reports.companyTaxId(), QStringLiteral("509876544"));
+        QVERIFY(reports.printLines(42).contains(QStringLiteral("             NIF : 509876544")));
         QVERIFY(run(reports.load("2")).ok());
         QCOMPARE(_column(reports, 1), (QSet<QString>{"Dinheiro", "Cartão de débito", "Cartão de crédito"}));
         for (const QString id : {"3", "4"}) {
