@@ -1,5 +1,6 @@
 #include "demo_documents.h"
 
+#include "demo_report_page.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -227,6 +228,25 @@ Row _header(const State &state, int number, const QString &type, const Customer 
 }
 
 void _seedSections(State &state);
+
+DemoPrintedDocument _printed(const Document &document)
+{
+    const Row &header = document.header;
+    DemoPrintedDocument printed;
+    printed.type = header.value(u"Tipo_Documento");
+    printed.title = header.value(u"Descricao_Tipo_Documento") + u' ' + header.value(u"Numero_Visivel");
+    printed.entity = header.value(u"Entidade");
+    printed.customer = header.value(u"Nome");
+    printed.vatNumber = header.value(u"Contribuinte");
+    printed.date = header.value(u"Data_Documento");
+    for (const Row &line : document.lines)
+        printed.lines.append({line.value(u"Descricao"), line.value(u"Quantidade"), _cents(line.value(u"Preco")),
+                              _cents(line.value(u"Total_Linha"))});
+    printed.totalCents = _cents(header.value(u"Valor_Total"));
+    if (header.value(u"Anulado") == u"1")
+        printed.notes.append(QStringLiteral("ANULADO"));
+    return printed;
+}
 
 void _seed(State &state)
 {
@@ -794,19 +814,15 @@ void installDemoDocuments(FakeBackend &backend)
         return catalogRead ? catalogRead(request) : _reply({});
     });
 
-    // The editor asks for a document's print by its number alone: the
-    // report's print query reads it as the document.
-    const auto printQuery = backend.responder(QStringLiteral("Document.Print.Query"));
-    if (printQuery) {
-        backend.setResponder(QStringLiteral("Document.Print.Query"), [printQuery](const Request &request) {
-            if (!request.elementText(QStringLiteral("Documento")).isNull())
-                return printQuery(request);
-            Request named = request;
-            const QString number = request.elementText(QStringLiteral("Query")).trimmed().toHtmlEscaped();
-            named.body.replace("</Query>", ("</Query><Documento>" + number + "</Documento>").toUtf8());
-            return printQuery(named);
-        });
-    }
+    // Its documents' A4 report, drawn from the document as it stands.
+    DemoReportPage::addDocuments(backend, [state](const QString &key) -> std::optional<DemoPrintedDocument> {
+        bool ok = false;
+        const int number = key.toInt(&ok);
+        const auto found = state->documents.constFind(number);
+        if (!ok || found == state->documents.cend())
+            return std::nullopt;
+        return _printed(*found);
+    });
 
     RowList types;
     for (const auto &[code, description] : _types)

@@ -1,5 +1,6 @@
 #include "demo_finance.h"
 
+#include "demo_report_page.h"
 #include "fake_backend.h"
 
 #include <QHash>
@@ -69,7 +70,7 @@ struct Finance {
     QHash<QString, RowList> payments; // by session
     QHash<QString, QList<std::pair<QString, qint64>>> prepared; // by session: "document|sequence", cents
     QList<Receipt> receipts;
-    int nextReceipt = 9001;
+    int nextReceipt = 7001;
 };
 
 QString _money(qint64 cents)
@@ -534,6 +535,28 @@ void installDemoFinance(FakeBackend &backend, QDate today)
     _installDebts(backend, finance);
     _installReceipts(backend, finance);
     _installAccounts(backend, finance);
+    // The ledger's documents and receipts in the A4 report.
+    DemoReportPage::addDocuments(backend, [finance](const QString &key) -> std::optional<DemoPrintedDocument> {
+        const int document = key.toInt();
+        for (auto it = finance->movements.cbegin(); it != finance->movements.cend(); ++it) {
+            for (const Movement &movement : *it) {
+                if (movement.document != document || document == 0)
+                    continue;
+                DemoPrintedDocument printed;
+                printed.type = movement.description.section(u' ', -2, -2);
+                printed.title = movement.description;
+                printed.entity = it.key();
+                printed.customer = _customerName(it.key());
+                printed.date = _day(movement.date);
+                printed.totalCents = movement.debit ? movement.debit : movement.credit;
+                printed.lines.append({movement.description, QStringLiteral("1"), printed.totalCents, printed.totalCents});
+                if (movement.cancelled)
+                    printed.notes.append(QStringLiteral("ANULADO: %1").arg(movement.reason));
+                return printed;
+            }
+        }
+        return std::nullopt;
+    });
 
     if (!backend.responder(QStringLiteral("Lookup.Currency")))
         backend.setResponder(QStringLiteral("Lookup.Currency"), [](const Request &) {

@@ -7,6 +7,7 @@
 
 #include "platform/preference_store.h"
 #include "pos/services/reports/pos_report_format.h"
+#include "pos/services/transport/pos_service.h"
 #include "screens/pos/reports/pos_history_controller.h"
 #include "screens/pos/reports/pos_report_controller.h"
 #include "texts/bv_translations.h"
@@ -87,6 +88,15 @@ private Q_SLOTS:
         QCOMPARE(receipt.value->value().creditReference, "FS A/2");
         QCOMPARE(receipt.value->value().items.size(), 1);
         QVERIFY(!receipt.value->value().taxSummary.isEmpty());
+
+        // Its e-mail asks for the document the server keeps.
+        const DemoPos::Document &note = shop.pos->documents().last();
+        QCOMPARE(receipt.value->value().internalId, std::optional<QString>(note.internalId));
+        shop.pos->mailServer = DemoPos::MailServer{"127.0.0.1", 2525, "demo", "demo", "loja@demo.example", false};
+        const auto payload = run(PosService::getDocumentEmailPayload(shop.session(), note.internalId, QString()));
+        QVERIFY(payload.ok());
+        QCOMPARE(payload.value->documentNumber, note.number);
+        QCOMPARE(payload.value->documentType, QStringLiteral("NC"));
     }
 };
 
