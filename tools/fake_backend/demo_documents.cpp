@@ -39,6 +39,7 @@ struct Document {
 };
 
 struct State {
+    std::shared_ptr<DemoSeriesBook> book;
     QList<Article> articles;
     QList<Customer> customers;
     QMap<int, Document> documents;
@@ -197,7 +198,9 @@ void _renumber(Document &document)
         document.lines[i].insert(QStringLiteral("Linha"), QString::number(i + 1));
 }
 
-Row _header(const State &state, int number, const QString &type, const Customer &customer, const QDate &date)
+// A new document's head, numbered in its type and series.
+Row _header(State &state, int number, const QString &type, const Customer &customer, const QDate &date,
+            const QString &series = QStringLiteral("A"))
 {
     QString description;
     for (const auto &[code, text] : _types) {
@@ -209,8 +212,8 @@ Row _header(const State &state, int number, const QString &type, const Customer 
                {"Tipo_Documento", type},
                {"Tipo", type},
                {"Descricao_Tipo_Documento", description},
-               {"Serie", QStringLiteral("%1").arg(date.year())},
-               {"Numero_Visivel", QStringLiteral("%1 %2/%3").arg(type).arg(date.year()).arg(number)},
+               {"Serie", series},
+               {"Numero_Visivel", QStringLiteral("%1 %2/%3").arg(type, series).arg(state.book->take(type, series))},
                {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
                {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
                {"Entidade", customer.code},
@@ -224,7 +227,6 @@ Row _header(const State &state, int number, const QString &type, const Customer 
                {"Estado", "Aberto"},
                {"Fechado", "0"},
                {"Anulado", "0"}};
-    Q_UNUSED(state);
 }
 
 void _seedSections(State &state);
@@ -327,10 +329,11 @@ FakeBackend::Reply _list(State &state, const Request &request)
 }
 
 // The header fields a save sends, laid over the document.
+// The series stays the one the document was numbered in.
 void _write(State &state, Document &document, const Row &fields)
 {
     static const QStringList kept{
-        "Data_Documento", "Data_Vencimento", "Serie", "Vendedor", "Referencia_Externa", "Observacoes", "Morada",
+        "Data_Documento", "Data_Vencimento", "Vendedor", "Referencia_Externa", "Observacoes", "Morada",
         "Moeda", "Motivo", "Codigo_Morada_Carga", "Data_Carga", "Hora_Carga", "Codigo_Morada_Entrega", "Data_Entrega",
         "Hora_Entrega", "Armazem_Saida", "Armazem_Entrada", "Modalidade_Frete", "Estado_Expedicao",
         "Estado_Transportador", "Estado_Viatura", "Expedicao", "Nome_Expeditor", "Chave", "Chave_Relacionada", "Vagao",
@@ -357,9 +360,13 @@ FakeBackend::Reply _create(State &state, const Request &request)
     if (type.isEmpty())
         type = QStringLiteral("FT");
     const QDate date = QDate::fromString(fields.value(u"Data_Documento", ""), QStringLiteral("yyyy-MM-dd"));
+    const QString series = fields.value(u"Serie", "A").trimmed().isEmpty() ? QStringLiteral("A")
+                                                                           : fields.value(u"Serie", "A").trimmed();
+    if (!state.book->knows(series))
+        return _refused(QStringLiteral("Série inexistente: %1").arg(series));
     const int number = state.nextDocument++;
     Document document;
-    document.header = _header(state, number, type, *customer, date.isValid() ? date : QDate::currentDate());
+    document.header = _header(state, number, type, *customer, date.isValid() ? date : QDate::currentDate(), series);
     _write(state, document, fields);
     const int count = fields.value(u"Total_Linhas", "0").toInt();
     for (int n = 1; n <= count; ++n) {
@@ -611,7 +618,7 @@ FakeBackend::Reply _command(State &state, const Request &request, const QString 
         for (const Document &candidate : std::as_const(state.documents)) {
             const Row &h = candidate.header;
             if (h.value(u"Tipo_Documento").compare(type, Qt::CaseInsensitive) == 0 && h.value(u"Serie") == series
-                && h.value(u"Numero") == number)
+                && h.value(u"Numero_Visivel").section(u'/', -1) == number)
                 source = &candidate;
         }
         if (!source)
@@ -726,9 +733,10 @@ FakeBackend::Reply _delete(State &state, const Request &request)
     return _reply({Row{{"Documento", id}, {"Eliminado", "1"}}});
 }
 
-void installDemoDocuments(FakeBackend &backend)
+void installDemoDocuments(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book)
 {
     auto state = std::make_shared<State>();
+    state->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
     _seed(*state);
 
     backend.setResponder(QStringLiteral("Document.Query"), [state](const Request &r) { return _list(*state, r); });
@@ -828,11 +836,7 @@ void installDemoDocuments(FakeBackend &backend)
     for (const auto &[code, description] : _types)
         types.append(Row{{"Tipo", code}, {"Descricao", description}, {"Cliente", "1"}, {"Activo", "1"}, {"Recibo", "0"}});
     backend.setReply(QStringLiteral("Lookup.DocumentType"), _reply(types));
-    backend.setResponder(QStringLiteral("Lookup.DocumentSeries"), [](const Request &) {
-        const QString year = QString::number(QDate::currentDate().year());
-        return _reply({Row{{"Serie", year}, {"Descricao", QStringLiteral("Série %1").arg(year)}},
-                       Row{{"Serie", "B"}, {"Descricao", "Série B"}}});
-    });
+    DemoSeriesBook::install(backend, state->book);
     backend.setReply(QStringLiteral("Lookup.DocumentLineType"),
                      _reply({_listItem("Tipo", "P", "Produto"), _listItem("Tipo", "S", "Serviço")}));
     backend.setReply(QStringLiteral("Lookup.PaymentMethod"),

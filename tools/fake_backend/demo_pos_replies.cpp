@@ -632,11 +632,9 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     });
 
     // What the payment step reads on the back-office road: the series of a
-    // document type (the shop's one series for every type) and the
+    // document type (the shop's book, which the closes number in) and the
     // warehouses.
-    backend.setResponder(QStringLiteral("Lookup.DocumentSeries"), [pos](const Request &) {
-        return FakeBackend::ok(FakeBackend::rows({Row{{"Serie", pos->_series}}}, QStringLiteral("Table")));
-    });
+    DemoSeriesBook::install(backend, pos->_book);
     backend.setResponder(QStringLiteral("Lookup.Warehouse"), [](const Request &) {
         return FakeBackend::ok(
             FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}}, QStringLiteral("Table")));

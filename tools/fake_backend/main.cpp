@@ -151,6 +151,9 @@ int main(int argc, char *argv[])
     // authority is the demo's own.
     TlsTrust::installFromEnvironment();
     std::optional<DemoPos::MailServer> mailServer;
+    // One book of document types and series for the point of sale, the
+    // documents and the administration page.
+    const auto seriesBook = std::make_shared<DemoSeriesBook>();
     if (parser.isSet(smtp)) {
         const QString address = parser.value(smtp);
         const qsizetype colon = address.lastIndexOf(u':');
@@ -199,6 +202,7 @@ int main(int argc, char *argv[])
         if (document.object().contains(QStringLiteral("pos"))) {
             std::shared_ptr<DemoPos> pos = DemoPos::fromJson(document.object());
             pos->mailServer = mailServer;
+            pos->useSeriesBook(seriesBook);
             DemoPos::install(backend, pos);
             installDemoVendedor(backend, pos);
             installDemoStock(pos);
@@ -223,7 +227,7 @@ int main(int argc, char *argv[])
     installDemoAgenda(backend);
     installDemoRepairs(backend);
     // The commercial documents, after the catalog whose reads they extend.
-    installDemoDocuments(backend);
+    installDemoDocuments(backend, seriesBook);
     // After the customers: it wraps their address lookup.
     installDemoFinance(backend);
     installDemoDocumentSearch(backend);
