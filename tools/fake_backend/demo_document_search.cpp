@@ -1,5 +1,6 @@
 #include "demo_document_search.h"
 
+#include "demo_report_page.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -28,6 +29,11 @@ QString _money(qint64 cents)
     return QStringLiteral("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
+qint64 _cents(const QString &text)
+{
+    return text.section(u',', 0, 0).toLongLong() * 100 + text.section(u',', 1, 1).toLongLong();
+}
+
 // Spread over the last 365 days, newest first.
 RowList _documents()
 {
@@ -42,7 +48,7 @@ RowList _documents()
         const bool cancelled = i % 23 == 7;
         const bool closed = !cancelled && i % 3 != 0;
         const qint64 debt = closed || cancelled ? 0 : total / (1 + i % 2);
-        rows << Row{{"Documento", QString::number(1000 + number)},
+        rows << Row{{"Documento", QString::number(3000 + number)},
                     {"Tipo_Documento", type},
                     {"Descricao_Tipo_Documento", description},
                     {"Serie", QString::number(date.year())},
@@ -100,6 +106,25 @@ void installDemoDocumentSearch(FakeBackend &backend)
     const auto documents = std::make_shared<const RowList>(_documents());
     backend.setResponder(QStringLiteral("Document.Search"),
                          [documents](const Request &request) { return _search(*documents, request); });
+    // A row's PDF shows that document.
+    DemoReportPage::addDocuments(backend, [documents](const QString &key) -> std::optional<DemoPrintedDocument> {
+        for (const Row &row : *documents) {
+            if (row.value(u"Documento") != key)
+                continue;
+            DemoPrintedDocument printed;
+            printed.type = row.value(u"Tipo_Documento");
+            printed.title = row.value(u"Descricao_Tipo_Documento") + u' ' + row.value(u"Numero_Visivel");
+            printed.entity = row.value(u"Entidade");
+            printed.customer = row.value(u"Nome_Entidade");
+            printed.date = row.value(u"Data_Documento");
+            printed.totalCents = _cents(row.value(u"Valor_Total"));
+            printed.lines.append({printed.title, QStringLiteral("1"), printed.totalCents, printed.totalCents});
+            if (row.value(u"Anulado") == u"1")
+                printed.notes.append(QStringLiteral("ANULADO"));
+            return printed;
+        }
+        return std::nullopt;
+    });
     backend.setReply(
         QStringLiteral("Document.Search.Lookup.Currency"),
         FakeBackend::ok(FakeBackend::rows({Row{{"Moeda", "EUR"}, {"Descricao", "Euro"}, {"Predefinida", "1"}},

@@ -1,5 +1,6 @@
 #include "demo_documents.h"
 
+#include "demo_report_page.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -38,6 +39,7 @@ struct Document {
 };
 
 struct State {
+    std::shared_ptr<DemoSeriesBook> book;
     QList<Article> articles;
     QList<Customer> customers;
     QMap<int, Document> documents;
@@ -196,7 +198,9 @@ void _renumber(Document &document)
         document.lines[i].insert(QStringLiteral("Linha"), QString::number(i + 1));
 }
 
-Row _header(const State &state, int number, const QString &type, const Customer &customer, const QDate &date)
+// A new document's head, numbered in its type and series.
+Row _header(State &state, int number, const QString &type, const Customer &customer, const QDate &date,
+            const QString &series = QStringLiteral("A"))
 {
     QString description;
     for (const auto &[code, text] : _types) {
@@ -208,8 +212,8 @@ Row _header(const State &state, int number, const QString &type, const Customer 
                {"Tipo_Documento", type},
                {"Tipo", type},
                {"Descricao_Tipo_Documento", description},
-               {"Serie", QStringLiteral("%1").arg(date.year())},
-               {"Numero_Visivel", QStringLiteral("%1 %2/%3").arg(type).arg(date.year()).arg(number)},
+               {"Serie", series},
+               {"Numero_Visivel", QStringLiteral("%1 %2/%3").arg(type, series).arg(state.book->take(type, series))},
                {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
                {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
                {"Entidade", customer.code},
@@ -223,10 +227,28 @@ Row _header(const State &state, int number, const QString &type, const Customer 
                {"Estado", "Aberto"},
                {"Fechado", "0"},
                {"Anulado", "0"}};
-    Q_UNUSED(state);
 }
 
 void _seedSections(State &state);
+
+DemoPrintedDocument _printed(const Document &document)
+{
+    const Row &header = document.header;
+    DemoPrintedDocument printed;
+    printed.type = header.value(u"Tipo_Documento");
+    printed.title = header.value(u"Descricao_Tipo_Documento") + u' ' + header.value(u"Numero_Visivel");
+    printed.entity = header.value(u"Entidade");
+    printed.customer = header.value(u"Nome");
+    printed.vatNumber = header.value(u"Contribuinte");
+    printed.date = header.value(u"Data_Documento");
+    for (const Row &line : document.lines)
+        printed.lines.append({line.value(u"Descricao"), line.value(u"Quantidade"), _cents(line.value(u"Preco")),
+                              _cents(line.value(u"Total_Linha"))});
+    printed.totalCents = _cents(header.value(u"Valor_Total"));
+    if (header.value(u"Anulado") == u"1")
+        printed.notes.append(QStringLiteral("ANULADO"));
+    return printed;
+}
 
 void _seed(State &state)
 {
@@ -307,10 +329,11 @@ FakeBackend::Reply _list(State &state, const Request &request)
 }
 
 // The header fields a save sends, laid over the document.
+// The series stays the one the document was numbered in.
 void _write(State &state, Document &document, const Row &fields)
 {
     static const QStringList kept{
-        "Data_Documento", "Data_Vencimento", "Serie", "Vendedor", "Referencia_Externa", "Observacoes", "Morada",
+        "Data_Documento", "Data_Vencimento", "Vendedor", "Referencia_Externa", "Observacoes", "Morada",
         "Moeda", "Motivo", "Codigo_Morada_Carga", "Data_Carga", "Hora_Carga", "Codigo_Morada_Entrega", "Data_Entrega",
         "Hora_Entrega", "Armazem_Saida", "Armazem_Entrada", "Modalidade_Frete", "Estado_Expedicao",
         "Estado_Transportador", "Estado_Viatura", "Expedicao", "Nome_Expeditor", "Chave", "Chave_Relacionada", "Vagao",
@@ -337,9 +360,13 @@ FakeBackend::Reply _create(State &state, const Request &request)
     if (type.isEmpty())
         type = QStringLiteral("FT");
     const QDate date = QDate::fromString(fields.value(u"Data_Documento", ""), QStringLiteral("yyyy-MM-dd"));
+    const QString series = fields.value(u"Serie", "A").trimmed().isEmpty() ? QStringLiteral("A")
+                                                                           : fields.value(u"Serie", "A").trimmed();
+    if (!state.book->knows(series))
+        return _refused(QStringLiteral("Série inexistente: %1").arg(series));
     const int number = state.nextDocument++;
     Document document;
-    document.header = _header(state, number, type, *customer, date.isValid() ? date : QDate::currentDate());
+    document.header = _header(state, number, type, *customer, date.isValid() ? date : QDate::currentDate(), series);
     _write(state, document, fields);
     const int count = fields.value(u"Total_Linhas", "0").toInt();
     for (int n = 1; n <= count; ++n) {
@@ -591,7 +618,7 @@ FakeBackend::Reply _command(State &state, const Request &request, const QString 
         for (const Document &candidate : std::as_const(state.documents)) {
             const Row &h = candidate.header;
             if (h.value(u"Tipo_Documento").compare(type, Qt::CaseInsensitive) == 0 && h.value(u"Serie") == series
-                && h.value(u"Numero") == number)
+                && h.value(u"Numero_Visivel").section(u'/', -1) == number)
                 source = &candidate;
         }
         if (!source)
@@ -706,9 +733,10 @@ FakeBackend::Reply _delete(State &state, const Request &request)
     return _reply({Row{{"Documento", id}, {"Eliminado", "1"}}});
 }
 
-void installDemoDocuments(FakeBackend &backend)
+void installDemoDocuments(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book)
 {
     auto state = std::make_shared<State>();
+    state->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
     _seed(*state);
 
     backend.setResponder(QStringLiteral("Document.Query"), [state](const Request &r) { return _list(*state, r); });
@@ -753,6 +781,8 @@ void installDemoDocuments(FakeBackend &backend)
         Document *document = _document(*state, request);
         if (!document)
             return _refused(QStringLiteral("Documento inexistente."));
+        if (document->header.value(u"Anulado") == u"1")
+            return _reply({Row{{"Erro", "1"}, {"Erro_Texto", "O documento já está anulado."}}});
         document->header.insert(QStringLiteral("Anulado"), QStringLiteral("1"));
         document->header.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
         document->header.insert(QStringLiteral("Motivo"), _fields(request).value(u"Motivo", ""));
@@ -792,29 +822,21 @@ void installDemoDocuments(FakeBackend &backend)
         return catalogRead ? catalogRead(request) : _reply({});
     });
 
-    // The editor asks for a document's print by its number alone: the
-    // report's print query reads it as the document.
-    const auto printQuery = backend.responder(QStringLiteral("Document.Print.Query"));
-    if (printQuery) {
-        backend.setResponder(QStringLiteral("Document.Print.Query"), [printQuery](const Request &request) {
-            if (!request.elementText(QStringLiteral("Documento")).isNull())
-                return printQuery(request);
-            Request named = request;
-            const QString number = request.elementText(QStringLiteral("Query")).trimmed().toHtmlEscaped();
-            named.body.replace("</Query>", ("</Query><Documento>" + number + "</Documento>").toUtf8());
-            return printQuery(named);
-        });
-    }
+    // Its documents' A4 report, drawn from the document as it stands.
+    DemoReportPage::addDocuments(backend, [state](const QString &key) -> std::optional<DemoPrintedDocument> {
+        bool ok = false;
+        const int number = key.toInt(&ok);
+        const auto found = state->documents.constFind(number);
+        if (!ok || found == state->documents.cend())
+            return std::nullopt;
+        return _printed(*found);
+    });
 
     RowList types;
     for (const auto &[code, description] : _types)
         types.append(Row{{"Tipo", code}, {"Descricao", description}, {"Cliente", "1"}, {"Activo", "1"}, {"Recibo", "0"}});
     backend.setReply(QStringLiteral("Lookup.DocumentType"), _reply(types));
-    backend.setResponder(QStringLiteral("Lookup.DocumentSeries"), [](const Request &) {
-        const QString year = QString::number(QDate::currentDate().year());
-        return _reply({Row{{"Serie", year}, {"Descricao", QStringLiteral("Série %1").arg(year)}},
-                       Row{{"Serie", "B"}, {"Descricao", "Série B"}}});
-    });
+    DemoSeriesBook::install(backend, state->book);
     backend.setReply(QStringLiteral("Lookup.DocumentLineType"),
                      _reply({_listItem("Tipo", "P", "Produto"), _listItem("Tipo", "S", "Serviço")}));
     backend.setReply(QStringLiteral("Lookup.PaymentMethod"),

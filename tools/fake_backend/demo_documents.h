@@ -1,5 +1,9 @@
 #pragma once
 
+#include "demo_series.h"
+
+#include <memory>
+
 class FakeBackend;
 
 // The commercial documents of the demo shop, kept in memory while the back
@@ -12,5 +16,7 @@ class FakeBackend;
 // complementary reads and writes, the document commands and the editor's
 // value lists. Every write is confirmed, except that a cancelled document
 // cannot be closed, that only an open document without lines can be deleted,
-// and that line commands and moves need an open document.
-void installDemoDocuments(FakeBackend &backend);
+// and that line commands and moves need an open document. Documents are
+// numbered in `book`, the series of the whole shop (a book of their own
+// when none is given).
+void installDemoDocuments(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book = {});

@@ -1,8 +1,10 @@
 #include "demo_finance.h"
 
+#include "demo_report_page.h"
 #include "fake_backend.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
 #include <memory>
@@ -68,7 +70,7 @@ struct Finance {
     QHash<QString, RowList> payments; // by session
     QHash<QString, QList<std::pair<QString, qint64>>> prepared; // by session: "document|sequence", cents
     QList<Receipt> receipts;
-    int nextReceipt = 9001;
+    int nextReceipt = 7001;
 };
 
 QString _money(qint64 cents)
@@ -113,33 +115,44 @@ quint32 _next(quint32 &seed)
     return (seed >> 8) & 0xffff;
 }
 
+QString _itemDescription(const Item &item)
+{
+    return (item.type == u"NC" ? QStringLiteral("Nota de crédito NC A/") : QStringLiteral("Fatura FT A/"))
+        + QString::number(item.document);
+}
+
+// One ledger per customer: every invoice, credit note and receipt is a
+// movement of the current account, and what is still owed on them is the
+// debt list, so both screens add up to the same balance.
 void _seed(Finance &finance, const QDate &today)
 {
-    int document = 1000;
+    int document = 5000;
     for (int c = 0; c < _customers().size(); ++c) {
         const Customer &customer = _customers()[c];
         quint32 seed = 7919u * quint32(c + 1);
-        // A year of movements: two invoices a month, a receipt a month.
         QList<Movement> &movements = finance.movements[customer.code];
-        for (int month = 12; month >= 0; --month) {
+        QList<Item> &items = finance.items[customer.code];
+        const auto receipt = [&](const QDate &day, qint64 cents) {
+            ++document;
+            movements.append({document, day, QStringLiteral("Recibo RC A/%1").arg(document), 0, cents, false, true, {}});
+        };
+        // The months before the open items: two invoices a month, settled
+        // by a receipt of both.
+        for (int month = 12; month >= 7; --month) {
+            qint64 invoiced = 0;
             for (int half = 0; half < 2; ++half) {
                 const QDate day = today.addMonths(-month).addDays(-int(_next(seed) % 12) - half * 14);
                 const qint64 amount = 2000 + qint64(_next(seed) % 60000);
-                movements.append({++document, day, QStringLiteral("Fatura FT A/%1").arg(document), amount, 0,
-                                  false, month > 5, {}});
+                ++document;
+                movements.append({document, day, QStringLiteral("Fatura FT A/%1").arg(document), amount, 0, false, true, {}});
+                invoiced += amount;
             }
-            if (month > 0) {
-                const QDate day = today.addMonths(-month).addDays(5);
-                movements.append({++document, day, QStringLiteral("Recibo RC A/%1").arg(document), 0,
-                                  10000 + qint64(_next(seed) % 40000), false, true, {}});
-            }
+            receipt(today.addMonths(-month).addDays(5), invoiced);
         }
-        std::sort(movements.begin(), movements.end(),
-                  [](const Movement &a, const Movement &b) { return a.date < b.date; });
 
         // 15 to 25 open items over the last 200 days: mostly invoices, some
-        // credit notes, one invoice in two instalments within the month.
-        QList<Item> &items = finance.items[customer.code];
+        // credit notes, some paid in part; one invoice in two instalments
+        // within the month.
         const int count = 15 + int(_next(seed) % 11);
         for (int i = 0; i < count; ++i) {
             Item item;
@@ -149,22 +162,35 @@ void _seed(Finance &finance, const QDate &today)
             item.date = today.addDays(-int(_next(seed) % 200) - 1);
             item.due = item.date.addDays(30);
             item.total = (credit ? -1 : 1) * (1500 + qint64(_next(seed) % 45000));
-            item.owed = i % 4 == 1 ? item.total / 2 : item.total;
+            item.owed = i % 4 == 1 && !credit ? item.total / 2 : item.total;
             item.classCode = QString(QChar(u'A' + int(_next(seed) % 4)));
             items.append(item);
+            movements.append({item.document, item.date, _itemDescription(item), credit ? 0 : item.total,
+                              credit ? -item.total : 0, false, false, {}});
+            if (item.owed != item.total)
+                receipt(std::min(item.date.addDays(10), today), item.total - item.owed);
         }
         Item first{++document, 1, QStringLiteral("FT"), today.addDays(-12), today.addDays(-2), 36000, 18000};
         Item second = first;
         second.sequence = 2;
         second.due = today.addDays(28);
         items << first << second;
-        // A few trade bills and sales, for the other kinds of list.
+        movements.append({first.document, first.date, _itemDescription(first), first.total, 0, false, false, {}});
+        // The other kinds of list, a trade bill and a sale, are views of the
+        // newest whole invoice: paying one settles the invoice.
+        const Item newest = *std::max_element(items.cbegin(), items.cend(), [](const Item &a, const Item &b) {
+            const bool aWhole = a.type == u"FT" && a.sequence == 0;
+            const bool bWhole = b.type == u"FT" && b.sequence == 0;
+            return aWhole != bWhole ? bWhole : a.date < b.date;
+        });
         for (const char *kind : {"duplicatas", "vendas"}) {
-            Item other{++document, 0, QStringLiteral("FT"), today.addDays(-20), today.addDays(10), 12500, 12500};
+            Item other = newest;
             other.kind = QString::fromLatin1(kind);
             items << other;
         }
-        std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
+        std::stable_sort(movements.begin(), movements.end(),
+                         [](const Movement &a, const Movement &b) { return a.date < b.date; });
+        std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) {
             return a.date != b.date ? a.date < b.date : a.sequence < b.sequence;
         });
     }
@@ -172,8 +198,7 @@ void _seed(Finance &finance, const QDate &today)
 
 Row _itemRow(const Item &item, const QString &kind)
 {
-    const QString prefix = item.type == u"NC" ? QStringLiteral("Nota de crédito NC A/") : QStringLiteral("Fatura FT A/");
-    QString description = prefix + QString::number(item.document);
+    QString description = _itemDescription(item);
     if (item.sequence > 0)
         description += QStringLiteral(" (prestação %1)").arg(item.sequence);
     return Row{{"Documento", QString::number(item.document)},
@@ -475,7 +500,9 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
         }
         return _pdfReply(lines);
     });
-    backend.setResponder(QStringLiteral("Document.Cancel"), [finance](const Request &request) {
+    // Documents of the current accounts; any other is the documents' own.
+    const auto earlierCancel = backend.responder(QStringLiteral("Document.Cancel"));
+    backend.setResponder(QStringLiteral("Document.Cancel"), [finance, earlierCancel](const Request &request) {
         const int document = request.elementText(QStringLiteral("Documento")).toInt();
         for (auto it = finance->movements.begin(); it != finance->movements.end(); ++it) {
             for (Movement &movement : *it) {
@@ -493,6 +520,8 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
                 return _rows({Row{{"Documento", QString::number(document)}, {"Anulado", "1"}}});
             }
         }
+        if (earlierCancel)
+            return earlierCancel(request);
         return _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Documento não encontrado."}}});
     });
 }
@@ -506,6 +535,28 @@ void installDemoFinance(FakeBackend &backend, QDate today)
     _installDebts(backend, finance);
     _installReceipts(backend, finance);
     _installAccounts(backend, finance);
+    // The ledger's documents and receipts in the A4 report.
+    DemoReportPage::addDocuments(backend, [finance](const QString &key) -> std::optional<DemoPrintedDocument> {
+        const int document = key.toInt();
+        for (auto it = finance->movements.cbegin(); it != finance->movements.cend(); ++it) {
+            for (const Movement &movement : *it) {
+                if (movement.document != document || document == 0)
+                    continue;
+                DemoPrintedDocument printed;
+                printed.type = movement.description.section(u' ', -2, -2);
+                printed.title = movement.description;
+                printed.entity = it.key();
+                printed.customer = _customerName(it.key());
+                printed.date = _day(movement.date);
+                printed.totalCents = movement.debit ? movement.debit : movement.credit;
+                printed.lines.append({movement.description, QStringLiteral("1"), printed.totalCents, printed.totalCents});
+                if (movement.cancelled)
+                    printed.notes.append(QStringLiteral("ANULADO: %1").arg(movement.reason));
+                return printed;
+            }
+        }
+        return std::nullopt;
+    });
 
     if (!backend.responder(QStringLiteral("Lookup.Currency")))
         backend.setResponder(QStringLiteral("Lookup.Currency"), [](const Request &) {

@@ -165,6 +165,12 @@ qint64 DemoPos::Document::discountCents() const
 
 DemoPos::DemoPos() = default;
 
+void DemoPos::useSeriesBook(std::shared_ptr<DemoSeriesBook> book)
+{
+    _book = std::move(book);
+    _book->add({_series, QStringLiteral("Série ") + _series, QString(), QDate::currentDate().toString(Qt::ISODate)});
+}
+
 std::shared_ptr<DemoPos> DemoPos::fromJson(const QJsonObject &root)
 {
     auto pos = std::make_shared<DemoPos>();
@@ -174,6 +180,7 @@ std::shared_ptr<DemoPos> DemoPos::fromJson(const QJsonObject &root)
         pos->_documentType = type.toUpper();
     if (const QString series = _text(data, {"series"}); !series.isEmpty())
         pos->_series = series;
+    pos->useSeriesBook(pos->_book);
     pos->_tableCount = qBound(1, data.value(QStringLiteral("tables")).toInt(12), 999);
     pos->_nextTicketNumber = qMax<qint64>(1, data.value(QStringLiteral("firstTicket")).toInteger(101));
     pos->addArticles(articlesFromJson(_catalogueArticles(root)));
@@ -541,6 +548,10 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
     Document document;
     document.type = request.documentType.trimmed().isEmpty() ? _documentType : request.documentType.trimmed().toUpper();
     document.series = request.series.trimmed().isEmpty() ? _series : request.series.trimmed();
+    if (!_book->knows(document.series)) {
+        result.error = QStringLiteral("Série inexistente: %1").arg(document.series);
+        return result;
+    }
     document.paymentType = request.paymentType.trimmed().isEmpty() ? QStringLiteral("N")
                                                                    : request.paymentType.trimmed();
     document.table = open->table;
@@ -588,8 +599,7 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
     document.ticket = whole ? open->number : _nextTicket();
     _dropIfEmpty(number);
 
-    const QString key = document.type + u'|' + document.series;
-    document.number = QString::number(++_lastNumber[key]);
+    document.number = QString::number(_book->take(document.type, document.series));
     document.internalId = QString::number(_nextInternalId++);
     document.date = now();
     document.atcud = QStringLiteral("DEMO%1-%2").arg(document.series, document.number);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demo_series.h"
 #include "services/row.h"
 
 #include <QDateTime>
@@ -191,6 +192,10 @@ public:
     const QList<Document> &documents() const { return _documents; }
     QStringList tables() const;
     QString documentType() const { return _documentType; }
+    // The book its documents are numbered in (its own unless another is
+    // shared with it); the shop's series is added to it.
+    const std::shared_ptr<DemoSeriesBook> &seriesBook() const { return _book; }
+    void useSeriesBook(std::shared_ptr<DemoSeriesBook> book);
 
     // The operations behind the replies. Each gives an error text, empty
     // when it was done. A line's reference may be an article's barcode.
@@ -245,7 +250,7 @@ private:
     QList<Article> _articles;
     QList<Ticket> _tickets;
     QList<Document> _documents;
-    QHash<QString, int> _lastNumber; // "type|series" → last number issued
+    std::shared_ptr<DemoSeriesBook> _book = std::make_shared<DemoSeriesBook>();
     RowList _customers;
     RowList _suppliers;
     QHash<QString, RowList> _lookups;

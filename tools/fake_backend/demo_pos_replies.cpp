@@ -309,24 +309,26 @@ RowList _report(const DemoPos &pos, const QString &id)
         if (document.date.date() != today)
             continue;
         const QString label = _documentLabel(document.type);
+        // A credit note gives money and goods back: it takes from the day.
+        const qint64 sign = document.type == u"NC" ? -1 : 1;
         if (id == u"2") {
             for (const DemoPos::Payment &payment : document.payments)
                 add(document.type + u'|' + payment.type,
                     Row{{"Descricao_Tipo_Documento", label},
                         {"Tipo_Pagamento", payment.type},
                         {"Descricao_Pagamento", _paymentLabel(payment.type)}},
-                    payment.cents);
+                    sign * payment.cents);
         } else if (id == u"3") {
             for (const DemoPos::Line &line : document.lines)
                 add(document.type + u'|' + line.category,
-                    Row{{"Descricao_Tipo_Documento", label}, {"Categoria", line.category}}, line.totalCents());
+                    Row{{"Descricao_Tipo_Documento", label}, {"Categoria", line.category}}, sign * line.totalCents());
         } else if (id == u"4") {
             for (const DemoPos::Line &line : document.lines)
                 add(line.reference, Row{{"Referencia", line.reference}, {"Descricao_Produto", line.description}},
-                    line.totalCents(), line.quantityThousandths);
+                    sign * line.totalCents(), sign * line.quantityThousandths);
         } else {
             add(document.type, Row{{"Tipo_Documento", document.type}, {"Descricao_Tipo_Documento", label}},
-                document.totalCents());
+                sign * document.totalCents());
         }
     }
     RowList result;
@@ -630,11 +632,9 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
     });
 
     // What the payment step reads on the back-office road: the series of a
-    // document type (the shop's one series for every type) and the
+    // document type (the shop's book, which the closes number in) and the
     // warehouses.
-    backend.setResponder(QStringLiteral("Lookup.DocumentSeries"), [pos](const Request &) {
-        return FakeBackend::ok(FakeBackend::rows({Row{{"Serie", pos->_series}}}, QStringLiteral("Table")));
-    });
+    DemoSeriesBook::install(backend, pos->_book);
     backend.setResponder(QStringLiteral("Lookup.Warehouse"), [](const Request &) {
         return FakeBackend::ok(
             FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}}, QStringLiteral("Table")));

@@ -1,10 +1,15 @@
 #include "demo_reports.h"
 
+#include "demo_report_page.h"
 #include "fake_backend.h"
+
+#include "platform/mail_sender.h"
+#include "support/task_starter.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QUrlQuery>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -25,6 +30,7 @@ struct Shop {
     RowList submissions;
     QHash<QString, QString> lastPrepared; // documents of the last print, by session
     RowList entityRecords;
+    std::optional<DemoPos::MailServer> mail;
 };
 
 const QList<Customer> &_customers()
@@ -54,11 +60,6 @@ QList<Line> _lines(int document)
         lines.append(line);
     }
     return lines;
-}
-
-QString _money(qint64 cents)
-{
-    return QStringLiteral("%1,%2 €").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
 }
 
 void _makeSubmissions(Shop &shop)
@@ -114,108 +115,63 @@ Row _printBase(const FakeBackend &backend, const FakeBackend::Request &request)
                {QStringLiteral("E_Mail_Utilizador"), QStringLiteral("demo@ombrel.pt")}};
 }
 
-// A small PDF written by hand: the back end runs without a display, so
-// no font machinery is at hand; the standard Helvetica needs none.
-class SimplePdf {
-public:
-    struct Text {
-        double x;
-        double y;
-        double size;
-        bool bold;
-        QString text;
-    };
-
-    void newPage() { _pages.append(QList<Text>()); }
-    void text(double x, double y, double size, bool bold, const QString &text)
-    {
-        if (_pages.isEmpty())
-            newPage();
-        _pages.last().append({x, y, size, bold, text});
-    }
-
-    QByteArray bytes() const
-    {
-        QList<QByteArray> objects;
-        objects.append("<< /Type /Catalog /Pages 2 0 R >>");
-        QByteArray kids;
-        const int firstPage = 5;
-        for (qsizetype i = 0; i < _pages.size(); ++i)
-            kids += QByteArray::number(firstPage + 2 * i) + " 0 R ";
-        objects.append("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(_pages.size()) + " >>");
-        objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-        objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
-        for (qsizetype i = 0; i < _pages.size(); ++i) {
-            QByteArray stream;
-            for (const Text &text : _pages[i]) {
-                stream += "BT /" + QByteArray(text.bold ? "F2 " : "F1 ") + QByteArray::number(text.size) + " Tf "
-                    + QByteArray::number(text.x) + ' ' + QByteArray::number(842 - text.y) + " Td (" + _escape(text.text)
-                    + ") Tj ET\n";
-            }
-            objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R "
-                           "/F2 4 0 R >> >> /Contents "
-                           + QByteArray::number(firstPage + 2 * i + 1) + " 0 R >>");
-            objects.append("<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "endstream");
-        }
-        QByteArray out = "%PDF-1.4\n";
-        QList<qsizetype> offsets;
-        for (qsizetype i = 0; i < objects.size(); ++i) {
-            offsets.append(out.size());
-            out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-        }
-        const qsizetype xref = out.size();
-        out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-        for (qsizetype offset : offsets)
-            out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-        out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-            + QByteArray::number(xref) + "\n%%EOF\n";
-        return out;
-    }
-
-private:
-    // WinAnsi: Latin-1 as it is, the euro sign at 0x80.
-    static QByteArray _escape(const QString &text)
-    {
-        QByteArray out;
-        for (QChar c : text) {
-            const char16_t code = c.unicode();
-            char byte = '?';
-            if (code == u'€')
-                byte = char(0x80);
-            else if (code < 256)
-                byte = char(code);
-            if (byte == '(' || byte == ')' || byte == '\\')
-                out += '\\';
-            out += byte;
-        }
-        return out;
-    }
-
-    QList<QList<Text>> _pages;
-};
-
-// One A4 page per document: header, customer and lines.
-void _drawDocument(SimplePdf &pdf, const Shop &shop, const QString &document, const QString &type)
+// The e-invoice's document: three lines chosen by its number.
+DemoPrintedDocument _submissionDocument(const Row &submission)
 {
-    const Row *submission = _submission(shop, document);
-    const QString number = submission ? submission->value(u"Numero_Documento")
-                                      : QStringLiteral("%1 2026A/%2").arg(type.isEmpty() ? "FT" : type, document);
-    const QString customer = submission ? submission->value(u"Nome") : _customers()[document.toInt() % 5].name;
-    pdf.newPage();
-    pdf.text(50, 70, 18, true, QStringLiteral("Fatura %1").arg(number));
-    pdf.text(50, 100, 11, false, QStringLiteral("Cliente: %1").arg(customer));
-    pdf.text(50, 118, 11, false, QStringLiteral("Documento interno: %1").arg(document));
-    int y = 160;
-    qint64 total = 0;
+    const QString document = submission.value(u"Documento");
+    DemoPrintedDocument printed;
+    printed.type = QStringLiteral("FT");
+    printed.title = QStringLiteral("Fatura %1").arg(submission.value(u"Numero_Documento"));
+    printed.entity = submission.value(u"Entidade");
+    printed.customer = submission.value(u"Nome");
+    printed.date = submission.value(u"Data_Registo").left(10);
     for (const Line &line : _lines(document.toInt())) {
         const qint64 amount = line.cents * line.quantity;
-        total += amount;
-        pdf.text(50, y, 11, false, line.description);
-        pdf.text(330, y, 11, false, QStringLiteral("%1 x %2").arg(line.quantity).arg(_money(line.cents)));
-        pdf.text(470, y, 11, false, _money(amount));
-        y += 20;
+        printed.lines.append({line.description, QString::number(line.quantity), line.cents, amount});
+        printed.totalCents += amount;
     }
-    pdf.text(400, y + 22, 12, true, QStringLiteral("Total %1").arg(_money(total)));
+    printed.notes.append(QStringLiteral("Documento interno: %1").arg(document));
+    return printed;
+}
+
+// The customer's e-mail address, from its record.
+QString _email(const Shop &shop, const QString &entity)
+{
+    for (const Row &row : shop.entityRecords) {
+        if (row.value(u"Entidade") == entity)
+            return row.firstNonBlank({u"E_Mail", u"Email"});
+    }
+    return QString();
+}
+
+QCoro::Task<> _deliver(MailServer server, MailMessage message)
+{
+    const QString to = message.to;
+    try {
+        co_await MailSender::instance()->send(std::move(server), std::move(message));
+    } catch (const MailSendException &failure) {
+        std::fprintf(stderr, "fake_backend: e-mail to %s not sent: %s\n", qPrintable(to), qPrintable(failure.detail()));
+    }
+}
+
+// The e-invoice's PDF to its customer, through the shop's SMTP server, as
+// the receipts of the point of sale go.
+void _mail(FakeBackend &backend, const DemoPos::MailServer &mail, const Row &submission, const QString &to)
+{
+    const DemoPrintedDocument document = _submissionDocument(submission);
+    MailMessage message;
+    message.fromAddress = mail.from;
+    message.fromName = QStringLiteral("Ombrel Demo");
+    message.to = to;
+    message.subject = document.title;
+    message.plainBody = QStringLiteral("Caro cliente,\n\nSegue em anexo a %1 (%2).\n").arg(
+        document.title, DemoReportPage::money(document.totalCents));
+    message.attachments.append({DemoReportPage::pdf({document}),
+                                submission.value(u"Numero_Documento").replace(u' ', u'-').replace(u'/', u'-')
+                                    + QStringLiteral(".pdf"),
+                                QByteArrayLiteral("application/pdf")});
+    TaskStarter::start(&backend, _deliver(MailServer{mail.host, mail.port, mail.user, mail.password, mail.implicitTls},
+                                          std::move(message)));
 }
 
 QByteArray _report(const Shop &shop, const QUrlQuery &query, const QString &session)
@@ -226,20 +182,28 @@ QByteArray _report(const Shop &shop, const QUrlQuery &query, const QString &sess
         documents = shop.lastPrepared.value(session).split(u',', Qt::SkipEmptyParts);
     else
         documents = {query.queryItemValue(QStringLiteral("d"))};
-    SimplePdf pdf;
-    for (const QString &document : std::as_const(documents))
-        _drawDocument(pdf, shop, document, query.queryItemValue(QStringLiteral("t")));
-    if (documents.isEmpty())
-        pdf.text(50, 70, 14, false, QStringLiteral("Sem documentos."));
-    return pdf.bytes();
+    QList<DemoPrintedDocument> printed;
+    QStringList missing;
+    for (const QString &document : std::as_const(documents)) {
+        if (const Row *submission = _submission(shop, document))
+            printed.append(_submissionDocument(*submission));
+        else
+            missing.append(document);
+    }
+    if (printed.isEmpty())
+        return DemoReportPage::textPdf({missing.isEmpty() ? QStringLiteral("Sem documentos.")
+                                                          : QStringLiteral("Documento %1 não encontrado.")
+                                                                .arg(missing.join(QStringLiteral(", ")))});
+    return DemoReportPage::pdf(printed);
 }
 
 } // namespace
 
-void installDemoReports(FakeBackend &backend, RowList entityRecords)
+void installDemoReports(FakeBackend &backend, RowList entityRecords, std::optional<DemoPos::MailServer> mail)
 {
     auto shop = std::make_shared<Shop>();
     shop->entityRecords = std::move(entityRecords);
+    shop->mail = std::move(mail);
     _makeSubmissions(*shop);
     FakeBackend *server = &backend;
 
@@ -278,24 +242,26 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords)
         row.insert(QStringLiteral("Entidade"), submission->value(u"Entidade"));
         return _rows({row});
     });
-    backend.setResponder(QStringLiteral("Fiscal.Email.Select"), [shop](const FakeBackend::Request &request) {
+    // Each ticked submission goes to its customer's address; only what was
+    // handed to the mail server is marked as mailed.
+    backend.setResponder(QStringLiteral("Fiscal.Email.Select"), [shop, server](const FakeBackend::Request &request) {
+        if (!shop->mail)
+            return _rows({Row{{QStringLiteral("Erro"), QStringLiteral("1")},
+                              {QStringLiteral("Erro_Texto"),
+                               QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor.")}}});
         const QStringList documents = request.elementText(QStringLiteral("Documentos")).split(u',', Qt::SkipEmptyParts);
+        int sent = 0;
         for (Row &row : shop->submissions) {
-            if (documents.contains(row.value(u"Documento")))
-                row.insert(QStringLiteral("Email"), QStringLiteral("1"));
+            if (!documents.contains(row.value(u"Documento")))
+                continue;
+            const QString to = _email(*shop, row.value(u"Entidade"));
+            if (to.isEmpty())
+                continue;
+            _mail(*server, *shop->mail, row, to);
+            row.insert(QStringLiteral("Email"), QStringLiteral("1"));
+            ++sent;
         }
-        return _rows({Row{{QStringLiteral("Enviados"), QString::number(documents.size())}}});
-    });
-    backend.setResponder(QStringLiteral("Document.Print.Query"), [server](const FakeBackend::Request &request) {
-        const QString document = request.elementText(QStringLiteral("Documento")).trimmed();
-        Row row = _printBase(*server, request);
-        // The A4 report is served by this back end's report page.
-        row.insert(QStringLiteral("Servidor"), QStringLiteral("127.0.0.1:%1/login.aspx").arg(server->port()));
-        row.insert(QStringLiteral("Relatorio"), QStringLiteral("FT_A4"));
-        row.insert(QStringLiteral("Documento"), document);
-        row.insert(QStringLiteral("Tipo_Documento"), QStringLiteral("FT"));
-        row.insert(QStringLiteral("Entidade"), _customers()[document.toInt() % 5].code);
-        return _rows({row});
+        return _rows({Row{{QStringLiteral("Enviados"), QString::number(sent)}}});
     });
     // A read that names a known customer gets that record alone.
     backend.setResponder(QStringLiteral("Entity.Read"), [shop](const FakeBackend::Request &request) {
@@ -311,9 +277,7 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords)
     const auto report = [shop](const FakeBackend::Request &request) {
         const QString target = QString::fromUtf8(request.path);
         const QUrlQuery query(target.mid(target.indexOf(u'?') + 1).replace(u'+', u' '));
-        FakeBackend::Reply reply = FakeBackend::ok(_report(*shop, query, query.queryItemValue(QStringLiteral("s"))));
-        reply.contentType = QByteArrayLiteral("application/pdf");
-        return reply;
+        return DemoReportPage::pdfReply(_report(*shop, query, query.queryItemValue(QStringLiteral("s"))));
     };
     backend.setGetResponder(QStringLiteral("/login.aspx"), report);
 }

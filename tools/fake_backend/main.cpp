@@ -40,6 +40,7 @@
 #include "demo_vendedor.h"
 #include "fake_backend.h"
 
+#include "platform/tls_trust.h"
 #include "services/config_service.h"
 #include "support/brevant_config.h"
 
@@ -146,6 +147,20 @@ int main(int argc, char *argv[])
     BrevantConfig::applyApplicationNames();
 
     FakeBackend backend;
+    // The back end mails through the demo's SMTP server, whose certificate
+    // authority is the demo's own.
+    TlsTrust::installFromEnvironment();
+    std::optional<DemoPos::MailServer> mailServer;
+    // One book of document types and series for the point of sale, the
+    // documents and the administration page.
+    const auto seriesBook = std::make_shared<DemoSeriesBook>();
+    if (parser.isSet(smtp)) {
+        const QString address = parser.value(smtp);
+        const qsizetype colon = address.lastIndexOf(u':');
+        mailServer = DemoPos::MailServer{address.left(colon),    address.mid(colon + 1).toInt(),
+                                         parser.value(smtpUser), qEnvironmentVariable("FAKE_BACKEND_SMTP_PASSWORD"),
+                                         parser.value(smtpFrom), false};
+    }
     // Several data files may be given; later ones add to earlier ones.
     for (const QString &path : parser.values(data)) {
         QFile file(path);
@@ -186,14 +201,8 @@ int main(int argc, char *argv[])
 
         if (document.object().contains(QStringLiteral("pos"))) {
             std::shared_ptr<DemoPos> pos = DemoPos::fromJson(document.object());
-            if (parser.isSet(smtp)) {
-                const QString address = parser.value(smtp);
-                const qsizetype colon = address.lastIndexOf(u':');
-                pos->mailServer = DemoPos::MailServer{
-                    address.left(colon),    address.mid(colon + 1).toInt(),
-                    parser.value(smtpUser), qEnvironmentVariable("FAKE_BACKEND_SMTP_PASSWORD"),
-                    parser.value(smtpFrom), false};
-            }
+            pos->mailServer = mailServer;
+            pos->useSeriesBook(seriesBook);
             DemoPos::install(backend, pos);
             installDemoVendedor(backend, pos);
             installDemoStock(pos);
@@ -201,7 +210,7 @@ int main(int argc, char *argv[])
         }
         // The e-invoice submissions and the report pages.
         if (replies.contains(QStringLiteral("Entity.Read")))
-            installDemoReports(backend, _rows(replies.value(QStringLiteral("Entity.Read")).toObject()));
+            installDemoReports(backend, _rows(replies.value(QStringLiteral("Entity.Read")).toObject()), mailServer);
         if (document.object().contains(QStringLiteral("entities")))
             installDemoEntities(backend, document.object().value(QStringLiteral("entities")).toObject());
         if (document.object().contains(QStringLiteral("default")))
@@ -218,7 +227,7 @@ int main(int argc, char *argv[])
     installDemoAgenda(backend);
     installDemoRepairs(backend);
     // The commercial documents, after the catalog whose reads they extend.
-    installDemoDocuments(backend);
+    installDemoDocuments(backend, seriesBook);
     // After the customers: it wraps their address lookup.
     installDemoFinance(backend);
     installDemoDocumentSearch(backend);

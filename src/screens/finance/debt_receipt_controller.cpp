@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -390,9 +391,19 @@ QList<qint64> DebtReceiptController::subtotals() const
 
 qint64 DebtReceiptController::documentsValue() const
 {
+    // A document in instalments has a row for each, every one carrying the
+    // whole document's value: that value counts once.
     qint64 sum = 0;
-    for (const Row &row : _selection.rows())
+    QSet<QString> counted;
+    for (const Row &row : _selection.rows()) {
+        const QString document = row.value(u"Documento").trimmed();
+        if (row.contains(u"Valor_Total") && !document.isEmpty() && row.value(u"Sistema").trimmed() != u"1") {
+            if (counted.contains(document))
+                continue;
+            counted.insert(document);
+        }
         sum += debtDocumentValue(row);
+    }
     return sum;
 }
 

@@ -78,7 +78,8 @@ public:
     bool loadingAddresses() const { return _loadingAddresses; }
     QList<qint64> subtotals() const;
 
-    // The summary tiles, in cents.
+    // The summary tiles, in cents. The documents' value counts a document
+    // in instalments once, however many of its instalments are listed.
     qint64 documentsValue() const;
     qint64 totalDebt() const;
     qint64 overdue(const QDateTime &now = QDateTime::currentDateTime()) const;

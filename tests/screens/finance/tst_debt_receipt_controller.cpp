@@ -13,6 +13,8 @@
 
 using TestSupport::run;
 
+Q_DECLARE_METATYPE(RowList)
+
 namespace {
 
 FakeBackend::Reply _ok(const RowList &rows)
@@ -130,6 +132,45 @@ private Q_SLOTS:
         run(controller->search());
         QCOMPARE(controller->message(), std::optional<QString>("Selecione o cliente e indique datas válidas."));
         QCOMPARE(_backend->requestsFor("DebtReceipt.Query").size(), 0);
+    }
+
+    // The tile "VALOR DOS DOCUMENTOS": a document listed in two instalments
+    // counts its value once; rows without a value of their own, and the
+    // opening balance, count their debt.
+    void documentsValueCountsADocumentOnce_data()
+    {
+        QTest::addColumn<RowList>("rows");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<qint64>("debt");
+        Row first = _debt("7", "180,00", "Valor_Total", "360,00");
+        Row second = first;
+        second.insert(QStringLiteral("Sequencia"), QStringLiteral("2"));
+        QTest::newRow("two instalments") << RowList{first, second} << qint64(36000) << qint64(36000);
+        QTest::newRow("beside another document and the opening balance")
+            << RowList{_opening, first, _debt("12", "100,00", "Valor_Total", "150,00"), second}
+            << qint64(3000 + 36000 + 15000) << qint64(3000 + 36000 + 10000);
+        Row paidInPart = second;
+        paidInPart.insert(QStringLiteral("Valor_Divida"), QStringLiteral("80,00"));
+        QTest::newRow("one instalment paid in part") << RowList{first, paidInPart} << qint64(36000) << qint64(26000);
+        Row later = _debt("8", "50,00");
+        later.insert(QStringLiteral("Sequencia"), QStringLiteral("2"));
+        QTest::newRow("instalments without a document value")
+            << RowList{_debt("8", "50,00"), later} << qint64(10000) << qint64(10000);
+    }
+
+    void documentsValueCountsADocumentOnce()
+    {
+        QFETCH(RowList, rows);
+        QFETCH(qint64, value);
+        QFETCH(qint64, debt);
+        _backend->setReply("DebtReceipt.Query", _ok(rows));
+        DebtReceiptController *controller = _withCustomer();
+        controller->setStartDate("2024-01-01");
+        controller->setEndDate("2024-03-31");
+        run(controller->search());
+        QCOMPARE(controller->selection().size(), rows.size());
+        QCOMPARE(controller->documentsValue(), value);
+        QCOMPARE(controller->totalDebt(), debt);
     }
 
     void searchSwapsDatesAndFillsTheGrid()

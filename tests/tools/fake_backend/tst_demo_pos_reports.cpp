@@ -7,6 +7,7 @@
 
 #include "platform/preference_store.h"
 #include "pos/services/reports/pos_report_format.h"
+#include "pos/services/transport/pos_service.h"
 #include "screens/pos/reports/pos_history_controller.h"
 #include "screens/pos/reports/pos_report_controller.h"
 #include "texts/bv_translations.h"
@@ -53,6 +54,14 @@ private Q_SLOTS:
         // shortens.
         QCOMPARE(_column(reports, 0), (QSet<QString>{"Fatura S.", "Fac/Rec", "Fatura", "Nota de crédito"}));
         QVERIFY(reports.canPrint());
+        // The credit note takes from the day, and the company's tax number
+        // is the one its receipts carry, on screen and on paper.
+        for (const PosReportRow &row : reports.rows()) {
+            if (row.values.value(u"Tipo_Documento") == u"NC")
+                QVERIFY2(row.values.value(u"Total").startsWith(u'-'), qPrintable(row.values.value(u"Total")));
+        }
+        QCOMPARE(reports.companyTaxId(), QStringLiteral("509876544"));
+        QVERIFY(reports.printLines(42).contains(QStringLiteral("             NIF : 509876544")));
         QVERIFY(run(reports.load("2")).ok());
         QCOMPARE(_column(reports, 1), (QSet<QString>{"Dinheiro", "Cartão de débito", "Cartão de crédito"}));
         for (const QString id : {"3", "4"}) {
@@ -79,6 +88,15 @@ private Q_SLOTS:
         QCOMPARE(receipt.value->value().creditReference, "FS A/2");
         QCOMPARE(receipt.value->value().items.size(), 1);
         QVERIFY(!receipt.value->value().taxSummary.isEmpty());
+
+        // Its e-mail asks for the document the server keeps.
+        const DemoPos::Document &note = shop.pos->documents().last();
+        QCOMPARE(receipt.value->value().internalId, std::optional<QString>(note.internalId));
+        shop.pos->mailServer = DemoPos::MailServer{"127.0.0.1", 2525, "demo", "demo", "loja@demo.example", false};
+        const auto payload = run(PosService::getDocumentEmailPayload(shop.session(), note.internalId, QString()));
+        QVERIFY(payload.ok());
+        QCOMPARE(payload.value->documentNumber, note.number);
+        QCOMPARE(payload.value->documentType, QStringLiteral("NC"));
     }
 };
 

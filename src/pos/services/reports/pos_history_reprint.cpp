@@ -1,5 +1,6 @@
 #include "pos/services/reports/pos_history_reprint.h"
 
+#include "pos/models/pos_document_reference.h"
 #include "pos/services/close/pos_fiscal_data.h"
 #include "pos/services/close/pos_iva_parser.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
@@ -85,7 +86,9 @@ QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
     pedido.paidAmount = _lookup(raw, aliases.paid);
     pedido.paymentType = _lookup(raw, aliases.paymentType);
     pedido.net = _lookup(raw, aliases.net);
-    pedido.documentId = ticket;
+    // The receipt's e-mail and PDF name the document by its internal id:
+    // the one the server read back, not the ticket it was issued under.
+    pedido.documentId = PosDocumentReference::normalizeInternalId(fiscal.internalId).value_or(ticket);
     pedido.serviceFee = _present(_lookup(raw, aliases.serviceFee)).value_or(pedido.serviceFee);
     pedido.total = document.total;
     pedido.clienteNome = _present(document.customerName).value_or(pedido.clienteNome);

@@ -4,6 +4,7 @@
 #include "texts/pos_text.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -249,10 +250,18 @@ QString cellText(const Row &row, const Column &column, const PosText &texts)
     return text;
 }
 
-QString companyTaxId(const QString &companyCode)
+QString companyTaxId(const QString &companyVat, const QString &companyCode)
 {
-    const QString code = companyCode.trimmed();
-    return code.startsWith(QStringLiteral("PT")) ? code.mid(2) : code;
+    const auto withoutCountry = [](const QString &text) {
+        const QString trimmed = text.trimmed();
+        return trimmed.startsWith(QStringLiteral("PT")) ? trimmed.mid(2).trimmed() : trimmed;
+    };
+    const QString vat = withoutCountry(companyVat);
+    if (!vat.isEmpty())
+        return vat;
+    const QString code = withoutCountry(companyCode);
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{9,}$"));
+    return digits.match(code).hasMatch() ? code : QString();
 }
 
 QString companyLine(const QString &companyName, const QString &companyCode)
@@ -328,16 +337,12 @@ QStringList printLines(const PosReportDefinition &report, const QList<PosReportR
                        const PrintHeader &header, int width, const PosText &texts)
 {
     const QString rule(width, u'-');
-    QStringList lines{_center(report.title, width),
-                      QString(),
-                      _center(companyLine(header.companyName, header.companyCode), width),
-                      rule,
-                      _center(texts.ui(QStringLiteral("taxId")) + QStringLiteral(" : ")
-                                  + companyTaxId(header.companyCode),
-                              width),
-                      _center(QStringLiteral("POS"), width),
-                      _center(stamp(header.printedAt), width),
-                      rule};
+    QStringList lines{_center(report.title, width), QString(),
+                      _center(companyLine(header.companyName, header.companyCode), width), rule};
+    const QString taxId = companyTaxId(header.companyVat, header.companyCode);
+    if (!taxId.isEmpty())
+        lines.append(_center(texts.ui(QStringLiteral("taxId")) + QStringLiteral(" : ") + taxId, width));
+    lines << _center(QStringLiteral("POS"), width) << _center(stamp(header.printedAt), width) << rule;
     lines += tablePrintLines(report.id, rows, width, texts);
     lines.append(rule);
     return lines;

@@ -56,8 +56,11 @@ QList<Column> screenColumns(const QString &reportId, const PosText &texts);
 // A cell as shown: the aliased value in words for its kind.
 QString cellText(const Row &row, const Column &column, const PosText &texts);
 
-// The company's tax number from its code: a leading "PT" dropped.
-QString companyTaxId(const QString &companyCode);
+// The company's tax number as a report prints it, a leading "PT" dropped:
+// the one the server gave, else the company code when it reads as one (nine
+// digits or more); empty when neither does, as a code such as "1" is no
+// tax number.
+QString companyTaxId(const QString &companyVat, const QString &companyCode);
 // The company name, else its code.
 QString companyLine(const QString &companyName, const QString &companyCode);
 // "2026-03-05 09:07:02".
@@ -71,10 +74,12 @@ struct PrintHeader {
     QString companyName;
     QString companyCode;
     QDateTime printedAt;
+    QString companyVat; // the server's; empty when unknown
 };
 
 // The report as text lines of `width` characters: title, company, tax
-// number, "POS", date and time, the table between rules of hyphens.
+// number (left out when unknown), "POS", date and time, the table between
+// rules of hyphens.
 QStringList printLines(const PosReportDefinition &report, const QList<PosReportRow> &rows,
                        const PrintHeader &header, int width, const PosText &texts);
 // The table part alone: the header line and one line per row, or the

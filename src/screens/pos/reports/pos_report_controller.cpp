@@ -1,6 +1,7 @@
 #include "screens/pos/reports/pos_report_controller.h"
 
 #include "platform/printer_link.h"
+#include "pos/services/close/pos_fiscal_data.h"
 #include "pos/services/printing/thermal_printer_service.h"
 #include "pos/services/reports/pos_report_format.h"
 #include "pos/services/transport/pos_error.h"
@@ -39,6 +40,21 @@ QCoro::Task<> PosReportController::load(QString reportId)
     _error.reset();
     Q_EMIT changed();
 
+    if (!_companyVat) {
+        // The company's tax number is the configuration's; a code such as
+        // "1" is none. Without an answer the paper leaves it out.
+        try {
+            const RowList config = co_await PosService::getPosConfig(_session);
+            if (!self)
+                co_return;
+            if (!config.isEmpty())
+                _companyVat = PosFiscalParser::fromFields(config.first()).companyVat.value_or(QString());
+        } catch (...) {
+            if (!self)
+                co_return;
+        }
+    }
+
     QList<PosReportRow> rows;
     std::optional<QString> failure;
     try {
@@ -60,10 +76,16 @@ QCoro::Task<> PosReportController::load(QString reportId)
     Q_EMIT changed();
 }
 
+QString PosReportController::companyTaxId() const
+{
+    return PosReportFormat::companyTaxId(_companyVat.value_or(QString()), _session.empresa());
+}
+
 QStringList PosReportController::printLines(int width) const
 {
     const PosReportFormat::PrintHeader header{_session.descricao(), _session.empresa(),
-                                              _clock ? _clock() : QDateTime::currentDateTime()};
+                                              _clock ? _clock() : QDateTime::currentDateTime(),
+                                              _companyVat.value_or(QString())};
     return PosReportFormat::printLines(selected(), _rows, header, width, PosText::current());
 }
 

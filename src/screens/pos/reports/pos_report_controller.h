@@ -34,6 +34,10 @@ public:
     // The failure of the last load, as the user reads it.
     const std::optional<QString> &error() const { return _error; }
     const QList<PosReportRow> &rows() const { return _rows; }
+    // The company's tax number as the report prints it: the one the
+    // terminal's configuration gives, read with the first report; empty
+    // while unknown.
+    QString companyTaxId() const;
     // True only once a load succeeded and while nothing else runs.
     bool canPrint() const { return _loaded && !_loading && !_printing; }
 
@@ -62,6 +66,7 @@ private:
     bool _loaded = false; // the rows shown came from a successful load
     std::optional<QString> _error;
     QList<PosReportRow> _rows;
+    std::optional<QString> _companyVat; // read once from the configuration
     LatestRequest _loads;
     std::function<QDateTime()> _clock;
 };

@@ -191,7 +191,8 @@ void PosReportScreen::_rebuildSheet()
     centred(FervText::tr(report.title), 1.1, true);
     centred(PosReportFormat::companyLine(session.descricao(), session.empresa()), 1.5, true);
     centred(QString(27, u'-'));
-    centred(text.ui(QStringLiteral("taxId")) + QStringLiteral(" : ") + PosReportFormat::companyTaxId(session.empresa()));
+    if (const QString taxId = _controller->companyTaxId(); !taxId.isEmpty())
+        centred(text.ui(QStringLiteral("taxId")) + QStringLiteral(" : ") + taxId);
     centred(FervText::tr(QStringLiteral("POS")));
     centred(PosReportFormat::stamp(QDateTime::currentDateTime()));
     _sheetLayout->addWidget(_divider(_sheet));

@@ -99,6 +99,38 @@ private Q_SLOTS:
         QCOMPARE(receipt.table.value_or(QString()), "4");
     }
 
+    // The receipt's e-mail asks for the document by its internal id: the
+    // one the ticket reply names, and only without one the ticket number.
+    void theInternalIdIsTheDocumentTheServerReadBack_data()
+    {
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<QString>("internalId");
+        QTest::newRow("named") << "5014" << "5014";
+        QTest::newRow("not a number") << "FS A/3" << "15";
+        QTest::newRow("none") << QString() << "15";
+    }
+
+    void theInternalIdIsTheDocumentTheServerReadBack()
+    {
+        QFETCH(QString, documento);
+        QFETCH(QString, internalId);
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        Row head{{"Talao", "15"}, {"Tipo_Documento", "NC"}, {"Serie", "A"}, {"Numero_Documento", "3"},
+                 {"ATCUD", "JJ2K-3"}, {"Valor_Total", "5,35"}};
+        if (!documento.isNull())
+            head.insert(QStringLiteral("Documento"), documento);
+        backend.setMobReply("POS.Get", FakeBackend::ok(FakeBackend::mobRows(
+                                           {head, Row{{"Referencia", "PN01"}, {"Descricao", "Pastel de nata"},
+                                                      {"Quantidade", "2"}, {"Preco_Venda", "1,20"},
+                                                      {"Valor_Linha_Total", "2,40"}, {"Taxa_Imposto", "13"}}})));
+        backend.setMobReply("Pos.IVA", FakeBackend::drop());
+        const auto outcome = run(
+            PosHistoryReprint::rebuild(PosOperationTest::session(backend), PosHistoryDocument::fromRow(_historyRow)));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->internalId.value_or(QString()), internalId);
+    }
+
     void noTicketReplyFails_data()
     {
         QTest::addColumn<FakeBackend::Reply>("reply");

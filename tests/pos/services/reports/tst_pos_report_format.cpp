@@ -178,6 +178,33 @@ private Q_SLOTS:
         QCOMPARE(PosReportFormat::tablePrintLines(id, {PosReportRow{row}}, width, _pt()), lines);
     }
 
+    // The tax number under the company: the server's, else a company code
+    // that is one; a code such as "1" prints no tax number at all.
+    void companyTaxNumber_data()
+    {
+        QTest::addColumn<QString>("vat");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("taxId");
+        QTest::newRow("the server's") << "509876544" << "1" << "509876544";
+        QTest::newRow("the server's, with its country") << " PT509876544 " << "1" << "509876544";
+        QTest::newRow("a code that is a tax number") << "" << "PT123456789" << "123456789";
+        QTest::newRow("a code that is none") << "" << "1" << "";
+        QTest::newRow("neither") << "" << "" << "";
+    }
+
+    void companyTaxNumber()
+    {
+        QFETCH(QString, vat);
+        QFETCH(QString, code);
+        QFETCH(QString, taxId);
+        QCOMPARE(PosReportFormat::companyTaxId(vat, code), taxId);
+        const PosReportFormat::PrintHeader header{"Padaria Central", code, QDateTime(QDate(2026, 3, 5), QTime(9, 7, 2)),
+                                                  vat};
+        const QStringList paper = PosReportFormat::printLines({"1", "Resumo por documento"}, {}, header, 42, _pt());
+        QCOMPARE(paper.at(4).trimmed(), taxId.isEmpty() ? QStringLiteral("POS") : QStringLiteral("NIF : ") + taxId);
+        QCOMPARE(paper.size(), taxId.isEmpty() ? 9 : 10);
+    }
+
     // The whole paper: centred header, a company code without its "PT",
     // a name longer than the paper printed whole, rules of the paper's width.
     void wholePaper()

@@ -289,8 +289,10 @@ private Q_SLOTS:
 
         QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
         QCOMPARE(workspace.status(), std::nullopt);
-        QCOMPARE(pages->seriesOffered, QStringList({"A"}));
+        // The shop's series, its own first (the one a quick close takes).
+        QCOMPARE(pages->seriesOffered, QStringList({"A", "B"}));
         QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().series, QStringLiteral("A"));
         QCOMPARE(shop.pos->documents().front().totalCents(), total);
         QCOMPARE(pages->receipts.size(), 1);
         PosInvoicePreviewController preview(pages->receipts.front(), shop.session());

@@ -1,0 +1,193 @@
+// The demo's debts and current accounts against the program's modules: one
+// ledger, so "Dívida / Recibo" and "Conta Corrente" owe the same for a
+// customer and period; the invoice in two instalments counts once among the
+// documents' value; and "ANULAR" in the document editor reaches the
+// documents, whatever state they are in, beside the current accounts'
+// own cancellations.
+#include "demo_documents.h"
+#include "demo_finance.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/documents/document_editor_controller.h"
+#include "screens/finance/debt_receipt_controller.h"
+#include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_current_account.h"
+#include "screens/workspace/workspace_documents.h"
+#include "services/brevant_service.h"
+#include "services/finance/current_account_rows.h"
+#include "services/finance/debt_selection.h"
+#include "texts/pos_locale_controller.h"
+
+#include <QDate>
+#include <QSet>
+#include <QTest>
+
+using TestSupport::run;
+
+namespace {
+
+const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Padaria Central"),
+                              QStringLiteral("demo"), QStringLiteral("PT")};
+
+QCoro::Task<std::optional<QString>> _reason()
+{
+    co_return QStringLiteral("Emitido por engano");
+}
+
+} // namespace
+
+class TestDemoFinance : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    std::shared_ptr<BrevantService> _service;
+
+    // The debts of a customer and period as "Dívida / Recibo" shows them.
+    DebtReceiptController *_debts(const QString &entity, const QDate &start)
+    {
+        auto *controller = new DebtReceiptController(_service, _session, [](Row) -> QCoro::Task<> { co_return; }, this);
+        if (!QTest::qWaitFor([controller] { return !controller->loading(); }, TestSupport::waitLimitMs))
+            return nullptr;
+        run(controller->chooseEntity(entity));
+        controller->setStartDate(start.toString(Qt::ISODate));
+        controller->setEndDate(QDate::currentDate().toString(Qt::ISODate));
+        run(controller->search());
+        return controller;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+
+    void init()
+    {
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        // As the demo program installs them: the documents, then the
+        // current accounts over them.
+        installDemoDocuments(*_backend);
+        installDemoFinance(*_backend);
+        _service = BrevantService::create({.api = _backend->url().toString()});
+    }
+
+    void cleanup()
+    {
+        qDeleteAll(findChildren<DebtReceiptController *>());
+        _service.reset();
+        delete _backend;
+    }
+
+    void debtsAndCurrentAccountAgree_data()
+    {
+        QTest::addColumn<QString>("entity");
+        QTest::addColumn<int>("days");
+        QTest::newRow("CF01, three months") << "CF01" << 90;
+        QTest::newRow("CF04, a month") << "CF04" << 30;
+        QTest::newRow("CF08, a year") << "CF08" << 365;
+    }
+
+    void debtsAndCurrentAccountAgree()
+    {
+        QFETCH(QString, entity);
+        QFETCH(int, days);
+        const QDate start = QDate::currentDate().addDays(-days);
+        DebtReceiptController *debts = _debts(entity, start);
+        QVERIFY(debts);
+        QVERIFY2(!debts->message(), qPrintable(debts->message().value_or(QString())));
+        QVERIFY(debts->selection().size() > 1);
+
+        WorkspaceController workspace(_service, _session);
+        workspace.selectModule(WorkspaceModules::currentAccount);
+        WorkspaceCurrentAccount account(&workspace);
+        QVERIFY(run(account.prepare()).ok());
+        QVERIFY(run(account.changeEntity(entity)).ok());
+        QTRY_VERIFY(!account.addressesLoading());
+        account.setStartDate(start.toString(Qt::ISODate));
+        account.setEndDate(QDate::currentDate().toString(Qt::ISODate));
+        QVERIFY(run(account.search()).ok());
+        QTRY_VERIFY(!workspace.loading() && !workspace.rows().isEmpty());
+        const RowList movements = currentAccountRows(workspace.rows());
+        QVERIFY(movements.size() > 1);
+
+        // What is owed at the end of the period, in cents, both ways.
+        QCOMPARE(currentAccountMoney(movements.last().value(u"Subtotal")) / 100, debts->totalDebt());
+        // Every open document of the period is a movement of the account.
+        QSet<QString> moved;
+        for (const Row &row : movements)
+            moved.insert(row.value(u"Documento"));
+        for (const Row &row : debts->selection().rows()) {
+            if (row.value(u"Sistema") != u"1")
+                QVERIFY2(moved.contains(row.value(u"Documento")), qPrintable(row.value(u"Descricao")));
+        }
+    }
+
+    void theInvoiceInInstalmentsCountsOnce()
+    {
+        DebtReceiptController *debts = _debts(QStringLiteral("CF01"), QDate::currentDate().addDays(-60));
+        QVERIFY(debts);
+        QHash<QString, int> instalments;
+        qint64 values = 0;
+        for (const Row &row : debts->selection().rows()) {
+            if (row.value(u"Sistema") == u"1")
+                values += debtCents(row.value(u"Valor_Divida"));
+            else if (instalments[row.value(u"Documento")]++ == 0)
+                values += debtCents(row.value(u"Valor_Total"));
+        }
+        QVERIFY(std::any_of(instalments.cbegin(), instalments.cend(), [](int count) { return count == 2; }));
+        QCOMPARE(debts->documentsValue(), values);
+    }
+
+    // "ANULAR" on documents of the documents module: an open one and a
+    // finalised one are cancelled; one already cancelled is refused with
+    // the server's reason.
+    void cancelsADocumentInEachState_data()
+    {
+        QTest::addColumn<QString>("document");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("open") << "1" << QString();
+        QTest::newRow("finalised") << "2" << QString();
+        QTest::newRow("already cancelled") << "10" << "O documento já está anulado.";
+    }
+
+    void cancelsADocumentInEachState()
+    {
+        QFETCH(QString, document);
+        QFETCH(QString, refusal);
+        WorkspaceController workspace(_service, _session);
+        WorkspaceDocuments documents(workspace);
+        workspace.selectModule(2);
+        QVERIFY(run(documents.prepare()).ok());
+        QVERIFY(run(documents.openDocument(Row{{"Documento", document}})).ok());
+        const auto open = workspace.records().row(WorkspaceRecord::document);
+        QVERIFY(open.has_value());
+        WorkspaceController *owner = &workspace;
+        DocumentEditorController::Callbacks callbacks{
+            [owner](QString action, QString key) { return owner->editors().queryCallback(action, key); },
+            [owner](QString action, QString key, Row fields) {
+                return owner->editors().documentExecuteCallback(action, key, fields);
+            },
+            {},
+            {},
+            {}};
+        auto *controller = new DocumentEditorController(*open, false, "PT", callbacks, this);
+        DocumentEditorController::Presenters presenters;
+        presenters.reason = [] { return _reason(); };
+        controller->setPresenters(presenters);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        QVERIFY(controller->canCancel());
+        QVERIFY(run(controller->cancel()).ok());
+        QCOMPARE(_backend->requestsFor("Document.Cancel").size(), 1);
+        if (refusal.isEmpty()) {
+            QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or(QString())));
+            QCOMPARE(controller->field("Estado"), "Anulado");
+        } else {
+            QVERIFY(controller->errorText());
+            QVERIFY2(controller->errorText()->contains(refusal), qPrintable(*controller->errorText()));
+        }
+        delete controller;
+    }
+};
+
+QTEST_MAIN(TestDemoFinance)
+#include "tst_demo_finance.moc"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "services/row.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+
+class FakeBackend;
+
+// The shop's document types and their numbering series: one book for the
+// whole demo back end. The point of sale and the documents take their
+// numbers from it, and the series lookup and the administration page read
+// it, so every screen offers the same series and no two documents of a type
+// and series share a number.
+class DemoSeriesBook {
+public:
+    struct Type {
+        QString code;
+        QString description;
+    };
+    struct Series {
+        QString code;
+        QString description;
+        QString atCode; // the tax authority's code; empty until communicated
+        QString since; // yyyy-MM-dd
+    };
+
+    // Types FT, FS, FR, NC, GR and VD; series A (communicated) and B.
+    DemoSeriesBook();
+
+    const QList<Type> &types() const { return _types; }
+    const QList<Series> &series() const { return _series; }
+    bool knows(const QString &series) const;
+    // Adds a series unless known.
+    void add(const Series &series);
+    // The number the next document of this type and series takes, and
+    // takes it.
+    int take(const QString &type, const QString &series);
+    int next(const QString &type, const QString &series) const;
+
+    // Answers "Lookup.DocumentSeries" (the series of a type, the query) and
+    // the administration's "Types.Query" and "Series.Query".
+    static void install(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book);
+    RowList seriesRows() const;
+    RowList adminTypeRows() const;
+    RowList adminSeriesRows(const QString &type) const;
+
+private:
+    QList<Type> _types;
+    QList<Series> _series;
+    QHash<QString, int> _last; // "type|series" → last number issued
+};
