@@ -485,6 +485,27 @@ private Q_SLOTS:
         }
     }
 
+    // The server refuses a journaled close: nothing was issued, so its
+    // entry goes as a stored one does, and the ticket is free again.
+    void refusedJournaledCloseFreesTheTicket()
+    {
+        _store->unavailable = true;
+        _backend.setMobResponder(QStringLiteral("POS.Close"), [](const FakeBackend::Request &) {
+            return FakeBackend::ok(FakeBackend::mobResult(
+                QStringLiteral("<Status>ERRO</Status><Codigo_Erro>ERRO_TALAO_SERIE_NULA</Codigo_Erro>")));
+        });
+        const auto refused = run(PosService::closePOS(_session(), _wholeClose()));
+        QVERIFY(refused.ok());
+        QVERIFY(refused.value->hasCloseError());
+        QVERIFY(!QFile::exists(_journalPath()));
+        _backend.setMobResponder(QStringLiteral("POS.Close"), CloseFixtures::wholeAck);
+        PosCloseRequest other = _wholeClose();
+        other.series = QStringLiteral("B");
+        QVERIFY(run(PosService::closePOS(_session(), other)).ok());
+        QCOMPARE(_wholeClosesSent().size(), 2);
+        QVERIFY(_wholeClosesSent().value(1).comId != _wholeClosesSent().value(0).comId);
+    }
+
     // A journal that does not read may hold a close: no close goes, whole
     // or partial, the store working or not, and the listing says why.
     void damagedJournalKeepsEveryCloseBack()
