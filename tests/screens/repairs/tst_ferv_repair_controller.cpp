@@ -150,7 +150,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("confirmed") << _rows({Row{{"Confirmado", "1"}, {"Reparacao", "88"}}}) << "88" << "";
         QTest::newRow("no identifier") << _rows({Row{{"Confirmado", "1"}}}) << ""
-                                       << "O servidor não confirmou a operação. Atualize antes de repetir.";
+                                       << "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de "
+                                          "reparações antes de repetir.";
         QTest::newRow("no reply") << FakeBackend::drop() << ""
                                   << "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de "
                                      "reparações antes de repetir.";
