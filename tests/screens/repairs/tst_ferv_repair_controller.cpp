@@ -7,6 +7,7 @@
 #include "platform/url_opener.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "services/brevant_service.h"
+#include "services/write_outcome.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
 
@@ -385,7 +386,8 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"Fecha"), "1");
         QCOMPARE(fields.value(u"Efectuar"), "0");
         QCOMPARE(_count("Repair.Document.Query"), 2); // read again to show what happened
-        QVERIFY(editor->message().value_or(QString()).startsWith("Sem resposta do servidor: o documento"));
+        // Not among the documents read again: the user may issue it again.
+        QCOMPARE(editor->message().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
         QVERIFY(!editor->busy());
     }
 
