@@ -5,6 +5,7 @@
 // HTML page. An unknown outcome reads the data again before the user can
 // repeat, says what it found, and a repeat then offered never doubles the
 // write.
+#include "../screens/catalog/catalog_fixture.h"
 #include "../screens/documents/document_editor_fixture.h"
 #include "../screens/entities/entity_editor_fixture.h"
 #include "fake_backend.h"
@@ -16,6 +17,7 @@
 #include "screens/repairs/ferv_repair_controller.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "screens/catalog/catalog_prices_controller.h"
 #include "screens/entities/entity_sub_records.h"
 #include "services/kanban/kanban_literal.h"
 #include "services/write_outcome.h"
@@ -355,6 +357,36 @@ std::unique_ptr<Screen> _entity(FakeBackend &backend, std::shared_ptr<BrevantSer
     return std::make_unique<EntityScreen>(std::move(service), tab);
 }
 
+// --- the article's prices -------------------------------------------------
+
+class PricesScreen : public Screen {
+public:
+    explicit PricesScreen(std::shared_ptr<BrevantService> service)
+        : _panel(
+              [service](QString action, QString query, Row fields) {
+                  return CatalogFixture::execute(service, std::move(action), std::move(query), std::move(fields));
+              },
+              [this](std::optional<Row>, RowList) { return _edited(); })
+    {
+        _panel.setReference(QStringLiteral("CAF001"));
+        if (!QTest::qWaitFor([this] { return !_panel.busy(); }, TestSupport::waitLimitMs))
+            qFatal("the prices were not read");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _price = Row{{"Tipo", "1"},         {"Inicio", "1"},    {"Fim", "99"},
+                     {"Preco_Venda", "2.5"}, {"Desconto", "0"}, {"Descricao", carriable ? "Loja" : "Loja" + _uncarriable}};
+        return _panel.edit(std::nullopt);
+    }
+    QString shown() const override { return _panel.error(); }
+
+private:
+    QCoro::Task<std::optional<Row>> _edited() { co_return _price; }
+
+    CatalogPricesController _panel;
+    Row _price;
+};
+
 const QHash<QString, Case> &_cases()
 {
     using Repair = FervRepairController;
@@ -411,6 +443,15 @@ const QHash<QString, Case> &_cases()
          {"Kanban.File.Add", "Kanban.Files",
           [](FakeBackend &b, auto service, auto server) {
               return _kanban(b, service, server, "File.Add", "Files", Card::files, _kanbanFile);
+          }}},
+        {"catalog Price.Create",
+         {"Catalog.Price.Create", "Catalog.Price.Query",
+          [](FakeBackend &b, auto service, auto server) {
+              _write(b, "Catalog.Price.Create", server, [](Server &held, const FakeBackend::Request &request) {
+                  held.rows.append(request.children("xml"));
+              });
+              _read(b, "Catalog.Price.Query", server);
+              return std::make_unique<PricesScreen>(service);
           }}},
         {"document Line.Create",
          {"Document.Line.Create", "Document.Line.Query",
