@@ -25,8 +25,12 @@ public:
     static inline const QString serviceError = QStringLiteral("SERVICE_ERROR");
     static inline const QString timeout = QStringLiteral("TIMEOUT");
     static inline const QString connection = QStringLiteral("CONNECTION");
+    // Refused before the request left (the certificate): nothing was sent.
+    static inline const QString notSent = QStringLiteral("NOT_SENT");
     // The server answered, but its reply could not be read.
     static inline const QString unreadableReply = QStringLiteral("UNREADABLE_REPLY");
+    // A reply without the confirmation the write needs: it may have been written.
+    static inline const QString unconfirmed = QStringLiteral("UNCONFIRMED");
     static inline const QString loginInvalid = QStringLiteral("LOGIN_INVALID");
     static inline const QString companyUnconfirmed = QStringLiteral("COMPANY_UNCONFIRMED");
     static inline const QString sessionInvalid = QStringLiteral("SESSION_INVALID");

@@ -35,11 +35,13 @@ BrevantException _noReply(const SoapTransport::Reply &reply)
     case NoReply::notHttps:
         return _refused(HttpsOnly::refusal());
     case NoReply::redirected:
-        return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::serviceError);
+    case NoReply::tooLarge:
+        // Sent and answered, but with nothing that can be read as a reply.
+        return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::unreadableReply);
     case NoReply::timeout:
         return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::timeout);
-    case NoReply::tooLarge:
-        return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::serviceError);
+    case NoReply::untrustedCertificate:
+        return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::notSent);
     case NoReply::unreadable:
         return _unreadable();
     case NoReply::connection:
@@ -49,7 +51,6 @@ BrevantException _noReply(const SoapTransport::Reply &reply)
             return _unreadable();
         break;
     case NoReply::none:
-    case NoReply::untrustedCertificate:
         break;
     }
     return BrevantException(SoapTransport::noReplyText(reply.noReply), BrevantException::connection);
@@ -201,10 +202,13 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
     if (document && document->hasFault())
         throw _faultError(document->faultString());
     if (response.status != 200) {
+        // An error page in place of a reply: the request arrived, and what it
+        // did is unknown.
         throw BrevantException(bodyElement == u"Access"
                                    ? QStringLiteral("Não foi possível entrar. Verifique os dados de acesso.")
                                    : QStringLiteral("O serviço não respondeu ao pedido. Tente novamente."),
-                               BrevantException::serviceError);
+                               bodyElement == u"Access" ? BrevantException::serviceError
+                                                        : BrevantException::unreadableReply);
     }
     co_return std::move(*document);
 }

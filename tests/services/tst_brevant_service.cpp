@@ -434,10 +434,11 @@ private Q_SLOTS:
         QTest::newRow("not XML with 200") << 200 << QByteArray("<html>oops") << answer << -1 << "UNREADABLE_REPLY" << unreadable << false;
         QTest::newRow("not UTF-8 with 200")
             << 200 << QByteArray("<a>\xff\xfe</a>") << answer << -1 << "UNREADABLE_REPLY" << unreadable << false;
+        // An error page in place of the reply: what the request did is unknown.
         QTest::newRow("not XML with 503")
-            << 503 << QByteArray("Service Unavailable") << answer << -1 << "SERVICE_ERROR" << unanswered << false;
+            << 503 << QByteArray("Service Unavailable") << answer << -1 << "UNREADABLE_REPLY" << unanswered << false;
         QTest::newRow("XML without fault in a 500")
-            << 500 << FakeBackend::rows({}) << answer << -1 << "SERVICE_ERROR" << unanswered << false;
+            << 500 << FakeBackend::rows({}) << answer << -1 << "UNREADABLE_REPLY" << unanswered << false;
         // SOAP carries no DTD: refused before any entity is expanded.
         QTest::newRow("DTD with entities in a 200")
             << 200
@@ -570,7 +571,8 @@ private Q_SLOTS:
         large.trickleIntervalMs = 5;
         _backend->setDefaultReply(large);
         const auto error = _failure(_service->execute(_session, QStringLiteral("Document.Query")));
-        QCOMPARE(error.code().value(), QStringLiteral("SERVICE_ERROR"));
+        // Sent and answered, though too much to read: unknown for a write.
+        QCOMPARE(error.code().value(), QStringLiteral("UNREADABLE_REPLY"));
         QCOMPARE(error.rawMessage(), QStringLiteral("A resposta do servidor é demasiado grande."));
 
         // Just under the limit is read.
@@ -608,7 +610,8 @@ private Q_SLOTS:
             QtWarningMsg,
             QRegularExpression(QStringLiteral("^TLS: the certificate of 127\\.0\\.0\\.1 was refused: .+")));
         const auto refused = _failure(untrusted->execute(_session, QStringLiteral("Document.Query")));
-        QCOMPARE(refused.code().value(), QStringLiteral("CONNECTION"));
+        // Refused in the handshake: the request never left.
+        QCOMPARE(refused.code().value(), QStringLiteral("NOT_SENT"));
         QCOMPARE(refused.rawMessage(), QStringLiteral("O certificado do servidor não é de confiança."));
         QVERIFY(secure.requests().isEmpty());
 

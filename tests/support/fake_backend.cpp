@@ -342,6 +342,14 @@ void FakeBackend::_onReadable(QTcpSocket *socket)
     }
 }
 
+FakeBackend::Reply FakeBackend::htmlPage()
+{
+    // What a proxy or a failing web server puts in place of the service's reply.
+    return Reply{.body = QByteArrayLiteral("<!DOCTYPE html><html><head><title>Erro</title></head>"
+                                           "<body><h1>Service Unavailable</h1><p>Tente mais tarde.<br></p></body></html>"),
+                 .contentType = QByteArrayLiteral("text/html; charset=utf-8")};
+}
+
 void FakeBackend::_answer(QTcpSocket *socket, Request request)
 {
     // The body element is the first element inside soap:Body.
@@ -393,6 +401,15 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
             reply = _replies.value(key);
             break;
         }
+    }
+    for (const QString &key : keys) {
+        const Spoil spoil = _spoils.value(key, Spoil::none);
+        if (spoil == Spoil::dropReply)
+            reply = drop();
+        else if (spoil == Spoil::htmlPage)
+            reply = htmlPage();
+        if (spoil != Spoil::none)
+            break;
     }
     _requests.append(std::move(request));
     Q_EMIT requestReceived();

@@ -136,6 +136,14 @@ public:
     // Works the reply out from the request, before scripted replies.
     void setResponder(const QString &key, std::function<Reply(const Request &)> responder);
 
+    // What becomes of the answer to a key once it was worked out (and its
+    // responder applied the write): sent as it is, dropped (the connection
+    // closes unanswered), or replaced by an HTML page. For writes whose
+    // outcome the client cannot know.
+    enum class Spoil { none, dropReply, htmlPage };
+    void setSpoil(const QString &key, Spoil spoil) { _spoils.insert(key, spoil); }
+    static Reply htmlPage();
+
     // The responder installed for a key (empty when none), so that a test
     // can wrap it: drop its answer, or change the state before it runs.
     std::function<Reply(const Request &)> responder(const QString &key) const { return _responders.value(key); }
@@ -262,6 +270,7 @@ private:
     QHash<QString, Reply> _replies;
     QHash<QString, std::function<Reply(const Request &)>> _responders;
     QHash<QString, QQueue<Reply>> _queued;
+    QHash<QString, Spoil> _spoils;
     Reply _defaultReply;
     QList<Request> _requests;
     QHash<QTcpSocket *, QByteArray> _buffers;

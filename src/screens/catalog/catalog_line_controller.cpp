@@ -2,6 +2,7 @@
 
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
+#include "services/write_outcome.h"
 #include "support/task_starter.h"
 
 CatalogLineController::CatalogLineController(Execute execute, QObject *parent)
@@ -148,20 +149,38 @@ QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(QStrin
     }
     if (!self)
         co_return Written::gone;
-    if (failure) {
+    const bool unknown = failure && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown;
+    if (failure && !unknown) {
         _fail(failure, fallback);
         co_return Written::failed;
+    }
+    if (unknown) {
+        _error = WriteOutcomes::unknownText();
+        Q_EMIT changed();
     }
     const bool taken = co_await _reread();
     if (!self)
         co_return Written::gone;
     // The reading cleared busy; the judging of its list still belongs to the write.
     _busy = true;
+    if (unknown && !taken) {
+        _error = WriteOutcomes::rereadText(WriteOutcomes::Reread::failed);
+        co_return Written::failed;
+    }
+    // The caller judges the list read again as after a confirmed write;
+    // _finish words what that found.
+    _settling = unknown;
     co_return taken ? Written::taken : Written::notTaken;
 }
 
 void CatalogLineController::_finish()
 {
+    if (_settling) {
+        // The judging left no error: the list bears the write out.
+        _error = WriteOutcomes::rereadText(_error.isEmpty() ? WriteOutcomes::Reread::shown
+                                                            : WriteOutcomes::Reread::notShown);
+        _settling = false;
+    }
     _busy = false;
     Q_EMIT changed();
 }

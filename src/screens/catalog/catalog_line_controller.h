@@ -63,7 +63,9 @@ protected:
 
     enum class Written { gone, failed, notTaken, taken };
     // Busy on, sends the write, then reads the list again. Busy stays on:
-    // the caller judges the new list and ends with _finish().
+    // the caller judges the new list and ends with _finish(). A write whose
+    // outcome is unknown reads the list again too and is judged the same
+    // way: _finish() then says whether the list shows it (it counts as done).
     QCoro::Task<Written> _write(QString action, Row fields, QString fallback);
     void _finish();
     void _fail(std::exception_ptr failure, const QString &fallback);
@@ -77,6 +79,7 @@ protected:
     QString _search;
     QString _error;
     bool _busy = false;
+    bool _settling = false; // the write being judged had an unknown outcome
     int _page = 0;
     int _pageSize = 10;
 };

@@ -3,6 +3,7 @@
 #include "services/captured_rows.h"
 #include "services/lookup_values.h"
 #include "services/row.h"
+#include "services/write_outcome.h"
 #include "support/latest_request.h"
 #include "widgets/row_search_dialog.h"
 
@@ -214,6 +215,10 @@ private:
     void _recalculate();
     bool _closedOrCancelled() const;
     std::optional<QString> _lineCheck(const Row &line, bool create);
+    // A line write that failed: its outcome, and for an unknown one the
+    // lines read again, what they show on the message line.
+    QCoro::Task<WriteOutcomes::Settlement> _settleLineWrite(std::exception_ptr failure, WriteOutcomes::Change change);
+    QCoro::Task<WriteOutcomes::Reread> _rereadLines(WriteOutcomes::Change change);
 
     Row _record;
     RowList _lines;

@@ -4,6 +4,7 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/documents/document_rules.h"
+#include "services/write_outcome.h"
 #include "support/format_exception.h"
 #include "texts/ferv_text.h"
 
@@ -67,6 +68,7 @@ QCoro::Task<> DocumentEditorController::saveLine(Row line, bool create)
     for (const QString &name : QStringList{"LinhaQuantidade", "LinhaPreco", "LinhaDesconto"})
         _fieldErrors.remove(name);
     _setError(std::nullopt);
+    std::exception_ptr failure;
     try {
         if (const auto problem = _lineCheck(line, create))
             throw FormatException(*problem);
@@ -94,19 +96,55 @@ QCoro::Task<> DocumentEditorController::saveLine(Row line, bool create)
                 return ok && id > 0;
             });
             if (!confirmed)
-                throw serviceError(
-                    "A criação da linha não foi confirmada. Consulte as linhas antes de repetir.");
-            clearLineInputs();
+                throw BrevantException(
+                    QStringLiteral("A criação da linha não foi confirmada. Consulte as linhas antes de repetir."),
+                    BrevantException::unconfirmed);
         }
-        co_await _reload();
     } catch (...) {
-        if (self)
-            _fail(std::current_exception());
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const WriteOutcomes::Settlement settled = co_await _settleLineWrite(
+            failure, create ? WriteOutcomes::Change::added : WriteOutcomes::Change::changed);
+        if (!self)
+            co_return;
+        if (settled.done() && create)
+            clearLineInputs();
+    } else {
+        if (create)
+            clearLineInputs();
+        co_await _reload();
     }
     if (!self)
         co_return;
     _busy = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<WriteOutcomes::Settlement> DocumentEditorController::_settleLineWrite(std::exception_ptr failure,
+                                                                                  WriteOutcomes::Change change)
+{
+    QPointer<DocumentEditorController> self = this;
+    WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+        failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setError(text); },
+        [this, change] { return _rereadLines(change); });
+    if (self)
+        _setError(settled.text);
+    co_return settled;
+}
+
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadLines(WriteOutcomes::Change change)
+{
+    QPointer<DocumentEditorController> self = this;
+    const RowList before = _lines;
+    const bool read = co_await _reload();
+    if (!self)
+        co_return WriteOutcomes::Reread::unclear;
+    if (!read)
+        co_return WriteOutcomes::Reread::failed;
+    co_return WriteOutcomes::compare(change, before, _lines);
 }
 
 QCoro::Task<> DocumentEditorController::deleteLine(Row line)
@@ -126,18 +164,21 @@ QCoro::Task<> DocumentEditorController::deleteLine(Row line)
         co_return;
     }
     QPointer<DocumentEditorController> self = this;
+    std::exception_ptr failure;
     try {
         Row body{{QStringLiteral("Documento"), key}, {QStringLiteral("Numero_Linha_Documento"), id}};
         for (const auto &[name, value] : line)
             body.insert(name, value);
         co_await _callbacks.execute(QStringLiteral("Document.Line.Delete"), key, body);
-        if (!self)
-            co_return;
-        co_await _reload();
     } catch (...) {
-        if (self)
-            _fail(std::current_exception());
+        failure = std::current_exception();
     }
+    if (!self)
+        co_return;
+    if (failure)
+        co_await _settleLineWrite(failure, WriteOutcomes::Change::removed);
+    else
+        co_await _reload();
 }
 
 QCoro::Task<> DocumentEditorController::openLine(Row line)

@@ -7,6 +7,7 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/print/document_print.h"
+#include "services/write_outcome.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
@@ -152,7 +153,63 @@ QCoro::Task<> _executeTab(Execute execute, int tab, QString entityCode, QString 
     if (writeNeedsConfirmation(tab) && !_confirmed(rows))
         throw BrevantException(
             QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."),
-            BrevantException::serviceError);
+            BrevantException::unconfirmed);
+}
+
+WriteOutcomes::Change _changeOf(const QString &operation)
+{
+    using Change = WriteOutcomes::Change;
+    if (operation == u"Criar" || operation == u"Create")
+        return Change::added;
+    if (operation == u"Eliminar" || operation == u"Delete")
+        return Change::removed;
+    return Change::changed;
+}
+
+QCoro::Task<WriteOutcomes::Reread> _rereadRows(std::function<QCoro::Task<RowList>()> reread, RowList before,
+                                               WriteOutcomes::Change change)
+{
+    const RowList after = co_await reread();
+    co_return WriteOutcomes::compare(change, before, after);
+}
+
+// A write from a sub-record dialog. One whose outcome is unknown reads its
+// list again while the dialog waits: shown there, it counts as done (the
+// dialog closes, `settled` says so); else the dialog keeps the re-read's words.
+QCoro::Task<> _settledWrite(std::function<QCoro::Task<>()> write, std::function<QCoro::Task<RowList>()> reread,
+                            RowList before, WriteOutcomes::Change change, std::shared_ptr<QString> settled)
+{
+    std::exception_ptr failure;
+    try {
+        co_await write();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    const WriteOutcomes::Settlement settlement = co_await WriteOutcomes::settle(
+        failure, BrevantErrorText::forDisplay(failure), {},
+        [reread, before, change] { return _rereadRows(reread, before, change); });
+    if (settlement.done()) {
+        *settled = settlement.text;
+        co_return;
+    }
+    if (settlement.outcome != WriteOutcome::unknown)
+        std::rethrow_exception(failure);
+    // Already in the interface language: shown as it is.
+    throw BrevantException(settlement.text, BrevantException::serviceError, true);
+}
+
+QCoro::Task<> _writeTab(Execute execute, Lookup lookup, int tab, QString entityCode, QString operation, Row values,
+                        RowList before, std::shared_ptr<QString> settled)
+{
+    const QString query = queryAction(tab);
+    co_await _settledWrite(
+        [execute, tab, entityCode, operation, values] {
+            return _executeTab(execute, tab, entityCode, operation, values);
+        },
+        [lookup, query, entityCode] { return lookup(query, entityCode); }, std::move(before), _changeOf(operation),
+        std::move(settled));
 }
 
 QCoro::Task<> _writeContactMethod(Execute execute, QString operation, QString entityCode, Row values)
@@ -160,7 +217,19 @@ QCoro::Task<> _writeContactMethod(Execute execute, QString operation, QString en
     const RowList rows = co_await execute(QStringLiteral("Entity.ContactMethod.") + operation, entityCode, values);
     if (!_confirmed(rows))
         throw BrevantException(QStringLiteral("O servidor não confirmou a forma de contacto."),
-                               BrevantException::serviceError);
+                               BrevantException::unconfirmed);
+}
+
+QCoro::Task<> _writeContactMethodSettled(Execute execute, Lookup lookup, QString operation, QString entityCode,
+                                         QString contact, Row values, RowList before, std::shared_ptr<QString> settled)
+{
+    const QString query = entityCode + u'|' + contact;
+    co_await _settledWrite(
+        [execute, operation, entityCode, values] {
+            return _writeContactMethod(execute, operation, entityCode, values);
+        },
+        [lookup, query] { return lookup(QStringLiteral("Entity.ContactMethod.Query"), query); }, std::move(before),
+        _changeOf(operation), std::move(settled));
 }
 
 } // namespace
@@ -225,11 +294,13 @@ QCoro::Task<> EntityEditorController::openTabDialog(int tab, Row row)
     setup.canDelete = canDelete(row);
     setup.viewOnly = tab == accesses && !row.isEmpty();
     const QString operation = row.isEmpty() ? QStringLiteral("Criar") : QStringLiteral("Alterar");
-    setup.onSave = [execute, tab, code, operation](Row values) {
-        return _executeTab(execute, tab, code, operation, std::move(values));
+    const RowList before = _tabRows.value(tab);
+    const auto settled = std::make_shared<QString>();
+    setup.onSave = [execute, lookup, tab, code, operation, before, settled](Row values) {
+        return _writeTab(execute, lookup, tab, code, operation, std::move(values), before, settled);
     };
-    setup.onDelete = [execute, tab, code, initial]() {
-        return _executeTab(execute, tab, code, QStringLiteral("Eliminar"), initial);
+    setup.onDelete = [execute, lookup, tab, code, initial, before, settled]() {
+        return _writeTab(execute, lookup, tab, code, QStringLiteral("Eliminar"), initial, before, settled);
     };
 
     const bool done = co_await _present(std::move(setup));
@@ -237,6 +308,8 @@ QCoro::Task<> EntityEditorController::openTabDialog(int tab, Row row)
         co_return;
     _tabRows.remove(tab);
     Q_EMIT changed();
+    if (!settled->isEmpty())
+        Q_EMIT notice(*settled);
     co_await loadTab(tab);
     if (!self || tab != contacts)
         co_return;
@@ -284,24 +357,46 @@ QCoro::Task<> EntityEditorController::uploadFile()
     const Row fields = EntityFiles::uploadFields(code, *_chosenFile, _fileDescription);
     _uploading = true;
     _setTabError(std::nullopt);
+    std::exception_ptr failure;
     try {
         const RowList rows = co_await execute(QStringLiteral("Entity.File.Upload"), code, fields);
         if (!_confirmed(rows))
             throw BrevantException(QStringLiteral("O servidor não confirmou o ficheiro. Atualize antes de repetir."),
-                                   BrevantException::serviceError);
-        if (!self)
-            co_return;
-        _chosenFile.reset();
-        _fileDescription.clear();
-        _tabRows.remove(files);
-        Q_EMIT changed();
-        co_await loadTab(files);
+                                   BrevantException::unconfirmed);
     } catch (...) {
-        if (self)
-            _setTabError(BrevantErrorText::forDisplay(std::current_exception()));
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    std::optional<QString> said;
+    if (failure) {
+        const Lookup lookup = _callbacks.lookup;
+        const RowList before = _tabRows.value(files);
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setTabError(text); },
+            [lookup, code, before] {
+                return _rereadRows([lookup, code] { return lookup(queryAction(files), code); }, before,
+                                   WriteOutcomes::Change::added);
+            });
+        if (!self)
+            co_return;
+        said = settled.text;
+        if (!settled.done()) {
+            _setTabError(said);
+            _uploading = false;
+            Q_EMIT changed();
+            co_return;
+        }
+    }
+    _chosenFile.reset();
+    _fileDescription.clear();
+    _tabRows.remove(files);
+    Q_EMIT changed();
+    co_await loadTab(files);
+    if (!self)
+        co_return;
+    if (said)
+        _tabError = said;
     _uploading = false;
     Q_EMIT changed();
 }
@@ -335,10 +430,14 @@ QCoro::Task<> EntityEditorController::deleteFile(Row row)
     if (!self || !confirmed)
         co_return;
     const QString code = entityCode();
+    const auto settled = std::make_shared<QString>();
     try {
-        co_await _executeTab(execute, files, code, QStringLiteral("Eliminar"), dialogFields(files, row, code));
+        co_await _writeTab(execute, _callbacks.lookup, files, code, QStringLiteral("Eliminar"),
+                           dialogFields(files, row, code), _tabRows.value(files), settled);
         if (!self)
             co_return;
+        if (!settled->isEmpty())
+            Q_EMIT notice(*settled);
         _tabRows.remove(files);
         Q_EMIT changed();
         co_await loadTab(files);
@@ -407,15 +506,22 @@ QCoro::Task<> EntityEditorController::openContactMethod(Row row)
         setup.hiddenKeys = {"Entidade", "Contacto", "Data"};
         setup.canDelete = canDelete(row);
         const QString operation = row.isEmpty() ? QStringLiteral("Create") : QStringLiteral("Update");
-        setup.onSave = [execute, operation, code](Row values) {
-            return _writeContactMethod(execute, operation, code, std::move(values));
+        const QString contactKey = contactCode(contact);
+        const RowList before = _contactMethods;
+        const auto settled = std::make_shared<QString>();
+        setup.onSave = [execute, lookup, operation, code, contactKey, before, settled](Row values) {
+            return _writeContactMethodSettled(execute, lookup, operation, code, contactKey, std::move(values), before,
+                                              settled);
         };
-        setup.onDelete = [execute, code, initial]() {
-            return _writeContactMethod(execute, QStringLiteral("Delete"), code, initial);
+        setup.onDelete = [execute, lookup, code, contactKey, initial, before, settled]() {
+            return _writeContactMethodSettled(execute, lookup, QStringLiteral("Delete"), code, contactKey, initial,
+                                              before, settled);
         };
         const bool done = co_await _present(std::move(setup));
         if (!self || !done)
             co_return;
+        if (!settled->isEmpty())
+            Q_EMIT notice(*settled);
         co_await selectContact(contact);
     } catch (...) {
         if (self)

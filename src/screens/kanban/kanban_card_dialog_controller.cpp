@@ -4,6 +4,7 @@
 #include "platform/url_opener.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
+#include "services/write_outcome.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/kanban_card_colors.h"
@@ -186,10 +187,21 @@ QCoro::Task<bool> KanbanCardDialogController::perform(QString operation, Row fie
     if (!self)
         co_return false;
     if (failure) {
-        _errorText = BrevantErrorText::forDisplay(failure);
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            failure, BrevantErrorText::forDisplay(failure),
+            [this](const QString &text) {
+                _errorText = text;
+                Q_EMIT stateChanged();
+            },
+            [this, operation, tab] { return _reread(operation, tab); });
+        if (!self)
+            co_return false;
+        _errorText = settled.text;
         _saving = false;
+        if (settled.done())
+            _changed = true;
         Q_EMIT stateChanged();
-        co_return false;
+        co_return settled.done();
     }
     _changed = true;
     co_await load(tab, true);
@@ -198,6 +210,28 @@ QCoro::Task<bool> KanbanCardDialogController::perform(QString operation, Row fie
     _saving = false;
     Q_EMIT stateChanged();
     co_return true;
+}
+
+QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(QString operation, int tab)
+{
+    using Change = WriteOutcomes::Change;
+    QPointer<KanbanCardDialogController> self(this);
+    // The Data tab's fields come back as the server keeps them: they cannot
+    // tell a save apart from what was there.
+    Change change = Change::changed;
+    if (tab == data)
+        change = Change::none;
+    else if (operation.endsWith(u".Add"))
+        change = Change::added;
+    else if (operation.endsWith(u".Delete"))
+        change = Change::removed;
+    const RowList before = _tabRows.value(tab);
+    co_await load(tab, true);
+    if (!self)
+        co_return WriteOutcomes::Reread::unclear;
+    if (_tabErrors.contains(tab))
+        co_return WriteOutcomes::Reread::failed;
+    co_return WriteOutcomes::compare(change, before, _tabRows.value(tab));
 }
 
 QCoro::Task<bool> KanbanCardDialogController::confirm(QString question)

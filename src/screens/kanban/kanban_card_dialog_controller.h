@@ -2,6 +2,7 @@
 
 #include "services/kanban/kanban_files.h"
 #include "services/kanban/kanban_service.h"
+#include "services/write_outcome.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -74,7 +75,9 @@ public:
     // Flows; none throws.
     QCoro::Task<> selectTab(int tab);
     QCoro::Task<> load(int tab, bool force = false);
-    // True when the write was confirmed.
+    // True when the write was confirmed, or its outcome was unknown and the
+    // tab read again holds it. An unknown one reads the tab again before the
+    // user can send it again, and says what that found.
     QCoro::Task<bool> perform(QString operation, Row fields, int tab);
     QCoro::Task<bool> confirm(QString question);
     QCoro::Task<> save();
@@ -97,6 +100,7 @@ Q_SIGNALS:
 
 private:
     void _fillMap();
+    QCoro::Task<WriteOutcomes::Reread> _reread(QString operation, int tab);
 
     KanbanService _api;
     KanbanCard _card;

@@ -24,17 +24,6 @@ namespace {
 const QStringList _confirmedWrites{"Repair.Save", "Repair.Create", "Repair.File.Upload", "Repair.Variable.Update"};
 const RowList _noRows;
 
-bool _isUnknownDocument(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const BrevantException &failure) {
-        return failure.rawMessage() == RepairOperations::documentOutcomeUnknownText;
-    } catch (...) {
-    }
-    return false;
-}
-
 } // namespace
 
 FervRepairController::FervRepairController(RepairContext context, Row initial, QObject *parent)
@@ -292,12 +281,11 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
     Q_EMIT changed();
     std::exception_ptr failure;
     QString created;
+    const Row sent = fields;
     try {
         if (operation == u"Repair.Create") {
             QString identifier = co_await RepairOperations::create(_context, std::move(fields));
             created = std::move(identifier);
-        } else if (operation == u"Document.Create") {
-            co_await RepairOperations::createDocument(_context, std::move(fields));
         } else if (_confirmedWrites.contains(operation)) {
             co_await RepairOperations::sendConfirmed(_context, operation, std::move(fields));
         } else {
@@ -308,17 +296,20 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
     }
     if (!self || _closed)
         co_return;
+    std::optional<QString> settledText;
     if (failure) {
-        const QString text = repairFailureText(failure);
-        // A document that may have been issued: the list, read again, shows
-        // whether it was.
-        if (_isUnknownDocument(failure))
-            co_await selectTab(billing);
+        // A new repair has no tab to read again: its create says where to look.
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            failure, repairFailureText(failure), [this](const QString &text) { _setMessage(text); },
+            [this, operation, sent] { return _reread(operation, sent); });
         if (!self || _closed)
             co_return;
-        _busy = false;
-        _setMessage(text);
-        co_return;
+        if (!settled.done()) {
+            _busy = false;
+            _setMessage(settled.text);
+            co_return;
+        }
+        settledText = settled.text;
     }
     if (close) {
         _busy = false;
@@ -336,11 +327,87 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
         _values.insert(QStringLiteral("Variavel"), QString());
         _values.insert(QStringLiteral("VarValor"), QString());
     }
-    co_await selectTab(_tab);
+    if (!settledText)
+        co_await selectTab(_tab);
     if (!self || _closed)
         co_return;
     _busy = false;
+    if (settledText)
+        _message = settledText;
     Q_EMIT changed();
+}
+
+QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(QString operation, Row sent)
+{
+    using Change = WriteOutcomes::Change;
+    using Reread = WriteOutcomes::Reread;
+    QPointer<FervRepairController> self(this);
+    if (isNew())
+        co_return Reread::unclear;
+    if (operation == u"Move" || operation == u"Transfer" || operation == u"Repair.Save") {
+        // The record as stored; the fields on screen stay as typed.
+        const Row stored = co_await RepairOperations::read(_context);
+        if (!self || _closed)
+            co_return Reread::unclear;
+        if (operation == u"Repair.Save")
+            co_return Reread::unclear;
+        const QString key = operation == u"Move" ? QStringLiteral("Entidade") : QStringLiteral("Empresa");
+        const QString target = sent.value(operation == u"Move" ? u"Entidade_" : u"Empresa_");
+        if (!stored.contains(key))
+            co_return Reread::unclear;
+        const bool moved = stored.value(key).trimmed() == target.trimmed();
+        if (moved)
+            _record.insert(key, stored.value(key));
+        co_return moved ? Reread::shown : Reread::notShown;
+    }
+    int tab = _tab;
+    Change change = Change::none;
+    if (operation == u"Line.Create" || operation == u"Line.Delete") {
+        tab = laboratory;
+        change = operation == u"Line.Create" ? Change::added : Change::removed;
+    } else if (operation == u"Variable.Create" || operation == u"Variable.Delete"
+               || operation == u"Repair.Variable.Update") {
+        tab = variables;
+        change = operation == u"Variable.Create" ? Change::added
+            : operation == u"Variable.Delete"    ? Change::removed
+                                                 : Change::changed;
+    } else if (operation == u"Action.Save") {
+        tab = actions;
+        change = Change::changed;
+    } else if (operation == u"Email.Send") {
+        // A sent message may leave a line in the history; none proves nothing.
+        tab = history;
+        change = Change::logged;
+    } else if (operation == u"Document.Create") {
+        tab = billing;
+        change = Change::added;
+    } else if (operation == u"Repair.File.Upload") {
+        tab = files;
+        change = Change::added;
+    }
+    auto snapshot = [this, tab] {
+        return tab == laboratory ? _productRows + _serviceRows : rows(Tab(tab));
+    };
+    const RowList before = snapshot();
+    const LatestRequest::Ticket ticket = _generation.next();
+    _tab = tab;
+    _loading = true;
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        co_await _loadTab(tab, ticket);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || _closed)
+        co_return Reread::unclear;
+    if (!_generation.isCurrent(ticket))
+        co_return Reread::unclear; // another tab was asked for meanwhile
+    _loading = false;
+    Q_EMIT changed();
+    if (failure)
+        co_return Reread::failed;
+    co_return WriteOutcomes::compare(change, before, snapshot());
 }
 
 QCoro::Task<> FervRepairController::save()

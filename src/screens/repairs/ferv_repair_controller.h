@@ -2,6 +2,7 @@
 
 #include "services/repair/repair_operations.h"
 #include "services/repair/repair_record.h"
+#include "services/write_outcome.h"
 #include "support/latest_request.h"
 
 #include <QByteArray>
@@ -78,7 +79,9 @@ public:
     // "Guardar e Fechar": validates, then Save or Create; a create closes
     // with the new identifier.
     QCoro::Task<> save();
-    // One write under the busy rule: ignored while another runs.
+    // One write under the busy rule: ignored while another runs. A write
+    // whose outcome is unknown is settled by reading again what it changed
+    // before the user can send it again; when that shows it, it counts as done.
     QCoro::Task<> mutate(QString operation, Row fields, bool close = false);
 
     // Tabs.
@@ -136,6 +139,9 @@ private:
     QCoro::Task<> _loadTab(int tab, LatestRequest::Ticket ticket);
     QCoro::Task<bool> _confirm(QString text);
     QCoro::Task<> _deleteRow(QString operation, QString key, Row row);
+    // After a write whose outcome is unknown: reads again what it changed
+    // (its tab, or the record) and says whether that holds the write.
+    QCoro::Task<WriteOutcomes::Reread> _reread(QString operation, Row sent);
     // A read whose failure goes to the message line; none then, or when
     // the page went meanwhile.
     QCoro::Task<std::optional<RowList>> _read(QString operation, Row fields);

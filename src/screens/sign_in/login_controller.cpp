@@ -169,7 +169,7 @@ QCoro::Task<> LoginController::login(bool demo)
             _error = BrevantErrorText::forDisplay(error);
             // Which server could not be reached, so a wrong address shows.
             const bool unreached = error.hasCode(BrevantException::connection)
-                || error.hasCode(BrevantException::timeout);
+                || error.hasCode(BrevantException::timeout) || error.hasCode(BrevantException::notSent);
             _errorServer = unreached ? client->api() : QString();
         }
     } catch (...) {

@@ -33,7 +33,7 @@ bool _disabled(const QString &flag)
 bool _unreached(const BrevantException &error)
 {
     return error.hasCode(BrevantException::connection) || error.hasCode(BrevantException::timeout)
-           || error.hasCode(BrevantException::unreadableReply);
+           || error.hasCode(BrevantException::unreadableReply) || error.hasCode(BrevantException::notSent);
 }
 
 QList<BvColumn> _entityColumns()

@@ -42,7 +42,7 @@ QCoro::Task<RowList> KanbanService::write(QString operation, QString id, Row fie
 {
     RowList rows = co_await call(std::move(operation), std::move(fields), std::move(id));
     if (!confirmed(rows))
-        throw BrevantException(unconfirmedText(), BrevantException::serviceError, false);
+        throw BrevantException(unconfirmedText(), BrevantException::unconfirmed, false);
     co_return rows;
 }
 

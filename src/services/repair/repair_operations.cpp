@@ -2,6 +2,7 @@
 
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "services/write_outcome.h"
 
 namespace RepairOperations {
 
@@ -14,21 +15,14 @@ bool _confirmed(const Row &row)
 
 BrevantException _unconfirmed()
 {
-    return BrevantException(unconfirmedText, BrevantException::serviceError);
+    return BrevantException(unconfirmedText, BrevantException::unconfirmed);
 }
 
 } // namespace
 
 bool outcomeUnknown(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const BrevantException &failure) {
-        return failure.hasCode(BrevantException::timeout) || failure.hasCode(BrevantException::connection)
-            || failure.hasCode(BrevantException::unreadableReply);
-    } catch (...) {
-    }
-    return false;
+    return WriteOutcomes::ofFailure(error) == WriteOutcome::unknown;
 }
 
 QCoro::Task<RowList> send(RepairContext context, QString operation, Row fields)
@@ -87,7 +81,8 @@ QCoro::Task<QString> create(RepairContext context, Row fields)
         if (_confirmed(row) && !identifier.trimmed().isEmpty())
             co_return identifier.trimmed();
     }
-    throw _unconfirmed();
+    // Confirmed without its number: created, but which one only the list shows.
+    throw BrevantException(repairOutcomeUnknownText, BrevantException::serviceError);
 }
 
 QCoro::Task<> createDocument(RepairContext context, Row fields)

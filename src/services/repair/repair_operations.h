@@ -31,14 +31,14 @@ QCoro::Task<RowList> sendConfirmed(RepairContext context, QString operation, Row
 QCoro::Task<Row> read(RepairContext context);
 QCoro::Task<RowList> lookup(RepairContext context, QString list, QString documentType);
 // Repair.Create: the new identifier, the first non-empty `Reparacao` of the
-// confirmed rows. A request that brought no reply at all fails with a text
-// saying the outcome is unknown and to look in the repair list first.
+// confirmed rows. A request whose outcome is unknown (no usable reply, no
+// confirmation, no number) fails with a text saying so and to look in the
+// repair list first: a new repair has no tab to read again.
 QCoro::Task<QString> create(RepairContext context, Row fields);
 // Document.Create; its unknown outcome points at the billing tab.
 QCoro::Task<> createDocument(RepairContext context, Row fields);
 
-// Whether a failure left the server's side unknown: no reply came at all
-// (time-out, lost connection) or none that could be read.
+// Whether a failure left the server's side unknown (WriteOutcomes::ofFailure).
 bool outcomeUnknown(std::exception_ptr error);
 
 inline const QString unconfirmedText = QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");

@@ -7,6 +7,7 @@
 #include "task_runner.h"
 
 #include "screens/documents/document_editor_controller.h"
+#include "services/write_outcome.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QSignalSpy>
@@ -34,7 +35,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("error");
-        const QString unconfirmed = "A criação da linha não foi confirmada. Consulte as linhas antes de repetir.";
+        // Without its number the line may have been written: the lines read
+        // again do not show it, so the user may add it again.
+        const QString unconfirmed = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
         QTest::newRow("creation confirmed") << "create" << RowList{Row{{"Numero_Linha_Documento", "31"}}}
                                             << "Document.Line.Create" << 1 << "";
         QTest::newRow("creation with id 0") << "create" << RowList{Row{{"Numero_Linha_Documento", "0"}}}
@@ -78,7 +81,8 @@ private Q_SLOTS:
             // Confirmed: inputs cleared; refused: kept for another try.
             QCOMPARE(editor->field("LinhaProduto"), error.isEmpty() ? QString("") : QString("PAO"));
         }
-        if (sent > 0 && error.isEmpty())
+        // Written, or unknown: the document is read again.
+        if (sent > 0)
             QCOMPARE(_sent("Document.Read"), readsBefore + 1);
         if (operation == u"deleteKnown")
             QCOMPARE(_last(action).value(u"Numero_Linha_Documento"), "1");

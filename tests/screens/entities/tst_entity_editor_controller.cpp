@@ -10,6 +10,7 @@
 #include "platform/url_opener.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_sub_records.h"
+#include "services/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
@@ -508,9 +509,9 @@ private Q_SLOTS:
         QTRY_VERIFY(editor->tabRows(8));
         _runs->scripts.enqueue({_set({{"Referencia", "A2"}, {"Valor", "3"}})});
         QVERIFY(run(editor->openTabDialog(8)).ok());
-        QCOMPARE(_text(_runs->errors.last()),
-                 QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."));
-        QCOMPARE(_backend->requestsFor("Entity.Price.Query").size(), 1);
+        // Unconfirmed: the list read again does not hold it.
+        QCOMPARE(_text(_runs->errors.last()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QCOMPARE(_backend->requestsFor("Entity.Price.Query").size(), 2);
 
         // Contacts count as written on any reply that is not an error.
         editor->selectTab(EntitySubRecords::contacts);
@@ -611,8 +612,8 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Update").size(), 1);
         QCOMPARE(sentFields(_backend->requestsFor("Entity.ContactMethod.Update").first()).value(u"Tipo_Contacto"),
                  QStringLiteral("TEL"));
-        QCOMPARE(_text(_runs->errors.last()), QStringLiteral("O servidor não confirmou a forma de contacto."));
-        QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 3);
+        QCOMPARE(_text(_runs->errors.last()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QCOMPARE(_backend->requestsFor("Entity.ContactMethod.Query").size(), 4);
 
         // A written contact ends the selection.
         _runs->scripts.enqueue({_set({{"Nome", "Marta"}})});
@@ -659,8 +660,7 @@ private Q_SLOTS:
         // An unconfirmed upload keeps the file for another try.
         editor->setFileDescription(QStringLiteral("Nota"));
         QVERIFY(run(editor->uploadFile()).ok());
-        QCOMPARE(_text(editor->tabError()),
-                 QStringLiteral("O servidor não confirmou o ficheiro. Atualize antes de repetir."));
+        QCOMPARE(_text(editor->tabError()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
         QVERIFY(editor->chosenFile());
         QVERIFY(!editor->uploading());
 
@@ -676,7 +676,8 @@ private Q_SLOTS:
                       {"Conteudo", "YWJj"}}));
         QVERIFY(!editor->chosenFile());
         QCOMPARE(editor->fileDescription(), QString());
-        QCOMPARE(_backend->requestsFor("Entity.File.Query").size(), 2);
+        // The first, the one after the unconfirmed upload, the one after this.
+        QCOMPARE(_backend->requestsFor("Entity.File.Query").size(), 3);
 
         // Opening: https only.
         editor->openFile(stored);
@@ -700,7 +701,7 @@ private Q_SLOTS:
                       {"Nome_Ficheiro", "contrato.pdf"},
                       {"Descricao", "Contrato"},
                       {"Data", "2024-05-02"}}));
-        QCOMPARE(_backend->requestsFor("Entity.File.Query").size(), 3);
+        QCOMPARE(_backend->requestsFor("Entity.File.Query").size(), 4);
         Row system = stored;
         system.insert("Sistema", "1");
         const auto asked = _dialogs->asked().size();
@@ -711,8 +712,7 @@ private Q_SLOTS:
         QSignalSpy notices(editor.get(), &EntityEditorController::notice);
         QVERIFY(run(editor->deleteFile(stored)).ok());
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().first().toString(),
-                 QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."));
+        QCOMPARE(notices.first().first().toString(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
     }
 
     void mapAddress()

@@ -5,6 +5,7 @@
 #include "platform/file_chooser.h"
 #include "platform/url_opener.h"
 #include "screens/kanban/kanban_card_dialog_controller.h"
+#include "services/write_outcome.h"
 #include "services/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
 #include "task_runner.h"
@@ -208,13 +209,16 @@ private Q_SLOTS:
         dialog->noteText = "Ligar ao cliente";
         _backend->enqueue("Kanban.Note.Add", confirmed(false));
         QVERIFY(run(dialog->addNote()).ok());
-        QCOMPARE(dialog->noteText, QStringLiteral("Ligar ao cliente")); // kept after a refusal
-        QCOMPARE(dialog->errorText(), std::optional<QString>("O servidor não confirmou a operação. Atualize antes de repetir."));
+        // Unconfirmed: the notes read again do not hold it, so it stays typed
+        // for a repeat.
+        QCOMPARE(dialog->noteText, QStringLiteral("Ligar ao cliente"));
+        QCOMPARE(dialog->errorText(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QCOMPARE(_backend->requestsFor("Kanban.Notes").size(), 1);
 
         _backend->setReply("Kanban.Note.Add", confirmed());
         QVERIFY(run(dialog->addNote()).ok());
         QVERIFY(dialog->noteText.isEmpty());
-        QCOMPARE(_backend->requestsFor("Kanban.Notes").size(), 1);
+        QCOMPARE(_backend->requestsFor("Kanban.Notes").size(), 2);
 
         _backend->setReply("Kanban.Note.React", confirmed());
         QVERIFY(run(dialog->react({{"IDMessage", "m9"}, {"Data", "2026-05-01"}}, true)).ok());

@@ -7,6 +7,7 @@
 #include "platform/url_opener.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "services/brevant_service.h"
+#include "services/write_outcome.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
 
@@ -150,7 +151,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("confirmed") << _rows({Row{{"Confirmado", "1"}, {"Reparacao", "88"}}}) << "88" << "";
         QTest::newRow("no identifier") << _rows({Row{{"Confirmado", "1"}}}) << ""
-                                       << "O servidor não confirmou a operação. Atualize antes de repetir.";
+                                       << "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de "
+                                          "reparações antes de repetir.";
         QTest::newRow("no reply") << FakeBackend::drop() << ""
                                   << "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de "
                                      "reparações antes de repetir.";
@@ -384,7 +386,8 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"Fecha"), "1");
         QCOMPARE(fields.value(u"Efectuar"), "0");
         QCOMPARE(_count("Repair.Document.Query"), 2); // read again to show what happened
-        QVERIFY(editor->message().value_or(QString()).startsWith("Sem resposta do servidor: o documento"));
+        // Not among the documents read again: the user may issue it again.
+        QCOMPARE(editor->message().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
         QVERIFY(!editor->busy());
     }
 

@@ -123,7 +123,8 @@ private Q_SLOTS:
             const auto error = outcome.errorAs<BrevantException>();
             QVERIFY(error.has_value());
             QCOMPARE(error->rawMessage(), QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir."));
-            QCOMPARE(error->code(), std::optional<QString>("SERVICE_ERROR"));
+            // Without its confirmation the write may still have been made.
+            QCOMPARE(error->code(), std::optional<QString>("UNCONFIRMED"));
             QVERIFY(!error->fromServer());
         }
     }

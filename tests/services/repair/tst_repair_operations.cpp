@@ -97,7 +97,7 @@ private Q_SLOTS:
     void confirmedWrites_data()
     {
         QTest::addColumn<RowList>("reply");
-        QTest::addColumn<QString>("identifier"); // empty: refused as unconfirmed
+        QTest::addColumn<QString>("identifier"); // empty: unconfirmed, so it may have been created
         QTest::newRow("confirmed with number") << RowList{Row{{"Confirmado", "1"}, {"Reparacao", " 57 "}}} << "57";
         QTest::newRow("number in a later row")
             << RowList{Row{{"Confirmado", "1"}}, Row{{"Confirmado", "1"}, {"Reparacao", "58"}}} << "58";
@@ -114,7 +114,7 @@ private Q_SLOTS:
         _backend->setReply("FERV/Repair.Create", _rows(reply));
         auto outcome = TestSupport::run(RepairOperations::create(_context(""), Row{{"Descricao", "Ecrã partido"}}));
         if (identifier.isEmpty()) {
-            QCOMPARE(outcome.errorAs<BrevantException>()->rawMessage(), RepairOperations::unconfirmedText);
+            QCOMPARE(outcome.errorAs<BrevantException>()->rawMessage(), RepairOperations::repairOutcomeUnknownText);
         } else {
             QVERIFY(outcome.ok());
             QCOMPARE(*outcome.value, identifier);
