@@ -38,7 +38,12 @@ QStringList BarcodeDecoder::decode(const QImage &frame, BarcodeFormats formats)
     // A hand-held phone or a counter camera shows codes at any angle and size.
     hints.setTryHarder(true);
     hints.setTryRotate(true);
-    hints.setTryDownscale(true);
+    // This version of the library aborts on an internal check when it
+    // compares two reads of a bar code it found more than once (a frame
+    // scaled down, or two copies of one code in view): one symbol, at full
+    // size, is what the pages take anyway.
+    hints.setTryDownscale(false);
+    hints.setMaxNumberOfSymbols(1);
     QStringList codes;
     for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints)) {
         if (result.isValid())

@@ -21,8 +21,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(BarcodeFormats)
 // with no state: it may run on any thread.
 namespace BarcodeDecoder {
 
-// The text of each code found, in the order the library reports them (blank
-// ones included: which one counts is the page's rule). Empty when none reads.
+// The text of the code found (blank ones included: which one counts is the
+// page's rule); at most one per frame. Empty when none reads.
 QStringList decode(const QImage &frame, BarcodeFormats formats);
 
 } // namespace BarcodeDecoder

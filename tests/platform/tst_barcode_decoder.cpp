@@ -14,10 +14,10 @@ constexpr BarcodeFormats _all = BarcodeFormat::ean13 | BarcodeFormat::ean8 | Bar
                                 | BarcodeFormat::code128 | BarcodeFormat::upcA | BarcodeFormat::upcE
                                 | BarcodeFormat::qrCode;
 
-// `picture` in the middle of a grey 640x360 camera frame.
-QImage _frame(const QImage &picture)
+// `picture` in the middle of a grey camera frame.
+QImage _frame(const QImage &picture, QSize size = {640, 360})
 {
-    QImage frame(640, 360, QImage::Format_RGB32);
+    QImage frame(size, QImage::Format_RGB32);
     frame.fill(QColor(0x80, 0x80, 0x80));
     QPainter painter(&frame);
     painter.drawImage((frame.width() - picture.width()) / 2, (frame.height() - picture.height()) / 2, picture);
@@ -76,7 +76,7 @@ private Q_SLOTS:
             {BarcodeFormat::qrCode, "REF:L50;Qtd=2"},
         };
         for (const auto &[format, text] : codes) {
-            for (const QString how : {"straight", "upside down", "on its side", "small", "blurred"})
+            for (const QString how : {"straight", "upside down", "on its side", "small", "blurred", "in 1280x720"})
                 QTest::addRow("%s %s", qPrintable(text), qPrintable(how)) << format << text << how;
         }
         QTest::newRow("QR code turned 30 degrees") << BarcodeFormat::qrCode << "REF:L50;Qtd=2" << "30 degrees";
@@ -104,21 +104,37 @@ private Q_SLOTS:
             const QImage smallest = BarcodePicture::draw(format, text, QSize(1, square ? 1 : 40));
             picture = smallest.scaled(smallest.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         }
-        QCOMPARE(BarcodeDecoder::decode(_frame(picture), _all), QStringList{text});
+        const QSize frameSize = how == "in 1280x720" ? QSize(1280, 720) : QSize(640, 360);
+        QCOMPARE(BarcodeDecoder::decode(_frame(picture, frameSize), _all), QStringList{text});
     }
 
-    // Both codes are given, so a page can take the first non-blank one.
+    // One of them is given; two copies of one code, side by side or one
+    // above the other, read as that code (the library must not abort).
+    void twoCodesInOneFrame_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QStringList>("either");
+        const QString a = QStringLiteral("5601234567892");
+        const QString b = QStringLiteral("4006381333931");
+        QTest::newRow("two codes side by side") << b << QPoint(660, 100) << QStringList{a, b};
+        QTest::newRow("one code twice side by side") << a << QPoint(660, 100) << QStringList{a};
+        QTest::newRow("one code twice, one above the other") << a << QPoint(660, 400) << QStringList{a};
+    }
     void twoCodesInOneFrame()
     {
-        QImage frame(640, 360, QImage::Format_RGB32);
+        QFETCH(QString, second);
+        QFETCH(QPoint, at);
+        QFETCH(QStringList, either);
+        QImage frame(1280, 720, QImage::Format_RGB32);
         frame.fill(Qt::white);
         QPainter painter(&frame);
-        painter.drawImage(20, 100, BarcodePicture::draw(BarcodeFormat::ean13, "5601234567892", {280, 150}));
-        painter.drawImage(340, 100, BarcodePicture::draw(BarcodeFormat::ean13, "4006381333931", {280, 150}));
+        painter.drawImage(60, 100, BarcodePicture::draw(BarcodeFormat::ean13, "5601234567892", {380, 180}));
+        painter.drawImage(at, BarcodePicture::draw(BarcodeFormat::ean13, second, {380, 180}));
         painter.end();
-        QStringList codes = BarcodeDecoder::decode(frame, _all);
-        codes.sort();
-        QCOMPARE(codes, QStringList({"4006381333931", "5601234567892"}));
+        const QStringList codes = BarcodeDecoder::decode(frame, _all);
+        QCOMPARE(codes.size(), 1);
+        QVERIFY2(either.contains(codes.first()), qPrintable(codes.first()));
     }
 
     void framesWithoutACodeOfTheAskedFormats_data()
