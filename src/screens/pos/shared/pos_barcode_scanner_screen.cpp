@@ -4,6 +4,7 @@
 #include "widgets/dialogs.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 
