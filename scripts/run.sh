@@ -2,8 +2,9 @@
 # Builds the program and starts it. With --demo it first starts the fake
 # back end over HTTPS on 127.0.0.1, with sample data, the virtual receipt
 # printer and a local SMTP server, and starts the program with device
-# settings of its own that name that server and that printer; the fake back
-# end names the SMTP server for document e-mails.
+# settings of its own that name that server and that printer, and with a
+# virtual camera showing codes; the fake back end names the SMTP server for
+# document e-mails.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -28,7 +29,10 @@ if [ "$demo" = 1 ]; then
   options+=(-DBREVANT_AI_HOST="127.0.0.1:$port" -DBREVANT_AI_FEEDBACK_HOST="127.0.0.1:$port")
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${options[@]}" >/dev/null
-cmake --build "$build" --target brevant fake_backend virtual_printer
+targets=(brevant fake_backend virtual_printer)
+# The demo's camera: pictures of the demo articles' codes, drawn by the build.
+if [ "$demo" = 1 ]; then targets+=(demo_camera_frames); fi
+cmake --build "$build" --target "${targets[@]}"
 
 cleanup=()
 trap 'for c in "${cleanup[@]+"${cleanup[@]}"}"; do eval "$c"; done' EXIT
@@ -70,6 +74,10 @@ if [ "$demo" = 1 ]; then
   cleanup+=("kill $printer 2>/dev/null || true")
   wait_for_address "$home/printer" "$printer" "the virtual printer (port busy?)"
   echo "run: virtual printer at $(head -n 1 "$home/printer"), tickets in $printed"
+  # The camera pages read from a virtual camera that shows the drawn codes
+  # one after the other, a second each.
+  export BREVANT_VIRTUAL_CAMERA="${BREVANT_VIRTUAL_CAMERA:-$build/demo-camera}"
+  echo "run: virtual camera showing $BREVANT_VIRTUAL_CAMERA"
   # E-mail: a local SMTP server with STARTTLS, under the demo authority's
   # certificate and a login made now; each message lands here as .eml.
   sent_mail="${BREVANT_DEMO_MAIL:-$build/sent-mail}"

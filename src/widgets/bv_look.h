@@ -75,6 +75,11 @@ inline const QColor chipText{0x25, 0x42, 0x4d};
 inline const QColor chipBorder{0xb8, 0xd3, 0xdc};
 inline const QColor chipChecked{0xd3, 0xeb, 0xf1};
 
+// The camera pages: the black page, the frame that shows where to hold a
+// code, and the dark panel of texts over the bottom of the picture.
+inline const QColor cameraPage{0x00, 0x00, 0x00};
+inline const QColor cameraFrame{0xff, 0xff, 0xff};
+inline const QColor cameraPanel{0x00, 0x00, 0x00, 170};
 // The class marks of debt documents: green, blue, red and black.
 inline const QColor debtClassA{0x2e, 0x7d, 0x32};
 inline const QColor debtClassB{0x15, 0x65, 0xc0};

@@ -1,8 +1,9 @@
 // Modules are opened on first use and never before: the base library starts
-// without Qt Bluetooth or QtKeychain, and a missing module or entry point is
+// without Qt Bluetooth, Qt Multimedia or QtKeychain, and a missing module or entry point is
 // a null engine, not a crash.
 #include "mapped_libraries.h"
 #include "platform/bluetooth_engine.h"
+#include "platform/camera_engine.h"
 #include "platform/keychain_engine.h"
 #include "support/module_loader.h"
 
@@ -20,6 +21,7 @@ private Q_SLOTS:
             QSKIP("no /proc/self/maps here");
         QVERIFY2(!before.contains("libqt6keychain"), "QtKeychain was loaded at start");
         QVERIFY2(!before.contains("libQt6Bluetooth"), "Qt Bluetooth was loaded at start");
+        QVERIFY2(!before.contains("libQt6Multimedia"), "Qt Multimedia was loaded at start");
 
         QVERIFY(KeychainEngine::instance());
         QVERIFY(mappedLibraries().contains("libqt6keychain"));
@@ -28,6 +30,10 @@ private Q_SLOTS:
 #ifdef BREVANT_HAVE_BLUETOOTH
         QVERIFY(BluetoothEngine::instance());
         QVERIFY(mappedLibraries().contains("libQt6Bluetooth"));
+#endif
+#ifdef BREVANT_HAVE_CAMERA
+        QVERIFY(CameraEngine::instance());
+        QVERIFY(mappedLibraries().contains("libQt6Multimedia"));
 #endif
     }
 

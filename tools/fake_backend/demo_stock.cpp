@@ -1,8 +1,6 @@
 #include "demo_stock.h"
 
-namespace {
-
-QList<DemoPos::Article> _articles()
+QList<DemoPos::Article> demoStockArticles()
 {
     const auto article = [](const char *reference, const char *description, const char *barcode, const char *unit,
                             qint64 priceCents, qint64 stock, bool tracked) {
@@ -26,6 +24,8 @@ QList<DemoPos::Article> _articles()
             article("SACO", "Saco de papel kraft", "5601234567953", "Cx", 850, 0, false)};
 }
 
+namespace {
+
 RowList _suppliers()
 {
     return {Row{{"Entidade", "3"}, {"Nome", "Tintas do Vouga, Lda"}, {"Contribuinte", "505678902"}},
@@ -43,6 +43,6 @@ QList<DemoSignInUser> demoStockUsers()
 
 void installDemoStock(const std::shared_ptr<DemoPos> &pos)
 {
-    pos->addArticles(_articles());
+    pos->addArticles(demoStockArticles());
     pos->addSuppliers(_suppliers());
 }

@@ -44,7 +44,7 @@ QCoro::Task<std::optional<QString>> ClassicWindowPages::scanBarcode()
 {
     if (!_stack)
         co_return std::nullopt;
-    co_return co_await PosBarcodeInputDialog::read(_stack);
+    co_return co_await PosBarcodeInputDialog::scan(_stack);
 }
 
 QCoro::Task<std::optional<CopyDocumentRequest>> ClassicWindowPages::copyDocument(TypesLoader loadTypes)

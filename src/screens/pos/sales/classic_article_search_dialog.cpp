@@ -154,7 +154,7 @@ void ClassicArticleSearchDialog::_submit()
 QCoro::Task<> ClassicArticleSearchDialog::_runScan()
 {
     QPointer<ClassicArticleSearchDialog> self(this);
-    const std::optional<QString> code = co_await PosBarcodeInputDialog::read(this);
+    const std::optional<QString> code = co_await PosBarcodeInputDialog::scan(this);
     if (!self || !code || code->trimmed().isEmpty())
         co_return;
     _field->setText(code->trimmed());

@@ -1,5 +1,6 @@
 #include "screens/pos/sales/pos_barcode_input_dialog.h"
 
+#include "screens/pos/shared/pos_barcode_scanner_screen.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
@@ -76,4 +77,14 @@ QCoro::Task<std::optional<QString>> PosBarcodeInputDialog::read(QWidget *parent)
         code = dialog->code();
     delete dialog.data();
     co_return code;
+}
+
+QCoro::Task<std::optional<QString>> PosBarcodeInputDialog::scan(QWidget *parent)
+{
+    QPointer<QWidget> guard(parent);
+    const PosBarcodeScannerScreen::Outcome outcome = co_await PosBarcodeScannerScreen::open(parent);
+    if (!outcome.keyboardAsked || !guard)
+        co_return outcome.code;
+    std::optional<QString> typed = co_await read(parent);
+    co_return typed;
 }

@@ -3,7 +3,6 @@
 #include "pos/services/stock/stock_scan_filter.h"
 #include "screens/pos/sales/pos_scan_field_dialog.h"
 
-#include <QMetaType>
 #include <QString>
 #include <optional>
 
@@ -12,15 +11,6 @@ class KeyboardBarcodeScanner;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-
-// A code read on the scan page with the quantity typed there.
-struct StockScanResult {
-    QString code;
-    QString quantity;
-
-    bool operator==(const StockScanResult &other) const = default;
-};
-Q_DECLARE_METATYPE(StockScanResult)
 
 // The stock terminal's scan page for barcode readers that type like a
 // keyboard: each code ended with Enter is one read. With "Leitura contínua"

@@ -2,6 +2,7 @@
 
 #include "screens/pos/stock/pos_stock_scan_dialog.h"
 #include "screens/pos/stock/pos_supplier_search_screen.h"
+#include "screens/pos/stock/stock_barcode_scanner_page.h"
 #include "screens/pos/vendedor/vendor_widgets.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
@@ -242,7 +243,7 @@ QWidget *PosStockScreen::_fieldsCard()
     column->addLayout(searchLine);
     connect(_search, &QLineEdit::textEdited, _controller, &PosStockController::setSearchText);
     connect(_search, &QLineEdit::returnPressed, _controller, &PosStockController::submitSearch);
-    connect(_scan, &QToolButton::clicked, this, &PosStockScreen::openScanPage);
+    connect(_scan, &QToolButton::clicked, this, &PosStockScreen::openCameraPage);
 
     auto *numbers = new QHBoxLayout;
     _quantity = new QLineEdit(card);
@@ -311,6 +312,33 @@ QWidget *PosStockScreen::_voiceCard()
     connect(_add, &QPushButton::clicked, _controller, [this] { _controller->addVoiceText(true); });
     connect(_clear, &QPushButton::clicked, _controller, &PosStockController::clearVoiceItems);
     return card;
+}
+
+StockBarcodeScannerPage *PosStockScreen::cameraPage() const
+{
+    return _cameraPage;
+}
+
+void PosStockScreen::openCameraPage()
+{
+    if (_cameraPage || _scanPage)
+        return;
+    _cameraPage = new StockBarcodeScannerPage(this);
+    _cameraPage->setAttribute(Qt::WA_DeleteOnClose);
+    BarcodeScanPageController *page = _cameraPage->controller();
+    connect(page, &BarcodeScanPageController::scanned, _controller,
+            [this](const StockScanResult &scan) { _controller->enqueueScan(scan.code, scan.quantity); });
+    connect(_cameraPage, &QDialog::finished, this, [this, page](int) {
+        if (page->keyboardAsked()) {
+            openScanPage();
+        } else if (page->result()) {
+            // A single reading puts its quantity in the field, as typed on the page.
+            _controller->setQuantity(page->result()->quantity);
+            _controller->enqueueScan(page->result()->code, page->result()->quantity);
+        }
+    });
+    _cameraPage->startCamera();
+    _cameraPage->open();
 }
 
 PosStockScanDialog *PosStockScreen::scanPage() const

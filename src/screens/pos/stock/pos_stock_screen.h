@@ -9,6 +9,7 @@
 #include <functional>
 
 class PosStockScanDialog;
+class StockBarcodeScannerPage;
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -33,7 +34,11 @@ public:
     ~PosStockScreen() override;
 
     PosStockController *controller() const { return _controller; }
-    // The scan page while it is open.
+    // The camera page while it is open; the scan button opens it.
+    StockBarcodeScannerPage *cameraPage() const;
+    void openCameraPage();
+    // The page for a keyboard-like reader, while it is open: the camera page
+    // offers it when there is no camera.
     PosStockScanDialog *scanPage() const;
     void openScanPage();
 
@@ -53,6 +58,7 @@ private:
     PosStockController *_controller;
     std::function<void()> _exit;
     QPointer<PosStockScanDialog> _scanPage;
+    QPointer<StockBarcodeScannerPage> _cameraPage;
 
     QLabel *_title = nullptr;
     QPushButton *_exitButton = nullptr;

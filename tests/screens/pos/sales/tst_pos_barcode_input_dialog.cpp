@@ -1,7 +1,10 @@
 // "Ler código de barras" in a window: the classic controller's action opens
-// the barcode dialog through the window's pages; a reader's digits and
-// Enter answer the code, which the controller looks up and sells.
+// the camera screen through the window's pages. Without a camera it offers
+// the barcode dialog, where a reader's digits and Enter answer the code;
+// with one (the virtual camera) the first code read answers. The controller
+// looks the code up and sells.
 #include "article_search_shop.h"
+#include "barcode_picture.h"
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
@@ -9,13 +12,16 @@
 #include "screens/pos/host/classic_window_pages.h"
 #include "screens/pos/sales/classic_workspace.h"
 #include "screens/pos/sales/pos_barcode_input_dialog.h"
+#include "screens/pos/shared/pos_barcode_scanner_screen.h"
 #include "support/task_starter.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestPosBarcodeInputDialog : public QObject {
@@ -34,7 +40,11 @@ private Q_SLOTS:
         Dialogs::setInstance(_dialogs);
     }
 
-    void cleanup() { Dialogs::setInstance(nullptr); }
+    void cleanup()
+    {
+        Dialogs::setInstance(nullptr);
+        qunsetenv("BREVANT_VIRTUAL_CAMERA");
+    }
 
     void readAndSold_data()
     {
@@ -70,11 +80,18 @@ private Q_SLOTS:
         ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
         workspace.setPages(std::make_shared<ClassicWindowPages>(&stack));
         QVERIFY(TestSupport::run(workspace.start()).ok());
+        QTemporaryDir noCamera;
+        qputenv("BREVANT_VIRTUAL_CAMERA", QFile::encodeName(noCamera.path()));
         ClassicKeypad keypad;
         bool ended = false;
         TaskStarter::start(&workspace, workspace.action(QStringLiteral("Ler código de barras"), &keypad, {}),
                            [&ended] { ended = true; });
 
+        PosBarcodeScannerScreen *camera = nullptr;
+        QTRY_VERIFY((camera = stack.findChild<PosBarcodeScannerScreen *>()) != nullptr);
+        QTRY_VERIFY(camera->keyboardButton()->isVisible());
+        QCOMPARE(camera->cameraMessage()->text(), PosText::of().literal(QStringLiteral("Nenhuma câmara disponível.")));
+        camera->keyboardButton()->click();
         PosBarcodeInputDialog *dialog = nullptr;
         QTRY_VERIFY((dialog = stack.findChild<PosBarcodeInputDialog *>()) != nullptr);
         QVERIFY(QTest::qWaitForWindowActive(dialog, TestSupport::waitLimitMs));
@@ -107,6 +124,35 @@ private Q_SLOTS:
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(shop.inserted, QStringList{inserted}, TestSupport::waitLimitMs);
         }
+    }
+
+    // The camera screen reads a code with blanks around it from the virtual
+    // camera and closes with it, trimmed; the article is sold.
+    void readByTheCamera()
+    {
+        ArticleSearchShop shop;
+        PageStack stack;
+        stack.setRoot(new QWidget);
+        stack.resize(970, 600);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack, TestSupport::waitLimitMs));
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        workspace.setPages(std::make_shared<ClassicWindowPages>(&stack));
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QTemporaryDir frames;
+        QVERIFY(BarcodePicture::draw(BarcodeFormat::code128, QStringLiteral(" 5607731001204 "), {640, 360})
+                    .save(frames.filePath(QStringLiteral("code.png"))));
+        qputenv("BREVANT_VIRTUAL_CAMERA", QFile::encodeName(frames.path()));
+        ClassicKeypad keypad;
+        bool ended = false;
+        TaskStarter::start(&workspace, workspace.action(QStringLiteral("Ler código de barras"), &keypad, {}),
+                           [&ended] { ended = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, TestSupport::waitLimitMs);
+        QVERIFY(!stack.findChild<PosBarcodeScannerScreen *>() || !stack.findChild<PosBarcodeScannerScreen *>()->isVisible());
+        const auto lookups = shop.backend.mobRequests(QStringLiteral("POS.ReadProduct"));
+        QCOMPARE(lookups.size(), 1);
+        QCOMPARE(lookups.front().elementText(QStringLiteral("Query")), QStringLiteral("5607731001204"));
+        QTRY_COMPARE_WITH_TIMEOUT(shop.inserted, QStringList{"I:PAS01:1"}, TestSupport::waitLimitMs);
     }
 
 private:

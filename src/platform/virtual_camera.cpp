@@ -1,0 +1,42 @@
+#include "platform/virtual_camera.h"
+
+#include <QDir>
+#include <QTimer>
+
+QString VirtualCamera::configuredPath()
+{
+    return qEnvironmentVariable("BREVANT_VIRTUAL_CAMERA").trimmed();
+}
+
+VirtualCamera::VirtualCamera(const QString &folder, int frameIntervalMs, int framesPerImage, QObject *parent)
+    : QObject(parent), _framesPerImage(qMax(1, framesPerImage))
+{
+    const QStringList names = QDir(folder).entryList(
+        {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp")},
+        QDir::Files, QDir::Name);
+    for (const QString &name : names) {
+        QImage image(QDir(folder).filePath(name));
+        if (!image.isNull())
+            _images.append(image);
+    }
+    if (frameIntervalMs > 0) {
+        _timer = new QTimer(this);
+        _timer->setInterval(frameIntervalMs);
+        connect(_timer, &QTimer::timeout, this, &VirtualCamera::step);
+    }
+}
+
+void VirtualCamera::start()
+{
+    if (_timer && !_images.isEmpty())
+        _timer->start();
+}
+
+void VirtualCamera::step()
+{
+    if (_images.isEmpty())
+        return;
+    const QImage image = _images.at((_sent / _framesPerImage) % _images.size());
+    ++_sent;
+    Q_EMIT frame(image);
+}
