@@ -1,5 +1,6 @@
 #include "widgets/wheel_guard.h"
 
+#include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -36,6 +37,27 @@ void _passOn(QWidget *receiver, QWidget *control, const QWheelEvent *event)
     }
 }
 
+// On a page that scrolls, the wheel is the page's.
+bool _inScrollingPage(const QWidget *control)
+{
+    for (const QWidget *holder = control->parentWidget(); holder; holder = holder->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea *>(holder))
+            return true;
+        if (holder->isWindow())
+            break;
+    }
+    return false;
+}
+
+// A closed list never changes under the wheel; a spin box or date field
+// only once the user has put the focus in it, and never on a scrolling page.
+bool _takesWheel(const QWidget *control)
+{
+    if (qobject_cast<const QComboBox *>(control))
+        return false;
+    return control->hasFocus() && !_inScrollingPage(control);
+}
+
 } // namespace
 
 void WheelGuard::install(QCoreApplication *application)
@@ -52,7 +74,7 @@ bool WheelGuard::eventFilter(QObject *watched, QEvent *event)
             control->setFocusPolicy(Qt::StrongFocus);
     } else if (event->type() == QEvent::Wheel) {
         QWidget *control = _guarded(watched);
-        if (control && !control->hasFocus()) {
+        if (control && !_takesWheel(control)) {
             _passOn(static_cast<QWidget *>(watched), control, static_cast<QWheelEvent *>(event));
             return true;
         }

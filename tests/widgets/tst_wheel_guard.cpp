@@ -1,9 +1,11 @@
-// Combo boxes and spin boxes on a scrolling page: the wheel scrolls the page
-// until the control has the focus, and only then changes its value.
+// Closed lists, spin boxes and date fields: on a scrolling page the wheel
+// scrolls the page, focused or not, and never changes a value; elsewhere a
+// spin box takes it once focused, a closed list never.
 #include "widgets/wheel_guard.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -32,16 +34,17 @@ class TestWheelGuard : public QObject {
 private Q_SLOTS:
     void initTestCase() { WheelGuard::install(qApp); }
 
-    void wheelChangesOnlyAFocusedControl_data()
+    void aScrollingPageKeepsItsValues_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("combo box") << QStringLiteral("combo");
         QTest::newRow("spin box") << QStringLiteral("spin");
         QTest::newRow("spin box, over its text") << QStringLiteral("spin text");
         QTest::newRow("decimal spin box") << QStringLiteral("double");
+        QTest::newRow("date field") << QStringLiteral("date");
     }
 
-    void wheelChangesOnlyAFocusedControl()
+    void aScrollingPageKeepsItsValues()
     {
         QFETCH(QString, kind);
         QScrollArea area;
@@ -55,9 +58,11 @@ private Q_SLOTS:
         spin->setValue(50);
         auto *decimal = new QDoubleSpinBox;
         decimal->setValue(5);
+        auto *date = new QDateEdit(QDate(2026, 3, 2));
         layout->addWidget(combo);
         layout->addWidget(spin);
         layout->addWidget(decimal);
+        layout->addWidget(date);
         layout->addSpacing(2000);
         area.setWidget(page);
         area.show();
@@ -65,11 +70,16 @@ private Q_SLOTS:
 
         QWidget *control = kind == u"combo" ? static_cast<QWidget *>(combo)
             : kind == u"double"             ? static_cast<QWidget *>(decimal)
+            : kind == u"date"               ? static_cast<QWidget *>(date)
                                             : static_cast<QWidget *>(spin);
         QWidget *target = kind == u"spin text" ? static_cast<QWidget *>(spin->findChild<QLineEdit *>()) : control;
         QVERIFY(target);
         const std::function<QString()> value = [&] {
-            return QStringLiteral("%1/%2/%3").arg(combo->currentIndex()).arg(spin->value()).arg(decimal->value());
+            return QStringLiteral("%1/%2/%3/%4")
+                .arg(combo->currentIndex())
+                .arg(spin->value())
+                .arg(decimal->value())
+                .arg(date->date().toString(Qt::ISODate));
         };
         const QString before = value();
 
@@ -82,15 +92,39 @@ private Q_SLOTS:
         QCOMPARE(value(), before);
         QVERIFY(area.verticalScrollBar()->value() > 0);
 
-        // Focused: the wheel is the control's.
+        // Focused (the user picked a value, then scrolls on): still the page's.
+        area.verticalScrollBar()->setValue(0);
         area.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&area, TestSupport::waitLimitMs));
         control->setFocus();
         QVERIFY(control->hasFocus());
-        // (A real turn over the text reaches the spin box by propagation,
-        // which Qt gives only to events from the system.)
         turnWheel(control);
-        QVERIFY(value() != before);
+        QCOMPARE(value(), before);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
+    }
+
+    // Off a scrolling page a focused spin box takes the wheel; a closed
+    // list never does.
+    void offAPageOnlyAFocusedSpinBoxTurns()
+    {
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *combo = new QComboBox;
+        combo->addItems({QStringLiteral("POS 0 mesa zero"), QStringLiteral("POS 6 vendedor")});
+        auto *spin = new QSpinBox;
+        spin->setRange(0, 100);
+        spin->setValue(50);
+        layout->addWidget(combo);
+        layout->addWidget(spin);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window, TestSupport::waitLimitMs));
+        combo->setFocus();
+        turnWheel(combo);
+        QCOMPARE(combo->currentIndex(), 0);
+        spin->setFocus();
+        QVERIFY(spin->hasFocus());
+        turnWheel(spin);
+        QVERIFY(spin->value() != 50);
     }
 };
 

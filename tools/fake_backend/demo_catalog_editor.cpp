@@ -180,6 +180,7 @@ Reply _query(const State &state, const Request &request)
                          {"Descricao", base.value(u"Descricao")},
                          {"Categoria", base.value(u"Categoria")},
                          {"Preco_Venda", base.value(u"Preco_Venda")},
+                         {"Codigo_Iva_Empresa", base.value(u"Codigo_Iva_Empresa")},
                          {"Activo", base.value(u"Activo")}});
     }
     const int total = int(found.size());

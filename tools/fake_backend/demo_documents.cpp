@@ -125,6 +125,13 @@ FakeBackend::Reply _refused(const QString &text)
     return FakeBackend::status(500, FakeBackend::fault(text));
 }
 
+// A rule of the shop the user can act on: a real server words it in an
+// error row, which the client shows as the server's own reason.
+FakeBackend::Reply _declined(const QString &text)
+{
+    return FakeBackend::ok(FakeBackend::rows({Row{{"Erro", "1"}, {"Erro_Texto", text}}}));
+}
+
 const Customer *_customer(const State &state, const QString &code)
 {
     for (const Customer &customer : state.customers) {
@@ -385,9 +392,9 @@ FakeBackend::Reply _lineWrite(State &state, const Request &request, bool create)
 {
     Document *document = _document(state, request);
     if (!document)
-        return _refused(QStringLiteral("Documento inexistente."));
+        return _declined(QStringLiteral("Documento inexistente."));
     if (document->header.value(u"Estado") != u"Aberto")
-        return _refused(QStringLiteral("O documento não está aberto."));
+        return _declined(QStringLiteral("O documento já não está aberto: não aceita alterações às linhas."));
     const Row fields = _fields(request);
     const QString reference = fields.value(u"Referencia", "").trimmed();
     const Article *article = _article(state, reference);
@@ -405,7 +412,7 @@ FakeBackend::Reply _lineWrite(State &state, const Request &request, bool create)
                 at = i;
         }
         if (at < 0)
-            return _refused(QStringLiteral("Linha inexistente."));
+            return _declined(QStringLiteral("Linha inexistente."));
         line = document->lines[at];
     }
     for (const char16_t *key : {u"Descricao", u"Quantidade", u"Preco", u"Desconto", u"Unidade", u"Armazem",
@@ -414,11 +421,16 @@ FakeBackend::Reply _lineWrite(State &state, const Request &request, bool create)
         if (!value.isEmpty())
             line.insert(QString::fromUtf16(key), value);
     }
+    // The company's VAT codes (Lookup.Vat); a line never goes without one.
+    static const QHash<QString, QString> rates{{"N", "23"}, {"I", "13"}, {"R", "6"}, {"E", "0"}};
     const QString vat = fields.value(u"IVA", "").trimmed();
     if (!vat.isEmpty()) {
-        static const QHash<QString, QString> rates{{"N", "23"}, {"I", "13"}, {"R", "6"}, {"E", "0"}};
+        if (!rates.contains(vat))
+            return _declined(QStringLiteral("Código de IVA desconhecido: %1.").arg(vat));
         line.insert(QStringLiteral("Codigo_Iva_Empresa"), vat);
-        line.insert(QStringLiteral("Taxa_IVA"), rates.value(vat, "23"));
+        line.insert(QStringLiteral("Taxa_IVA"), rates.value(vat));
+    } else if (line.value(u"Codigo_Iva_Empresa").isEmpty()) {
+        return _declined(QStringLiteral("Indique o IVA da linha."));
     }
     _price(line);
     if (create)

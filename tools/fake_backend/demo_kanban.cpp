@@ -1,5 +1,6 @@
 #include "demo_kanban.h"
 
+#include "demo_sign_in.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -244,9 +245,14 @@ void installDemoKanban(FakeBackend &backend)
             return answer(*kanban, request, request.children(QStringLiteral("xml")));
         });
     };
+    // Whoever is signed in on the request's session, as the server knows it.
+    auto author = [&backend](const Request &request) {
+        const QString user = demoSessionUser(backend, request.session);
+        return user.isEmpty() ? QStringLiteral("demo") : user;
+    };
     // Each write on a card leaves a line in its history.
-    auto logged = [](Card &card, const Request &request, const QString &what) {
-        card.history.append(Row{{"Utilizador", request.session.isEmpty() ? "demo" : "ana"}, {"Descricao", what}, {"Data", _now()}});
+    auto logged = [author](Card &card, const Request &request, const QString &what) {
+        card.history.append(Row{{"Utilizador", author(request)}, {"Descricao", what}, {"Data", _now()}});
     };
 
     on("Lookup", [](Kanban &, const Request &, const Row &) {
@@ -374,11 +380,11 @@ void installDemoKanban(FakeBackend &backend)
         card->users.removeIf([&](const Row &row) { return row.value(u"UserID") == fields.value(u"User"); });
         return _confirmed();
     });
-    on("Note.Add", [](Kanban &k, const Request &request, const Row &fields) {
+    on("Note.Add", [author](Kanban &k, const Request &request, const Row &fields) {
         Card *card = _card(k, request.elementText("Query"));
         if (!card)
             return _confirmed(false);
-        card->notes.append(Row{{"From", "ana"}, {"To", fields.value(u"To")}, {"Message", fields.value(u"Message")},
+        card->notes.append(Row{{"From", author(request)}, {"To", fields.value(u"To")}, {"Message", fields.value(u"Message")},
                                {"Data", _now()}, {"IDMessage", QStringLiteral("N%1").arg(1000 + k.next++)},
                                {"Like", "0"}, {"Dislike", "0"}});
         return _confirmed();

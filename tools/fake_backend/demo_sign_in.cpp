@@ -16,12 +16,23 @@ struct DemoState {
     QHash<QString, QString> active; // user → company
     Row sessionFields; // level, flags and the like of every session
     QHash<QString, Row> userFields; // a user's own, over those
+    QHash<QString, QString> sessionUsers; // session → user it was opened for
 };
 
-Row _session(const FakeBackend &backend, const DemoState &state, const Row &company, const QString &user)
+// The sessions of each back end, so that other parts of the demo can write
+// who did something as a real server would.
+QHash<const FakeBackend *, std::shared_ptr<DemoState>> &_states()
 {
+    static QHash<const FakeBackend *, std::shared_ptr<DemoState>> states;
+    return states;
+}
+
+Row _session(const FakeBackend &backend, DemoState &state, const Row &company, const QString &user)
+{
+    const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    state.sessionUsers.insert(guid, user);
     Row session{{"Empresa", company.value(u"Empresa")},
-                {"Sessao", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+                {"Sessao", guid},
                 {"Utilizador", user},
                 {"UserID", "1"},
                 {"Descricao", company.value(u"Descricao")},
@@ -39,6 +50,8 @@ Row _session(const FakeBackend &backend, const DemoState &state, const Row &comp
 void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QList<DemoSignInUser> &extraUsers)
 {
     auto state = std::make_shared<DemoState>();
+    _states().insert(&backend, state);
+    QObject::connect(&backend, &QObject::destroyed, [key = &backend] { _states().remove(key); });
     const QJsonObject users = config.value(QStringLiteral("users")).toObject();
     for (auto it = users.begin(); it != users.end(); ++it)
         state->users.insert(it.key(), it->toString());
@@ -75,7 +88,9 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QL
     });
     backend.setResponder(QStringLiteral("Company/Switch"), [state, &backend](const FakeBackend::Request &request) {
         const QString target = request.children(QStringLiteral("xml")).value(u"Empresa_Destino");
-        const QString user = state->users.isEmpty() ? QString() : state->users.keys().first();
+        QString user = state->sessionUsers.value(request.session);
+        if (user.isEmpty() && !state->users.isEmpty())
+            user = state->users.keys().first();
         for (const Row &company : state->companies) {
             if (company.value(u"Empresa") != target)
                 continue;
@@ -90,4 +105,10 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QL
         return FakeBackend::ok(FakeBackend::rows(
             {Row{{"Erro", "1"}, {"Erro_Texto", "Empresa desconhecida."}, {"Codigo_Erro", "Erro_Empresa"}}}));
     });
+}
+
+QString demoSessionUser(const FakeBackend &backend, const QString &session)
+{
+    const std::shared_ptr<DemoState> state = _states().value(&backend);
+    return state ? state->sessionUsers.value(session) : QString();
 }

@@ -23,3 +23,6 @@ struct DemoSignInUser {
 // session row (access level, point-of-sale flags, country...);
 // "userSessionFields" and `extraUsers` give a user fields of its own over them.
 void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QList<DemoSignInUser> &extraUsers = {});
+
+// The user a session of this back end was opened for; empty when unknown.
+QString demoSessionUser(const FakeBackend &backend, const QString &session);

@@ -351,7 +351,13 @@ void installDemoSupplierImport(FakeBackend &backend)
     });
     backend.setResponder(QStringLiteral("Supplier.Document.Read"), [state](const Request &request) {
         const Document *document = _document(*state, request);
-        return _reply(document ? RowList{document->header} : RowList{});
+        if (!document)
+            return _reply({});
+        // The header carries its totals, worked out from the lines.
+        Row header = document->header;
+        for (const auto &[name, value] : _totals(*document))
+            header.insert(name, value);
+        return _reply({header});
     });
     backend.setResponder(QStringLiteral("Supplier.Document.Line.Query"), [state](const Request &request) {
         const Document *document = _document(*state, request);

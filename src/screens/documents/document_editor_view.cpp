@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,6 +138,7 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
+    _scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
@@ -639,8 +641,13 @@ void DocumentEditorView::_refresh()
             it.value()->setEnabled(!busy);
     }
 
-    _error->setText(c.errorText().value_or(QString()));
+    const QString error = c.errorText().value_or(QString());
+    const bool newError = c.errorText().has_value() && (_error->isHidden() || _error->text() != error);
+    _error->setText(error);
     _error->setVisible(c.errorText().has_value());
+    // A refusal of a line written far down the page must not go unseen.
+    if (newError)
+        QTimer::singleShot(0, _error, [this] { _scroll->ensureWidgetVisible(_error); });
     _retry->setVisible(c.loadFailed());
     QStringList sections;
     for (const auto &[action, text] : c.sectionErrors())

@@ -10,6 +10,7 @@ class BvValueList;
 class DocumentComplementView;
 class DocumentLinesView;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -66,6 +67,7 @@ private:
     QList<QWidget *> _headerInputs;
     QHash<QString, QPushButton *> _buttons;
     QLabel *_error = nullptr;
+    QScrollArea *_scroll = nullptr;
     QPushButton *_retry = nullptr;
     QLabel *_sectionErrors = nullptr;
     QLabel *_company = nullptr;

@@ -362,16 +362,34 @@ void DebtReceiptView::resizeEvent(QResizeEvent *event)
 
 void DebtReceiptView::_arrange()
 {
-    const bool wide = width() > 1000;
+    // Side by side only where both halves fit at their least width: a page
+    // never makes the window wider than the screen.
+    ensurePolished();
+    _entity->setFixedWidth(380);
+    const QWidget *card = _filterHalves->parentWidget();
+    const QMargins margins = card->layout()->contentsMargins() + card->contentsMargins() + layout()->contentsMargins();
+    const int both = _firstHalf->minimumSizeHint().width() + _secondHalf->minimumSizeHint().width()
+        + _filterHalves->horizontalSpacing() + margins.left() + margins.right();
+    const bool wide = width() >= both;
     _filterHalves->removeWidget(_firstHalf);
     _filterHalves->removeWidget(_secondHalf);
     _filterHalves->addWidget(_firstHalf, 0, 0);
     _filterHalves->addWidget(_secondHalf, wide ? 0 : 1, wide ? 1 : 0);
+    // Side by side the second half asks for no width of its own: texts that
+    // widen it later never widen the window, they arrange the halves again.
+    QSizePolicy policy = _secondHalf->sizePolicy();
+    policy.setHorizontalPolicy(wide ? QSizePolicy::Ignored : QSizePolicy::Preferred);
+    _secondHalf->setSizePolicy(policy);
     _entity->setFixedWidth(wide ? 380 : 280);
     if (!_tiles)
         return;
-    const int panel = width() - 32;
-    const int perLine = panel >= 900 ? 4 : panel >= 480 ? 2 : 1;
+    // Four, two or one tiles a line, as many as fit at their least width.
+    const int panel = width() - margins.left() - margins.right();
+    int tileWidth = 1;
+    for (const QLabel *value : std::as_const(_tileValues))
+        tileWidth = qMax(tileWidth, value->parentWidget()->minimumSizeHint().width());
+    const int fitting = (panel + _tiles->horizontalSpacing()) / (tileWidth + _tiles->horizontalSpacing());
+    const int perLine = fitting >= 4 ? 4 : fitting >= 2 ? 2 : 1;
     for (int i = 0; i < _tileValues.size(); ++i) {
         QWidget *tile = _tileValues[i]->parentWidget();
         _tiles->removeWidget(tile);
@@ -472,6 +490,8 @@ void DebtReceiptView::_refresh()
     _message->setText(_controller->message().value_or(QString()));
     _message->setVisible(_controller->message().has_value());
     _tileValues[3]->setText(bvFormatCents(_controller->selection().total()));
+    // New texts can widen the halves or the tiles.
+    _arrange();
     _fillGrid();
 }
 

@@ -10,15 +10,14 @@
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/flow_layout.h"
+#include "widgets/window_fit.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -116,11 +115,9 @@ void DocumentPreviewDialog::_build()
     _note->setWordWrap(true);
     layout->addWidget(_note);
 
-    // At most 1500 wide and the screen's height less 48.
-    const QScreen *screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
+    // At most 1500 wide, as tall as the screen allows.
     setMaximumWidth(1500);
-    resize(qMin(1500, available.width() - 32), qMax(320, available.height() - 48));
+    fitWindowToScreen(this, {1500, QWIDGETSIZE_MAX});
 }
 
 void DocumentPreviewDialog::_retranslate()

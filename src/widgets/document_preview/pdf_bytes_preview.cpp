@@ -7,6 +7,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/pdf_printer.h"
+#include "widgets/window_fit.h"
 
 #include <QDialog>
 #include <QFile>
@@ -66,7 +67,7 @@ QCoro::Task<> showPdfBytes(QWidget *context, QByteArray pdf, QString name, QStri
     QPointer<QDialog> dialog = new QDialog(context);
     dialog->setObjectName(QStringLiteral("pdf-bytes-preview"));
     dialog->setWindowTitle(title.isEmpty() ? name : title);
-    dialog->resize(720, 900);
+    fitWindowToScreen(dialog, {720, 900});
     auto *layout = new QVBoxLayout(dialog);
     auto *view = new DocumentPdfView(QUrl(), dialog);
     view->showBytes(pdf);
@@ -89,6 +90,7 @@ QCoro::Task<> showPdfBytes(QWidget *context, QByteArray pdf, QString name, QStri
         TaskStarter::start(owner, _saveCopy(statusLine, pdf, name));
     });
     auto *close = bvButton(QStringLiteral("Fechar"), {}, false, dialog);
+    close->setObjectName(QStringLiteral("pdf-bytes-close"));
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     row->addWidget(print);
     row->addWidget(save);

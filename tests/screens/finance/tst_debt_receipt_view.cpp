@@ -2,6 +2,7 @@
 // ticked, prepared, paid in two parts and settled by a receipt, and the grid
 // searched again no longer lists them.
 #include "fake_backend.h"
+#include "small_screen.h"
 
 #include "demo_finance.h"
 #include "screens/finance/debt_receipt_controller.h"
@@ -56,6 +57,29 @@ class TestDebtReceiptView : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // On a laptop's screen the page with a customer's debts fits the
+    // window, "Processar" in view, and stays usable at 1280x720.
+    void fitsASmallScreen()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        installDemoFinance(backend);
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        auto *controller = new DebtReceiptController(
+            service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Café Central"},
+            [](Row) { return []() -> QCoro::Task<> { co_return; }(); });
+        DebtReceiptView view(controller);
+        view.setGeometry(QRect(QPoint(0, 0), TestSupport::smallScreen - QSize(16, 48)));
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->entityRows().size() == 8, TestSupport::waitLimitMs);
+        controller->setStartDate(QDate::currentDate().addDays(-60).toString(Qt::ISODate));
+        TaskStarter::start(controller, controller->chooseEntity("CF01"));
+        QTRY_VERIFY(!controller->loadingAddresses());
+        _click(view.findChild<QPushButton *>("search"));
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, TestSupport::waitLimitMs);
+        TestSupport::checkFitsSmallScreen(&view, {"search", "print", "process", "allocate", "grid"});
+    }
+
     void settlesTwoDebtsThroughTheReceipt()
     {
         FakeBackend backend;
@@ -129,5 +153,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDebtReceiptView)
+SMALL_SCREEN_TEST_MAIN(TestDebtReceiptView)
 #include "tst_debt_receipt_view.moc"

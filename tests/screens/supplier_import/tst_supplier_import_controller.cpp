@@ -7,11 +7,13 @@
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
+#include "screens/documents/document_editor_controller.h"
 #include "platform/preference_store.h"
 #include "screens/supplier_import/supplier_article_search.h"
 #include "screens/supplier_import/supplier_import_controller.h"
 #include "screens/supplier_import/supplier_import_dialog.h"
 #include "services/brevant_service.h"
+#include "services/documents/document_rules.h"
 #include "services/supplier_import/supplier_import.h"
 
 #include <QFile>
@@ -116,6 +118,23 @@ private Q_SLOTS:
         QCOMPARE(attached.value(u"Ficheiro_Nome"), file);
         QCOMPARE(controller.result().value_or(Row()), (Row{{"Documento", model.documentNumber}}));
         QVERIFY(!controller.editable());
+
+        // Opened among the supplier documents, it shows the totals its lines make.
+        auto suppliers = BrevantService::create({.api = _backend->url().toString(), .supplierDocuments = true});
+        DocumentEditorController::Callbacks callbacks{
+            [suppliers](QString action, QString key) { return suppliers->query(session, action, 0, key); },
+            [suppliers](QString action, QString key, Row fields) {
+                return suppliers->execute(session, action, {.fields = fields, .query = key});
+            },
+            {}, {}, {}};
+        DocumentEditorController editor(Row{{"Documento", model.documentNumber}}, false, "PT", callbacks);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.loaded(), TestSupport::waitLimitMs);
+        QCOMPARE(editor.lines().size(), 12);
+        for (const char *key : {"Sub_Total", "IVA_Total", "Total"})
+            QVERIFY2(DocumentRules::displayPositive(editor.field(key)) != u"—", key);
+        const auto cents = [&editor](const char *key) { return qRound64(editor.field(key).replace(u',', u'.').toDouble() * 100); };
+        QVERIFY(cents("Sub_Total") > 0);
+        QCOMPARE(cents("Sub_Total") + cents("IVA_Total"), cents("Total"));
     }
 
     // The website whose notice leaves the notes is the device's setting,

@@ -4,7 +4,9 @@
 // picked customer, deletion, which only an open document without lines
 // passes, and the complementary panels of a listed document, read and added
 // to.
+#include "demo_catalog_editor.h"
 #include "demo_documents.h"
+#include "demo_entities.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -27,6 +29,11 @@
 #include <QPushButton>
 #include <QAbstractItemModel>
 #include <QTableWidget>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QCalendarWidget>
@@ -44,6 +51,13 @@ const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStrin
 QCoro::Task<std::optional<Row>> _pickMaria(RowPickRequest)
 {
     co_return Row{{"Codigo", "C0003"}, {"Nome", "Maria Fernandes"}};
+}
+
+// Picks the first article the search finds.
+QCoro::Task<std::optional<Row>> _pickFirst(RowPickRequest request)
+{
+    const RowList rows = co_await request.search(request.query);
+    co_return rows.isEmpty() ? std::nullopt : std::optional<Row>(rows.first());
 }
 
 QCoro::Task<> _printed(std::shared_ptr<RowList> printed, Row row)
@@ -303,6 +317,80 @@ private Q_SLOTS:
         QTRY_VERIFY(again->loaded());
         QCOMPARE(again->field("Data_Carga"), day.toString(Qt::ISODate));
         QCOMPARE(again->field("Hora_Carga"), "08:45");
+    }
+
+    // As the demo serves them: the company's VAT codes come with the entity
+    // editor's lists, the articles from the catalog.
+    void aPickedArticleBringsItsVatToTheLine()
+    {
+        QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + "/tools/fake_backend/demo_entities.json");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        installDemoEntities(*_backend, QJsonDocument::fromJson(file.readAll()).object().value("entities").toObject());
+        installDemoCatalogEditor(*_backend);
+        installDemoDocuments(*_backend);
+        WorkspaceDocuments documents(*_workspace);
+        QVERIFY(run(documents.openDocument(Row{{"Documento", "1"}})).ok());
+        auto *controller = new DocumentEditorController(*_workspace->records().row(WorkspaceRecord::document), false,
+                                                        "PT", _callbacks());
+        DocumentEditorView view(controller);
+        DocumentEditorController::Presenters presenters;
+        presenters.product = _pickFirst;
+        controller->setPresenters(presenters);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        QTRY_VERIFY(!controller->list(DocumentEditorController::List::vatCodes).isEmpty());
+        // Each code its own words.
+        QSet<QString> descriptions;
+        for (const LookupEntry &vat : controller->list(DocumentEditorController::List::vatCodes))
+            descriptions << vat.description;
+        QCOMPARE(descriptions, (QSet<QString>{"Normal 23%", "Intermédia 13%", "Reduzida 6%", "Isento"}));
+
+        const qsizetype before = controller->lines().size();
+        controller->setField("LinhaProduto", "Croquete");
+        QVERIFY(run(controller->pickInlineProduct()).ok());
+        QCOMPARE(controller->field("LinhaIVA"), "N");
+        QVERIFY(run(controller->createLine()).ok());
+        QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
+        QCOMPARE(controller->lines().size(), before + 1);
+        QCOMPARE(controller->lines().last().value(u"Descricao").left(8), "Croquete");
+        QCOMPARE(controller->lines().last().value(u"IVA"), "N");
+        QCOMPARE(controller->lines().last().value(u"Taxa_IVA"), "23");
+
+        // A line the server cannot tax is refused with the reason.
+        controller->setField("LinhaProduto", "XPTO-1");
+        controller->setField("LinhaDescricao", "Artigo sem ficha");
+        controller->setField("LinhaPreco", "2");
+        controller->setField("LinhaIVA", "");
+        QVERIFY(run(controller->createLine()).ok());
+        QCOMPARE(controller->errorText().value_or(""), "Indique o IVA da linha.");
+        QCOMPARE(controller->lines().size(), before + 1);
+    }
+
+    // A closed document refuses a new line: the user sees why, even with
+    // the page scrolled down to the line creator.
+    void aClosedDocumentRefusesALineWithItsReasonInView()
+    {
+        WorkspaceDocuments documents(*_workspace);
+        QVERIFY(run(documents.openDocument(Row{{"Documento", "2"}})).ok());
+        auto *controller = new DocumentEditorController(*_workspace->records().row(WorkspaceRecord::document), false,
+                                                        "PT", _callbacks());
+        DocumentEditorView view(controller);
+        view.resize(1300, 520);
+        view.show();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        auto *scroll = view.findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        const qsizetype before = controller->lines().size();
+        controller->setField("LinhaProduto", "PAS002");
+        controller->setField("LinhaPreco", "1,45");
+        QVERIFY(run(controller->createLine()).ok());
+        QCOMPARE(controller->errorText().value_or(""),
+                 "O documento já não está aberto: não aceita alterações às linhas.");
+        QCOMPARE(controller->lines().size(), before);
+        auto *error = view.findChild<QLabel *>("document-error");
+        QVERIFY(error);
+        QTRY_VERIFY(error->isVisible() && !error->visibleRegion().isEmpty());
     }
 
     void aNewDocumentIsCreatedForAPickedCustomer()

@@ -11,7 +11,9 @@
 #include "pos/models/global_data.h"
 #include "screens/pos/stock/pos_stock_controller.h"
 #include "screens/pos/stock/pos_supplier_search_controller.h"
+#include "screens/pos/stock/pos_supplier_search_screen.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -81,6 +83,18 @@ private Q_SLOTS:
         // An article not counted in stock is shown in a receipt but not sent.
         QCOMPARE(run(controller.fetchProducts(QStringLiteral("Fita"))).value->size(), 1);
         QVERIFY(!*run(controller.sendProduct(controller.state().products.first())).value);
+    }
+
+    // "Ferragens Ribeiro & Filhos" is listed as written, its "&" no shortcut.
+    void aSupplierIsListedByItsName()
+    {
+        PosSupplierSearchScreen screen(_session());
+        screen.show();
+        run(screen.controller()->search(QStringLiteral("Ribeiro")));
+        QPushButton *row = nullptr;
+        QTRY_VERIFY((row = screen.findChild<QPushButton *>(QStringLiteral("supplierRow"))));
+        QVERIFY(row->text().startsWith(u"Ferragens Ribeiro && Filhos\n"));
+        QVERIFY(row->shortcut().isEmpty());
     }
 
     void quickTextAndScans()

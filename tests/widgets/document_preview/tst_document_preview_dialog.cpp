@@ -3,6 +3,7 @@
 // the browser fallback behind the user's word, and the recipient list.
 #include "fake_backend.h"
 #include "sample_report_pdf.h"
+#include "small_screen.h"
 
 #include "platform/url_opener.h"
 #include "services/print/document_print.h"
@@ -95,6 +96,22 @@ private Q_SLOTS:
         QVERIFY(!dialog.findChild<QProgressBar *>()->isVisible());
         QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("recipientsError"))->isVisible());
         QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("sendEmail"))->isEnabled());
+    }
+
+    // On a laptop's screen the viewer opens inside it, "Fechar" in view,
+    // and stays usable at 1280x720.
+    void fitsASmallScreen()
+    {
+        _backend->setGetReply(QStringLiteral("/rel/doc.aspx"),
+                              FakeBackend::Reply{.body = TestSupport::sampleReportPdf({QStringLiteral("Fatura FT A/42")}),
+                                                 .contentType = "application/pdf"});
+        QWidget main;
+        main.resize(TestSupport::smallScreen);
+        main.show();
+        DocumentPreviewDialog dialog(_reportUrl(), [] { return _recipients({QStringLiteral("ana@loja.pt")}); }, &main);
+        dialog.show();
+        QVERIFY(_waitFor([&dialog] { return dialog.pdfView()->state() == DocumentPdfView::State::shown; }));
+        TestSupport::checkFitsSmallScreen(&dialog, {QStringLiteral("sendEmail"), QStringLiteral("close")});
     }
 
     // An error page, a 404 and a broken body: the fixed text inside the
@@ -192,5 +209,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDocumentPreviewDialog)
+SMALL_SCREEN_TEST_MAIN(TestDocumentPreviewDialog)
 #include "tst_document_preview_dialog.moc"

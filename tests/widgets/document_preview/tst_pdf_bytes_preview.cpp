@@ -1,6 +1,7 @@
 // The viewer of a PDF the program made: "Imprimir" hands the very bytes and
 // the name to the printer and says how it went; a cancelled print says
 // nothing.
+#include "small_screen.h"
 #include "task_runner.h"
 
 #include "services/repair/service_order_pdf.h"
@@ -56,7 +57,36 @@ private Q_SLOTS:
         }
         QCOMPARE(statuses, (QStringList{"Enviado para a impressora.", "Não foi possível imprimir.", ""}));
     }
+
+    // The repair receipt and the service order: on a laptop's screen the
+    // window opens inside it with "Imprimir" and "Fechar" in view.
+    void fitsASmallScreen_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("repair receipt") << "Talão Entrega";
+        QTest::newRow("service order") << "Ordem Serviço";
+    }
+    void fitsASmallScreen()
+    {
+        QFETCH(QString, title);
+        QImage picture(800, 1200, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::gray);
+        const QByteArray pdf = ServiceOrderPdf::write(picture);
+        QWidget main;
+        main.resize(TestSupport::smallScreen);
+        main.show();
+        bool checked = false;
+        QTimer::singleShot(0, &main, [&] {
+            auto *dialog = main.findChild<QDialog *>("pdf-bytes-preview");
+            QVERIFY(dialog);
+            TestSupport::checkFitsSmallScreen(dialog, {"pdf-bytes-print", "pdf-bytes-save", "pdf-bytes-close"});
+            checked = !QTest::currentTestFailed();
+            dialog->accept();
+        });
+        QVERIFY(TestSupport::run(showPdfBytes(&main, pdf, "Ordem-Servico-41.pdf", title)).ok());
+        QVERIFY(checked);
+    }
 };
 
-QTEST_MAIN(TestPdfBytesPreview)
+SMALL_SCREEN_TEST_MAIN(TestPdfBytesPreview)
 #include "tst_pdf_bytes_preview.moc"

@@ -1,5 +1,6 @@
 #include "screens/pos/customers/pos_entity_form_controller.h"
 
+#include "models/registered_address.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "services/brevant_error_text.h"
 #include "support/task_starter.h"
@@ -550,8 +551,16 @@ QCoro::Task<> PosEntityFormController::checkTaxId()
             _write(QStringLiteral("Observacoes"), notes.trimmed().isEmpty() ? note : notes.trimmed() + u'\n' + note);
         if (field(QStringLiteral("Nome")).trimmed().isEmpty() && !result.name.isEmpty())
             _write(QStringLiteral("Nome"), result.name);
-        if (field(QStringLiteral("Morada1")).trimmed().isEmpty() && !result.address.isEmpty())
-            _write(QStringLiteral("Morada1"), result.address);
+        // The register gives the address as lines; each part goes to its field.
+        const RegisteredAddress address = RegisteredAddress::split(result.address);
+        const QList<std::pair<QString, QString>> parts{{QStringLiteral("Morada1"), address.street},
+                                                       {QStringLiteral("Codigo_Postal"), address.postalCode},
+                                                       {QStringLiteral("Localidade"), address.locality},
+                                                       {QStringLiteral("Descricao_Postal"), address.locality}};
+        for (const auto &[key, text] : parts) {
+            if (field(key).trimmed().isEmpty() && !text.isEmpty())
+                _write(key, text);
+        }
     }
     Q_EMIT changed();
     if (result.status == EntityTaxIdStatus::notRegistered)

@@ -127,7 +127,9 @@ void PosSupplierSearchScreen::_refresh()
     }
     int at = 0;
     for (const PosEntitySearchResult &supplier : state.results) {
-        auto *button = new QPushButton(supplier.name + u'\n' + supplier.entityCode + QStringLiteral("  ›"), this);
+        // A name such as "Ribeiro & Filhos" is shown as written, not as a shortcut.
+        const QString name = QString(supplier.name).replace(u'&', QStringLiteral("&&"));
+        auto *button = new QPushButton(name + u'\n' + supplier.entityCode + QStringLiteral("  ›"), this);
         button->setObjectName(QStringLiteral("supplierRow"));
         button->setStyleSheet(QStringLiteral("text-align: left; padding: 8px;"));
         connect(button, &QPushButton::clicked, this, [this, supplier] { _finish(supplier); });

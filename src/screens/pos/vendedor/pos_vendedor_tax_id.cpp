@@ -4,6 +4,7 @@
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
 #include "pos/services/transport/pos_service.h"
+#include "models/registered_address.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
@@ -81,11 +82,19 @@ QCoro::Task<bool> PosVendedorController::_runVatValidation(QString key, quint64 
     _state.checking = false;
     if (result.status == EntityTaxIdStatus::checked) {
         QString &name = _state.fields[size_t(Field::name)];
-        QString &address = _state.fields[size_t(Field::address)];
         if (name.trimmed().isEmpty() && !result.name.isEmpty())
             name = result.name;
-        if (address.trimmed().isEmpty() && !result.address.isEmpty())
-            address = result.address;
+        // The register gives the address as lines; each part goes to its field.
+        const RegisteredAddress address = RegisteredAddress::split(result.address);
+        const auto fill = [this](Field field, const QString &text) {
+            QString &current = _state.fields[size_t(field)];
+            if (current.trimmed().isEmpty() && !text.isEmpty())
+                current = text;
+        };
+        fill(Field::address, address.street);
+        fill(Field::postalCode, address.postalCode);
+        fill(Field::locality, address.locality);
+        fill(Field::postalDescription, address.locality);
     }
     Q_EMIT changed();
     co_return _acceptable(result);

@@ -455,6 +455,39 @@ private Q_SLOTS:
         QCOMPARE(controller->vatError(), QString());
     }
 
+    // The register's address goes to the address, postal code and place
+    // fields that are still blank; one it cannot read stays whole.
+    void theRegistersAddressFillsTheBlankFields_data()
+    {
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("typedPostalCode");
+        QTest::addColumn<QStringList>("expected"); // address, postal code, locality, postal description
+        QTest::newRow("lines") << "Rua do Mercado 7\n4700-100 Braga" << ""
+                               << QStringList{"Rua do Mercado 7", "4700-100", "Braga", "Braga"};
+        QTest::newRow("one line") << "Rua do Mercado 7 4700-100 Braga" << ""
+                                  << QStringList{"Rua do Mercado 7", "4700-100", "Braga", "Braga"};
+        QTest::newRow("typed code kept") << "Rua do Mercado 7\n4700-100 Braga" << "4700-200"
+                                         << QStringList{"Rua do Mercado 7", "4700-200", "Braga", "Braga"};
+        QTest::newRow("unreadable") << "Rua 1, Lisboa" << "" << QStringList{"Rua 1, Lisboa", "", "", ""};
+    }
+    void theRegistersAddressFillsTheBlankFields()
+    {
+        QFETCH(QString, registered);
+        QFETCH(QString, typedPostalCode);
+        QFETCH(QStringList, expected);
+        _backend->answerCheckVat({{"PT508123453", {"Frutaria Nova, Lda.", registered}}});
+        auto controller = _controller();
+        controller->showSection(Section::criarEntidade);
+        controller->setField(Field::postalCode, typedPostalCode);
+        controller->setField(Field::taxId, "508123453");
+        QVERIFY(run(controller->validateVat(true)).value.value_or(false));
+        const auto &state = controller->state();
+        QCOMPARE(state.field(Field::name), "Frutaria Nova, Lda.");
+        QCOMPARE((QStringList{state.field(Field::address), state.field(Field::postalCode), state.field(Field::locality),
+                              state.field(Field::postalDescription)}),
+                 expected);
+    }
+
     void saveOfANewCustomer()
     {
         _backend->setMobReply("SaveEntity", FakeBackend::ok(FakeBackend::mobPlain(
