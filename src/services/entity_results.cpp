@@ -564,9 +564,26 @@ const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, c
     return *_columns.back().second;
 }
 
-EntityResultIndex::Order EntityResultIndex::order(const RowList &rows, const EntitySortFields &fields)
+EntityResultIndex::Order EntityResultIndex::order(const RowList &rows, const EntitySortFields &fields,
+                                                 const std::atomic<bool> *stop)
 {
-    return std::make_shared<const Keys>(std::size_t(rows.size()), _fieldTexts(rows, nullptr, fields), 0);
+    const Texts texts = _fieldTexts(rows, nullptr, fields);
+    bool stopped = false;
+    // A set already replaced stops within a thousand rows: the keys are
+    // skipped, and so is most of the sorting.
+    auto keys = std::make_shared<const Keys>(
+        std::size_t(rows.size()),
+        [&](quint8 bit, const std::function<void(quint32, QStringView)> &visit) {
+            quint32 seen = 0;
+            texts(bit, [&](quint32 row, QStringView text) {
+                if (!stopped && stop && (++seen & 1023) == 0)
+                    stopped = stop->load(std::memory_order_relaxed);
+                if (!stopped)
+                    visit(row, text);
+            });
+        },
+        0);
+    return stopped ? Order() : Order(std::move(keys));
 }
 
 void EntityResultIndex::adopt(const QString &column, Order order)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <atomic>
 #include <iterator>
 #include <functional>
 #include <memory>
@@ -148,8 +149,9 @@ public:
 
     // The order of every row of `rows` by these fields. It reads the rows
     // and nothing else, so it may be built on a worker thread while the
-    // set is shown; a set of the same rows then takes it (adopt).
-    static Order order(const RowList &rows, const EntitySortFields &fields);
+    // set is shown; a set of the same rows then takes it (adopt). Once
+    // `stop` is set it gives up early and gives none.
+    static Order order(const RowList &rows, const EntitySortFields &fields, const std::atomic<bool> *stop = nullptr);
     void adopt(const QString &column, Order order);
     // Whether the column's order over every row is at hand: a sort by it
     // then moves row numbers only.

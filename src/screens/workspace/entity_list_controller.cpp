@@ -65,7 +65,7 @@ QCoro::Task<> EntityListController::_buildOrders(LatestRequest::Ticket set, RowL
         EntityResultIndex::Order order = co_await Worker::run([rows, fields, stale]() -> EntityResultIndex::Order {
             if (stale->load())
                 return {};
-            return EntityResultIndex::order(rows, fields);
+            return EntityResultIndex::order(rows, fields, stale.get());
         });
         if (!self || !_orderSets.isCurrent(set))
             co_return;
