@@ -102,11 +102,13 @@ Round _typeTen(BenchServerThread &server, const Road &road, int round)
 void _verdict(BenchServerThread &server, const Road &road)
 {
     std::vector<double> read;
+    std::vector<double> sent;
     std::vector<double> ratios;
     Paired::failed() = false;
     for (int round = 0; round < _rounds; ++round) {
         const Round typed = _typeTen(server, road, round);
         read.push_back(typed.read);
+        sent.push_back(typed.sent);
         // The floor: one search of a text of the same length, alone.
         QElapsedTimer clock;
         clock.start();
@@ -116,9 +118,9 @@ void _verdict(BenchServerThread &server, const Road &road)
         ratios.push_back(typed.lastKeyToRowsMs / (clock.nsecsElapsed() / 1e6));
     }
     const Paired::Spread spread = Paired::spread(read);
-    std::printf("READS   %-44s %2d rounds of %d characters: replies read min %.0f median %.0f max %.0f (goal: 1) "
-                "%s%s  [load %s]\n",
-                road.name, _rounds, _characters, spread.min, spread.median, spread.max,
+    std::printf("READS   %-44s %2d rounds of %d characters, searches that reached the server median %.0f: replies read min %.0f "
+                "median %.0f max %.0f (goal: 1) %s%s  [load %s]\n",
+                road.name, _rounds, _characters, Paired::spread(sent).median, spread.min, spread.median, spread.max,
                 Paired::failed()      ? "FAILED"
                     : spread.median <= 1 ? "met"
                                          : "OVER",
