@@ -2,16 +2,20 @@
 // through the list controller's display order, against the 16 ms of one
 // frame at 60 Hz, and the 50 rows of a session's initial list for scale.
 // The rows are held as the reply reader holds them.
-// A keystroke brings a new result set (its keys are built, then used); a
-// chip or a column header on the same set reuses the keys built. The
-// verdicts time each over at least 15 samples and print min / median /
-// max; --paired-only skips the Google Benchmark runs before them.
+// A keystroke brings a new result set, whose sort orders the controller
+// builds on a worker thread; a chip or a column header on the same set then
+// walks an order built. The Google Benchmark runs below time the orders
+// built on the calling thread (a set under the worker's threshold, or the
+// worker's own work); the verdicts time each tap and keystroke on the
+// interface thread over at least 15 samples and print min / median / max;
+// --paired-only skips the Google Benchmark runs before them.
 #include "paired.h"
 
 #include "screens/workspace/entity_list_controller.h"
 #include "services/entity_results.h"
 
 #include <QCoreApplication>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <random>
@@ -79,22 +83,17 @@ const RowList &_rows()
     return rows;
 }
 
-// One keystroke: new rows from the search, then the list's display order.
+// One new set's display order, built on the calling thread.
 void _keystroke(benchmark::State &state, EntityResultFilter filter, const char *column, qsizetype count = _rowCount)
 {
+    // The order built where it is asked, as the worker builds it.
     const RowList rows = _rows().first(count);
-    EntityListController controller(nullptr, {});
-    controller.setFilter(filter);
-    if (column)
-        controller.sortBy(QString::fromLatin1(column));
+    const QString key = column ? QString::fromLatin1(column) : QString();
+    const EntitySortFields fields = EntityListController::sortFields(key);
     qsizetype shown = 0;
     for (auto _ : state) {
-        // Each keystroke brings other rows.
-        state.PauseTiming();
-        controller.setRows({}, 0);
-        state.ResumeTiming();
-        controller.setRows(rows, int(rows.size()));
-        shown = controller.displayRows().size();
+        EntityResultIndex index(rows);
+        shown = index.shown(filter, key, true, fields).size();
         benchmark::DoNotOptimize(shown);
     }
     state.counters["rows"] = double(shown);
@@ -129,28 +128,40 @@ BENCHMARK(BM_FilterAndSortByName)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SortByAddress)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FilterAndSortByName50)->Unit(benchmark::kMicrosecond);
 
-// The verdicts: each case timed per keystroke or per click.
+// Runs events until the set's orders are built and the sort asked is shown.
+void _settle(EntityListController &controller)
+{
+    while (controller.buildingOrders() || controller.sortPending())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The verdicts. A header tap on a shown set, each timed against one frame:
+// the orders were built on a worker as the set arrived, so a tap picks one,
+// reverses it or narrows it by the chip. Then a new set (a keystroke) on
+// the interface thread, against one frame, and for information how long
+// after it the first order lands.
 void _verdicts()
 {
-    struct Case {
+    struct Tap {
         const char *name;
         EntityResultFilter filter;
         const char *column;
-        qsizetype count;
+        const char *other; // tapped in turn with `column`
     };
-    for (const Case &c : {Case{"Keystroke/filter only", EntityResultFilter::open, nullptr, _rowCount},
-                          Case{"Keystroke/sort by name", EntityResultFilter::all, "name", _rowCount},
-                          Case{"Keystroke/filter and sort by name", EntityResultFilter::open, "name", _rowCount},
-                          Case{"Keystroke/sort by address", EntityResultFilter::all, "address", _rowCount},
-                          Case{"Keystroke/filter and sort, 50 rows", EntityResultFilter::open, "name", 50}}) {
-        const RowList rows = _rows().first(c.count);
+    for (const Tap &t : {Tap{"Header tap/name (name and tax in turn)", EntityResultFilter::all, "name", "tax"},
+                         Tap{"Header tap/address (address and code in turn)", EntityResultFilter::all, "address",
+                             "code"},
+                         Tap{"Header tap/filter and sort by name", EntityResultFilter::open, "name", "tax"}}) {
         auto controller = std::make_shared<EntityListController>(nullptr, BrevantSession{});
-        controller->setFilter(c.filter);
-        if (c.column)
-            controller->sortBy(QString::fromLatin1(c.column));
-        Paired::perCall(c.name, [controller, rows] {
-            controller->setRows({}, 0);
-            controller->setRows(rows, int(rows.size()));
+        controller->setFilter(t.filter);
+        controller->setRows(_rows(), int(_rows().size()));
+        _settle(*controller);
+        bool first = true;
+        Paired::perCall(t.name, [controller, &t, &first] {
+            controller->sortBy(QString::fromLatin1(first ? t.column : t.other));
+            first = !first;
+            if (controller->sortPending())
+                Paired::failed() = true;
             benchmark::DoNotOptimize(controller->displayRows().size());
         }, _frameSeconds);
     }
@@ -159,6 +170,7 @@ void _verdicts()
     auto controller = std::make_shared<EntityListController>(nullptr, BrevantSession{});
     controller->setRows(_rows(), int(_rows().size()));
     controller->sortBy(QStringLiteral("address"));
+    _settle(*controller);
     benchmark::DoNotOptimize(controller->displayRows().size());
     Paired::perCall("Same set/flip the address order", [controller] {
         controller->sortBy(QStringLiteral("address"));
@@ -170,6 +182,42 @@ void _verdicts()
         controller->setFilter(open ? EntityResultFilter::open : EntityResultFilter::all);
         benchmark::DoNotOptimize(controller->displayRows().size());
     }, _frameSeconds);
+
+    // A keystroke brings a new set: the interface's part, against one frame,
+    // the orders left building.
+    for (const EntityResultFilter filter : {EntityResultFilter::all, EntityResultFilter::open}) {
+        auto fresh = std::make_shared<EntityListController>(nullptr, BrevantSession{});
+        fresh->setFilter(filter);
+        fresh->sortBy(QStringLiteral("name"));
+        Paired::perCall(filter == EntityResultFilter::all ? "New set/sorted by name, interface thread"
+                                                          : "New set/filtered, sorted by name, interface thread",
+                        [fresh] {
+                            fresh->setRows({}, 0);
+                            fresh->setRows(_rows(), int(_rows().size()));
+                            benchmark::DoNotOptimize(fresh->displayRows().size());
+                        }, _frameSeconds);
+        _settle(*fresh);
+    }
+    // How long after a new set its name order lands (the rows show as they
+    // came meanwhile), for information.
+    auto landing = std::make_shared<EntityListController>(nullptr, BrevantSession{});
+    landing->sortBy(QStringLiteral("name"));
+    std::vector<double> landed;
+    for (int sample = 0; sample < Paired::defaultPairs; ++sample) {
+        landing->setRows({}, 0);
+        const double start = Paired::now(Paired::Clock::wall);
+        landing->setRows(_rows(), int(_rows().size()));
+        while (landing->sortPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        landed.push_back(Paired::now(Paired::Clock::wall) - start);
+        benchmark::DoNotOptimize(landing->displayRows().size());
+        _settle(*landing);
+    }
+    const Paired::Spread spread = Paired::spread(landed);
+    std::printf("PERCALL %-43s %2d samples x    1 calls: min %.3f ms median %.3f ms max %.3f ms wall per call "
+                "(for information)  [load %s]\n",
+                "New set/until the name order lands", int(landed.size()), spread.min * 1e3, spread.median * 1e3,
+                spread.max * 1e3, qPrintable(Paired::load()));
 }
 
 } // namespace

@@ -70,6 +70,14 @@ public:
 
     const QUrl &url() const { return _url; }
     int received() const { return _received.load(); }
+    // Requests whose client left before their answer was written.
+    int abandoned()
+    {
+        int count = 0;
+        QMetaObject::invokeMethod(
+            &_context, [this, &count] { count = _backend->abandonedRequests(); }, Qt::BlockingQueuedConnection);
+        return count;
+    }
 
     // Runs the calling thread's events until the server has received
     // `count` requests in all.

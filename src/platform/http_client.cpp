@@ -3,6 +3,7 @@
 #include "platform/https_get.h"
 #include "platform/https_only.h"
 #include "platform/tls_sessions.h"
+#include "support/request_abort.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -178,9 +179,10 @@ bool HttpClient::_canSend(const QUrl &url) const
 }
 
 QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QList<Header> headers,
-                                                   std::chrono::milliseconds limit)
+                                                   std::chrono::milliseconds limit,
+                                                   std::shared_ptr<RequestAbort> abort)
 {
-    if (!_canSend(url))
+    if (!_canSend(url) || (abort && abort->isAborted()))
         co_return Response{.failure = Response::Failure::Connection};
 
     // Replies are read whole; a redirect of a SOAP post is never followed.
@@ -190,7 +192,7 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
     auto *upload = new SinglePassBody(std::move(body), nullptr);
     QNetworkReply *reply = _manager->post(request, upload);
     upload->setParent(reply);
-    Response answered = co_await _finish(reply, limit, -1);
+    Response answered = co_await _finish(reply, limit, -1, std::move(abort));
     co_return answered;
 }
 
@@ -234,7 +236,7 @@ QCoro::Task<HttpClient::Response> HttpClient::get(QUrl url, QList<Header> header
 }
 
 QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std::chrono::milliseconds limit,
-                                                      qint64 maxBytes)
+                                                      qint64 maxBytes, std::shared_ptr<RequestAbort> abort)
 {
     Response response;
     const quint64 tlsEra = TlsSessions::era();
@@ -248,6 +250,20 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
         reply->abort();
     });
     limitTimer->start(limit);
+    // Stopped on the next turn: the one who aborts may be in the middle of
+    // its own work, and the reply's end must not run inside it.
+    if (abort) {
+        abort->listen([reply = QPointer<QNetworkReply>(reply)] {
+            if (!reply)
+                return;
+            QMetaObject::invokeMethod(
+                reply, [reply] {
+                    if (reply)
+                        reply->abort();
+                },
+                Qt::QueuedConnection);
+        });
+    }
     // The whole reply is kept in memory: stop it as soon as it is larger than
     // the client allows (or a download's own allowance), from its announced
     // length or from what has arrived.
@@ -299,6 +315,8 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
 
     co_await qCoro(reply).waitForFinished();
     limitTimer->stop();
+    if (abort)
+        abort->forget();
     _inFlight.removeAll(reply);
     const auto error = reply->error();
     if (_secure(reply->url())) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 class HttpsConnectionPool;
+class RequestAbort;
 class HttpsGet;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -47,7 +48,10 @@ public:
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
-    QCoro::Task<Response> post(QUrl url, QByteArray body, QList<Header> headers, std::chrono::milliseconds limit);
+    // `abort`, when given and aborted, ends the post as a Connection failure
+    // (nothing is sent when it was aborted before).
+    QCoro::Task<Response> post(QUrl url, QByteArray body, QList<Header> headers, std::chrono::milliseconds limit,
+                               std::shared_ptr<RequestAbort> abort = {});
     // A download under the same kind of limit, on a connection of the
     // calling thread (kept for the next download like the manager's).
     // Redirects are followed only on the same server (scheme, host and
@@ -74,7 +78,8 @@ public:
 
 private:
     bool _canSend(const QUrl &url) const;
-    QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes);
+    QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes,
+                                  std::shared_ptr<RequestAbort> abort = {});
 
     std::shared_ptr<QNetworkAccessManager> _manager;
     std::shared_ptr<HttpsConnectionPool> _connections;

@@ -138,9 +138,11 @@ QCoro::Task<RowList> BrevantService::execute(BrevantSession session, QString act
     return _request(std::move(session), std::move(action), std::move(options), false);
 }
 
-QCoro::Task<RowList> BrevantService::query(BrevantSession session, QString action, int page, QString search)
+QCoro::Task<RowList> BrevantService::query(BrevantSession session, QString action, int page, QString search,
+                                           std::shared_ptr<RequestAbort> abort)
 {
-    return _request(std::move(session), std::move(action), {.page = page, .query = std::move(search)}, true);
+    return _request(std::move(session), std::move(action),
+                    {.page = page, .query = std::move(search), .abort = std::move(abort)}, true);
 }
 
 QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString action, ExecuteOptions options,
@@ -177,12 +179,13 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
 
     const bool longLimit = !standardLimit && name == u"Supplier.Document.Import";
     const auto limit = longLimit ? _timeLimits.supplierImport : _timeLimits.standard;
-    const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), limit);
+    const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), limit, options.abort);
     co_return _actionRows(reply, name);
 }
 
 QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequestWriter body,
-                                                 std::chrono::milliseconds timeout)
+                                                 std::chrono::milliseconds timeout,
+                                                 std::shared_ptr<RequestAbort> abort)
 {
     const QString serviceNamespace = BrevantConfig::serviceNamespace();
     QByteArray envelope = XmlRequestWriter::soapEnvelope(bodyElement, serviceNamespace, body);
@@ -192,7 +195,7 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
 
     // Moved down to the upload: an envelope carrying a file is its one copy.
     const SoapTransport::Reply response = co_await _transport.post(
-        QUrl(_api), std::move(envelope), (serviceNamespace + bodyElement).toUtf8(), timeout);
+        QUrl(_api), std::move(envelope), (serviceNamespace + bodyElement).toUtf8(), timeout, std::move(abort));
     if (!response.answered())
         throw _noReply(response);
 

@@ -42,6 +42,8 @@ struct BrevantExecuteOptions {
     bool trimValues = true;
     int page = 0;
     QString query;
+    // Stops the request once nobody waits for it (see LatestRequest).
+    std::shared_ptr<RequestAbort> abort;
 };
 
 struct BrevantTimeLimits {
@@ -88,7 +90,8 @@ public:
     void setTimeLimits(TimeLimits limits) { _timeLimits = limits; }
 
     QCoro::Task<RowList> execute(BrevantSession session, QString action, ExecuteOptions options = {});
-    QCoro::Task<RowList> query(BrevantSession session, QString action, int page = 0, QString search = {});
+    QCoro::Task<RowList> query(BrevantSession session, QString action, int page = 0, QString search = {},
+                               std::shared_ptr<RequestAbort> abort = {});
 
     // Signs in and gives the sessions the server opened, one per company.
     QCoro::Task<QList<BrevantSession>> loginSessions(QString user, QString password);
@@ -103,7 +106,9 @@ public:
     // filled fields; an update sends every field it is given, a blank one as
     // an empty element, so the caller leaves out what it does not mean to clear.
     QCoro::Task<> saveEntity(BrevantSession session, Row fields, bool isNew);
-    QCoro::Task<EntitySearchResult> searchEntities(BrevantSession session, bool reload, QString search);
+    // `abort` stops the server's search, not the shared initial list.
+    QCoro::Task<EntitySearchResult> searchEntities(BrevantSession session, bool reload, QString search,
+                                                   std::shared_ptr<RequestAbort> abort = {});
     void clearEntitySessionLists();
 
     // Same HTTP client, address, supplier flag and remembered sign-in; a
@@ -128,7 +133,8 @@ private:
     // Session, then job and xml with a new ComId, left open.
     XmlRequestWriter _jobWriter(const QString &sessionId);
     QCoro::Task<RowList> _request(BrevantSession session, QString action, ExecuteOptions options, bool standardLimit);
-    QCoro::Task<ReplyDocument> _post(QString bodyElement, XmlRequestWriter body, std::chrono::milliseconds timeout);
+    QCoro::Task<ReplyDocument> _post(QString bodyElement, XmlRequestWriter body, std::chrono::milliseconds timeout,
+                                     std::shared_ptr<RequestAbort> abort = {});
     static RowList _actionRows(const ReplyDocument &document, const QString &action);
     static BrevantException _faultError(const QString &faultString);
     static RowList _mergeCatalogRows(const RowList &main, const RowList &detail);

@@ -229,7 +229,8 @@ QCoro::Task<> BrevantService::saveEntity(BrevantSession session, Row fields, boo
     clearEntitySessionLists();
 }
 
-QCoro::Task<EntitySearchResult> BrevantService::searchEntities(BrevantSession session, bool reload, QString search)
+QCoro::Task<EntitySearchResult> BrevantService::searchEntities(BrevantSession session, bool reload, QString search,
+                                                               std::shared_ptr<RequestAbort> abort)
 {
     auto self = weak_from_this().lock();
     const QString key = QString::fromUtf8(
@@ -237,13 +238,14 @@ QCoro::Task<EntitySearchResult> BrevantService::searchEntities(BrevantSession se
             QJsonArray{_api, session.sessao, session.empresa, session.utilizador, session.lingua, session.raw.toJson()})
             .toJson(QJsonDocument::Compact));
     auto loader = [this, self, session]() { return execute(session, QStringLiteral("Entity.Initial.Read")); };
-    auto serverSearch = [this, self, session](QString text) {
+    auto serverSearch = [this, self, session, abort](QString text) {
         return execute(session, QStringLiteral("Entity.Query"),
                        {.fields = {{QStringLiteral("Limite"), QStringLiteral("50")},
                                    {QStringLiteral("Aberto"), QStringLiteral("%")},
                                    {QStringLiteral("Fechado"), QStringLiteral("%")},
                                    {QStringLiteral("Divida"), QStringLiteral("%")}},
-                        .query = text});
+                        .query = text,
+                        .abort = abort});
     };
     const EntitySearchResult result = co_await _entitySearch.search(key, loader, search, reload, serverSearch);
     co_return result;

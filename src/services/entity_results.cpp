@@ -557,11 +557,52 @@ const EntityResultIndex::Keys &EntityResultIndex::_keys(const QString &column, c
         if (name != column)
             continue;
         if (keys->covers != 0 && keys->covers != bit)
-            keys = std::make_unique<Keys>(std::size_t(_rows.size()), texts, 0);
+            keys = std::make_shared<const Keys>(std::size_t(_rows.size()), texts, 0);
         return *keys;
     }
-    _columns.emplace_back(column, std::make_unique<Keys>(std::size_t(_rows.size()), texts, bit));
+    _columns.emplace_back(column, std::make_shared<const Keys>(std::size_t(_rows.size()), texts, bit));
     return *_columns.back().second;
+}
+
+EntityResultIndex::Order EntityResultIndex::order(const RowList &rows, const EntitySortFields &fields,
+                                                 const std::atomic<bool> *stop)
+{
+    const Texts texts = _fieldTexts(rows, nullptr, fields);
+    bool stopped = false;
+    // A set already replaced stops within a thousand rows: the keys are
+    // skipped, and so is most of the sorting.
+    auto keys = std::make_shared<const Keys>(
+        std::size_t(rows.size()),
+        [&](quint8 bit, const std::function<void(quint32, QStringView)> &visit) {
+            quint32 seen = 0;
+            texts(bit, [&](quint32 row, QStringView text) {
+                if (!stopped && stop && (++seen & 1023) == 0)
+                    stopped = stop->load(std::memory_order_relaxed);
+                if (!stopped)
+                    visit(row, text);
+            });
+        },
+        0);
+    return stopped ? Order() : Order(std::move(keys));
+}
+
+void EntityResultIndex::adopt(const QString &column, Order order)
+{
+    if (!order || order->order.size() != std::size_t(_rows.size()))
+        return;
+    for (auto &[name, keys] : _columns) {
+        if (name == column) {
+            keys = std::move(order);
+            return;
+        }
+    }
+    _columns.emplace_back(column, std::move(order));
+}
+
+bool EntityResultIndex::hasOrder(const QString &column) const
+{
+    return std::any_of(_columns.cbegin(), _columns.cend(),
+                       [&column](const auto &keys) { return keys.first == column && keys.second->covers == 0; });
 }
 
 EntityRows EntityResultIndex::_shown(EntityResultFilter filter, const QString &column, bool ascending,
@@ -604,17 +645,23 @@ EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &co
 EntityRows EntityResultIndex::shown(EntityResultFilter filter, const QString &column, bool ascending,
                                    const EntitySortFields &fields)
 {
-    return _shown(filter, column, ascending, [&](quint8 bit, const std::function<void(quint32, QStringView)> &visit) {
+    return _shown(filter, column, ascending, _fieldTexts(_rows, &_marks, fields));
+}
+
+EntityResultIndex::Texts EntityResultIndex::_fieldTexts(const RowList &rows, const std::vector<quint8> *marks,
+                                                        const EntitySortFields &fields)
+{
+    return [&rows, marks, &fields](quint8 bit, const std::function<void(quint32, QStringView)> &visit) {
         const QList<QStringList> list = _fieldList(fields);
-        const FieldReader reader(_rows, list);
+        const FieldReader reader(rows, list);
         FoldBuffer text;
-        reader.each([&](quint32 row) { return !bit || (_marks[row] & bit); },
+        reader.each([&](quint32 row) { return !bit || ((*marks)[row] & bit); },
                     [&](quint32 row, const FieldReader::Located *located) {
                         text.clear();
                         _compose(fields, [&](qsizetype n) { return reader.value(row, n, located[n]); }, text);
                         visit(row, QStringView(text.constData(), text.size()));
                     });
-    });
+    };
 }
 
 void EntitySortFields::append(const Row &row, QString &text) const

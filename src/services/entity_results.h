@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <atomic>
 #include <iterator>
 #include <functional>
 #include <memory>
@@ -124,6 +125,10 @@ private:
 // them. Same order as filterEntitySearchResults and sortEntityResults.
 class EntityResultIndex {
 public:
+    // One column's order over every row of a set.
+    struct Keys;
+    using Order = std::shared_ptr<const Keys>;
+
     EntityResultIndex();
     explicit EntityResultIndex(RowList rows);
     ~EntityResultIndex();
@@ -142,13 +147,24 @@ public:
     EntityRows shown(EntityResultFilter filter, const QString &column, bool ascending,
                      const EntitySortFields &fields);
 
+    // The order of every row of `rows` by these fields. It reads the rows
+    // and nothing else, so it may be built on a worker thread while the
+    // set is shown; a set of the same rows then takes it (adopt). Once
+    // `stop` is set it gives up early and gives none.
+    static Order order(const RowList &rows, const EntitySortFields &fields, const std::atomic<bool> *stop = nullptr);
+    void adopt(const QString &column, Order order);
+    // Whether the column's order over every row is at hand: a sort by it
+    // then moves row numbers only.
+    bool hasOrder(const QString &column) const;
+
 private:
-    struct Keys;
     quint8 _bit(EntityResultFilter filter);
     // `texts(bit, visit)` calls visit(row, text) for each row whose mark
     // holds `bit` (each row when 0), in row order.
     using Texts = std::function<void(quint8 bit, const std::function<void(quint32, QStringView)> &visit)>;
     const Keys &_keys(const QString &column, const Texts &texts, quint8 bit);
+    // The texts of these fields of each row; `marks` is read only for a bit.
+    static Texts _fieldTexts(const RowList &rows, const std::vector<quint8> *marks, const EntitySortFields &fields);
     EntityRows _shown(EntityResultFilter filter, const QString &column, bool ascending, const Texts &texts);
 
     RowList _rows;
@@ -156,7 +172,7 @@ private:
     std::vector<quint8> _marks;
     quint8 _marked = 0;
     std::array<qsizetype, 4> _keptCounts{};
-    std::vector<std::pair<QString, std::unique_ptr<Keys>>> _columns;
+    std::vector<std::pair<QString, Order>> _columns;
 };
 
 // The pieces of the order, for the catalogue's text columns and for tests.

@@ -136,14 +136,16 @@ SoapTransport::SoapTransport(Options options) : _options(std::move(options))
 { }
 
 QCoro::Task<SoapTransport::Reply> SoapTransport::post(QUrl address, QByteArray envelope, QByteArray soapAction,
-                                                      std::chrono::milliseconds limit) const
+                                                      std::chrono::milliseconds limit,
+                                                      std::shared_ptr<RequestAbort> abort) const
 {
     // The options are copied into the exchange: it may outlive this object.
-    return _post(_options, std::move(address), std::move(envelope), std::move(soapAction), limit);
+    return _post(_options, std::move(address), std::move(envelope), std::move(soapAction), limit, std::move(abort));
 }
 
 QCoro::Task<SoapTransport::Reply> SoapTransport::_post(Options options, QUrl address, QByteArray envelope,
-                                                       QByteArray soapAction, std::chrono::milliseconds limit)
+                                                       QByteArray soapAction, std::chrono::milliseconds limit,
+                                                       std::shared_ptr<RequestAbort> abort)
 {
     if (!HttpsOnly::allows(address)) {
         qCInfo(_transport) << "not an https address; nothing sent";
@@ -157,7 +159,8 @@ QCoro::Task<SoapTransport::Reply> SoapTransport::_post(Options options, QUrl add
     };
     headers += options.headers;
     std::shared_ptr<HttpClient> client = options.client ? options.client : std::make_shared<HttpClient>();
-    HttpClient::Response response = co_await client->post(address, std::move(envelope), headers, limit);
+    HttpClient::Response response = co_await client->post(address, std::move(envelope), headers, limit,
+                                                          std::move(abort));
     client.reset(); // a fresh one ends here, with its connection
 
     Reply reply{.noReply = _reason(response.failure), .status = response.status};

@@ -73,9 +73,10 @@ public:
 
     const std::shared_ptr<HttpClient> &client() const { return _options.client; }
 
-    // The envelope goes as it is: the caller has written it as UTF-8.
+    // The envelope goes as it is: the caller has written it as UTF-8. An
+    // aborted post ends as `connection`.
     QCoro::Task<Reply> post(QUrl address, QByteArray envelope, QByteArray soapAction,
-                            std::chrono::milliseconds limit) const;
+                            std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort = {}) const;
 
     // The body as text. With a charset in the Content-Type, in that charset,
     // unless the body reads cleanly as UTF-8 with characters past ASCII (a
@@ -92,7 +93,7 @@ public:
 
 private:
     static QCoro::Task<Reply> _post(Options options, QUrl address, QByteArray envelope, QByteArray soapAction,
-                                    std::chrono::milliseconds limit);
+                                    std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort);
 
     Options _options;
 };

@@ -7,6 +7,7 @@
 
 #include "platform/http_client.h"
 #include "platform/https_get.h"
+#include "support/request_abort.h"
 
 #include <QTest>
 #include <QThread>
@@ -57,6 +58,38 @@ private Q_SLOTS:
         HttpClient closed;
         QTimer::singleShot(100, [&closed] { closed.close(); });
         QCOMPARE(_post(closed).failure, Failure::Connection);
+    }
+
+    // A post nobody waits for any more ends at once, its answer unread; one
+    // aborted before it starts is never sent.
+    void anAbortedPostEndsUnread()
+    {
+        FakeBackend::Reply late = FakeBackend::ok("<late/>");
+        late.delayMs = 20000;
+        _backend->setDefaultReply(late);
+        HttpClient client;
+        const RequestAbort::Handle abort = RequestAbort::create();
+        QCoro::Task<HttpClient::Response> post =
+            client.post(_backend->url(), "<a/>", {{"Content-Type", "text/xml"}}, 30s, abort);
+        QTRY_COMPARE(_backend->requests().size(), 1);
+        abort->abort();
+        const auto outcome = run(std::move(post));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->failure, Failure::Connection);
+        QVERIFY(outcome.value->body.isEmpty());
+        QTRY_COMPARE(_backend->abandonedRequests(), 1);
+
+        const auto never = run(client.post(_backend->url(), "<a/>", {}, 30s, abort));
+        QVERIFY(never.ok());
+        QCOMPARE(never.value->failure, Failure::Connection);
+        QCOMPARE(_backend->requests().size(), 1);
+
+        // A stop that was not used leaves the post alone.
+        _backend->setDefaultReply(FakeBackend::ok("<kept/>"));
+        const auto kept = run(client.post(_backend->url(), "<a/>", {}, 30s, RequestAbort::create()));
+        QVERIFY(kept.ok());
+        QCOMPARE(kept.value->failure, Failure::None);
+        QVERIFY(kept.value->body.contains("<kept/>"));
     }
 
     void anAnswerKeepsStatusBodyAndContentType()

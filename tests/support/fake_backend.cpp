@@ -304,6 +304,8 @@ void FakeBackend::_onConnection()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onReadable(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (_awaiting.remove(socket))
+                ++_abandoned;
             _buffers.remove(socket);
             socket->deleteLater();
         });
@@ -416,6 +418,7 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
 
     switch (reply.mode) {
     case Reply::Mode::Never:
+        _awaiting.insert(socket);
         return;
     case Reply::Mode::Drop:
         socket->abort();
@@ -428,7 +431,11 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
         return;
     }
     if (reply.delayMs > 0) {
-        QTimer::singleShot(reply.delayMs, socket, [socket, reply] { _write(socket, reply); });
+        _awaiting.insert(socket);
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] {
+            _awaiting.remove(socket);
+            _write(socket, reply);
+        });
         return;
     }
     _write(socket, reply);

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QQueue>
+#include <QSet>
 #include <QUrl>
 #include <functional>
 #include <utility>
@@ -223,6 +224,9 @@ public:
     qint64 floodSent() const { return _floodSent; }
     // Connections clients have opened so far.
     int connectionCount() const { return _connectionCount; }
+    // Requests whose client closed the connection before their answer was
+    // written (a request it aborted, or one it stopped waiting for).
+    int abandonedRequests() const { return _abandoned; }
 
     // Point-of-sale reply bodies: a MobResponse whose MobResult holds the
     // given XML text escaped, as the server sends its data sets.
@@ -276,4 +280,6 @@ private:
     QHash<QTcpSocket *, QByteArray> _buffers;
     qint64 _floodSent = 0;
     int _connectionCount = 0;
+    int _abandoned = 0;
+    QSet<QTcpSocket *> _awaiting; // a request read, its answer not begun
 };

@@ -4,7 +4,10 @@
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/entity_display_values.h"
+#include "support/task_starter.h"
+#include "support/worker.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 
 EntityListController::EntityListController(std::shared_ptr<BrevantService> service, BrevantSession session,
@@ -12,7 +15,11 @@ EntityListController::EntityListController(std::shared_ptr<BrevantService> servi
     : QObject(parent), _service(std::move(service)), _session(std::move(session)), _contextProbe(std::move(context))
 { }
 
-EntityListController::~EntityListController() = default;
+EntityListController::~EntityListController()
+{
+    if (_ordersStale)
+        _ordersStale->store(true);
+}
 
 void EntityListController::setRows(RowList rows, int total)
 {
@@ -22,10 +29,66 @@ void EntityListController::setRows(RowList rows, int total)
         return;
     _rows = std::move(rows);
     _total = total;
-    // The keys of the new set are built as the list needs them, once.
+    // The keys of the new set are built as the list needs them, once: for
+    // a large set on a worker, each sort column's as it arrives.
     _index = EntityResultIndex(_rows);
+    const LatestRequest::Ticket set = _orderSets.next();
+    if (_ordersStale)
+        _ordersStale->store(true);
+    _ordersStale.reset();
+    _ordersBuilding = _rows.size() >= ordersOnWorkerFrom;
+    if (_ordersBuilding) {
+        _ordersStale = std::make_shared<std::atomic<bool>>(false);
+        TaskStarter::start(this, _buildOrders(set, _rows, _ordersStale));
+    }
     _invalidate();
     Q_EMIT changed();
+}
+
+std::optional<QString> EntityListController::_nextOrder() const
+{
+    if (_sortKey && sortKeys().contains(*_sortKey) && !_index.hasOrder(*_sortKey))
+        return _sortKey;
+    for (const QString &column : sortKeys()) {
+        if (!_index.hasOrder(column))
+            return column;
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<> EntityListController::_buildOrders(LatestRequest::Ticket set, RowList rows,
+                                                 std::shared_ptr<std::atomic<bool>> stale)
+{
+    QPointer<EntityListController> self(this);
+    while (const std::optional<QString> column = _nextOrder()) {
+        const EntitySortFields fields = sortFields(*column);
+        EntityResultIndex::Order order = co_await Worker::run([rows, fields, stale]() -> EntityResultIndex::Order {
+            if (stale->load())
+                return {};
+            return EntityResultIndex::order(rows, fields, stale.get());
+        });
+        if (!self || !_orderSets.isCurrent(set))
+            co_return;
+        _index.adopt(*column, std::move(order));
+        if (!_index.hasOrder(*column))
+            break; // never expected: the order was not of this set
+        if (_sortKey == *column) {
+            _invalidate();
+            Q_EMIT changed();
+        }
+    }
+    // Past an order that did not fit the set, the sort is made where it is asked.
+    const bool pending = sortPending();
+    _ordersBuilding = false;
+    if (pending) {
+        _invalidate();
+        Q_EMIT changed();
+    }
+}
+
+bool EntityListController::sortPending() const
+{
+    return _ordersBuilding && _sortKey && sortKeys().contains(*_sortKey) && !_index.hasOrder(*_sortKey);
 }
 
 void EntityListController::setLoading(bool loading)
@@ -92,7 +155,9 @@ EntitySortFields EntityListController::sortFields(const QString &key)
 const EntityRows &EntityListController::displayRows() const
 {
     if (!_display) {
-        const QString column = _sortKey.value_or(QString());
+        // A set whose order is still being built shows as it came until
+        // the order lands; a column not built ahead sorts here.
+        const QString column = sortPending() ? QString() : _sortKey.value_or(QString());
         _display = _index.shown(_filter, column, _sortAscending, sortFields(column));
     }
     return *_display;

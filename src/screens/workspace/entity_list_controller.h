@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,8 +70,17 @@ public:
     static EntitySortFields sortFields(const QString &key);
 
     // Filtered, then sorted when a column is chosen: rows of the last
-    // search, none copied.
+    // search, none copied. A set of many rows gets the orders of the sort
+    // columns built on a worker thread as it arrives, so that a header tap
+    // only walks a ready order; a sort asked before its order is ready
+    // shows the rows as they came (sortPending) and changed() tells when
+    // it lands.
     const EntityRows &displayRows() const;
+    bool sortPending() const;
+    // Whether the orders of the current set are still being built.
+    bool buildingOrders() const { return _ordersBuilding; }
+    // From this many rows on, orders are built away from the interface.
+    static constexpr qsizetype ordersOnWorkerFrom = 5000;
 
     int openRequest() const { return int(_openRequest.latest()); }
     // Reads the row's entity ("Entity.Read") and asks for its editor. A
@@ -92,6 +102,10 @@ private:
     Context _context() const;
     bool _isCurrent(LatestRequest::Ticket request, const Context &context) const;
     void _invalidate();
+    // The orders of the current set, one column at a time: the sorted
+    // column first, then the others.
+    QCoro::Task<> _buildOrders(LatestRequest::Ticket set, RowList rows, std::shared_ptr<std::atomic<bool>> stale);
+    std::optional<QString> _nextOrder() const;
 
     std::shared_ptr<BrevantService> _service;
     BrevantSession _session;
@@ -106,4 +120,8 @@ private:
     LatestRequest _openRequest;
     mutable EntityResultIndex _index;
     mutable std::optional<EntityRows> _display;
+    LatestRequest _orderSets;
+    bool _ordersBuilding = false;
+    // Tells a worker still busy with an earlier set to stop.
+    std::shared_ptr<std::atomic<bool>> _ordersStale;
 };

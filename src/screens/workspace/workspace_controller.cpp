@@ -252,6 +252,8 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
     const std::shared_ptr<BrevantService> service = _service;
     const BrevantSession session = _session;
     const LatestRequest::Ticket generation = _loadGeneration.next();
+    // A newer load, a module change or a clear stops this one's request.
+    const RequestAbort::Handle abort = _loadGeneration.abortHandle();
     const int requestedPage = more ? _page + 1 : 0;
     _loading = true;
     _error.reset();
@@ -266,7 +268,8 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
         if (current.request == WorkspaceRequest::entitySearch) {
             if (_searchText.trimmed() == u"%")
                 throw BrevantException(_invalidFilter, BrevantException::invalidRequest);
-            const EntitySearchResult result = co_await service->searchEntities(session, refreshEntities, _searchText);
+            const EntitySearchResult result = co_await service->searchEntities(session, refreshEntities, _searchText,
+                                                                                   abort);
             if (!self || !_loadGeneration.isCurrent(generation))
                 co_return;
             _entityListIncomplete = result.mayBeIncomplete;
@@ -293,6 +296,7 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
         options.page = requestedPage;
         options.fields = _filters->fields(current, _searchText);
         options.query = _filters->query(current, _searchText);
+        options.abort = abort;
         const Row sentFields = options.fields;
 
         RowList raw;
@@ -300,7 +304,8 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
             RowList reply = co_await service->execute(session, current.action, options);
             raw = std::move(reply);
         } else {
-            RowList reply = co_await service->query(session, current.action, requestedPage, options.query);
+            RowList reply = co_await service->query(session, current.action, requestedPage, options.query,
+                                                          abort);
             raw = std::move(reply);
         }
         if (!self || !_loadGeneration.isCurrent(generation))

@@ -14,6 +14,7 @@ using TestSupport::run;
 using Reply = FakeBackend::Reply;
 
 Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(EntityResultFilter)
 
 namespace {
 
@@ -45,6 +46,24 @@ const RowList _list{
     Row{{"Entidade", "C1"}, {"Nome", ""}, {"Contribuinte", "1"}, {"Documento_Aberto", " 1"}},
     Row{{"Entidade", "C3"}, {"Nome", "Item 1"}, {"Contribuinte", "2"}, {"Morada", "Rua A"}, {"Localidade", "Z"}},
 };
+
+// A set large enough for its orders to be built on a worker: the rows of
+// `_list` again and again, under codes of their own, so that the keys tie,
+// differ in case and accents, and some are empty.
+RowList _large(const QString &tag = QStringLiteral("L"))
+{
+    RowList rows;
+    const qsizetype count = EntityListController::ordersOnWorkerFrom + 7;
+    rows.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        Row row = _list.at(i % _list.size());
+        row.insert(QStringLiteral("Entidade"), tag + QString::number((i * 7919) % count));
+        if (i % 3 == 0)
+            row.insert(QStringLiteral("Nome"), QStringLiteral("Ára %1").arg(count - i));
+        rows.append(row);
+    }
+    return rows;
+}
 
 } // namespace
 
@@ -100,6 +119,58 @@ private Q_SLOTS:
             c().sortBy(key);
         QCOMPARE(_codes(c().displayRows()), order);
         QCOMPARE(c().sortKey(), taps.isEmpty() ? std::optional<QString>() : std::optional(taps.last()));
+    }
+
+    // A large set's orders come from a worker: whatever the column, chip
+    // and direction, the rows land in the order the list would have made
+    // itself; a sort asked before its order is ready shows the rows as they
+    // came, the column still chosen, and changed() brings the order.
+    void aSortAskedBeforeItsOrderLandsRight_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("taps");
+        QTest::addColumn<EntityResultFilter>("filter");
+        QTest::newRow("name") << "name" << 1 << EntityResultFilter::all;
+        QTest::newRow("name, descending") << "name" << 2 << EntityResultFilter::all;
+        QTest::newRow("address under a chip") << "address" << 1 << EntityResultFilter::open;
+        QTest::newRow("tax, descending, under a chip") << "tax" << 2 << EntityResultFilter::open;
+        QTest::newRow("code") << "code" << 1 << EntityResultFilter::all;
+    }
+    void aSortAskedBeforeItsOrderLandsRight()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, taps);
+        QFETCH(EntityResultFilter, filter);
+        const RowList rows = _large();
+        EntityResultIndex index(rows);
+        const QStringList expected =
+            _codes(index.shown(filter, column, taps == 1, EntityListController::sortFields(column)));
+        const QStringList asCame = _codes(EntityResultIndex(rows).shown(filter, {}, true, EntitySortFields{}));
+
+        c().setFilter(filter);
+        c().setRows(_large(QStringLiteral("old")), int(rows.size())); // overtaken at once
+        c().setRows(rows, int(rows.size()));
+        QSignalSpy changed(_controller.get(), &EntityListController::changed);
+        for (int i = 0; i < taps; ++i)
+            c().sortBy(column);
+        QVERIFY(c().sortPending());
+        QCOMPARE(c().sortKey(), std::optional(column));
+        QCOMPARE(c().sortAscending(), taps == 1);
+        QCOMPARE(_codes(c().displayRows()), asCame);
+
+        QTRY_VERIFY(!c().sortPending());
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(_codes(c().displayRows()), expected);
+        // The other columns' orders follow, each ready for its tap.
+        for (const QString &other : EntityListController::sortKeys()) {
+            c().sortBy(other);
+            QTRY_VERIFY(!c().sortPending());
+        }
+        c().sortBy(column);
+        if (taps == 2)
+            c().sortBy(column);
+        QVERIFY(!c().sortPending()); // every order is kept: a tap finds it ready
+        QCOMPARE(_codes(c().displayRows()), expected);
     }
 
     void sortValues()

@@ -60,6 +60,35 @@ private Q_SLOTS:
         QVERIFY(!c().error());
     }
 
+    // A load that a keystroke or a clear replaced is stopped: the server
+    // sees its client leave before the answer, which is never read.
+    void supersededLoadIsAbortedUnread_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("keystroke") << false;
+        QTest::newRow("clear") << true;
+    }
+
+    void supersededLoadIsAbortedUnread()
+    {
+        QFETCH(bool, clear);
+        _backend->enqueue("Delivery.Query", rowsReply({Row{{"Documento", "old"}}}, 20000));
+        _backend->setReply("Delivery.Query", rowsReply({Row{{"Documento", "new"}}}));
+        _enter(3);
+        c().setSearchText("abc", false);
+        QCoro::Task<> first = c().load();
+        QTRY_COMPARE(_backend->requestsFor("Delivery.Query").size(), 1);
+        if (clear)
+            c().clearSearch();
+        else
+            c().setSearchText("abcd");
+        QVERIFY(run(std::move(first)).ok());
+        QTRY_COMPARE(_backend->abandonedRequests(), 1);
+        QTRY_VERIFY(!c().searchPending() && !c().loading());
+        QVERIFY(!codes(c().rows()).contains("old"));
+        QVERIFY(!c().error());
+    }
+
     void keystrokeAloneInvalidatesARunningLoad()
     {
         // The reload waits far longer than the reply: only the keystroke
@@ -71,7 +100,10 @@ private Q_SLOTS:
         QCoro::Task<> first = c().load();
         c().setSearchText("abcd");
         QVERIFY(run(std::move(first)).ok());
-        QCOMPARE(_backend->requestsFor("Delivery.Query").size(), 1);
+        // Stopped at once: whether or not it reached the server, no answer
+        // to it was read.
+        QVERIFY(_backend->requestsFor("Delivery.Query").size() <= 1);
+        QTRY_COMPARE(_backend->abandonedRequests(), int(_backend->requestsFor("Delivery.Query").size()));
         QVERIFY(c().rows().isEmpty());
         QVERIFY(c().searchPending());
     }

@@ -105,7 +105,8 @@ QString PosBvEntityService::_envelope(const QString &sessionId, const QString &c
 }
 
 QCoro::Task<std::optional<QString>> PosBvEntityService::_request(QString name, GlobalData session, QString query,
-                                                                 std::optional<Row> fields, QStringList cleared)
+                                                                 std::optional<Row> fields, QStringList cleared,
+                                                                 std::shared_ptr<RequestAbort> abort)
 {
     const QString envelope = _envelope(session.sessao(), PosService::newComId(session), _bvAction(name), query, fields,
                                        cleared);
@@ -114,13 +115,16 @@ QCoro::Task<std::optional<QString>> PosBvEntityService::_request(QString name, G
         co_return std::nullopt;
     }
     std::optional<QString> reply = co_await SharedFunctions::soapPost(
-        BrevantConfig::serviceNamespace() + QStringLiteral("BV"), envelope, PosService::_apiOverride(session));
+        BrevantConfig::serviceNamespace() + QStringLiteral("BV"), envelope, PosService::_apiOverride(session),
+        SharedFunctions::defaultTimeout, std::move(abort));
     co_return reply;
 }
 
-QCoro::Task<std::optional<QString>> PosBvEntityService::searchEntities(GlobalData session, QString text)
+QCoro::Task<std::optional<QString>> PosBvEntityService::searchEntities(GlobalData session, QString text,
+                                                                       std::shared_ptr<RequestAbort> abort)
 {
-    return _request(QStringLiteral("Soap_Bv.Ver_Entidades"), std::move(session), std::move(text));
+    return _request(QStringLiteral("Soap_Bv.Ver_Entidades"), std::move(session), std::move(text), std::nullopt, {},
+                    std::move(abort));
 }
 
 QCoro::Task<std::optional<QString>> PosBvEntityService::readEntityDetail(GlobalData session, QString entityCode)

@@ -5,9 +5,11 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class GlobalData;
+class RequestAbort;
 
 // Customer records from inside the point of sale: back-office actions
 // (Entity.Query, Entity.Read, Entity.Create, Lookup.* ...) sent in the
@@ -22,7 +24,9 @@ class GlobalData;
 class PosBvEntityService {
 public:
     // Entity.Query with the text as query.
-    static QCoro::Task<std::optional<QString>> searchEntities(GlobalData session, QString text);
+    // `abort` stops it once nobody waits for it.
+    static QCoro::Task<std::optional<QString>> searchEntities(GlobalData session, QString text,
+                                                              std::shared_ptr<RequestAbort> abort = {});
     // Entity.Read of one customer.
     static QCoro::Task<std::optional<QString>> readEntityDetail(GlobalData session, QString entityCode);
     // A value list. "ReadCountry", "ReadActivity", "ReadState" and "ReadCity"
@@ -58,5 +62,6 @@ public:
     // server (its address override, else the configured server).
     static QCoro::Task<std::optional<QString>> _request(QString name, GlobalData session, QString query,
                                                         std::optional<Row> fields = std::nullopt,
-                                                        QStringList cleared = {});
+                                                        QStringList cleared = {},
+                                                        std::shared_ptr<RequestAbort> abort = {});
 };

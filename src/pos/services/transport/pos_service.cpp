@@ -74,14 +74,15 @@ QCoro::Task<std::optional<QString>> PosService::send(GlobalData session, PosServ
 }
 
 QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope envelope, Confirm confirm,
-                                         std::chrono::milliseconds timeout)
+                                         std::chrono::milliseconds timeout, std::shared_ptr<RequestAbort> abort)
 {
     using Kind = PosRequestError::Kind;
     const QString text = envelope.text();
     if (text.isNull())
         throw FormatException(QStringLiteral("INVALID_REQUEST"));
     SharedFunctions::Exchange done = co_await SharedFunctions::exchange(PosServiceEnvelope::soapAction(), text,
-                                                                        _apiOverride(session), timeout);
+                                                                        _apiOverride(session), timeout,
+                                                                        std::move(abort));
     if (!done.reply || done.reply->trimmed().isEmpty())
         throw PosRequestError::noReplyFor(done.noReply);
     const QString &reply = *done.reply;
@@ -100,9 +101,11 @@ QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope 
 }
 
 QCoro::Task<RowList> PosService::_rows(GlobalData session, PosServiceEnvelope envelope, RowRule rows,
-                                       Confirm confirm)
+                                       Confirm confirm, std::shared_ptr<RequestAbort> abort)
 {
-    co_return _readRows(co_await _answer(std::move(session), std::move(envelope), confirm), rows);
+    co_return _readRows(co_await _answer(std::move(session), std::move(envelope), confirm,
+                                         SharedFunctions::defaultTimeout, std::move(abort)),
+                        rows);
 }
 
 RowList PosService::_readRows(const QString &reply, RowRule rows)

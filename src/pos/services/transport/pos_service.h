@@ -106,13 +106,14 @@ public:
     // `confirm` does not accept (what the server said as detail).
     // PosSessionExpiredException passes through.
     static QCoro::Task<QString> _answer(GlobalData session, PosServiceEnvelope envelope, Confirm confirm,
-                                        std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout);
+                                        std::chrono::milliseconds timeout = SharedFunctions::defaultTimeout,
+                                        std::shared_ptr<RequestAbort> abort = {});
     // How the caller reads rows from a reply that answered; may throw when
     // the reply does not read.
     using RowRule = RowList (*)(const QString &reply);
     // `_answer` as `confirm`, then the rows `rows` reads (`_readRows`).
     static QCoro::Task<RowList> _rows(GlobalData session, PosServiceEnvelope envelope, RowRule rows,
-                                      Confirm confirm = Confirm::unfailed);
+                                      Confirm confirm = Confirm::unfailed, std::shared_ptr<RequestAbort> abort = {});
     // The rows `rows` reads from a reply that answered; PosRequestError of
     // kind `unreadable` when they do not read.
     static RowList _readRows(const QString &reply, RowRule rows);
@@ -249,11 +250,14 @@ public:
     // error element or a refusing Status; PosSessionExpiredException passes
     // through.
 
-    // ReadEntity 2.0 / ReadSupplier 2.0 with the trimmed text as Query.
-    static QCoro::Task<RowList> searchEntities(GlobalData session, QString search, RowRule rows = entitySearchRows);
+    // ReadEntity 2.0 / ReadSupplier 2.0 with the trimmed text as Query;
+    // `abort` stops it once nobody waits for it.
+    static QCoro::Task<RowList> searchEntities(GlobalData session, QString search, RowRule rows = entitySearchRows,
+                                               std::shared_ptr<RequestAbort> abort = {});
     static QCoro::Task<RowList> searchSuppliers(GlobalData session, QString search, RowRule rows = entitySearchRows);
     static QCoro::Task<RowList> searchParties(GlobalData session, QString action, QString search,
-                                              RowRule rows = entitySearchRows);
+                                              RowRule rows = entitySearchRows,
+                                              std::shared_ptr<RequestAbort> abort = {});
     // ReadEntity 1.0: one customer's full record.
     static QCoro::Task<RowList> readEntityDetail(GlobalData session, QString customerCode,
                                                  RowRule rows = entitySearchRows);

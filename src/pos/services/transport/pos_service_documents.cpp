@@ -27,14 +27,17 @@ QString _withPoint(const QString &text)
 
 } // namespace
 
-QCoro::Task<RowList> PosService::searchParties(GlobalData session, QString action, QString search, RowRule rows)
+QCoro::Task<RowList> PosService::searchParties(GlobalData session, QString action, QString search, RowRule rows,
+                                               std::shared_ptr<RequestAbort> abort)
 {
-    return _rows(session, _request(session, action).version(u"2.0").query(search.trimmed()), rows);
+    return _rows(session, _request(session, action).version(u"2.0").query(search.trimmed()), rows, Confirm::unfailed,
+                 std::move(abort));
 }
 
-QCoro::Task<RowList> PosService::searchEntities(GlobalData session, QString search, RowRule rows)
+QCoro::Task<RowList> PosService::searchEntities(GlobalData session, QString search, RowRule rows,
+                                                std::shared_ptr<RequestAbort> abort)
 {
-    return searchParties(std::move(session), QStringLiteral("ReadEntity"), std::move(search), rows);
+    return searchParties(std::move(session), QStringLiteral("ReadEntity"), std::move(search), rows, std::move(abort));
 }
 
 QCoro::Task<RowList> PosService::searchSuppliers(GlobalData session, QString search, RowRule rows)

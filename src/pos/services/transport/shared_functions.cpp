@@ -99,9 +99,11 @@ QCoro::Task<std::optional<QUrl>> SharedFunctions::_configuredApiUri()
 
 QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction, QString envelope,
                                                               std::optional<QUrl> address,
-                                                              std::chrono::milliseconds timeout)
+                                                              std::chrono::milliseconds timeout,
+                                                              std::shared_ptr<RequestAbort> abort)
 {
-    Exchange done = co_await exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout);
+    Exchange done = co_await exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout,
+                                      std::move(abort));
     co_return std::move(done.reply);
 }
 
@@ -112,7 +114,8 @@ QString SharedFunctions::noReplyText(NoReply why)
 
 QCoro::Task<SharedFunctions::Exchange> SharedFunctions::exchange(QString soapAction, QString envelope,
                                                                  std::optional<QUrl> address,
-                                                                 std::chrono::milliseconds timeout)
+                                                                 std::chrono::milliseconds timeout,
+                                                                 std::shared_ptr<RequestAbort> abort)
 {
     std::optional<QUrl> target = std::move(address);
     if (!target) {
@@ -127,7 +130,7 @@ QCoro::Task<SharedFunctions::Exchange> SharedFunctions::exchange(QString soapAct
     }
 
     SoapTransport::Reply reply = co_await _soap().post(*target, _compactXml(envelope).toUtf8(), soapAction.toUtf8(),
-                                                       timeout);
+                                                       timeout, std::move(abort));
     if (!reply.answered())
         co_return Exchange{std::nullopt, reply.noReply};
     // Whatever the body of a redirect holds, it is not the service's answer.

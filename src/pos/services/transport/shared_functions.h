@@ -37,9 +37,12 @@ public:
     // (PosError::responseHasExpiredSession), whatever its status, runs
     // PosSessionNavigation::warnAndReturnToLogin and then throws
     // PosSessionExpiredException; when that warning fails, no reply.
+    //
+    // `abort` stops the request once nobody waits for it: no reply.
     static QCoro::Task<std::optional<QString>> soapPost(QString soapAction, QString envelope,
                                                         std::optional<QUrl> address = std::nullopt,
-                                                        std::chrono::milliseconds timeout = defaultTimeout);
+                                                        std::chrono::milliseconds timeout = defaultTimeout,
+                                                        std::shared_ptr<RequestAbort> abort = {});
 
     // Why a request brought no reply.
     using NoReply = SoapTransport::NoReply;
@@ -50,7 +53,8 @@ public:
     // soapPost, telling why there is no reply.
     static QCoro::Task<Exchange> exchange(QString soapAction, QString envelope,
                                           std::optional<QUrl> address = std::nullopt,
-                                          std::chrono::milliseconds timeout = defaultTimeout);
+                                          std::chrono::milliseconds timeout = defaultTimeout,
+                                          std::shared_ptr<RequestAbort> abort = {});
     // What the user is told when no reply came: the transport's words, the
     // same as the back office's.
     static QString noReplyText(NoReply why);

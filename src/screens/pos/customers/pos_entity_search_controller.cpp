@@ -119,6 +119,8 @@ QCoro::Task<> PosEntitySearchController::load()
 {
     const QString query = _searchText.trimmed();
     const LatestRequest::Ticket request = _searches.next();
+    // Stopped by the next search or a clear: its reply is never read.
+    const RequestAbort::Handle abort = _searches.abortHandle();
     if (query.size() < 2) {
         _busy = false;
         _rows.clear();
@@ -135,7 +137,7 @@ QCoro::Task<> PosEntitySearchController::load()
     QPointer<PosEntitySearchController> self(this);
     std::optional<RowList> found;
     try {
-        found = co_await _searchRows(_session, query);
+        found = co_await _searchRows(_session, query, abort);
     } catch (...) {
         // The transport's session end and replies that are not XML alike.
     }
@@ -149,12 +151,13 @@ QCoro::Task<> PosEntitySearchController::load()
     Q_EMIT changed();
 }
 
-QCoro::Task<RowList> PosEntitySearchController::_searchRows(GlobalData session, QString query)
+QCoro::Task<RowList> PosEntitySearchController::_searchRows(GlobalData session, QString query,
+                                                            RequestAbort::Handle abort)
 {
-    const std::optional<QString> reply = co_await PosBvEntityService::searchEntities(session, query);
+    const std::optional<QString> reply = co_await PosBvEntityService::searchEntities(session, query, abort);
     if (_usable(reply))
         co_return maps(*reply);
-    co_return co_await PosService::searchEntities(session, query, _entityMaps);
+    co_return co_await PosService::searchEntities(session, query, _entityMaps, std::move(abort));
 }
 
 QCoro::Task<RowList> PosEntitySearchController::_detailRows(GlobalData session, QString code)

@@ -111,7 +111,7 @@ private:
     // Static: they may end after the controller is gone.
     // The rows of the back-office search (or record), else, when it answers
     // nothing, of the point-of-sale one; PosRequestError when neither does.
-    static QCoro::Task<RowList> _searchRows(GlobalData session, QString query);
+    static QCoro::Task<RowList> _searchRows(GlobalData session, QString query, RequestAbort::Handle abort);
     static QCoro::Task<RowList> _detailRows(GlobalData session, QString code);
     void _setRecord(std::optional<Row> record, bool isNew);
 

@@ -30,6 +30,8 @@ QCoro::Task<bool> PosVendedorController::searchClients(QString text)
 {
     QPointer<PosVendedorController> self(this);
     const LatestRequest::Ticket ticket = _searches.next();
+    // A newer search, or a new text in the field, stops this one's request.
+    const RequestAbort::Handle abort = _searches.abortHandle();
     const QString query = text.trimmed();
     if (query.size() < 2) {
         _state.searchInFlight.reset();
@@ -44,7 +46,7 @@ QCoro::Task<bool> PosVendedorController::searchClients(QString text)
     Q_EMIT changed();
     try {
         // No reply, or a refusal, is a failed search, not a search that found nobody.
-        const RowList rows = co_await PosService::searchEntities(_session, query);
+        const RowList rows = co_await PosService::searchEntities(_session, query, entitySearchRows, abort);
         if (!self || !_searches.isCurrent(ticket))
             co_return false;
         _state.results = VendorReplies::parseEntities(rows);

@@ -104,6 +104,50 @@ private Q_SLOTS:
         QVERIFY(!search.searched());
     }
 
+    // A search the next one replaced is stopped, on both requests it may
+    // take (the back-office action and its ReadEntity fall-back): its
+    // client leaves before the answer, which is never read.
+    void supersededSearchIsAbortedUnread_data()
+    {
+        QTest::addColumn<bool>("fallBack");
+        QTest::newRow("Entity.Query") << false;
+        QTest::newRow("ReadEntity") << true;
+    }
+
+    void supersededSearchIsAbortedUnread()
+    {
+        QFETCH(bool, fallBack);
+        const auto answer = [](const QString &query, bool mob) {
+            const bool slow = query == u"Ana";
+            const RowList rows{{{"Entidade", slow ? "1" : "2"}, {"Nome", slow ? "Ana (old)" : "Anabela"}}};
+            FakeBackend::Reply reply = FakeBackend::ok(mob ? FakeBackend::mobRows(rows) : FakeBackend::rows(rows));
+            reply.delayMs = slow ? 20000 : 0;
+            return reply;
+        };
+        if (fallBack) {
+            _backend->setReply("Entity.Query", FakeBackend::status(500, FakeBackend::fault("Too many arguments")));
+            _backend->setMobResponder("ReadEntity", [answer](const FakeBackend::Request &request) {
+                return answer(request.elementText("Query"), true);
+            });
+        } else {
+            _backend->setResponder("Entity.Query", [answer](const FakeBackend::Request &request) {
+                return answer(request.elementText("Query"), false);
+            });
+        }
+        const QString slowKey = fallBack ? QStringLiteral("Mob/ReadEntity") : QStringLiteral("Entity.Query");
+        PosEntitySearchController search(_session());
+        search.setSearchText("Ana");
+        search.runSearchNow();
+        QTRY_COMPARE(_backend->requestsFor(slowKey).size(), 1);
+        search.setSearchText("Anab");
+        search.runSearchNow();
+        QTRY_COMPARE(_backend->abandonedRequests(), 1);
+        QTRY_VERIFY(!search.busy());
+        QCOMPARE(search.rows().size(), 1);
+        QCOMPARE(search.rows().first().value(u"Nome"), "Anabela");
+        QCOMPARE(_backend->requestsFor(slowKey).size(), 2);
+    }
+
     void repliesAfterThePageClosedChangeNothing()
     {
         FakeBackend::Reply slowFault = FakeBackend::ok(FakeBackend::fault("exception"));
