@@ -258,38 +258,6 @@ Row _printRow(const FakeBackend &backend, const Request &request, const QString 
                {"Morada", request.elementText(QStringLiteral("Morada"))}};
 }
 
-// A one-page PDF of text lines in Helvetica (WinAnsi, so Portuguese
-// accents print); written by hand, as the back end runs without a display.
-QByteArray _pdf(const QStringList &lines)
-{
-    QByteArray content = "BT /F1 10 Tf 40 800 Td 14 TL\n";
-    for (const QString &line : lines) {
-        QByteArray text = line.toLatin1();
-        text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
-        content += "(" + text + ") Tj T*\n";
-    }
-    content += "ET\n";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream"};
-    QByteArray out = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets.append(out.size());
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
-}
-
 QString _customerName(const QString &code)
 {
     for (const Customer &customer : _customers()) {
@@ -301,9 +269,7 @@ QString _customerName(const QString &code)
 
 FakeBackend::Reply _pdfReply(const QStringList &lines)
 {
-    FakeBackend::Reply reply = FakeBackend::ok(_pdf(lines));
-    reply.contentType = QByteArrayLiteral("application/pdf");
-    return reply;
+    return DemoReportPage::pdfReply(DemoReportPage::textPdf(lines));
 }
 
 QUrlQuery _query(const Request &request)
