@@ -2,6 +2,7 @@
 // the article search, one SaveStock per tap judged by the reply judge, the
 // company switch, the scan queue and the voice and quick-text lines.
 #include "fake_backend.h"
+#include "pos_device_server.h"
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
@@ -59,28 +60,6 @@ enum class Mode {
     appliedPage, // the server writes, then a proxy's error page comes back
     lostUnwritten, // the connection drops before the server writes
 };
-
-FakeBackend::Reply _errorPage()
-{
-    FakeBackend::Reply page = FakeBackend::status(
-        502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>");
-    page.contentType = "text/html";
-    return page;
-}
-
-// The device's configured server, which a session without an address of its
-// own posts to.
-void _configureServer(const QUrl &address)
-{
-    AppConfig config;
-    const ApiConfiguration api{.id = QStringLiteral("api_1"),
-                               .description = QStringLiteral("Loja"),
-                               .server = QStringLiteral("%1:%2").arg(address.host()).arg(address.port()),
-                               .useHttps = address.scheme() == u"https"};
-    config.apiConfigurations = {api};
-    config.activeApiId = api.id;
-    QVERIFY(run(ConfigService().save(config)).ok());
-}
 
 } // namespace
 
@@ -357,10 +336,10 @@ private Q_SLOTS:
             if (*spoiled && mode == Mode::appliedNoReply)
                 return FakeBackend::drop();
             if (*spoiled && mode == Mode::appliedPage)
-                return _errorPage();
+                return PosDeviceServer::errorPage();
             return _saved();
         });
-        _configureServer(_backend->url());
+        PosDeviceServer::configure(_backend->url());
         PosStockController controller(_session("1", "0", "0", {}, false));
         controller.setMode(entrance ? PosStockMode::entrance : PosStockMode::inventory);
         controller.setSupplier(QStringLiteral("7"));
@@ -371,7 +350,7 @@ private Q_SLOTS:
         if (mode == Mode::notSent) {
             QUrl plain = _backend->url();
             plain.setScheme(QStringLiteral("http"));
-            _configureServer(plain);
+            PosDeviceServer::configure(plain);
         }
         _backend->clearRequests();
 
@@ -390,7 +369,7 @@ private Q_SLOTS:
         // A line not counted as sent is offered again, and then written once.
         if (!sent) {
             *spoiled = false;
-            _configureServer(_backend->url());
+            PosDeviceServer::configure(_backend->url());
             QCOMPARE(run(controller.sendProduct(controller.state().products.first())).value, std::optional<bool>(true));
         }
         QCOMPARE(*written, 1);

@@ -2,6 +2,7 @@
 // rule, the lookups, the customer search and choice, the tax-number work,
 // the save, the order lines and the close.
 #include "fake_backend.h"
+#include "pos_device_server.h"
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
@@ -54,28 +55,6 @@ enum class Mode {
     appliedNoReply, // the server writes, then the connection drops
     appliedPage, // the server writes, then a proxy's error page comes back
 };
-
-FakeBackend::Reply _errorPage()
-{
-    FakeBackend::Reply page = FakeBackend::status(
-        502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>");
-    page.contentType = "text/html";
-    return page;
-}
-
-// The device's configured server, which a session without an address of its
-// own posts to.
-void _configureServer(const QUrl &address)
-{
-    AppConfig config;
-    const ApiConfiguration api{.id = QStringLiteral("api_1"),
-                               .description = QStringLiteral("Loja"),
-                               .server = QStringLiteral("%1:%2").arg(address.host()).arg(address.port()),
-                               .useHttps = address.scheme() == u"https"};
-    config.apiConfigurations = {api};
-    config.activeApiId = api.id;
-    QVERIFY(run(ConfigService().save(config)).ok());
-}
 
 } // namespace
 
@@ -725,13 +704,13 @@ private Q_SLOTS:
                 if (*spoiled && mode == Mode::appliedNoReply)
                     return FakeBackend::drop();
                 if (*spoiled && mode == Mode::appliedPage)
-                    return _errorPage();
+                    return PosDeviceServer::errorPage();
                 return ok;
             };
         };
         const FakeBackend::Reply confirmed = FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>"));
         const bool order = write != u"SaveEntity";
-        _configureServer(_backend->url());
+        PosDeviceServer::configure(_backend->url());
         auto controller = _controller(false);
         if (order) {
             _choose(*controller);
@@ -767,7 +746,7 @@ private Q_SLOTS:
         QUrl plain = _backend->url();
         plain.setScheme(QStringLiteral("http"));
         if (mode == Mode::notSent)
-            _configureServer(plain);
+            PosDeviceServer::configure(plain);
         _backend->clearRequests();
         attempt();
         QCOMPARE(controller->state().notice, notice);
@@ -792,7 +771,7 @@ private Q_SLOTS:
 
         // The repeat, as the screen then offers it.
         *spoiled = false;
-        _configureServer(_backend->url());
+        PosDeviceServer::configure(_backend->url());
         _backend->clearRequests();
         if (open && order) {
             attempt();
