@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 #include "services/entity_session_search.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "services/soap_transport.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/entity_color.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/row.h"
+#include "models/row.h"
 #include "widgets/bv_column.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "demo_series.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QDateTime>
 #include <QHash>

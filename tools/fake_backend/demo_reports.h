@@ -1,7 +1,7 @@
 #pragma once
 
 #include "demo_pos.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <optional>
 

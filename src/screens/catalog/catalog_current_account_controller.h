@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/catalog_account_table.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/catalog_line_pages.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QObject>

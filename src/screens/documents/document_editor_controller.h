@@ -2,7 +2,7 @@
 
 #include "services/captured_rows.h"
 #include "services/lookup_values.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "services/write_outcome.h"
 #include "support/latest_request.h"
 #include "widgets/row_search_dialog.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/lookup_values.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

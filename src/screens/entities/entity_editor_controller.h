@@ -3,7 +3,7 @@
 #include "screens/entities/entity_tab_dialog_controller.h"
 #include "services/entity_files.h"
 #include "services/lookup_values.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>

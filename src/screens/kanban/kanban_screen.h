@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 
 #include <QWidget>
 #include <memory>

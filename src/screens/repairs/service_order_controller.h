@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 #include "services/repair/service_order_rules.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "screens/supplier_import/supplier_import_controller.h"
-#include "services/brevant_session.h"
-#include "services/row.h"
+#include "models/brevant_session.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/entity_results.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/brevant_session.h"
-#include "services/row.h"
+#include "models/brevant_session.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QObject>

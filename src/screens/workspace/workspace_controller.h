@@ -5,8 +5,8 @@
 #include "screens/workspace/workspace_filters.h"
 #include "screens/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_records.h"
-#include "services/brevant_session.h"
-#include "services/row.h"
+#include "models/brevant_session.h"
+#include "models/row.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>

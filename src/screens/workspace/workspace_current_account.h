@@ -2,7 +2,7 @@
 
 #include "screens/workspace/workspace_cells.h"
 #include "screens/workspace/workspace_filters.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/workspace/workspace_cells.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "widgets/row_search_dialog.h"
 
 #include <QCoroTask>

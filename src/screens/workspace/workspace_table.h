@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/workspace/workspace_modules.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QList>
 #include <QString>

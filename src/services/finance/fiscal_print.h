@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/print/document_print.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 #include "services/kanban/kanban_records.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QHash>

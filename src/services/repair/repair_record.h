@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QDate>
 #include <QHash>

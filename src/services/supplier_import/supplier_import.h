@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 #include "services/entity_files.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fake_backend.h"
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 
 #include <QString>
 #include <QStringList>

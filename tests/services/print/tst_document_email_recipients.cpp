@@ -5,7 +5,7 @@
 
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 #include "services/print/document_email_recipients.h"
 #include "support/format_exception.h"
 

@@ -1,7 +1,7 @@
 #include "pos/services/close/pos_iva_parser.h"
 
 #include "pos/services/close/pos_fiscal_data.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "support/xml_tree.h"
 
 #include <optional>

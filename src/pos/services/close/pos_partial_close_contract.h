@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/services/close/pos_close_request.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models/linha_pos.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "support/xml_tree.h"
 
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 #include "pos/models/linha_pos.h"
 #include "pos/models/pos_invoice.h"
 #include "pos/services/reports/pos_history_document.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QList>

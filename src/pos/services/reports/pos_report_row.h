@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/row.h"
+#include "models/row.h"
 
 // One row of a report's result: column name (without prefix) to text, in
 // the reply's column order; empty columns stay.

@@ -2,7 +2,7 @@
 
 #include "pos/models/pos_entity_search_result.h"
 #include "pos/models/produto_pos.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QList>
 #include <QString>

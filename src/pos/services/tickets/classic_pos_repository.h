@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models/global_data.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QHash>

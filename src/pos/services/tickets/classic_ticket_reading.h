@@ -2,7 +2,7 @@
 
 #include "pos/models/linha_pos.h"
 #include "pos/models/pos_entity_search_result.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models/produto_pos.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QList>
 #include <QString>

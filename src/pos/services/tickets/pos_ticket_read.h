@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/services/tickets/classic_ticket_reading.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "texts/pos_text.h"
 
 #include <QCoroTask>

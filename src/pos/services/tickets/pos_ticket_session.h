@@ -3,7 +3,7 @@
 #include "pos/models/classic_ticket_panel.h"
 #include "pos/models/linha_pos.h"
 #include "pos/models/pos_entity_search_result.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models/global_data.h"
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 
 #include <QString>
 

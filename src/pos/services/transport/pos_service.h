@@ -12,7 +12,7 @@
 #include "pos/services/transport/pos_soap_rows.h"
 #include "pos/services/transport/shared_functions.h"
 
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "pos/models/produto_pos.h"
 #include "pos/services/vendedor/vendor_records.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QList>
 #include <QString>

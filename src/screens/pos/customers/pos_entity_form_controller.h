@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/entity_tax_id_service.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>

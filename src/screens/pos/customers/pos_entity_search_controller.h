@@ -2,7 +2,7 @@
 
 #include "pos/models/global_data.h"
 #include "pos/models/pos_entity_search_result.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>

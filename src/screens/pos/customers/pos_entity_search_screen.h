@@ -4,7 +4,7 @@
 #include "pos/models/pos_entity_search_result.h"
 #include "screens/pos/customers/pos_entity_form_card.h"
 #include "screens/pos/customers/pos_entity_form_controller.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QMetaType>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/pos/customers/pos_entity_form_controller.h"
-#include "services/row.h"
+#include "models/row.h"
 
 #include <QCoroTask>
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "pos/models/app_config.h"
 #include "pos/models/global_data.h"
 #include "pos/services/transport/pos_session_navigation.h"
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models/app_config.h"
-#include "services/brevant_session.h"
+#include "models/brevant_session.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -6,7 +6,7 @@
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/services/close/classic_payment_request.h"
 #include "pos/services/close/pos_partial_close_line.h"
-#include "services/row.h"
+#include "models/row.h"
 #include "support/latest_request.h"
 #include "widgets/completion.h"
 
