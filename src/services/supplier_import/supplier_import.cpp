@@ -168,8 +168,10 @@ QCoro::Task<> SupplierImport::analyze(QString name, QByteArray bytes)
     fileContent = bytes.toBase64();
     bytes = {};
 
-    const RowList converted = co_await call(QStringLiteral("Analyze"), {{QStringLiteral("Nome_Ficheiro"), fileName}},
-                                            {{QStringLiteral("Conteudo_Base64"), fileContent}});
+    // Named first: gcc cannot keep a braced list alive across co_await.
+    Row nameField{{QStringLiteral("Nome_Ficheiro"), fileName}};
+    QList<std::pair<QString, QByteArray>> content{{QStringLiteral("Conteudo_Base64"), fileContent}};
+    const RowList converted = co_await call(QStringLiteral("Analyze"), std::move(nameField), std::move(content));
     const QString json = converted.isEmpty() ? QString() : converted.first().value(u"Json");
     if (json.isEmpty())
         throw _failure(QStringLiteral("O conversor não devolveu dados."));
