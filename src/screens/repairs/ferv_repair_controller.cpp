@@ -360,30 +360,32 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(QString operati
             _record.insert(key, stored.value(key));
         co_return moved ? Reread::shown : Reread::notShown;
     }
+    // Which tab each write changes, and how its rows show it.
+    struct Effect {
+        QStringView operation;
+        int tab;
+        Change change;
+    };
+    static const Effect effects[] = {
+        {u"Line.Create", laboratory, Change::added},
+        {u"Line.Delete", laboratory, Change::removed},
+        {u"Variable.Create", variables, Change::added},
+        {u"Variable.Delete", variables, Change::removed},
+        {u"Repair.Variable.Update", variables, Change::changed},
+        {u"Action.Save", actions, Change::changed},
+        // A sent message may leave a line in the history; none proves nothing.
+        {u"Email.Send", history, Change::logged},
+        {u"Document.Create", billing, Change::added},
+        {u"Repair.File.Upload", files, Change::added},
+    };
     int tab = _tab;
     Change change = Change::none;
-    if (operation == u"Line.Create" || operation == u"Line.Delete") {
-        tab = laboratory;
-        change = operation == u"Line.Create" ? Change::added : Change::removed;
-    } else if (operation == u"Variable.Create" || operation == u"Variable.Delete"
-               || operation == u"Repair.Variable.Update") {
-        tab = variables;
-        change = operation == u"Variable.Create" ? Change::added
-            : operation == u"Variable.Delete"    ? Change::removed
-                                                 : Change::changed;
-    } else if (operation == u"Action.Save") {
-        tab = actions;
-        change = Change::changed;
-    } else if (operation == u"Email.Send") {
-        // A sent message may leave a line in the history; none proves nothing.
-        tab = history;
-        change = Change::logged;
-    } else if (operation == u"Document.Create") {
-        tab = billing;
-        change = Change::added;
-    } else if (operation == u"Repair.File.Upload") {
-        tab = files;
-        change = Change::added;
+    for (const Effect &effect : effects) {
+        if (operation == effect.operation) {
+            tab = effect.tab;
+            change = effect.change;
+            break;
+        }
     }
     auto snapshot = [this, tab] {
         return tab == laboratory ? _productRows + _serviceRows : rows(Tab(tab));
