@@ -280,7 +280,7 @@ private Q_SLOTS:
 
         // A failure that is not the back end's shows as well.
         EntityEditorController::Callbacks broken = callbacks(_service, false);
-        broken.save = [](Row) -> QCoro::Task<> { throw std::runtime_error("disco cheio"); };
+        broken.save = [](Row, bool) -> QCoro::Task<> { throw std::runtime_error("disco cheio"); };
         EntityEditorController other(_existing, false, broken);
         QSignalSpy otherNotices(&other, &EntityEditorController::notice);
         QVERIFY(run(other.save()).ok());
