@@ -505,12 +505,32 @@ QCoro::Task<> BvAiService::feedback(BrevantSession session, QString answer, QStr
     using Failure = HttpClient::Response::Failure;
     if (response.failure == Failure::Timeout)
         throw BvAiTransportException(BvAiTransportException::Kind::Timeout);
+    if (response.failure == Failure::UntrustedCertificate)
+        throw BvAiTransportException(BvAiTransportException::Kind::Untrusted);
     if (response.failure != Failure::None)
         throw BvAiTransportException(BvAiTransportException::Kind::Connection);
     // Recorded only when the server answered with a SOAP message that is no
-    // fault: a proxy's page is no answer.
-    const std::optional<ReplyDocument> reply =
-        response.status == 200 ? ReplyDocument::parse(response.body) : std::nullopt;
-    if (!reply || reply->hasFault())
+    // fault: a proxy's page is no answer, and leaves it unknown.
+    const std::optional<ReplyDocument> reply = response.status == 200 || response.status == 500
+        ? ReplyDocument::parse(response.body)
+        : std::nullopt;
+    if (!reply)
+        throw BvAiException(refused, true);
+    if (reply->hasFault() || response.status != 200)
         throw BvAiException(refused);
+}
+
+WriteOutcome BvAiService::feedbackOutcome(std::exception_ptr failure)
+{
+    if (!failure)
+        return WriteOutcome::confirmed;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const BvAiTransportException &lost) {
+        return lost.kind() == BvAiTransportException::Kind::Untrusted ? WriteOutcome::notSent : WriteOutcome::unknown;
+    } catch (const BvAiException &said) {
+        return said.unanswered() ? WriteOutcome::unknown : WriteOutcome::refused;
+    } catch (...) {
+    }
+    return WriteOutcome::notSent;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/brevant_session.h"
+#include "services/write_outcome.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -43,25 +44,34 @@ struct BvAiResponse {
 // The failure of the assistant road, with a message written for the user.
 class BvAiException : public std::exception {
 public:
-    explicit BvAiException(QString message) : _message(std::move(message)), _what(_message.toUtf8()) { }
+    // `unanswered`: sent, and what came back is no answer (a page, an error
+    // status), so it may have been recorded.
+    explicit BvAiException(QString message, bool unanswered = false)
+        : _message(std::move(message)), _what(_message.toUtf8()), _unanswered(unanswered)
+    { }
     const QString &message() const { return _message; }
+    bool unanswered() const { return _unanswered; }
     const char *what() const noexcept override { return _what.constData(); }
 
 private:
     QString _message;
     QByteArray _what;
+    bool _unanswered = false;
 };
 
 // No answer in time, or no connection: the screen says the service did not
 // respond.
 class BvAiTransportException : public std::exception {
 public:
-    enum class Kind { Timeout, Connection };
+    // Untrusted: the certificate was refused before the request left.
+    enum class Kind { Timeout, Connection, Untrusted };
     explicit BvAiTransportException(Kind kind) : _kind(kind) { }
     Kind kind() const { return _kind; }
     const char *what() const noexcept override
     {
-        return _kind == Kind::Timeout ? "assistant: time-out" : "assistant: connection failed";
+        return _kind == Kind::Timeout  ? "assistant: time-out"
+            : _kind == Kind::Untrusted ? "assistant: certificate refused"
+                                       : "assistant: connection failed";
     }
 
 private:
@@ -99,6 +109,9 @@ public:
                                   StatusCallback onStatus, QString program);
     QCoro::Task<QStringList> topQuestions(BrevantSession session, QString model);
     QCoro::Task<> clearHistory(BrevantSession session, QString model, QString module, QString program);
+    // What a failed rating (feedback) means: not sent, refused, or unknown
+    // when it left and no answer came.
+    static WriteOutcome feedbackOutcome(std::exception_ptr failure);
     QCoro::Task<> feedback(BrevantSession session, QString answer, QString ideal, bool like, QString module,
                            QString program, QString question);
 

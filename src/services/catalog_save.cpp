@@ -5,10 +5,12 @@
 
 namespace {
 
-[[noreturn]] void _unconfirmed()
+// Before sending, a refusal; after it, a reply without the confirmation
+// leaves the write unknown.
+[[noreturn]] void _unconfirmed(const QString &code = BrevantException::serviceError)
 {
     throw BrevantException(QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."),
-                           BrevantException::serviceError);
+                           code);
 }
 
 bool _inSection(const QString &key, const QString &section)
@@ -106,8 +108,8 @@ QCoro::Task<Row> saveBvCatalog(CatalogSaveRequest request, CatalogSender sender)
             continue;
         // The first confirming row decides, stamp or not.
         if (row.value(stampKey).trimmed().isEmpty())
-            _unconfirmed();
+            _unconfirmed(BrevantException::unconfirmed);
         co_return Row(row);
     }
-    _unconfirmed();
+    _unconfirmed(BrevantException::unconfirmed);
 }

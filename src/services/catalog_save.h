@@ -46,6 +46,7 @@ CatalogSaveRequest catalogSaveRequest(const Row &values);
 // reference, an unknown section, an Extended create, a missing stamp, a
 // field of the other section), then sends it and gives the confirming row.
 // Every refusal and every unconfirmed reply is the BrevantException "Não foi
-// possível confirmar a operação. Atualize a lista antes de repetir."; the
+// possível confirmar a operação. Atualize a lista antes de repetir." (an
+// unconfirmed reply with the code UNCONFIRMED: it may have been written); the
 // sender's own failures pass unchanged.
 QCoro::Task<Row> saveBvCatalog(CatalogSaveRequest request, CatalogSender sender);

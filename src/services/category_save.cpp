@@ -11,6 +11,7 @@ QCoro::Task<> saveBvCategory(Row values, bool create, CategoryExecute execute)
         if (row.value(u"Saved") == u"1" && row.value(u"Categoria") == code)
             co_return;
     }
+    // Sent, and not confirmed: it may have been written.
     throw BrevantException(QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."),
-                           BrevantException::serviceError);
+                           BrevantException::unconfirmed);
 }

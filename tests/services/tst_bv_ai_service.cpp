@@ -13,6 +13,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
+Q_DECLARE_METATYPE(WriteOutcome)
 
 namespace {
 
@@ -321,22 +322,29 @@ private Q_SLOTS:
         QVERIFY(!sent.body.contains("<script>"));
     }
 
+    // A fault is a refusal; a page or an error status is no answer: the
+    // rating may have been recorded.
     void feedbackNotRecorded_data()
     {
         QTest::addColumn<Reply>("reply");
-        QTest::newRow("fault") << FakeBackend::status(500, FakeBackend::fault("Erro"));
-        QTest::newRow("fault with 200") << FakeBackend::ok(FakeBackend::fault("Erro"));
-        QTest::newRow("status 404") << FakeBackend::status(404);
-        QTest::newRow("a proxy's page with 200") << FakeBackend::ok("<html><body><h1>Em manutenção</h1></body></html>");
+        QTest::addColumn<WriteOutcome>("outcome");
+        QTest::newRow("fault") << FakeBackend::status(500, FakeBackend::fault("Erro")) << WriteOutcome::refused;
+        QTest::newRow("fault with 200") << FakeBackend::ok(FakeBackend::fault("Erro")) << WriteOutcome::refused;
+        QTest::newRow("status 404") << FakeBackend::status(404) << WriteOutcome::unknown;
+        QTest::newRow("a proxy's page with 200")
+            << FakeBackend::ok("<html><body><h1>Em manutenção</h1></body></html>") << WriteOutcome::unknown;
     }
 
     void feedbackNotRecorded()
     {
         QFETCH(Reply, reply);
+        QFETCH(WriteOutcome, outcome);
         _backend->setMobReply("IA.PUT_QUESTION", reply);
-        const auto error =
-            TestSupport::failure<BvAiException>(_ai->feedback(_session(), "a", "b", true, "Geral", "kovra", "q"));
-        QCOMPARE(error.message(), "Não foi possível guardar a avaliação da resposta.");
+        const auto done = TestSupport::run(_ai->feedback(_session(), "a", "b", true, "Geral", "kovra", "q"));
+        const auto error = done.errorAs<BvAiException>();
+        QVERIFY(error);
+        QCOMPARE(error->message(), "Não foi possível guardar a avaliação da resposta.");
+        QCOMPARE(BvAiService::feedbackOutcome(done.error), outcome);
     }
 
     void plainText_data()

@@ -246,6 +246,7 @@ private Q_SLOTS:
         const auto error = _save(_baseUpdate()).errorAs<BrevantException>();
         QVERIFY(error);
         QCOMPARE(error->rawMessage(), unconfirmed);
+        QVERIFY(error->hasCode(BrevantException::unconfirmed));
         QCOMPARE(_backend->requestsFor("Catalog.Save").size(), 1);
     }
 

@@ -92,7 +92,7 @@ private Q_SLOTS:
         QVERIFY(error);
         QCOMPARE(error->rawMessage(),
                  QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."));
-        QVERIFY(error->hasCode(BrevantException::serviceError));
+        QVERIFY(error->hasCode(BrevantException::unconfirmed));
         QVERIFY(!error->fromServer());
     }
 };

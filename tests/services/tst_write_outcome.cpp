@@ -13,12 +13,17 @@
 #include "test_certificates.h"
 
 #include "platform/file_chooser.h"
+#include "screens/catalog/catalog_form_controller.h"
+#include "screens/catalog/catalog_prices_controller.h"
+#include "screens/catalog/category_form_controller.h"
+#include "screens/entities/entity_sub_records.h"
 #include "screens/kanban/kanban_card_dialog_controller.h"
+#include "screens/kanban/kanban_permissions_controller.h"
 #include "screens/repairs/ferv_repair_controller.h"
+#include "screens/workspace/tablet_admin_controller.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
-#include "screens/catalog/catalog_prices_controller.h"
-#include "screens/entities/entity_sub_records.h"
+#include "services/category_save.h"
 #include "services/kanban/kanban_literal.h"
 #include "services/write_outcome.h"
 #include "texts/pos_locale_controller.h"
@@ -470,6 +475,357 @@ const QHash<QString, Case> &_cases()
     return cases;
 }
 
+// --- record editors, settings and assistant ----------------------------------
+
+// The entity editor's Ficha: a new entity, or the one read for editing.
+class EntityFichaScreen : public Screen {
+public:
+    EntityFichaScreen(std::shared_ptr<BrevantService> service, bool isNew)
+        : _editor(isNew ? Row() : Row{{"Entidade", "C1"}, {"Nome", "Padaria Central"}}, isNew,
+                  EntityEditorFixture::callbacks(std::move(service), isNew))
+    {
+        QSignalSpy loaded(&_editor, &EntityEditorController::lookupsLoaded);
+        if (!loaded.wait(TestSupport::waitLimitMs))
+            qFatal("the value lists did not load");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        const QList<std::pair<const char *, const char *>> required{{"Morada1", "Rua Direita 1"},
+                                                                    {"Localidade", "Braga"},
+                                                                    {"Codigo_Postal", "4700-001"},
+                                                                    {"Descricao_Postal", "Braga"},
+                                                                    {"Contribuinte", "501234567"}};
+        for (const auto &[key, value] : required)
+            _editor.setField(QString::fromLatin1(key), QString::fromUtf8(value));
+        _editor.setField(QStringLiteral("Nome"),
+                         QStringLiteral("Padaria Nova") + (carriable ? QString() : _uncarriable));
+        co_await _editor.save();
+    }
+    QString shown() const override { return _editor.saveError().value_or(QString()); }
+
+private:
+    EntityEditorController _editor;
+};
+
+// The server's entities: a create adds one with a new code, an update
+// writes the Ficha's fields into the record.
+std::unique_ptr<Screen> _entityFicha(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                     std::shared_ptr<Server> server, bool isNew)
+{
+    if (!isNew)
+        server->rows = {Row{{"Codigo", "C1"}, {"Nome", "Padaria Central"}, {"Contribuinte", "501234567"}}};
+    _write(backend, isNew ? "Entity.Create" : "Entity.Update", server,
+           [isNew](Server &held, const FakeBackend::Request &request) {
+               const Row sent = request.children(QStringLiteral("EntidadeFicha"));
+               if (!isNew) {
+                   for (const auto &[key, value] : sent)
+                       held.rows.first().insert(key, value);
+                   return;
+               }
+               Row created = sent;
+               created.insert(QStringLiteral("Codigo"), QStringLiteral("C%1").arg(held.rows.size() + 1));
+               held.rows.append(created);
+           });
+    _read(backend, isNew ? "Entity.Query" : "Entity.Read", server);
+    return std::make_unique<EntityFichaScreen>(std::move(service), isNew);
+}
+
+// Installs a write whose answer is made from the request it applied.
+void _writeAnswered(FakeBackend &backend, const QString &key, std::shared_ptr<Server> server,
+                    std::function<FakeBackend::Reply(Server &, const FakeBackend::Request &)> apply)
+{
+    backend.setResponder(key, [server, apply](const FakeBackend::Request &request) {
+        if (server->refuse)
+            return FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe."));
+        ++server->applied;
+        return apply(*server, request);
+    });
+}
+
+// The article editor: a new article, or the existing one's Ficha.
+class ArticleScreen : public Screen {
+public:
+    ArticleScreen(std::shared_ptr<BrevantService> service, bool isNew)
+        : _form(isNew ? Row{{"Activo", "1"}} : CatalogFixture::existingArticle(), isNew, QString(),
+                {[service](QString action, QString filter) {
+                     return CatalogFixture::lookup(service, std::move(action), std::move(filter));
+                 },
+                 [service](QString action, QString query, Row fields) {
+                     return CatalogFixture::execute(service, std::move(action), std::move(query), std::move(fields));
+                 },
+                 [service](Row values) { return CatalogFixture::saveSection(service, std::move(values)); },
+                 {}}),
+          _isNew(isNew)
+    {
+        if (!QTest::qWaitFor([this] { return _form.lookupsLoaded(); }, TestSupport::waitLimitMs))
+            qFatal("the lookups did not load");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        const QString bad = carriable ? QString() : _uncarriable;
+        if (_isNew)
+            _form.setText(QStringLiteral("Referencia"), QStringLiteral("PAO01"));
+        _form.setText(QStringLiteral("Descricao"), QStringLiteral("Pão de forma") + bad);
+        co_await _form.save();
+    }
+    QString shown() const override { return _form.error().value_or(QString()); }
+
+private:
+    CatalogFormController _form;
+    bool _isNew;
+};
+
+// The server's articles: a save writes the section's fields with a new stamp.
+std::unique_ptr<Screen> _article(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                 std::shared_ptr<Server> server, bool isNew)
+{
+    if (!isNew)
+        server->rows = {CatalogFixture::existingArticle()};
+    _writeAnswered(backend, "Catalog.Save", server, [](Server &held, const FakeBackend::Request &request) {
+        const Row sent = EntityEditorFixture::sentFields(request);
+        if (held.rows.isEmpty())
+            held.rows.append(Row{{"Referencia", sent.value(u"Referencia")}, {"Data_Extenso", "X-1"}});
+        const QString stamp = QStringLiteral("B-%1").arg(held.applied + 1);
+        for (const auto &[key, value] : sent) {
+            if (key != u"Section" && key != u"Create" && key != u"Data_Extenso")
+                held.rows.first().insert(key, value);
+        }
+        held.rows.first().insert(QStringLiteral("Data"), stamp);
+        return CatalogFixture::confirmSave(request, stamp, QStringLiteral("X-1"));
+    });
+    _read(backend, QStringLiteral("Catalog.Read"), server);
+    return std::make_unique<ArticleScreen>(std::move(service), isNew);
+}
+
+// The category editor: a new category, or an existing one.
+class CategoryScreen : public Screen {
+public:
+    CategoryScreen(std::shared_ptr<BrevantService> service, bool isNew)
+        : _form(isNew ? Row{{"Activo", "1"}} : Row{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}}, isNew,
+                {[service](QString action, QString query) {
+                     return CatalogFixture::execute(service, std::move(action), std::move(query), Row{});
+                 },
+                 [service](Row values, bool create) {
+                     return saveBvCategory(std::move(values), create, [service](QString action, Row fields) {
+                         BrevantExecuteOptions options;
+                         options.query = fields.value(u"Categoria", QString(""));
+                         options.fields = std::move(fields);
+                         options.includeEmptyFields = true;
+                         return service->execute(CatalogFixture::session, std::move(action), std::move(options));
+                     });
+                 },
+                 {}}),
+          _isNew(isNew)
+    {
+        if (!QTest::qWaitFor([this] { return !_form.loading(); }, TestSupport::waitLimitMs))
+            qFatal("the option lists did not load");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        // After a failed save the editor asks for its lists again first.
+        if (_form.error())
+            co_await _form.load();
+        if (_isNew)
+            _form.setText(QStringLiteral("Categoria"), QStringLiteral("SOB"));
+        _form.setText(QStringLiteral("Descricao"),
+                      QStringLiteral("Sobremesas") + (carriable ? QString() : _uncarriable));
+        co_await _form.save();
+    }
+    QString shown() const override { return _form.error().value_or(QString()); }
+
+private:
+    CategoryFormController _form;
+    bool _isNew;
+};
+
+std::unique_ptr<Screen> _category(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                  std::shared_ptr<Server> server, bool isNew)
+{
+    if (!isNew)
+        server->rows = {Row{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}}};
+    _writeAnswered(backend, isNew ? "Category.Create" : "Category.Update", server,
+                   [isNew](Server &held, const FakeBackend::Request &request) {
+                       const Row sent = EntityEditorFixture::sentFields(request);
+                       if (isNew)
+                           held.rows.append(sent);
+                       else
+                           held.rows.first().insert(QStringLiteral("Descricao"), sent.value(u"Descricao"));
+                       return _rows({Row{{"Categoria", sent.value(u"Categoria")}, {"Saved", "1"}}});
+                   });
+    _read(backend, QStringLiteral("Category.Query"), server);
+    return std::make_unique<CategoryScreen>(std::move(service), isNew);
+}
+
+// A user's permissions on a kanban card: one switch turned on.
+class PermissionsScreen : public Screen {
+public:
+    explicit PermissionsScreen(std::shared_ptr<BrevantService> service)
+        : _permissions(KanbanService(std::move(service), _session), QStringLiteral("c-7"), QStringLiteral("rui"))
+    {
+        if (!run(_permissions.load()).ok() || !_permissions.row())
+            qFatal("the permissions were not read");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        const QString id = KanbanPermission::all().first().id;
+        co_await _permissions.write(QStringLiteral("Permissions.Update"),
+                                    Row{{"Permission", carriable ? id : id + _uncarriable}, {"Value", "1"}});
+    }
+    QString shown() const override { return _permissions.errorText().value_or(QString()); }
+
+private:
+    KanbanPermissionsController _permissions;
+};
+
+std::unique_ptr<Screen> _kanbanPermissions(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                           std::shared_ptr<Server> server)
+{
+    Row all;
+    for (const KanbanPermission &permission : KanbanPermission::all())
+        all.insert(permission.column, QStringLiteral("0"));
+    server->rows = {all};
+    _writeAnswered(backend, "Kanban.Permissions.Update", server, [](Server &held, const FakeBackend::Request &request) {
+        const Row sent = request.children(QStringLiteral("xml"));
+        for (const KanbanPermission &permission : KanbanPermission::all()) {
+            if (permission.id == sent.value(u"Permission"))
+                held.rows.first().insert(permission.column, sent.value(u"Value"));
+        }
+        Row echo = held.rows.first();
+        for (const char *key : {"Permission", "Value", "User"})
+            echo.insert(QString::fromLatin1(key), sent.value(QString::fromLatin1(key)));
+        echo.insert(QStringLiteral("Confirmado"), QStringLiteral("1"));
+        echo.insert(QStringLiteral("IDRequest"), QStringLiteral("c-7"));
+        return _rows({echo});
+    });
+    _read(backend, QStringLiteral("Kanban.Permissions"), server);
+    return std::make_unique<PermissionsScreen>(std::move(service));
+}
+
+// The administration pages: document types with their series, and the
+// user's settings.
+class AdminScreen : public Screen {
+public:
+    AdminScreen(std::shared_ptr<BrevantService> service, bool documents,
+                std::function<QCoro::Task<bool>(TabletAdminController &, QString)> send)
+        : _admin(std::move(service), _session, documents), _send(std::move(send))
+    {
+        if (!run(documents ? _admin.selectType(QStringLiteral("FT")) : _admin.load()).ok() || _admin.error())
+            qFatal("the page was not read");
+    }
+    QCoro::Task<> write(bool carriable) override { co_await _send(_admin, carriable ? QString() : _uncarriable); }
+    QString shown() const override { return _admin.error().value_or(QString()); }
+
+private:
+    TabletAdminController _admin;
+    std::function<QCoro::Task<bool>(TabletAdminController &, QString)> _send;
+};
+
+// An Admin operation that writes the sent fields into the row holding `key`
+// (a new row when none does), with a new stamp.
+std::unique_ptr<Screen> _adminPage(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                   std::shared_ptr<Server> server, const QString &operation, const QString &query,
+                                   const QString &key,
+                                   std::function<QCoro::Task<bool>(TabletAdminController &, QString)> send)
+{
+    _write(
+        backend, "Admin/" + operation, server,
+        [key](Server &held, const FakeBackend::Request &request) {
+            Row sent = request.children(QStringLiteral("xml"));
+            sent.insert(QStringLiteral("Stamp"), QString::number(held.applied));
+            for (Row &row : held.rows) {
+                if (key.isEmpty() || row.value(key) == sent.value(key)) {
+                    for (const auto &[field, value] : sent) {
+                        if (field != u"Action" && field != u"Operation")
+                            row.insert(field, value);
+                    }
+                    return;
+                }
+            }
+            held.rows.append(sent);
+        },
+        _confirmed);
+    backend.setReply("Admin/Types.Query", _rows({Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}}}));
+    _read(backend, "Admin/" + query, server);
+    return std::make_unique<AdminScreen>(std::move(service), operation != u"Config.Update", std::move(send));
+}
+
+QCoro::Task<bool> _adminSeriesCreate(TabletAdminController &admin, QString bad)
+{
+    return admin.saveEdit(
+        {}, true, true,
+        Row{{"Serie", "B" + bad}, {"Inicio_Serie", "1"}, {"Fim_Serie", "999999"}, {"Proximo_Numero", "1"}});
+}
+
+QCoro::Task<bool> _adminSeriesUpdate(TabletAdminController &admin, QString bad)
+{
+    const Row series{{"Serie", "A"}, {"Activo", "1"}, {"Data", "2026-01-01"}};
+    return admin.saveEdit(series, false, true, Row{{"Serie", "A"}, {"Activo", "0" + bad}});
+}
+
+QCoro::Task<bool> _adminType(TabletAdminController &admin, QString bad)
+{
+    return admin.saveEdit(Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}}, false, false,
+                          Row{{"Ordem", "2"}, {"Observacoes", "Pagamento a 30 dias" + bad}, {"Texto_E_Mail", ""}});
+}
+
+QCoro::Task<bool> _adminSettings(TabletAdminController &admin, QString bad)
+{
+    return admin.saveUserSettings(Row{{"Lingua", "PT" + bad}});
+}
+
+const QHash<QString, Case> &_recordCases()
+{
+    static const QHash<QString, Case> cases{
+        {"entity Entity.Create",
+         {"Entity.Create", "Entity.Query",
+          [](FakeBackend &b, auto service, auto server) { return _entityFicha(b, service, server, true); }}},
+        {"entity Entity.Update",
+         {"Entity.Update", "Entity.Read",
+          [](FakeBackend &b, auto service, auto server) { return _entityFicha(b, service, server, false); }}},
+        {"catalog Catalog.Save, new",
+         {"Catalog.Save", "Catalog.Read",
+          [](FakeBackend &b, auto service, auto server) { return _article(b, service, server, true); }}},
+        {"catalog Catalog.Save",
+         {"Catalog.Save", "Catalog.Read",
+          [](FakeBackend &b, auto service, auto server) { return _article(b, service, server, false); }}},
+        {"catalog Category.Create",
+         {"Category.Create", "Category.Query",
+          [](FakeBackend &b, auto service, auto server) { return _category(b, service, server, true); }}},
+        {"catalog Category.Update",
+         {"Category.Update", "Category.Query",
+          [](FakeBackend &b, auto service, auto server) { return _category(b, service, server, false); }}},
+        {"kanban Permissions.Update",
+         {"Kanban.Permissions.Update", "Kanban.Permissions",
+          [](FakeBackend &b, auto service, auto server) { return _kanbanPermissions(b, service, server); }}},
+        {"admin Series.Create",
+         {"Admin/Series.Create", "Admin/Series.Query",
+          [](FakeBackend &b, auto service, auto server) {
+              server->rows = {Row{{"Serie", "A"}, {"Activo", "1"}}};
+              return _adminPage(b, service, server, "Series.Create", "Series.Query", "Serie", _adminSeriesCreate);
+          }}},
+        {"admin Series.Update",
+         {"Admin/Series.Update", "Admin/Series.Query",
+          [](FakeBackend &b, auto service, auto server) {
+              server->rows = {Row{{"Serie", "A"}, {"Activo", "1"}, {"Data", "2026-01-01"}}};
+              return _adminPage(b, service, server, "Series.Update", "Series.Query", "Serie", _adminSeriesUpdate);
+          }}},
+        {"admin Type.Update",
+         {"Admin/Type.Update", "Admin/Types.Query",
+          [](FakeBackend &b, auto service, auto server) {
+              server->rows = {Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}}};
+              auto screen = _adminPage(b, service, server, "Type.Update", "Types.Query", "Tipo_Documento", _adminType);
+              return screen;
+          }}},
+        {"admin Config.Update",
+         {"Admin/Config.Update", "Admin/Config.Query",
+          [](FakeBackend &b, auto service, auto server) {
+              server->rows = {Row{{"Lingua", "EN"}, {"Stamp", "s0"}}};
+              return _adminPage(b, service, server, "Config.Update", "Config.Query", QString(), _adminSettings);
+          }}},
+    };
+    return cases;
+}
+
 } // namespace
 
 class TestWriteOutcome : public QObject {
@@ -611,7 +967,7 @@ private Q_SLOTS:
             {"applied then no reply", WriteOutcome::unknown, Spoil::dropReply},
             {"applied then an HTML page", WriteOutcome::unknown, Spoil::htmlPage},
         };
-        QStringList writes = _cases().keys();
+        QStringList writes = _cases().keys() + _recordCases().keys();
         writes.sort();
         for (const QString &write : writes) {
             for (const auto &[mode, outcome, spoil] : modes)
@@ -624,7 +980,7 @@ private Q_SLOTS:
         QFETCH(QString, write);
         QFETCH(WriteOutcome, outcome);
         QFETCH(int, spoil);
-        const Case &one = _cases()[write];
+        const Case &one = _cases().contains(write) ? _cases()[write] : _recordCases()[write];
         auto server = std::make_shared<Server>();
         std::unique_ptr<Screen> screen = one.open(*_backend, _service, server);
         const qsizetype readsBefore = _backend->requestsFor(one.readKey).size();

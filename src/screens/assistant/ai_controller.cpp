@@ -290,12 +290,17 @@ QCoro::Task<> AiController::rate(qsizetype index, bool like)
     }
     if (!self)
         co_return;
-    if (failure) {
+    const bool unknown = failure && BvAiService::feedbackOutcome(failure) == WriteOutcome::unknown;
+    if (failure && !unknown) {
         _error(failure);
         co_return;
     }
-    const QString note = like ? QStringLiteral("Obrigado pela sua avaliação.")
-                              : QStringLiteral("Obrigado pelo seu comentário. O feedback foi registado.");
+    // No operation reads the ratings back: one that may have been recorded
+    // is shown as given, so it is not sent twice.
+    const QString note = unknown ? QStringLiteral("O servidor não deu uma resposta clara: a avaliação pode ter sido "
+                                                  "registada.")
+        : like                   ? QStringLiteral("Obrigado pela sua avaliação.")
+                                 : QStringLiteral("Obrigado pelo seu comentário. O feedback foi registado.");
     AiMessage *message = _find(id);
     if (!message) {
         // Registered, but its answer has gone: the thanks show as a notice.

@@ -5,11 +5,13 @@
 #include "services/catalog_save.h"
 #include "services/catalog_validation.h"
 #include "services/record_flag.h"
+#include "services/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -73,6 +75,34 @@ bool _isYes(const QString &text)
 {
     const QString lower = text.trimmed().toLower();
     return lower == u"1" || lower == u"true";
+}
+
+// The article read again after a save whose reply was lost: created, it is
+// there with a stamp (`read`); updated, its section has a new stamp and holds
+// the changes sent.
+QCoro::Task<WriteOutcomes::Reread> _rereadArticle(CatalogFormController::Execute execute, QString reference,
+                                                  QString stampKey, QString stampSent, bool wasNew, Row changes,
+                                                  std::shared_ptr<Row> read)
+{
+    using Reread = WriteOutcomes::Reread;
+    const RowList rows = co_await execute(QStringLiteral("Catalog.Read"), reference,
+                                          Row{{QStringLiteral("Referencia"), reference}});
+    const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                    [&reference](const Row &row) { return row.value(u"Referencia") == reference; });
+    if (found == rows.cend())
+        co_return wasNew ? Reread::notShown : Reread::unclear;
+    if (found->value(stampKey).trimmed().isEmpty())
+        co_return Reread::unclear;
+    *read = *found;
+    if (wasNew)
+        co_return WriteOutcomes::compare(WriteOutcomes::Change::added, {}, {*found});
+    for (const auto &[key, value] : changes) {
+        if (found->contains(key)
+            && !CatalogSaveDetail::sameValue(key, value, std::optional<QString>(found->value(key))))
+            co_return Reread::unclear; // a newer stamp, but not these values
+    }
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, {Row{{stampKey, stampSent}}},
+                                     {Row{{stampKey, found->value(stampKey)}}});
 }
 
 } // namespace
@@ -396,9 +426,10 @@ QCoro::Task<> CatalogFormController::save()
 
     const QPointer<CatalogFormController> self(this);
     const bool wasNew = _isNew;
+    const Row changes = catalogSectionChanges(current, _original, section, _isNew);
     std::exception_ptr failure;
     try {
-        Row request = catalogSectionChanges(current, _original, section, _isNew);
+        Row request = changes;
         request.insert(QStringLiteral("Referencia"), current.value(u"Referencia"));
         request.insert(QStringLiteral("Section"), section);
         request.insert(QStringLiteral("Create"), recordFlagText(_isNew));
@@ -437,10 +468,59 @@ QCoro::Task<> CatalogFormController::save()
     }
     if (!self)
         co_return;
-    if (failure)
+    if (failure && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown)
+        co_await _settleSave(failure, current, section, wasNew, changes);
+    else if (failure)
         _error = BrevantErrorText::forDisplay(failure);
+    if (!self)
+        co_return;
     _saving = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<> CatalogFormController::_settleSave(std::exception_ptr failure, Row current, QString section, bool wasNew,
+                                                 Row changes)
+{
+    const QPointer<CatalogFormController> self(this);
+    const bool extended = section == u"Extended";
+    const QString stampKey = extended ? QStringLiteral("Data_Extenso") : QStringLiteral("Data");
+    const QString stampSent = extended ? _extensoData : _data;
+    const QString reference = current.value(u"Referencia").trimmed();
+    const Execute execute = _callbacks.execute;
+    auto read = std::make_shared<Row>();
+    auto reread = [execute, reference, stampKey, stampSent, wasNew, changes, read] {
+        return _rereadArticle(execute, reference, stampKey, stampSent, wasNew, changes, read);
+    };
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+        failure, BrevantErrorText::forDisplay(failure),
+        [this](const QString &text) {
+            _error = text;
+            Q_EMIT changed();
+        },
+        reread);
+    if (!self)
+        co_return;
+    if (settled.done()) {
+        // Written: from here on as after a confirmed save, so a repeat
+        // updates with the new stamp instead of writing it again.
+        _isNew = false;
+        for (const auto &[key, value] : current) {
+            if (CatalogKeys::isExtended(key) == extended)
+                _original.insert(key, value);
+        }
+        if (extended) {
+            _extensoData = read->value(u"Data_Extenso", QString(""));
+        } else {
+            _data = read->value(u"Data", QString(""));
+            _created = _created || wasNew;
+        }
+        _savedSection = section;
+        if (wasNew)
+            co_await readCreatedArticle();
+        if (!self)
+            co_return;
+    }
+    _error = settled.text;
 }
 
 QCoro::Task<bool> CatalogFormController::readCreatedArticle()

@@ -3,13 +3,14 @@
 #include "services/lookup_values.h"
 #include "models/row.h"
 
-#include <QCoroTask>
 #include <QColor>
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -124,6 +125,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // A save whose reply was lost: reads the article again and says what it
+    // found; found written, goes on as after a confirmed save.
+    QCoro::Task<> _settleSave(std::exception_ptr failure, Row current, QString section, bool wasNew, Row changes);
     QCoro::Task<> _loadLookups();
     bool _validateTab();
     QString _orderMessage(const QString &first, const QString &second) const;

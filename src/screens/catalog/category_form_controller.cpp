@@ -2,6 +2,7 @@
 
 #include "services/brevant_error_text.h"
 #include "services/record_flag.h"
+#include "services/write_outcome.h"
 #include "support/task_starter.h"
 
 #include <QPointer>
@@ -11,6 +12,42 @@
 namespace {
 
 const QStringList _textKeys{"Categoria", "Descricao", "Observacoes", "Pos.Descricao", "Ordem"};
+
+// A category whose reply was lost, read again by its code: created, it is
+// there; updated, it holds the fields changed since it was opened as they
+// were sent (of those the read gives).
+QCoro::Task<WriteOutcomes::Reread> _rereadCategory(CategoryFormController::Lookup lookup, Row sent, Row opened,
+                                                   bool create)
+{
+    using Change = WriteOutcomes::Change;
+    const QString code = sent.value(u"Categoria").trimmed();
+    const RowList rows = co_await lookup(QStringLiteral("Category.Query"), code);
+    RowList found;
+    for (const Row &row : rows) {
+        if (row.firstNonBlank({u"Categoria", u"Codigo"}).trimmed() == code)
+            found.append(row);
+    }
+    if (create || found.isEmpty())
+        co_return WriteOutcomes::compare(Change::added, {}, found);
+    const auto normal = [](const QString &key, const QString &text) {
+        const bool flag = key == u"Activo" || key == u"POS";
+        return flag ? recordFlagText(readRecordFlag(text.trimmed(), false)) : text.trimmed();
+    };
+    Row before, held, wanted;
+    for (const auto &[key, value] : sent) {
+        // The stamp is the server's to change.
+        if (key == u"Data" || !found.first().contains(key) || normal(key, value) == normal(key, opened.value(key)))
+            continue;
+        before.insert(key, normal(key, opened.value(key)));
+        held.insert(key, normal(key, found.first().value(key)));
+        wanted.insert(key, normal(key, value));
+    }
+    if (held.isEmpty())
+        co_return WriteOutcomes::Reread::unclear;
+    if (held != wanted)
+        co_return WriteOutcomes::Reread::notShown;
+    co_return WriteOutcomes::compare(Change::changed, {before}, {held});
+}
 
 QString _action(const QString &field)
 {
@@ -224,17 +261,34 @@ QCoro::Task<> CategoryFormController::save()
     _saving = true;
     _error.reset();
     Q_EMIT changed();
+    const Row sent = values();
+    const bool create = _isNew;
     std::exception_ptr failure;
     try {
-        const Row sent = values();
-        co_await _callbacks.save(sent);
+        co_await _callbacks.save(sent, create);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self || !failure) {
+        if (self) {
+            _saving = false;
+            Q_EMIT changed();
+        }
+        co_return;
+    }
+    const Lookup lookup = _callbacks.lookup;
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+        failure, BrevantErrorText::forDisplay(failure),
+        [this](const QString &text) {
+            _error = text;
+            Q_EMIT changed();
+        },
+        [lookup, sent, opened = _record, create] { return _rereadCategory(lookup, sent, opened, create); });
     if (!self)
         co_return;
-    if (failure)
-        _error = BrevantErrorText::forDisplay(failure);
+    if (settled.done())
+        _isNew = false;
+    _error = settled.text;
     _saving = false;
     Q_EMIT changed();
 }

@@ -20,8 +20,9 @@ class CategoryFormController : public QObject {
 public:
     // (action, query) → rows.
     using Lookup = std::function<QCoro::Task<RowList>(QString, QString)>;
-    // The values of the category; completes once the save is confirmed.
-    using Save = std::function<QCoro::Task<>(Row)>;
+    // The values of the category, created when `create`; completes once the
+    // save is confirmed.
+    using Save = std::function<QCoro::Task<>(Row, bool create)>;
 
     struct Callbacks {
         Lookup lookup;
@@ -71,7 +72,9 @@ public:
     Row values() const;
     // Loads the four option lists. Never throws.
     QCoro::Task<> load();
-    // Checks and saves. Never throws: failures end in error().
+    // Checks and saves. Never throws: failures end in error(). A reply lost
+    // after the request left reads the category again and says what it
+    // found; found written, a new one is edited from then on.
     QCoro::Task<> save();
     void back();
 

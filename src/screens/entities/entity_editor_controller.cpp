@@ -4,12 +4,75 @@
 #include "screens/entities/entity_sub_records.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
+#include "services/entity_session_search.h"
+#include "services/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+
+#include <algorithm>
 
 namespace {
 
 using List = EntityEditorController::List;
+using Lookup = EntityEditorController::Lookup;
+using Reread = WriteOutcomes::Reread;
+
+// A new entity whose reply was lost: searched by the tax number typed, else
+// by the name; exactly one match is the record created (`found`).
+QCoro::Task<Reread> _rereadCreated(Lookup lookup, Row sent, std::shared_ptr<Row> found)
+{
+    const QString taxNumber = sent.value(u"Contribuinte").trimmed();
+    const QString name = sent.value(u"Nome").trimmed();
+    const QString search = taxNumber.isEmpty() ? name : taxNumber;
+    // Too short a search is answered empty without asking the server.
+    if (!hasMinimumEntitySearch(search))
+        co_return Reread::unclear;
+    const RowList rows = co_await lookup(QStringLiteral("Entity.Query"), search);
+    RowList matches;
+    for (const Row &row : rows) {
+        const QString held = EntityEditorController::startValue(
+                                 row, taxNumber.isEmpty() ? QStringLiteral("Nome") : QStringLiteral("Contribuinte"))
+                                 .trimmed();
+        const bool same = taxNumber.isEmpty() ? held.compare(name, Qt::CaseInsensitive) == 0 : held == taxNumber;
+        if (same && !row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed().isEmpty())
+            matches.append(row);
+    }
+    // Two of the same name: which one is new cannot be told.
+    if (matches.size() > 1)
+        co_return Reread::unclear;
+    if (matches.size() == 1)
+        *found = matches.first();
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::added, {}, matches);
+}
+
+// An update whose reply was lost: the record read again holds the fields
+// the user changed as they were sent.
+QCoro::Task<Reread> _rereadUpdated(Lookup lookup, QString code, Row sent, Row initial)
+{
+    const RowList rows = co_await lookup(QStringLiteral("Entity.Read"), code);
+    const auto record = std::find_if(rows.begin(), rows.end(), [&code](const Row &row) {
+        return row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed() == code;
+    });
+    if (record == rows.end())
+        co_return Reread::unclear;
+    Row before, after, wanted;
+    for (const QString &key : EntityEditorController::recordKeys()) {
+        const QString value = sent.value(key).trimmed();
+        if (!sent.contains(key) || value == initial.value(key).trimmed())
+            continue;
+        const QString read = EntityEditorController::startValue(*record, key);
+        if (read.isEmpty() && !record->contains(key))
+            continue; // not among what the read gives
+        before.insert(key, initial.value(key).trimmed());
+        after.insert(key, read.trimmed());
+        wanted.insert(key, value);
+    }
+    if (after.isEmpty())
+        co_return Reread::unclear;
+    if (after != wanted)
+        co_return Reread::notShown;
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, {before}, {after});
+}
 
 // Alias keys a field's starting text may come from, in order.
 const QHash<QString, QStringList> &_aliases()
@@ -453,23 +516,60 @@ QCoro::Task<bool> EntityEditorController::save()
     QPointer<EntityEditorController> self = this;
     const Save save = _callbacks.save;
     const Row values = valuesToSend();
+    const bool isNew = _isNew;
     _saving = true;
     Q_EMIT changed();
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         if (save)
-            co_await save(values);
+            co_await save(values, isNew);
     } catch (...) {
-        failure = BrevantErrorText::forDisplay(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self)
         co_return !failure;
+    if (!failure) {
+        _saving = false;
+        _saveError.reset();
+        Q_EMIT changed();
+        co_return true;
+    }
+    // A reply lost after the request left: read the record again before the
+    // user can send it twice.
+    const Lookup lookup = _callbacks.lookup;
+    const QString code = entityCode();
+    const Row initial = _initialFields;
+    auto found = std::make_shared<Row>();
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+        failure, BrevantErrorText::forDisplay(failure),
+        [this](const QString &text) {
+            _saveError = text;
+            Q_EMIT changed();
+        },
+        [lookup, isNew, code, values, initial, found] {
+            return isNew ? _rereadCreated(lookup, values, found) : _rereadUpdated(lookup, code, values, initial);
+        });
+    if (!self)
+        co_return settled.done();
+    // Found created: this editor is now that record's, so a repeat updates it.
+    if (settled.done() && isNew && !found->isEmpty())
+        _adopt(*found);
     _saving = false;
-    _saveError = failure;
+    _saveError = settled.text;
     Q_EMIT changed();
-    if (failure)
-        Q_EMIT notice(*failure);
-    co_return !failure;
+    Q_EMIT notice(settled.text);
+    co_return settled.done();
+}
+
+void EntityEditorController::_adopt(const Row &found)
+{
+    const QString code = found.firstNonBlank({u"Codigo", u"Entidade"}).trimmed();
+    _isNew = false;
+    _record.insert(QStringLiteral("Codigo"), code);
+    _record.insert(QStringLiteral("Entidade"), code);
+    _fields.insert(QStringLiteral("Entidade"), code);
+    // What was sent is what the server holds now.
+    _initialFields = _fields;
 }
 
 void EntityEditorController::close()

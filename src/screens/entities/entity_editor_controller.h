@@ -30,8 +30,9 @@ public:
     using Lookup = std::function<QCoro::Task<RowList>(QString, QString)>;
     // (action, query, fields) → rows: sub-record writes.
     using Execute = std::function<QCoro::Task<RowList>(QString, QString, Row)>;
-    // Saves the record; completes once the back end accepted it.
-    using Save = std::function<QCoro::Task<>(Row)>;
+    // Saves the record (created when `isNew`); completes once the back end
+    // accepted it.
+    using Save = std::function<QCoro::Task<>(Row, bool isNew)>;
     // Shows a sub-record dialog and gives true after a completed save or
     // delete.
     using DialogPresenter = std::function<QCoro::Task<bool>(EntityTabDialogSetup)>;
@@ -104,7 +105,10 @@ public:
     std::optional<QString> fieldError(const QString &key) const;
     // Validates and saves; true once the record is saved. A refusal keeps
     // everything typed and gives its reason in saveError(); a blank
-    // required field also asks the view to show that field.
+    // required field also asks the view to show that field. A reply lost
+    // after the request left reads the record again (a new one by its tax
+    // number, else its name) and says what it found; a new record found
+    // there is edited from then on, so a repeat never creates it twice.
     QCoro::Task<bool> save();
     // Why the last save was refused ("Descrição postal: Obrigatório", or
     // the server's message); none after a save that went through.
@@ -164,6 +168,8 @@ Q_SIGNALS:
 
 private:
     void _setTabError(std::optional<QString> text);
+    // A create whose reply was lost, found by the re-read: edit that record.
+    void _adopt(const Row &found);
     static QString _requiredLabel(const QString &key);
     QCoro::Task<bool> _present(EntityTabDialogSetup setup);
 

@@ -2,8 +2,10 @@
 
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
+#include "services/write_outcome.h"
 
 #include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -11,6 +13,28 @@ bool _yes(const QString &value)
 {
     const QString lower = value.toLower();
     return lower == u"1" || lower == u"true";
+}
+
+// The permissions read again after a write whose reply was lost (`read`):
+// changed from what the switches showed, the write counts as done.
+QCoro::Task<WriteOutcomes::Reread> _rereadPermissions(KanbanService api, QString cardId, QString userId, RowList before,
+                                                      std::shared_ptr<RowList> read)
+{
+    const RowList rows = co_await api.call(QStringLiteral("Permissions"), Row{{QStringLiteral("User"), userId}},
+                                           cardId);
+    *read = {KanbanPermissionsController::snapshot(rows, false, {}, cardId, userId)};
+    // Only the switches count: a row a write confirmed also holds its echoes.
+    const auto switches = [](const RowList &from) {
+        RowList only;
+        for (const Row &row : from) {
+            Row columns;
+            for (const KanbanPermission &permission : KanbanPermission::all())
+                columns.insert(permission.column, QString::number(_yes(row.value(permission.column, QString()))));
+            only.append(columns);
+        }
+        return only;
+    };
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, switches(before), switches(*read));
 }
 
 } // namespace
@@ -57,7 +81,10 @@ Row KanbanPermissionsController::snapshot(const RowList &rows, bool confirmation
                                           const QString &cardId, const QString &userId)
 {
     static const QStringList clear{"0", "1", "true", "false"};
-    const BrevantException refused(KanbanService::unconfirmedText(), BrevantException::serviceError, false);
+    // A write's reply without its confirmation leaves the write unknown.
+    const BrevantException refused(KanbanService::unconfirmedText(),
+                                   confirmation ? BrevantException::unconfirmed : BrevantException::serviceError,
+                                   false);
     if (confirmation && rows.size() != 1)
         throw refused;
     for (const Row &row : rows) {
@@ -146,17 +173,36 @@ QCoro::Task<> KanbanPermissionsController::write(QString operation, Row values)
         if (key == u"Permission" || key == u"Value" || key == u"State")
             echoes.insert(key, value);
     }
+    std::exception_ptr failure;
     try {
         const KanbanService api = _api;
         const RowList rows = co_await api.write(std::move(operation), _cardId, fields);
         if (self)
             _row = snapshot(rows, true, echoes, _cardId, _userId);
     } catch (...) {
-        if (self)
-            _errorText = BrevantErrorText::forDisplay(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (failure) {
+        // A lost reply: the user's permissions are read again before a repeat.
+        const RowList before = _row ? RowList{*_row} : RowList{};
+        auto read = std::make_shared<RowList>();
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            failure, BrevantErrorText::forDisplay(failure),
+            [this](const QString &text) {
+                _errorText = text;
+                Q_EMIT changed();
+            },
+            [api = _api, cardId = _cardId, userId = _userId, before, read] {
+                return _rereadPermissions(api, cardId, userId, before, read);
+            });
+        if (!self)
+            co_return;
+        if (!read->isEmpty())
+            _row = read->first();
+        _errorText = settled.text;
+    }
     _busy = false;
     Q_EMIT changed();
 }

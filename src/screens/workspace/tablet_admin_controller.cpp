@@ -3,6 +3,7 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "services/write_outcome.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 
@@ -100,6 +101,11 @@ QCoro::Task<> TabletAdminController::load()
 {
     if (_busy)
         co_return;
+    co_await _readAll();
+}
+
+QCoro::Task<> TabletAdminController::_readAll()
+{
     QPointer<TabletAdminController> self = this;
     _busy = true;
     _error.reset();
@@ -159,20 +165,36 @@ QCoro::Task<bool> TabletAdminController::write(QString operation, Row fields)
     _busy = true;
     _error.reset();
     Q_EMIT changed();
-    std::optional<QString> error;
     bool confirmed = false;
+    std::exception_ptr failure;
     try {
         const RowList rows = co_await call(operation, fields);
         confirmed = _confirmed(rows);
         if (!confirmed)
             throw BrevantException(QStringLiteral("O servidor não confirmou a alteração."),
-                                   BrevantException::serviceError);
-    } catch (const std::exception &failure) {
-        error = BrevantErrorText::forDisplay(failure);
+                                   BrevantException::unconfirmed);
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self)
         co_return confirmed;
-    _error = error;
+    if (failure) {
+        const RowList before = _touched(operation, fields);
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            failure, BrevantErrorText::forDisplay(failure),
+            [this](const QString &text) {
+                _error = text;
+                Q_EMIT changed();
+            },
+            [this, operation, fields, before] { return _reread(operation, fields, before); });
+        if (!self)
+            co_return settled.done();
+        _error = settled.text;
+        _busy = false;
+        Q_EMIT changed();
+        co_return settled.done();
+    }
+    _error.reset();
     _busy = false;
     Q_EMIT changed();
     if (confirmed) {
@@ -180,6 +202,40 @@ QCoro::Task<bool> TabletAdminController::write(QString operation, Row fields)
         co_await load();
     }
     co_return confirmed;
+}
+
+RowList TabletAdminController::_touched(const QString &operation, const Row &fields) const
+{
+    if (operation == u"Config.Update")
+        return _settings ? RowList{*_settings} : RowList{};
+    const bool type = operation == u"Type.Update";
+    const QString key = type ? QStringLiteral("Tipo_Documento") : QStringLiteral("Serie");
+    RowList touched;
+    for (const Row &row : type ? _types : _series) {
+        if (row.value(key) == fields.value(key))
+            touched.append(row);
+    }
+    return touched;
+}
+
+QCoro::Task<WriteOutcomes::Reread> TabletAdminController::_reread(QString operation, Row fields, RowList before)
+{
+    using Change = WriteOutcomes::Change;
+    QPointer<TabletAdminController> self = this;
+    // Read while still busy, so nothing can be sent again meanwhile.
+    co_await _readAll();
+    if (!self)
+        co_return WriteOutcomes::Reread::failed;
+    _busy = true;
+    if (_error)
+        co_return WriteOutcomes::Reread::failed;
+    const RowList after = _touched(operation, fields);
+    const WriteOutcomes::Reread found = WriteOutcomes::compare(
+        operation == u"Series.Create" ? Change::added : Change::changed, before, after);
+    // A communication may leave the series as it was: that proves nothing.
+    if (operation == u"Series.Send" && found == WriteOutcomes::Reread::notShown)
+        co_return WriteOutcomes::Reread::unclear;
+    co_return found;
 }
 
 QCoro::Task<> TabletAdminController::selectType(QString code)

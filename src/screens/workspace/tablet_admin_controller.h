@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/write_outcome.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -96,6 +97,12 @@ Q_SIGNALS:
 
 private:
     void _setError(const std::optional<QString> &error);
+    // load() without its busy check.
+    QCoro::Task<> _readAll();
+    // The rows a write changes: the settings, its document type, its series.
+    RowList _touched(const QString &operation, const Row &fields) const;
+    // Reads the page again after a write whose reply was lost and judges it.
+    QCoro::Task<WriteOutcomes::Reread> _reread(QString operation, Row fields, RowList before);
 
     std::shared_ptr<BrevantService> _service;
     BrevantSession _session;

@@ -205,12 +205,11 @@ QCoro::Task<> WorkspaceCatalog::openCategory(Row row, bool isNew)
     workspace->records().open(WorkspaceRecord::category, record, isNew);
 }
 
-QCoro::Task<> WorkspaceCatalog::saveCategory(Row values)
+QCoro::Task<> WorkspaceCatalog::saveCategory(Row values, bool create)
 {
     const QPointer<WorkspaceController> workspace(&_workspace);
     const std::shared_ptr<BrevantService> service = _workspace.service();
     const BrevantSession session = _workspace.session();
-    const bool create = _workspace.records().isNew(WorkspaceRecord::category);
     const CategoryExecute execute = [service, session](QString action, Row fields) -> QCoro::Task<RowList> {
         BrevantExecuteOptions options;
         options.query = fields.value(u"Categoria", QString(""));

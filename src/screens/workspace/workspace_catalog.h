@@ -38,7 +38,9 @@ public:
 
     void newCategory();
     QCoro::Task<> openCategory(Row row, bool isNew);
-    QCoro::Task<> saveCategory(Row values);
+    // `create` is the form's: one that found its category after a lost
+    // reply updates it instead of creating it again.
+    QCoro::Task<> saveCategory(Row values, bool create);
 
     // Advanced by every editor opened, so the screen knows to build a fresh
     // one.

@@ -109,10 +109,10 @@ QWidget *makeCatalogRecordEditor(WorkspaceRecord kind, const OpenRecord &record,
                     _gone();
                 return host->editors().categoryLookup(std::move(action), std::move(query));
             },
-            [hooks](Row values) -> QCoro::Task<> {
+            [hooks](Row values, bool create) -> QCoro::Task<> {
                 if (!hooks)
                     _gone();
-                return hooks->saveCategory(std::move(values));
+                return hooks->saveCategory(std::move(values), create);
             },
             [host] {
                 if (host)

@@ -91,12 +91,11 @@ QCoro::Task<Row> WorkspaceEditors::saveDocument(Row fields)
     co_return Row(header);
 }
 
-QCoro::Task<> WorkspaceEditors::saveEntity(Row fields)
+QCoro::Task<> WorkspaceEditors::saveEntity(Row fields, bool isNew)
 {
     using Kind = WorkspaceRecords::Kind;
     const QPointer<WorkspaceController> workspace(&_workspace);
     const std::shared_ptr<BrevantService> service = _workspace.service();
-    const bool isNew = _workspace.records().isNew(Kind::entity);
     co_await service->saveEntity(_workspace.session(), fields, isNew);
     if (!workspace)
         co_return;

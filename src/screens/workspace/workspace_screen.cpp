@@ -712,10 +712,10 @@ void WorkspaceScreen::_openEntity(const Row &record, bool isNew)
                 throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
             return workspace->editors().executeCallback(std::move(action), std::move(query), std::move(fields));
         },
-        [workspace](Row values) -> QCoro::Task<> {
+        [workspace](Row values, bool isNew) -> QCoro::Task<> {
             if (!workspace)
                 throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-            return workspace->editors().saveEntity(std::move(values));
+            return workspace->editors().saveEntity(std::move(values), isNew);
         },
         [workspace] {
             if (workspace)

@@ -4,6 +4,7 @@
 #include "services/brevant_service.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_values.h"
+#include "services/write_outcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,8 +123,25 @@ QCoro::Task<Row> SupplierImport::commit()
 
     createAttempted = true;
     BrevantExecuteOptions createOptions{.fields = _documentFields()};
-    const RowList created = co_await service->execute(session, QStringLiteral("Supplier.Document.Create"),
-                                                      std::move(createOptions));
+    RowList created;
+    std::exception_ptr failure;
+    try {
+        created = co_await service->execute(session, QStringLiteral("Supplier.Document.Create"),
+                                            std::move(createOptions));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Nothing written: the import may be sent again. Sent without an
+        // answer: the new document carries nothing a read could find it by
+        // yet, so it stays barred until the user has checked.
+        if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown) {
+            createAttempted = false;
+            std::rethrow_exception(failure);
+        }
+        throw _failure(QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido criado. Veja "
+                                      "os documentos do fornecedor antes de repetir a importação."));
+    }
     const QString number = created.isEmpty() ? QString() : _documentKey(created.first());
     if (!_wholeAboveZero(number))
         throw _failure(QStringLiteral("O servidor não confirmou a criação do documento."));

@@ -251,6 +251,46 @@ private Q_SLOTS:
         QCOMPARE(controller->messages()[2].note.value_or(QString()), "Obrigado pela sua avaliação.");
     }
 
+    // A rating whose answer is lost may have been recorded: no operation
+    // reads ratings back, so it shows as given and says so; refused, it
+    // shows the reason and stays unrated.
+    void ratingOutcomes_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<int>("spoil");
+        QTest::addColumn<bool>("unknown");
+        const FakeBackend::Reply ok = FakeBackend::ok(FakeBackend::mobPlain("<ok/>"));
+        QTest::newRow("refused") << FakeBackend::status(500, FakeBackend::fault("Erro"))
+                                 << int(FakeBackend::Spoil::none) << false;
+        QTest::newRow("applied then no reply") << ok << int(FakeBackend::Spoil::dropReply) << true;
+        QTest::newRow("applied then an HTML page") << ok << int(FakeBackend::Spoil::htmlPage) << true;
+    }
+    void ratingOutcomes()
+    {
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(int, spoil);
+        QFETCH(bool, unknown);
+        auto controller = _make();
+        _answered(*controller, {{"resposta", "Vendeu 3"}});
+        _backend->setMobReply("IA.PUT_QUESTION", reply);
+        _backend->setSpoil(FakeBackend::mobKey("IA.PUT_QUESTION"), FakeBackend::Spoil(spoil));
+        QSignalSpy notices(controller.get(), &AiController::notice);
+        TestSupport::run(controller->rate(2, true));
+        QCOMPARE(_backend->mobRequests("IA.PUT_QUESTION").size(), 1);
+        const AiMessage &rated = controller->messages()[2];
+        if (unknown) {
+            QCOMPARE(rated.rating, AiMessage::Rating::Like);
+            QCOMPARE(rated.note.value_or(QString()),
+                     "O servidor não deu uma resposta clara: a avaliação pode ter sido registada.");
+            QVERIFY(notices.isEmpty());
+        } else {
+            QCOMPARE(rated.rating, AiMessage::Rating::None);
+            QVERIFY(!rated.note);
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().first().toString(), "Não foi possível guardar a avaliação da resposta.");
+        }
+    }
+
     // The rated answer leaves the conversation while its comment is typed:
     // nothing is sent, and the answer now in its place stays unrated.
     void aRatingWhoseAnswerWentBeforeSendingIsDropped()

@@ -5,16 +5,11 @@
 
 #include "screens/catalog/category_form_controller.h"
 #include "services/category_save.h"
+#include "services/write_outcome.h"
 
 #include <QTest>
 
 using namespace CatalogFixture;
-
-namespace {
-
-const QString unconfirmed = QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir.");
-
-} // namespace
 
 class TestCategoryFormController : public QObject {
     Q_OBJECT
@@ -29,8 +24,8 @@ class TestCategoryFormController : public QObject {
             [service](QString action, QString query) {
                 return execute(service, std::move(action), std::move(query), Row{});
             },
-            [service, isNew](Row values) {
-                return saveBvCategory(std::move(values), isNew, [service](QString action, Row fields) {
+            [service](Row values, bool create) {
+                return saveBvCategory(std::move(values), create, [service](QString action, Row fields) {
                     BrevantExecuteOptions options;
                     options.query = fields.value(u"Categoria", QString(""));
                     options.fields = std::move(fields);
@@ -175,17 +170,21 @@ private Q_SLOTS:
         QVERIFY(_backend->requestsFor("Category.Update").isEmpty());
     }
 
-    // An unconfirmed save keeps the editor with the values as typed and bars
-    // saving until a new load clears the error; a failed load keeps the
-    // lists of the last good one.
+    // An unconfirmed save may have been written: the category is read again
+    // (its list does not show the field changed, so it cannot tell), the
+    // editor keeps the values as typed and bars saving until a new load
+    // clears the error; a failed load keeps the lists of the last good one.
     void failures()
     {
         _answerOptions();
         _backend->setReply("Category.Update", rowsReply({Row{{"Categoria", "OUTRA"}, {"Saved", "1"}}}));
         auto form = _open(Row{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}}, false);
         form->setText("Observacoes", "Frias e quentes");
+        const qsizetype reads = _backend->requestsFor("Category.Query").size();
         TestSupport::run(form->save());
-        QCOMPARE(form->error(), std::optional<QString>(unconfirmed));
+        QCOMPARE(form->error(), std::optional<QString>(WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear)));
+        QCOMPARE(_backend->requestsFor("Category.Query").size(), reads + 1);
+        QCOMPARE(_backend->requestsFor("Category.Query").last().elementText("Query"), QStringLiteral("BEB"));
         QCOMPARE(form->text("Observacoes"), QStringLiteral("Frias e quentes"));
         QVERIFY(!form->canSave());
         TestSupport::run(form->save());

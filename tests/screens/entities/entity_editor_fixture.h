@@ -49,7 +49,7 @@ inline EntityEditorController::Callbacks callbacks(std::shared_ptr<BrevantServic
         [service](QString action, QString query, Row fields) {
             return execute(service, std::move(action), std::move(query), std::move(fields));
         },
-        [service, isNew](Row values) { return service->saveEntity(session, std::move(values), isNew); },
+        [service](Row values, bool asNew) { return service->saveEntity(session, std::move(values), asNew); },
         std::move(close),
     };
 }

@@ -30,6 +30,8 @@ using Fill = std::function<void(EntityTabDialogController &)>;
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(Fill)
 
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
+
 namespace {
 
 const Row _existing{{"Entidade", "C1"},
@@ -214,6 +216,60 @@ private Q_SLOTS:
         QVERIFY(!ficha.contains(u"Entidade"));
     }
 
+    // A create whose reply was lost searches for the entity by the tax
+    // number typed, else by the name: one found is the entity from then on,
+    // so saving again updates it; none found, saving again creates it; two
+    // of that name cannot tell.
+    void lostCreateFindsTheEntity_data()
+    {
+        QTest::addColumn<QString>("taxNumber");
+        QTest::addColumn<RowList>("found");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<WriteOutcomes::Reread>("reread");
+        const Row other{{"Codigo", "C8"}, {"Nome", "Outra Loja"}, {"Contribuinte", "501234567"}};
+        QTest::newRow("by tax number")
+            << "509876543"
+            << RowList{other, Row{{"Codigo", "C9"}, {"Nome", "Nova Loja"}, {"Contribuinte", "509876543"}}}
+            << "509876543" << WriteOutcomes::Reread::shown;
+        QTest::newRow("by name") << "" << RowList{other, Row{{"Entidade", "C9"}, {"Nome", "nova loja"}}} << "Nova Loja"
+                                 << WriteOutcomes::Reread::shown;
+        QTest::newRow("not there") << "509876543" << RowList{other} << "509876543" << WriteOutcomes::Reread::notShown;
+        QTest::newRow("two of that name")
+            << "" << RowList{Row{{"Codigo", "C9"}, {"Nome", "Nova Loja"}}, Row{{"Codigo", "C3"}, {"Nome", "Nova Loja"}}}
+            << "Nova Loja" << WriteOutcomes::Reread::unclear;
+    }
+    void lostCreateFindsTheEntity()
+    {
+        QFETCH(QString, taxNumber);
+        QFETCH(RowList, found);
+        QFETCH(QString, search);
+        QFETCH(WriteOutcomes::Reread, reread);
+        _backend->setSpoil("Entity.Create", FakeBackend::Spoil::dropReply);
+        _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows(found)));
+        auto editor = _editor(Row{{"Tipo_Entidade", "C"}, {"Activo", "1"}}, true);
+        for (const auto &[key, value] : QList<std::pair<QString, QString>>{{"Nome", "Nova Loja"},
+                                                                           {"Contribuinte", taxNumber},
+                                                                           {"Morada1", "Rua Nova"},
+                                                                           {"Localidade", "Porto"},
+                                                                           {"Codigo_Postal", "4000-001"},
+                                                                           {"Descricao_Postal", "Porto"}})
+            editor->setField(key, value);
+        const auto saved = run(editor->save());
+        QVERIFY(saved.ok());
+        QCOMPARE(*saved.value, reread == WriteOutcomes::Reread::shown);
+        QCOMPARE(_backend->requestsFor("Entity.Query").last().elementText("Query"), search);
+        QCOMPARE(_text(editor->saveError()), WriteOutcomes::rereadText(reread));
+        QCOMPARE(editor->isNew(), reread != WriteOutcomes::Reread::shown);
+
+        _backend->setSpoil("Entity.Create", FakeBackend::Spoil::none);
+        QVERIFY(run(editor->save()).ok());
+        const bool adopted = reread == WriteOutcomes::Reread::shown;
+        QCOMPARE(_backend->requestsFor("Entity.Create").size(), adopted ? 1 : 2);
+        QCOMPARE(_backend->requestsFor("Entity.Update").size(), adopted ? 1 : 0);
+        if (adopted)
+            QCOMPARE(_backend->requestsFor("Entity.Update").first().elementText("Query"), QStringLiteral("C9"));
+    }
+
     void updateSendsAnEmptiedFieldAsEmpty()
     {
         auto editor = _editor(_existing, false);
@@ -280,7 +336,7 @@ private Q_SLOTS:
 
         // A failure that is not the back end's shows as well.
         EntityEditorController::Callbacks broken = callbacks(_service, false);
-        broken.save = [](Row) -> QCoro::Task<> { throw std::runtime_error("disco cheio"); };
+        broken.save = [](Row, bool) -> QCoro::Task<> { throw std::runtime_error("disco cheio"); };
         EntityEditorController other(_existing, false, broken);
         QSignalSpy otherNotices(&other, &EntityEditorController::notice);
         QVERIFY(run(other.save()).ok());

@@ -5,6 +5,7 @@
 #include "screens/kanban/kanban_permissions_controller.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
+#include "services/write_outcome.h"
 #include "task_runner.h"
 
 #include <QTest>
@@ -146,8 +147,11 @@ private Q_SLOTS:
         extra.insert("Confirmado", "True");
         _backend->setReply("Kanban.Permissions.Update", FakeBackend::ok(FakeBackend::rows({_permissions({}, extra)})));
         QVERIFY(run(_permissions_->setAll(false)).ok());
+        // Unconfirmed, so read again: the switches did not move.
         QVERIFY(_permissions_->isOn("Change"));
-        QCOMPARE(_permissions_->errorText(), std::optional<QString>(KanbanService::unconfirmedText()));
+        QCOMPARE(_backend->requestsFor("Kanban.Permissions").size(), 2);
+        QCOMPARE(_permissions_->errorText(),
+                 std::optional<QString>(WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown)));
         QVERIFY(!_permissions_->busy());
     }
 

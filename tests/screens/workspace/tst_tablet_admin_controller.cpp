@@ -6,6 +6,7 @@
 
 #include "screens/workspace/tablet_admin_controller.h"
 #include "services/brevant_service.h"
+#include "services/write_outcome.h"
 #include "texts/bv_translations.h"
 
 #include <QSignalSpy>
@@ -114,14 +115,15 @@ private Q_SLOTS:
         const auto outcome = TestSupport::run(c->saveEdit(series, false, true, Row{{"Serie", "A"}, {"Activo", "0"}}));
         QCOMPARE(outcome.value.value_or(!confirmed), confirmed);
         QVERIFY(!c->busy());
-        // A confirmed change reloads; an unconfirmed one says so and does not.
-        QCOMPARE(_backend->requestsFor("Admin/Types.Query").size(), confirmed ? 1 : 0);
+        // A confirmed change reloads; an unconfirmed one may have been
+        // written: the page is read again and says what it shows.
+        QCOMPARE(_backend->requestsFor("Admin/Types.Query").size(), 1);
         QCOMPARE(notices.size(), confirmed ? 1 : 0);
         if (confirmed) {
             QVERIFY(!c->error());
             QCOMPARE(notices.first().first().toString(), QStringLiteral("Alteração confirmada."));
         } else {
-            QVERIFY(c->error().value_or(QString()).contains(QStringLiteral("O servidor não confirmou a alteração.")));
+            QCOMPARE(c->error(), std::optional<QString>(WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown)));
         }
     }
 

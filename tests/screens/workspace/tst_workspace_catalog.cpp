@@ -193,7 +193,7 @@ private Q_SLOTS:
         _enter(WorkspaceModules::categories);
         k().newCategory();
         _backend->setReply("Category.Create", rowsReply({Row{{"Categoria", "SOB"}, {"Saved", "1"}}}));
-        QVERIFY(TestSupport::run(k().saveCategory(Row{{"Categoria", "SOB"}, {"Descricao", "Sobremesas"}})).ok());
+        QVERIFY(TestSupport::run(k().saveCategory(Row{{"Categoria", "SOB"}, {"Descricao", "Sobremesas"}}, true)).ok());
         QVERIFY(!c().records().anyOpen());
         QCOMPARE(_backend->requestsFor("Category.Create").first().elementText("Query"), QStringLiteral("SOB"));
     }

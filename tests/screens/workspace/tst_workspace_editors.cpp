@@ -104,7 +104,7 @@ private Q_SLOTS:
         _enter(4);
         c().records().open(WorkspaceRecord::entity, Row{{"Entidade", "E1"}}, isNew);
         QSignalSpy notices(&c(), &WorkspaceController::notice);
-        QVERIFY(run(c().editors().saveEntity(Row{{"Entidade", "E1"}, {"Nome", "Ana Maria"}})).ok());
+        QVERIFY(run(c().editors().saveEntity(Row{{"Entidade", "E1"}, {"Nome", "Ana Maria"}}, isNew)).ok());
         QCOMPARE(_backend->requestsFor(action).size(), 1);
         QVERIFY(!c().records().row(WorkspaceRecord::entity));
         QCOMPARE(notices.count(), 1);

@@ -603,6 +603,16 @@ private Q_SLOTS:
                                       "externa."
                                    << false << ""
                                    << "";
+        // Refused, nothing was written: the import may go again. Lost after
+        // it left: it may have been created, and stays barred.
+        QTest::newRow("create refused") << "create refused"
+                                        << "A série está fechada." << false << ""
+                                        << "";
+        QTest::newRow("create lost")
+            << "create lost"
+            << "O servidor não deu uma resposta clara: o documento pode ter sido criado. Veja os documentos do "
+               "fornecedor antes de repetir a importação."
+            << true << "" << unconfirmed;
         QTest::newRow("number 0") << "number 0" << unconfirmed << true << "" << unconfirmed;
         QTest::newRow("number not whole") << "number 12a" << unconfirmed << true << "" << unconfirmed;
         QTest::newRow("file not kept") << "no file"
@@ -637,6 +647,11 @@ private Q_SLOTS:
         QCOMPARE(_analyze(), QString());
         if (setup == u"duplicate")
             _operation("FindDocument", _rows({Row{{"Documento", "99"}}}));
+        if (setup == u"create refused")
+            _backend->setReply("Supplier.Document.Create",
+                               FakeBackend::status(500, FakeBackend::fault("SqlException: A série está fechada.")));
+        if (setup == u"create lost")
+            _backend->setSpoil("Supplier.Document.Create", FakeBackend::Spoil::dropReply);
         if (setup.startsWith(u"number "))
             _reply("Supplier.Document.Create", _rows({Row{{"Documento", setup.mid(7)}}}));
         if (setup == u"no file")
@@ -655,14 +670,17 @@ private Q_SLOTS:
         QCOMPARE(_import->documentNumber, number);
         QVERIFY(!_import->confirmed);
         QVERIFY(!_import->canAdjust());
-        QCOMPARE(_backend->requestsFor("Supplier.Document.Create").size(), attempted ? 1 : 0);
-        if (!attempted && setup != u"duplicate")
+        const bool sent = attempted || setup == u"create refused";
+        QCOMPARE(_backend->requestsFor("Supplier.Document.Create").size(), sent ? 1 : 0);
+        if (!sent && setup != u"duplicate")
             QVERIFY(_backend->requests().isEmpty());
 
         // Once the creation went out, nothing is written again.
         _backend->clearRequests();
         if (again.isEmpty()) {
             _operation("FindDocument", {});
+            if (setup == u"create refused")
+                _reply("Supplier.Document.Create", _rows({Row{{"Documento", "1234"}}}));
             QCOMPARE(_commit(), QString());
         } else {
             QCOMPARE(_commit(), again);
