@@ -23,10 +23,10 @@ struct ClassicLineQueue::State {
 };
 
 ClassicLineQueue::ClassicLineQueue(Sender sender, Refresh refresh, QObject *parent)
-    : QObject(parent), _state(std::make_shared<State>()), _refresh(std::move(refresh)), _refreshTimer(new Pause(refreshDelay, this))
+    : QObject(parent), _state(std::make_shared<State>()), _refresh(std::move(refresh)), _refreshPause(new Pause(refreshDelay, this))
 {
     _state->sender = std::move(sender);
-    connect(_refreshTimer, &Pause::elapsed, this, &ClassicLineQueue::_fire);
+    connect(_refreshPause, &Pause::elapsed, this, &ClassicLineQueue::_fire);
 }
 
 ClassicLineQueue::ClassicLineQueue(GlobalData session, Refresh refresh, QObject *parent)
@@ -133,17 +133,17 @@ void ClassicLineQueue::_afterSend()
 void ClassicLineQueue::scheduleRefresh()
 {
     _refreshRequested = true;
-    _refreshTimer->start();
+    _refreshPause->start();
 }
 
 bool ClassicLineQueue::refreshScheduled() const
 {
-    return _refreshTimer->isActive();
+    return _refreshPause->isActive();
 }
 
 void ClassicLineQueue::setClock(ManualClock *clock)
 {
-    _refreshTimer->setClock(clock);
+    _refreshPause->setClock(clock);
 }
 
 void ClassicLineQueue::_fire()

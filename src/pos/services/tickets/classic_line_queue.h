@@ -100,7 +100,7 @@ private:
 
     std::shared_ptr<State> _state;
     Refresh _refresh;
-    Pause *_refreshTimer = nullptr;
+    Pause *_refreshPause = nullptr;
     bool _refreshRunning = false;
     bool _refreshRequested = false;
 };
