@@ -21,9 +21,7 @@ CatalogArticlePickerState::CatalogArticlePickerState(Search search, std::optiona
     , _search(std::move(search))
     , _exclude(std::move(excludeReference))
 {
-    _timer.setSingleShot(true);
-    _timer.setInterval(pauseMs);
-    connect(&_timer, &QTimer::timeout, this, [this] { TaskStarter::start(this, _run(_pendingTicket, _pending)); });
+    connect(&_pause, &Pause::elapsed, this, [this] { TaskStarter::start(this, _run(_pendingTicket, _pending)); });
 }
 
 QString CatalogArticlePickerState::reference(const Row &article)
@@ -49,7 +47,7 @@ bool CatalogArticlePickerState::offered(const Row &article) const
 
 void CatalogArticlePickerState::search(const QString &text)
 {
-    _timer.stop();
+    _pause.stop();
     const LatestRequest::Ticket ticket = _requests.next();
     const QString trimmed = text.trimmed();
     if (trimmed.size() < 3) {
@@ -61,12 +59,12 @@ void CatalogArticlePickerState::search(const QString &text)
     }
     _pending = trimmed;
     _pendingTicket = ticket;
-    _timer.start();
+    _pause.start();
 }
 
 void CatalogArticlePickerState::close()
 {
-    _timer.stop();
+    _pause.stop();
     _requests.invalidate();
 }
 

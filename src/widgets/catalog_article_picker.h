@@ -2,12 +2,12 @@
 
 #include "models/row.h"
 #include "support/latest_request.h"
+#include "support/pause.h"
 
 #include <QCoroTask>
 #include <QDialog>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -30,6 +30,8 @@ public:
     CatalogArticlePickerState(Search search, std::optional<QString> excludeReference, QObject *parent = nullptr);
 
     void search(const QString &text);
+    // The pause before a search runs on this clock (tests).
+    void setClock(ManualClock *clock) { _pause.setClock(clock); }
     // Cancels a pending search and silences those under way.
     void close();
 
@@ -52,7 +54,7 @@ private:
 
     Search _search;
     std::optional<QString> _exclude;
-    QTimer _timer;
+    Pause _pause{std::chrono::milliseconds(pauseMs)};
     QString _pending;
     LatestRequest::Ticket _pendingTicket = 0;
     LatestRequest _requests;

@@ -1,6 +1,6 @@
 // Saving one section of an article: what counts as changed, what is refused
 // before anything is sent, what goes on the wire, and which replies confirm.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -42,11 +42,8 @@ CatalogSaveRequest _baseUpdate()
 
 } // namespace
 
-class TestCatalogSave : public QObject {
+class TestCatalogSave : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     // The workspace's sender: Catalog.Save with the reference as query and
     // empty fields included.
@@ -70,14 +67,11 @@ class TestCatalogSave : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
     }
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void sameValue_data()

@@ -1,6 +1,6 @@
 // Writing one category: every field goes out, and only the reply's own
 // confirmation counts.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -22,11 +22,8 @@ const Row values{{"Categoria", "BEB"},          {"Descricao", "Bebidas"},    {"O
 
 } // namespace
 
-class TestCategorySave : public QObject {
+class TestCategorySave : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     // The workspace's execute: the code as query, every field sent.
     CategoryExecute _execute()
@@ -44,14 +41,11 @@ class TestCategorySave : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
     }
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void sendsEveryField_data()

@@ -16,6 +16,8 @@ namespace {
 const BrevantSession session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
                              QStringLiteral("Loja"), QStringLiteral("ana")};
 
+const std::chrono::milliseconds _pause(CatalogArticlePickerState::pauseMs);
+
 FakeBackend::Reply _rows(const RowList &rows, int delayMs = 0)
 {
     FakeBackend::Reply reply = FakeBackend::ok(FakeBackend::rows(rows));
@@ -62,22 +64,28 @@ private Q_SLOTS:
     void shortTextsSendNothing()
     {
         QFETCH(QString, text);
+        ManualClock clock;
         CatalogArticlePickerState state(_search(), std::nullopt);
+        state.setClock(&clock);
         state.search(text);
-        QTest::qWait(CatalogArticlePickerState::pauseMs + 200);
-        QVERIFY(_sent().isEmpty());
+        clock.advance(_pause);
+        QVERIFY(!state.busy());
         QVERIFY(state.results().isEmpty());
     }
 
     void quickKeysSendOneRequest()
     {
+        ManualClock clock;
         CatalogArticlePickerState state(_search(), std::nullopt);
+        state.setClock(&clock);
         for (const QString &text : QStringList{"c", "ca", "caf", "café"}) {
             state.search(text);
-            QTest::qWait(50);
+            clock.advance(_pause - std::chrono::milliseconds(1));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(_sent().size(), 1, TestSupport::waitLimitMs);
-        QTest::qWait(CatalogArticlePickerState::pauseMs + 100);
+        QVERIFY(!state.busy());
+        clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(state.busy());
+        QTRY_VERIFY(!state.busy());
         QCOMPARE(_sent().size(), 1);
         QCOMPARE(_sent().first().elementText("Query"), "café");
     }

@@ -1,7 +1,7 @@
 // The agenda's data side against the fake back end: start, loads and their
 // period check, the newest-reply rule, stepping through months, weeks and
 // days, reading a booking, and the rules for days, colours and times.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/agenda/agenda_controller.h"
@@ -30,11 +30,8 @@ const RowList _lookups{Row{{"Kind", "Estado"}, {"Code", "M"}, {"Description", "M
 
 } // namespace
 
-class TestAgendaController : public QObject {
+class TestAgendaController : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     std::unique_ptr<AgendaController> _make(QDate today = QDate(2025, 3, 12))
     {
@@ -50,17 +47,14 @@ class TestAgendaController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setReply("Agenda.Lookup", _rows(_lookups));
         _backend->setReply("Agenda.Query", _rows({}));
-        _service = BrevantService::create({.api = _backend->url().toString()});
     }
 
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void startLoadsLookupsThenToday()
@@ -138,10 +132,10 @@ private Q_SLOTS:
         slow.delayMs = 300;
         _backend->enqueue("Agenda.Query", slow);
         _backend->enqueue("Agenda.Query", _rows({Row{{"Nome", "Nova"}, {"Inicio", "2025-03-12 11:00"}}}));
-        TaskStarter::start(agenda.get(), agenda->load());
+        auto older = agenda->load();
         QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), 1);
         TestSupport::run(agenda->load());
-        QTest::qWait(500);
+        TestSupport::run(std::move(older)); // the older, slow reply has come
         QCOMPARE(agenda->bookings().size(), 1);
         QCOMPARE(agenda->bookings().first().value(u"Nome"), "Nova");
     }

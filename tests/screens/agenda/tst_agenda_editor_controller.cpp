@@ -1,7 +1,7 @@
 // The booking editor's values and save against the fake back end: defaults
 // from the slot and the booking, codes and choices, times, length limits,
 // and what counts as a confirmed save.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/agenda/agenda_editor_controller.h"
@@ -32,11 +32,8 @@ const Row _stored{{"Agenda", "41"},      {"Data_Agenda", "2025-03-12"}, {"Hora_A
 
 } // namespace
 
-class TestAgendaEditorController : public QObject {
+class TestAgendaEditorController : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     std::unique_ptr<AgendaEditorController> _make(std::optional<Row> booking, QDateTime slot = {},
                                                   RowList lookups = _lookups)
@@ -47,15 +44,12 @@ class TestAgendaEditorController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
     }
 
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void newBookingDefaults_data()

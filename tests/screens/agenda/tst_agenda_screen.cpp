@@ -1,7 +1,7 @@
 // The agenda page against the fake back end: what each view lays out for a
 // day with several bookings, the empty list, the hour rows, and a new
 // booking saved through the editor dialog, which reloads the bookings.
-#include "fake_backend.h"
+#include "backend_test.h"
 
 #include "screens/agenda/agenda_editor_controller.h"
 #include "screens/agenda/agenda_screen.h"
@@ -46,11 +46,9 @@ QWidget *_cell(QWidget *body, QDate day)
 
 } // namespace
 
-class TestAgendaScreen : public QObject {
+class TestAgendaScreen : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     AgendaScreen *_screen = nullptr;
 
     void _view(AgendaView view)
@@ -64,11 +62,9 @@ class TestAgendaScreen : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setReply("Agenda.Lookup", _rows({}));
         _backend->setReply("Agenda.Query", _rows(_bookings));
-        _service = BrevantService::create({.api = _backend->url().toString()});
         _screen = new AgendaScreen(new AgendaController(_service, _session(), QDate(2025, 3, 12)));
         _screen->resize(1200, 800);
         _screen->show();
@@ -79,8 +75,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete _screen;
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void monthShowsTwoChipsAndTheRest()

@@ -143,12 +143,12 @@ private Q_SLOTS:
         FakeBackend::Reply failing = FakeBackend::drop();
         failing.delayMs = 300;
         _backend->setReply("Catalog.CurrentAccount.Query", failing);
-        TaskStarter::start(panel.get(), panel->search());
-        QTest::qWait(50);
+        const auto sentBefore = _sent().size();
+        auto older = panel->search();
+        QTRY_COMPARE(_sent().size(), sentBefore + 1); // at the server before the reply changes
         _backend->setReply("Catalog.CurrentAccount.Query", rowsReply({_movement("2")}));
         TestSupport::run(panel->search());
-        // Until the older search's failure has surely come.
-        QTest::qWait(600);
+        TestSupport::run(std::move(older)); // the older search's failure has come
         QCOMPARE(panel->rows().size(), 1);
         QVERIFY(panel->error().isEmpty());
     }

@@ -342,12 +342,12 @@ private Q_SLOTS:
         slow.delayMs = 300;
         _backend->setReply("Catalog.Component.Query", slow);
         _backend->setReply("Catalog.Compatible.Query", rowsReply({_compatible("T1")}));
-        TaskStarter::start(panel.get(), panel->refresh());
-        QTest::qWait(50);
+        const auto componentsBefore = _backend->requestsFor("Catalog.Component.Query").size();
+        auto components = panel->refresh();
+        QTRY_COMPARE(_backend->requestsFor("Catalog.Component.Query").size(), componentsBefore + 1);
         panel->setKind(CatalogLinkKind::compatible);
         QTRY_COMPARE_WITH_TIMEOUT(panel->rows().size(), 1, TestSupport::waitLimitMs);
-        // Until the components' slow reply has surely come.
-        QTest::qWait(400);
+        TestSupport::run(std::move(components)); // the components' slow reply has come
         QCOMPARE(panel->rows().size(), 1);
         QCOMPARE(panel->target(panel->rows().first()), "T1");
         QCOMPARE(panel->search(), "tampa");
@@ -357,7 +357,7 @@ private Q_SLOTS:
         old.delayMs = 300;
         _backend->setReply("Catalog.Compatible.Query", old);
         panel->setReference("OLD");
-        QTest::qWait(50);
+        QTRY_COMPARE(_backend->requestsFor("Catalog.Compatible.Query").size(), 2);
         _backend->setReply("Catalog.Compatible.Query", rowsReply({_compatible("NEW1")}));
         panel->setReference("NEW");
         QTRY_COMPARE_WITH_TIMEOUT(_backend->requestsFor("Catalog.Compatible.Query").size(), 3, TestSupport::waitLimitMs);

@@ -226,7 +226,7 @@ private Q_SLOTS:
         slow.delayMs = 300;
         _backend->setReply("Catalog.Price.Query", slow);
         panel->setReference("OLD");
-        QTest::qWait(50);
+        QTRY_COMPARE(_backend->requestsFor("Catalog.Price.Query").size(), 1);
         _backend->setReply("Catalog.Price.Query", rowsReply({_line("B", "1", "2"), _line("B", "11", "2")}));
         panel->setReference("NEW");
         QTRY_VERIFY_WITH_TIMEOUT(_backend->requestsFor("Catalog.Price.Query").size() == 2, TestSupport::waitLimitMs);

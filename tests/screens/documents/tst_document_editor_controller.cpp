@@ -120,8 +120,10 @@ private Q_SLOTS:
         // The older re-read answers last, still holding a deleted line.
         _backend->enqueue("Document.Line.Query", rowsReply(lines, 800));
         _backend->enqueue("Document.Line.Query", rowsReply({line("1", "PAO")}));
+        const int sentBefore = _sent("Document.Line.Query");
         auto older = editor->reload();
-        QTest::qWait(100);
+        // The older one reaches the server first, so it takes the slow reply.
+        QTRY_COMPARE(_sent("Document.Line.Query"), sentBefore + 1);
         QVERIFY(run(editor->reload()).ok());
         QCOMPARE(editor->lines().size(), 1);
         QVERIFY(run(std::move(older)).ok());

@@ -1,7 +1,7 @@
 // The cancel dialog of a current-account document: what it allows by the
 // document's flags, the reason rule, and a cancellation counted only when
 // the reply confirms it.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/finance/current_account_cancel_dialog.h"
@@ -27,11 +27,8 @@ const Row _open{{"Documento", " 42 "}, {"Descricao", "FT A/42"}, {"Motivo_Estado
 
 } // namespace
 
-class TestCurrentAccountCancelDialog : public QObject {
+class TestCurrentAccountCancelDialog : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     std::unique_ptr<CurrentAccountCancelDialog> _dialog(const Row &row)
     {
@@ -42,14 +39,11 @@ class TestCurrentAccountCancelDialog : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
     }
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void whatTheFlagsAllow_data()

@@ -1,7 +1,7 @@
 // The debt-receipt module's flows against the fake back end: preparation,
 // the search with its refusals and stale replies, the opening balance, typed
 // amounts, the prepared selection and the class change.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/finance/debt_receipt_controller.h"
@@ -42,11 +42,9 @@ const Row _opening{{"Documento", "-1"}, {"Sistema", "1"}, {"Valor_Divida", "30,0
 
 } // namespace
 
-class TestDebtReceiptController : public QObject {
+class TestDebtReceiptController : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     QList<DebtReceiptController::ReceiptRequest> _receipts;
     bool _receiptCreated = false;
 
@@ -75,9 +73,7 @@ class TestDebtReceiptController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
         _backend->setReply("DebtReceipt.Entity.Query",
                            _ok({Row{{"Entidade", "C1"}, {"Nome", "Café Central"}},
                                 Row{{"Entidade", "C2"}, {"Nome", "Padaria Lusa"}}}));
@@ -94,8 +90,7 @@ private Q_SLOTS:
     {
         // The module's requests go with it, before the client and server.
         qDeleteAll(findChildren<DebtReceiptController *>());
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void preparesHeaderListsAndDefaults()

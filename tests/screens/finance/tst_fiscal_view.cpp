@@ -1,7 +1,7 @@
 // The e-invoice view on screen: the grid's cells and enabling, and the road
 // from a line's print button and from "Imprimir" to the report in the
 // preview, against the fake back end as report server.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "sample_report_pdf.h"
 
 #include "screens/finance/fiscal_view.h"
@@ -42,11 +42,9 @@ QCoro::Task<> _open(QPointer<QWidget> context, Row row)
 
 } // namespace
 
-class TestFiscalView : public QObject {
+class TestFiscalView : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     QWidget *_host = nullptr;
     FiscalView *_view = nullptr;
 
@@ -60,9 +58,7 @@ class TestFiscalView : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
         _backend->setReply("Fiscal.Entity.Query", FakeBackend::ok(FakeBackend::rows({})));
         _backend->setReply("Fiscal.Query",
                            FakeBackend::ok(FakeBackend::rows(
@@ -98,8 +94,7 @@ private Q_SLOTS:
     void cleanup()
     {
         delete _host;
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void cellsAndEnabling()

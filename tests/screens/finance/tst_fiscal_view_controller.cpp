@@ -1,7 +1,7 @@
 // The e-invoice view's flows against the fake back end: entity options,
 // the date check, a search overtaken by a change, print and e-mail of the
 // ticked submissions, and the failure texts.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/finance/fiscal_view_controller.h"
@@ -38,11 +38,9 @@ RowList _submissions()
 
 } // namespace
 
-class TestFiscalViewController : public QObject {
+class TestFiscalViewController : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     QList<Row> _previewed;
     QList<Row> _printed;
     std::optional<QString> _previewFailure;
@@ -62,9 +60,7 @@ class TestFiscalViewController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
         _backend->setReply("Fiscal.Entity.Query",
                            FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "0"}, {"Nome", "Todos"}},
                                                               Row{{"Entidade", "C1"}, {"Nome", "Café"}},
@@ -79,8 +75,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void openingAndFirstSearch()

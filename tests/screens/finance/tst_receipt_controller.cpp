@@ -1,7 +1,7 @@
 // The receipt dialog's flows against the fake back end: opening, payments
 // recorded on the server until nothing remains, and a creation proved only
 // by the receipt documents the server lists before and after it.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/finance/receipt_controller.h"
@@ -25,11 +25,9 @@ const QString _unverified = QStringLiteral("Não foi possível confirmar os paga
 
 } // namespace
 
-class TestReceiptController : public QObject {
+class TestReceiptController : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     RowList _payments; // what the server holds
     RowList _documents; // the receipt documents it lists
     QList<Row> _printed;
@@ -57,9 +55,7 @@ class TestReceiptController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
         _payments.clear();
         _documents = {Row{{"Documento", "700"}, {"Valor_Total", "55,00"}}};
         _printed.clear();
@@ -82,8 +78,7 @@ private Q_SLOTS:
     {
         // The dialogs' requests go with them, before the client and server.
         qDeleteAll(findChildren<ReceiptController *>());
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void opensWithDefaultsAndTheServersPayments()

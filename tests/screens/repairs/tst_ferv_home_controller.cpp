@@ -1,7 +1,7 @@
 // The repair home's data side against the fake back end: the query it
 // sends, the state lookup fetched once per session, the dashboard's sets,
 // the newest-load rule, reconfiguration and failures of every kind.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/repairs/ferv_home_controller.h"
@@ -27,11 +27,8 @@ const RowList _states{Row{{"Codigo", "A"}, {"Descricao", "Aberta"}}, Row{{"Codig
 
 } // namespace
 
-class TestFervHomeController : public QObject {
+class TestFervHomeController : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     Row _query(qsizetype at = -1) const
     {
@@ -42,17 +39,14 @@ class TestFervHomeController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setReply("FERV/Repair.Lookup", _rows(_states));
         _backend->setReply("FERV/Query", _rows({}));
-        _service = BrevantService::create({.api = _backend->url().toString()});
     }
 
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void queryFields_data()

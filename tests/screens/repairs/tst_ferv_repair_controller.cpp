@@ -1,7 +1,7 @@
 // The repair editor's flows against the fake back end: the first load, the
 // save rules, the busy rule, stale replies, the tabs' writes, the confirmed
 // moves and the files' limits and addresses.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "platform/url_opener.h"
@@ -43,11 +43,9 @@ void _wait(int ms)
 
 } // namespace
 
-class TestFervRepairController : public QObject {
+class TestFervRepairController : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     std::shared_ptr<ScriptedDialogs> _dialogs;
 
     std::unique_ptr<FervRepairController> _make(const QString &identifier, Row initial = {})
@@ -66,10 +64,8 @@ class TestFervRepairController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(_rows({}));
-        _service = BrevantService::create({.api = _backend->url().toString()});
         _service->setTimeLimits({.standard = std::chrono::milliseconds(15000)});
         _dialogs = std::make_shared<ScriptedDialogs>();
         Dialogs::setInstance(_dialogs);
@@ -78,8 +74,7 @@ private Q_SLOTS:
     void cleanup()
     {
         Dialogs::setInstance(nullptr);
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void firstLoadOverlaysTheRecordAndFillsTheLists()
@@ -238,8 +233,9 @@ private Q_SLOTS:
         editor->chooseDocumentType("FT");
         QVERIFY(editor->lookupLoading("Serie"));
         editor->setValue("Tipo_Documento", "NC");
-        _wait(600);
+        QTRY_COMPARE(_count("Repair.Lookup"), 3);
         QCOMPARE(_sent("Repair.Lookup").value(u"Tipo_Documento"), "FT");
+        _wait(600); // the series reply comes meanwhile
         QCOMPARE(editor->options("Serie", "SerieDocumento").size(), 1); // only the empty option
     }
 

@@ -1,6 +1,6 @@
 // The repair editor page on screen: what a new repair offers, the tab bar's
 // width, money cells, and the controls held back while a tab loads.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/repairs/ferv_customer_picker.h"
@@ -19,11 +19,8 @@
 #include <QTest>
 #include <QToolButton>
 
-class TestFervRepairScreen : public QObject {
+class TestFervRepairScreen : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     RepairContext _context(const QString &identifier) const
     {
@@ -33,16 +30,13 @@ class TestFervRepairScreen : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
-        _service = BrevantService::create({.api = _backend->url().toString()});
     }
 
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void newRepairOffersOnlyTheFirstTab()

@@ -1,7 +1,7 @@
 // The service-order form's flows against the fake back end: search and
 // browse, load and its state, a new order and its save (created once, then
 // only saved), the checks before a save and the failures after it.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/repairs/service_order_controller.h"
@@ -43,11 +43,8 @@ Row _fields(const FakeBackend::Request &request)
 
 } // namespace
 
-class TestServiceOrderController : public QObject {
+class TestServiceOrderController : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     std::unique_ptr<ServiceOrderController> _make(const QString &repair = {}, const QString &company = {})
     {
@@ -89,15 +86,12 @@ class TestServiceOrderController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(_rows({}));
-        _service = BrevantService::create({.api = _backend->url().toString()});
     }
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void searchFindsTheCustomersRepairsHighestFirst()

@@ -1,7 +1,7 @@
 // The service-order sheet on screen and on paper: the controls a state
 // shows, and the print, one A4 page with the sheet inside its margins,
 // named after the repair, after which the form is as it was.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/repairs/service_order_controller.h"
@@ -46,11 +46,9 @@ QString _tool(const QString &program, const QStringList &arguments)
 
 } // namespace
 
-class TestServiceOrderScreen : public QObject {
+class TestServiceOrderScreen : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     std::shared_ptr<Printed> _printed;
     const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Loja do Centro"),
                                   QStringLiteral("ana"), QStringLiteral("PT")};
@@ -58,10 +56,8 @@ class TestServiceOrderScreen : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(_rows({}));
-        _service = BrevantService::create({.api = _backend->url().toString()});
         _printed = std::make_shared<Printed>();
         std::shared_ptr<Printed> printed = _printed;
         setPdfBytesHandler([printed](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<> {
@@ -74,8 +70,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setPdfBytesHandler({});
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     // Opened from the editor: no search, no new order, back closes the page.

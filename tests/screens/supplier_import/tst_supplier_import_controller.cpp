@@ -3,7 +3,7 @@
 // mapped, completed with one article and imported, confirmed with the file
 // attached; files refused before any request; the pick lists' entries.
 #include "demo_supplier_import.h"
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
@@ -37,35 +37,30 @@ QString _sample(const QString &name)
 
 } // namespace
 
-class TestSupplierImportController : public QObject {
+class TestSupplierImportController : public BackendTest {
     Q_OBJECT
 
     static QCoro::Task<std::optional<QString>> _made(std::optional<QString> reference) { co_return reference; }
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     std::shared_ptr<MemoryFileChooser> _chooser;
 
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         installDemoSupplierImport(*_backend);
         _backend->setReply(
             "Lookup.Warehouse",
             FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "1"}, {"Descricao", "Armazém principal"}}})));
         _backend->setReply("Catalog.Read", FakeBackend::ok(FakeBackend::rows({Row{{"Referencia", "BEB12"}}})));
-        _service = BrevantService::create({.api = _backend->url().toString()});
         _chooser = std::make_shared<MemoryFileChooser>();
         FileChooser::setInstance(_chooser);
     }
     void cleanup()
     {
         FileChooser::setInstance(nullptr);
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void sampleImported_data()

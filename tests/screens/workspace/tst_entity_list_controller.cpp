@@ -1,6 +1,6 @@
 // The customers and suppliers list's data side against the fake back end:
 // chips, sort columns, and opening an entity with its stale-reply rules.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/workspace/entity_list_controller.h"
@@ -67,11 +67,9 @@ RowList _large(const QString &tag = QStringLiteral("L"))
 
 } // namespace
 
-class TestEntityListController : public QObject {
+class TestEntityListController : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     EntityListController::Context _context;
     std::unique_ptr<EntityListController> _controller;
 
@@ -82,10 +80,8 @@ private Q_SLOTS:
 
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(_rows({}));
-        _service = BrevantService::create({.api = _backend->url().toString()});
         _context = {4, 1};
         _controller = std::make_unique<EntityListController>(_service, _session, [this] { return _context; });
         c().setRows(_list, 4);
@@ -94,8 +90,7 @@ private Q_SLOTS:
     void cleanup()
     {
         _controller.reset();
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void sortsByColumn_data()

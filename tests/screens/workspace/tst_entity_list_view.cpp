@@ -1,6 +1,6 @@
 // The customers and suppliers list on screen: chips, sort headers, lines,
 // "Carregar mais", and its layout at narrow and wide widths.
-#include "fake_backend.h"
+#include "backend_test.h"
 
 #include "screens/workspace/entity_list_controller.h"
 #include "screens/workspace/entity_list_view.h"
@@ -96,11 +96,9 @@ void _checkNoOverlap(QWidget *parent, QStringList &problems)
 
 } // namespace
 
-class TestEntityListView : public QObject {
+class TestEntityListView : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     EntityListController *_controller = nullptr;
     std::unique_ptr<EntityListView> _view;
 
@@ -111,10 +109,8 @@ private Q_SLOTS:
 
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
-        _service = BrevantService::create({.api = _backend->url().toString()});
         _controller = new EntityListController(_service, _session);
         _view = std::make_unique<EntityListView>(_controller);
         _controller->setParent(_view.get());
@@ -124,8 +120,7 @@ private Q_SLOTS:
     void cleanup()
     {
         _view.reset();
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void fitsEveryWidth_data()

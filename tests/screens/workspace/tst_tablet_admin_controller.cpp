@@ -1,7 +1,7 @@
 // The administration page's data side against the fake back end: what each
 // change sends, what counts as confirmed, the reloads, the edit dialog's
 // fields and the communication of a series.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/workspace/tablet_admin_controller.h"
@@ -48,11 +48,8 @@ const RowList _types{Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}, {"Ac
 
 } // namespace
 
-class TestTabletAdminController : public QObject {
+class TestTabletAdminController : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     std::unique_ptr<TabletAdminController> _make(bool documents = true, const QString &lingua = QStringLiteral("PT"))
     {
@@ -62,17 +59,14 @@ class TestTabletAdminController : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(_rows({}));
         _backend->setReply("Admin/Types.Query", _rows(_types));
-        _service = BrevantService::create({.api = _backend->url().toString()});
     }
 
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void emptyFieldsAreSentInTheirOrder()

@@ -309,7 +309,7 @@ private Q_SLOTS:
             return reply;
         });
         auto loading = _search->requireRows(0);
-        QTest::qWait(50);
+        QTRY_COMPARE(_pagesAsked(), (QList<int>{0, 1}));
         QVERIFY(run(_search->search()).ok());
         const auto outcome = run(std::move(loading));
         QVERIFY(outcome.ok());

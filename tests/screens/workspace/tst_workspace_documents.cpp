@@ -222,7 +222,7 @@ private Q_SLOTS:
         QCOMPARE(c().filters().documentFilters().type, "FAC");
         QCOMPARE(document->value(u"Serie"), "2024A");
         QCOMPARE(document->value(u"Data"), today);
-        QCOMPARE(document->value(u"Data_Vencimento"), WorkspaceDocuments::addDays(today, 30));
+        QCOMPARE(document->value(u"Data_Vencimento"), QDate::currentDate().addDays(30).toString("yyyy-MM-dd"));
         QCOMPARE(_asked->size(), 1);
         QVERIFY(_asked->first().requiresConfirmation);
     }

@@ -1,7 +1,7 @@
 // Deleting a document against the fake back end: which id and stamp are
 // sent, what confirms a deletion, and the text each refusal shows in the
 // user's language.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -31,11 +31,8 @@ const QString none = QStringLiteral("<none>");
 
 } // namespace
 
-class TestDocumentDelete : public QObject {
+class TestDocumentDelete : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     DocumentDeleteExecute _execute()
     {
@@ -54,15 +51,12 @@ private Q_SLOTS:
     void init()
     {
         BvTranslations::clear();
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
     }
 
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     // key: "" for a confirmed deletion, else the deletion text the failure

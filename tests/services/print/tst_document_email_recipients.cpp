@@ -1,6 +1,6 @@
 // E-mail recipients of a printed document: read through the workspace's
 // query over the real client, against the fake back end.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -24,11 +24,9 @@ QCoro::Task<RowList> _query(std::shared_ptr<BrevantService> service, BrevantSess
 
 } // namespace
 
-class TestDocumentEmailRecipients : public QObject {
+class TestDocumentEmailRecipients : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     BrevantSession _session{.sessao = "S-1", .empresa = "1"};
 
     PrintQuery _printQuery()
@@ -41,14 +39,11 @@ class TestDocumentEmailRecipients : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
     }
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void cleaning_data()

@@ -1,7 +1,7 @@
 // The repair requests against the fake back end: the identity fields, the
 // joined result sets, confirmed writes, and the create whose outcome is
 // unknown because no reply came.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -28,26 +28,20 @@ FakeBackend::Reply _rows(const RowList &rows)
 
 } // namespace
 
-class TestRepairOperations : public QObject {
+class TestRepairOperations : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     RepairContext _context(const QString &identifier) const { return {_service, _session(), identifier}; }
 
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _service = BrevantService::create({.api = _backend->url().toString()});
+        QVERIFY(startBackend());
     }
 
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void identityFieldsLeadEveryRequest_data()

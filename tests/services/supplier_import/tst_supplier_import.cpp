@@ -1,7 +1,7 @@
 // The supplier-document import against the fake back end: reading and
 // mapping an analysis, the totals check, and creating the document with the
 // state each failure leaves behind.
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -124,11 +124,9 @@ RowList _rows(std::initializer_list<Row> rows)
 
 } // namespace
 
-class TestSupplierImport : public QObject {
+class TestSupplierImport : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     std::shared_ptr<SupplierImport> _import;
 
     void _reply(const QString &key, const RowList &rows)
@@ -196,17 +194,14 @@ class TestSupplierImport : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
-        _service = BrevantService::create({.api = _backend->url().toString()});
         _import = SupplierImport::create(_service, session);
     }
     void cleanup()
     {
         _import.reset();
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void readingRules_data()

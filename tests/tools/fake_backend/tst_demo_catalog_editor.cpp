@@ -2,7 +2,7 @@
 // the list narrowed as the workspace asks, both sections of an article with
 // their stamps, and saves that a stale stamp cannot pass.
 #include "demo_catalog_editor.h"
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -20,11 +20,8 @@ const BrevantSession session{QStringLiteral("11111111-2222-3333-4444-55555555555
 
 } // namespace
 
-class TestDemoCatalogEditor : public QObject {
+class TestDemoCatalogEditor : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     RowList _execute(const QString &action, const QString &query, const Row &fields)
     {
@@ -54,15 +51,12 @@ class TestDemoCatalogEditor : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         installDemoCatalogEditor(*_backend);
-        _service = BrevantService::create({.api = _backend->url().toString()});
     }
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void listNarrowed_data()

@@ -1,7 +1,7 @@
 // The demo shop's price lines, written by the real client: six bands per
 // article, and writes the back end refuses as it would.
 #include "demo_catalog_prices.h"
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/brevant_exception.h"
@@ -20,11 +20,8 @@ const BrevantSession session{QStringLiteral("11111111-2222-3333-4444-55555555555
 
 } // namespace
 
-class TestDemoCatalogPrices : public QObject {
+class TestDemoCatalogPrices : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     TestSupport::Outcome<RowList> _execute(const QString &action, const Row &fields)
     {
@@ -38,15 +35,12 @@ class TestDemoCatalogPrices : public QObject {
 private Q_SLOTS:
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         installDemoCatalogPrices(*_backend);
-        _service = BrevantService::create({.api = _backend->url().toString()});
     }
     void cleanup()
     {
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void writes_data()

@@ -1,7 +1,7 @@
 // The document search on the demo back end: its lists, 300 documents of the
 // last year served 50 a page, and a number found everywhere.
 #include "demo_document_search.h"
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/workspace/workspace_controller.h"
@@ -23,11 +23,9 @@ const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStrin
 
 } // namespace
 
-class TestDemoDocumentSearch : public QObject {
+class TestDemoDocumentSearch : public BackendTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
     std::unique_ptr<WorkspaceController> _workspace;
 
 private Q_SLOTS:
@@ -35,11 +33,9 @@ private Q_SLOTS:
 
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         installDemoDocumentSearch(*_backend);
-        _service = BrevantService::create({.api = _backend->url().toString()});
         _workspace = std::make_unique<WorkspaceController>(_service, _session);
         _workspace->selectModule(WorkspaceModules::documentSearch);
         QTRY_VERIFY(!_workspace->loading());
@@ -48,8 +44,7 @@ private Q_SLOTS:
     void cleanup()
     {
         _workspace.reset();
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void aYearOfDocumentsIsServedFiftyAPage()

@@ -6,7 +6,7 @@
 // own cancellations.
 #include "demo_documents.h"
 #include "demo_finance.h"
-#include "fake_backend.h"
+#include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/documents/document_editor_controller.h"
@@ -37,11 +37,8 @@ QCoro::Task<std::optional<QString>> _reason()
 
 } // namespace
 
-class TestDemoFinance : public QObject {
+class TestDemoFinance : public BackendTest {
     Q_OBJECT
-
-    FakeBackend *_backend = nullptr;
-    std::shared_ptr<BrevantService> _service;
 
     // The debts of a customer and period as "Dívida / Recibo" shows them.
     DebtReceiptController *_debts(const QString &entity, const QDate &start)
@@ -61,21 +58,18 @@ private Q_SLOTS:
 
     void init()
     {
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
+        QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         // As the demo program installs them: the documents, then the
         // current accounts over them.
         installDemoDocuments(*_backend);
         installDemoFinance(*_backend);
-        _service = BrevantService::create({.api = _backend->url().toString()});
     }
 
     void cleanup()
     {
         qDeleteAll(findChildren<DebtReceiptController *>());
-        _service.reset();
-        delete _backend;
+        stopBackend();
     }
 
     void debtsAndCurrentAccountAgree_data()

@@ -4,13 +4,13 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "support/format_exception.h"
+#include "support/pause.h"
 #include "support/task_starter.h"
 
 #include <QCoroSignal>
 #include <QDebug>
 #include <QPointer>
 #include <QQueue>
-#include <QTimer>
 #include <exception>
 
 // Kept apart from the queue object, so that taps already queued are still
@@ -23,12 +23,10 @@ struct ClassicLineQueue::State {
 };
 
 ClassicLineQueue::ClassicLineQueue(Sender sender, Refresh refresh, QObject *parent)
-    : QObject(parent), _state(std::make_shared<State>()), _refresh(std::move(refresh)), _refreshTimer(new QTimer(this))
+    : QObject(parent), _state(std::make_shared<State>()), _refresh(std::move(refresh)), _refreshPause(new Pause(refreshDelay, this))
 {
     _state->sender = std::move(sender);
-    _refreshTimer->setSingleShot(true);
-    _refreshTimer->setInterval(refreshDelay);
-    connect(_refreshTimer, &QTimer::timeout, this, &ClassicLineQueue::_fire);
+    connect(_refreshPause, &Pause::elapsed, this, &ClassicLineQueue::_fire);
 }
 
 ClassicLineQueue::ClassicLineQueue(GlobalData session, Refresh refresh, QObject *parent)
@@ -135,12 +133,17 @@ void ClassicLineQueue::_afterSend()
 void ClassicLineQueue::scheduleRefresh()
 {
     _refreshRequested = true;
-    _refreshTimer->start();
+    _refreshPause->start();
 }
 
 bool ClassicLineQueue::refreshScheduled() const
 {
-    return _refreshTimer->isActive();
+    return _refreshPause->isActive();
+}
+
+void ClassicLineQueue::setClock(ManualClock *clock)
+{
+    _refreshPause->setClock(clock);
 }
 
 void ClassicLineQueue::_fire()

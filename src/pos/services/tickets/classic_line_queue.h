@@ -14,7 +14,8 @@
 #include <functional>
 #include <memory>
 
-class QTimer;
+class ManualClock;
+class Pause;
 
 // One tapped line, fixed when it is queued.
 struct ClassicPendingMutation {
@@ -68,6 +69,8 @@ public:
     void scheduleRefresh();
     bool refreshRunning() const { return _refreshRunning; }
     bool refreshScheduled() const;
+    // The read-back's pause runs on this clock (tests).
+    void setClock(ManualClock *clock);
 
     // Why a sending failed, as the text PosText::message reads (Portuguese
     // source): a write the server did not take in the point of sale's
@@ -97,7 +100,7 @@ private:
 
     std::shared_ptr<State> _state;
     Refresh _refresh;
-    QTimer *_refreshTimer = nullptr;
+    Pause *_refreshPause = nullptr;
     bool _refreshRunning = false;
     bool _refreshRequested = false;
 };

@@ -4,33 +4,19 @@
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
-#include <QTimer>
-
-namespace {
-
-QTimer *_timer(QObject *owner, int ms)
-{
-    auto *timer = new QTimer(owner);
-    timer->setSingleShot(true);
-    timer->setInterval(ms);
-    return timer;
-}
-
-} // namespace
-
 PosVendedorController::PosVendedorController(GlobalData session, QObject *parent, std::optional<QUrl> vatEndpoint)
     : QObject(parent),
       _session(std::move(session)),
       _taxIdService(taxCheckTimeout, std::move(vatEndpoint)),
-      _searchTimer(_timer(this, searchDelayMs)),
-      _articleTimer(_timer(this, searchDelayMs)),
-      _taxLookupTimer(_timer(this, taxLookupDelayMs))
+      _searchPause(new Pause(std::chrono::milliseconds(searchDelayMs), this)),
+      _articlePause(new Pause(std::chrono::milliseconds(searchDelayMs), this)),
+      _taxLookupPause(new Pause(std::chrono::milliseconds(taxLookupDelayMs), this))
 {
-    connect(_searchTimer, &QTimer::timeout, this,
+    connect(_searchPause, &Pause::elapsed, this,
             [this] { TaskStarter::start(this, searchClients(_state.searchText)); });
-    connect(_articleTimer, &QTimer::timeout, this,
+    connect(_articlePause, &Pause::elapsed, this,
             [this] { TaskStarter::start(this, searchProducts(_state.articleSearch)); });
-    connect(_taxLookupTimer, &QTimer::timeout, this,
+    connect(_taxLookupPause, &Pause::elapsed, this,
             [this] { TaskStarter::start(this, _lookupVatEntity(_state.field(Field::taxId).trimmed())); });
     const QString country = _session.pais().trimmed();
     if (!country.isEmpty())
@@ -38,6 +24,12 @@ PosVendedorController::PosVendedorController(GlobalData session, QObject *parent
 }
 
 PosVendedorController::~PosVendedorController() = default;
+
+void PosVendedorController::setClock(ManualClock *clock)
+{
+    for (Pause *pause : {_searchPause, _articlePause, _taxLookupPause})
+        pause->setClock(clock);
+}
 
 bool PosVendedorController::canUseVendedor(const GlobalData &session)
 {

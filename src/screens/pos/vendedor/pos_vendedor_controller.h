@@ -5,6 +5,7 @@
 #include "pos/services/vendedor/vendor_records.h"
 #include "services/entity_tax_id_service.h"
 #include "support/latest_request.h"
+#include "support/pause.h"
 #include "support/shared_task.h"
 
 #include <QCoroTask>
@@ -16,8 +17,6 @@
 #include <chrono>
 #include <exception>
 #include <optional>
-
-class QTimer;
 
 // The salesperson terminal without its window: the whole state of the screen
 // and every flow (customer search and choice, the customer form with its
@@ -113,6 +112,9 @@ public:
     explicit PosVendedorController(GlobalData session, QObject *parent = nullptr,
                                    std::optional<QUrl> vatEndpoint = std::nullopt);
     ~PosVendedorController() override;
+
+    // The search and lookup pauses run on this clock (tests).
+    void setClock(ManualClock *clock);
 
     const GlobalData &session() const { return _session; }
     const State &state() const { return _state; }
@@ -210,9 +212,9 @@ private:
     EntityTaxIdService _taxIdService;
     State _state;
 
-    QTimer *_searchTimer;
-    QTimer *_articleTimer;
-    QTimer *_taxLookupTimer;
+    Pause *_searchPause;
+    Pause *_articlePause;
+    Pause *_taxLookupPause;
     LatestRequest _searches;
     LatestRequest _choices;
     LatestRequest _addressReads;

@@ -8,12 +8,11 @@
 
 #include <QPointer>
 #include <algorithm>
-#include <QTimer>
 
 void PosVendedorController::setArticleSearch(const QString &text)
 {
     _state.articleSearch = text;
-    _articleTimer->start();
+    _articlePause->start();
 }
 
 void PosVendedorController::submitArticleSearch()

@@ -6,21 +6,20 @@
 #include "support/task_starter.h"
 
 #include <QPointer>
-#include <QTimer>
 
 void PosVendedorController::setSearchText(const QString &text)
 {
     _state.searchText = text;
     _state.searchInFlight.reset();
-    _searchTimer->stop();
+    _searchPause->stop();
     _searches.invalidate(); // a search in flight no longer matches the field
-    _searchTimer->start();
+    _searchPause->start();
     Q_EMIT changed();
 }
 
 void PosVendedorController::submitSearch(const QString &text)
 {
-    _searchTimer->stop();
+    _searchPause->stop();
     if (_state.searchInFlight && *_state.searchInFlight == text.trimmed().toLower())
         return;
     TaskStarter::start(this, searchClients(text));

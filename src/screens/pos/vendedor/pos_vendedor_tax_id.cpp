@@ -10,7 +10,6 @@
 #include "texts/pos_text.h"
 
 #include <QPointer>
-#include <QTimer>
 
 bool PosVendedorController::_acceptable(const std::optional<EntityTaxIdResult> &result)
 {
@@ -39,9 +38,9 @@ void PosVendedorController::onVatEdited(bool countryChanged)
     // A lookup of the number as it was would name the wrong customer.
     _taxLookups.invalidate();
     Q_EMIT changed();
-    _taxLookupTimer->stop();
+    _taxLookupPause->stop();
     if (text.trimmed().size() >= 2)
-        _taxLookupTimer->start();
+        _taxLookupPause->start();
 }
 
 void PosVendedorController::vatFocusChanged(bool hasFocus)

@@ -3,6 +3,7 @@
 
 #include "pos/services/tickets/classic_line_queue.h"
 #include "services/xml_request_writer.h"
+#include "support/pause.h"
 #include "support/task_starter.h"
 
 #include <QCoroTimer>
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -106,6 +109,8 @@ private Q_SLOTS:
         auto reads = std::make_shared<int>(0);
         ClassicLineQueue queue([sends](ClassicPendingMutation m) { return _send(sends, std::move(m)); },
                                [reads] { return _read(reads, 10); });
+        ManualClock clock;
+        queue.setClock(&clock);
         QSignalSpy idle(&queue, &ClassicLineQueue::idle);
         QSignalSpy failed(&queue, &ClassicLineQueue::lineFailed);
         for (const char *code : {"A", "B", "C", "D"})
@@ -116,10 +121,14 @@ private Q_SLOTS:
         QCOMPARE(sends->most, 1);
         QCOMPARE(failed.size(), 1); // and is not lost
         QCOMPARE(failed.first(), (QVariantList{"1", "B", "refused"}));
-        QCOMPARE(*reads, 0); // not before 450 ms have passed
         QSignalSpy refreshed(&queue, &ClassicLineQueue::refreshFinished);
+        clock.advance(ClassicLineQueue::refreshDelay - 1ms);
+        QCOMPARE(*reads, 0); // not before 450 ms have passed
+        clock.advance(1ms);
+        QCOMPARE(*reads, 1);
         QVERIFY(refreshed.wait(TestSupport::waitLimitMs));
-        QTest::qWait(600);
+        QVERIFY(!queue.refreshScheduled());
+        clock.advance(ClassicLineQueue::refreshDelay);
         QCOMPARE(*reads, 1);
     }
 
@@ -148,14 +157,23 @@ private Q_SLOTS:
         auto reads = std::make_shared<int>(0);
         ClassicLineQueue queue([](ClassicPendingMutation) { return _nothing(); },
                                [reads] { return _read(reads, 300); });
+        ManualClock clock;
+        queue.setClock(&clock);
         QSignalSpy refreshed(&queue, &ClassicLineQueue::refreshFinished);
         queue.scheduleRefresh();
-        QTRY_COMPARE_WITH_TIMEOUT(*reads, 1, TestSupport::waitLimitMs);
+        clock.advance(ClassicLineQueue::refreshDelay);
+        QCOMPARE(*reads, 1);
         QVERIFY(queue.refreshRunning());
         queue.scheduleRefresh();
         queue.scheduleRefresh();
-        QTRY_COMPARE_WITH_TIMEOUT(refreshed.size(), 2, TestSupport::waitLimitMs);
-        QTest::qWait(700);
+        clock.advance(ClassicLineQueue::refreshDelay); // the read still runs: it waits
+        QCOMPARE(*reads, 1);
+        QVERIFY(refreshed.wait(TestSupport::waitLimitMs));
+        clock.advance(ClassicLineQueue::refreshDelay);
+        QCOMPARE(*reads, 2);
+        QVERIFY(refreshed.wait(TestSupport::waitLimitMs));
+        QVERIFY(!queue.refreshScheduled());
+        clock.advance(ClassicLineQueue::refreshDelay);
         QCOMPARE(*reads, 2);
     }
 

@@ -56,7 +56,9 @@ private Q_SLOTS:
         QCOMPARE(session.subtotalCents(), std::optional<qint64>(122));
         QCOMPARE(session.taxCents(), std::optional<qint64>(28));
         QCOMPARE(session.totalCents(), std::optional<qint64>(150));
-        QCOMPARE(session.snapshot("5"), PosTicketRead::snapshot("5", "41", 150, session.lines()));
+        // The table, the ticket, the total, then each line as number, reference, quantity, price and total.
+        QCOMPARE(session.snapshot("5"),
+                 QStringLiteral("[\"5\",\"41\",1.5,[\"[\\\"1\\\",\\\"CAF01\\\",\\\"1\\\",\\\"1,50\\\",\\\"1,50\\\"]\"]]"));
     }
 
     // A customer chosen on this terminal stays while the ticket names none,

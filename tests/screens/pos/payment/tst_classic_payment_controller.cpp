@@ -10,6 +10,7 @@
 #include "pos/services/transport/pos_service.h"
 #include "screens/pos/payment/classic_payment_controller.h"
 #include "support/money_text.h"
+#include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
 
 #include <QCoroTimer>
@@ -162,6 +163,10 @@ class TestClassicPaymentController : public QObject {
     }
 
 private Q_SLOTS:
+    // The payment labels the tests compare are Portuguese, whatever the machine's language.
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+    void cleanupTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt); }
+
     void init()
     {
         _backend = new FakeBackend(this);
@@ -276,10 +281,11 @@ private Q_SLOTS:
             }
         }
         QVERIFY(request);
+        const QHash<QString, QString> labels{{"N", "Dinheiro"}, {"V", "Visa"}};
         QStringList sent;
         for (const PosInvoicePaymentPart &part : request->paymentParts) {
             sent.append(part.paymentType + u' ' + part.amount);
-            QCOMPARE(part.method, ClassicPaymentController::paymentLabel(part.paymentType));
+            QCOMPARE(part.method, labels.value(part.paymentType));
         }
         QCOMPARE(sent, parts);
         QCOMPARE(request->amount, amount);
@@ -369,28 +375,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<qint64>("percentScaled");
         QTest::addColumn<qint64>("amountCents");
+        QTest::addColumn<QString>("total"); // after the discount
         QTest::newRow("33.33 %") << "33,33"
-                                 << "0" << true << qint64(3333000) << qint64(0);
+                                 << "0" << true << qint64(3333000) << qint64(0) << QString("6,67");
         QTest::newRow("33.333 % with a point") << "33.333"
-                                               << "0" << true << qint64(3333300) << qint64(0);
+                                               << "0" << true << qint64(3333300) << qint64(0) << QString("6,67");
         QTest::newRow("100 %") << "100"
-                               << "0" << true << qint64(10000000) << qint64(0);
+                               << "0" << true << qint64(10000000) << qint64(0) << QString("0,00");
         QTest::newRow("100.01 %") << "100,01"
-                                  << "0" << false << qint64(0) << qint64(0);
+                                  << "0" << false << qint64(0) << qint64(0) << QString();
         QTest::newRow("the whole total") << "0"
-                                         << "10,00" << true << qint64(0) << qint64(1000);
+                                         << "10,00" << true << qint64(0) << qint64(1000) << QString("0,00");
         QTest::newRow("a cent above the total") << "0"
-                                                << "10,01" << false << qint64(0) << qint64(0);
+                                                << "10,01" << false << qint64(0) << qint64(0) << QString();
         QTest::newRow("percent and amount") << "10"
-                                            << "5" << false << qint64(0) << qint64(0);
+                                            << "5" << false << qint64(0) << qint64(0) << QString();
         QTest::newRow("neither") << "0"
-                                 << "0" << false << qint64(0) << qint64(0);
+                                 << "0" << false << qint64(0) << qint64(0) << QString();
         QTest::newRow("not a number") << "dez"
-                                      << "0" << false << qint64(0) << qint64(0);
+                                      << "0" << false << qint64(0) << qint64(0) << QString();
         QTest::newRow("negative") << "-5"
-                                  << "0" << false << qint64(0) << qint64(0);
+                                  << "0" << false << qint64(0) << qint64(0) << QString();
         QTest::newRow("empty") << ""
-                               << "1" << false << qint64(0) << qint64(0);
+                               << "1" << false << qint64(0) << qint64(0) << QString();
     }
 
     void discount()
@@ -400,6 +407,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(qint64, percentScaled);
         QFETCH(qint64, amountCents);
+        QFETCH(QString, total);
         QList<std::pair<qint64, qint64>> asked;
         ClassicPaymentInput in = _input(1000);
         in.onDiscount = [&asked](qint64 p, qint64 a) { return discountedTicket(&asked, p, a); };
@@ -424,12 +432,10 @@ private Q_SLOTS:
         QVERIFY(controller->paymentParts().isEmpty());
         QCOMPARE(controller->discountPercentText(), QStringLiteral("0"));
         QCOMPARE(controller->discountAmountText(), QStringLiteral("0"));
-        QCOMPARE(controller->amountText(), MoneyText::formatCents(controller->currentTotalCents()));
-        if (percent == u"33,33")
-            QCOMPARE(controller->amountText(), QStringLiteral("6,67"));
+        QCOMPARE(controller->amountText(), total);
         const auto request = _finish(*controller);
         QVERIFY(request);
-        QCOMPARE(request->amount, MoneyText::formatCentsWithPoint(controller->currentTotalCents()));
+        QCOMPARE(request->amount, QString(total).replace(u',', u'.'));
     }
 
     void failedDiscountChangesNothing()

@@ -12,6 +12,7 @@
 #include "services/soap_transport.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
+#include "support/pause.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
@@ -24,6 +25,8 @@ using TestSupport::run;
 using Controller = PosVendedorController;
 using Field = PosVendedorController::Field;
 using Section = PosVendedorController::Section;
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -255,15 +258,20 @@ private Q_SLOTS:
                          query == u"Ana" ? 400 : 0);
         });
         auto controller = _controller();
+        ManualClock clock;
+        controller->setClock(&clock);
+        const std::chrono::milliseconds pause(Controller::searchDelayMs);
         controller->setSearchText("A");
-        QTest::qWait(Controller::searchDelayMs + 150);
-        QVERIFY(_backend->mobRequests("ReadEntity").isEmpty());
+        clock.advance(pause);
+        QVERIFY(!controller->state().searchInFlight); // one letter is not searched
 
         controller->setSearchText("An");
-        QTest::qWait(Controller::searchDelayMs - 150);
+        clock.advance(pause - 1ms);
         controller->setSearchText("Ana"); // restarts the wait
-        QTest::qWait(Controller::searchDelayMs - 100);
-        QVERIFY(_backend->mobRequests("ReadEntity").isEmpty());
+        clock.advance(pause - 1ms);
+        QVERIFY(!controller->state().searchInFlight);
+        clock.advance(1ms);
+        QCOMPARE(controller->state().searchInFlight, std::optional<QString>("ana"));
         QTRY_COMPARE(_backend->mobRequests("ReadEntity").size(), 1);
         QCOMPARE(_backend->mobRequests("ReadEntity").first().elementText("Query"), "Ana");
         QCOMPARE(_backend->mobRequests("ReadEntity").first().elementText("Version"), "2.0");
@@ -392,14 +400,19 @@ private Q_SLOTS:
                                                    {{"Entidade", "7"}, {"Nome", "Ana Lda"},
                                                     {"Contribuinte", "PT 501 964 843"}}}));
         auto controller = _controller();
+        ManualClock clock;
+        controller->setClock(&clock);
+        const std::chrono::milliseconds pause(Controller::taxLookupDelayMs);
         controller->setField(Field::taxId, "5");
-        QTest::qWait(Controller::taxLookupDelayMs + 150);
-        QVERIFY(_backend->mobRequests("ReadEntity").isEmpty());
+        clock.advance(pause);
+        QVERIFY(!controller->state().taxLookupBusy); // one digit is not looked up
         controller->setField(Field::taxId, "50196");
-        QTest::qWait(Controller::taxLookupDelayMs - 150);
+        clock.advance(pause - 1ms);
         controller->setField(Field::taxId, "501964843 ");
-        QTest::qWait(Controller::taxLookupDelayMs - 150);
-        QVERIFY(_backend->mobRequests("ReadEntity").isEmpty());
+        clock.advance(pause - 1ms);
+        QVERIFY(!controller->state().taxLookupBusy);
+        clock.advance(1ms);
+        QVERIFY(controller->state().taxLookupBusy);
         QTRY_COMPARE(controller->state().foundName, std::optional<QString>("Ana Lda"));
         QCOMPARE(_backend->mobRequests("ReadEntity").size(), 1);
         QCOMPARE(_backend->mobRequests("ReadEntity").first().elementText("Query"), "501964843");
