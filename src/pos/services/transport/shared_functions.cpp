@@ -29,10 +29,12 @@ QCoro::Task<> _endExpiredSession()
     throw PosSessionExpiredException();
 }
 
-// Each request on a fresh client that closes its connection after the reply.
+// Each request on a connection of its own that the server closes after the
+// reply, opened ahead of it where it can be.
 const SoapTransport &_soap()
 {
     static const SoapTransport transport({
+        .pool = HttpClient::Pool::ready,
         .headers = {{QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}},
         .decodeText = true,
         .sessionExpiry = {.says = PosError::responseHasExpiredSession, .end = _endExpiredSession},
