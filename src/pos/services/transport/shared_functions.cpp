@@ -18,6 +18,9 @@ const QString _servicePath = QStringLiteral("/service.asmx");
 // warning fails, the request ends with no reply.
 QCoro::Task<> _endExpiredSession()
 {
+    // Nothing of the ended session is kept: its TLS session and the
+    // connection opened ahead go.
+    HttpClient::forgetTlsSessions();
     try {
         co_await PosSessionNavigation::warnAndReturnToLogin();
     } catch (const std::exception &error) {
