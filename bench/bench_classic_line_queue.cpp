@@ -4,8 +4,9 @@
 // - a tap: from an article tap (ClassicWorkspace::insert) on an idle queue
 //   until its POS.Insert is answered and the queue idle again, against a
 //   bare post of the same bytes on a live connection (goal: within 1.5x).
-//   Each tap makes a client of its own and asks the server to close the
-//   connection; its new connection resumes the TLS session of the last;
+//   Each tap goes on a connection of its own that the server closes after
+//   the reply: the one opened ahead (resuming the TLS session) when the tap
+//   before took the last;
 // - a burst: thirty taps in one go until the queue is idle, against thirty
 //   bare posts of the same bytes one after another on a live connection
 //   (goal: within 2x).
@@ -13,7 +14,9 @@
 // posts to one without that relay, so its hop is charged to the taps only.
 // The same two ratios against a server that never resumes show what a full
 // handshake per tap costs, and three more split a tap's time between its
-// new connection, the rest, and the front's relay hop.
+// new connection, the rest, and the front's relay hop. The ticket read-back
+// that follows each tapped block is called off, so that it cannot land in
+// the next sample.
 #include "fake_backend.h"
 #include "paired.h"
 #include "server_process.h"
@@ -29,6 +32,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -59,6 +63,9 @@ void _serveInserts(FakeBackend &backend)
 void _waitIdle(ClassicWorkspace &workspace)
 {
     TestSupport::run(workspace.lineQueue()->drained());
+    // The read-back, 450 ms later, would land in whichever sample runs then.
+    if (auto *readBack = workspace.lineQueue()->findChild<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        readBack->stop();
 }
 
 // The request one tap sends, caught by a back end in this process.

@@ -2,6 +2,7 @@
 
 #include "platform/https_get.h"
 #include "platform/https_only.h"
+#include "platform/ready_connection.h"
 #include "platform/tls_sessions.h"
 #include "support/request_abort.h"
 
@@ -113,6 +114,8 @@ std::shared_ptr<QNetworkAccessManager> &_sharedPool()
 std::shared_ptr<QNetworkAccessManager> _pool(HttpClient::Pool pool)
 {
     QCoreApplication *application = QCoreApplication::instance();
+    if (pool == HttpClient::Pool::ready)
+        return nullptr;
     if (pool == HttpClient::Pool::own || !application || QThread::currentThread() != application->thread())
         return std::make_shared<QNetworkAccessManager>();
     std::shared_ptr<QNetworkAccessManager> &shared = _sharedPool();
@@ -129,7 +132,7 @@ std::shared_ptr<HttpsConnectionPool> _connectionPool(HttpClient::Pool pool)
 {
     static std::shared_ptr<HttpsConnectionPool> shared;
     QCoreApplication *application = QCoreApplication::instance();
-    if (pool == HttpClient::Pool::own || !application || QThread::currentThread() != application->thread())
+    if (pool != HttpClient::Pool::shared || !application || QThread::currentThread() != application->thread())
         return std::make_shared<HttpsConnectionPool>();
     if (!shared) {
         shared = std::make_shared<HttpsConnectionPool>();
@@ -140,7 +143,8 @@ std::shared_ptr<HttpsConnectionPool> _connectionPool(HttpClient::Pool pool)
 
 } // namespace
 
-HttpClient::HttpClient(Pool pool) : _manager(_pool(pool)), _connections(_connectionPool(pool))
+HttpClient::HttpClient(Pool pool)
+    : _manager(_pool(pool)), _connections(_connectionPool(pool)), _readyPosts(pool == Pool::ready)
 { }
 
 HttpClient::~HttpClient()
@@ -171,6 +175,8 @@ bool HttpClient::keepsTlsSession(const QUrl &url)
 void HttpClient::forgetTlsSessions()
 {
     TlsSessions::forgetAll();
+    // A connection opened ahead holds that session too.
+    ReadyConnection::dropAll();
 }
 
 bool HttpClient::_canSend(const QUrl &url) const
@@ -184,6 +190,12 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
 {
     if (!_canSend(url) || (abort && abort->isAborted()))
         co_return Response{.failure = Response::Failure::Connection};
+
+    if (_readyPosts) {
+        Response answered = co_await _postOnSocket(std::move(url), std::move(body), std::move(headers), limit,
+                                                   std::move(abort));
+        co_return answered;
+    }
 
     // Replies are read whole; a redirect of a SOAP post is never followed.
     QNetworkRequest request = _request(url, headers, QNetworkRequest::ManualRedirectPolicy);
@@ -218,21 +230,74 @@ QCoro::Task<HttpClient::Response> HttpClient::get(QUrl url, QList<Header> header
     if (!running->isFinished())
         co_await qCoro(running, &HttpsGet::finished);
     _downloads.removeAll(running);
+    co_return _response(*running);
+}
+
+HttpClient::Response HttpClient::_response(HttpsGet &exchange)
+{
     using Failure = Response::Failure;
-    switch (running->failure()) {
+    switch (exchange.failure()) {
     case HttpsGet::Failure::None:
         break;
     case HttpsGet::Failure::Timeout:
-        co_return Response{.failure = Failure::Timeout};
+        return Response{.failure = Failure::Timeout};
     case HttpsGet::Failure::TooLarge:
-        co_return Response{.failure = Failure::TooLarge};
+        return Response{.failure = Failure::TooLarge};
     case HttpsGet::Failure::UntrustedCertificate:
-        co_return Response{.failure = Failure::UntrustedCertificate};
+        return Response{.failure = Failure::UntrustedCertificate};
     case HttpsGet::Failure::Connection:
         // The answer had begun when the connection failed.
-        co_return Response{.failure = Failure::Connection, .status = running->status()};
+        return Response{.failure = Failure::Connection, .status = exchange.status()};
     }
-    co_return Response{.status = running->status(), .body = running->takeBody(), .contentType = running->contentType()};
+    return Response{.status = exchange.status(), .body = exchange.takeBody(), .contentType = exchange.contentType()};
+}
+
+QCoro::Task<HttpClient::Response> HttpClient::_postOnSocket(QUrl url, QByteArray body, QList<Header> headers,
+                                                            std::chrono::milliseconds limit,
+                                                            std::shared_ptr<RequestAbort> abort)
+{
+    // The connection opened ahead, when there is one; taking it opens the next.
+    ReadyConnection *ready = ReadyConnection::ofThisThread();
+    QSslSocket *opened = ready ? ready->take(url) : nullptr;
+    const quint64 tlsEra = TlsSessions::era();
+    struct Later {
+        void operator()(HttpsGet *exchange) const { exchange->deleteLater(); }
+    };
+    std::unique_ptr<HttpsGet, Later> exchange(new HttpsGet(url, std::move(headers), _replyLimit, nullptr));
+    HttpsGet *running = exchange.get();
+    running->setPost(std::move(body), opened);
+    _downloads.append(running);
+    // Stopped on the next turn: the one who aborts may be in the middle of
+    // its own work, and the exchange's end must not run inside it.
+    if (abort) {
+        abort->listen([running = QPointer<HttpsGet>(running)] {
+            if (!running)
+                return;
+            QMetaObject::invokeMethod(
+                running, [running] {
+                    if (running)
+                        running->abort();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    running->start(limit);
+    if (!running->isFinished())
+        co_await qCoro(running, &HttpsGet::finished);
+    if (abort)
+        abort->forget();
+    _downloads.removeAll(running);
+    Response response = _response(*running);
+    // Nothing is opened ahead for a session forgotten meanwhile (sign-out).
+    if (ready && response.failure == Response::Failure::None && tlsEra == TlsSessions::era()) {
+        if (running->serverIdleLimit().count() > 0)
+            ready->setServerIdleLimit(url, running->serverIdleLimit());
+        // After a post on a connection of its own, the next opens now, with
+        // the session this one has just kept.
+        if (!opened)
+            ready->prepare(url);
+    }
+    co_return response;
 }
 
 QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std::chrono::milliseconds limit,
@@ -321,8 +386,10 @@ QCoro::Task<HttpClient::Response> HttpClient::_finish(QNetworkReply *reply, std:
     const auto error = reply->error();
     if (_secure(reply->url())) {
         QByteArray ticket = reply->sslConfiguration().sessionTicket();
-        if (*untrusted || error == QNetworkReply::SslHandshakeFailedError)
+        if (*untrusted || error == QNetworkReply::SslHandshakeFailedError) {
             TlsSessions::forget(reply->url());
+            ReadyConnection::dropFor(reply->url());
+        }
         else if (!ticket.isEmpty())
             // A server that refuses an offered session simply makes a new
             // one, which replaces the old here.

@@ -30,7 +30,11 @@ public:
     // the next client to the same server finds the connection open (no new
     // network thread, connection or TLS handshake). A shared client still
     // has its own limits, and closing it ends only its own exchanges.
-    enum class Pool { own, shared };
+    // Ready: each post on a connection of its own, on a socket of the
+    // calling thread, for exactly one request (the caller asks the server
+    // to close it); the GUI thread keeps the next one opened ahead
+    // (ReadyConnection), so a post rarely waits for a connection.
+    enum class Pool { own, shared, ready };
 
     struct Response {
         // TooLarge: the body grew past the size allowed; it was cut off.
@@ -78,6 +82,9 @@ public:
 
 private:
     bool _canSend(const QUrl &url) const;
+    QCoro::Task<Response> _postOnSocket(QUrl url, QByteArray body, QList<Header> headers,
+                                        std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort);
+    static Response _response(HttpsGet &exchange);
     QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes,
                                   std::shared_ptr<RequestAbort> abort = {});
 
@@ -86,5 +93,6 @@ private:
     QList<QPointer<QNetworkReply>> _inFlight;
     QList<QPointer<HttpsGet>> _downloads;
     bool _closed = false;
+    bool _readyPosts = false;
     qint64 _replyLimit = defaultReplyLimit;
 };

@@ -1,6 +1,7 @@
 #include "platform/https_get.h"
 
 #include "platform/https_only.h"
+#include "platform/ready_connection.h"
 #include "platform/tls_sessions.h"
 
 #include <QSslConfiguration>
@@ -77,6 +78,17 @@ HttpsGet::HttpsGet(QUrl url, QList<Header> headers, qint64 cap, std::shared_ptr<
 HttpsGet::~HttpsGet()
 {
     _dropSocket();
+    if (QSslSocket *opened = _opened.data()) {
+        opened->abort();
+        opened->deleteLater();
+    }
+}
+
+void HttpsGet::setPost(QByteArray body, QSslSocket *opened)
+{
+    _post = true;
+    _upload = std::move(body);
+    _opened = opened;
 }
 
 void HttpsGet::start(std::chrono::milliseconds limit)
@@ -115,11 +127,20 @@ void HttpsGet::_connect(bool reuse)
     _body.clear();
 
     const QString server = HttpsConnectionPool::key(_url);
-    QSslSocket *socket = reuse && _pool ? _pool->take(server) : nullptr;
+    QSslSocket *socket = nullptr;
+    if (_opened) {
+        socket = _opened.data();
+        _opened = nullptr;
+    } else if (reuse && _pool) {
+        socket = _pool->take(server);
+    }
     _reused = socket != nullptr;
-    if (!socket) {
+    const bool fresh = !socket;
+    if (fresh) {
         socket = new QSslSocket;
         socket->setSslConfiguration(TlsSessions::configuration(_url));
+    }
+    if (!socket->isEncrypted()) {
         // Why a certificate was refused goes to the log; the user sees one text.
         connect(socket, &QSslSocket::sslErrors, this, [this, host = _url.host()](const QList<QSslError> &errors) {
             _untrusted = !errors.isEmpty();
@@ -134,10 +155,10 @@ void HttpsGet::_connect(bool reuse)
     _socket = socket;
     connect(socket, &QIODevice::readyRead, this, &HttpsGet::_onReadable);
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpsGet::_onError);
-    if (_reused)
-        _send();
-    else
+    if (fresh)
         socket->connectToHostEncrypted(_url.host(), quint16(_url.port(443)));
+    else if (socket->isEncrypted())
+        _send();
 }
 
 void HttpsGet::_send()
@@ -150,10 +171,20 @@ void HttpsGet::_send()
         host = '[' + host + ']';
     if (_url.port() != -1 && _url.port() != 443)
         host += ':' + QByteArray::number(_url.port());
-    QByteArray request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
-    for (const auto &[name, value] : std::as_const(_headers))
+    QByteArray request = (_post ? "POST " : "GET ") + target + " HTTP/1.1\r\nHost: " + host + "\r\n";
+    bool connection = false;
+    for (const auto &[name, value] : std::as_const(_headers)) {
         request += name + ": " + value + "\r\n";
-    request += "Connection: keep-alive\r\nUser-Agent: Mozilla/5.0\r\n\r\n";
+        connection = connection || name.compare("Connection", Qt::CaseInsensitive) == 0;
+    }
+    if (_post)
+        request += "Content-Length: " + QByteArray::number(_upload.size()) + "\r\n";
+    if (!connection)
+        request += "Connection: keep-alive\r\n";
+    request += "User-Agent: Mozilla/5.0\r\n\r\n";
+    if (_post)
+        request += _upload;
+    _written = true;
     _socket->write(request);
     // Out now, not on the next turn of the event loop: the server starts
     // while the caller is still busy (building the window that shows it).
@@ -223,6 +254,13 @@ bool HttpsGet::_readHead()
                 _contentType = value;
             } else if (name == "location") {
                 _location = value;
+            } else if (name == "keep-alive") {
+                // "timeout=5, max=100"
+                for (const QByteArray &part : value.split(',')) {
+                    const QByteArray setting = part.trimmed().toLower();
+                    if (setting.startsWith("timeout="))
+                        _serverIdleLimit = std::chrono::seconds(std::max(0, setting.mid(8).toInt()));
+                }
             }
             continue;
         }
@@ -353,8 +391,10 @@ void HttpsGet::_onError()
         return;
     }
     // A kept connection the server had closed: the request never reached
-    // it, so it goes once more on a new one.
-    if (_reused && !_answerBegun && !_retried) {
+    // it, so it goes once more on a new one. A post only when nothing of it
+    // was written: after that, whether it reached the server is unknown.
+    const bool unsent = _post ? !_written && !_untrusted : !_answerBegun;
+    if (_reused && unsent && !_retried) {
         _retried = true;
         _dropSocket();
         _connect(false);
@@ -362,8 +402,10 @@ void HttpsGet::_onError()
     }
     // A refused certificate or a failed handshake leaves no session to
     // offer that server again.
-    if (_untrusted || error == QAbstractSocket::SslHandshakeFailedError)
+    if (_untrusted || error == QAbstractSocket::SslHandshakeFailedError) {
         TlsSessions::forget(_url);
+        ReadyConnection::dropFor(_url);
+    }
     _fail(error == QAbstractSocket::SslHandshakeFailedError && _untrusted ? Failure::UntrustedCertificate
                                                                           : Failure::Connection);
 }
@@ -388,7 +430,7 @@ void HttpsGet::_complete()
         socket->deleteLater();
     }
 
-    if (_isRedirect(_status) && !_location.isEmpty()) {
+    if (!_post && _isRedirect(_status) && !_location.isEmpty()) {
         const QUrl target = _url.resolved(QUrl::fromEncoded(_location));
         // Elsewhere is not followed: the redirect itself is the answer, which
         // no caller takes for what it asked.

@@ -34,7 +34,7 @@ private:
 
 // One HTTP/1.1 GET over TLS, on a socket of the calling thread, following
 // redirects only to the scheme, host and port it was asked of: a redirect
-// elsewhere ends it with the redirect's own status. The socket's pieces
+// elsewhere ends it with the redirect's own status. Or one post (setPost). The socket's pieces
 // are read where they are decrypted: nothing is handed between threads
 // piece by piece, which for a download of megabytes is most of its cost.
 // Ends with finished(), once.
@@ -53,6 +53,13 @@ public:
              QObject *parent = nullptr);
     ~HttpsGet() override;
 
+    // A post of `body` instead: sent once, on `opened` when given (a
+    // connection opened ahead, ready or still opening, handed over), else on
+    // a new one; never put back in the pool, and a redirect is its answer.
+    // Only when `opened` fails before anything was written does the post go
+    // on a new connection; once written, a failure is the answer.
+    void setPost(QByteArray body, QSslSocket *opened = nullptr);
+
     // Starts; finished() may come before this returns.
     void start(std::chrono::milliseconds limit);
     // Ends it as a Connection failure (a time-out when `timedOut`).
@@ -64,6 +71,9 @@ public:
     QByteArray takeBody() { return std::exchange(_body, {}); }
     const QByteArray &contentType() const { return _contentType; }
     const QUrl &url() const { return _url; }
+    // How long the server keeps an idle connection, from its Keep-Alive
+    // header (zero when it did not say).
+    std::chrono::milliseconds serverIdleLimit() const { return _serverIdleLimit; }
 
 Q_SIGNALS:
     void finished();
@@ -90,6 +100,11 @@ private:
     qint64 _cap;
     std::shared_ptr<HttpsConnectionPool> _pool;
     QPointer<QSslSocket> _socket;
+    QPointer<QSslSocket> _opened; // handed over for a post, not yet used
+    bool _post = false;
+    QByteArray _upload;
+    bool _written = false;
+    std::chrono::milliseconds _serverIdleLimit{0};
     QTimer _limit;
     bool _reused = false;
     bool _retried = false;

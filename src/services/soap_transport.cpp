@@ -158,7 +158,7 @@ QCoro::Task<SoapTransport::Reply> SoapTransport::_post(Options options, QUrl add
         {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/xml; charset=utf-8")},
     };
     headers += options.headers;
-    std::shared_ptr<HttpClient> client = options.client ? options.client : std::make_shared<HttpClient>();
+    std::shared_ptr<HttpClient> client = options.client ? options.client : std::make_shared<HttpClient>(options.pool);
     HttpClient::Response response = co_await client->post(address, std::move(envelope), headers, limit,
                                                           std::move(abort));
     client.reset(); // a fresh one ends here, with its connection

@@ -59,6 +59,8 @@ public:
     struct Options {
         // Empty: a fresh client for each post, closed when it ends.
         std::shared_ptr<HttpClient> client;
+        // Where a fresh client's connections come from.
+        HttpClient::Pool pool = HttpClient::Pool::own;
         // Sent after SOAPAction and Content-Type.
         QList<HttpClient::Header> headers;
         // Decode each body into Reply::text; one that does not decode is

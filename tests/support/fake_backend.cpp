@@ -300,6 +300,21 @@ void FakeBackend::_onConnection()
     while (QTcpSocket *socket = _server->nextPendingConnection()) {
         socket->setParent(this);
         ++_connectionCount;
+        _ordinals.insert(socket, _connectionCount);
+        if (_idleCloseLeft > 0) {
+            // Stopped by the first request.
+            auto *idle = new QTimer(socket);
+            idle->setObjectName(QStringLiteral("idle"));
+            idle->setSingleShot(true);
+            connect(idle, &QTimer::timeout, this, [this, socket] {
+                if (_idleCloseLeft <= 0)
+                    return;
+                --_idleCloseLeft;
+                ++_idleClosed;
+                socket->disconnectFromHost();
+            });
+            idle->start(_idleCloseMs);
+        }
         // Trickled pieces go out as written, not held back to be merged.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { _onReadable(socket); });
@@ -307,13 +322,29 @@ void FakeBackend::_onConnection()
             if (_awaiting.remove(socket))
                 ++_abandoned;
             _buffers.remove(socket);
+            _ordinals.remove(socket);
             socket->deleteLater();
         });
     }
 }
 
+int FakeBackend::abortIdleConnections()
+{
+    int aborted = 0;
+    const QList<QTcpSocket *> sockets = _ordinals.keys();
+    for (QTcpSocket *socket : sockets) {
+        if (_buffers.contains(socket))
+            continue;
+        ++aborted;
+        socket->abort();
+    }
+    return aborted;
+}
+
 void FakeBackend::_onReadable(QTcpSocket *socket)
 {
+    if (QTimer *idle = socket->findChild<QTimer *>(QStringLiteral("idle"), Qt::FindDirectChildrenOnly))
+        idle->stop();
     QByteArray &buffer = _buffers[socket];
     buffer += socket->readAll();
     for (;;) {
@@ -388,6 +419,9 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
         keys << request.bodyElement;
     }
     request.key = keys.first();
+    request.connection = _ordinals.value(socket);
+    // Honoured as a real server does: the connection ends with the answer.
+    const bool close = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
 
     Reply reply = _defaultReply;
     for (const QString &key : keys) {
@@ -432,13 +466,13 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     }
     if (reply.delayMs > 0) {
         _awaiting.insert(socket);
-        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply] {
+        QTimer::singleShot(reply.delayMs, socket, [this, socket, reply, close] {
             _awaiting.remove(socket);
-            _write(socket, reply);
+            _write(socket, reply, close);
         });
         return;
     }
-    _write(socket, reply);
+    _write(socket, reply, close);
 }
 
 namespace {
@@ -480,17 +514,17 @@ void FakeBackend::_flood(QTcpSocket *socket, const Reply &reply)
     pump();
 }
 
-void FakeBackend::_trickle(QTcpSocket *socket, const Reply &reply)
+void FakeBackend::_trickle(QTcpSocket *socket, const Reply &reply, bool close)
 {
     auto *timer = new QTimer(socket);
     auto sent = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply] {
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, reply, close] {
         socket->write(reply.body.mid(*sent, reply.trickleBytes));
         *sent += reply.trickleBytes;
         if (*sent < reply.body.size())
             return;
         timer->deleteLater();
-        if (!reply.lengthHeader)
+        if (!reply.lengthHeader || close)
             socket->disconnectFromHost();
     });
     timer->start(reply.trickleIntervalMs);
@@ -511,12 +545,12 @@ void FakeBackend::_sendChunks(QTcpSocket *socket, const Reply &reply, qsizetype 
 // A large body goes out piece by piece as the socket drains, as a real
 // server streams it: the client reads the first pieces while the last are
 // still being encrypted, and the whole body is never queued twice.
-void FakeBackend::_stream(QTcpSocket *socket, const QByteArray &body)
+void FakeBackend::_stream(QTcpSocket *socket, const QByteArray &body, bool close)
 {
     static constexpr qint64 piece = 64 * 1024;
     auto sent = std::make_shared<qint64>(0);
     auto connections = std::make_shared<QList<QMetaObject::Connection>>();
-    auto pump = [socket, body, sent, connections] {
+    auto pump = [socket, body, sent, connections, close] {
         while (*sent < body.size() && socket->state() == QAbstractSocket::ConnectedState
                && _waiting(socket) < streamed) {
             const qint64 size = std::min<qint64>(piece, body.size() - *sent);
@@ -528,6 +562,8 @@ void FakeBackend::_stream(QTcpSocket *socket, const QByteArray &body)
             for (const QMetaObject::Connection &connection : std::as_const(*connections))
                 QObject::disconnect(connection);
             connections->clear();
+            if (close && *sent >= body.size())
+                socket->disconnectFromHost();
         }
     };
     connections->append(connect(socket, &QTcpSocket::bytesWritten, socket, pump));
@@ -536,16 +572,17 @@ void FakeBackend::_stream(QTcpSocket *socket, const QByteArray &body)
     pump();
 }
 
-void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
+void FakeBackend::_write(QTcpSocket *socket, const Reply &reply, bool close)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + _reason(reply.status) + "\r\n";
     out += "Content-Type: " + reply.contentType + "\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
+    if (close || !reply.lengthHeader)
+        out += "Connection: close\r\n";
     if (reply.lengthHeader)
-        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n\r\n";
-    else
-        out += "Connection: close\r\n\r\n";
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "\r\n";
     if (!reply.chunks.isEmpty()) {
         socket->write(out);
         _sendChunks(socket, reply, 0);
@@ -553,17 +590,17 @@ void FakeBackend::_write(QTcpSocket *socket, const Reply &reply)
     }
     if (reply.trickleBytes > 0 && !reply.body.isEmpty()) {
         socket->write(out);
-        _trickle(socket, reply);
+        _trickle(socket, reply, close);
         return;
     }
     if (reply.lengthHeader && reply.cutAfter < 0 && reply.body.size() > streamed) {
         socket->write(out);
-        _stream(socket, reply.body);
+        _stream(socket, reply.body, close);
         return;
     }
     out += reply.cutAfter < 0 ? reply.body : reply.body.left(reply.cutAfter);
     socket->write(out);
-    if (!reply.lengthHeader || reply.cutAfter >= 0)
+    if (!reply.lengthHeader || reply.cutAfter >= 0 || close)
         socket->disconnectFromHost();
 }
 

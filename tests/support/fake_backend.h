@@ -95,6 +95,7 @@ public:
         QString key; // what the reply was looked up by
         QString session; // the Session element's text
         QString comId; // the ComId attribute of the request's xml element
+        int connection = 0; // which connection it came on, counting from 1
 
         QByteArray header(const QByteArray &name) const;
         // The body as a JSON object (empty when it is none).
@@ -224,6 +225,18 @@ public:
     qint64 floodSent() const { return _floodSent; }
     // Connections clients have opened so far.
     int connectionCount() const { return _connectionCount; }
+    // The next `connections` connections that carry no request for `ms`
+    // are closed, as a real server closes idle ones (by default none is).
+    void closeIdle(int ms, int connections)
+    {
+        _idleCloseMs = ms;
+        _idleCloseLeft = connections;
+    }
+    // Connections closed for waiting idle too long.
+    int idleClosed() const { return _idleClosed; }
+    // Closes at once every connection that has sent nothing yet, without a
+    // word to the client; returns how many.
+    int abortIdleConnections();
     // Requests whose client closed the connection before their answer was
     // written (a request it aborted, or one it stopped waiting for).
     int abandonedRequests() const { return _abandoned; }
@@ -262,9 +275,9 @@ private:
     void _onConnection();
     void _onReadable(QTcpSocket *socket);
     void _answer(QTcpSocket *socket, Request request);
-    static void _write(QTcpSocket *socket, const Reply &reply);
-    static void _trickle(QTcpSocket *socket, const Reply &reply);
-    static void _stream(QTcpSocket *socket, const QByteArray &body);
+    static void _write(QTcpSocket *socket, const Reply &reply, bool close = false);
+    static void _trickle(QTcpSocket *socket, const Reply &reply, bool close);
+    static void _stream(QTcpSocket *socket, const QByteArray &body, bool close);
     static void _sendChunks(QTcpSocket *socket, const Reply &reply, qsizetype next);
     void _flood(QTcpSocket *socket, const Reply &reply);
 
@@ -281,5 +294,9 @@ private:
     qint64 _floodSent = 0;
     int _connectionCount = 0;
     int _abandoned = 0;
+    int _idleCloseMs = 0;
+    int _idleCloseLeft = 0;
+    int _idleClosed = 0;
+    QHash<QTcpSocket *, int> _ordinals;
     QSet<QTcpSocket *> _awaiting; // a request read, its answer not begun
 };

@@ -18,6 +18,9 @@ const QString _servicePath = QStringLiteral("/service.asmx");
 // warning fails, the request ends with no reply.
 QCoro::Task<> _endExpiredSession()
 {
+    // Nothing of the ended session is kept: its TLS session and the
+    // connection opened ahead go.
+    HttpClient::forgetTlsSessions();
     try {
         co_await PosSessionNavigation::warnAndReturnToLogin();
     } catch (const std::exception &error) {
@@ -29,10 +32,12 @@ QCoro::Task<> _endExpiredSession()
     throw PosSessionExpiredException();
 }
 
-// Each request on a fresh client that closes its connection after the reply.
+// Each request on a connection of its own that the server closes after the
+// reply, opened ahead of it where it can be.
 const SoapTransport &_soap()
 {
     static const SoapTransport transport({
+        .pool = HttpClient::Pool::ready,
         .headers = {{QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}},
         .decodeText = true,
         .sessionExpiry = {.says = PosError::responseHasExpiredSession, .end = _endExpiredSession},

@@ -7,6 +7,7 @@
 #include "support/task_starter.h"
 
 #include <QCoroTimer>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -229,6 +230,33 @@ private Q_SLOTS:
         QCOMPARE(failed.size(), 1);
         QCOMPARE(failed.first(), (QVariantList{"12", "B", reason}));
         QTRY_COMPARE_WITH_TIMEOUT(*reads, 1, TestSupport::waitLimitMs); // then the ticket is read back once
+    }
+
+    // Thirty quick taps: each goes once, in tap order, on a connection of
+    // its own (the one opened ahead while the line before was answered).
+    void quickTapsEachGoOnceOnAConnectionOfTheirOwn()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply(QStringLiteral("POS.Insert"), FakeBackend::ok(FakeBackend::mobRows({{{"Status", "OK"}}})));
+        ClassicLineQueue queue(PosOperationTest::session(backend), [] { return _nothing(); });
+        QSignalSpy idle(&queue, &ClassicLineQueue::idle);
+        QSignalSpy failed(&queue, &ClassicLineQueue::lineFailed);
+        QStringList tapped;
+        for (int i = 0; i < 30; ++i) {
+            tapped.append(QString::number(i));
+            queue.enqueue(_cardTap(tapped.last()));
+        }
+        QVERIFY(idle.wait(TestSupport::waitLimitMs));
+        QCOMPARE(failed.size(), 0);
+        QStringList references;
+        QSet<int> connections;
+        for (const FakeBackend::Request &request : backend.mobRequests(QStringLiteral("POS.Insert"))) {
+            references.append(request.elementText(QStringLiteral("Reference")));
+            connections.insert(request.connection);
+        }
+        QCOMPARE(references, tapped);
+        QCOMPARE(connections.size(), 30);
     }
 
     // On entry-only terminals a line goes to the table's entry, whose reply

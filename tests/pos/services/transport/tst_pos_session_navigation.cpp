@@ -3,6 +3,8 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/http_client.h"
+#include "platform/ready_connection.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_session_navigation.h"
 #include "pos/services/transport/shared_functions.h"
@@ -104,6 +106,19 @@ private Q_SLOTS:
         // Once it has run, a later expiry warns again.
         QVERIFY(run(_post()).errorAs<PosSessionExpiredException>());
         QCOMPARE(*calls, 2);
+    }
+
+    // The server ended the session: nothing of it is kept, the connection
+    // opened ahead included.
+    void anEndedSessionLeavesNoReadyConnection()
+    {
+        _backend->enqueuePost({}, FakeBackend::ok("<r>ok</r>"));
+        QVERIFY(run(_post()).ok());
+        ReadyConnection *ready = ReadyConnection::ofThisThread();
+        QTRY_VERIFY(ready->isReady(_backend->url()));
+        QVERIFY(run(_post()).errorAs<PosSessionExpiredException>());
+        QVERIFY(!ready->isReady(_backend->url()));
+        QVERIFY(!HttpClient::keepsTlsSession(_backend->url()));
     }
 
     void theHandlerComesBeforeTheNavigator()

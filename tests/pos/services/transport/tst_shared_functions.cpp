@@ -7,6 +7,7 @@
 #include "pos/services/transport/shared_functions.h"
 #include "services/config_service.h"
 
+#include <QSet>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -139,7 +140,7 @@ private Q_SLOTS:
         QCOMPARE(order, (QStringList{"SOAPAction", "Content-Type", "Connection"}));
     }
 
-    // Every request still makes a fresh client and closes its connection,
+    // Every request goes on a connection of its own, closed after the reply,
     // yet after the first each new connection resumes the TLS session
     // instead of a full handshake.
     void eachRequestOnANewConnectionResumesTheTlsSession()
@@ -149,10 +150,14 @@ private Q_SLOTS:
         resuming.setDefaultReply(FakeBackend::ok("<r>ok</r>"));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(_post(resuming.url()), std::optional<QString>(QStringLiteral("<r>ok</r>")));
-        QCOMPARE(resuming.connectionCount(), 3);
-        QCOMPARE(resuming.resumedTlsHandshakes(), 2);
-        for (const FakeBackend::Request &request : resuming.requests())
+        // Later ones on connections opened ahead, each of which resumed.
+        QSet<int> connections;
+        for (const FakeBackend::Request &request : resuming.requests()) {
             QCOMPARE(request.header("Connection"), QByteArray("close"));
+            connections.insert(request.connection);
+        }
+        QCOMPARE(connections.size(), 3);
+        QTRY_VERIFY(resuming.resumedTlsHandshakes() >= 2);
     }
 
     void withoutAddressPostsToTheConfiguredServer()
