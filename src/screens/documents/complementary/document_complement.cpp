@@ -2,7 +2,6 @@
 
 #include "platform/file_chooser.h"
 #include "screens/documents/document_editor_controller.h"
-#include "screens/documents/document_editor_support.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/customer_document_aeat.h"
