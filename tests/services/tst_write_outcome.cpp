@@ -13,10 +13,14 @@
 #include "test_certificates.h"
 
 #include "platform/file_chooser.h"
+#include "screens/agenda/agenda_controller.h"
+#include "screens/agenda/agenda_editor_controller.h"
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_prices_controller.h"
 #include "screens/catalog/category_form_controller.h"
+#include "screens/documents/complementary/document_complement.h"
 #include "screens/entities/entity_sub_records.h"
+#include "screens/finance/receipt_controller.h"
 #include "screens/kanban/kanban_card_dialog_controller.h"
 #include "screens/kanban/kanban_permissions_controller.h"
 #include "screens/repairs/ferv_repair_controller.h"
@@ -304,6 +308,149 @@ std::unique_ptr<Screen> _documentLine(FakeBackend &backend, std::shared_ptr<Brev
     return std::make_unique<DocumentScreen>(std::move(service));
 }
 
+// --- the document editor's payments -----------------------------------------
+
+class DocumentPaymentScreen : public Screen {
+public:
+    explicit DocumentPaymentScreen(std::shared_ptr<BrevantService> service)
+        : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
+                  DocumentEditorFixture::callbacks(std::move(service), false))
+    {
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sectionRows("Document.Payment.Query"); },
+                             TestSupport::waitLimitMs))
+            qFatal("the document was not read");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _editor.setField(QStringLiteral("Pagamento_Valor"), QStringLiteral("10,00"));
+        _editor.setField(QStringLiteral("Pagamento_Forma"), QStringLiteral("NU"));
+        _editor.setField(QStringLiteral("Pagamento_Numero_Deposito"),
+                         QStringLiteral("T1") + (carriable ? QString() : _uncarriable));
+        return _editor.savePayment();
+    }
+    QString shown() const override { return _editor.errorText().value_or(QString()); }
+
+private:
+    DocumentEditorController _editor;
+};
+
+std::unique_ptr<Screen> _documentPayment(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                         std::shared_ptr<Server> server)
+{
+    backend.setReply("Document.Read", DocumentEditorFixture::rowsReply({DocumentEditorFixture::header}));
+    _write(
+        backend, "Document.Payment.Save", server,
+        [](Server &held, const FakeBackend::Request &) { held.rows.append(Row{{"Valor", "10.00"}}); },
+        _rows({Row{{"Gravado", "1"}, {"Documento", "17"}}}));
+    _read(backend, QStringLiteral("Document.Payment.Query"), server);
+    return std::make_unique<DocumentPaymentScreen>(std::move(service));
+}
+
+// --- the document editor's close and cancellation ------------------------------
+
+class DocumentStateScreen : public Screen {
+public:
+    DocumentStateScreen(std::shared_ptr<BrevantService> service, bool close)
+        : _windows(std::make_shared<DocumentEditorFixture::Windows>()),
+          _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
+                  DocumentEditorFixture::callbacks(std::move(service), false)),
+          _close(close)
+    {
+        _editor.setPresenters(DocumentEditorFixture::presenters(_windows));
+        if (!QTest::qWaitFor([this] { return _editor.loaded(); }, TestSupport::waitLimitMs))
+            qFatal("the document was not read");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        const QString bad = carriable ? QString() : _uncarriable;
+        if (_close) {
+            _editor.setField(QStringLiteral("Observacoes"), QStringLiteral("Fim") + bad);
+            return _editor.finalise();
+        }
+        _windows->reasons.enqueue(QStringLiteral("Erro de preço") + bad);
+        return _editor.cancel();
+    }
+    QString shown() const override { return _editor.errorText().value_or(QString()); }
+
+private:
+    std::shared_ptr<DocumentEditorFixture::Windows> _windows;
+    DocumentEditorController _editor;
+    bool _close;
+};
+
+std::unique_ptr<Screen> _documentState(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                       std::shared_ptr<Server> server, bool close)
+{
+    const QString flag = close ? QStringLiteral("Fechado") : QStringLiteral("Anulado");
+    server->rows = {DocumentEditorFixture::header};
+    _write(
+        backend, close ? "Document.Close" : "Document.Cancel", server,
+        [flag](Server &held, const FakeBackend::Request &) { held.rows.first().insert(flag, "1"); },
+        _rows({Row{{flag, "1"}}}));
+    _read(backend, QStringLiteral("Document.Read"), server);
+    backend.setReply("Document.Print.Query", _rows({Row{{"Documento", "17"}, {"Relatorio", "FT"}}}));
+    return std::make_unique<DocumentStateScreen>(std::move(service), close);
+}
+
+// --- the document editor's header ---------------------------------------------
+
+class DocumentHeaderScreen : public Screen {
+public:
+    explicit DocumentHeaderScreen(std::shared_ptr<BrevantService> service)
+        : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
+                  DocumentEditorFixture::callbacks(std::move(service), false))
+    {
+        if (!QTest::qWaitFor([this] { return _editor.loaded(); }, TestSupport::waitLimitMs))
+            qFatal("the document was not read");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _editor.setField(QStringLiteral("Observacoes"),
+                         QStringLiteral("Entregar de manhã") + (carriable ? QString() : _uncarriable));
+        return _editor.save();
+    }
+    QString shown() const override { return _editor.errorText().value_or(QString()); }
+
+private:
+    DocumentEditorController _editor;
+};
+
+std::unique_ptr<Screen> _documentUpdate(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                        std::shared_ptr<Server> server)
+{
+    server->rows = {DocumentEditorFixture::header};
+    _write(backend, "Document.Update", server, [](Server &held, const FakeBackend::Request &request) {
+        held.rows.first().insert("Observacoes", request.elementText("Observacoes"));
+    });
+    _read(backend, QStringLiteral("Document.Read"), server);
+    return std::make_unique<DocumentHeaderScreen>(std::move(service));
+}
+
+// --- the document's seals ------------------------------------------------------
+
+class DocumentSealScreen : public Screen {
+public:
+    explicit DocumentSealScreen(std::shared_ptr<BrevantService> service)
+        : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
+                  DocumentEditorFixture::callbacks(std::move(service), false)),
+          _complement(&_editor)
+    {
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sectionRows("Document.Seal.Query"); },
+                             TestSupport::waitLimitMs))
+            qFatal("the document was not read");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _editor.setField(QStringLiteral("Lacre_Numero"), QStringLiteral("L-77") + (carriable ? QString() : _uncarriable));
+        return _complement.saveSeal();
+    }
+    QString shown() const override { return _editor.errorText().value_or(QString()); }
+
+private:
+    DocumentEditorController _editor;
+    DocumentComplement _complement;
+};
+
 // --- the entity editor's sub-records ---------------------------------------
 
 class EntityScreen : public Screen {
@@ -392,11 +539,138 @@ private:
     Row _price;
 };
 
+// --- the agenda's booking editor ---------------------------------------------
+
+const QDate _agendaDay(2025, 3, 12);
+
+class BookingScreen : public Screen {
+public:
+    BookingScreen(std::shared_ptr<BrevantService> service, std::optional<Row> booking)
+        : _agenda(service, _session, _agendaDay),
+          _editor(service, _session, {}, std::move(booking), QDateTime(_agendaDay, QTime(10, 0)))
+    {
+        run(_agenda.prepare());
+        if (_agenda.loading() || _agenda.error())
+            qFatal("the agenda was not read");
+        _editor.setBookingsReread([this](WriteOutcomes::Change change, QDate day) { return _agenda.reread(change, day); });
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _editor.setValue(QStringLiteral("name"), QStringLiteral("Maria") + (carriable ? QString() : _uncarriable));
+        co_await _editor.save();
+    }
+    QString shown() const override { return _editor.error().value_or(QString()); }
+
+private:
+    AgendaController _agenda;
+    AgendaEditorController _editor;
+};
+
+std::unique_ptr<Screen> _agendaCreate(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                      std::shared_ptr<Server> server)
+{
+    server->rows = {Row{{"Agenda", "1"}, {"Nome", "Rui"}, {"Inicio", "2025-03-12 09:00:00"}}};
+    _write(
+        backend, "Agenda.Create", server,
+        [](Server &held, const FakeBackend::Request &request) {
+            const Row sent = request.children("xml");
+            held.rows.append(Row{{"Agenda", QString::number(held.rows.size() + 1)},
+                                 {"Nome", sent.value(u"Nome")},
+                                 {"Inicio", sent.value(u"Data_Agenda") + u' ' + sent.value(u"Hora_Agenda") + ":00"}});
+        },
+        _confirmed);
+    _read(backend, QStringLiteral("Agenda.Query"), server);
+    return std::make_unique<BookingScreen>(std::move(service), std::nullopt);
+}
+
+std::unique_ptr<Screen> _agendaUpdate(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                      std::shared_ptr<Server> server)
+{
+    const Row stored{{"Agenda", "41"}, {"Data_Agenda", "2025-03-12"}, {"Hora_Agenda", "09:00"}, {"Nome", "Marta"}};
+    server->rows = {stored};
+    _write(
+        backend, "Agenda.Update", server,
+        [](Server &held, const FakeBackend::Request &request) {
+            held.rows.first().insert("Nome", request.children("xml").value(u"Nome"));
+        },
+        _confirmed);
+    _read(backend, QStringLiteral("Agenda.Read"), server);
+    return std::make_unique<BookingScreen>(std::move(service), stored);
+}
+
+// --- the receipt's payments ---------------------------------------------------
+
+class ReceiptScreen : public Screen {
+public:
+    explicit ReceiptScreen(std::shared_ptr<BrevantService> service)
+        : _receipt(std::move(service), _session, QStringLiteral("C1"), QStringLiteral("EUR"),
+                   QStringLiteral("documentos"), 10000, [](Row) -> QCoro::Task<> { co_return; })
+    {
+        if (!QTest::qWaitFor([this] { return !_receipt.busy(); }, TestSupport::waitLimitMs) || !_receipt.loaded())
+            qFatal("the receipt did not open");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _receipt.setPaymentType(QStringLiteral("NU"));
+        _receipt.setInput(QStringLiteral("Valor"), QStringLiteral("30"));
+        _receipt.setInput(QStringLiteral("Banco"), QStringLiteral("BCP") + (carriable ? QString() : _uncarriable));
+        co_await _receipt.addPayment();
+    }
+    QString shown() const override { return _receipt.error().value_or(QString()); }
+
+private:
+    ReceiptController _receipt;
+};
+
+std::unique_ptr<Screen> _receiptPayment(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                        std::shared_ptr<Server> server)
+{
+    _write(
+        backend, "DebtReceipt.Payment.Add", server,
+        [](Server &held, const FakeBackend::Request &request) {
+            held.rows.append(Row{{"Valor", request.elementText("Valor")}});
+        },
+        _rows({Row{{"Success", "1"}}}));
+    _read(backend, QStringLiteral("DebtReceipt.Payment.Query"), server);
+    return std::make_unique<ReceiptScreen>(std::move(service));
+}
+
+// What a screen adds to the server's reason for a refusal.
+QString _refusalAdvice(const QString &write)
+{
+    return write.startsWith(u"agenda") ? QStringLiteral(" Consulte a Agenda antes de repetir a gravação.") : QString();
+}
+
 const QHash<QString, Case> &_cases()
 {
     using Repair = FervRepairController;
     using Card = KanbanCardDialogController;
     static const QHash<QString, Case> cases{
+        {"agenda Create", {"Agenda.Create", "Agenda.Query", _agendaCreate}},
+        {"agenda Update", {"Agenda.Update", "Agenda.Read", _agendaUpdate}},
+        {"document Payment.Save",
+         {"Document.Payment.Save", "Document.Payment.Query",
+          [](FakeBackend &b, auto service, auto server) { return _documentPayment(b, service, server); }}},
+        {"document Close",
+         {"Document.Close", "Document.Read",
+          [](FakeBackend &b, auto service, auto server) { return _documentState(b, service, server, true); }}},
+        {"document Cancel",
+         {"Document.Cancel", "Document.Read",
+          [](FakeBackend &b, auto service, auto server) { return _documentState(b, service, server, false); }}},
+        {"document Update",
+         {"Document.Update", "Document.Read",
+          [](FakeBackend &b, auto service, auto server) { return _documentUpdate(b, service, server); }}},
+        {"document Seal.Save",
+         {"Document.Seal.Save", "Document.Seal.Query",
+          [](FakeBackend &b, auto service, auto server) {
+              b.setReply("Document.Read", DocumentEditorFixture::rowsReply({DocumentEditorFixture::header}));
+              _write(b, "Document.Seal.Save", server, [](Server &held, const FakeBackend::Request &request) {
+                  held.rows.append(Row{{"Lacre", request.elementText("Lacres")}});
+              });
+              _read(b, "Document.Seal.Query", server);
+              return std::make_unique<DocumentSealScreen>(service);
+          }}},
+        {"receipt Payment.Add", {"DebtReceipt.Payment.Add", "DebtReceipt.Payment.Query", _receiptPayment}},
         {"repair Line.Create",
          {"FERV/Line.Create", "FERV/Product.Query",
           [](FakeBackend &b, auto service, auto server) {
@@ -999,7 +1273,7 @@ private Q_SLOTS:
             break;
         case WriteOutcome::refused:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);
-            QCOMPARE(shown, QStringLiteral("A referência não existe."));
+            QCOMPARE(shown, QStringLiteral("A referência não existe.") + _refusalAdvice(write));
             QCOMPARE(reads, 0);
             break;
         default:

@@ -213,6 +213,28 @@ QCoro::Task<std::optional<Row>> AgendaController::readBooking(Row booking)
     co_return full;
 }
 
+QCoro::Task<WriteOutcomes::Reread> AgendaController::reread(WriteOutcomes::Change change, QDate day)
+{
+    QPointer<AgendaController> self(this);
+    const RowList before = _bookings;
+    const QDate start = QDate::fromString(_from, Qt::ISODate);
+    const QDate end = QDate::fromString(_to, Qt::ISODate);
+    const bool unfiltered = _estado == u"%" && _posicao == u"%" && _atendente == u"%" && _search.trimmed().isEmpty();
+    const bool shows = unfiltered && !_loading && !_error && day.isValid() && start <= day && day <= end;
+    co_await load();
+    if (!self || _loading || _error)
+        co_return WriteOutcomes::Reread::failed;
+    if (!shows)
+        co_return WriteOutcomes::Reread::unclear;
+    co_return WriteOutcomes::compare(change, before, _bookings);
+}
+
+void AgendaController::report(const QString &text)
+{
+    _error = text;
+    Q_EMIT changed();
+}
+
 void AgendaController::close()
 {
     _requests.invalidate();

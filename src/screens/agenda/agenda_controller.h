@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/write_outcome.h"
 #include "support/latest_request.h"
 
 #include <QColor>
@@ -69,6 +70,12 @@ public:
     // The full booking for the editor; none (with the error line set) when
     // it cannot be read.
     QCoro::Task<std::optional<Row>> readBooking(Row booking);
+    // After a booking write whose outcome is unknown: loads the period again
+    // and says whether it shows the write on `day`. A period or filters that
+    // could hide the day cannot tell.
+    QCoro::Task<WriteOutcomes::Reread> reread(WriteOutcomes::Change change, QDate day);
+    // A line for the user in the error line, until the next load.
+    void report(const QString &text);
     // The screen goes: replies still on their way are dropped.
     void close();
 

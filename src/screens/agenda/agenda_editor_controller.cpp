@@ -174,7 +174,7 @@ QCoro::Task<bool> AgendaEditorController::save()
         if (rows.isEmpty() || rows.first().value(u"Confirmado") != u"1")
             throw BrevantException(
                 QStringLiteral("A marcação não foi confirmada. Consulte a Agenda antes de repetir."),
-                BrevantException::serviceError);
+                BrevantException::unconfirmed);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -182,8 +182,42 @@ QCoro::Task<bool> AgendaEditorController::save()
         co_return false;
     if (!failure)
         co_return true; // the dialog closes; saving stays on until then
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+        failure,
+        BrevantErrorText::forDisplay(failure)
+            + FervText::tr(QStringLiteral(" Consulte a Agenda antes de repetir a gravação.")),
+        [this](const QString &text) {
+            _error = text;
+            Q_EMIT changed();
+        },
+        [this] { return _reread(); });
+    if (!self)
+        co_return false;
+    _error = settled.text;
+    if (settled.done())
+        co_return true; // written: the dialog closes as after a confirmed save
     _saving = false;
-    _error = BrevantErrorText::forDisplay(failure) + FervText::tr(QStringLiteral(" Consulte a Agenda antes de repetir a gravação."));
     Q_EMIT changed();
     co_return false;
+}
+
+QCoro::Task<WriteOutcomes::Reread> AgendaEditorController::_reread()
+{
+    using Reread = WriteOutcomes::Reread;
+    if (!_booking) {
+        if (!_bookingsReread)
+            co_return Reread::failed;
+        co_return co_await _bookingsReread(WriteOutcomes::Change::added,
+                                           QDate::fromString(value(QStringLiteral("date")), Qt::ISODate));
+    }
+    // The booking as stored, against the one the editor opened.
+    BrevantExecuteOptions options;
+    options.query = number();
+    const std::shared_ptr<BrevantService> service = _service;
+    QCoro::Task<RowList> reading = service->execute(_session, QStringLiteral("Agenda.Read"), options);
+    QPointer<AgendaEditorController> self(this);
+    const RowList rows = co_await std::move(reading);
+    if (!self || rows.isEmpty())
+        co_return Reread::unclear;
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*_booking}, RowList{rows.first()});
 }

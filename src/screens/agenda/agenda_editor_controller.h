@@ -2,12 +2,14 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/write_outcome.h"
 
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -44,7 +46,14 @@ public:
     // no row has it.
     QList<Choice> choices(const QString &kind, const QString &current) const;
 
-    // Confirmed: true. Otherwise the error line is set and the values stay.
+    // How a new booking is looked for after a save whose outcome is unknown:
+    // the agenda read again, judged on the booking's day.
+    using BookingsReread = std::function<QCoro::Task<WriteOutcomes::Reread>(WriteOutcomes::Change, QDate)>;
+    void setBookingsReread(BookingsReread reread) { _bookingsReread = std::move(reread); }
+
+    // Confirmed, or unknown and the data read again shows it: true (the
+    // latter with the error line saying so). Otherwise the error line is set
+    // and the values stay.
     QCoro::Task<bool> save();
 
     // A text that reads as an integer gives that integer ("007" gives 7);
@@ -60,6 +69,7 @@ Q_SIGNALS:
 
 private:
     Row _saveFields() const;
+    QCoro::Task<WriteOutcomes::Reread> _reread();
 
     std::shared_ptr<BrevantService> _service;
     BrevantSession _session;
@@ -68,4 +78,5 @@ private:
     Row _values;
     bool _saving = false;
     std::optional<QString> _error;
+    BookingsReread _bookingsReread;
 };

@@ -95,6 +95,14 @@ QCoro::Task<> _pickInto(QPointer<QLineEdit> field, QString title, std::function<
     }
 }
 
+QCoro::Task<WriteOutcomes::Reread> _rereadAgenda(QPointer<AgendaController> agenda, WriteOutcomes::Change change,
+                                                 QDate day)
+{
+    if (!agenda)
+        co_return WriteOutcomes::Reread::failed;
+    co_return co_await agenda->reread(change, day);
+}
+
 QCoro::Task<> _editor(QPointer<AgendaScreen> screen, std::optional<Row> booking, QDateTime slot)
 {
     if (!screen)
@@ -111,12 +119,22 @@ QCoro::Task<> _editor(QPointer<AgendaScreen> screen, std::optional<Row> booking,
         slot = QDateTime(controller->focused(), QTime(0, 0));
     auto *editor = new AgendaEditorController(controller->service(), controller->session(), controller->lookups(),
                                               full, slot);
+    QPointer<AgendaController> agenda(controller);
+    editor->setBookingsReread(
+        [agenda](WriteOutcomes::Change change, QDate day) { return _rereadAgenda(agenda, change, day); });
+    QPointer<AgendaEditorController> saved(editor);
     QPointer<AgendaEditorDialog> dialog = new AgendaEditorDialog(editor, screen);
     const int result = co_await openDialog(dialog);
+    // Accepted with a line: the save's outcome was unknown and the agenda
+    // read again showed it written.
+    const std::optional<QString> said = saved ? saved->error() : std::nullopt;
     if (dialog)
         dialog->deleteLater();
-    if (screen && result == QDialog::Accepted)
-        co_await screen->controller()->load();
+    if (!screen || result != QDialog::Accepted)
+        co_return;
+    co_await screen->controller()->load();
+    if (screen && said)
+        screen->controller()->report(*said);
 }
 
 } // namespace

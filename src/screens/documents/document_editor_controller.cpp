@@ -354,6 +354,8 @@ QCoro::Task<bool> DocumentEditorController::_reload()
         _fail(header.error ? header.error : lines.error);
         co_return false;
     }
+    if (!header.rows.isEmpty())
+        _storedHeader = header.rows.first();
     if (!header.rows.isEmpty() || !lines.rows.isEmpty()) {
         const Row headerRow = header.rows.isEmpty() ? Row() : header.rows.first();
         DocumentRecord::applyServerValues(_record, _lines, headerRow, lines.rows, _isNew);
@@ -468,6 +470,8 @@ QCoro::Task<> DocumentEditorController::save()
     QPointer<DocumentEditorController> self = this;
     _busy = true;
     _setError(std::nullopt);
+    const bool creating = _isNew || number().isEmpty();
+    std::exception_ptr failure;
     try {
         const std::optional<Row> saved = co_await _callbacks.save(DocumentRecord::saveBody(_record, _lines));
         if (self && saved) {
@@ -477,13 +481,43 @@ QCoro::Task<> DocumentEditorController::save()
             co_await _reload();
         }
     } catch (...) {
-        if (self)
-            _fail(std::current_exception());
+        failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (failure) {
+        // A new document has no number to read it by: its list tells.
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setError(text); },
+            [this, creating]() -> QCoro::Task<WriteOutcomes::Reread> {
+                return creating ? _unread() : _rereadStored();
+            });
+        if (!self)
+            co_return;
+        if (creating && settled.outcome == WriteOutcome::unknown)
+            _setError(FervText::tr(QStringLiteral(
+                "Sem resposta do servidor: o documento pode ter sido criado. Veja a lista de documentos antes de repetir.")));
+        else
+            _setError(settled.text);
+    }
     _busy = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_unread()
+{
+    co_return WriteOutcomes::Reread::unclear;
+}
+
+// The header as stored, against the one last read; the fields on screen
+// stay as typed.
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadStored()
+{
+    const std::optional<Row> before = _storedHeader;
+    const RowList rows = co_await _callbacks.query(QStringLiteral("Document.Read"), number());
+    if (rows.isEmpty() || !before)
+        co_return WriteOutcomes::Reread::unclear;
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*before}, RowList{rows.first()});
 }
 
 QCoro::Task<> DocumentEditorController::finalise()
@@ -545,6 +579,11 @@ QCoro::Task<> DocumentEditorController::_runAction(QString action, QString key, 
     _busy = true;
     _setError(std::nullopt);
     const bool payment = action == u"Document.Payment.Save";
+    const std::optional<RowList> paymentsBefore = sectionRows(QStringLiteral("Document.Payment.Query"));
+    // Failures of the write itself, before its reply was accepted; later ones
+    // are the re-read's.
+    bool replied = false;
+    std::exception_ptr writeFailure;
     try {
         const QString trimmedReason = reason.value_or(QString()).trimmed();
         const Row body = DocumentRecord::actionBody(_record, key, reason ? &trimmedReason : nullptr);
@@ -555,11 +594,10 @@ QCoro::Task<> DocumentEditorController::_runAction(QString action, QString key, 
             const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [&key](const Row &row) {
                 return row.value(u"Gravado") == u"1" && row.value(u"Documento") == key;
             });
-            if (!confirmed) {
-                co_await _loadSection(QStringLiteral("Document.Payment.Query"));
-                throw DocumentEditorSupport::serviceError(
-                    "A gravação do pagamento não foi confirmada. Consulte os pagamentos antes de repetir.");
-            }
+            if (!confirmed)
+                throw BrevantException(
+                    QStringLiteral("A gravação do pagamento não foi confirmada. Consulte os pagamentos antes de repetir."),
+                    BrevantException::unconfirmed);
             _paymentPending = false;
             _record.insert(QStringLiteral("Pagamento_Valor"), QString(""));
             _record.insert(QStringLiteral("Pagamento_Numero_Deposito"), QString(""));
@@ -569,8 +607,10 @@ QCoro::Task<> DocumentEditorController::_runAction(QString action, QString key, 
             const bool confirmed = std::any_of(rows.cbegin(), rows.cend(),
                                                [](const Row &row) { return DocumentEditorSupport::isYes(row.value(u"Fechado", "")); });
             if (!confirmed)
-                throw DocumentEditorSupport::serviceError("O servidor não confirmou o fecho do documento.");
+                throw BrevantException(QStringLiteral("O servidor não confirmou o fecho do documento."),
+                                       BrevantException::unconfirmed);
         }
+        replied = true;
         if (!self)
             co_return;
         const bool reread = co_await _reload();
@@ -593,15 +633,105 @@ QCoro::Task<> DocumentEditorController::_runAction(QString action, QString key, 
             co_await _loadSection(QStringLiteral("Document.Payment.Query"));
         }
     } catch (...) {
-        if (self) {
-            const QString text = BrevantErrorText::forDisplay(std::current_exception());
-            _setError(_paymentPending ? text + FervText::tr(_paymentWarning) : text);
-        }
+        if (self && !replied)
+            writeFailure = std::current_exception();
+        else if (self)
+            _setError(BrevantErrorText::forDisplay(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    if (writeFailure && payment && _paymentPending) {
+        co_await _settlePayment(writeFailure, paymentsBefore);
+    } else if (writeFailure && (action == u"Document.Close" || action == u"Document.Cancel")) {
+        const bool close = action == u"Document.Close";
+        const QString state = close ? QStringLiteral("Fechado") : QStringLiteral("Anulado");
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            writeFailure, BrevantErrorText::forDisplay(writeFailure), [this](const QString &text) { _setError(text); },
+            [this, state] { return _rereadState(state); });
+        if (!self)
+            co_return;
+        _setError(settled.text);
+        if (settled.done() && close)
+            co_await printDocument();
+    } else if (writeFailure) {
+        _setError(BrevantErrorText::forDisplay(writeFailure));
     }
     if (!self)
         co_return;
     _busy = false;
     Q_EMIT changed();
+}
+
+// The document read again: whether it now stands in `state`.
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadState(QString state)
+{
+    QPointer<DocumentEditorController> self = this;
+    const bool read = co_await _reload();
+    if (!self)
+        co_return WriteOutcomes::Reread::unclear;
+    if (!read)
+        co_return WriteOutcomes::Reread::failed;
+    if (_record.value(u"Estado").trimmed().compare(state, Qt::CaseInsensitive) != 0)
+        co_return WriteOutcomes::Reread::notShown;
+    _record.insert(QStringLiteral("Estado"), state);
+    co_return WriteOutcomes::Reread::shown;
+}
+
+QCoro::Task<> DocumentEditorController::_settlePayment(std::exception_ptr failure, std::optional<RowList> before)
+{
+    QPointer<DocumentEditorController> self = this;
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+        failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setError(text); },
+        [this, before] {
+            return _rereadSection(QStringLiteral("Document.Payment.Query"), WriteOutcomes::Change::added, before);
+        });
+    if (!self)
+        co_return;
+    // Sending again is held only while the payments cannot tell.
+    const bool settledRead = settled.reread == WriteOutcomes::Reread::shown
+                             || settled.reread == WriteOutcomes::Reread::notShown;
+    if (settled.outcome != WriteOutcome::unknown || settledRead)
+        _paymentPending = false;
+    if (settled.done()) {
+        _record.insert(QStringLiteral("Pagamento_Valor"), QString(""));
+        _record.insert(QStringLiteral("Pagamento_Numero_Deposito"), QString(""));
+        co_await _reload();
+        if (!self)
+            co_return;
+    }
+    _setError(_paymentPending ? settled.text + FervText::tr(_paymentWarning) : settled.text);
+}
+
+QCoro::Task<WriteOutcomes::Settlement> DocumentEditorController::settleSectionWrite(std::exception_ptr failure,
+                                                                                    QString failureText,
+                                                                                    QString section,
+                                                                                    WriteOutcomes::Change change,
+                                                                                    std::optional<RowList> before)
+{
+    QPointer<DocumentEditorController> self = this;
+    WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+        failure, std::move(failureText), [this](const QString &text) { _setError(text); },
+        [this, section, change, before] { return _rereadSection(section, change, before); });
+    if (self)
+        _setError(settled.text);
+    co_return settled;
+}
+
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadSection(QString action, WriteOutcomes::Change change,
+                                                                            std::optional<RowList> before)
+{
+    QPointer<DocumentEditorController> self = this;
+    co_await _loadSection(action);
+    if (!self)
+        co_return WriteOutcomes::Reread::unclear;
+    const bool failed = std::any_of(_sectionErrors.cbegin(), _sectionErrors.cend(),
+                                    [&action](const auto &entry) { return entry.first == action; });
+    if (failed)
+        co_return WriteOutcomes::Reread::failed;
+    // A section never read before cannot show what changed.
+    if (!before)
+        co_return WriteOutcomes::Reread::unclear;
+    co_return WriteOutcomes::compare(change, *before, _sections.value(action));
 }
 
 QCoro::Task<> DocumentEditorController::printDocument()

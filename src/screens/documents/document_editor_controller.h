@@ -186,6 +186,13 @@ public:
     // A section list read again; a failure stays in sectionErrors until the
     // same read succeeds.
     QCoro::Task<> loadSection(QString action) { return _loadSection(std::move(action)); }
+    // A write that changes a section (`section` names its read), failed:
+    // not sent or refused, the error line gets `failureText`; unknown, it
+    // says so, reads the section again and judges it against `before` (the
+    // rows shown before the write, none when never read).
+    QCoro::Task<WriteOutcomes::Settlement> settleSectionWrite(std::exception_ptr failure, QString failureText,
+                                                              QString section, WriteOutcomes::Change change,
+                                                              std::optional<RowList> before);
     // A panel's own request under the busy flag: false when one already
     // runs. endWork() clears it.
     bool beginWork();
@@ -219,6 +226,12 @@ private:
     // lines read again, what they show on the message line.
     QCoro::Task<WriteOutcomes::Settlement> _settleLineWrite(std::exception_ptr failure, WriteOutcomes::Change change);
     QCoro::Task<WriteOutcomes::Reread> _rereadLines(WriteOutcomes::Change change);
+    QCoro::Task<> _settlePayment(std::exception_ptr failure, std::optional<RowList> before);
+    QCoro::Task<WriteOutcomes::Reread> _rereadSection(QString action, WriteOutcomes::Change change,
+                                                      std::optional<RowList> before);
+    QCoro::Task<WriteOutcomes::Reread> _rereadState(QString state);
+    QCoro::Task<WriteOutcomes::Reread> _rereadStored();
+    static QCoro::Task<WriteOutcomes::Reread> _unread();
 
     Row _record;
     RowList _lines;
@@ -243,6 +256,8 @@ private:
     bool _loaded = false;
     bool _loadFailed = false;
     bool _paymentPending = false;
+    // The header as last read from the server.
+    std::optional<Row> _storedHeader;
     bool _productPickerOpen = false;
     LatestRequest _reloads;
     LatestRequest _seriesReads;

@@ -5,6 +5,7 @@
 #include "services/brevant_service.h"
 #include "services/finance/debt_selection.h"
 #include "services/finance/finance_document.h"
+#include "services/write_outcome.h"
 #include "support/format_exception.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
@@ -181,6 +182,7 @@ QCoro::Task<> ReceiptController::addPayment()
     _busy = true;
     _state = State::adding;
     Q_EMIT changed();
+    const RowList before = _paymentRows;
     std::exception_ptr failure;
     try {
         const qint64 value = debtCents(_inputs.value(QStringLiteral("Valor")));
@@ -200,29 +202,48 @@ QCoro::Task<> ReceiptController::addPayment()
         const RowList reply = co_await std::move(replyTask);
         if (!_anyIs(reply, u"Success"))
             throw BrevantException(QStringLiteral("Não foi possível confirmar o pagamento."),
-                                   BrevantException::serviceError);
-        QCoro::Task<RowList> paymentsTask = _call(QStringLiteral("DebtReceipt.Payment.Query"));
-        const RowList payments = co_await std::move(paymentsTask);
-        if (!self)
-            co_return;
-        _error.reset();
-        _state = State::ready;
-        _takePayments(payments);
+                                   BrevantException::unconfirmed);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
-    if (failure) {
-        _loaded = false;
-        _error = BrevantErrorText::forDisplay(failure);
-        Q_EMIT changed();
+    if (!failure) {
+        _error.reset();
         co_await _rereadPayments();
+    } else {
+        // Unknown: the payments read again say whether it was added; the
+        // amount left follows them, so adding again never pays twice.
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            failure, BrevantErrorText::forDisplay(failure),
+            [this](const QString &text) {
+                _error = text;
+                Q_EMIT changed();
+            },
+            [this, before] { return _rereadAdded(before); });
         if (!self)
             co_return;
+        if (settled.outcome != WriteOutcome::unknown)
+            _state = State::ready;
+        // Payments that could not be read keep their own advice.
+        if (_state != State::paymentsUnverified)
+            _error = settled.text;
     }
+    if (!self)
+        co_return;
     _busy = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<WriteOutcomes::Reread> ReceiptController::_rereadAdded(RowList before)
+{
+    const QPointer<ReceiptController> self(this);
+    co_await _rereadPayments();
+    if (!self)
+        co_return WriteOutcomes::Reread::unclear;
+    if (_state == State::paymentsUnverified)
+        co_return WriteOutcomes::Reread::failed;
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::added, before, _paymentRows);
 }
 
 QCoro::Task<> ReceiptController::_rereadPayments()

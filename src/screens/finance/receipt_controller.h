@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/write_outcome.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -95,6 +96,7 @@ private:
     QCoro::Task<RowList> _createdDocuments(Row fields);
     void _takePayments(RowList rows);
     QCoro::Task<> _rereadPayments();
+    QCoro::Task<WriteOutcomes::Reread> _rereadAdded(RowList before);
 
     std::shared_ptr<BrevantService> _service;
     BrevantSession _session;

@@ -11,6 +11,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(AgendaView)
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
 
@@ -242,6 +243,45 @@ private Q_SLOTS:
         const auto missing = TestSupport::run(agenda->readBooking(Row{{"Agenda", "8"}}));
         QVERIFY(!missing.value->has_value());
         QCOMPARE(agenda->error().value_or(QString()), "Marcação não encontrada.");
+    }
+
+    // After a booking save whose outcome is unknown: the period read again
+    // judges the write only where it could show it.
+    void rereadJudgesOnlyWhatThePeriodShows_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("estado");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<Reread>("found");
+        const QDate today(2025, 3, 12);
+        QTest::newRow("written") << today << "%" << true << true << Reread::shown;
+        QTest::newRow("not written") << today << "%" << false << true << Reread::notShown;
+        QTest::newRow("another day") << today.addDays(1) << "%" << true << true << Reread::unclear;
+        QTest::newRow("filtered") << today << "M" << false << true << Reread::unclear;
+        QTest::newRow("not read") << today << "%" << true << false << Reread::failed;
+    }
+
+    void rereadJudgesOnlyWhatThePeriodShows()
+    {
+        QFETCH(QDate, day);
+        QFETCH(QString, estado);
+        QFETCH(bool, written);
+        QFETCH(bool, readable);
+        QFETCH(WriteOutcomes::Reread, found);
+        const Row one{{"Agenda", "7"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}};
+        const Row two{{"Agenda", "8"}, {"Nome", "Rui"}, {"Inicio", "2025-03-12 10:00:00"}};
+        _backend->setReply("Agenda.Query", _rows({one}));
+        auto agenda = _make();
+        agenda->setFilter("Estado", estado);
+        TestSupport::run(agenda->prepare());
+        QCOMPARE(agenda->bookings().size(), 1);
+        _backend->setReply("Agenda.Query", readable ? _rows(written ? RowList{one, two} : RowList{one})
+                                                    : FakeBackend::drop());
+        const auto judged = TestSupport::run(agenda->reread(WriteOutcomes::Change::added, day));
+        QCOMPARE(*judged.value, found);
+        QCOMPARE(_backend->requestsFor("Agenda.Query").size(), 2);
     }
 };
 

@@ -11,6 +11,7 @@
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
 Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
 
@@ -29,6 +30,11 @@ const RowList _lookups{Row{{"Kind", "Atendente"}, {"Code", "003"}, {"Description
 const Row _stored{{"Agenda", "41"},      {"Data_Agenda", "2025-03-12"}, {"Hora_Agenda", "09:15:00"},
                   {"Nome", "Maria"},     {"Atendente", "003"},          {"Posicao", "8"},
                   {"Estado", "C"},       {"Data", "2025-03-01"},        {"Observacoes", "Traz o carregador"}};
+
+QCoro::Task<WriteOutcomes::Reread> _found(WriteOutcomes::Reread found)
+{
+    co_return found;
+}
 
 } // namespace
 
@@ -236,30 +242,76 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"Posicao"), "8");
     }
 
-    void unconfirmedSaveKeepsTheValues_data()
+    // A reply without the confirmation leaves the outcome unknown: the agenda
+    // is read again, and only what it shows decides.
+    void unconfirmedSaveRereadsTheAgenda_data()
     {
+        using Reread = WriteOutcomes::Reread;
         QTest::addColumn<FakeBackend::Reply>("reply");
-        QTest::addColumn<QString>("error");
-        const QString advice = " Consulte a Agenda antes de repetir a gravação.";
-        QTest::newRow("not confirmed")
-            << FakeBackend::ok(FakeBackend::rows({Row{{"Confirmado", "0"}}}))
-            << "A marcação não foi confirmada. Consulte a Agenda antes de repetir." + advice;
-        QTest::newRow("no rows") << FakeBackend::ok(FakeBackend::rows({}))
-                                 << "A marcação não foi confirmada. Consulte a Agenda antes de repetir." + advice;
+        QTest::addColumn<Reread>("found");
+        QTest::addColumn<bool>("done");
+        const auto notConfirmed = FakeBackend::ok(FakeBackend::rows({Row{{"Confirmado", "0"}}}));
+        const auto noRows = FakeBackend::ok(FakeBackend::rows({}));
+        QTest::newRow("not confirmed, not shown") << notConfirmed << Reread::notShown << false;
+        QTest::newRow("no rows, not shown") << noRows << Reread::notShown << false;
+        QTest::newRow("not confirmed, shown") << notConfirmed << Reread::shown << true;
+        QTest::newRow("no rows, cannot tell") << noRows << Reread::unclear << false;
+        QTest::newRow("no rows, read failed") << noRows << Reread::failed << false;
     }
 
-    void unconfirmedSaveKeepsTheValues()
+    void unconfirmedSaveRereadsTheAgenda()
     {
         QFETCH(FakeBackend::Reply, reply);
-        QFETCH(QString, error);
+        QFETCH(WriteOutcomes::Reread, found);
+        QFETCH(bool, done);
         _backend->setReply("Agenda.Create", reply);
         auto editor = _make(std::nullopt, QDateTime(QDate(2025, 3, 12), QTime(10, 0)));
         editor->setValue("name", "Maria");
-        QCOMPARE(*TestSupport::run(editor->save()).value, false);
-        QVERIFY(!editor->saving());
-        QCOMPARE(editor->error().value_or(QString()), error);
+        QList<QDate> asked;
+        QStringList announced;
+        connect(editor.get(), &AgendaEditorController::changed, this,
+                [&] { announced.append(editor->error().value_or(QString())); });
+        editor->setBookingsReread([&asked, found](WriteOutcomes::Change change, QDate day) -> QCoro::Task<WriteOutcomes::Reread> {
+            if (change == WriteOutcomes::Change::added)
+                asked.append(day);
+            return _found(found);
+        });
+        QCOMPARE(*TestSupport::run(editor->save()).value, done);
+        QCOMPARE(asked, QList<QDate>{QDate(2025, 3, 12)});
+        QVERIFY(announced.contains(WriteOutcomes::unknownText()));
+        QCOMPARE(editor->saving(), done);
+        QCOMPARE(editor->error().value_or(QString()), WriteOutcomes::rereadText(found));
         QCOMPARE(editor->value("name"), "Maria");
-        QVERIFY(!_backend->requestsFor("Agenda.Create").first().children("xml").contains(u"Data"));
+        QCOMPARE(_backend->requestsFor("Agenda.Create").size(), 1);
+    }
+
+    // An update whose reply is lost: the booking read again, against the one
+    // the editor opened.
+    void lostUpdateReadsTheBooking_data()
+    {
+        QTest::addColumn<QString>("storedName");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("written") << "Maria" << true;
+        QTest::newRow("not written") << "Marta" << false;
+    }
+
+    void lostUpdateReadsTheBooking()
+    {
+        QFETCH(QString, storedName);
+        QFETCH(bool, done);
+        Row stored = _stored;
+        stored.insert("Nome", "Marta");
+        _backend->setReply("Agenda.Update", FakeBackend::drop());
+        Row after = stored;
+        after.insert("Nome", storedName);
+        _backend->setReply("Agenda.Read", FakeBackend::ok(FakeBackend::rows({after})));
+        auto editor = _make(stored);
+        editor->setValue("name", "Maria");
+        QCOMPARE(*TestSupport::run(editor->save()).value, done);
+        QCOMPARE(_backend->requestsFor("Agenda.Read").size(), 1);
+        QCOMPARE(_backend->requestsFor("Agenda.Read").first().elementText("Query"), "41");
+        QCOMPARE(editor->error().value_or(QString()),
+                 WriteOutcomes::rereadText(done ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown));
     }
 };
 

@@ -130,24 +130,34 @@ private Q_SLOTS:
         QCOMPARE(editor->lines().size(), 1);
     }
 
+    // A close the reply does not confirm is unknown: the document read again
+    // decides whether it closed (and is then printed).
     void finalising_data()
     {
         QTest::addColumn<RowList>("reply");
+        QTest::addColumn<bool>("closedOnServer");
         QTest::addColumn<int>("printed");
         QTest::addColumn<QString>("error");
-        QTest::newRow("confirmed in any case") << RowList{Row{{"Fechado", "TRUE"}}} << 1 << "";
-        QTest::newRow("unconfirmed") << RowList{Row{{"Fechado", "0"}}} << 0
-                                     << "O servidor não confirmou o fecho do documento.";
+        QTest::newRow("confirmed in any case") << RowList{Row{{"Fechado", "TRUE"}}} << true << 1 << "";
+        QTest::newRow("unconfirmed, still open") << RowList{Row{{"Fechado", "0"}}} << false << 0
+                                                 << WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
+        QTest::newRow("unconfirmed, read back closed") << RowList{Row{{"Fechado", "0"}}} << true << 1
+                                                       << WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
     }
 
     void finalising()
     {
         QFETCH(RowList, reply);
+        QFETCH(bool, closedOnServer);
         QFETCH(int, printed);
         QFETCH(QString, error);
         _backend->setReply("Document.Close", rowsReply(reply));
         _backend->setReply("Document.Print.Query", rowsReply({Row{{"Documento", "17"}, {"Relatorio", "FT"}}}));
         auto editor = _open();
+        Row after = header;
+        if (closedOnServer)
+            after.insert("Fechado", "1");
+        _backend->setReply("Document.Read", rowsReply({after}));
         QVERIFY(run(editor->finalise()).ok());
         QCOMPARE(_sent("Document.Close"), 1);
         QVERIFY(sentFields(_backend->requestsFor("Document.Close").first()).contains(u"Chave"));
@@ -157,6 +167,42 @@ private Q_SLOTS:
         QCOMPARE(editor->field("Estado"), printed ? QString("Fechado") : QString("Aberto"));
         QCOMPARE(editor->canSave(), !printed);
         QCOMPARE(editor->canPrint(), bool(printed));
+    }
+
+    // A save whose reply is lost: an existing document is read again (the
+    // fields stay as typed); a new one has no number to read it by.
+    void lostSave_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("update, stored") << false << true << WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
+        QTest::newRow("update, not stored")
+            << false << false << WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
+        QTest::newRow("create") << true << false
+                                << "Sem resposta do servidor: o documento pode ter sido criado. Veja a lista de "
+                                   "documentos antes de repetir.";
+    }
+
+    void lostSave()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(bool, written);
+        QFETCH(QString, error);
+        auto editor = isNew ? _open(Row{}, true) : _open();
+        _backend->setReply(isNew ? "Document.Create" : "Document.Update", FakeBackend::drop());
+        Row stored = header;
+        if (written)
+            stored.insert("Observacoes", "Entregar de manhã");
+        _backend->setReply("Document.Read", rowsReply({stored}));
+        const int reads = _sent("Document.Read");
+        editor->setField("Data", "2025-03-12");
+        editor->setField("Observacoes", "Entregar de manhã");
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(editor->errorText().value_or(QString()), error);
+        QCOMPARE(_sent("Document.Read") - reads, isNew ? 0 : 1);
+        QCOMPARE(editor->field("Observacoes"), "Entregar de manhã");
+        QVERIFY(!editor->busy());
     }
 
     void printWithoutReportSaysWhy()
@@ -219,23 +265,53 @@ private Q_SLOTS:
         QCOMPARE(editor->errorText().value_or(QString()), error);
     }
 
+    // A payment the reply does not confirm is unknown: the payments read
+    // again decide, and a new payment is held only while they cannot tell.
     void payments_data()
     {
+        using Reread = WriteOutcomes::Reread;
         QTest::addColumn<RowList>("reply");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("readable");
         QTest::addColumn<bool>("pending");
         QTest::addColumn<QString>("amountAfter");
-        QTest::newRow("confirmed") << RowList{Row{{"Gravado", "1"}, {"Documento", "17"}}} << false << "";
-        QTest::newRow("another document") << RowList{Row{{"Gravado", "1"}, {"Documento", "18"}}} << true << "10,00";
-        QTest::newRow("not recorded") << RowList{Row{{"Gravado", "0"}, {"Documento", "17"}}} << true << "10,00";
+        QTest::addColumn<QString>("error");
+        const QString warning = " Não repita o pagamento sem consultar os movimentos gravados.";
+        QTest::newRow("confirmed") << RowList{Row{{"Gravado", "1"}, {"Documento", "17"}}} << true << true << false
+                                   << "" << "";
+        QTest::newRow("another document, not listed")
+            << RowList{Row{{"Gravado", "1"}, {"Documento", "18"}}} << false << true << false << "10,00"
+            << WriteOutcomes::rereadText(Reread::notShown);
+        QTest::newRow("not recorded, yet listed") << RowList{Row{{"Gravado", "0"}, {"Documento", "17"}}} << true << true
+                                                  << false << "" << WriteOutcomes::rereadText(Reread::shown);
+        QTest::newRow("not recorded, payments unreadable")
+            << RowList{Row{{"Gravado", "0"}, {"Documento", "17"}}} << true << false << true << "10,00"
+            << WriteOutcomes::rereadText(Reread::failed) + warning;
     }
 
     void payments()
     {
         QFETCH(RowList, reply);
+        QFETCH(bool, written);
+        QFETCH(bool, readable);
         QFETCH(bool, pending);
         QFETCH(QString, amountAfter);
-        _backend->setReply("Document.Payment.Save", rowsReply(reply));
+        QFETCH(QString, error);
+        auto held = std::make_shared<RowList>();
+        auto saved = std::make_shared<bool>(false);
+        _backend->setResponder("Document.Payment.Save", [=](const FakeBackend::Request &request) {
+            *saved = true;
+            if (written)
+                held->append(Row{{"Valor", request.elementText("Pagamento_Valor")}});
+            return rowsReply(reply);
+        });
+        _backend->setResponder("Document.Payment.Query", [=](const FakeBackend::Request &) {
+            if (*saved && !readable)
+                return FakeBackend::status(500, FakeBackend::fault("Erro"));
+            return rowsReply(*held);
+        });
         auto editor = _open();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.Payment.Query"), TestSupport::waitLimitMs);
         const int paymentReads = _sent("Document.Payment.Query");
         editor->setField("Pagamento_Valor", "10,00");
         editor->setField("Pagamento_Forma", "NU");
@@ -244,13 +320,10 @@ private Q_SLOTS:
         QCOMPARE(editor->canSavePayment(), !pending);
         QCOMPARE(editor->field("Pagamento_Valor"), amountAfter);
         QVERIFY(_sent("Document.Payment.Query") > paymentReads);
-        if (pending) {
-            QCOMPARE(editor->errorText().value_or(QString()),
-                     "A gravação do pagamento não foi confirmada. Consulte os pagamentos antes de repetir. "
-                     "Não repita o pagamento sem consultar os movimentos gravados.");
-            // Not sent again, by itself or by hand.
+        QCOMPARE(editor->errorText().value_or(QString()), error);
+        // Held: not sent again, by itself or by hand.
+        if (pending)
             QVERIFY(run(editor->savePayment()).ok());
-        }
         QCOMPARE(_sent("Document.Payment.Save"), 1);
     }
 

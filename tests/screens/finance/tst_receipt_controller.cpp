@@ -221,7 +221,8 @@ private Q_SLOTS:
             return _ok({Row{{"Success", "0"}}});
         });
         run(controller->addPayment());
-        QCOMPARE(controller->error(), std::optional<QString>("Não foi possível confirmar o pagamento."));
+        // Not confirmed: the payments read again show it added.
+        QCOMPARE(controller->error(), std::optional<QString>(WriteOutcomes::rereadText(WriteOutcomes::Reread::shown)));
         QCOMPARE(controller->state(), State::ready);
         QCOMPARE(controller->remaining(), std::optional<qint64>(7000));
         QCOMPARE(controller->input("Valor"), QStringLiteral("70,00"));

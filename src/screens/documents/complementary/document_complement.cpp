@@ -2,13 +2,13 @@
 
 #include "platform/file_chooser.h"
 #include "screens/documents/document_editor_controller.h"
-#include "screens/documents/document_editor_support.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/customer_document_aeat.h"
 #include "services/documents/document_complement_rules.h"
 #include "services/documents/document_record.h"
 #include "services/entity_files.h"
+#include "services/write_outcome.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
@@ -38,17 +38,30 @@ QCoro::Task<> DocumentComplement::saveSeal()
     if (key.isEmpty() || seal.isEmpty() || !_editor->beginWork())
         co_return;
     QPointer<DocumentComplement> self = this;
+    const QString section = QStringLiteral("Document.Seal.Query");
+    const std::optional<RowList> before = _editor->sectionRows(section);
+    std::exception_ptr failure;
     try {
         const Row fields{{_documentKey, key}, {QStringLiteral("Lacres"), seal}};
         co_await _editor->executeCallback()(QStringLiteral("Document.Seal.Save"), key, fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    bool done = !failure;
+    if (failure) {
+        const WriteOutcomes::Settlement settled = co_await _editor->settleSectionWrite(
+            failure, BrevantErrorText::forDisplay(failure), section, WriteOutcomes::Change::added, before);
         if (!self)
             co_return;
+        done = settled.done();
+    }
+    if (done) {
         _editor->setField(QStringLiteral("Lacre_Numero"), QString(""));
         _editor->setField(QStringLiteral("Lacre_Quantidade"), QString(""));
-        co_await _editor->loadSection(QStringLiteral("Document.Seal.Query"));
-    } catch (...) {
-        if (self)
-            _editor->setErrorText(BrevantErrorText::forDisplay(std::current_exception()));
+        if (!failure)
+            co_await _editor->loadSection(section);
     }
     if (self)
         _editor->endWork();
@@ -84,6 +97,9 @@ QCoro::Task<> DocumentComplement::saveFile()
     if (!_editor->beginWork())
         co_return;
     QPointer<DocumentComplement> self = this;
+    const QString section = QStringLiteral("Document.File.Query");
+    const std::optional<RowList> before = _editor->sectionRows(section);
+    std::exception_ptr failure;
     try {
         const Row fields{
             {_documentKey, key},
@@ -98,18 +114,30 @@ QCoro::Task<> DocumentComplement::saveFile()
             return !row.firstNonBlank({u"Ficheiro"}).isEmpty();
         });
         if (!confirmed)
-            throw DocumentEditorSupport::serviceError(
-                "O servidor não confirmou o ficheiro. Atualize a lista antes de repetir.");
+            throw BrevantException(
+                QStringLiteral("O servidor não confirmou o ficheiro. Atualize a lista antes de repetir."),
+                BrevantException::unconfirmed);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    bool done = !failure;
+    if (failure) {
+        const WriteOutcomes::Settlement settled = co_await _editor->settleSectionWrite(
+            failure,
+            FervText::tr(QStringLiteral("Erro ao anexar ficheiro: ")) + BrevantErrorText::forDisplay(failure),
+            section, WriteOutcomes::Change::added, before);
         if (!self)
             co_return;
+        done = settled.done();
+    }
+    if (done) {
         _chosenFile.reset();
         for (const char16_t *name : {u"Ficheiro_Nome", u"Ficheiro_Tipo", u"Ficheiro_Descricao"})
             _editor->setField(QString::fromUtf16(name), QString(""));
-        co_await _editor->loadSection(QStringLiteral("Document.File.Query"));
-    } catch (...) {
-        if (self)
-            _editor->setErrorText(FervText::tr(QStringLiteral("Erro ao anexar ficheiro: "))
-                                  + BrevantErrorText::forDisplay(std::current_exception()));
+        if (!failure)
+            co_await _editor->loadSection(section);
     }
     if (self)
         _editor->endWork();
@@ -129,6 +157,9 @@ QCoro::Task<> DocumentComplement::createDuplicates()
         co_return;
     _editor->setErrorText(std::nullopt);
     QPointer<DocumentComplement> self = this;
+    const QString section = QStringLiteral("Document.Duplicate.Query");
+    const std::optional<RowList> before = _editor->sectionRows(section);
+    std::exception_ptr failure;
     try {
         Row fields{{_documentKey, key}};
         for (const auto &[name, value] : DocumentRecord::headerBody(_editor->record()))
@@ -136,21 +167,26 @@ QCoro::Task<> DocumentComplement::createDuplicates()
         fields.insert(_documentKey, key);
         const RowList rows =
             co_await _editor->executeCallback()(QStringLiteral("Document.Duplicate.Create"), key, fields);
-        if (!self)
-            co_return;
-        co_await _editor->loadSection(QStringLiteral("Document.Duplicate.Query"));
         const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [&](const Row &row) {
             bool ok = false;
             const int made = row.value(u"Quantidade_Criada", "").trimmed().toInt(&ok);
             return row.value(u"Documento", "").trimmed() == key && ok && made == quantity;
         });
         if (!confirmed)
-            throw DocumentEditorSupport::serviceError(
-                "O servidor não confirmou a alteração das duplicatas. Consulte a lista antes de repetir.");
+            throw BrevantException(
+                QStringLiteral("O servidor não confirmou a alteração das duplicatas. Consulte a lista antes de repetir."),
+                BrevantException::unconfirmed);
     } catch (...) {
-        if (self)
-            _editor->setErrorText(BrevantErrorText::forDisplay(std::current_exception()));
+        failure = std::current_exception();
     }
+    if (!self)
+        co_return;
+    // The bills are replaced as a whole: a list that differs shows them made.
+    if (failure)
+        co_await _editor->settleSectionWrite(failure, BrevantErrorText::forDisplay(failure), section,
+                                             WriteOutcomes::Change::changed, before);
+    else
+        co_await _editor->loadSection(section);
     if (self)
         _editor->endWork();
 }

@@ -196,9 +196,13 @@ private Q_SLOTS:
         QCOMPARE(editor->field("Ficheiro_Nome"), "Fatura.PDF");
         QVERIFY(complement.hasChosenFile());
 
-        // Not confirmed: everything stays for another try.
+        // Not confirmed: the files read again do not show it, and everything
+        // stays for another try.
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.File.Query"), TestSupport::waitLimitMs);
+        const int fileReads = _sent("Document.File.Query");
         _backend->setReply("Document.File.Save", rowsReply({Row{{"Ficheiro", " "}}}));
         QVERIFY(run(complement.saveFile()).ok());
+        QCOMPARE(_sent("Document.File.Query"), fileReads + 1);
         QCOMPARE(_last("Document.File.Save"),
                  (Row{{"Documento", "17"},
                       {"Ficheiro_Nome", "Fatura.PDF"},
@@ -206,8 +210,7 @@ private Q_SLOTS:
                       {"Ficheiro_Descricao", "Fatura do fornecedor"},
                       {"Ficheiro_Tamanho", "6"},
                       {"Ficheiro_Conteudo", "JVBERi0x"}}));
-        QCOMPARE(editor->errorText().value_or(""),
-                 "Erro ao anexar ficheiro: O servidor não confirmou o ficheiro. Atualize a lista antes de repetir.");
+        QCOMPARE(editor->errorText().value_or(""), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
         QVERIFY(complement.hasChosenFile());
         QCOMPARE(editor->field("Ficheiro_Descricao"), " Fatura do fornecedor ");
 
@@ -229,13 +232,13 @@ private Q_SLOTS:
         QTest::addColumn<RowList>("reply");
         QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("error");
+        // Not confirmed: the bills read again, unchanged, do not show it made.
+        const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
         QTest::newRow("confirmed") << "2" << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "2"}}} << 1 << "";
         QTest::newRow("another quantity made")
-            << "2" << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "3"}}} << 1
-            << "O servidor não confirmou a alteração das duplicatas. Consulte a lista antes de repetir.";
+            << "2" << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "3"}}} << 1 << notShown;
         QTest::newRow("another document") << "2" << RowList{Row{{"Documento", "18"}, {"Quantidade_Criada", "2"}}} << 1
-                                          << "O servidor não confirmou a alteração das duplicatas. Consulte a lista "
-                                             "antes de repetir.";
+                                          << notShown;
         QTest::newRow("bad quantity sends nothing")
             << "dois" << RowList{} << 0 << "Indique uma quantidade inteira entre 0 e 32767.";
     }
@@ -250,6 +253,7 @@ private Q_SLOTS:
         _backend->setReply("Document.Duplicate.Query", rowsReply({Row{{"Sequencia", "1"}, {"Valor", "617,25"}}}));
         auto editor = _open();
         DocumentComplement complement(editor.get());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.Duplicate.Query"), TestSupport::waitLimitMs);
         editor->setField("Duplicata_Quantidade", quantity);
         const int reads = _sent("Document.Duplicate.Query");
         QVERIFY(run(complement.createDuplicates()).ok());
