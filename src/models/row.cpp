@@ -272,11 +272,20 @@ bool Row::operator==(const Row &other) const
     return _names == other._names || isEmpty() || _names->list == other._names->list;
 }
 
+namespace {
+
+// Room a built row's text may keep: giving back less than the allocator's
+// smallest block (32 bytes) frees nothing, and would cost every row a
+// reallocation.
+constexpr qsizetype _textSlack = 8;
+
+} // namespace
+
 RowBuilder::RowBuilder(const Row &shape) : _shape(shape)
 {
     _row._ends.reserve(shape.size());
     if (!shape._text.isEmpty())
-        _row._text.reserve(shape._text.size() + 16);
+        _row._text.reserve(shape._text.size() + _textSlack);
 }
 
 bool RowBuilder::follows(QStringView name) const
@@ -351,7 +360,11 @@ Row RowBuilder::take()
         _row._names = new Row::NameTable;
         for (qsizetype i = 0; i < _row.size(); ++i)
             _row._names->append(_shape._name(i));
+        _row._ends.squeeze();
     }
-    _row.squeeze();
+    // A row as long as the one before, or a little shorter, keeps its text
+    // as reserved.
+    if (_row._text.capacity() - _row._text.size() > _textSlack)
+        _row._text.squeeze();
     return std::move(_row);
 }

@@ -10,6 +10,7 @@
 #include "support/brevant_config.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -179,7 +180,10 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
 
     const bool longLimit = !standardLimit && name == u"Supplier.Document.Import";
     const auto limit = longLimit ? _timeLimits.supplierImport : _timeLimits.standard;
-    const ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), limit, options.abort);
+    ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), limit, options.abort);
+    // Only result sets are read here: a long reply's rows need not hold its
+    // text beside them.
+    reply.dropText();
     co_return _actionRows(reply, name);
 }
 
@@ -194,12 +198,13 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
                                                      : XmlRequestWriter::uncarriableMessage(body.refusedField()));
 
     // Moved down to the upload: an envelope carrying a file is its one copy.
-    const SoapTransport::Reply response = co_await _transport.post(
+    SoapTransport::Reply response = co_await _transport.post(
         QUrl(_api), std::move(envelope), (serviceNamespace + bodyElement).toUtf8(), timeout, std::move(abort));
     if (!response.answered())
         throw _noReply(response);
 
-    std::optional<ReplyDocument> document = ReplyDocument::parse(response.body);
+    // The document holds the one copy of the reply's text from here on.
+    std::optional<ReplyDocument> document = ReplyDocument::parse(std::exchange(response.body, {}));
     if (!document && response.status == 200)
         throw _unreadable();
     if (document && document->hasFault())

@@ -395,12 +395,20 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
     return document;
 }
 
+void ReplyDocument::dropText()
+{
+    _body = QByteArray();
+    _decoded = QString();
+}
+
 RowList ReplyDocument::rows(QStringView name) const
 {
     if (isResultSetName(name)) {
         const qsizetype set = _resultSetIndex.find(name);
         return set < 0 ? RowList() : _resultSets[set];
     }
+    if (_body.isNull())
+        return {};
 
     RowCollector collector(name, _copyBudget(_body));
     const std::unique_ptr<Reader> source = _reader();

@@ -39,7 +39,13 @@ public:
 
     // Every element named `name` that has child elements, in document order;
     // each direct child gives one entry (its text at any depth, untrimmed).
+    // Other names than result sets are read from the reply's text, so they
+    // give nothing once dropText() let go of it.
     RowList rows(QStringView name) const;
+
+    // Lets go of the reply's text when only its result sets will be read:
+    // a long reply's rows then no longer hold its text beside them.
+    void dropText();
 
     // Where each name's rows are, found without making a text of the name:
     // result sets by the number after "Empresa", other names by hash.

@@ -176,6 +176,21 @@ private Q_SLOTS:
             QCOMPARE(TestSupport::rowTexts(document->rows(name)), rows);
     }
 
+    // Once the text is let go of, the result sets read as before; rows of
+    // other names, read from the text, give nothing.
+    void droppedTextKeepsResultSets()
+    {
+        auto document = ReplyDocument::parse(
+            _envelope("<Session><Sessao>s</Sessao></Session><Empresa><A>main</A></Empresa>"
+                      "<Empresa1><A>one</A><B>b</B></Empresa1>"));
+        QVERIFY(document);
+        QCOMPARE(TestSupport::rowTexts(document->rows(u"Session")), QStringList{"Sessao=s"});
+        document->dropText();
+        QCOMPARE(TestSupport::rowTexts(document->rows(u"Empresa")), QStringList{"A=main"});
+        QCOMPARE(TestSupport::rowTexts(document->rows(u"Empresa1")), QStringList{"A=one|B=b"});
+        QCOMPARE(document->rows(u"Session"), RowList());
+    }
+
     // Rows nested in rows copy their text once per level; a reply that
     // would copy it past twice its size is refused instead of growing
     // without bound.

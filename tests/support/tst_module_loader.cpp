@@ -1,12 +1,14 @@
 // Modules are opened on first use and never before: the base library starts
-// without Qt Bluetooth, Qt Multimedia or QtKeychain, and a missing module or entry point is
-// a null engine, not a crash.
+// without Qt Bluetooth, Qt Multimedia, ZXing or QtKeychain, and a missing
+// module or entry point is a null engine, not a crash.
 #include "mapped_libraries.h"
+#include "platform/barcode_decoder.h"
 #include "platform/bluetooth_engine.h"
 #include "platform/camera_engine.h"
 #include "platform/keychain_engine.h"
 #include "support/module_loader.h"
 
+#include <QImage>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -22,6 +24,7 @@ private Q_SLOTS:
         QVERIFY2(!before.contains("libqt6keychain"), "QtKeychain was loaded at start");
         QVERIFY2(!before.contains("libQt6Bluetooth"), "Qt Bluetooth was loaded at start");
         QVERIFY2(!before.contains("libQt6Multimedia"), "Qt Multimedia was loaded at start");
+        QVERIFY2(!before.contains("libZXing"), "ZXing was loaded at start");
 
         QVERIFY(KeychainEngine::instance());
         QVERIFY(mappedLibraries().contains("libqt6keychain"));
@@ -31,6 +34,13 @@ private Q_SLOTS:
         QVERIFY(BluetoothEngine::instance());
         QVERIFY(mappedLibraries().contains("libQt6Bluetooth"));
 #endif
+        // The first frame decoded opens the camera module, and ZXing with it.
+        QImage blank(64, 64, QImage::Format_Grayscale8);
+        blank.fill(Qt::white);
+        QCOMPARE(BarcodeDecoder::decode(blank, BarcodeFormat::ean13), QStringList());
+        QVERIFY(BarcodeDecoderEngine::instance());
+        QVERIFY(mappedLibraries().contains("libZXing"));
+
 #ifdef BREVANT_HAVE_CAMERA
         QVERIFY(CameraEngine::instance());
         QVERIFY(mappedLibraries().contains("libQt6Multimedia"));
