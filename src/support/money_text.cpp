@@ -164,10 +164,24 @@ QString formatCents(qint64 cents)
     return formatScaled(cents, 2);
 }
 
+QString formatAmount(QStringView text)
+{
+    return formatCents(readCentsOr0(text));
+}
+
 QString formatCentsWithPoint(qint64 cents)
 {
     QString text = formatCents(cents);
     text.replace(u',', u'.');
+    return text;
+}
+
+QString formatCentsGrouped(qint64 cents)
+{
+    QString text = formatCents(cents);
+    const qsizetype first = cents < 0 ? 1 : 0;
+    for (qsizetype at = text.size() - 6; at > first; at -= 3)
+        text.insert(at, u'.');
     return text;
 }
 

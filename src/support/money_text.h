@@ -32,10 +32,17 @@ double readNumber(QStringView text);
 // is still 0).
 std::optional<double> readNumberIfValid(QStringView text);
 
-// "12,50", "0,00", "-3,10": two decimals, a comma, no grouping.
+// "12,50", "0,00", "-3,10": two decimals, a comma, no grouping. The form of
+// money on paper (receipts, tickets, reports) and in records.
 QString formatCents(qint64 cents);
+// An amount text in that form: "1.234,5" and "1 234,5" give "1234,50", a
+// text that is no number "0,00".
+QString formatAmount(QStringView text);
 // "12.50": the same with a point, as requests send amounts.
 QString formatCentsWithPoint(qint64 cents);
+// "-1.234,56": a comma, thousands grouped with points, whatever the
+// language; the form the finance screens write into their amount inputs.
+QString formatCentsGrouped(qint64 cents);
 // A value scaled by 10^decimals, written with exactly that many decimals
 // and the given mark, no grouping ("1,500" for 1500 thousandths).
 QString formatScaled(qint64 value, int decimals, QChar decimalMark = u',');

@@ -77,6 +77,49 @@ private Q_SLOTS:
         QCOMPARE(MoneyText::formatScaled(std::numeric_limits<qint64>::min(), 4, u'.'),
                  QStringLiteral("-922337203685477.5808"));
     }
+
+    void writesAmountTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("grouped with points") << "1.234,50"
+                                             << "1234,50";
+        QTest::newRow("point decimal") << "1234.5"
+                                       << "1234,50";
+        QTest::newRow("grouped with a blank") << "1 234,5"
+                                              << "1234,50";
+        QTest::newRow("rounded half away from zero") << "-0,125"
+                                                     << "-0,13";
+        QTest::newRow("not a number") << "abc"
+                                      << "0,00";
+        QTest::newRow("empty") << ""
+                               << "0,00";
+    }
+    void writesAmountTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(MoneyText::formatAmount(text), expected);
+    }
+
+    void writesGroupedCents_data()
+    {
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("cents only") << qint64(5) << "0,05";
+        QTest::newRow("three digits, no group") << qint64(99999) << "999,99";
+        QTest::newRow("negative three digits") << qint64(-99999) << "-999,99";
+        QTest::newRow("first group") << qint64(100000) << "1.000,00";
+        QTest::newRow("negative first group") << qint64(-123456) << "-1.234,56";
+        QTest::newRow("millions") << qint64(123456789) << "1.234.567,89";
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << "-92.233.720.368.547.758,08";
+    }
+    void writesGroupedCents()
+    {
+        QFETCH(qint64, cents);
+        QFETCH(QString, expected);
+        QCOMPARE(MoneyText::formatCentsGrouped(cents), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMoneyText)

@@ -1,6 +1,8 @@
 #include "demo_repairs.h"
 
+#include "demo_report_page.h"
 #include "fake_backend.h"
+#include "support/money_text.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -562,67 +564,38 @@ FakeBackend::Reply _notFound()
     return _error(QStringLiteral("Reparação não encontrada."));
 }
 
-// One A4 page of Helvetica lines, written by hand: the back end has no
-// display, and the standard font needs no embedding.
-QByteArray _pdf(const QStringList &lines)
-{
-    QByteArray content = "BT /F1 11 Tf 56 780 Td 15 TL\n";
-    for (const QString &line : lines) {
-        QByteArray text = line.toLatin1();
-        text.replace('\\', "\\\\").replace('(', "\\(").replace(')', "\\)");
-        content += "(" + text + ") Tj T*\n";
-    }
-    content += "ET";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> "
-        "/Contents 5 0 R >>",
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
-}
-
-// The page of a repair's document on the demo's report address.
+// The page of a repair's document on the demo's report address, written as
+// the shop's report server writes it: amounts and dates in Portuguese.
 QByteArray _documentPdf(const Workshop &shop, const QString &document)
 {
+    const auto money = [](const QString &amount) { return DemoReportPage::money(MoneyText::readCentsOr0(amount)); };
     for (const Repair &repair : shop.repairs) {
         for (const Row &row : repair.documents) {
             if (row.value(u"Documento") != document)
                 continue;
-            QStringList lines{QStringLiteral("Ombrel Lisboa - Assistencia tecnica"),
+            QStringList lines{QStringLiteral("Ombrel Lisboa - Assistência técnica"),
                               QString(),
                               row.value(u"Descricao") + QStringLiteral(" ") + row.value(u"Numero_Documento"),
-                              QStringLiteral("Data: ") + row.value(u"Data"),
+                              QStringLiteral("Data: ")
+                                  + QDate::fromString(row.value(u"Data").left(10), Qt::ISODate)
+                                        .toString(QStringLiteral("dd/MM/yyyy")),
                               QStringLiteral("Cliente: ") + repair.record.value(u"Nome"),
-                              QStringLiteral("Reparacao n. ") + repair.record.value(u"Reparacao") + QStringLiteral(" - ")
-                                  + repair.record.value(u"Marca") + u' ' + repair.record.value(u"Modelo"),
+                              QStringLiteral("Reparação n.º ") + repair.record.value(u"Reparacao")
+                                  + QStringLiteral(" - ") + repair.record.value(u"Marca") + u' '
+                                  + repair.record.value(u"Modelo"),
                               QString()};
             for (const RowList *lines2 : {&repair.products, &repair.services}) {
                 for (const Row &line : *lines2)
                     lines.append(line.value(u"Referencia") + QStringLiteral("  ") + line.value(u"Descricao")
-                                 + QStringLiteral("  ") + line.value(u"Valor") + QStringLiteral(" EUR"));
+                                 + QStringLiteral("  ") + money(line.value(u"Valor")));
             }
-            lines << QString() << QStringLiteral("Total sem IVA: ") + row.value(u"Valor_Debito") + QStringLiteral(" EUR")
-                  << QStringLiteral("IVA: ") + row.value(u"Valor_Impostos") + QStringLiteral(" EUR")
-                  << QStringLiteral("Total: ") + row.value(u"Valor_Total") + QStringLiteral(" EUR");
-            return _pdf(lines);
+            lines << QString() << QStringLiteral("Total sem IVA: ") + money(row.value(u"Valor_Debito"))
+                  << QStringLiteral("IVA: ") + money(row.value(u"Valor_Impostos"))
+                  << QStringLiteral("Total: ") + money(row.value(u"Valor_Total"));
+            return DemoReportPage::textPdf(lines);
         }
     }
-    return _pdf({QStringLiteral("Documento desconhecido.")});
+    return DemoReportPage::textPdf({QStringLiteral("Documento desconhecido.")});
 }
 
 // The Coimbra shop's logo for its order header, drawn here: a teal plate
@@ -982,13 +955,14 @@ void installDemoRepairs(FakeBackend &backend, QDate today)
     Repair &signedRepair = shop->repairs.first();
     signedRepair.contractPath = QStringLiteral("/ficheiros-reparacao/%1/contrato.pdf")
                                     .arg(signedRepair.record.value(u"Reparacao"));
-    const QByteArray contract = _pdf({QStringLiteral("Ombrel Lisboa - Contrato de reparacao"), QString(),
-                                      QStringLiteral("Reparacao n. ") + signedRepair.record.value(u"Reparacao"),
-                                      QStringLiteral("Cliente: ") + signedRepair.record.value(u"Nome"),
-                                      QStringLiteral("Equipamento: ") + signedRepair.record.value(u"Marca") + u' '
-                                          + signedRepair.record.value(u"Modelo"),
-                                      QString(), QStringLiteral("O cliente aceita as condicoes gerais de reparacao."),
-                                      QString(), QStringLiteral("Assinatura: Maria Fernandes")});
+    const QByteArray contract = DemoReportPage::textPdf(
+        {QStringLiteral("Ombrel Lisboa - Contrato de reparacao"), QString(),
+         QStringLiteral("Reparacao n. ") + signedRepair.record.value(u"Reparacao"),
+         QStringLiteral("Cliente: ") + signedRepair.record.value(u"Nome"),
+         QStringLiteral("Equipamento: ") + signedRepair.record.value(u"Marca") + u' '
+             + signedRepair.record.value(u"Modelo"),
+         QString(), QStringLiteral("O cliente aceita as condicoes gerais de reparacao."), QString(),
+         QStringLiteral("Assinatura: Maria Fernandes")});
     server->setGetResponder(signedRepair.contractPath, [contract](const FakeBackend::Request &) {
         FakeBackend::Reply reply = FakeBackend::ok(contract);
         reply.contentType = "application/pdf";

@@ -5,6 +5,7 @@
 #include "services/brevant_service.h"
 #include "services/xml_request_writer.h"
 #include "support/format_exception.h"
+#include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 
@@ -285,7 +286,7 @@ QCoro::Task<> DebtReceiptController::search()
         ++_resultSerial;
         _amountTexts.clear();
         for (int i = 0; i < _selection.size(); ++i)
-            _amountTexts.append(debtMoney(_selection.limit(i)));
+            _amountTexts.append(MoneyText::formatCentsGrouped(_selection.limit(i)));
     } catch (...) {
         if (!self || !_searchGeneration.isCurrent(ticket))
             co_return;
@@ -532,7 +533,7 @@ void DebtReceiptController::finishAmount(int index)
 {
     if (index < 0 || index >= _amountTexts.size() || _invalidRows.contains(index))
         return;
-    _amountTexts[index] = debtMoney(_selection.amount(index));
+    _amountTexts[index] = MoneyText::formatCentsGrouped(_selection.amount(index));
     Q_EMIT changed();
 }
 
@@ -546,7 +547,7 @@ void DebtReceiptController::allocate()
         return;
     }
     for (int i = 0; i < _amountTexts.size(); ++i)
-        _amountTexts[i] = debtMoney(_selection.amount(i));
+        _amountTexts[i] = MoneyText::formatCentsGrouped(_selection.amount(i));
     _invalidRows.clear();
     _message.reset();
     Q_EMIT changed();

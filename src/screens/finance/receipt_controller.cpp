@@ -7,6 +7,7 @@
 #include "services/finance/finance_document.h"
 #include "services/write_outcome.h"
 #include "support/format_exception.h"
+#include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 
@@ -39,7 +40,7 @@ ReceiptController::ReceiptController(std::shared_ptr<BrevantService> service, Br
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     _inputs.insert(QStringLiteral("Data_Documento"), today);
     _inputs.insert(QStringLiteral("Data_Pagamento"), today);
-    _inputs.insert(QStringLiteral("Valor"), debtMoney(_amount));
+    _inputs.insert(QStringLiteral("Valor"), MoneyText::formatCentsGrouped(_amount));
     TaskStarter::start(this, _open());
 }
 
@@ -116,7 +117,7 @@ void ReceiptController::_takePayments(RowList rows)
         }
     }
     if (_paymentsReadable) {
-        _inputs.insert(QStringLiteral("Valor"), debtMoney(*remaining()));
+        _inputs.insert(QStringLiteral("Valor"), MoneyText::formatCentsGrouped(*remaining()));
     } else {
         _loaded = false;
         _state = State::paymentsUnverified;

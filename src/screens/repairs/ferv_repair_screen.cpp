@@ -3,6 +3,7 @@
 #include "screens/repairs/ferv_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
+#include "services/repair/repair_record.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
@@ -533,6 +534,8 @@ QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColum
                 const double number = text.toDouble(&ok);
                 if (money.contains(columns.at(c).names.first()) && ok && std::isfinite(number))
                     text = bvFormatNumber(number);
+                else
+                    text = RepairRecord::shownStamp(text);
                 table->setItem(r, c, new QTableWidgetItem(text));
             }
             if (action) {

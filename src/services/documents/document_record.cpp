@@ -183,11 +183,9 @@ double number(const QString &text)
     return MoneyText::readNumber(text);
 }
 
-QString money(double value)
+qint64 wholeCents(double value)
 {
-    if (!std::isfinite(value))
-        value = 0;
-    return MoneyText::formatCents(std::llround(value * 100));
+    return std::isfinite(value) ? std::llround(value * 100) : 0;
 }
 
 RowList extractLines(const Row &row)
@@ -300,19 +298,20 @@ void recalculateTotals(Row &record, RowList &lines)
         const double rate = number(line.firstPresent({u"Taxa_IVA", u"Iva", u"IVA"}, ""));
         const double net = quantity * price * (1 - discount / 100);
         const double tax = rate * net / 100;
-        line.insert(QStringLiteral("Total_Linha"), money(net + tax));
+        line.insert(QStringLiteral("Total_Linha"), MoneyText::formatCents(wholeCents(net + tax)));
         subtotal += net;
         taxes += tax;
     }
-    record.insert(QStringLiteral("Sub_Total"), money(subtotal));
-    record.insert(QStringLiteral("IVA_Total"), money(taxes));
-    record.insert(QStringLiteral("Total"), money(subtotal + taxes));
+    record.insert(QStringLiteral("Sub_Total"), MoneyText::formatCents(wholeCents(subtotal)));
+    record.insert(QStringLiteral("IVA_Total"), MoneyText::formatCents(wholeCents(taxes)));
+    record.insert(QStringLiteral("Total"), MoneyText::formatCents(wholeCents(subtotal + taxes)));
 }
 
 void fillDuplicateValue(Row &record)
 {
     const QString total = record.value(u"Total").trimmed();
-    record.insert(QStringLiteral("Duplicata_Valor"), total.isEmpty() ? QString("") : money(number(total)));
+    record.insert(QStringLiteral("Duplicata_Valor"),
+                  total.isEmpty() ? QString("") : MoneyText::formatCents(wholeCents(number(total))));
 }
 
 void applyServerValues(Row &record, RowList &lines, const Row &header, const RowList &serverLines, bool isNew)
@@ -351,10 +350,10 @@ void applyServerValues(Row &record, RowList &lines, const Row &header, const Row
     }
     if (allZero && lineSum != 0 && !_isYes(header.value(u"Fechado", ""))) {
         const bool credit = header.value(u"Debito") == u"0";
-        record.insert(QStringLiteral("Sub_Total"), money(credit ? 0 : netSum));
-        record.insert(QStringLiteral("Credito_Total"), money(credit ? netSum : 0));
-        record.insert(QStringLiteral("IVA_Total"), money(taxSum));
-        record.insert(QStringLiteral("Total"), money(lineSum));
+        record.insert(QStringLiteral("Sub_Total"), MoneyText::formatCents(wholeCents(credit ? 0 : netSum)));
+        record.insert(QStringLiteral("Credito_Total"), MoneyText::formatCents(wholeCents(credit ? netSum : 0)));
+        record.insert(QStringLiteral("IVA_Total"), MoneyText::formatCents(wholeCents(taxSum)));
+        record.insert(QStringLiteral("Total"), MoneyText::formatCents(wholeCents(lineSum)));
     }
     if (!hasTotals && isNew)
         recalculateTotals(record, lines);

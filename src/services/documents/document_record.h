@@ -29,8 +29,9 @@ Row startRecord(const Row &row, bool isNew, const QString &today);
 // An amount text as a number (0 when it is not one). Grouped amounts read
 // whole: "1.234,50" is 1234.5.
 double number(const QString &text);
-// Two decimals, a comma, no grouping ("1234,50", "-3,00").
-QString money(double value);
+// A worked-out amount in whole cents, halves away from zero; 0 when it is not
+// finite. Records hold it as MoneyText::formatCents writes it.
+qint64 wholeCents(double value);
 
 // The lines a header row carries: numbered keys ("Referencia_2"), else one
 // line from its plain line keys, else none.

@@ -3,6 +3,7 @@
 #include "services/finance/finance_amount.h"
 #include "services/finance/finance_document.h"
 #include "support/format_exception.h"
+#include "support/money_text.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -46,24 +47,7 @@ qint64 debtCents(const QString &text)
 
 QString debtDecimal(qint64 cents)
 {
-    const quint64 magnitude = cents < 0 ? quint64(0) - quint64(cents) : quint64(cents);
-    const QString digits = QString::number(magnitude).rightJustified(3, u'0');
-    return (cents < 0 ? QStringLiteral("-") : QString()) + digits.left(digits.size() - 2) + u'.' + digits.right(2);
-}
-
-QString debtMoney(qint64 cents)
-{
-    const QString sent = debtDecimal(cents);
-    const qsizetype point = sent.indexOf(u'.');
-    const bool negative = sent.startsWith(u'-');
-    const QString whole = sent.mid(negative ? 1 : 0, point - (negative ? 1 : 0));
-    QString grouped;
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0)
-            grouped += u'.';
-        grouped += whole[i];
-    }
-    return (negative ? QStringLiteral("-") : QString()) + grouped + u',' + sent.mid(point + 1);
+    return MoneyText::formatCentsWithPoint(cents);
 }
 
 bool debtOpeningBalance(const Row &row)

@@ -17,10 +17,9 @@
 // MoneyText's rule: ",5" and "1.234.567" are refused, and "1,234.50" is
 // 1.2345 (with a comma, every point is grouping).
 qint64 debtCents(const QString &text);
-// The form sent to the server: "-1234.56", no grouping, no plus sign.
+// The form sent to the server: "-1234.56", no grouping, no plus sign. The
+// amount inputs are written with MoneyText::formatCentsGrouped.
 QString debtDecimal(qint64 cents);
-// The form of the amount inputs: "-1.234,56", whatever the language.
-QString debtMoney(qint64 cents);
 
 // A row the server computed for what was owed before the period.
 bool debtOpeningBalance(const Row &row);

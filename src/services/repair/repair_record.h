@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -63,6 +64,10 @@ Row writeFields(const QHash<QString, QString> &values, bool create);
 QString decimalPoint(QString text);
 // "2024-05-02T10:20:30.123" → "2024-05-02 10:20:30".
 QString variableDate(QString text);
+// A server date ("2024-05-02") or stamp ("2024-05-02T10:20:30.123",
+// "2024-05-02 10:20") as a table shows it: in the short form of `locale`
+// with the whole year, the time to the minute; any other text as it is.
+QString shownStamp(const QString &text, const QLocale &locale = QLocale());
 // The media type a file name's extension gives.
 QString mediaType(const QString &fileName);
 

@@ -11,6 +11,7 @@
 #include "screens/finance/receipt_dialog.h"
 #include "services/brevant_service.h"
 #include "services/finance/debt_selection.h"
+#include "support/money_text.h"
 #include "support/task_starter.h"
 
 #include <QApplication>
@@ -124,7 +125,7 @@ private Q_SLOTS:
         ReceiptDialog *dialog = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((dialog = view.findChild<ReceiptDialog *>()) && dialog->isVisible(), TestSupport::waitLimitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), TestSupport::waitLimitMs);
-        QCOMPARE(dialog->input("Valor")->text(), debtMoney(amount));
+        QCOMPARE(dialog->input("Valor")->text(), MoneyText::formatCentsGrouped(amount));
         QComboBox *payment = dialog->choice("Payment");
         payment->setCurrentIndex(0);
         Q_EMIT payment->activated(0);
@@ -134,7 +135,7 @@ private Q_SLOTS:
         _click(dialog->addButton());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->controller()->busy(), TestSupport::waitLimitMs);
         QCOMPARE(dialog->errorText(), QString());
-        QCOMPARE(dialog->input("Valor")->text(), debtMoney(amount - 1000));
+        QCOMPARE(dialog->input("Valor")->text(), MoneyText::formatCentsGrouped(amount - 1000));
         _click(dialog->addButton());
         QTRY_VERIFY_WITH_TIMEOUT(dialog->issueButton()->isVisible(), TestSupport::waitLimitMs);
         QCOMPARE(dialog->payments()->rowCount(), 2);

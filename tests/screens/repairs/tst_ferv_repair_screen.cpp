@@ -78,13 +78,16 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QPushButton *>("ferv-voltar")->isVisible());
     }
 
-    void moneyCells()
+    // Amounts and the server's stamps in the interface language.
+    void moneyAndDateCells()
     {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
         _backend->setReply("FERV/Repair.Document.Query",
                            FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "1"},
                                                                   {"Valor_Debito", "12,50"},
                                                                   {"Valor_Total", "1234.5"},
-                                                                  {"Data", "2025-03-12"}}})));
+                                                                  {"Data", "2025-03-12T02:09:36"}}})));
         FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
         page.resize(1200, 800);
         page.show();
@@ -95,6 +98,8 @@ private Q_SLOTS:
         QCOMPARE(table->item(0, 2)->text(), "12,50"); // not a number with a point: as sent
         QVERIFY(table->item(0, 5)->text() != "1234.5");
         QVERIFY(table->item(0, 5)->text().contains("234"));
+        QCOMPARE(table->item(0, 6)->text(), "12/03/2025 02:09");
+        QLocale::setDefault(before);
     }
 
     void messageStopsAt6000Characters()

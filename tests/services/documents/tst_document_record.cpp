@@ -8,6 +8,7 @@
 #include "services/reply_document.h"
 
 #include <QTest>
+#include <limits>
 
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(RowList)
@@ -215,11 +216,13 @@ private Q_SLOTS:
         QCOMPARE(number(text), value);
     }
 
-    void moneyTexts()
+    void wholeCentsOfAmounts()
     {
-        QCOMPARE(money(1234.5), "1234,50");
-        QCOMPARE(money(-3), "-3,00");
-        QCOMPARE(money(0.005), "0,01");
+        QCOMPARE(wholeCents(1234.5), 123450);
+        QCOMPARE(wholeCents(-3), -300);
+        QCOMPARE(wholeCents(0.005), 1);
+        QCOMPARE(wholeCents(std::numeric_limits<double>::quiet_NaN()), 0);
+        QCOMPARE(wholeCents(std::numeric_limits<double>::infinity()), 0);
     }
 
     void lineTotals()

@@ -3,6 +3,7 @@
 // the server and the opening balance's documents.
 #include "services/finance/debt_selection.h"
 #include "support/format_exception.h"
+#include "support/money_text.h"
 
 #include <QTest>
 #include <limits>
@@ -117,12 +118,13 @@ private Q_SLOTS:
         QFETCH(QString, sent);
         QCOMPARE(::debtDecimal(cents), sent);
     }
-    void debtMoney_data() { debtDecimal_data(); }
-    void debtMoney()
+    // The inputs are written in MoneyText's grouped form.
+    void inputForm_data() { debtDecimal_data(); }
+    void inputForm()
     {
         QFETCH(qint64, cents);
         QFETCH(QString, input);
-        QCOMPARE(::debtMoney(cents), input);
+        QCOMPARE(MoneyText::formatCentsGrouped(cents), input);
         // What the input shows reads back to the same amount.
         if (cents != std::numeric_limits<qint64>::min())
             QCOMPARE(::debtCents(input), cents);

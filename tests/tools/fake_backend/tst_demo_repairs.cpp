@@ -42,6 +42,21 @@ void _shot(QWidget &widget, const char *name)
     widget.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
 }
 
+// The text of a PDF, as pdftotext reads it.
+QString _pdfText(const QByteArray &pdf)
+{
+    QTemporaryDir folder;
+    QFile file(folder.filePath("page.pdf"));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(pdf);
+    file.close();
+    QProcess text;
+    text.start("pdftotext", {"-raw", "-enc", "UTF-8", file.fileName(), "-"});
+    text.waitForFinished(30000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 } // namespace
 
 class TestDemoRepairs : public QObject {
@@ -152,6 +167,14 @@ private Q_SLOTS:
         const auto pdf = TestSupport::run(loadDocumentPdf(documentPrintUri(**print.value)));
         QVERIFY(pdf.ok());
         QVERIFY(pdf.value->startsWith("%PDF"));
+        // Written as a Portuguese report server writes it.
+        const QString document = _pdfText(*pdf.value).simplified();
+        for (const QString &expected :
+             {QStringLiteral("ECR-A54 Ecrã Samsung Galaxy A54 89,90 €"),
+              QStringLiteral("Data: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))})
+            QVERIFY2(document.contains(expected), qPrintable(document));
+        QVERIFY2(!document.contains(QStringLiteral("EUR")) && !document.contains(QStringLiteral("89.90")),
+                 qPrintable(document));
         stack.pop(page);
 
         // A new repair, then found in the list.
@@ -313,15 +336,7 @@ private Q_SLOTS:
         editor->findChild<QPushButton *>("ferv-report-entrega")->click();
         QTRY_COMPARE(shown->size(), 1);
         QCOMPARE(shown->first().name, "Talao-Entrega-1001.pdf");
-        QTemporaryDir folder;
-        QFile file(folder.filePath("talao.pdf"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(shown->first().pdf);
-        file.close();
-        QProcess text;
-        text.start("pdftotext", {"-raw", "-enc", "UTF-8", file.fileName(), "-"});
-        QVERIFY(text.waitForFinished(30000));
-        const QString receipt = QString::fromUtf8(text.readAllStandardOutput());
+        const QString receipt = _pdfText(shown->first().pdf);
         for (const char *expected : {"Ombrel Lisboa", "Maria Fernandes", "Ecrã partido após queda", "*** Ana Sousa ***",
                                      "Tel. 213 000 111 & oficina@ombrel.pt"})
             QVERIFY2(receipt.contains(QString::fromUtf8(expected)), expected);

@@ -33,15 +33,10 @@ const EscPosStyle _plain{.codeTable = false};
 constexpr int _linesPerRaster = 32;
 constexpr int _maxRasterHeight = 8192;
 
-// "12,50": amounts and quantities with two decimals and a comma.
-QString _decimalText(const QString &text)
-{
-    return MoneyText::formatCents(MoneyText::readCentsOr0(text));
-}
-
+// Amounts and quantities in the paper form, "12,50".
 QString _amountText(const QString &text, bool currency)
 {
-    return _decimalText(text) + (currency ? QStringLiteral(" EUR") : QString());
+    return MoneyText::formatAmount(text) + (currency ? QStringLiteral(" EUR") : QString());
 }
 
 QString _customerName(const PosInvoice &invoice)
@@ -65,7 +60,7 @@ void _totalRow58(EscPosGenerator &generator, const QString &total)
 
 void _amountRow80(EscPosGenerator &generator, const QString &label, const QString &amount)
 {
-    generator.row({{label, 6, _left}, {_decimalText(amount), 6, _right}}, false);
+    generator.row({{label, 6, _left}, {MoneyText::formatAmount(amount), 6, _right}}, false);
 }
 
 int _paperChars(const EscPosGenerator &generator)
@@ -215,8 +210,8 @@ void Receipt80::_item(const PosInvoiceItem &item)
     const QString reference = item.reference.trimmed();
     _out.text((reference.isEmpty() ? QString() : reference + QStringLiteral(" - ")) + item.description.trimmed(),
               _boldLeft);
-    const QString quantity = _decimalText(item.quantity);
-    const QString price = _decimalText(item.unitPrice);
+    const QString quantity = MoneyText::formatAmount(item.quantity);
+    const QString price = MoneyText::formatAmount(item.unitPrice);
     _out.row({{QStringLiteral("Qtd. ") + quantity, 6, _left}, {QStringLiteral("Preco ") + price, 6, _right}}, true);
     if (_bilingual) {
         const ColumnLabels words = _columns(PosInvoiceLabels::invoiceQty, "Qtd.", PosInvoiceLabels::invoicePrice,
@@ -227,8 +222,8 @@ void Receipt80::_item(const PosInvoiceItem &item)
                      true);
     }
     const bool hasRate = !Formatter::cleaned(item.vatRate).isEmpty();
-    const QString rate = _decimalText(item.vatRate) + u'%';
-    const QString value = _decimalText(item.lineTotal);
+    const QString rate = MoneyText::formatAmount(item.vatRate) + u'%';
+    const QString value = MoneyText::formatAmount(item.lineTotal);
     _out.row({{hasRate ? QStringLiteral("IVA ") + rate : QString(), 6, _left},
               {QStringLiteral("Valor ") + value, 6, _boldRight}},
              true);
@@ -264,9 +259,9 @@ void Receipt80::_taxes()
                      true);
     }
     for (const PosInvoiceTaxSummary &row : _inv.taxSummary) {
-        _out.row({{_decimalText(row.base), 4, _left},
-                  {_decimalText(row.rate), 4, _right},
-                  {_decimalText(row.amount), 4, _right}},
+        _out.row({{MoneyText::formatAmount(row.base), 4, _left},
+                  {MoneyText::formatAmount(row.rate), 4, _right},
+                  {MoneyText::formatAmount(row.amount), 4, _right}},
                  true);
         _law(row.law);
     }
@@ -284,9 +279,9 @@ void Receipt80::_payment()
         _out.text(_labels.paymentMethod() + QStringLiteral(": ") + payment.method.trimmed(), _plain);
     } else {
         for (const PosInvoicePaymentPart &part : payment.parts)
-            _out.row({{part.method.trimmed(), 6, _left}, {_decimalText(part.amount), 6, _right}}, true);
+            _out.row({{part.method.trimmed(), 6, _left}, {MoneyText::formatAmount(part.amount), 6, _right}}, true);
     }
-    _out.row({{_labels.paidAmount(), 6, _left}, {_decimalText(payment.paidAmount), 6, _right}}, true);
+    _out.row({{_labels.paidAmount(), 6, _left}, {MoneyText::formatAmount(payment.paidAmount), 6, _right}}, true);
     if (const auto change = _inv.cashChange())
         _amountRow80(_out, _labels.change(), *change);
     _out.text(_labels.paymentStatus() + QStringLiteral(": ") + _labels.paymentStatusValue(payment.status).trimmed(),

@@ -60,19 +60,9 @@ qint64 _centsOfValue(double value)
     return MoneyText::readCentsOr0(QString::number(value, 'f', 6));
 }
 
-QString _format(qint64 cents)
-{
-    return MoneyText::formatCents(cents);
-}
-
-QString _displayMoney(const QString &text)
-{
-    return _blank(text) ? _zero : _format(_cents(text));
-}
-
 QString _sumMoney(const QString &a, const QString &b)
 {
-    return _format(_cents(a) + _cents(b));
+    return MoneyText::formatCents(_cents(a) + _cents(b));
 }
 
 QString _preferPositive(const std::optional<QString> &a, const QString &b)
@@ -84,7 +74,7 @@ QString _preferPositive(const std::optional<QString> &a, const QString &b)
 
 QString _displayIvaTaxRate(const QString &text)
 {
-    return _blank(text) ? QString() : _format(_cents(text));
+    return _blank(text) ? QString() : MoneyText::formatCents(_cents(text));
 }
 
 QString _digits(const QString &text)
@@ -129,7 +119,7 @@ QString _officialNetSubtotal(const QList<PosIvaSummary> &rows)
         any = true;
         sum += _cents(row.incidencia);
     }
-    return any && sum > 0 ? _format(sum) : QString();
+    return any && sum > 0 ? MoneyText::formatCents(sum) : QString();
 }
 
 // The figures at the foot of a receipt, settled from one set of cents so
@@ -209,8 +199,8 @@ QList<PosInvoiceTaxSummary> _buildTaxSummary(const QList<PosIvaSummary> &rows, c
     for (const PosInvoiceItem &item : items)
         rates.append(item.vatRate);
     const std::optional<QString> single = _singleRate(rates);
-    summary.append({single ? PosInvoiceBuilder::displayVat(*single) : QString(), QString(), _displayMoney(subtotal),
-                    _displayMoney(vat)});
+    summary.append({single ? PosInvoiceBuilder::displayVat(*single) : QString(), QString(),
+                    MoneyText::formatAmount(subtotal), MoneyText::formatAmount(vat)});
     return summary;
 }
 
@@ -242,8 +232,8 @@ std::optional<PosInvoicePayment> _buildPayment(const PosFiscalData &fiscal, cons
             sum += _cents(part.amount);
         const bool single = parts.size() == 1;
         return PosInvoicePayment{single ? parts.first().paymentType : QStringLiteral("X"),
-                                 single ? parts.first().method : QStringLiteral("Multiplos"), _format(sum),
-                                 _status(sum, total), parts};
+                                 single ? parts.first().method : QStringLiteral("Multiplos"),
+                                 MoneyText::formatCents(sum), _status(sum, total), parts};
     }
     const Row &fields = fiscal.fields;
     const QString code = _blank(paymentType)
@@ -261,7 +251,7 @@ std::optional<PosInvoicePayment> _buildPayment(const PosFiscalData &fiscal, cons
     const qint64 paid = _cents(amount);
     if (method.isEmpty() && paid <= 0)
         return std::nullopt;
-    return PosInvoicePayment{code, method, _format(paid), _status(paid, total), {}};
+    return PosInvoicePayment{code, method, MoneyText::formatCents(paid), _status(paid, total), {}};
 }
 
 QString _customerName(const QString &given, const PosFiscalData &fiscal)
@@ -313,9 +303,9 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
         PosInvoiceItem item{line.Referencia,
                             _clean(line.Descricao),
                             _displayOrZero(line.Quantidade),
-                            _displayMoney(line.Valor),
+                            MoneyText::formatAmount(line.Valor),
                             _displayLineVat(line.Percentagem_Imposto, pedido.ivaRows),
-                            _displayMoney(lineTotal(line)),
+                            MoneyText::formatAmount(lineTotal(line)),
                             _clean(line.Flavours),
                             _clean(line.Lei)};
         if (deliveryNote) {
@@ -327,19 +317,19 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
         items.append(item);
     }
 
-    const QString discount = _displayMoney(fiscal.discountAmount ? *fiscal.discountAmount : pedido.discount);
-    const QString vat = deliveryNote ? _zero : _displayMoney(_preferPositive(fiscal.taxAmount, pedido.vat));
-    const QString netCandidate = _displayMoney(_preferPositive(
+    const QString discount = MoneyText::formatAmount(fiscal.discountAmount ? *fiscal.discountAmount : pedido.discount);
+    const QString vat = deliveryNote ? _zero : MoneyText::formatAmount(_preferPositive(fiscal.taxAmount, pedido.vat));
+    const QString netCandidate = MoneyText::formatAmount(_preferPositive(
         _opt(_officialNetSubtotal(pedido.ivaRows)), _preferPositive(pedido.net, fiscal.netAmount.value_or(QString()))));
     const QString total = deliveryNote
         ? _zero
-        : _displayMoney(
+        : MoneyText::formatAmount(
             _preferPositive(fiscal.totalAmount, _preferPositive(pedido.total, _sumMoney(netCandidate, vat))));
-    const QString serviceFee = deliveryNote ? _zero : _displayMoney(pedido.serviceFee);
+    const QString serviceFee = deliveryNote ? _zero : MoneyText::formatAmount(pedido.serviceFee);
     const Figures figures = deliveryNote ? Figures{}
                                          : _settleFigures(items, _cents(discount), _cents(netCandidate), _cents(vat),
                                                           _cents(serviceFee), _cents(total));
-    const QString subtotal = _format(figures.subtotal);
+    const QString subtotal = MoneyText::formatCents(figures.subtotal);
 
     QString customerVat = _firstNonEmpty({fiscal.customerVat, pedido.customerVat});
     const QString customerName = _customerName(pedido.clienteNome, fiscal);
@@ -375,9 +365,9 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
     // Only the server's date: a receipt never shows a date nobody issued.
     invoice.date = fiscal.date.value_or(QDateTime());
     invoice.notes = fiscal.notes.value_or(QString()).trimmed();
-    invoice.grossSubtotal = _format(figures.gross);
+    invoice.grossSubtotal = MoneyText::formatCents(figures.gross);
     invoice.subtotal = subtotal;
-    invoice.discount = _format(figures.discount);
+    invoice.discount = MoneyText::formatCents(figures.discount);
     invoice.serviceFee = serviceFee;
     invoice.vat = vat;
     invoice.total = total;
@@ -406,7 +396,7 @@ qint64 PosInvoiceBuilder::linesGrossCents(const QList<LinhaPos> &lines)
 QString PosInvoiceBuilder::lineTotal(const LinhaPos &line)
 {
     const double computed = _number(line.Quantidade) * _number(line.Valor);
-    const QString computedText = _format(_centsOfValue(computed));
+    const QString computedText = MoneyText::formatCents(_centsOfValue(computed));
     if (_blank(line.Valor_Linha_Total))
         return computedText;
     const double server = _number(line.Valor_Linha_Total);

@@ -55,7 +55,7 @@ private:
     // An amount as shown: the paper adds the currency, the PDF does not.
     QString _amount(const QString &text) const
     {
-        return _paper() ? money(text) + QStringLiteral(" \u20AC") : money(text);
+        return _paper() ? MoneyText::formatAmount(text) + QStringLiteral(" \u20AC") : MoneyText::formatAmount(text);
     }
 
     void _text(const QString &text, Style style, Align align = Align::left)
@@ -174,7 +174,7 @@ void Builder::_items()
         if (!cleanDetail(item.description).isEmpty())
             heading += QStringLiteral(" - ") + item.description;
         _text(heading, _bold());
-        _columns({{money(item.quantity), _small(), Align::center},
+        _columns({{MoneyText::formatAmount(item.quantity), _small(), Align::center},
                   {_amount(item.unitPrice), _small(), Align::center},
                   {rate(item.vatRate), _small(), Align::center},
                   {_amount(item.lineTotal), _small(_paper() ? 800 : 400), Align::right}});
@@ -330,14 +330,9 @@ QString orElse(const QString &text, const QString &fallback)
     return has(text) ? text.trimmed() : fallback;
 }
 
-QString money(const QString &text)
-{
-    return MoneyText::formatCents(MoneyText::readCentsOr0(text));
-}
-
 QString rate(const QString &text)
 {
-    return has(text) ? money(text) + u'%' : QString();
+    return has(text) ? MoneyText::formatAmount(text) + u'%' : QString();
 }
 
 QString date(const QDateTime &date)

@@ -69,9 +69,6 @@ bool has(const QString &text);
 bool has(const std::optional<QString> &text);
 // The text trimmed when it has a value, else the fallback.
 QString orElse(const QString &text, const QString &fallback);
-// Any number text as a money text: "1.234,5" and "1 234,5" give "1234,50",
-// a text that is no number "0,00".
-QString money(const QString &text);
 // "23,00%", or empty for a blank rate.
 QString rate(const QString &text);
 // "2025-03-07"; empty when the document carries no date.

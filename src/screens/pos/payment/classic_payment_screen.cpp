@@ -453,7 +453,7 @@ void ClassicPaymentScreen::_refreshSummary()
         button->setFlat(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setText(part.paymentType + QStringLiteral("   ") + part.method + QStringLiteral("   ")
-                        + MoneyText::formatCents(MoneyText::readCentsOr0(part.amount)) + QStringLiteral(" €"));
+                        + MoneyText::formatAmount(part.amount) + QStringLiteral(" €"));
         connect(button, &QPushButton::clicked, this, [this, i] { _controller->removePaymentPart(i); });
         _summaryLayout->addWidget(button);
     }
@@ -474,7 +474,7 @@ void ClassicPaymentScreen::_refreshSummary()
             ? QString()
             : PosInvoiceBuilder::displayVat(line.Percentagem_Imposto);
         _keyed(row(line.Quantidade.trimmed() + u' ' + line.Descricao.trimmed() + QStringLiteral("  ") + rate,
-                   MoneyText::formatCents(MoneyText::readCentsOr0(PosInvoiceBuilder::lineTotal(line))), false),
+                   MoneyText::formatAmount(PosInvoiceBuilder::lineTotal(line)), false),
                QStringLiteral("payment-line-%1").arg(i));
     }
     _summaryLayout->addStretch(1);

@@ -22,7 +22,7 @@ QString ui(const char *key)
 // The candidate's total as the screen shows money: "12,50".
 QString totalText(const Row &row)
 {
-    return MoneyText::formatCents(MoneyText::readCentsOr0(row.firstPresent({u"Total", u"Valor_Total", u"Valor"})));
+    return MoneyText::formatAmount(row.firstPresent({u"Total", u"Valor_Total", u"Valor"}));
 }
 
 } // namespace

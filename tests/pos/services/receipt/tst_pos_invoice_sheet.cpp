@@ -95,10 +95,7 @@ void TestPosInvoiceSheet::taxNumbersShowTheirCountry()
 
 void TestPosInvoiceSheet::textRules()
 {
-    QCOMPARE(money(QStringLiteral("1.234,50")), QStringLiteral("1234,50"));
-    QCOMPARE(money(QStringLiteral("1234.5")), QStringLiteral("1234,50"));
-    QCOMPARE(money(QStringLiteral("1 234,5")), QStringLiteral("1234,50"));
-    QCOMPARE(money(QStringLiteral("abc")), QStringLiteral("0,00"));
+    QCOMPARE(rate(QStringLiteral("1.234,5")), QStringLiteral("1234,50%"));
     QCOMPARE(rate(QStringLiteral("23")), QStringLiteral("23,00%"));
     QCOMPARE(rate(QStringLiteral(" - ")), QString());
     QCOMPARE(cleanDetail(QStringLiteral(" ,; Sem gelo ;, ")), QStringLiteral("Sem gelo"));
