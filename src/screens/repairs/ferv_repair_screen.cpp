@@ -3,6 +3,7 @@
 #include "screens/repairs/ferv_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
+#include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
@@ -529,10 +530,10 @@ QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColum
             const Row &row = rows.at(r);
             for (int c = 0; c < columns.size(); ++c) {
                 QString text = row.firstNonBlank(columns.at(c).names);
-                bool ok = false;
-                const double number = text.toDouble(&ok);
-                if (money.contains(columns.at(c).names.first()) && ok && std::isfinite(number))
-                    text = bvFormatNumber(number);
+                if (money.contains(columns.at(c).names.first())) {
+                    if (const std::optional<double> number = NumberText::read(text))
+                        text = bvFormatNumber(*number);
+                }
                 table->setItem(r, c, new QTableWidgetItem(text));
             }
             if (action) {
