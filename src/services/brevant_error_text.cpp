@@ -1,5 +1,6 @@
 #include "services/brevant_error_text.h"
 
+
 #include "services/brevant_exception.h"
 #include "support/format_exception.h"
 #include "support/text_folding.h"
@@ -8,11 +9,20 @@
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <any>
+#include <functional>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <system_error>
+#include <typeinfo>
+#include <variant>
 
 namespace {
 
@@ -108,6 +118,24 @@ QString _invalidInput()
     return _fixed(QStringLiteral("invalidInput"), LookupBy::byWholeCode, true).value_or(_text().serverError());
 }
 
+// The standard library's own errors: their text is a programmer's (or the
+// library's), never the user's.
+bool _programmersText(const std::exception &error)
+{
+    const std::type_info &type = typeid(error);
+    return type == typeid(std::exception) || type == typeid(std::runtime_error)
+        || dynamic_cast<const std::logic_error *>(&error) || dynamic_cast<const std::bad_alloc *>(&error)
+        || dynamic_cast<const std::bad_cast *>(&error) || dynamic_cast<const std::bad_typeid *>(&error)
+        || dynamic_cast<const std::bad_exception *>(&error)
+        || dynamic_cast<const std::bad_function_call *>(&error)
+        || dynamic_cast<const std::bad_optional_access *>(&error)
+        || dynamic_cast<const std::bad_variant_access *>(&error) || dynamic_cast<const std::bad_any_cast *>(&error)
+        || dynamic_cast<const std::system_error *>(&error) || dynamic_cast<const std::range_error *>(&error)
+        || dynamic_cast<const std::overflow_error *>(&error) || dynamic_cast<const std::underflow_error *>(&error);
+}
+
+const QString _unexpectedSource = QStringLiteral("Ocorreu um erro inesperado. Tente novamente.");
+
 } // namespace
 
 namespace BrevantErrorText {
@@ -187,13 +215,55 @@ QString localize(const QString &rawText, const std::optional<QString> &code, boo
     return text;
 }
 
-QString forDisplay(const std::exception &error)
+QString unexpected()
+{
+    return BvTranslations::translate(_unexpectedSource, _languageCode());
+}
+
+namespace {
+
+// The words of a failure that carries some; nothing for a programmer's text.
+std::optional<QString> _commonWords(const std::exception &error)
 {
     if (const auto *format = dynamic_cast<const FormatException *>(&error))
         return localize(format->message(), BrevantException::invalidRequest);
     if (const auto *brevant = dynamic_cast<const BrevantException *>(&error))
         return localize(brevant->rawMessage(), brevant->code(), brevant->fromServer());
-    return localize(QString::fromUtf8(error.what()));
+    if (!_programmersText(error))
+        return localize(QString::fromUtf8(error.what()));
+    return std::nullopt;
+}
+
+} // namespace
+
+QString forDisplay(std::exception_ptr error, const FailureArea &area)
+{
+    if (!error)
+        return area.unexpected ? area.unexpected() : localize(QString());
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &failure) {
+        // The detail stays in the log whoever words it.
+        if (_programmersText(failure))
+            qWarning("unexpected failure: %s", failure.what());
+        if (area.own) {
+            if (std::optional<QString> words = area.own(failure))
+                return *words;
+        }
+        if (std::optional<QString> words = _commonWords(failure))
+            return *words;
+    } catch (...) {
+        qWarning("unexpected failure that is no std::exception");
+    }
+    return area.unexpected ? area.unexpected() : unexpected();
+}
+
+QString forDisplay(const std::exception &error)
+{
+    if (std::optional<QString> words = _commonWords(error))
+        return *words;
+    qWarning("unexpected failure: %s", error.what());
+    return unexpected();
 }
 
 QString ownText(std::exception_ptr error)
@@ -211,14 +281,7 @@ QString ownText(std::exception_ptr error)
 
 QString forDisplay(std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return forDisplay(e);
-    } catch (...) {
-    }
-    return localize(QString());
+    return forDisplay(std::move(error), FailureArea{});
 }
 
 QString posMessage(const PosText &text, const std::exception &error)
@@ -226,6 +289,16 @@ QString posMessage(const PosText &text, const std::exception &error)
     if (const auto *brevant = dynamic_cast<const BrevantException *>(&error))
         return text.message(forDisplay(*brevant));
     return text.message(error);
+}
+
+const FailureArea &pointOfSale()
+{
+    // PosText words every failure itself: what it does not know becomes its
+    // own unexpected-error text.
+    static const FailureArea area{
+        [](const std::exception &error) -> std::optional<QString> { return posMessage(PosText::current(), error); },
+        [] { return PosText::current().message(std::exception_ptr()); }};
+    return area;
 }
 
 } // namespace BrevantErrorText

@@ -1,9 +1,9 @@
 #include "services/catalog_account_table.h"
 
+#include "support/number_text.h"
 #include "texts/bv_number_format.h"
 
 #include <QHash>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -105,23 +105,7 @@ QStringList columns(const QString &viewKey, const RowList &rows)
 
 std::optional<double> number(const QString &text)
 {
-    bool ok = false;
-    // Most values come plain: no blank and no comma to rewrite.
-    if (std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c == u',' || c.isSpace(); })) {
-        const double value = QLocale::c().toDouble(QStringView(text), &ok);
-        return ok ? std::optional<double>(value) : std::nullopt;
-    }
-    QString plain;
-    plain.reserve(text.size());
-    for (QChar c : text)
-        if (!c.isSpace())
-            plain += c;
-    if (plain.contains(u',')) {
-        plain.remove(u'.');
-        plain.replace(u',', u'.');
-    }
-    const double value = QLocale::c().toDouble(plain, &ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    return NumberText::read(text);
 }
 
 QString display(const QString &value, Kind kind)

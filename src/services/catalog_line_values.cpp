@@ -1,8 +1,8 @@
 #include "services/catalog_line_values.h"
 
+#include "support/number_text.h"
 #include "texts/bv_number_format.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace CatalogLineValue {
@@ -15,9 +15,7 @@ bool flag(const QString &text)
 
 std::optional<double> number(const QString &text)
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(QString(text).trimmed().replace(u',', u'.'), &ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    return NumberText::readCommaAsPoint(text);
 }
 
 QString numberText(const QString &text, int decimals)

@@ -14,7 +14,7 @@ namespace CatalogLineValue {
 // Set when the text, trimmed and in any case, is "1", "true", "sim" or
 // "yes"; a missing flag is not set.
 bool flag(const QString &text);
-// The text with every comma turned into a point, read as a decimal number.
+// NumberText::readCommaAsPoint: every comma a point, so "1.234,5" is none.
 std::optional<double> number(const QString &text);
 // A number cell: the number with `decimals` decimals in the current number
 // format, any other text unchanged.

@@ -1,9 +1,9 @@
 #include "services/catalog_price_rules.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QRegularExpression>
 
+#include "support/number_text.h"
 #include "texts/bv_number_format.h"
 
 namespace CatalogPrice {
@@ -89,11 +89,10 @@ std::optional<QString> date(const QString &text)
 
 namespace {
 
+// The prices panel reads every comma as a point.
 std::optional<double> _number(const QString &text)
 {
-    bool ok = false;
-    const double value = QLocale::c().toDouble(QString(text).trimmed().replace(u',', u'.'), &ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    return NumberText::readCommaAsPoint(text);
 }
 
 } // namespace

@@ -1,29 +1,10 @@
 #include "services/catalog_result_sort.h"
 
 #include "services/entity_results.h"
+#include "support/number_text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
-
-namespace {
-
-std::optional<double> _amount(const QString &text)
-{
-    QString plain = text.trimmed();
-    plain.replace(u',', u'.');
-    plain = plain.trimmed();
-    bool ok = false;
-    const qlonglong whole = plain.toLongLong(&ok);
-    if (ok)
-        return double(whole);
-    const double real = plain.toDouble(&ok);
-    if (ok && std::isfinite(real))
-        return real;
-    return std::nullopt;
-}
-
-} // namespace
 
 RowList sortCatalogResults(const RowList &rows, bool ascending, bool numeric, const CatalogSortValue &value)
 {
@@ -36,7 +17,7 @@ RowList sortCatalogResults(const RowList &rows, bool ascending, bool numeric, co
     QList<Keyed> keyed;
     keyed.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i)
-        keyed.append({_amount(value(rows[i])), i});
+        keyed.append({NumberText::readCommaAsPoint(value(rows[i])), i});
     std::stable_sort(keyed.begin(), keyed.end(), [ascending](const Keyed &a, const Keyed &b) {
         if (!a.amount || !b.amount)
             return a.amount.has_value() && !b.amount.has_value();

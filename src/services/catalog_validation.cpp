@@ -1,27 +1,12 @@
 #include "services/catalog_validation.h"
 
-#include <QRegularExpression>
+#include "support/number_text.h"
+
 #include <cmath>
 
 namespace {
 
 const QString _invalidNumber = QStringLiteral("Indique um valor numérico válido.");
-
-// The text without blanks and, when it holds a comma, in English form.
-QString _normalised(const QString &text)
-{
-    QString plain;
-    plain.reserve(text.size());
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            plain.append(c);
-    }
-    if (plain.contains(u',')) {
-        plain.remove(u'.');
-        plain.replace(u',', u'.');
-    }
-    return plain;
-}
 
 // Decimals allowed in a key whose digits are limited, or none.
 std::optional<int> _limitedDecimals(QStringView key)
@@ -35,7 +20,7 @@ std::optional<int> _limitedDecimals(QStringView key)
 
 bool _tooManyDigits(const QString &text, int decimals)
 {
-    QString plain = _normalised(text);
+    QString plain = NumberText::plainForm(text);
     if (plain.startsWith(u'+') || plain.startsWith(u'-'))
         plain.remove(0, 1);
     const QStringList parts = plain.split(u'.');
@@ -48,17 +33,7 @@ bool _tooManyDigits(const QString &text, int decimals)
 
 std::optional<double> catalogNumber(const QString &text)
 {
-    static const QRegularExpression shape(QStringLiteral("^[+-]?\\d+(\\.\\d+)?$"));
-    const QString plain = _normalised(text);
-    if (plain.isEmpty())
-        return 0.0;
-    if (!shape.match(plain).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::readStrict(text);
 }
 
 namespace CatalogKeys {

@@ -10,9 +10,10 @@
 // before a save. Messages are Portuguese source texts; callers translate them
 // when they show them. Nothing here throws.
 
-// A number typed in Portuguese (1.234,56) or English (1234.56) form; blanks
-// anywhere are ignored, a blank text is 0, anything else that does not read
-// is none. Without a comma a point is the decimal mark, so 1.500 is 1.5.
+// A number typed in Portuguese (1.234,56) or English (1234.56) form, read by
+// NumberText::readStrict: blanks anywhere are ignored, a blank text is 0,
+// anything else that is not exactly a number is none. Without a comma a point
+// is the decimal mark, so 1.500 is 1.5.
 std::optional<double> catalogNumber(const QString &text);
 
 namespace CatalogKeys {

@@ -1,34 +1,9 @@
 #include "support/money_text.h"
 
+#include "support/number_text.h"
+
 #include <iterator>
 #include <limits>
-
-namespace {
-
-// Normalises to an optional sign, digits and at most one '.' decimal point.
-std::optional<QString> _canonical(QStringView text)
-{
-    QString compact;
-    compact.reserve(text.size());
-    for (QChar c : text) {
-        if (!c.isSpace())
-            compact.append(c);
-    }
-    if (compact.isEmpty())
-        return QStringLiteral("0");
-    const qsizetype lastPoint = compact.lastIndexOf(u'.');
-    const qsizetype lastComma = compact.lastIndexOf(u',');
-    if (lastPoint >= 0 && lastComma >= 0) {
-        const QChar grouping = lastComma > lastPoint ? u'.' : u',';
-        compact.remove(grouping);
-        compact.replace(u',', u'.');
-    } else if (lastComma >= 0) {
-        compact.replace(u',', u'.');
-    }
-    return compact;
-}
-
-} // namespace
 
 namespace MoneyText {
 
@@ -88,10 +63,8 @@ std::optional<qint64> scaleDigits(bool negative, QStringView whole, QStringView 
 
 std::optional<qint64> readScaled(QStringView text, int decimals)
 {
-    const auto canonical = _canonical(text);
-    if (!canonical)
-        return std::nullopt;
-    QStringView rest(*canonical);
+    const QString plain = NumberText::plainForm(text);
+    QStringView rest(plain);
     bool negative = false;
     if (rest.startsWith(u'-') || rest.startsWith(u'+')) {
         negative = rest.front() == u'-';
@@ -120,14 +93,7 @@ std::optional<double> readNumberIfValid(QStringView text)
     // Blank reads as zero; long lists hold many blank amounts.
     if (text.trimmed().isEmpty())
         return 0.0;
-    const auto canonical = _canonical(text);
-    if (!canonical)
-        return std::nullopt;
-    bool ok = false;
-    const double value = canonical->toDouble(&ok);
-    if (!ok || !qIsFinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::read(text);
 }
 
 double readNumber(QStringView text)

@@ -1,5 +1,6 @@
 #include "widgets/bv_ai_chart.h"
 
+#include "support/number_text.h"
 #include "texts/ferv_text.h"
 #include "widgets/flow_layout.h"
 
@@ -75,14 +76,8 @@ double chartNumber(const QJsonValue &cell)
 {
     if (cell.isDouble())
         return cell.toDouble();
-    QString text = cell.isString() ? cell.toString().trimmed() : _cellText(cell).trimmed();
-    static const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+(,\\d+)?$"));
-    if (grouped.match(text).hasMatch())
-        text.remove(u'.');
-    text.replace(u',', u'.');
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0.0;
+    const QString text = cell.isString() ? cell.toString() : _cellText(cell);
+    return NumberText::readGrouped(text).value_or(0);
 }
 
 ChartPainter::ChartPainter(QString type, QStringList labels, QList<QList<double>> values)

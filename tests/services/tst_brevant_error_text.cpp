@@ -1,6 +1,7 @@
 // Back-office errors turned into texts in the interface language, rule by rule.
 #include "task_runner.h"
 
+#include "platform/printer_link.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "support/format_exception.h"
@@ -9,6 +10,7 @@
 #include "texts/pos_translation_assets.h"
 
 #include <QTest>
+#include <stdexcept>
 
 namespace {
 
@@ -264,8 +266,65 @@ private Q_SLOTS:
         QCOMPARE(BrevantErrorText::forDisplay(
                      std::make_exception_ptr(BrevantException(QStringLiteral("x"), QStringLiteral("CONNECTION")))),
                  QStringLiteral("Failed to connect to server"));
-        QCOMPARE(BrevantErrorText::forDisplay(std::runtime_error("Printer offline")),
+        QCOMPARE(BrevantErrorText::forDisplay(PrinterException(QStringLiteral("Printer offline"))),
                  QStringLiteral("Printer offline"));
+    }
+
+    // The one road: the client's own errors keep their words, the standard
+    // library's never reach the user, and an area's cases come first.
+    void failuresInTheUsersWords_data()
+    {
+        QTest::addColumn<int>("failure");
+        QTest::addColumn<bool>("withArea");
+        QTest::addColumn<QString>("shown");
+        const QString unexpected = QStringLiteral("Ocorreu um erro inesperado. Tente novamente.");
+        QTest::newRow("own kind") << 0 << false << "Configure a impressora antes de imprimir.";
+        QTest::newRow("plain runtime error") << 1 << false << unexpected;
+        QTest::newRow("library error") << 2 << false << unexpected;
+        QTest::newRow("no std::exception") << 3 << false << unexpected;
+        QTest::newRow("server code") << 4 << false << "A sessão terminou. Volte a entrar.";
+        QTest::newRow("area: its own case") << 5 << true << "Texto da área";
+        QTest::newRow("area: the common rules") << 4 << true << "A sessão terminou. Volte a entrar.";
+        QTest::newRow("area: its unexpected text") << 1 << true << "Inesperado na área";
+        QTest::newRow("area: nothing thrown") << 6 << true << "Inesperado na área";
+    }
+    void failuresInTheUsersWords()
+    {
+        QFETCH(int, failure);
+        QFETCH(bool, withArea);
+        QFETCH(QString, shown);
+        PosLocaleController::followDevice();
+        const std::exception_ptr error = [failure]() -> std::exception_ptr {
+            switch (failure) {
+            case 0:
+                return std::make_exception_ptr(
+                    PrinterException(QStringLiteral("Configure a impressora antes de imprimir.")));
+            case 1:
+                return std::make_exception_ptr(std::runtime_error("QIODevice::read: device not open"));
+            case 2:
+                return std::make_exception_ptr(std::out_of_range("basic_string::substr"));
+            case 3:
+                return std::make_exception_ptr(42);
+            case 4:
+                return std::make_exception_ptr(BrevantException(QStringLiteral("SESSION_INVALID")));
+            case 5:
+                return std::make_exception_ptr(std::invalid_argument("area case"));
+            default:
+                return nullptr;
+            }
+        }();
+        const BrevantErrorText::FailureArea area{
+            [](const std::exception &e) -> std::optional<QString> {
+                if (QByteArray(e.what()) == "area case")
+                    return QStringLiteral("Texto da área");
+                return std::nullopt;
+            },
+            [] { return QStringLiteral("Inesperado na área"); }};
+        if (withArea) {
+            QCOMPARE(BrevantErrorText::forDisplay(error, area), shown);
+        } else {
+            QCOMPARE(BrevantErrorText::forDisplay(error), shown);
+        }
     }
 };
 

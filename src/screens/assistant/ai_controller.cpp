@@ -1,6 +1,7 @@
 #include "screens/assistant/ai_controller.h"
 
 #include "platform/file_chooser.h"
+#include "services/brevant_error_text.h"
 #include "support/brevant_config.h"
 #include "support/format_exception.h"
 #include "texts/ferv_text.h"
@@ -8,6 +9,29 @@
 #include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+
+namespace {
+
+// The assistant's words: the service's own message, a format error's
+// message, else that the service did not respond.
+const BrevantErrorText::FailureArea &_failures()
+{
+    static const QString silent = QStringLiteral("O serviço IA não respondeu. Tente novamente.");
+    static const BrevantErrorText::FailureArea area{
+        [](const std::exception &error) -> std::optional<QString> {
+            if (const auto *own = dynamic_cast<const BvAiException *>(&error))
+                return FervText::tr(own->message());
+            if (const auto *format = dynamic_cast<const FormatException *>(&error))
+                return FervText::tr(format->message());
+            if (dynamic_cast<const BvAiTransportException *>(&error))
+                return FervText::tr(silent);
+            return std::nullopt;
+        },
+        [] { return FervText::tr(silent); }};
+    return area;
+}
+
+} // namespace
 
 AiController::AiController(BrevantSession session, QObject *parent) : QObject(parent), _session(std::move(session))
 {
@@ -138,22 +162,9 @@ std::pair<QString, QString> AiController::splitSources(const QString &text)
     return {text.left(match.capturedStart()), text.mid(match.capturedStart())};
 }
 
-QString AiController::errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const BvAiException &failure) {
-        return FervText::tr(failure.message());
-    } catch (const FormatException &failure) {
-        return FervText::tr(failure.message());
-    } catch (...) {
-    }
-    return FervText::tr(QStringLiteral("O serviço IA não respondeu. Tente novamente."));
-}
-
 void AiController::_error(std::exception_ptr error)
 {
-    Q_EMIT notice(errorText(error));
+    Q_EMIT notice(BrevantErrorText::forDisplay(error, _failures()));
 }
 
 QCoro::Task<> AiController::start()

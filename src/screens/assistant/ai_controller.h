@@ -93,10 +93,6 @@ public:
     // relevância:", "Referências:" ...), and the rest from the marker on.
     static std::pair<QString, QString> splitSources(const QString &text);
 
-    // The text a failure is shown with: the service's own message, a format
-    // error's message, else that the service did not respond.
-    static QString errorText(std::exception_ptr error);
-
 Q_SIGNALS:
     void changed();
     void inputChanged(const QString &text);

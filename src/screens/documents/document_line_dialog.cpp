@@ -2,6 +2,7 @@
 
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
+#include "support/number_text.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -87,9 +88,8 @@ DocumentLineDialog::DocumentLineDialog(DocumentLineSetup setup, QWidget *parent)
     const QString rate = _setup.line.value(u"Taxa_IVA", "").trimmed();
     QString vatLabel = FervText::tr(QStringLiteral("IVA"));
     if (!rate.isEmpty()) {
-        bool ok = false;
-        const double value = QString(rate).replace(u',', u'.').toDouble(&ok);
-        vatLabel += u' ' + (ok ? bvFormatNumber(value, 2) : rate) + u'%';
+        const std::optional<double> value = NumberText::readCommaAsPoint(rate);
+        vatLabel += u' ' + (value ? bvFormatNumber(*value, 2) : rate) + u'%';
     }
     QList<LookupEntry> vatCodes = _setup.vatCodes;
     if (!vat.isEmpty() && std::none_of(vatCodes.cbegin(), vatCodes.cend(),

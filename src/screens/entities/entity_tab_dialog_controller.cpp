@@ -5,6 +5,7 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/entity_files.h"
+#include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
@@ -425,9 +426,7 @@ QCoro::Task<bool> EntityTabDialogController::save()
         static const QStringList numbers{"Inicio", "Fim", "Valor", "Desconto"};
         for (const QString &key : numbers) {
             const QString text = value(key).trimmed().replace(u',', u'.');
-            bool ok = false;
-            const double number = text.toDouble(&ok);
-            if (!ok || !std::isfinite(number)) {
+            if (!NumberText::readCommaAsPoint(text)) {
                 _fail(BrevantErrorText::localize(QStringLiteral("Indique um número válido em ") + key + u'.',
                                                  _invalidRequest));
                 co_return false;

@@ -4,9 +4,7 @@
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
 #include "services/finance/fiscal_rows.h"
-#include "services/finance/fiscal_text.h"
 #include "support/task_starter.h"
-#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>
@@ -20,6 +18,21 @@ const QString _dateFormat = QStringLiteral("yyyy-MM-dd");
 bool _readsAsDate(const QString &text)
 {
     return QDate::fromString(text.trimmed(), _dateFormat).isValid();
+}
+
+// A server without its fiscal set-up says so by code.
+const BrevantErrorText::FailureArea &_failures()
+{
+    static const BrevantErrorText::FailureArea area{
+        [](const std::exception &error) -> std::optional<QString> {
+            const auto *brevant = dynamic_cast<const BrevantException *>(&error);
+            const QString raw = brevant ? brevant->rawMessage().trimmed() : QString();
+            if (raw == u"OFFICIAL_UNAVAILABLE" || raw == u"PRINT_CONFIGURATION")
+                return FervText::tr(QStringLiteral("A configuração fiscal deste servidor está incompleta."));
+            return std::nullopt;
+        },
+        {}};
+    return area;
 }
 
 } // namespace
@@ -85,9 +98,7 @@ bool FiscalViewController::canOpenRow(const Row &row) const
 
 QString FiscalViewController::text(const QString &portuguese) const
 {
-    if (BvTranslations::contains(portuguese))
-        return FervText::tr(portuguese);
-    return fiscalText(portuguese, _session.lingua);
+    return FervText::tr(portuguese);
 }
 
 void FiscalViewController::_clear()
@@ -108,19 +119,6 @@ bool FiscalViewController::_validateDates()
     _startError = startReads && ordered ? std::nullopt : std::optional<QString>(invalid);
     _endError = endReads && ordered ? std::nullopt : std::optional<QString>(invalid);
     return !_startError && !_endError;
-}
-
-QString FiscalViewController::_message(std::exception_ptr failure) const
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const BrevantException &error) {
-        const QString raw = error.rawMessage().trimmed();
-        if (raw == u"OFFICIAL_UNAVAILABLE" || raw == u"PRINT_CONFIGURATION")
-            return text(QStringLiteral("A configuração fiscal deste servidor está incompleta."));
-    } catch (...) {
-    }
-    return BrevantErrorText::forDisplay(failure);
 }
 
 QCoro::Task<> FiscalViewController::_prepare()
@@ -151,7 +149,7 @@ QCoro::Task<> FiscalViewController::_prepare()
         }
     } catch (...) {
         if (self)
-            _error = _message(std::current_exception());
+            _error = BrevantErrorText::forDisplay(std::current_exception(), _failures());
     }
     if (!self)
         co_return;
@@ -185,7 +183,7 @@ QCoro::Task<> FiscalViewController::search()
             _rows = rows;
     } catch (...) {
         if (self && generation == _generation)
-            _error = _message(std::current_exception());
+            _error = BrevantErrorText::forDisplay(std::current_exception(), _failures());
     }
     if (!self)
         co_return;
@@ -206,7 +204,7 @@ QCoro::Task<> FiscalViewController::preview(Row row)
         co_await open(row);
     } catch (...) {
         if (self)
-            _error = _message(std::current_exception());
+            _error = BrevantErrorText::forDisplay(std::current_exception(), _failures());
     }
     if (!self)
         co_return;
@@ -251,7 +249,7 @@ QCoro::Task<> FiscalViewController::_selectionAction(bool print)
         }
     } catch (...) {
         if (self)
-            _error = _message(std::current_exception());
+            _error = BrevantErrorText::forDisplay(std::current_exception(), _failures());
     }
     if (!self)
         co_return;

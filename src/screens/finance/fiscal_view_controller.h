@@ -52,8 +52,7 @@ public:
     bool canActOnSelection() const { return !_busy && !_selection.isEmpty(); }
     bool canOpenRow(const Row &row) const;
 
-    // A label, heading or button text: the catalogue's when it has one,
-    // else the view's own table in the session's language.
+    // A label, heading or button text in the interface language.
     QString text(const QString &portuguese) const;
 
     // The workspace's reload calls it too; nothing while busy or while a
@@ -71,7 +70,6 @@ private:
     QCoro::Task<> _selectionAction(bool print);
     void _clear();
     bool _validateDates();
-    QString _message(std::exception_ptr failure) const;
 
     std::shared_ptr<BrevantService> _service;
     BrevantSession _session;

@@ -4,6 +4,7 @@
 #include "screens/kanban/kanban_card_dialog_controller.h"
 #include "screens/kanban/kanban_permissions_dialog.h"
 #include "services/brevant_error_text.h"
+#include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_value_list.h"
@@ -414,9 +415,8 @@ QWidget *KanbanCardDialog::_fieldWidget(const KanbanField &field)
         auto *row = new QHBoxLayout;
         auto *slider = new QSlider(Qt::Horizontal, box);
         slider->setRange(0, 100);
-        bool ok = false;
-        const double read = text.toDouble(&ok);
-        const int value = ok && !std::isnan(read) ? int(std::lround(std::clamp(read, 0.0, 100.0))) : 0;
+        const std::optional<double> read = NumberText::read(text);
+        const int value = read ? int(std::lround(std::clamp(*read, 0.0, 100.0))) : 0;
         slider->setValue(value);
         slider->setEnabled(!locked && !state->saving());
         auto *percent = _plain(QString::number(value) + u'%', box);

@@ -5,6 +5,7 @@
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/write_outcome.h"
+#include "support/number_text.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/kanban_card_colors.h"
@@ -103,9 +104,7 @@ std::optional<QString> KanbanCardDialogController::fieldError(const KanbanField 
     if (field.required() && text.trimmed().isEmpty())
         return FervText::tr(QStringLiteral("Campo obrigatório"));
     if (field.numeric() && !text.trimmed().isEmpty()) {
-        bool ok = false;
-        _decimal(text).toDouble(&ok);
-        if (!ok)
+        if (!NumberText::readCommaAsPoint(text))
             return FervText::tr(QStringLiteral("Número inválido"));
     }
     return std::nullopt;

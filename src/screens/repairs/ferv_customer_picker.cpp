@@ -1,7 +1,7 @@
 #include "screens/repairs/ferv_customer_picker.h"
 
 #include "screens/repairs/ferv_repair_controller.h"
-#include "screens/repairs/repair_failure_text.h"
+#include "services/brevant_error_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -87,7 +87,7 @@ QCoro::Task<> FervCustomerPicker::search()
     _searchButton->setEnabled(true);
     _progress->hide();
     if (failure) {
-        _message->setText(repairFailureText(failure));
+        _message->setText(BrevantErrorText::forDisplay(failure));
         _message->show();
         co_return;
     }

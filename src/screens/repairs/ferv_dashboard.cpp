@@ -1,5 +1,6 @@
 #include "screens/repairs/ferv_dashboard.h"
 
+#include "support/number_text.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 
@@ -84,11 +85,8 @@ QString FervDashboard::value(const Row &summary, const QString &key)
 
 double FervDashboard::completion(const Row &summary)
 {
-    bool ok = false;
-    const double rate = summary.value(u"TaxaConclusao").trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(rate))
-        return 0;
-    return qBound(0.0, rate / 100.0, 1.0);
+    const std::optional<double> rate = NumberText::read(summary.value(u"TaxaConclusao"));
+    return rate ? qBound(0.0, *rate / 100.0, 1.0) : 0.0;
 }
 
 QString FervDashboard::eventDate(const QString &text, const QDateTime &now)

@@ -1,6 +1,6 @@
 #include "screens/repairs/ferv_home_controller.h"
 
-#include "screens/repairs/repair_failure_text.h"
+#include "services/brevant_error_text.h"
 #include "services/brevant_service.h"
 #include "services/repair/repair_list.h"
 #include "texts/ferv_text.h"
@@ -76,7 +76,7 @@ QCoro::Task<> FervHomeController::load()
     if (!self || !_loads.isCurrent(ticket))
         co_return;
     if (failure)
-        _error = repairFailureText(failure);
+        _error = BrevantErrorText::forDisplay(failure);
     _loading = false;
     Q_EMIT changed();
 }

@@ -1,7 +1,6 @@
 #include "screens/repairs/ferv_repair_controller.h"
 
 #include "platform/file_chooser.h"
-#include "screens/repairs/repair_failure_text.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
 #include "services/brevant_service.h"
@@ -108,7 +107,7 @@ void FervRepairController::_setMessage(const QString &text)
 
 void FervRepairController::_fail(std::exception_ptr error)
 {
-    _setMessage(repairFailureText(error));
+    _setMessage(BrevantErrorText::forDisplay(error));
 }
 
 QCoro::Task<> FervRepairController::_loadRecord()
@@ -145,7 +144,7 @@ QCoro::Task<> FervRepairController::start()
     if (!self || _closed)
         co_return;
     if (failure)
-        _message = repairFailureText(failure);
+        _message = BrevantErrorText::forDisplay(failure);
     _loading = false;
     Q_EMIT changed();
 }
@@ -175,7 +174,7 @@ QCoro::Task<> FervRepairController::lookup(QString list)
     }
     if (failure) {
         _lookupRows.remove(list);
-        _message = repairFailureText(failure);
+        _message = BrevantErrorText::forDisplay(failure);
     } else {
         _lookupRows.insert(list, std::move(rows));
     }
@@ -258,7 +257,7 @@ QCoro::Task<> FervRepairController::selectTab(int tab)
     if (!self || _closed || !_generation.isCurrent(ticket))
         co_return;
     if (failure)
-        _message = repairFailureText(failure);
+        _message = BrevantErrorText::forDisplay(failure);
     _loading = false;
     Q_EMIT changed();
 }
@@ -300,7 +299,7 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
     if (failure) {
         // A new repair has no tab to read again: its create says where to look.
         const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure, repairFailureText(failure), [this](const QString &text) { _setMessage(text); },
+            failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setMessage(text); },
             [this, operation, sent] { return _reread(operation, sent); });
         if (!self || _closed)
             co_return;

@@ -4,6 +4,7 @@
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
 #include "services/repair/repair_record.h"
+#include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
@@ -530,12 +531,16 @@ QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColum
             const Row &row = rows.at(r);
             for (int c = 0; c < columns.size(); ++c) {
                 QString text = row.firstNonBlank(columns.at(c).names);
+                        text = bvFormatNumber(*number);
+                    if (const std::optional<double> number = NumberText::read(text))
+                    text = RepairRecord::shownStamp(text);
+                    text = bvFormatNumber(number);
                 bool ok = false;
                 const double number = text.toDouble(&ok);
-                if (money.contains(columns.at(c).names.first()) && ok && std::isfinite(number))
-                    text = bvFormatNumber(number);
                 else
-                    text = RepairRecord::shownStamp(text);
+                if (money.contains(columns.at(c).names.first()) && ok && std::isfinite(number))
+                if (money.contains(columns.at(c).names.first())) {
+                }
                 table->setItem(r, c, new QTableWidgetItem(text));
             }
             if (action) {

@@ -5,6 +5,7 @@
 #include "services/catalog_result_sort.h"
 #include "services/catalog_validation.h"
 #include "services/record_flag.h"
+#include "support/number_text.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 
@@ -15,17 +16,6 @@
 namespace {
 
 const QString _noDescription = QStringLiteral("Sem descrição");
-
-std::optional<double> _pointNumber(const QString &text)
-{
-    QString plain = text.trimmed();
-    plain.replace(u',', u'.');
-    bool ok = false;
-    const double value = plain.toDouble(&ok);
-    if (plain.isEmpty() || !ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 bool _isYes(const QString &text, std::initializer_list<QStringView> yes)
 {
@@ -48,7 +38,7 @@ bool _isActiveColumn(const WorkspaceColumn &column)
 QString _documentSearchCell(const QString &text, const WorkspaceColumn &column)
 {
     if (column.title == u"Valor Doc." || column.title == u"Valor Dívida") {
-        const auto number = _pointNumber(text);
+        const auto number = NumberText::readCommaAsPoint(text);
         return number ? bvFormatNumber(*number) : text;
     }
     return text;

@@ -1,5 +1,6 @@
 #include "screens/workspace/workspace_dashboard.h"
 
+#include "support/number_text.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -26,9 +27,7 @@ constexpr double _tallestBar = 130;
 
 double _read(const QString &text)
 {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return NumberText::read(text).value_or(0);
 }
 
 // One line of text scaled down, never up, to the width of the area.

@@ -4,8 +4,8 @@
 #include <exception>
 #include <optional>
 
-// The texts of document deletion in the user's language: the translation
-// catalogue first, then a built-in table of eleven languages.
+// The texts of document deletion in the user's language, from the
+// translation catalogue.
 //
 // Keys: delete, question, back, success, hasLines, notFound, closed, changed,
 // notConfirmed, invalid. "{document}" in a text stands for the document id.

@@ -1,6 +1,7 @@
 #include "services/documents/document_rules.h"
 
 #include "support/money_text.h"
+#include "support/number_text.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 
@@ -81,11 +82,11 @@ std::optional<QString> decimalError(const QString &text, const NumberRule &rule)
     trimmed.replace(u',', u'.');
     const QRegularExpression shape(
         QStringLiteral("^-?\\d{1,%1}(?:\\.\\d{1,%2})?$").arg(rule.integerDigits).arg(rule.decimalDigits));
-    bool ok = false;
-    const double value = trimmed.toDouble(&ok);
-    if (!shape.match(trimmed).hasMatch() || !ok || !std::isfinite(value))
+    const std::optional<double> read = NumberText::readCommaAsPoint(trimmed);
+    if (!shape.match(trimmed).hasMatch() || !read)
         return FervText::format(QStringLiteral("Número inválido (máx. {p0},{p1} dígitos)"),
                                 {QString::number(rule.integerDigits), QString::number(rule.decimalDigits)});
+    const double value = *read;
     if (rule.nonZero && value == 0)
         return FervText::tr(QStringLiteral("O valor deve ser diferente de zero"));
     if (rule.percentage && (value < 0 || value > 100))

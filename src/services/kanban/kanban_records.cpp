@@ -1,5 +1,7 @@
 #include "services/kanban/kanban_records.h"
 
+#include "support/number_text.h"
+
 #include <QJsonDocument>
 #include <algorithm>
 #include <cmath>
@@ -91,11 +93,8 @@ QString KanbanCard::label() const
 
 double KanbanCard::progress() const
 {
-    bool ok = false;
-    const double value = text(QStringLiteral("progress")).toDouble(&ok);
-    if (!ok || std::isnan(value))
-        return 0;
-    return std::clamp(value, 0.0, 100.0);
+    const std::optional<double> value = NumberText::read(text(QStringLiteral("progress")));
+    return value ? std::clamp(*value, 0.0, 100.0) : 0.0;
 }
 
 bool KanbanCard::canceled() const

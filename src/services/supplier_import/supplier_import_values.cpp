@@ -1,6 +1,7 @@
 #include "services/supplier_import/supplier_import_values.h"
 
 #include "support/json_support.h"
+#include "support/number_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -48,15 +49,7 @@ QString text(const Row &row, const QStringList &keys)
 
 std::optional<double> readNumber(QString text)
 {
-    text.replace(u',', u'.');
-    text = text.trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return NumberText::readCommaAsPoint(text);
 }
 
 double number(const QJsonValue &value)

@@ -24,8 +24,9 @@ std::optional<QString> textForm(const QJsonValue &value);
 QString text(const QJsonObject &object, const QStringList &keys);
 QString text(const Row &row, const QStringList &keys);
 
-// A decimal comma or point, surrounding blanks and exponents accepted; none
-// when the text does not read as a finite number.
+// NumberText::readCommaAsPoint: a decimal comma or point, surrounding blanks
+// and exponents accepted, "1.234,5" none; none when the text does not read
+// as a finite number.
 std::optional<double> readNumber(QString text);
 // readNumber of a value's text form; a missing or unreadable value is 0.
 double number(const QJsonValue &value);

@@ -14,6 +14,8 @@
 #include "screens/workspace/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/documents/document_delete_text.h"
+#include "support/json_support.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
@@ -150,10 +152,11 @@ private Q_SLOTS:
         QCOMPARE(shown("delivery-time"), "18:00");
     }
 
-    // The delete button speaks the configured language, whatever the
-    // editor's own, and follows it when it changes.
+    // The delete button speaks the configured language (from the shipped
+    // catalogue), whatever the editor's own, and follows it when it changes.
     void deleteLabelFollowsTheConfiguredLanguage()
     {
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
         auto service = BrevantService::create({.api = _backend->url().toString()});
         DocumentEditorController::Callbacks withDelete = callbacks(service, false);
         withDelete.remove = []() -> QCoro::Task<> { co_return; };
@@ -167,6 +170,7 @@ private Q_SLOTS:
         QVERIFY(view.button("delete")->text() != "Delete");
         PosLocaleController::followDevice();
         QCOMPARE(view.button("delete")->text(), "Eliminar");
+        BvTranslations::clear();
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
     }
 

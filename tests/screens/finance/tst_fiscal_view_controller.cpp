@@ -6,7 +6,11 @@
 
 #include "screens/finance/fiscal_view_controller.h"
 #include "services/brevant_service.h"
+#include "support/format_exception.h"
+#include "support/json_support.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QDate>
 #include <QTest>
@@ -25,7 +29,8 @@ QCoro::Task<> _record(QList<Row> *opened, Row row)
 
 QCoro::Task<> _fail(QString text)
 {
-    throw std::runtime_error(text.toStdString());
+    // The report address fails with a format error (as openFiscalPrint does).
+    throw FormatException(text);
     co_return;
 }
 
@@ -229,11 +234,34 @@ private Q_SLOTS:
         QVERIFY(!controller->busy());
     }
 
-    void spanishHeadingsFromTheViewsOwnTable()
+    // The view's own headings are in the shipped catalogue, in the
+    // interface language like every other text of the view.
+    void headingsFromTheCatalogue_data()
     {
-        auto *controller = new FiscalViewController(_service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "ES"},
-                                                    [](Row) { return _fail({}); }, [](Row) { return _fail({}); }, this);
-        QCOMPARE(controller->text(QStringLiteral("Data Envio")), QStringLiteral("Fecha de envío"));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("Spanish") << "es" << "Data Envio" << "Fecha de envío";
+        QTest::newRow("Irish") << "ga" << "Data Registo" << "Dáta cláraithe";
+        QTest::newRow("English") << "en" << "A configuração fiscal deste servidor está incompleta."
+                                 << "The fiscal configuration of this server is incomplete.";
+        QTest::newRow("Portuguese") << "pt" << "Erro" << "Erro";
+        QTest::newRow("no catalogue of its own: English") << "pl" << "Erro" << "Error";
+    }
+    void headingsFromTheCatalogue()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
+        PosLocaleController::useConfiguredCode(language);
+        auto *controller =
+            new FiscalViewController(_service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "PT"},
+                                     [](Row) { return _fail({}); }, [](Row) { return _fail({}); }, this);
+        const QString read = controller->text(text);
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(read, shown);
         QTRY_VERIFY_WITH_TIMEOUT(!controller->busy(), TestSupport::waitLimitMs);
     }
 };

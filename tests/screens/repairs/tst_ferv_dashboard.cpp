@@ -26,6 +26,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << Row() << "—" << "— este mês" << 0.0;
         QTest::newRow("three quarters") << Row{{"Clientes", "12"}, {"ClientesMes", "3"}, {"TaxaConclusao", "75.5"}}
                                         << "12" << "3 este mês" << 0.755;
+        QTest::newRow("rate with a decimal comma")
+            << Row{{"TaxaConclusao", "75,5"}} << "—" << "— este mês" << 0.755;
         QTest::newRow("rate not a number") << Row{{"TaxaConclusao", "n/d"}} << "—" << "— este mês" << 0.0;
     }
     void figures()

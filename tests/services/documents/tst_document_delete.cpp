@@ -12,6 +12,8 @@
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Row)
@@ -50,12 +52,13 @@ private Q_SLOTS:
 
     void init()
     {
-        BvTranslations::clear();
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
         QVERIFY(startBackend());
     }
 
     void cleanup()
     {
+        BvTranslations::clear();
         stopBackend();
     }
 
@@ -220,8 +223,8 @@ private Q_SLOTS:
         QCOMPARE(documentDeleteErrorKey("DOCUMENT_DELETE_CHANGED DOCUMENT_DELETE_CLOSED"), "closed");
     }
 
-    // A catalogue holding the Portuguese text wins over the table.
-    void catalogueComesFirst()
+    // The texts are the catalogue's: a text it lacks shows as its Portuguese source.
+    void textsComeFromTheCatalogue()
     {
         BvTranslations::loadFromJson(R"({"pt": {"Eliminar o documento {document}? Só é permitido se não tiver linhas.":
                                              "Eliminar o documento {document}? Só é permitido se não tiver linhas."},
@@ -229,28 +232,23 @@ private Q_SLOTS:
                                              "Really delete {document}?"}})",
                                      "[]");
         QCOMPARE(documentDeleteText("question", "GB", "42"), "Really delete 42?");
-        // Texts the catalogue lacks still come from the table.
-        QCOMPARE(documentDeleteText("back", "fr"), "Retour");
-        BvTranslations::clear();
+        QCOMPARE(documentDeleteText("back", "fr"), "Voltar");
     }
 
     // The shipped catalogue carries every deletion text in all eleven languages.
-    void shippedCatalogueMatchesTheTable()
+    void shippedCatalogueHoldsEveryText()
     {
+        const QJsonObject catalogue =
+            QJsonDocument::fromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json"))).object();
         const QStringList languages{"pt", "en", "es", "ca", "gl", "eu", "ga", "fr", "it", "de", "nl"};
-        const QStringList keys{"question", "success", "hasLines",     "notFound",
-                               "closed",   "changed", "notConfirmed", "invalid"};
-        const auto all = [&] {
-            QStringList texts;
-            for (const QString &language : languages)
-                for (const QString &key : keys)
-                    texts << documentDeleteText(key, language, "9");
-            return texts;
-        };
-        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
-        const QStringList catalogued = all();
+        const QStringList keys{"delete", "question", "back",    "success",      "hasLines",
+                               "notFound", "closed", "changed", "notConfirmed", "invalid"};
         BvTranslations::clear();
-        QCOMPARE(catalogued, all());
+        for (const QString &key : keys) {
+            const QString source = documentDeleteText(key, "pt", "{document}");
+            for (const QString &language : languages)
+                QVERIFY2(catalogue.value(language).toObject().contains(source), qPrintable(language + u' ' + source));
+        }
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/url_opener.h"
 #include "services/print/document_print.h"
+#include "support/format_exception.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
@@ -30,7 +31,7 @@ QCoro::Task<QStringList> _failingRecipients(int *calls)
 {
     ++*calls;
     if (*calls == 1)
-        throw std::runtime_error("O servidor não devolveu a entidade do documento.");
+        throw FormatException(QStringLiteral("O servidor não devolveu a entidade do documento."));
     co_return QStringList{QStringLiteral("ana@loja.pt")};
 }
 

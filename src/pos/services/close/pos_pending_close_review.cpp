@@ -15,6 +15,7 @@
 #include "services/customer_document_policy.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
+#include "support/number_text.h"
 #include "support/xml_tree.h"
 #include "texts/ferv_text.h"
 
@@ -118,11 +119,10 @@ void _copy(PosServiceEnvelope &envelope, const XmlElement &element)
 // A quantity in thousandths ("1,500" and "1.5" alike); none when it does not read.
 std::optional<qint64> _thousandths(QString text)
 {
-    bool ok = false;
-    const double value = text.trimmed().replace(u',', u'.').toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    const std::optional<double> value = NumberText::read(text);
+    if (!value)
         return std::nullopt;
-    return std::llround(value * 1000);
+    return std::llround(*value * 1000);
 }
 
 struct ChosenLine {

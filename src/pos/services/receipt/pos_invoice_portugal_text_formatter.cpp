@@ -3,6 +3,7 @@
 #include "platform/printer_link.h"
 #include "support/brevant_config.h"
 #include "support/money_text.h"
+#include "support/number_text.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -73,12 +74,7 @@ bool _isRule(const QString &line)
 
 bool _isPositive(const QString &text)
 {
-    QString number = text;
-    number.remove(u'.');
-    number.replace(u',', u'.');
-    bool ok = false;
-    const double value = number.trimmed().toDouble(&ok);
-    return ok && value > 0;
+    return NumberText::read(text).value_or(0) > 0;
 }
 
 QString _formatDate(const QDateTime &date)

@@ -1,5 +1,7 @@
 #include "pos/services/stock/stock_voice.h"
 
+#include "support/number_text.h"
+
 #include <QRegularExpression>
 
 QString StockVoiceItem::label() const
@@ -24,9 +26,7 @@ QList<StockVoiceItem> parse(const QString &text, qint64 stamp)
         if (!match.hasMatch())
             continue;
         QString quantity = match.captured(1).trimmed().replace(u',', u'.');
-        bool ok = false;
-        quantity.toDouble(&ok);
-        if (!ok)
+        if (!NumberText::readCommaAsPoint(quantity))
             quantity = QStringLiteral("1");
         QStringList words = match.captured(2).trimmed().split(blanks, Qt::SkipEmptyParts);
         if (words.isEmpty() || words.first().isEmpty())

@@ -3,7 +3,7 @@
 #include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "support/format_exception.h"
+#include "services/brevant_error_text.h"
 #include "support/pause.h"
 #include "support/task_starter.h"
 
@@ -58,18 +58,16 @@ QCoro::Task<> ClassicLineQueue::_sendToServer(GlobalData session, QPointer<Class
 
 QString ClassicLineQueue::failureReason(std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const PosRequestError &failure) {
-        return ClassicPosRepository::writeFailureMessage(failure);
-    } catch (const FormatException &failure) {
-        return QStringLiteral("FormatException: ") + failure.message();
-    } catch (const std::exception &failure) {
-        return QString::fromUtf8(failure.what());
-    } catch (...) {
-    }
-    return QString();
+    if (!error)
+        return QString();
+    static const BrevantErrorText::FailureArea area{
+        [](const std::exception &failure) -> std::optional<QString> {
+            if (const auto *request = dynamic_cast<const PosRequestError *>(&failure))
+                return ClassicPosRepository::writeFailureMessage(*request);
+            return BrevantErrorText::pointOfSale().own(failure);
+        },
+        BrevantErrorText::pointOfSale().unexpected};
+    return BrevantErrorText::forDisplay(std::move(error), area);
 }
 
 void ClassicLineQueue::enqueue(ClassicPendingMutation mutation)

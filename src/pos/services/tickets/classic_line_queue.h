@@ -72,10 +72,11 @@ public:
     // The read-back's pause runs on this clock (tests).
     void setClock(ManualClock *clock);
 
-    // Why a sending failed, as the text PosText::message reads (Portuguese
-    // source): a write the server did not take in the point of sale's
-    // words (ClassicPosRepository::writeFailureMessage), else the error's
-    // own text; empty for a failure that is not an exception.
+    // Why a sending failed, in words PosText::message reads: a write the
+    // server did not take in the point of sale's words
+    // (ClassicPosRepository::writeFailureMessage), else the point of sale's
+    // text for the error; never a programmer's text. Empty without a
+    // failure.
     static QString failureReason(std::exception_ptr error);
 
 Q_SIGNALS:

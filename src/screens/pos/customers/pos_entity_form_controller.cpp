@@ -902,14 +902,12 @@ PosLookupList PosEntityFormController::withCurrent(const PosLookupList &list, co
 
 QString PosEntityFormController::errorText(std::exception_ptr error)
 {
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const PosEntityActionError &failure) {
-        return failure.userText();
-    } catch (const std::exception &failure) {
-        return BrevantErrorText::posMessage(PosText::current(), failure);
-    } catch (...) {
-    }
-    return PosText::current().message(error);
+    static const BrevantErrorText::FailureArea area{
+        [](const std::exception &failure) -> std::optional<QString> {
+            if (const auto *action = dynamic_cast<const PosEntityActionError *>(&failure))
+                return action->userText();
+            return BrevantErrorText::pointOfSale().own(failure);
+        },
+        BrevantErrorText::pointOfSale().unexpected};
+    return BrevantErrorText::forDisplay(error, area);
 }

@@ -38,11 +38,6 @@ QCoro::Task<std::optional<AppConfig>> _loadDeviceSettings()
     co_return settings;
 }
 
-QString _errorText(std::exception_ptr error)
-{
-    return BrevantErrorText::forDisplay(error);
-}
-
 // Whole or not at all: a file that was there stays as it was on failure.
 void _writeWhole(const QString &path, const QByteArray &bytes)
 {
@@ -140,7 +135,8 @@ QCoro::Task<> PosInvoicePreviewController::printInvoice()
     _printing = false;
     Q_EMIT changed();
     if (failure)
-        Q_EMIT notice(_ui(QStringLiteral("printFailed"), {{QStringLiteral("error"), _errorText(failure)}}));
+        Q_EMIT notice(
+            _ui(QStringLiteral("printFailed"), {{QStringLiteral("error"), BrevantErrorText::forDisplay(failure)}}));
     else
         Q_EMIT printed();
 }
@@ -164,7 +160,8 @@ QCoro::Task<> PosInvoicePreviewController::openPdf()
     if (!self)
         co_return;
     if (failure)
-        Q_EMIT notice(_ui(QStringLiteral("generatePdfFailed"), {{QStringLiteral("error"), _errorText(failure)}}));
+        Q_EMIT notice(
+            _ui(QStringLiteral("generatePdfFailed"), {{QStringLiteral("error"), BrevantErrorText::forDisplay(failure)}}));
     else if (saved)
         Q_EMIT notice(bvTr(QStringLiteral("PDF guardado em {path}."), {{QStringLiteral("path"), *saved}}));
 }
@@ -218,7 +215,8 @@ QCoro::Task<> PosInvoicePreviewController::sendPdfByEmail()
     _sending = false;
     Q_EMIT changed();
     if (failure) {
-        Q_EMIT notice(_ui(QStringLiteral("emailFailed"), {{QStringLiteral("error"), _errorText(failure)}}));
+        Q_EMIT notice(
+            _ui(QStringLiteral("emailFailed"), {{QStringLiteral("error"), BrevantErrorText::forDisplay(failure)}}));
         co_return;
     }
     QString text = _ui(QStringLiteral("documentSent"), {{QStringLiteral("email"), email}});

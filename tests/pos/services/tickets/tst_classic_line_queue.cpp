@@ -121,7 +121,10 @@ private Q_SLOTS:
         QCOMPARE(sends->sent, (QStringList{"A", "B", "C", "D"})); // a failure does not stop the next
         QCOMPARE(sends->most, 1);
         QCOMPARE(failed.size(), 1); // and is not lost
-        QCOMPARE(failed.first(), (QVariantList{"1", "B", "refused"}));
+        // The programmer's text stays in the log; the reason is the user's.
+        QCOMPARE(failed.first().mid(0, 2), (QVariantList{"1", "B"}));
+        // (the point of sale's texts are not loaded here: the key stands for its text)
+        QCOMPARE(failed.first().at(2).toString(), QStringLiteral("commonUnexpectedError"));
         QSignalSpy refreshed(&queue, &ClassicLineQueue::refreshFinished);
         clock.advance(ClassicLineQueue::refreshDelay - 1ms);
         QCOMPARE(*reads, 0); // not before 450 ms have passed

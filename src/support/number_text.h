@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+// The client's one reader of decimal texts. Numbers travel as text with a
+// comma or a point as decimal mark; with both present, the last one is the
+// mark and the other groups thousands ("1.234,5" and "1,234.5" are both
+// 1234.5). A screen whose rule differs uses one of the named variants
+// below, never a reader of its own.
+namespace NumberText {
+
+// The text in plain form: blanks dropped, grouping marks removed and the
+// decimal mark a point ("1.234,50" gives "1234.50"); "0" for a blank text.
+// The characters are not checked.
+QString plainForm(QStringView text);
+
+// The number of a text, blanks ignored; nothing for a blank, unreadable or
+// infinite text.
+std::optional<double> read(QStringView text);
+
+// As read, but only an optional sign, digits and decimals after one mark:
+// no exponent, no mark without digits on both sides. A blank text is 0.
+// For typed values that must be exactly a number (the article's fields).
+std::optional<double> readStrict(QStringView text);
+
+// Every comma is a point and a point never groups, so "12,5" is 12.5 but
+// "1.234,5" is no number. Surrounding blanks are ignored, an exponent is
+// accepted; nothing for a blank, unreadable or infinite text. For the lists
+// that show a value as received when it does not read, and the supplier
+// import's document values.
+std::optional<double> readCommaAsPoint(QStringView text);
+
+// Points are removed only from a whole grouped form ("1.234" and
+// "-12.345,6"); then as readCommaAsPoint. For values written by the
+// assistant, where "1.234" means a thousand and more.
+std::optional<double> readGrouped(QStringView text);
+
+} // namespace NumberText
