@@ -7,6 +7,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
+#include "services/entity_tax_id_service.h"
 #include "support/argument_exception.h"
 
 namespace {
@@ -38,6 +39,16 @@ QCoro::Task<RowList> PosService::searchEntities(GlobalData session, QString sear
                                                 std::shared_ptr<RequestAbort> abort)
 {
     return searchParties(std::move(session), QStringLiteral("ReadEntity"), std::move(search), rows, std::move(abort));
+}
+
+QCoro::Task<RowList> PosService::customersWithTaxId(GlobalData session, QString country, QString taxId,
+                                                    std::shared_ptr<RequestAbort> abort)
+{
+    const QString wanted = EntityTaxIdService::normalize(country, taxId);
+    if (wanted.isEmpty())
+        co_return RowList();
+    const RowList rows = co_await searchEntities(std::move(session), wanted, entitySearchRows, std::move(abort));
+    co_return EntityTaxIdService::customersWithTaxId(rows, country, wanted);
 }
 
 QCoro::Task<RowList> PosService::searchSuppliers(GlobalData session, QString search, RowRule rows)
