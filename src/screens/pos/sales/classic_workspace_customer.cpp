@@ -5,10 +5,8 @@
 
 #include "pos/models/classic_terminal.h"
 #include "pos/services/close/pos_close_flow.h"
-#include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/entity_tax_id_service.h"
@@ -192,10 +190,8 @@ QCoro::Task<PosEntitySearchResult> ClassicWorkspace::_loadEntityEmail(PosEntityS
     if (code.isEmpty())
         co_return customer;
     try {
-        const std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(_session, code);
-        if (!reply || PosReplyJudge::judge(*reply).faulted())
-            co_return customer;
-        const QString email = _recordEmail(entitySearchRows(*reply));
+        const RowList rows = co_await PosBvEntityService::readEntityDetail(_session, code);
+        const QString email = _recordEmail(rows);
         if (!email.isEmpty())
             customer.email = email;
     } catch (...) {
