@@ -186,6 +186,20 @@ std::optional<bool> EntityTaxIdService::locallyValid(const QString &country, con
     return std::nullopt;
 }
 
+RowList EntityTaxIdService::customersWithTaxId(const RowList &rows, const QString &country, const QString &taxId)
+{
+    const QString wanted = normalize(country, taxId);
+    // An empty number would match every customer without one.
+    if (wanted.isEmpty())
+        return {};
+    RowList found;
+    for (const Row &row : rows) {
+        if (normalize(country, row.firstNonBlank({u"Contribuinte", u"VatNumber", u"NIF", u"Nif"})) == wanted)
+            found.append(row);
+    }
+    return found;
+}
+
 bool EntityTaxIdService::isVatArea(const QString &countryCode)
 {
     static constexpr std::array<const char16_t *, 28> area{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/entity_tax_id_status.h"
+#include "models/row.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -48,6 +49,12 @@ public:
     // none for a country without a rule (PT, IT, BE, LU, FR, ES, NL, IE and
     // AT have one).
     static std::optional<bool> locallyValid(const QString &country, const QString &number);
+    // The customers among the rows of a customer search whose tax number
+    // (the first of Contribuinte, VatNumber, NIF, Nif not blank) is
+    // `taxId`, both normalized for `country`, in their order; none for a
+    // number that normalizes to nothing. Every screen that looks a customer
+    // up by tax number keeps the rows this gives.
+    static RowList customersWithTaxId(const RowList &rows, const QString &country, const QString &taxId);
     // The 27 member states with Greece as "EL", and "XI".
     static bool isVatArea(const QString &countryCode);
 

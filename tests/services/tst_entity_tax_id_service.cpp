@@ -15,6 +15,7 @@ using Status = EntityTaxIdStatus;
 Q_DECLARE_METATYPE(std::optional<bool>)
 Q_DECLARE_METATYPE(EntityTaxIdStatus)
 Q_DECLARE_METATYPE(FakeBackend::Reply)
+Q_DECLARE_METATYPE(RowList)
 
 namespace {
 
@@ -86,6 +87,39 @@ private Q_SLOTS:
         QCOMPARE(EntityTaxIdService::normalize("ES", "b-1234567/8"), "B12345678");
         QCOMPARE(EntityTaxIdService::defaultEndpoint().toString(),
                  "https://" + BrevantConfig::viesHost() + "/taxation_customs/vies/services/checkVatService");
+    }
+
+    // The one rule every lookup of a customer by tax number keeps its rows by.
+    void customersWithTaxId_data()
+    {
+        QTest::addColumn<RowList>("rows");
+        QTest::addColumn<QString>("country");
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<QStringList>("codes"); // Entidade of the rows kept
+        const RowList rows{{{"Entidade", "1"}, {"Contribuinte", "PT 501.964-843"}},
+                           {{"Entidade", "2"}, {"Contribuinte", " "}, {"NIF", "501964843"}},
+                           {{"Entidade", "3"}, {"VatNumber", "5019648430"}},
+                           {{"Entidade", "4"}, {"Nif", "b-12345674"}},
+                           {{"Entidade", "5"}, {"Nome", "no number"}}};
+        QTest::newRow("prefix, dots and blanks; a blank key falls through")
+            << rows << "PT" << "501964843" << QStringList{"1", "2"};
+        QTest::newRow("typed with its prefix") << rows << "pt" << "PT501964843" << QStringList{"1", "2"};
+        QTest::newRow("no country: no prefix dropped") << rows << "" << "PT501964843" << QStringList{"1"};
+        QTest::newRow("letters in any case") << rows << "ES" << "B12345674" << QStringList{"4"};
+        QTest::newRow("a longer number is another") << rows << "PT" << "50196484" << QStringList{};
+        // A blank number would match everyone without one.
+        QTest::newRow("blank number") << rows << "PT" << " PT " << QStringList{};
+    }
+    void customersWithTaxId()
+    {
+        QFETCH(RowList, rows);
+        QFETCH(QString, country);
+        QFETCH(QString, taxId);
+        QFETCH(QStringList, codes);
+        QStringList kept;
+        for (const Row &row : EntityTaxIdService::customersWithTaxId(rows, country, taxId))
+            kept.append(row.value(u"Entidade"));
+        QCOMPARE(kept, codes);
     }
 
     void locallyValid_data()

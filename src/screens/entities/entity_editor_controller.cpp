@@ -1,6 +1,7 @@
 #include "screens/entities/entity_editor_controller.h"
 
 #include "models/entity_map_address.h"
+#include "models/entity_record_schema.h"
 #include "screens/entities/entity_sub_records.h"
 #include "services/brevant_error_text.h"
 #include "services/brevant_exception.h"
@@ -72,49 +73,6 @@ QCoro::Task<Reread> _rereadUpdated(Lookup lookup, QString code, Row sent, Row in
     if (after != wanted)
         co_return Reread::notShown;
     co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, {before}, {after});
-}
-
-// Alias keys a field's starting text may come from, in order.
-const QHash<QString, QStringList> &_aliases()
-{
-    static const QHash<QString, QStringList> aliases{
-        {"Entidade", {"Codigo", "Entity"}},
-        {"Nome", {"Descricao", "Name"}},
-        {"Contribuinte", {"VatNumber", "NIF"}},
-        {"Pais", {"Country"}},
-        {"Actividade", {"Activity"}},
-        {"Tipo_Entidade", {"Type"}},
-        {"Cor", {"Color"}},
-        {"Morada1", {"Morada", "Address"}},
-        {"Morada2", {"Address_"}},
-        {"Localidade", {"District"}},
-        {"Estado", {"State"}},
-        {"Municipio", {"City"}},
-        {"Codigo_Postal", {"ZipCode", "CP"}},
-        {"Descricao_Postal", {"Zip"}},
-        {"Nome_Contacto", {"Contact"}},
-        {"Telefone", {"Phone"}},
-        {"Telemovel", {"Mobile"}},
-        {"E_Mail", {"Email"}},
-        {"Observacoes", {"Note"}},
-        {"Codigo_Iva_Empresa", {"IVA_Empresa"}},
-    };
-    return aliases;
-}
-
-// The English twins the save adds, each with the field it copies.
-const QList<std::pair<QString, QString>> &_twins()
-{
-    static const QList<std::pair<QString, QString>> twins{
-        {"Codigo", "Entidade"},       {"Entity", "Entidade"},      {"Name", "Nome"},
-        {"Country", "Pais"},          {"Activity", "Actividade"},  {"VatNumber", "Contribuinte"},
-        {"Address", "Morada1"},       {"Number", "Numero"},        {"Address_", "Morada2"},
-        {"District", "Localidade"},   {"State", "Estado"},         {"City", "Municipio"},
-        {"ZipCode", "Codigo_Postal"}, {"Zip", "Descricao_Postal"}, {"Contact", "Nome_Contacto"},
-        {"Phone", "Telefone"},        {"Mobile", "Telemovel"},     {"Email", "E_Mail"},
-        {"Note", "Observacoes"},
-    };
-    return twins;
 }
 
 struct ListSource {
@@ -199,72 +157,22 @@ EntityEditorController::~EntityEditorController() = default;
 
 const QStringList &EntityEditorController::recordKeys()
 {
-    static const QStringList keys{"Entidade",
-                                  "Nome",
-                                  "Alias",
-                                  "Contribuinte",
-                                  "Pais",
-                                  "Actividade",
-                                  "Tipo_Preco",
-                                  "Morada1",
-                                  "Numero",
-                                  "Morada2",
-                                  "Localidade",
-                                  "Estado",
-                                  "Municipio",
-                                  "Codigo_Postal",
-                                  "Descricao_Postal",
-                                  "Nome_Contacto",
-                                  "Telefone",
-                                  "Telemovel",
-                                  "Fax",
-                                  "E_Mail",
-                                  "Prazo_Pagamento",
-                                  "Codigo_Iva_Empresa",
-                                  "Tipo_Entidade",
-                                  "Cor",
-                                  "Limite_Credito",
-                                  "Desconto1",
-                                  "Desconto2",
-                                  "Vendedor",
-                                  "Zona",
-                                  "Suframa",
-                                  "Codigo_Regime_Tributario",
-                                  "Data",
-                                  "IE",
-                                  "Numero_Estadual",
-                                  "X",
-                                  "Y",
-                                  "Observacoes"};
-    return keys;
+    return EntityRecordSchema::officeKeys();
 }
 
 const QStringList &EntityEditorController::requiredKeys()
 {
-    static const QStringList keys{"Nome", "Morada1", "Localidade", "Codigo_Postal", "Descricao_Postal"};
-    return keys;
+    return EntityRecordSchema::requiredKeys();
 }
 
 QString EntityEditorController::startValue(const Row &record, const QString &key)
 {
-    const QString own = record.value(key);
-    if (!own.isEmpty())
-        return own;
-    for (const QString &alias : _aliases().value(key)) {
-        if (record.contains(alias))
-            return record.value(alias);
-    }
-    if (key == u"Cor")
-        return QStringLiteral("Green");
-    return QStringLiteral("");
+    return EntityRecordSchema::startValue(record, key);
 }
 
 bool EntityEditorController::flag(const Row &record, const QString &key, bool fallback)
 {
-    const QString text = record.value(key).toLower();
-    if (text.isEmpty())
-        return fallback;
-    return text == u"1" || text == u"true" || text == u"sim";
+    return EntityRecordSchema::flag(record, key, fallback);
 }
 
 void EntityEditorController::setField(const QString &key, const QString &text)
@@ -440,14 +348,7 @@ void EntityEditorController::chooseLookup(const QString &key, const QString &cod
 
 Row EntityEditorController::values() const
 {
-    Row values = _fields;
-    for (const auto &[twin, source] : _twins())
-        values.insert(twin, field(source));
-    values.insert(QStringLiteral("Type"), _type);
-    values.insert(QStringLiteral("Tipo_Entidade"), _type);
-    values.insert(QStringLiteral("Activo"), _active ? QStringLiteral("1") : QStringLiteral("0"));
-    values.insert(QStringLiteral("Privado"), _private ? QStringLiteral("1") : QStringLiteral("0"));
-    return values;
+    return EntityRecordSchema::savedValues(_fields, _type, _active, _private);
 }
 
 Row EntityEditorController::valuesToSend() const
@@ -462,7 +363,7 @@ Row EntityEditorController::valuesToSend() const
         if (key != u"Tipo_Entidade" && untouchedBlank(key))
             values.remove(key);
     }
-    for (const auto &[twin, source] : _twins()) {
+    for (const auto &[twin, source] : EntityRecordSchema::twins()) {
         if (untouchedBlank(source))
             values.remove(twin);
     }

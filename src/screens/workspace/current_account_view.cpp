@@ -40,14 +40,14 @@ QFrame *_card(QWidget *parent)
     return card;
 }
 
-void _fill(QComboBox *combo, const QList<LookupValue> &values, const QString &current, const QString &fallback,
+void _fill(QComboBox *combo, const QList<LookupEntry> &values, const QString &current, const QString &fallback,
            std::optional<std::pair<QString, QString>> first = std::nullopt)
 {
     const QSignalBlocker blocker(combo);
     combo->clear();
     if (first)
         combo->addItem(first->second, first->first);
-    for (const LookupValue &value : values)
+    for (const LookupEntry &value : values)
         combo->addItem(value.description, value.code);
     int at = combo->findData(current.trimmed());
     if (at < 0 && !fallback.isEmpty())
@@ -268,12 +268,12 @@ void CurrentAccountView::_refresh()
     _fill(_currency, _account->currencies(), filters.currency, QStringLiteral("EUR"));
     _currency->setEnabled(!_account->currenciesLoading());
     QList<BvValueListEntry> entities;
-    for (const LookupValue &entity : _account->entities())
+    for (const LookupEntry &entity : _account->entities())
         entities.append({entity.code, entity.description});
     if (entities.size() != _entity->entries().size())
         _entity->setEntries(entities);
     bool known = false;
-    for (const LookupValue &entity : _account->entities())
+    for (const LookupEntry &entity : _account->entities())
         known = known || entity.code == filters.entityCode.trimmed();
     const QString shownEntity = known ? filters.entityCode.trimmed() : QString();
     if (_entity->value().toString() != shownEntity)

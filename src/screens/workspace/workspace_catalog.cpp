@@ -37,7 +37,7 @@ QCoro::Task<> WorkspaceCatalog::loadCatalogCategories()
     const std::shared_ptr<BrevantService> service = _workspace.service();
     _loadingCategories = true;
     Q_EMIT changed();
-    QList<LookupValue> categories;
+    QList<LookupEntry> categories;
     try {
         BrevantExecuteOptions options;
         options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("50")}};
@@ -73,9 +73,9 @@ QCoro::Task<> WorkspaceCatalog::prepareCatalog()
     if (_workspace.module().panel != WorkspacePanel::catalog)
         co_return;
     const QString wanted = _workspace.filters().categoryFilter().trimmed();
-    const QList<LookupValue> &categories = _workspace.filters().catalogCategories();
+    const QList<LookupEntry> &categories = _workspace.filters().catalogCategories();
     const bool known = std::any_of(categories.cbegin(), categories.cend(),
-                                   [&wanted](const LookupValue &category) { return category.code == wanted; });
+                                   [&wanted](const LookupEntry &category) { return category.code == wanted; });
     if (!wanted.isEmpty() && !known)
         _workspace.filters().setCategoryFilter(QString());
     co_await _workspace.load();

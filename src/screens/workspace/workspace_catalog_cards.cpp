@@ -69,7 +69,7 @@ void CatalogFilterCard::_refresh()
     QList<BvValueListEntry> entries{{QVariant(QString()), FervText::tr(QStringLiteral("Todas"))}};
     bool known = false;
     const QString wanted = _workspace.filters().categoryFilter().trimmed();
-    for (const LookupValue &category : _workspace.filters().catalogCategories()) {
+    for (const LookupEntry &category : _workspace.filters().catalogCategories()) {
         entries.append({category.code, category.description});
         known = known || category.code == wanted;
     }

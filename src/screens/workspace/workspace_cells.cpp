@@ -103,7 +103,7 @@ QString WorkspaceCells::_categoryLabel(const Row &row) const
     const QString code = row.firstNonBlank({u"Categoria", u"Codigo_Categoria"});
     if (code.isEmpty())
         return {};
-    for (const LookupValue &category : _workspace.filters().catalogCategories()) {
+    for (const LookupEntry &category : _workspace.filters().catalogCategories()) {
         if (category.code == code)
             return category.description;
     }
@@ -179,10 +179,10 @@ QList<std::pair<QString, QString>> WorkspaceCells::detailsFields(const Row &row)
     return fields;
 }
 
-QList<LookupValue> WorkspaceCells::lookupRows(const RowList &rows, const QStringList &codeKeys,
+QList<LookupEntry> WorkspaceCells::lookupRows(const RowList &rows, const QStringList &codeKeys,
                                               const QStringList &descriptionKeys)
 {
-    QList<LookupValue> values;
+    QList<LookupEntry> values;
     for (const Row &row : rows) {
         const QString code = row.firstNonBlank(codeKeys);
         if (code.isEmpty())
@@ -193,16 +193,16 @@ QList<LookupValue> WorkspaceCells::lookupRows(const RowList &rows, const QString
     return values;
 }
 
-QList<LookupValue> WorkspaceCells::lookupWithCurrent(const QList<LookupValue> &values, const QString &current)
+QList<LookupEntry> WorkspaceCells::lookupWithCurrent(const QList<LookupEntry> &values, const QString &current)
 {
     const QString wanted = current.trimmed();
-    QList<LookupValue> kept;
+    QList<LookupEntry> kept;
     bool found = false;
-    for (const LookupValue &value : values) {
+    for (const LookupEntry &value : values) {
         const QString code = value.code.trimmed();
         if (code.isEmpty())
             continue;
-        const bool duplicate = std::any_of(kept.begin(), kept.end(), [&code](const LookupValue &k) {
+        const bool duplicate = std::any_of(kept.begin(), kept.end(), [&code](const LookupEntry &k) {
             return k.code.trimmed().compare(code, Qt::CaseInsensitive) == 0;
         });
         if (duplicate)

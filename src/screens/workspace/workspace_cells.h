@@ -2,6 +2,7 @@
 
 #include "screens/workspace/workspace_modules.h"
 #include "models/row.h"
+#include "services/lookup_values.h"
 
 #include <QList>
 #include <QObject>
@@ -12,14 +13,6 @@
 
 class WorkspaceController;
 
-// A code and its description; value lists show the description and keep the
-// code.
-struct LookupValue {
-    QString code;
-    QString description;
-
-    bool operator==(const LookupValue &other) const = default;
-};
 
 // How the workspace's rows read: the text of each cell by the module's cell
 // rules, the rows in display order (the sort of a sortable list), the
@@ -47,11 +40,11 @@ public:
     // Code-and-description values of reply rows: the first non-blank text of
     // the code keys and of the description keys; rows without a code are
     // left out.
-    static QList<LookupValue> lookupRows(const RowList &rows, const QStringList &codeKeys,
+    static QList<LookupEntry> lookupRows(const RowList &rows, const QStringList &codeKeys,
                                          const QStringList &descriptionKeys);
     // The values de-duplicated by code, with the current code added when
     // missing.
-    static QList<LookupValue> lookupWithCurrent(const QList<LookupValue> &values, const QString &current);
+    static QList<LookupEntry> lookupWithCurrent(const QList<LookupEntry> &values, const QString &current);
 
 Q_SIGNALS:
     void changed();

@@ -27,9 +27,9 @@ QDateTime _date(const QString &text)
     return withTime.isValid() ? withTime : QDate::fromString(trimmed, Qt::ISODate).startOfDay();
 }
 
-bool _has(const QList<LookupValue> &values, const QString &code)
+bool _has(const QList<LookupEntry> &values, const QString &code)
 {
-    for (const LookupValue &value : values) {
+    for (const LookupEntry &value : values) {
         if (value.code == code)
             return true;
     }
@@ -115,22 +115,22 @@ QCoro::Task<> WorkspaceCurrentAccount::loadCurrencies()
         const RowList reply = co_await std::move(task);
         if (!self || !_workspace)
             co_return;
-        QList<LookupValue> pairs = WorkspaceCells::lookupRows(
+        QList<LookupEntry> pairs = WorkspaceCells::lookupRows(
             reply, {"Moeda", "Codigo", "Code"}, {"Descricao", "Nome", "Description", "Name"});
-        std::optional<LookupValue> euro;
-        QList<LookupValue> others;
-        for (LookupValue &pair : pairs) {
+        std::optional<LookupEntry> euro;
+        QList<LookupEntry> others;
+        for (LookupEntry &pair : pairs) {
             pair.code = pair.code.toUpper();
             if (pair.code != _euro)
                 others.append(pair);
             else if (!euro)
                 euro = pair;
         }
-        _currencies = QList<LookupValue>{euro.value_or(LookupValue{_euro, QStringLiteral("Euro")})} + others;
+        _currencies = QList<LookupEntry>{euro.value_or(LookupEntry{_euro, QStringLiteral("Euro")})} + others;
     } catch (...) {
         if (!self || !_workspace)
             co_return;
-        _currencies = {LookupValue{_euro, QStringLiteral("Euro")}};
+        _currencies = {LookupEntry{_euro, QStringLiteral("Euro")}};
     }
     auto filters = _workspace->filters().accountFilters();
     if (!_has(_currencies, filters.currency.trimmed())) {
@@ -155,7 +155,7 @@ QCoro::Task<> WorkspaceCurrentAccount::loadEntities()
         const RowList reply = co_await std::move(task);
         if (!self || !_workspace)
             co_return;
-        QList<LookupValue> entities;
+        QList<LookupEntry> entities;
         QSet<QString> seen;
         for (const Row &row : reply) {
             const QString code = row.firstNonBlank({u"Entidade", u"Codigo", u"Code"});

@@ -29,9 +29,9 @@ public:
 
     void setStatementOpener(OpenStatement open) { _openStatement = std::move(open); }
 
-    const QList<LookupValue> &currencies() const { return _currencies; }
-    const QList<LookupValue> &entities() const { return _entities; }
-    const QList<LookupValue> &addresses() const { return _addresses; }
+    const QList<LookupEntry> &currencies() const { return _currencies; }
+    const QList<LookupEntry> &entities() const { return _entities; }
+    const QList<LookupEntry> &addresses() const { return _addresses; }
     bool currenciesLoading() const { return _currenciesLoading; }
     bool entitiesLoading() const { return _entitiesLoading; }
     bool addressesLoading() const;
@@ -71,9 +71,9 @@ private:
 
     QPointer<WorkspaceController> _workspace;
     OpenStatement _openStatement;
-    QList<LookupValue> _currencies;
-    QList<LookupValue> _entities;
-    QList<LookupValue> _addresses;
+    QList<LookupEntry> _currencies;
+    QList<LookupEntry> _entities;
+    QList<LookupEntry> _addresses;
     bool _currenciesLoading = false;
     bool _entitiesLoading = false;
     LatestRequest _addressRequest;

@@ -96,7 +96,7 @@ void WorkspaceDocumentCard::_refresh()
 
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();
     QList<BvValueListEntry> customers;
-    for (const LookupValue &entry : _documents.entities())
+    for (const LookupEntry &entry : _documents.entities())
         customers.append({entry.code, entry.description});
     _customers->setEntries(customers);
     const QString code = chosen.entityCode.trimmed();
@@ -106,7 +106,7 @@ void WorkspaceDocumentCard::_refresh()
     _clear->setVisible(!code.isEmpty());
 
     QList<BvValueListEntry> types;
-    for (const LookupValue &entry : _workspace.filters().documentTypes())
+    for (const LookupEntry &entry : _workspace.filters().documentTypes())
         types.append({entry.code, entry.description});
     _types->setEntries(types);
     const QString type = chosen.type.trimmed();
@@ -115,7 +115,7 @@ void WorkspaceDocumentCard::_refresh()
         shown = type;
     } else {
         const QString typeCode = WorkspaceFilters::documentTypeCode(type);
-        for (const LookupValue &entry : _workspace.filters().documentTypes()) {
+        for (const LookupEntry &entry : _workspace.filters().documentTypes()) {
             if (entry.code == typeCode)
                 shown = typeCode;
         }

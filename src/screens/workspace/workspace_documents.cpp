@@ -94,7 +94,7 @@ QCoro::Task<> WorkspaceDocuments::loadEntities()
     QPointer<WorkspaceDocuments> self = this;
     _loadingEntities = true;
     Q_EMIT changed();
-    QList<LookupValue> entries;
+    QList<LookupEntry> entries;
     try {
         const RowList rows = co_await searchEntities(QString());
         entries = WorkspaceCells::lookupRows(rows, {"Entidade", "Codigo", "Code"},
@@ -107,9 +107,9 @@ QCoro::Task<> WorkspaceDocuments::loadEntities()
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();
     const QString code = chosen.entityCode.trimmed();
     if (!code.isEmpty() && std::none_of(entries.cbegin(), entries.cend(),
-                                        [&code](const LookupValue &entry) { return entry.code == code; })) {
+                                        [&code](const LookupEntry &entry) { return entry.code == code; })) {
         const QString name = chosen.entityName.trimmed();
-        entries.prepend(LookupValue{code, name.isEmpty() ? code : name});
+        entries.prepend(LookupEntry{code, name.isEmpty() ? code : name});
     }
     _entities = entries;
     _loadingEntities = false;
@@ -125,7 +125,7 @@ QCoro::Task<> WorkspaceDocuments::loadTypes()
     _loadingTypes = true;
     Q_EMIT changed();
     const QString company = _workspace.session().empresa.trimmed().toLower();
-    QList<LookupValue> types{LookupValue{_all, _all}};
+    QList<LookupEntry> types{LookupEntry{_all, _all}};
     bool failed = false;
     try {
         BrevantExecuteOptions options;
@@ -159,7 +159,7 @@ QCoro::Task<> WorkspaceDocuments::loadTypes()
     const QString current = WorkspaceFilters::documentTypeCode(chosen.type);
     QString kept = _all;
     if (!failed && chosen.type.trimmed() != _all) {
-        for (const LookupValue &type : std::as_const(types)) {
+        for (const LookupEntry &type : std::as_const(types)) {
             if (type.code != _all && !current.isEmpty() && type.code.compare(current, Qt::CaseInsensitive) == 0)
                 kept = current;
         }
@@ -227,7 +227,7 @@ void WorkspaceDocuments::clearEntity()
 
 void WorkspaceDocuments::chooseEntity(const QString &code)
 {
-    for (const LookupValue &entry : std::as_const(_entities)) {
+    for (const LookupEntry &entry : std::as_const(_entities)) {
         if (!code.isEmpty() && entry.code == code) {
             setEntity(entry.code, entry.description);
             _reload();
@@ -389,7 +389,7 @@ QCoro::Task<> WorkspaceDocuments::newDocument()
     WorkspaceFilters &filters = _workspace.filters();
     QString type = WorkspaceFilters::documentTypeCode(filters.documentFilters().type);
     if (type.isEmpty()) {
-        for (const LookupValue &entry : filters.documentTypes()) {
+        for (const LookupEntry &entry : filters.documentTypes()) {
             if (!entry.code.trimmed().isEmpty() && entry.code.trimmed() != _all) {
                 type = entry.code.trimmed();
                 WorkspaceFilters::DocumentFilters chosen = filters.documentFilters();

@@ -38,7 +38,7 @@ public:
     // The company's customer document types after "<Todos>"; a failure
     // leaves "<Todos>" alone.
     QCoro::Task<> loadTypes();
-    const QList<LookupValue> &entities() const { return _entities; }
+    const QList<LookupEntry> &entities() const { return _entities; }
     bool loadingEntities() const { return _loadingEntities; }
     bool loadingTypes() const { return _loadingTypes; }
     // The chosen customer's row, as picked or built from code and name.
@@ -91,7 +91,7 @@ private:
     WorkspaceController &_workspace;
     RowPicker _picker;
     DeleteAsker _deleteAsker;
-    QList<LookupValue> _entities;
+    QList<LookupEntry> _entities;
     std::optional<Row> _entity;
     bool _loadingEntities = false;
     bool _loadingTypes = false;

@@ -249,7 +249,7 @@ QString WorkspaceFilters::documentTypeDescription(const Row &row) const
     if (!description.isEmpty())
         return description;
     const QString code = row.firstNonBlank({u"Tipo", u"Tipo_Documento", u"Codigo_Tipo_Documento"});
-    for (const LookupValue &type : _documentTypes) {
+    for (const LookupEntry &type : _documentTypes) {
         if (type.code.compare(code, Qt::CaseInsensitive) == 0)
             return type.description;
     }

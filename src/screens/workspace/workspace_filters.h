@@ -55,10 +55,10 @@ public:
     void setAccountFilters(AccountFilters filters) { _set(_accountFilters, std::move(filters)); }
     const DocumentSearchFilters &documentSearchFilters() const { return _documentSearchFilters; }
     void setDocumentSearchFilters(DocumentSearchFilters filters) { _set(_documentSearchFilters, std::move(filters)); }
-    const QList<LookupValue> &documentTypes() const { return _documentTypes; }
-    void setDocumentTypes(QList<LookupValue> types) { _set(_documentTypes, std::move(types)); }
-    const QList<LookupValue> &catalogCategories() const { return _catalogCategories; }
-    void setCatalogCategories(QList<LookupValue> categories) { _set(_catalogCategories, std::move(categories)); }
+    const QList<LookupEntry> &documentTypes() const { return _documentTypes; }
+    void setDocumentTypes(QList<LookupEntry> types) { _set(_documentTypes, std::move(types)); }
+    const QList<LookupEntry> &catalogCategories() const { return _catalogCategories; }
+    void setCatalogCategories(QList<LookupEntry> categories) { _set(_catalogCategories, std::move(categories)); }
 
     // Document search: the criteria of the last search made in its module.
     bool documentSearchRun() const { return _documentSearchRun; }
@@ -114,8 +114,8 @@ private:
     DocumentFilters _documentFilters;
     AccountFilters _accountFilters;
     DocumentSearchFilters _documentSearchFilters;
-    QList<LookupValue> _documentTypes;
-    QList<LookupValue> _catalogCategories;
+    QList<LookupEntry> _documentTypes;
+    QList<LookupEntry> _catalogCategories;
 
     bool _documentSearchRun = false;
     LatestRequest _documentSearchId;

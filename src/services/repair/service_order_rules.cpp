@@ -1,5 +1,7 @@
 #include "services/repair/service_order_rules.h"
 
+#include "services/entity_tax_id_service.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -65,7 +67,9 @@ QString customerNif(const Row &row)
 
 bool customerMatches(const Row &row, const QString &normalisedNif, const BrevantSession &session)
 {
-    if (customerNif(row) != normalisedNif)
+    // The tax-number rule every customer lookup shares; the back office
+    // knows no country, so no prefix is dropped.
+    if (EntityTaxIdService::customersWithTaxId({row}, QString(), normalisedNif).isEmpty())
         return false;
     return !row.contains(u"Empresa") || row.value(u"Empresa") == session.empresa;
 }

@@ -28,8 +28,9 @@ QString owner(const Row &row, const BrevantSession &session);
 bool inSession(const Row &row, const BrevantSession &session);
 // `Contribuinte`, else `NIF`, else `VatNumber`, normalised.
 QString customerNif(const Row &row);
-// The row's tax number is `normalisedNif` and, when it names a company,
-// that is the session's.
+// The row's tax number is `normalisedNif` (as every customer lookup by tax
+// number compares them: EntityTaxIdService::customersWithTaxId, with no
+// country) and, when it names a company, that is the session's.
 bool customerMatches(const Row &row, const QString &normalisedNif, const BrevantSession &session);
 // "1", "true" or "sim", in any case.
 bool checked(const QString &value);

@@ -55,7 +55,7 @@ private Q_SLOTS:
         c().filters().setCategoryFilter("OLD");
         QVERIFY(TestSupport::run(k().prepareCatalog()).ok());
         QCOMPARE(c().filters().catalogCategories(),
-                 (QList<LookupValue>{{"BEB", "Bebidas"}, {"PAD", "Padaria"}, {"X", "Sem descrição"}}));
+                 (QList<LookupEntry>{{"BEB", "Bebidas"}, {"PAD", "Padaria"}, {"X", "Sem descrição"}}));
         QCOMPARE(_fields(_backend->requestsFor("Category.Query").first()).value(u"Limite"), QStringLiteral("50"));
         QCOMPARE(c().filters().categoryFilter(), QString());
         QCOMPARE(_fields(_backend->requestsFor("Catalog.Query").last()).value(u"Categoria"), QString(""));

@@ -9,7 +9,7 @@ using namespace WorkspaceTest;
 using Pairs = QList<std::pair<QString, QString>>;
 
 Q_DECLARE_METATYPE(Row)
-Q_DECLARE_METATYPE(QList<LookupValue>)
+Q_DECLARE_METATYPE(QList<LookupEntry>)
 
 class TestWorkspaceCells : public Fixture {
     Q_OBJECT
@@ -25,23 +25,23 @@ private Q_SLOTS:
                            Row{{"Entidade", " "}, {"Codigo", " "}, {"Nome", "Sem código"}},
                            Row{{"Codigo", "C2"}, {"Nome", " "}, {"Descricao", "Dois"}}};
         const auto values = WorkspaceCells::lookupRows(rows, {"Entidade", "Codigo"}, {"Nome", "Descricao"});
-        QCOMPARE(values, (QList<LookupValue>{{"C1", "Sem descrição"}, {"C2", "Dois"}}));
+        QCOMPARE(values, (QList<LookupEntry>{{"C1", "Sem descrição"}, {"C2", "Dois"}}));
     }
 
     void lookupWithCurrent_data()
     {
         QTest::addColumn<QString>("current");
-        QTest::addColumn<QList<LookupValue>>("expected");
-        QTest::newRow("missing current added") << " b2 " << QList<LookupValue>{{"A1", "x"}, {"b2", "Sem descrição"}};
-        QTest::newRow("present ignoring case") << "a1" << QList<LookupValue>{{"A1", "x"}};
-        QTest::newRow("no current") << "  " << QList<LookupValue>{{"A1", "x"}};
+        QTest::addColumn<QList<LookupEntry>>("expected");
+        QTest::newRow("missing current added") << " b2 " << QList<LookupEntry>{{"A1", "x"}, {"b2", "Sem descrição"}};
+        QTest::newRow("present ignoring case") << "a1" << QList<LookupEntry>{{"A1", "x"}};
+        QTest::newRow("no current") << "  " << QList<LookupEntry>{{"A1", "x"}};
     }
 
     void lookupWithCurrent()
     {
         QFETCH(QString, current);
-        QFETCH(QList<LookupValue>, expected);
-        const QList<LookupValue> values{{"A1", "x"}, {"a1", "y"}, {" ", "z"}};
+        QFETCH(QList<LookupEntry>, expected);
+        const QList<LookupEntry> values{{"A1", "x"}, {"a1", "y"}, {" ", "z"}};
         QCOMPARE(WorkspaceCells::lookupWithCurrent(values, current), expected);
     }
 

@@ -11,10 +11,10 @@ using TestSupport::run;
 
 namespace {
 
-QStringList _codes(const QList<LookupValue> &values)
+QStringList _codes(const QList<LookupEntry> &values)
 {
     QStringList codes;
-    for (const LookupValue &value : values)
+    for (const LookupEntry &value : values)
         codes << value.code + u'=' + value.description;
     return codes;
 }

@@ -97,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(fields.value(u"Ver"), "C1");
         QCOMPARE(_module->entities().size(), 2);
         QStringList types;
-        for (const LookupValue &type : c().filters().documentTypes())
+        for (const LookupEntry &type : c().filters().documentTypes())
             types << type.code;
         QCOMPARE(types, (QStringList{"<Todos>", "FAC", "GR"}));
         const Row sent = _backend->requestsFor("Lookup.DocumentType").first().children("xml");

@@ -165,11 +165,9 @@ private Q_SLOTS:
     // them.
     void documentTypesToCopyFrom()
     {
-        const std::optional<QString> reply = run(PosBvEntityService::readLookup(QStringLiteral("Lookup.DocumentType"),
-                                                                                *_session))
-                                                 .value.value_or(std::nullopt);
-        ClassicPosRepository::requireNoFault(reply);
-        const CopyDocumentTypes types = copyDocumentTypesFromRows(ClassicPosRepository::rows(*reply));
+        const CopyDocumentTypes types = copyDocumentTypesFromRows(
+            _rows(PosBvEntityService::readLookup(QStringLiteral("Lookup.DocumentType"), *_session, {}, std::nullopt,
+                                                 ClassicPosRepository::rows)));
         QVERIFY(types.size() >= 2);
         QCOMPARE(types.first(), (std::pair<QString, QString>("FS", "Fatura simplificada")));
     }

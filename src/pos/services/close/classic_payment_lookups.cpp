@@ -3,6 +3,7 @@
 #include "pos/models/global_data.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
+#include "pos/services/transport/pos_error.h"
 
 #include <QSet>
 #include <algorithm>
@@ -11,12 +12,24 @@ namespace ClassicPaymentLookups {
 
 namespace {
 
-QCoro::Task<std::optional<RowList>> _rowsOf(QCoro::Task<std::optional<QString>> request)
+// None when no reply came; a reply that does not read, a fault or a refusal
+// lists nothing.
+QCoro::Task<std::optional<RowList>> _rowsOf(QCoro::Task<RowList> request)
 {
-    const std::optional<QString> reply = co_await std::move(request);
-    if (!reply)
-        co_return std::nullopt;
-    co_return rows(reply);
+    try {
+        RowList rows = co_await std::move(request);
+        co_return rows;
+    } catch (const PosRequestError &error) {
+        if (error.kind() == PosRequestError::Kind::noReply)
+            co_return std::nullopt;
+    }
+    co_return RowList();
+}
+
+QCoro::Task<RowList> _lookup(GlobalData session, QString name, QString query = {})
+{
+    return PosBvEntityService::readLookup(std::move(name), std::move(session), std::move(query), std::nullopt,
+                                          ClassicPosRepository::rows);
 }
 
 QStringList _distinct(const RowList &rows, std::initializer_list<QStringView> names)
@@ -37,30 +50,17 @@ QStringList _distinct(const RowList &rows, std::initializer_list<QStringView> na
 
 QCoro::Task<std::optional<RowList>> readSeries(GlobalData session, QString documentType)
 {
-    return _rowsOf(PosBvEntityService::_request(QStringLiteral("Lookup.DocumentSeries"), std::move(session),
-                                                documentType.trimmed()));
+    return _rowsOf(_lookup(std::move(session), QStringLiteral("Lookup.DocumentSeries"), documentType.trimmed()));
 }
 
 QCoro::Task<std::optional<RowList>> readSellers(GlobalData session)
 {
-    return _rowsOf(PosBvEntityService::readLookup(QStringLiteral("Soap_Bv.Ver_Vendedores"), std::move(session)));
+    return _rowsOf(_lookup(std::move(session), QStringLiteral("Soap_Bv.Ver_Vendedores")));
 }
 
 QCoro::Task<std::optional<RowList>> readWarehouses(GlobalData session)
 {
-    return _rowsOf(PosBvEntityService::readLookup(QStringLiteral("Lookup.Warehouse"), std::move(session)));
-}
-
-RowList rows(const std::optional<QString> &reply)
-{
-    if (!reply || reply->trimmed().isEmpty())
-        return {};
-    try {
-        return ClassicPosRepository::rows(*reply);
-    } catch (...) {
-        // A fault or a reply that is not XML lists nothing, as no reply does.
-        return {};
-    }
+    return _rowsOf(_lookup(std::move(session), QStringLiteral("Lookup.Warehouse")));
 }
 
 QStringList series(const RowList &rows)

@@ -13,8 +13,9 @@ class GlobalData;
 
 // The lists the payment step reads from the back office through the point
 // of sale's entity road: the series of a document type, the sellers and the
-// warehouses. Each read gives the reply rows, or none when no reply came (a
-// fault or a reply without rows gives no rows); the readers turn rows into
+// warehouses. Each read gives the reply rows (ClassicPosRepository::rows),
+// or none when no reply came (a reply that does not read, a fault or a
+// refusal gives no rows); the readers turn rows into
 // the lists the screen offers.
 namespace ClassicPaymentLookups {
 
@@ -24,11 +25,6 @@ QCoro::Task<std::optional<RowList>> readSeries(GlobalData session, QString docum
 QCoro::Task<std::optional<RowList>> readSellers(GlobalData session);
 // "Lookup.Warehouse".
 QCoro::Task<std::optional<RowList>> readWarehouses(GlobalData session);
-
-// The Table or Empresa rows of a reply, at any depth, also inside XML the
-// reply carries as text; no rows for a blank reply, a fault or text that is
-// not XML.
-RowList rows(const std::optional<QString> &reply);
 
 // Serie, else Codigo, trimmed; blanks and repeats dropped, reply order kept.
 QStringList series(const RowList &rows);

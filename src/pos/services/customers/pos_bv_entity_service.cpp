@@ -1,10 +1,18 @@
 #include "pos/services/customers/pos_bv_entity_service.h"
 
 #include "pos/models/global_data.h"
+#include "pos/services/transport/pos_error.h"
+#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_reply_reader.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/shared_functions.h"
+#include "services/brevant_error_text.h"
+#include "services/brevant_exception.h"
+#include "services/brevant_service.h"
 #include "services/xml_request_writer.h"
 #include "support/brevant_config.h"
+#include "support/format_exception.h"
+#include "support/xml_tree.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -49,6 +57,31 @@ constexpr std::array<Mapping, 4> _lookupNames{{
     {u"ReadState", u"Soap_Bv.Ver_Estados"},
     {u"ReadCity", u"Soap_Bv.Ver_Municipios"},
 }};
+
+constexpr int _deepestCarried = 3;
+
+// Each Empresa or Table element with children gives a row of their whole
+// texts, trimmed; for entities only rows with a code count.
+PosReplyReader::Reading _mapsReading(bool entity)
+{
+    PosReplyReader::Reading reading;
+    reading.row = [entity](const PosReplyReader::Element &element) -> std::optional<Row> {
+        if ((element.name != u"Empresa" && element.name != u"Table") || element.fields.empty())
+            return std::nullopt;
+        Row row = PosReplyReader::trimmedRow(element);
+        if (entity && row.firstPresent({u"Entidade", u"Codigo", u"Entity"}).isEmpty())
+            return std::nullopt;
+        return row;
+    };
+    reading.carries = [](QStringView, const QString &trimmed) { return trimmed.startsWith(u'<'); };
+    reading.carried = PosReplyReader::Carried::whenNoRows;
+    reading.escaped = false;
+    reading.xmlParts = false;
+    reading.deepest = _deepestCarried;
+    reading.deepestNesting = XmlTree::maxDepth;
+    reading.failure = PosReplyReader::Failure::replyThrows;
+    return reading;
+}
 
 template<std::size_t N> QString _mapped(const QString &name, const std::array<Mapping, N> &table)
 {
@@ -104,59 +137,104 @@ QString PosBvEntityService::_envelope(const QString &sessionId, const QString &c
                                               {.declaration = true, .schemaNamespaces = true});
 }
 
-QCoro::Task<std::optional<QString>> PosBvEntityService::_request(QString name, GlobalData session, QString query,
-                                                                 std::optional<Row> fields, QStringList cleared,
-                                                                 std::shared_ptr<RequestAbort> abort)
+RowList PosBvEntityService::entityRows(const QString &reply)
 {
-    const QString envelope = _envelope(session.sessao(), PosService::newComId(session), _bvAction(name), query, fields,
-                                       cleared);
+    return PosReplyReader::read(reply, _mapsReading(true)).rows;
+}
+
+RowList PosBvEntityService::valueRows(const QString &reply)
+{
+    return PosReplyReader::read(reply, _mapsReading(false)).rows;
+}
+
+RowList PosBvEntityService::_judged(const QString &reply, RowRule rows, bool write)
+{
+    using Kind = PosRequestError::Kind;
+    const PosReplyVerdict verdict = PosReplyJudge::judge(reply);
+    if (!verdict.readable() || PosReplyReader::isPage(reply))
+        throw PosRequestError::unreadable();
+    if (verdict.faulted())
+        throw PosRequestError(Kind::fault, QStringLiteral("O servidor devolveu um erro SOAP."), verdict.detail());
+    RowList read;
+    try {
+        read = rows(reply);
+    } catch (const std::exception &) {
+        throw PosRequestError::unreadable();
+    }
+    if (write) {
+        // A write answers with a row; one that carries Erro was refused.
+        try {
+            BrevantService::_checkErrors(read);
+        } catch (const BrevantException &error) {
+            throw PosRequestError(Kind::refused, QStringLiteral("O servidor recusou a operação."),
+                                  BrevantErrorText::forDisplay(error));
+        }
+    }
+    if (verdict.failed())
+        throw PosRequestError(Kind::refused, QStringLiteral("O servidor recusou a operação."), verdict.detail());
+    return read;
+}
+
+QCoro::Task<RowList> PosBvEntityService::_rows(GlobalData session, Call call)
+{
+    const QString envelope = _envelope(session.sessao(), PosService::newComId(session), _bvAction(call.name),
+                                       call.query, call.fields, call.cleared);
     if (envelope.isNull()) {
         qCWarning(_bvEntity) << "refused a request with an invalid element name";
-        co_return std::nullopt;
+        throw FormatException(QStringLiteral("INVALID_REQUEST"));
     }
-    std::optional<QString> reply = co_await SharedFunctions::soapPost(
+    const SharedFunctions::Exchange done = co_await SharedFunctions::exchange(
         BrevantConfig::serviceNamespace() + QStringLiteral("BV"), envelope, PosService::_apiOverride(session),
-        SharedFunctions::defaultTimeout, std::move(abort));
-    co_return reply;
+        SharedFunctions::defaultTimeout, std::move(call.abort));
+    if (!done.reply || done.reply->trimmed().isEmpty())
+        throw PosRequestError::noReplyFor(done.noReply);
+    co_return _judged(*done.reply, call.rows, call.write);
 }
 
-QCoro::Task<std::optional<QString>> PosBvEntityService::searchEntities(GlobalData session, QString text,
-                                                                       std::shared_ptr<RequestAbort> abort)
+QCoro::Task<RowList> PosBvEntityService::searchEntities(GlobalData session, QString text,
+                                                        std::shared_ptr<RequestAbort> abort)
 {
-    return _request(QStringLiteral("Soap_Bv.Ver_Entidades"), std::move(session), std::move(text), std::nullopt, {},
-                    std::move(abort));
+    return _rows(std::move(session), {.name = QStringLiteral("Soap_Bv.Ver_Entidades"),
+                                      .query = std::move(text),
+                                      .rows = entityRows,
+                                      .abort = std::move(abort)});
 }
 
-QCoro::Task<std::optional<QString>> PosBvEntityService::readEntityDetail(GlobalData session, QString entityCode)
+QCoro::Task<RowList> PosBvEntityService::readEntityDetail(GlobalData session, QString entityCode)
 {
-    return _request(QStringLiteral("Soap_Bv.Ver_Entidade_Completa_a_0"), std::move(session), std::move(entityCode));
+    return _rows(std::move(session), {.name = QStringLiteral("Soap_Bv.Ver_Entidade_Completa_a_0"),
+                                      .query = std::move(entityCode),
+                                      .rows = entityRows});
 }
 
-QCoro::Task<std::optional<QString>> PosBvEntityService::readLookup(QString lookupName, GlobalData session,
-                                                                   QString query, std::optional<QString> state)
+QCoro::Task<RowList> PosBvEntityService::readLookup(QString lookupName, GlobalData session, QString query,
+                                                    std::optional<QString> state, RowRule rows)
 {
     const QString name = _mapped(lookupName.trimmed(), _lookupNames);
     QString text = query;
     if (state && name == u"Soap_Bv.Ver_Municipios")
         text = query.trimmed() + u'|' + state->trimmed();
-    return _request(name, std::move(session), text);
+    return _rows(std::move(session), {.name = name, .query = text, .rows = rows});
 }
 
-QCoro::Task<std::optional<QString>> PosBvEntityService::saveEntityValues(bool isNew, GlobalData session, Row fields,
-                                                                         QStringList cleared)
+QCoro::Task<RowList> PosBvEntityService::saveEntityValues(bool isNew, GlobalData session, Row fields,
+                                                          QStringList cleared)
 {
     const QString code = fields.contains(u"Entidade") ? fields.value(u"Entidade") : fields.value(u"Codigo");
     const QString name = isNew ? QStringLiteral("Soap_Bv.Criar_Entidade") : QStringLiteral("Soap_Bv.Alterar_Entidade");
     // A new record has nothing to clear.
-    return _request(name, std::move(session), isNew ? QString() : code.trimmed(), std::move(fields),
-                    isNew ? QStringList() : std::move(cleared));
+    return _rows(std::move(session), {.name = name,
+                                      .query = isNew ? QString() : code.trimmed(),
+                                      .fields = std::move(fields),
+                                      .cleared = isNew ? QStringList() : std::move(cleared),
+                                      .write = true});
 }
 
-QCoro::Task<std::optional<QString>> PosBvEntityService::execute(QString actionName, GlobalData session, QString query,
-                                                                Row fields)
+QCoro::Task<RowList> PosBvEntityService::execute(QString actionName, GlobalData session, QString query, Row fields)
 {
     std::optional<Row> extra;
     if (!_usableFields(fields).isEmpty())
         extra = std::move(fields);
-    return _request(std::move(actionName), std::move(session), std::move(query), std::move(extra));
+    return _rows(std::move(session),
+                 {.name = std::move(actionName), .query = std::move(query), .fields = std::move(extra), .write = true});
 }

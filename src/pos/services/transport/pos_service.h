@@ -255,6 +255,12 @@ public:
     static QCoro::Task<RowList> searchEntities(GlobalData session, QString search, RowRule rows = entitySearchRows,
                                                std::shared_ptr<RequestAbort> abort = {});
     static QCoro::Task<RowList> searchSuppliers(GlobalData session, QString search, RowRule rows = entitySearchRows);
+    // The customers with this tax number: ReadEntity 2.0 of the number
+    // normalized for `country`, its rows kept by
+    // EntityTaxIdService::customersWithTaxId. Nothing is sent for a number
+    // that normalizes to nothing (no rows).
+    static QCoro::Task<RowList> customersWithTaxId(GlobalData session, QString country, QString taxId,
+                                                   std::shared_ptr<RequestAbort> abort = {});
     static QCoro::Task<RowList> searchParties(GlobalData session, QString action, QString search,
                                               RowRule rows = entitySearchRows,
                                               std::shared_ptr<RequestAbort> abort = {});

@@ -1,5 +1,6 @@
 // Entity, stock, order, report, history and e-mail operations of the point
 // of sale: each sends one request and completes with what the reply says.
+#include "models/entity_record_schema.h"
 #include "pos/models/global_data.h"
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/mail/pos_email_suggestion_service.h"
@@ -7,6 +8,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
+#include "services/entity_tax_id_service.h"
 #include "support/argument_exception.h"
 
 namespace {
@@ -38,6 +40,16 @@ QCoro::Task<RowList> PosService::searchEntities(GlobalData session, QString sear
                                                 std::shared_ptr<RequestAbort> abort)
 {
     return searchParties(std::move(session), QStringLiteral("ReadEntity"), std::move(search), rows, std::move(abort));
+}
+
+QCoro::Task<RowList> PosService::customersWithTaxId(GlobalData session, QString country, QString taxId,
+                                                    std::shared_ptr<RequestAbort> abort)
+{
+    const QString wanted = EntityTaxIdService::normalize(country, taxId);
+    if (wanted.isEmpty())
+        co_return RowList();
+    const RowList rows = co_await searchEntities(std::move(session), wanted, entitySearchRows, std::move(abort));
+    co_return EntityTaxIdService::customersWithTaxId(rows, country, wanted);
 }
 
 QCoro::Task<RowList> PosService::searchSuppliers(GlobalData session, QString search, RowRule rows)
@@ -72,35 +84,38 @@ QCoro::Task<RowList> PosService::readVendorLookup(GlobalData session, QString ac
 
 QCoro::Task<QString> PosService::saveEntity(GlobalData session, EntityFields f)
 {
+    // The customer record's English names, as the editors' saves send them.
+    const auto name = [](const char *key) { return EntityRecordSchema::twinOf(QString::fromLatin1(key)); };
     PosServiceEnvelope envelope = _request(session, u"SaveEntity");
     envelope.version(u"2.0")
         .query(_orDefault(f.code, QStringLiteral("0")))
-        .element(u"Entity", f.code.trimmed())
-        .element(u"Country", f.country.trimmed())
-        .element(u"Name", f.name.trimmed())
-        .element(u"Alias", f.alias.trimmed())
+        .element(name("Entidade"), f.code.trimmed())
+        .element(name("Pais"), f.country.trimmed())
+        .element(name("Nome"), f.name.trimmed())
+        .element(name("Alias"), f.alias.trimmed())
         .element(u"Type", u"C")
-        .element(u"Activity", f.activity.trimmed())
-        .element(u"VatNumber", f.vatNumber.trimmed())
-        .element(u"Address", f.address.trimmed())
-        .element(u"Number", f.number.trimmed())
-        .element(u"Address_", u"")
-        .element(u"District", f.district.trimmed())
-        .element(u"State", f.state.trimmed())
-        .element(u"City", f.city.trimmed())
-        .element(u"ZipCode", f.zipCode.trimmed())
-        .element(u"Zip", f.zip.trimmed())
-        .element(u"Contact", f.contact.trimmed())
-        .element(u"Phone", f.phone.trimmed())
-        .element(u"Mobile", f.mobile.trimmed())
-        .element(u"Email", f.email.trimmed())
-        .element(u"Note", f.note.trimmed())
+        .element(name("Actividade"), f.activity.trimmed())
+        .element(name("Contribuinte"), f.vatNumber.trimmed())
+        .element(name("Morada1"), f.address.trimmed())
+        .element(name("Numero"), f.number.trimmed())
+        .element(name("Morada2"), u"")
+        .element(name("Localidade"), f.district.trimmed())
+        .element(name("Estado"), f.state.trimmed())
+        .element(name("Municipio"), f.city.trimmed())
+        .element(name("Codigo_Postal"), f.zipCode.trimmed())
+        .element(name("Descricao_Postal"), f.zip.trimmed())
+        .element(name("Nome_Contacto"), f.contact.trimmed())
+        .element(name("Telefone"), f.phone.trimmed())
+        .element(name("Telemovel"), f.mobile.trimmed())
+        .element(name("E_Mail"), f.email.trimmed())
+        .element(name("Observacoes"), f.note.trimmed())
         .element(u"Date", u"")
-        .element(u"StateRegistration", f.stateRegistration.trimmed())
-        .element(u"MunicipalRegistration", f.municipalRegistration.trimmed())
+        .element(name("Inscricao_Estadual"), f.stateRegistration.trimmed())
+        .element(name("Inscricao_Municipal"), f.municipalRegistration.trimmed())
+        // Both registrations and the colour travel under both names.
         .element(u"Inscricao_Estadual", f.stateRegistration.trimmed())
         .element(u"Inscricao_Municipal", f.municipalRegistration.trimmed())
-        .element(u"Color", f.color.trimmed())
+        .element(name("Cor"), f.color.trimmed())
         .element(u"Cor", f.color.trimmed());
     const QString reply = co_await _answer(session, std::move(envelope), Confirm::unfailed);
     co_return VendorReplies::firstResponseValue(reply);

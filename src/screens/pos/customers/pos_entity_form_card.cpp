@@ -449,7 +449,7 @@ void PosEntityFormCard::_refresh()
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
         const QString current = c->field(it.key()).trimmed();
         QList<BvValueListEntry> entries;
-        for (const PosLookupValue &value :
+        for (const LookupEntry &value :
              PosEntityFormController::withCurrent(c->list(_listOf.value(it.key())), current))
             entries.append({value.code, value.description});
         it.value()->setEntries(entries);
@@ -464,10 +464,10 @@ void PosEntityFormCard::_refresh()
     _private->setEnabled(!saving);
     if (_type) {
         QList<BvValueListEntry> types;
-        PosLookupList known = c->list(PosEntityFormController::List::entityTypes);
+        QList<LookupEntry> known = c->list(PosEntityFormController::List::entityTypes);
         if (known.isEmpty())
             known = {{QStringLiteral("C"), QString()}, {QStringLiteral("S"), QString()}};
-        for (const PosLookupValue &value : known) {
+        for (const LookupEntry &value : known) {
             const QString code = value.code.toUpper();
             const QString label = code == u"C" ? PosEntityFormController::bvText(QStringLiteral("customer"))
                 : code == u"S"                 ? PosEntityFormController::bvText(QStringLiteral("supplier"))
@@ -514,10 +514,10 @@ void PosEntityFormCard::_refreshTab()
     }
     _tabMessage->hide();
     _table->show();
-    const QList<PosBvColumn> columns = PosEntityFormController::tableColumns(tab);
+    const QList<BvColumn> columns = PosEntityFormController::tableColumns(tab);
     const QString language = BvTranslations::code();
     QStringList titles;
-    for (const PosBvColumn &column : columns)
+    for (const BvColumn &column : columns)
         titles.append(BvTranslations::translateMessage(column.title, language)
                           .value_or(BvTranslations::translate(column.title, language)));
     _table->clear();
@@ -538,7 +538,7 @@ QCoro::Task<> PosEntityFormCard::openTabDialog(int tab, Row row)
     QPointer<PosEntityFormCard> self(this);
     QPointer<PosEntityFormController> controller(_controller);
     const Row fields = _controller->tabDialogFields(tab, row);
-    const QHash<QString, PosLookupList> lookups = co_await _controller->tabDialogLookups(tab, fields);
+    const QHash<QString, QList<LookupEntry>> lookups = co_await _controller->tabDialogLookups(tab, fields);
     if (!self || !controller)
         co_return;
     static const QHash<int, QString> titles{{1, "Contacto"}, {2, "Morada"}, {9, "Maps"}};

@@ -1,5 +1,6 @@
 #include "screens/pos/customers/pos_entity_form_controller.h"
 
+#include "models/entity_record_schema.h"
 #include "models/registered_address.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "services/brevant_error_text.h"
@@ -13,77 +14,6 @@
 #include <utility>
 
 namespace {
-
-struct RecordKey {
-    const char *key;
-    QStringList aliases;
-};
-
-const QList<RecordKey> &_recordTable()
-{
-    static const QList<RecordKey> table{
-        {"Entidade", {"Codigo", "Entity"}},
-        {"Nome", {"Descricao", "Name"}},
-        {"Alias", {}},
-        {"Contribuinte", {"VatNumber", "NIF"}},
-        {"Pais", {"Country"}},
-        {"Actividade", {"Activity"}},
-        {"Tipo_Preco", {}},
-        {"Morada1", {"Morada", "Address"}},
-        {"Numero", {}},
-        {"Morada2", {"Address_"}},
-        {"Localidade", {"District"}},
-        {"Estado", {"State"}},
-        {"Municipio", {"City"}},
-        {"Inscricao_Estadual", {"StateRegistration"}},
-        {"Inscricao_Municipal", {"MunicipalRegistration"}},
-        {"Codigo_Postal", {"ZipCode", "CP"}},
-        {"Descricao_Postal", {"Zip"}},
-        {"Nome_Contacto", {"Contact"}},
-        {"Telefone", {"Phone"}},
-        {"Telemovel", {"Mobile"}},
-        {"Fax", {}},
-        {"E_Mail", {"Email"}},
-        {"Prazo_Pagamento", {}},
-        {"Codigo_Iva_Empresa", {"IVA_Empresa"}},
-        {"Tipo_Entidade", {"Type"}},
-        {"Cor", {"Color"}},
-        {"Limite_Credito", {}},
-        {"Desconto1", {}},
-        {"Desconto2", {}},
-        {"Vendedor", {}},
-        {"Zona", {}},
-        {"Observacoes", {"Note"}},
-    };
-    return table;
-}
-
-// English twins of the field map, each with the text of its Portuguese key.
-constexpr std::pair<const char16_t *, const char16_t *> _twins[] = {
-    {u"Codigo", u"Entidade"},
-    {u"Entity", u"Entidade"},
-    {u"Name", u"Nome"},
-    {u"Alias", u"Alias"},
-    {u"Country", u"Pais"},
-    {u"Activity", u"Actividade"},
-    {u"VatNumber", u"Contribuinte"},
-    {u"Address", u"Morada1"},
-    {u"Number", u"Numero"},
-    {u"Address_", u"Morada2"},
-    {u"District", u"Localidade"},
-    {u"State", u"Estado"},
-    {u"City", u"Municipio"},
-    {u"StateRegistration", u"Inscricao_Estadual"},
-    {u"MunicipalRegistration", u"Inscricao_Municipal"},
-    {u"ZipCode", u"Codigo_Postal"},
-    {u"Zip", u"Descricao_Postal"},
-    {u"Contact", u"Nome_Contacto"},
-    {u"Phone", u"Telefone"},
-    {u"Mobile", u"Telemovel"},
-    {u"Fax", u"Fax"},
-    {u"Email", u"E_Mail"},
-    {u"Note", u"Observacoes"},
-};
 
 const QString _viesPrefix = QStringLiteral("IVA intracomunitário (VIES):");
 
@@ -225,10 +155,8 @@ PosEntityFormController::PosEntityFormController(Row record, bool isNew, Callbac
     : QObject(parent), _record(std::move(record)), _isNew(isNew), _callbacks(std::move(callbacks)),
       _taxIdChecker(EntityTaxIdService::defaultTimeout, std::move(vatEndpoint))
 {
-    for (const RecordKey &entry : _recordTable()) {
-        const QString key = QString::fromLatin1(entry.key);
+    for (const QString &key : recordKeys())
         _fields.append(key, initialValue(_record, key));
-    }
     const QString rowType = initialValue(_record, QStringLiteral("Tipo_Entidade"));
     _type = (_isNew || rowType.isEmpty()) ? QStringLiteral("C") : rowType;
     _active = boolValue(_record, QStringLiteral("Activo"), true);
@@ -244,44 +172,22 @@ PosEntityFormController::~PosEntityFormController() = default;
 
 const QStringList &PosEntityFormController::recordKeys()
 {
-    static const QStringList keys = [] {
-        QStringList list;
-        for (const RecordKey &entry : _recordTable())
-            list.append(QString::fromLatin1(entry.key));
-        return list;
-    }();
-    return keys;
+    return EntityRecordSchema::posKeys();
 }
 
 const QStringList &PosEntityFormController::requiredKeys()
 {
-    static const QStringList keys{"Nome", "Morada1", "Localidade", "Codigo_Postal", "Descricao_Postal"};
-    return keys;
+    return EntityRecordSchema::requiredKeys();
 }
 
 QString PosEntityFormController::initialValue(const Row &record, const QString &key)
 {
-    const QString own = record.value(key);
-    if (!own.isEmpty())
-        return own;
-    for (const RecordKey &entry : _recordTable()) {
-        if (key != QLatin1String(entry.key))
-            continue;
-        for (const QString &alias : entry.aliases) {
-            if (record.contains(alias))
-                return record.value(alias);
-        }
-        return key == u"Cor" ? QStringLiteral("Green") : QStringLiteral("");
-    }
-    return QStringLiteral("");
+    return EntityRecordSchema::startValue(record, key);
 }
 
 bool PosEntityFormController::boolValue(const Row &record, const QString &key, bool fallback)
 {
-    const QString value = record.value(key).toLower();
-    if (value.isEmpty())
-        return fallback;
-    return value == u"1" || value == u"true" || value == u"sim";
+    return EntityRecordSchema::flag(record, key, fallback);
 }
 
 void PosEntityFormController::_write(const QString &key, const QString &text)
@@ -371,7 +277,7 @@ void PosEntityFormController::setType(const QString &type)
     Q_EMIT changed();
 }
 
-const PosLookupList &PosEntityFormController::list(List which) const
+const QList<LookupEntry> &PosEntityFormController::list(List which) const
 {
     return _lists[std::size_t(which)];
 }
@@ -448,7 +354,7 @@ QCoro::Task<> PosEntityFormController::loadLookups()
         field(QStringLiteral("Pais")));
     set(List::activities, activities, {"Actividade", bvText(QStringLiteral("activity")), "Activity", "Codigo", "Code"},
         _descriptionKeys, field(QStringLiteral("Actividade")));
-    const PosLookupList parsedTypes = parseLookup(entityTypes, {"Tipo_Entidade", "Tipo", "Codigo", "Code"},
+    const QList<LookupEntry> parsedTypes = parseLookup(entityTypes, {"Tipo_Entidade", "Tipo", "Codigo", "Code"},
                                                   _descriptionKeys);
     _lists[std::size_t(List::entityTypes)] = withCurrent(parsedTypes, _type);
     set(List::priceTypes, priceTypes, {"Tipo_Preco", "Codigo", "Code"}, _descriptionKeys,
@@ -626,14 +532,7 @@ QCoro::Task<> PosEntityFormController::save()
 
 Row PosEntityFormController::_valuesOf(const Row &fields, const QString &type, bool active, bool isPrivate)
 {
-    Row values = fields;
-    for (const auto &[twin, source] : _twins)
-        values.insert(QString::fromUtf16(twin), fields.value(QStringView(source)));
-    values.insert(QStringLiteral("Type"), type);
-    values.insert(QStringLiteral("Tipo_Entidade"), type);
-    values.insert(QStringLiteral("Activo"), active ? QStringLiteral("1") : QStringLiteral("0"));
-    values.insert(QStringLiteral("Privado"), isPrivate ? QStringLiteral("1") : QStringLiteral("0"));
-    return values;
+    return EntityRecordSchema::savedValues(fields, type, active, isPrivate);
 }
 
 Row PosEntityFormController::values() const
@@ -714,7 +613,7 @@ QString PosEntityFormController::newButtonKey(int tab)
     return _tab(tab).newButton;
 }
 
-QList<PosBvColumn> PosEntityFormController::tableColumns(int tab)
+QList<BvColumn> PosEntityFormController::tableColumns(int tab)
 {
     switch (tab) {
     case 1:
@@ -817,9 +716,9 @@ Row PosEntityFormController::tabDialogFields(int tab, const Row &row) const
     return fields;
 }
 
-QCoro::Task<QHash<QString, PosLookupList>> PosEntityFormController::tabDialogLookups(int tab, Row fields)
+QCoro::Task<QHash<QString, QList<LookupEntry>>> PosEntityFormController::tabDialogLookups(int tab, Row fields)
 {
-    QHash<QString, PosLookupList> lookups;
+    QHash<QString, QList<LookupEntry>> lookups;
     if (tab != 2)
         co_return lookups;
     QPointer<PosEntityFormController> self(this);
@@ -872,10 +771,10 @@ QString PosEntityFormController::bvText(const QString &key)
     return key;
 }
 
-PosLookupList PosEntityFormController::parseLookup(const RowList &rows, const QStringList &codeKeys,
+QList<LookupEntry> PosEntityFormController::parseLookup(const RowList &rows, const QStringList &codeKeys,
                                                    const QStringList &descriptionKeys)
 {
-    PosLookupList values;
+    QList<LookupEntry> values;
     for (const Row &row : rows) {
         const QString code = first(row, codeKeys);
         if (code.isEmpty())
@@ -886,16 +785,16 @@ PosLookupList PosEntityFormController::parseLookup(const RowList &rows, const QS
     return values;
 }
 
-PosLookupList PosEntityFormController::withCurrent(const PosLookupList &list, const QString &current)
+QList<LookupEntry> PosEntityFormController::withCurrent(const QList<LookupEntry> &list, const QString &current)
 {
     const QString code = current.trimmed();
     if (code.isEmpty())
         return list;
-    for (const PosLookupValue &value : list) {
+    for (const LookupEntry &value : list) {
         if (value.code.compare(code, Qt::CaseInsensitive) == 0)
             return list;
     }
-    PosLookupList withIt{{code, code}};
+    QList<LookupEntry> withIt{{code, code}};
     withIt += list;
     return withIt;
 }

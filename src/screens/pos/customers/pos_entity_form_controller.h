@@ -2,6 +2,8 @@
 
 #include "services/entity_tax_id_service.h"
 #include "models/row.h"
+#include "services/lookup_values.h"
+#include "widgets/bv_column.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>
@@ -16,23 +18,6 @@
 #include <optional>
 
 class PosEntitySearchController;
-
-// One entry of a value list: a code and the text shown for it.
-struct PosLookupValue {
-    QString code;
-    QString description;
-
-    bool operator==(const PosLookupValue &other) const = default;
-};
-using PosLookupList = QList<PosLookupValue>;
-
-// A column of the sub-record tables: a title and the keys read for it.
-struct PosBvColumn {
-    QString title;
-    QStringList keys;
-    // The first value among the keys that is not blank, trimmed.
-    QString value(const Row &row) const { return row.firstNonBlank(keys); }
-};
 
 // The point-of-sale customer card: the record's 32 fields, flags and type;
 // the value lists with the country, state and municipality cascade; the
@@ -87,7 +72,7 @@ public:
 
     // Lists.
     enum class List { countries, activities, states, cities, entityTypes, priceTypes, paymentTerms, vatCodes };
-    const PosLookupList &list(List which) const;
+    const QList<LookupEntry> &list(List which) const;
     // A choice in a value list (empty: none); a country empties state and
     // municipality and reads the states again, a state the municipalities.
     void choose(const QString &key, const QString &code);
@@ -149,11 +134,11 @@ public:
     static QString tabLabelKey(int tab);
     static QString tabWriteKind(int tab);
     static QString newButtonKey(int tab); // empty: no button
-    static QList<PosBvColumn> tableColumns(int tab);
+    static QList<BvColumn> tableColumns(int tab);
     // Rows of tabs 1, 2 and 9 open the sub-record dialog.
     static bool tabOpensDialog(int tab) { return tab == 1 || tab == 2 || tab == 9; }
     Row tabDialogFields(int tab, const Row &row) const;
-    QCoro::Task<QHash<QString, PosLookupList>> tabDialogLookups(int tab, Row fields);
+    QCoro::Task<QHash<QString, QList<LookupEntry>>> tabDialogLookups(int tab, Row fields);
     static bool canDelete(const Row &row) { return !row.isEmpty() && row.value(u"Sistema") != u"1"; }
     // "Soap_Bv.<operation>_<kind>" with the entity code. Throws the
     // callback's failure.
@@ -162,10 +147,10 @@ public:
     // The card's own texts, then the point-of-sale texts; else the key.
     static QString bvText(const QString &key);
     static QString first(const Row &row, const QStringList &keys) { return row.firstNonBlank(keys); }
-    static PosLookupList parseLookup(const RowList &rows, const QStringList &codeKeys,
-                                     const QStringList &descriptionKeys);
+    static QList<LookupEntry> parseLookup(const RowList &rows, const QStringList &codeKeys,
+                                          const QStringList &descriptionKeys);
     // Case is ignored: a current code already listed adds nothing.
-    static PosLookupList withCurrent(const PosLookupList &list, const QString &current);
+    static QList<LookupEntry> withCurrent(const QList<LookupEntry> &list, const QString &current);
 
     // The text a failure shows on the card.
     static QString errorText(std::exception_ptr error);
@@ -194,7 +179,7 @@ private:
     bool _active = true;
     bool _private = false;
     QString _type;
-    std::array<PosLookupList, 8> _lists;
+    std::array<QList<LookupEntry>, 8> _lists;
     int _tabIndex = 0;
     bool _tabLoading = false;
     bool _postalSplitting = false;

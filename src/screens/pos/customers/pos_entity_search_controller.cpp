@@ -2,15 +2,10 @@
 
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_reply_judge.h"
-#include "pos/services/transport/pos_reply_reader.h"
 #include "pos/services/transport/pos_service.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
 #include "services/entity_tax_id_service.h"
+#include "services/write_outcome.h"
 #include "support/task_starter.h"
-#include "support/xml_tree.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -20,46 +15,16 @@
 
 namespace {
 
-constexpr int _deepestCarried = 3;
-
 const QStringList &_codeKeys()
 {
     static const QStringList keys{QStringLiteral("Entidade"), QStringLiteral("Codigo"), QStringLiteral("Entity")};
     return keys;
 }
 
-// Each Empresa or Table element with children gives a row of their whole
-// texts, trimmed; for entities only rows with a code count.
-PosReplyReader::Reading _mapsReading(bool entity)
+// Numbers shared by every final consumer: they find no one customer.
+bool _genericTaxId(const QString &taxId)
 {
-    PosReplyReader::Reading reading;
-    reading.row = [entity](const PosReplyReader::Element &element) -> std::optional<Row> {
-        if ((element.name != u"Empresa" && element.name != u"Table") || element.fields.empty())
-            return std::nullopt;
-        Row row = PosReplyReader::trimmedRow(element);
-        if (entity && row.firstPresent(_codeKeys()).isEmpty())
-            return std::nullopt;
-        return row;
-    };
-    reading.carries = [](QStringView, const QString &trimmed) { return trimmed.startsWith(u'<'); };
-    reading.carried = PosReplyReader::Carried::whenNoRows;
-    reading.escaped = false;
-    reading.xmlParts = false;
-    reading.deepest = _deepestCarried;
-    reading.deepestNesting = XmlTree::maxDepth;
-    reading.failure = PosReplyReader::Failure::replyThrows;
-    return reading;
-}
-
-// A reply that is there, not blank and not a fault.
-bool _usable(const std::optional<QString> &reply)
-{
-    return reply && !reply->trimmed().isEmpty() && !PosEntitySearchController::isSoapFault(reply);
-}
-
-RowList _entityMaps(const QString &reply)
-{
-    return PosEntitySearchController::maps(reply);
+    return taxId == u"999999990" || taxId == u"999999999";
 }
 
 QString _noAnswerText()
@@ -88,6 +53,7 @@ void PosEntitySearchController::setSearchText(const QString &text)
     if (text == _searchText)
         return;
     _searchText = text;
+    _notice.reset();
     _searchTimer->start();
     Q_EMIT changed();
 }
@@ -107,6 +73,7 @@ void PosEntitySearchController::clearSearch()
 {
     _searchTimer->stop();
     _searchText.clear();
+    _notice.reset();
     _searches.invalidate(); // a search still running is no longer wanted
     _busy = false;
     _rows.clear();
@@ -154,18 +121,23 @@ QCoro::Task<> PosEntitySearchController::load()
 QCoro::Task<RowList> PosEntitySearchController::_searchRows(GlobalData session, QString query,
                                                             RequestAbort::Handle abort)
 {
-    const std::optional<QString> reply = co_await PosBvEntityService::searchEntities(session, query, abort);
-    if (_usable(reply))
-        co_return maps(*reply);
-    co_return co_await PosService::searchEntities(session, query, _entityMaps, std::move(abort));
+    try {
+        RowList rows = co_await PosBvEntityService::searchEntities(session, query, abort);
+        co_return rows;
+    } catch (const PosRequestError &) {
+        // Servers without the back-office action answer the point-of-sale one.
+    }
+    co_return co_await PosService::searchEntities(session, query, PosBvEntityService::entityRows, std::move(abort));
 }
 
 QCoro::Task<RowList> PosEntitySearchController::_detailRows(GlobalData session, QString code)
 {
-    const std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(session, code);
-    if (_usable(reply))
-        co_return maps(*reply);
-    co_return co_await PosService::readEntityDetail(session, code, _entityMaps);
+    try {
+        RowList rows = co_await PosBvEntityService::readEntityDetail(session, code);
+        co_return rows;
+    } catch (const PosRequestError &) {
+    }
+    co_return co_await PosService::readEntityDetail(session, code, PosBvEntityService::entityRows);
 }
 
 QString PosEntitySearchController::entityEmail(const Row &row)
@@ -198,6 +170,7 @@ QCoro::Task<> PosEntitySearchController::edit(Row row)
 {
     const QString code = row.firstPresent(_codeKeys(), QStringLiteral(""));
     const LatestRequest::Ticket request = _recordReads.next();
+    _notice.reset();
     _busy = true;
     Q_EMIT changed();
 
@@ -230,6 +203,7 @@ QCoro::Task<> PosEntitySearchController::edit(Row row)
 void PosEntitySearchController::newRecord()
 {
     _recordReads.invalidate(); // a read still running must not replace the new customer
+    _notice.reset();
     _busy = false;
     _setRecord(newRecordTemplate(_session), true);
 }
@@ -267,60 +241,135 @@ QCoro::Task<RowList> PosEntitySearchController::lookup(QString name, QString que
         query = pieces.takeFirst();
         state = pieces.join(u'|');
     }
-    const std::optional<QString> reply = co_await PosBvEntityService::readLookup(name, _session, query, state);
-    if (!reply)
-        co_return RowList();
-    co_return maps(*reply, false);
+    co_return co_await PosBvEntityService::readLookup(name, _session, query, state);
 }
 
 QCoro::Task<RowList> PosEntitySearchController::execute(QString actionName, QString query, Row fields)
 {
-    const std::optional<QString> reply = co_await PosBvEntityService::execute(actionName, _session, query, fields);
-    if (!_usable(reply))
-        throw PosEntityActionError(_noAnswerText());
-    RowList rows = maps(*reply, false);
     try {
-        BrevantService::_checkErrors(rows);
-    } catch (const BrevantException &error) {
-        throw PosEntityActionError(BrevantErrorText::forDisplay(error));
+        RowList rows = co_await PosBvEntityService::execute(actionName, _session, query, fields);
+        co_return rows;
+    } catch (const PosRequestError &error) {
+        if (error.kind() == PosRequestError::Kind::refused && !error.detail().isEmpty())
+            throw PosEntityActionError(error.detail());
     }
-    co_return rows;
+    throw PosEntityActionError(_noAnswerText());
 }
 
 QCoro::Task<> PosEntitySearchController::save(Row fields, QStringList cleared)
 {
-    const QString failed = PosText::current().ui(QStringLiteral("entitySaveFailed"));
     QPointer<PosEntitySearchController> self(this);
-    const std::optional<QString> reply = co_await PosBvEntityService::saveEntityValues(_editingNew, _session, fields,
-                                                                                       cleared);
-    if (!_usable(reply))
-        throw PosEntityActionError(failed);
-    // Saved only when the reply reads and none of its rows carries an error.
-    RowList rows;
+    const bool isNew = _editingNew;
+    std::exception_ptr error;
     try {
-        rows = maps(*reply, false);
-    } catch (const std::exception &) {
-        throw PosEntityActionError(failed);
-    }
-    try {
-        BrevantService::_checkErrors(rows);
-    } catch (const BrevantException &error) {
-        throw PosEntityActionError(failed + u' ' + BrevantErrorText::forDisplay(error));
+        co_await PosBvEntityService::saveEntityValues(isNew, _session, fields, cleared);
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (...) {
+        error = std::current_exception();
     }
     if (!self)
         co_return;
+    if (!error) {
+        closeRecord();
+        TaskStarter::start(this, load());
+        co_return;
+    }
+    const WriteOutcome outcome = PosRequestError::outcomeOf(error);
+    if (outcome != WriteOutcome::unknown)
+        throw PosEntityActionError(_saveFailureText(error));
+    co_await _settleUnknownSave(isNew, std::move(fields));
+}
+
+QString PosEntitySearchController::_saveFailureText(const std::exception_ptr &error)
+{
+    QString text = PosText::current().ui(QStringLiteral("entitySaveFailed"));
+    try {
+        std::rethrow_exception(error);
+    } catch (const PosRequestError &failure) {
+        // Not sent: why it did not leave; refused: what the server said.
+        const QString words = failure.kind() == PosRequestError::Kind::noReply ? failure.message() : failure.detail();
+        if (!words.trimmed().isEmpty())
+            text += u' ' + words.trimmed();
+    } catch (...) {
+    }
+    return text;
+}
+
+QCoro::Task<> PosEntitySearchController::_settleUnknownSave(bool isNew, Row fields)
+{
+    QPointer<PosEntitySearchController> self(this);
+    _notice = WriteOutcomes::unknownText();
+    Q_EMIT changed();
+    const GlobalData session = _session;
+    const QString name = fields.value(u"Nome").trimmed();
+    const QString taxId = fields.value(u"Contribuinte").trimmed();
+    const QString country = fields.value(u"Pais").trimmed().isEmpty() ? session.pais() : fields.value(u"Pais");
+    const bool byTaxId = !taxId.isEmpty() && !_genericTaxId(taxId);
+    WriteOutcomes::Reread found = WriteOutcomes::Reread::failed;
+    RowList rows;
+    try {
+        if (!isNew) {
+            // An update repeated changes nothing more: the record read again
+            // shows whether it holds what was sent.
+            rows = co_await _detailRows(session, fields.value(u"Entidade").trimmed());
+            found = _holdsFields(rows, fields) ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
+        } else if (byTaxId) {
+            rows = co_await PosService::customersWithTaxId(session, country, taxId);
+            found = rows.isEmpty() ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::shown;
+        } else {
+            // Without a number the name is all there is to find it by.
+            for (const Row &row : co_await _searchRows(session, name, {})) {
+                if (row.firstNonBlank({u"Nome", u"Descricao", u"Name"}).compare(name, Qt::CaseInsensitive) == 0)
+                    rows.append(row);
+            }
+            found = rows.isEmpty() ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::shown;
+        }
+    } catch (const PosSessionExpiredException &) {
+        throw;
+    } catch (...) {
+        found = WriteOutcomes::Reread::failed;
+    }
+    if (!self)
+        co_return;
+    const QString text = WriteOutcomes::rereadText(found);
+    if (found != WriteOutcomes::Reread::shown) {
+        // The card stays open with what was typed, for the user to decide.
+        _notice.reset();
+        Q_EMIT changed();
+        throw PosEntityActionError(text);
+    }
+    // Done: the card closes as after a confirmed save. A new customer found
+    // is listed to be chosen, never saved a second time.
     closeRecord();
-    TaskStarter::start(this, load());
+    _notice = text;
+    if (isNew) {
+        _searches.invalidate();
+        _searchTimer->stop();
+        _searchText = byTaxId ? taxId : name;
+        _rows = rows;
+        _searched = true;
+        _busy = false;
+        _error.reset();
+        Q_EMIT changed();
+    } else {
+        TaskStarter::start(this, load());
+    }
 }
 
-bool PosEntitySearchController::isSoapFault(const std::optional<QString> &reply)
+bool PosEntitySearchController::_holdsFields(const RowList &rows, const Row &fields)
 {
-    if (!reply)
-        return true;
-    return PosReplyJudge::judge(*reply).faulted();
-}
-
-RowList PosEntitySearchController::maps(const QString &reply, bool entity)
-{
-    return PosReplyReader::read(reply, _mapsReading(entity)).rows;
+    if (rows.isEmpty())
+        return false;
+    const Row &record = rows.first();
+    int compared = 0;
+    for (const auto &[key, value] : PosBvEntityService::_usableFields(fields)) {
+        // The code says which record, not whether it changed.
+        if (!record.contains(key) || _codeKeys().contains(key))
+            continue;
+        if (record.value(key).trimmed() != value)
+            return false;
+        ++compared;
+    }
+    return compared > 0;
 }

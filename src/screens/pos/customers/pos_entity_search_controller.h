@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -30,7 +31,7 @@ private:
 // the customer picked, and the customer open on the record card, new or
 // read again from the server. It also answers the card's requests (lists,
 // sub-record writes, the save), all through PosBvEntityService; a search or
-// record read whose reply looks like a fault is asked again with the
+// record read that brings no usable answer is asked again with the
 // point-of-sale ReadEntity.
 class PosEntitySearchController : public QObject {
     Q_OBJECT
@@ -58,6 +59,9 @@ public:
     bool busy() const { return _busy; }
     bool searched() const { return _searched; }
     const std::optional<QString> &error() const { return _error; }
+    // What the list tells besides its rows: how a save whose outcome was
+    // unknown ended. Cleared by the next search text, record or clear.
+    const std::optional<QString> &notice() const { return _notice; }
     const RowList &rows() const { return _rows; }
     // The newest search; a reply applies only while it is still this one.
     int searchRequest() const { return int(_searches.latest()); }
@@ -82,24 +86,22 @@ public:
     static Row newRecordTemplate(const GlobalData &session);
 
     // The card's requests. Each throws PosEntityActionError with the text
-    // to show; `lookup` and `execute` also XmlParseException for a reply
-    // that is not XML.
+    // to show (PosSessionExpiredException passes through).
+    // A value list: PosRequestError when it cannot be read.
     QCoro::Task<RowList> lookup(QString name, QString query);
-    // A sub-record write: a reply that is blank, a fault or carries a row
-    // error fails.
+    // A sub-record write: refused with the server's words, else "Soap_Bv
+    // sem resposta.".
     QCoro::Task<RowList> execute(QString actionName, QString query, Row fields);
     // Saves the open record; on success the list comes back and the search
     // runs again. `cleared`: fields of an update emptied on the card.
+    // Not sent or refused: "Não foi possível gravar a entidade." and why.
+    // Unknown (sent, then no usable answer): the server is asked what it
+    // holds, saying so in notice(): a new customer by its tax number (else
+    // its name), an update by its record. Found there, the save counts as
+    // done: the card closes, a new customer is listed to be chosen (never
+    // saved twice) and notice() says what the re-read found; else the card
+    // stays and the failure says it.
     QCoro::Task<> save(Row fields, QStringList cleared);
-
-    // No reply, or one that answers nothing (the reply judge's faulted():
-    // not XML, a fault, or an exception message in place of the result).
-    static bool isSoapFault(const std::optional<QString> &reply);
-    // The rows of a reply: every Empresa or Table element with a child
-    // element (values trimmed; with `entity`, only rows with an entity
-    // code), else those of documents carried as text, three levels deep.
-    // Throws XmlParseException when the reply is not XML.
-    static RowList maps(const QString &reply, bool entity = true);
 
 Q_SIGNALS:
     void changed();
@@ -113,6 +115,10 @@ private:
     // nothing, of the point-of-sale one; PosRequestError when neither does.
     static QCoro::Task<RowList> _searchRows(GlobalData session, QString query, RequestAbort::Handle abort);
     static QCoro::Task<RowList> _detailRows(GlobalData session, QString code);
+    static QString _saveFailureText(const std::exception_ptr &error);
+    QCoro::Task<> _settleUnknownSave(bool isNew, Row fields);
+    // The record read again holds every sent field it shows, one at least.
+    static bool _holdsFields(const RowList &rows, const Row &fields);
     void _setRecord(std::optional<Row> record, bool isNew);
 
     GlobalData _session;
@@ -121,6 +127,7 @@ private:
     bool _busy = false;
     bool _searched = false;
     std::optional<QString> _error;
+    std::optional<QString> _notice;
     RowList _rows;
     LatestRequest _searches;
     LatestRequest _recordReads;

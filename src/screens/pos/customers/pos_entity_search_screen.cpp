@@ -207,8 +207,10 @@ void PosEntitySearchScreen::_refresh()
     const bool busy = _controller->busy();
     _progress->setVisible(busy);
     const std::optional<QString> error = _controller->error();
-    _error->setText(error ? FervText::tr(*error) : QString());
-    _error->setVisible(error.has_value());
+    // A save's unknown outcome, settled, is told where a failed search is.
+    const std::optional<QString> said = error ? error : _controller->notice();
+    _error->setText(said ? FervText::tr(*said) : QString());
+    _error->setVisible(said.has_value());
     _searchButton->setEnabled(!busy);
     _noResults->setVisible(!busy && !error && _controller->searched() && _controller->rows().isEmpty());
     if (_field->text() != _controller->searchText())

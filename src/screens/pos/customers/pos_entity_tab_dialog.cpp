@@ -41,7 +41,7 @@ QString _labelKey(const QString &key)
 
 } // namespace
 
-PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString, PosLookupList> lookups, bool canDelete,
+PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString, QList<LookupEntry>> lookups, bool canDelete,
                                        Save save, Delete remove, QWidget *parent)
     : QDialog(parent), _values(std::move(fields)), _save(std::move(save)), _remove(std::move(remove))
 {
@@ -58,11 +58,11 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
     auto *form = new QFormLayout;
     const PosText texts = PosText::current();
     for (const auto &[key, value] : _values) {
-        const PosLookupList entries = withCurrent(lookups.value(key), value);
+        const QList<LookupEntry> entries = withCurrent(lookups.value(key), value);
         QWidget *field = nullptr;
         if (!entries.isEmpty() && !isReadOnly(key)) {
             QList<BvValueListEntry> items;
-            for (const PosLookupValue &entry : entries)
+            for (const LookupEntry &entry : entries)
                 items.append({entry.code, entry.description});
             auto *list = new BvValueList({}, items, this);
             list->setInitialValue(value.trimmed().isEmpty() ? QVariant() : QVariant(value.trimmed()));
@@ -122,16 +122,16 @@ bool PosEntityTabDialog::isReadOnly(const QString &key)
     return key == u"Entidade" || key == u"Sistema" || key == u"Data";
 }
 
-PosLookupList PosEntityTabDialog::withCurrent(const PosLookupList &list, const QString &current)
+QList<LookupEntry> PosEntityTabDialog::withCurrent(const QList<LookupEntry> &list, const QString &current)
 {
     const QString code = current.trimmed();
     if (code.isEmpty())
         return list;
-    for (const PosLookupValue &value : list) {
+    for (const LookupEntry &value : list) {
         if (value.code == code)
             return list;
     }
-    PosLookupList withIt{{code, code}};
+    QList<LookupEntry> withIt{{code, code}};
     withIt += list;
     return withIt;
 }

@@ -24,7 +24,7 @@ public:
     using Save = std::function<QCoro::Task<>(Row fields)>;
     using Delete = std::function<QCoro::Task<>()>;
 
-    PosEntityTabDialog(QString title, Row fields, QHash<QString, PosLookupList> lookups, bool canDelete, Save save,
+    PosEntityTabDialog(QString title, Row fields, QHash<QString, QList<LookupEntry>> lookups, bool canDelete, Save save,
                        Delete remove, QWidget *parent = nullptr);
 
     // The field map: every key with its text, unchanged.
@@ -34,7 +34,7 @@ public:
     QCoro::Task<> save();
     QCoro::Task<> remove();
     // Case counts here: "pt" beside "PT" is put first.
-    static PosLookupList withCurrent(const PosLookupList &list, const QString &current);
+    static QList<LookupEntry> withCurrent(const QList<LookupEntry> &list, const QString &current);
     static bool isReadOnly(const QString &key);
     QPushButton *deleteButton() const { return _delete; }
 

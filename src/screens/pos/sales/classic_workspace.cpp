@@ -571,10 +571,9 @@ QCoro::Task<> ClassicWorkspace::_copy()
 
 QCoro::Task<CopyDocumentTypes> ClassicWorkspace::_loadCopyTypes(GlobalData session)
 {
-    const std::optional<QString> reply = co_await PosBvEntityService::readLookup(QStringLiteral("Lookup.DocumentType"),
-                                                                                 session);
-    ClassicPosRepository::requireNoFault(reply);
-    co_return copyDocumentTypesFromRows(ClassicPosRepository::rows(*reply));
+    const RowList rows = co_await PosBvEntityService::readLookup(QStringLiteral("Lookup.DocumentType"), session, {},
+                                                                 std::nullopt, ClassicPosRepository::rows);
+    co_return copyDocumentTypesFromRows(rows);
 }
 
 QCoro::Task<> ClassicWorkspace::_sendCopy(CopyDocumentRequest request)

@@ -5,10 +5,8 @@
 
 #include "pos/models/classic_terminal.h"
 #include "pos/services/close/pos_close_flow.h"
-#include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/entity_tax_id_service.h"
@@ -39,19 +37,16 @@ const QStringList &_emailKeys()
     return keys;
 }
 
-// The customer with this normalised tax number among the rows of a search
-// reply: the first whose number matches and that has a name.
-std::optional<PosEntitySearchResult> _customerWithTaxId(const RowList &rows, const QString &country,
-                                                        const QString &wanted)
+// The first customer with a name among the rows of a tax-number lookup.
+std::optional<PosEntitySearchResult> _namedCustomer(const RowList &rows)
 {
     for (const Row &row : rows) {
-        const QString taxId = row.firstNonBlank(_taxIdKeys());
         const QString name = row.firstNonBlank(_nameKeys());
-        if (name.isEmpty() || EntityTaxIdService::normalize(country, taxId) != wanted)
+        if (name.isEmpty())
             continue;
         return PosEntitySearchResult{.entityCode = row.firstNonBlank(_codeKeys()),
                                      .name = name,
-                                     .taxId = taxId,
+                                     .taxId = row.firstNonBlank(_taxIdKeys()),
                                      .email = row.firstNonBlank(_emailKeys())};
     }
     return std::nullopt;
@@ -180,14 +175,9 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
 
 QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::_findEntityByVat(QString taxId)
 {
-    const QString country = companyCountry();
-    const QString wanted = EntityTaxIdService::normalize(country, taxId);
-    // An empty number would match every customer without one.
-    if (wanted.isEmpty())
-        co_return std::nullopt;
     try {
-        const RowList rows = co_await PosService::searchEntities(_session, wanted);
-        co_return _customerWithTaxId(rows, country, wanted);
+        const RowList rows = co_await PosService::customersWithTaxId(_session, companyCountry(), taxId);
+        co_return _namedCustomer(rows);
     } catch (...) {
         // A lookup that fails finds no one.
     }
@@ -200,10 +190,8 @@ QCoro::Task<PosEntitySearchResult> ClassicWorkspace::_loadEntityEmail(PosEntityS
     if (code.isEmpty())
         co_return customer;
     try {
-        const std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(_session, code);
-        if (!reply || PosReplyJudge::judge(*reply).faulted())
-            co_return customer;
-        const QString email = _recordEmail(entitySearchRows(*reply));
+        const RowList rows = co_await PosBvEntityService::readEntityDetail(_session, code);
+        const QString email = _recordEmail(rows);
         if (!email.isEmpty())
             customer.email = email;
     } catch (...) {

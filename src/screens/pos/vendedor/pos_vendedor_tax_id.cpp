@@ -106,21 +106,12 @@ QCoro::Task<> PosVendedorController::_lookupVatEntity(QString text)
     _state.taxLookupBusy = true;
     Q_EMIT changed();
     try {
-        const RowList rows = co_await PosService::searchEntities(_session, text);
+        const RowList rows = co_await PosService::customersWithTaxId(_session, _state.country, text);
         if (!self || !_taxLookups.isCurrent(ticket))
             co_return;
+        // Only a customer with this very number is named under the field.
         const QList<VendorEntity> found = VendorReplies::parseEntities(rows);
-        const QString wanted = EntityTaxIdService::normalize(_state.country, text);
-        std::optional<VendorEntity> match;
-        for (const VendorEntity &entity : found) {
-            if (EntityTaxIdService::normalize(_state.country, entity.taxNumber) == wanted) {
-                match = entity;
-                break;
-            }
-        }
-        if (!match && found.size() == 1)
-            match = found.first();
-        _state.foundName = match ? std::optional<QString>(match->name) : std::nullopt;
+        _state.foundName = found.isEmpty() ? std::nullopt : std::optional<QString>(found.first().name);
         _state.taxLookupBusy = false;
         Q_EMIT changed();
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "services/config_service.h"
 #include "support/brevant_config.h"
 
@@ -14,6 +15,8 @@
 using TestSupport::run;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+Q_DECLARE_METATYPE(RowList)
 
 class TestPosBvEntityService : public QObject {
     Q_OBJECT
@@ -28,12 +31,12 @@ class TestPosBvEntityService : public QObject {
     GlobalData _session() const { return _session(_backend->url().toString()); }
 
     // The one request the task sent.
-    FakeBackend::Request _sent(QCoro::Task<std::optional<QString>> &&task)
+    FakeBackend::Request _sent(QCoro::Task<RowList> &&task)
     {
         _backend->clearRequests();
         const auto outcome = run(std::move(task));
-        if (!outcome.ok() || !outcome.value->has_value())
-            qFatal("no reply");
+        if (!outcome.finished)
+            qFatal("not finished");
         if (_backend->requests().size() != 1)
             qFatal("%lld requests", qint64(_backend->requests().size()));
         return _backend->requests().first();
@@ -105,7 +108,7 @@ private Q_SLOTS:
         _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows({{{"Entidade", "7"}}})));
         const auto outcome = run(PosBvEntityService::searchEntities(_session(), " Ana "));
         QVERIFY(outcome.ok());
-        QVERIFY(outcome.value->value_or(QString()).contains("<Entidade>7</Entidade>"));
+        QCOMPARE(*outcome.value, (RowList{{{"Entidade", "7"}}}));
         const FakeBackend::Request search = _backend->requests().first();
         QCOMPARE(search.bodyElement, "BV");
         QCOMPARE(search.action, "Entity.Query");
@@ -231,22 +234,83 @@ private Q_SLOTS:
         _backend->clearRequests();
         const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(_backend->port());
         const auto refused = run(PosBvEntityService::searchEntities(_session(plain), "Ana"));
-        QVERIFY(refused.ok());
-        QVERIFY(!refused.value->has_value());
+        QCOMPARE(refused.errorAs<PosRequestError>()->noReply(), SharedFunctions::NoReply::notHttps);
         QVERIFY(_backend->requests().isEmpty());
     }
 
-    void noReplyIsNone()
+    // What every operation makes of a reply: the rows it reads, or the
+    // failure of a kind that tells a write's outcome apart.
+    void replies_data()
     {
-        _backend->setReply("Entity.Query", FakeBackend::drop());
-        const auto outcome = run(PosBvEntityService::searchEntities(_session(), "Ana"));
-        QVERIFY(outcome.ok());
-        QVERIFY(!outcome.value->has_value());
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<FakeBackend::Reply>("reply");
+        QTest::addColumn<RowList>("rows"); // when it answers
+        QTest::addColumn<int>("kind"); // PosRequestError::Kind, -1 for none
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<int>("outcome"); // of the failure, as a write
+        using Kind = PosRequestError::Kind;
+        const RowList ana{{{"Entidade", "7"}, {"Nome", "Ana"}}};
+        const FakeBackend::Reply rowError = FakeBackend::ok(FakeBackend::rows(
+            {{{"Erro", "1"}, {"Erro_Texto", "Contribuinte duplicado"}, {"Codigo_Erro", "Erro_NIF"}}}));
+        for (const bool write : {false, true}) {
+            const QByteArray as = write ? "write: " : "read: ";
+            QTest::newRow(as + "rows") << write << FakeBackend::ok(FakeBackend::rows(ana)) << ana << -1 << ""
+                                       << int(WriteOutcome::confirmed);
+            QTest::newRow(as + "no reply") << write << FakeBackend::drop() << RowList() << int(Kind::noReply) << ""
+                                           << int(WriteOutcome::unknown);
+            QTest::newRow(as + "blank reply") << write << FakeBackend::ok("") << RowList() << int(Kind::noReply)
+                                              << "" << int(WriteOutcome::unknown);
+            QTest::newRow(as + "HTML page") << write << FakeBackend::htmlPage() << RowList()
+                                            << int(Kind::unreadable) << "" << int(WriteOutcome::unknown);
+            QTest::newRow(as + "fault") << write << FakeBackend::status(500, FakeBackend::fault("Too many arguments"))
+                                        << RowList() << int(Kind::fault) << "Too many arguments"
+                                        << int(WriteOutcome::refused);
+        }
+        // A row that says Erro refuses a write with the server's words; a
+        // read hands the row on (a search may list a field of that name).
+        QTest::newRow("write: row error") << true << rowError << RowList() << int(Kind::refused)
+                                          << "Contribuinte duplicado" << int(WriteOutcome::refused);
+        QTest::newRow("write: Erro 0 is no error")
+            << true << FakeBackend::ok(FakeBackend::rows({{{"Entidade", "9"}, {"Erro", "0"}}}))
+            << RowList{{{"Entidade", "9"}, {"Erro", "0"}}} << -1 << "" << int(WriteOutcome::confirmed);
+    }
+    void replies()
+    {
+        QFETCH(bool, write);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(RowList, rows);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        QFETCH(int, outcome);
+        const QString action = write ? "Entity.Create" : "Entity.Query";
+        _backend->setReply(action, reply);
+        const auto done = write ? run(PosBvEntityService::saveEntityValues(true, _session(), Row{{"Nome", "Ana"}}))
+                                : run(PosBvEntityService::searchEntities(_session(), "Ana"));
+        QVERIFY(done.finished);
+        QCOMPARE(_backend->requestsFor(action).size(), 1);
+        if (kind < 0) {
+            QVERIFY(done.ok());
+            QCOMPARE(*done.value, rows);
+            return;
+        }
+        const auto error = done.errorAs<PosRequestError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind()), kind);
+        QCOMPARE(error->detail(), detail);
+        QCOMPARE(int(error->outcome()), outcome);
+    }
 
-        // A fault is a reply like any other.
-        _backend->setReply("Entity.Query", FakeBackend::status(500, FakeBackend::fault("Too many arguments")));
-        const auto fault = run(PosBvEntityService::searchEntities(_session(), "Ana"));
-        QVERIFY(fault.value->value_or(QString()).contains("Too many arguments"));
+    void rowsOfReplies()
+    {
+        // Rows escaped as text inside the reply; rows without a code left
+        // out of the entity rows.
+        const QString inner = "<NewDataSet><Table><Entidade>3</Entidade><Nome> Rui </Nome></Table>"
+                              "<Table><Nome>x</Nome></Table></NewDataSet>";
+        QString escaped = inner;
+        escaped.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
+        const QString reply = "<Envelope><Body><R>" + escaped + "</R></Body></Envelope>";
+        QCOMPARE(PosBvEntityService::entityRows(reply), (RowList{{{"Entidade", "3"}, {"Nome", "Rui"}}}));
+        QCOMPARE(PosBvEntityService::valueRows(reply).size(), 2);
     }
 };
 

@@ -310,13 +310,13 @@ private Q_SLOTS:
         QCOMPARE(form->field("Estado"), "");
         QCOMPARE(form->field("Municipio"), "");
         QVERIFY(form->list(PosEntityFormController::List::cities).isEmpty());
-        QTRY_COMPARE(form->list(PosEntityFormController::List::states), (PosLookupList{{"ES-1", "Estado de ES"}}));
+        QTRY_COMPARE(form->list(PosEntityFormController::List::states), (QList<LookupEntry>{{"ES-1", "Estado de ES"}}));
         QTest::qWait(400); // PT's answer is dropped
-        QCOMPARE(form->list(PosEntityFormController::List::states), (PosLookupList{{"ES-1", "Estado de ES"}}));
+        QCOMPARE(form->list(PosEntityFormController::List::states), (QList<LookupEntry>{{"ES-1", "Estado de ES"}}));
 
         QVERIFY(_backend->requestsFor("Lookup.City").isEmpty());
         form->choose("Estado", "ES-1");
-        QTRY_COMPARE(form->list(PosEntityFormController::List::cities), (PosLookupList{{"M1", "M1"}}));
+        QTRY_COMPARE(form->list(PosEntityFormController::List::cities), (QList<LookupEntry>{{"M1", "M1"}}));
         QCOMPARE(_backend->requestsFor("Lookup.City").first().elementText("Query"), "ES|ES-1");
     }
 
@@ -351,12 +351,12 @@ private Q_SLOTS:
 
     void lookupHelpers()
     {
-        const PosLookupList list{{"PT", "Portugal"}};
+        const QList<LookupEntry> list{{"PT", "Portugal"}};
         QCOMPARE(PosEntityFormController::withCurrent(list, "pt"), list);
-        QCOMPARE(PosEntityFormController::withCurrent(list, " ES "), (PosLookupList{{"ES", "ES"}, {"PT", "Portugal"}}));
+        QCOMPARE(PosEntityFormController::withCurrent(list, " ES "), (QList<LookupEntry>{{"ES", "ES"}, {"PT", "Portugal"}}));
         QCOMPARE(PosEntityFormController::parseLookup({{{"Codigo", "A"}}, {{"Nome", "sem código"}}}, {"Codigo"},
                                                       {"Descricao"}),
-                 (PosLookupList{{"A", "A"}}));
+                 (QList<LookupEntry>{{"A", "A"}}));
         QCOMPARE(PosEntityFormController::bvText("unknownKey"), "unknownKey");
         QCOMPARE(PosEntityFormController::bvText("createEntity"), PosText::current().ui("createEntity"));
     }

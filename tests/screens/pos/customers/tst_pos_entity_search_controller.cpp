@@ -8,6 +8,8 @@
 #include "pos/models/global_data.h"
 #include "screens/pos/customers/pos_entity_form_controller.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
+#include "services/soap_transport.h"
+#include "services/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
@@ -17,6 +19,14 @@
 using TestSupport::run;
 
 Q_DECLARE_METATYPE(Row)
+
+namespace {
+
+enum class Mode { notSent, refused, appliedNoReply, appliedPage, lostBeforeWritten };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Mode)
 
 class TestPosEntitySearchController : public QObject {
     Q_OBJECT
@@ -184,20 +194,6 @@ private Q_SLOTS:
         QCOMPARE(search.rows(), RowList{_ana()});
     }
 
-    void maps()
-    {
-        // Rows escaped as text inside the reply; rows without a code left out.
-        const QString inner = "<NewDataSet><Table><Entidade>3</Entidade><Nome> Rui </Nome></Table>"
-                              "<Table><Nome>x</Nome></Table></NewDataSet>";
-        QString escaped = inner;
-        escaped.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;");
-        const QString reply = "<Envelope><Body><R>" + escaped + "</R></Body></Envelope>";
-        QCOMPARE(PosEntitySearchController::maps(reply), (RowList{{{"Entidade", "3"}, {"Nome", "Rui"}}}));
-        QCOMPARE(PosEntitySearchController::maps(reply, false).size(), 2);
-        QVERIFY(PosEntitySearchController::isSoapFault(QString("<x>SqlException</x>")));
-        QVERIFY(!PosEntitySearchController::isSoapFault(QString("<x/>")));
-    }
-
     void pickedCustomer_data()
     {
         QTest::addColumn<Row>("row");
@@ -297,11 +293,145 @@ private Q_SLOTS:
         QVERIFY(!search.openRecord());
         QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 1);
 
-        // A blank reply fails.
+        // A blank reply may follow a write: the record is read again, and
+        // holds no sign of it (a code alone says nothing), so the card stays.
         QVERIFY(run(search.edit(_ana())).ok());
         _backend->setReply("Entity.Update", FakeBackend::ok(""));
         QCOMPARE(run(search.save(Row{{"Entidade", "7"}}, {})).errorAs<PosEntityActionError>()->userText(),
-                 PosText::current().ui("entitySaveFailed"));
+                 WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QVERIFY(search.openRecord());
+    }
+
+    // A customer's save in the four ways a write ends, and a reply lost
+    // before the server wrote: only what may have been written is looked
+    // for, a customer found is never saved again, and the words say which.
+    void saveInFourModes_data()
+    {
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("taxId");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<QString>("reread"); // the request that looked, empty when none
+        const QString failed = PosText::current().ui("entitySaveFailed");
+        const QString shown = WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
+        const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
+        const QString http = u' ' + SoapTransport::noReplyText(SoapTransport::NoReply::notHttps);
+        QTest::newRow("new, not sent") << Mode::notSent << true << "501964843" << failed + http << "";
+        QTest::newRow("new, refused") << Mode::refused << true << "501964843" << failed + " Recusado pelo servidor"
+                                      << "";
+        QTest::newRow("new, applied, no reply") << Mode::appliedNoReply << true << "501964843" << shown
+                                                << "Mob/ReadEntity";
+        QTest::newRow("new, applied, HTML page") << Mode::appliedPage << true << "PT 501 964 843" << shown
+                                                 << "Mob/ReadEntity";
+        QTest::newRow("new, lost before written") << Mode::lostBeforeWritten << true << "501964843" << notShown
+                                                  << "Mob/ReadEntity";
+        // The final consumer's number is everyone's: the name finds it.
+        QTest::newRow("new, final consumer, by name") << Mode::appliedNoReply << true << "999999990" << shown
+                                                      << "Entity.Query";
+        QTest::newRow("update, applied, no reply") << Mode::appliedNoReply << false << "501964843" << shown
+                                                   << "Entity.Read";
+        QTest::newRow("update, lost before written") << Mode::lostBeforeWritten << false << "501964843" << notShown
+                                                     << "Entity.Read";
+    }
+    void saveInFourModes()
+    {
+        QFETCH(Mode, mode);
+        QFETCH(bool, isNew);
+        QFETCH(QString, taxId);
+        QFETCH(QString, words);
+        QFETCH(QString, reread);
+        // The server's side: the customers it holds.
+        auto customers = std::make_shared<RowList>();
+        if (!isNew)
+            customers->append({{"Entidade", "91"}, {"Nome", "Loja Velha"}, {"Contribuinte", "501964843"}});
+        const auto write = [=](const FakeBackend::Request &request) {
+            if (mode == Mode::refused)
+                return FakeBackend::status(500, FakeBackend::fault("Recusado pelo servidor"));
+            if (mode == Mode::lostBeforeWritten)
+                return FakeBackend::drop();
+            Row sent = request.children("EntidadeFicha");
+            if (request.action == u"Entity.Create") {
+                sent.insert("Entidade", "91");
+                customers->append(sent);
+            } else {
+                (*customers)[0] = sent;
+            }
+            return FakeBackend::ok(FakeBackend::rows({{{"Entidade", "91"}}}));
+        };
+        _backend->setResponder("Entity.Create", write);
+        _backend->setResponder("Entity.Update", write);
+        _backend->setResponder("Entity.Query", [customers](const FakeBackend::Request &) {
+            return FakeBackend::ok(FakeBackend::rows(*customers));
+        });
+        _backend->setResponder("Entity.Read", [customers](const FakeBackend::Request &) {
+            return FakeBackend::ok(FakeBackend::rows(*customers));
+        });
+        _backend->setMobResponder("ReadEntity", [customers](const FakeBackend::Request &) {
+            return FakeBackend::ok(FakeBackend::mobRows(*customers));
+        });
+        if (mode == Mode::appliedNoReply) {
+            _backend->setSpoil("Entity.Create", FakeBackend::Spoil::dropReply);
+            _backend->setSpoil("Entity.Update", FakeBackend::Spoil::dropReply);
+        } else if (mode == Mode::appliedPage) {
+            _backend->setSpoil("Entity.Create", FakeBackend::Spoil::htmlPage);
+        }
+        QUrl plain = _backend->url();
+        plain.setScheme(QStringLiteral("http"));
+        PosEntitySearchController search(GlobalData({.empresa = "1",
+                                                     .sessao = "6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f",
+                                                     .pais = "PT",
+                                                     .apiUrl = (mode == Mode::notSent ? plain : _backend->url())
+                                                                   .toString()}));
+        if (isNew)
+            search.newRecord();
+        else
+            QVERIFY(run(search.edit(customers->first())).ok());
+        const Row fields{{"Entidade", isNew ? "" : "91"}, {"Nome", "Nova Loja"}, {"Contribuinte", taxId},
+                         {"Pais", "PT"}};
+        _backend->clearRequests();
+
+        const auto saved = run(search.save(fields, {}));
+        const bool done = words == WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
+        const auto failure = saved.errorAs<PosEntityActionError>();
+        QCOMPARE(failure ? failure->userText() : search.notice().value_or("(none)"), words);
+        const bool sent = mode != Mode::notSent;
+        QCOMPARE(_backend->requestsFor(isNew ? "Entity.Create" : "Entity.Update").size(), sent ? 1 : 0);
+        QCOMPARE(reread.isEmpty() ? 0 : int(_backend->requestsFor(reread).size()), reread.isEmpty() ? 0 : 1);
+        if (reread.isEmpty())
+            QCOMPARE(_backend->requests().size(), sent ? 1 : 0);
+        const bool applied = mode == Mode::appliedNoReply || mode == Mode::appliedPage;
+        QCOMPARE(customers->size(), isNew && !applied ? 0 : 1);
+        if (done) {
+            // Counted as done: the card is closed, and a new customer is
+            // listed for the user to choose, so no second save can start.
+            QVERIFY(!search.openRecord());
+            if (isNew) {
+                QCOMPARE(search.rows().size(), 1);
+                QCOMPARE(search.rows().first().value(u"Entidade"), "91");
+                QCOMPARE(search.searchText(), taxId == u"999999990" ? "Nova Loja" : taxId);
+            }
+            QTRY_VERIFY(!search.busy());
+            return;
+        }
+        // Not done: the card stays with what was typed; repeating is safe
+        // and writes once.
+        QVERIFY(search.openRecord());
+        QVERIFY(!search.notice());
+        if (mode == Mode::lostBeforeWritten) {
+            _backend->setResponder("Entity.Update", [customers](const FakeBackend::Request &request) {
+                (*customers)[0] = request.children("EntidadeFicha");
+                return FakeBackend::ok(FakeBackend::rows({{{"Entidade", "91"}}}));
+            });
+            _backend->setResponder("Entity.Create", [customers](const FakeBackend::Request &request) {
+                Row sent = request.children("EntidadeFicha");
+                sent.insert("Entidade", "91");
+                customers->append(sent);
+                return FakeBackend::ok(FakeBackend::rows({{{"Entidade", "91"}}}));
+            });
+            QVERIFY(run(search.save(fields, {})).ok());
+            QCOMPARE(customers->size(), 1);
+            QTRY_VERIFY(!search.busy());
+        }
     }
 
     void subRecordWriteWithRowErrorFails()

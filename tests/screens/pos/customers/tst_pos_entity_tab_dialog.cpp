@@ -62,8 +62,8 @@ private Q_SLOTS:
 
     void listsCountCase()
     {
-        const PosLookupList countries{{"PT", "Portugal"}};
-        QCOMPARE(PosEntityTabDialog::withCurrent(countries, "pt"), (PosLookupList{{"pt", "pt"}, {"PT", "Portugal"}}));
+        const QList<LookupEntry> countries{{"PT", "Portugal"}};
+        QCOMPARE(PosEntityTabDialog::withCurrent(countries, "pt"), (QList<LookupEntry>{{"pt", "pt"}, {"PT", "Portugal"}}));
         QCOMPARE(PosEntityTabDialog::withCurrent(countries, "PT"), countries);
         PosEntityTabDialog dialog(
             "Morada", Row{{"Entidade", "7"}, {"Codigo_Morada", "3"}}, {}, false, [](Row) { return _succeed(); },
