@@ -531,16 +531,12 @@ QTableWidget *FervRepairScreen::_grid(const RowList &rows, const QList<GridColum
             const Row &row = rows.at(r);
             for (int c = 0; c < columns.size(); ++c) {
                 QString text = row.firstNonBlank(columns.at(c).names);
-                        text = bvFormatNumber(*number);
-                    if (const std::optional<double> number = NumberText::read(text))
-                    text = RepairRecord::shownStamp(text);
-                    text = bvFormatNumber(number);
-                bool ok = false;
-                const double number = text.toDouble(&ok);
+                const std::optional<double> number =
+                    money.contains(columns.at(c).names.first()) ? NumberText::read(text) : std::nullopt;
+                if (number)
+                    text = bvFormatNumber(*number);
                 else
-                if (money.contains(columns.at(c).names.first()) && ok && std::isfinite(number))
-                if (money.contains(columns.at(c).names.first())) {
-                }
+                    text = RepairRecord::shownStamp(text);
                 table->setItem(r, c, new QTableWidgetItem(text));
             }
             if (action) {
