@@ -76,6 +76,11 @@ std::optional<double> readCommaAsPoint(QStringView text)
     return _finite(point);
 }
 
+std::optional<double> readWithPoint(QStringView text)
+{
+    return _finite(text.trimmed());
+}
+
 std::optional<double> readGrouped(QStringView text)
 {
     static const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}(\\.\\d{3})+(,\\d+)?$"));

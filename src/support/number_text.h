@@ -32,6 +32,11 @@ std::optional<double> readStrict(QStringView text);
 // import's document values.
 std::optional<double> readCommaAsPoint(QStringView text);
 
+// A point is the only decimal mark and nothing groups, so "12,5" is no
+// number; surrounding blanks are ignored. For the dashboard's figures, which
+// the server writes with a point.
+std::optional<double> readWithPoint(QStringView text);
+
 // Points are removed only from a whole grouped form ("1.234" and
 // "-12.345,6"); then as readCommaAsPoint. For values written by the
 // assistant, where "1.234" means a thousand and more.

@@ -18,6 +18,8 @@ Reader _reader(const QString &rule)
         return NumberText::readStrict;
     if (rule == u"comma as point")
         return NumberText::readCommaAsPoint;
+    if (rule == u"point")
+        return NumberText::readWithPoint;
     return NumberText::readGrouped;
 }
 
@@ -67,6 +69,10 @@ private Q_SLOTS:
         row("strict", "12.", _none);
         row("strict", "1,2,3", _none);
         row("strict", "12a", _none);
+        // A point only: the dashboard's figures.
+        row("point", " 12.5 ", 12.5);
+        row("point", "12,5", _none);
+        row("point", "", _none);
         // Every comma a point: a thousands point makes no number.
         row("comma as point", "12,5", 12.5);
         row("comma as point", " 12.5 ", 12.5);

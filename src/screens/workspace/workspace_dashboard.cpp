@@ -27,7 +27,7 @@ constexpr double _tallestBar = 130;
 
 double _read(const QString &text)
 {
-    return NumberText::read(text).value_or(0);
+    return NumberText::readWithPoint(text).value_or(0);
 }
 
 // One line of text scaled down, never up, to the width of the area.

@@ -5,6 +5,7 @@
 
 #include "screens/documents/document_delete_dialog.h"
 #include "services/brevant_exception.h"
+#include "support/json_support.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 
@@ -39,8 +40,11 @@ private Q_SLOTS:
     void initTestCase()
     {
         PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
-        BvTranslations::clear();
+        // The deletion's words come from the shipped catalogue.
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
     }
+
+    void cleanupTestCase() { BvTranslations::clear(); }
 
     void refusalStaysOpenThenDeletes()
     {
