@@ -4,8 +4,8 @@
 #include "test_certificates.h"
 
 #include "platform/tls_trust.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "support/brevant_config.h"
 
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "screens/catalog/catalog_form_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/catalog_save.h"
-#include "services/catalog_validation.h"
-#include "services/record_flag.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/catalog/catalog_save.h"
+#include "services/catalog/catalog_validation.h"
+#include "services/values/record_flag.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 

@@ -1,7 +1,7 @@
 #include "screens/catalog/category_form_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/record_flag.h"
+#include "services/client/brevant_error_text.h"
+#include "services/values/record_flag.h"
 #include "support/task_starter.h"
 
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "models/entity_map_address.h"
 #include "screens/entities/entity_sub_records.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 

@@ -2,9 +2,9 @@
 
 #include "platform/file_chooser.h"
 #include "screens/entities/entity_sub_records.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/entity_files.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/entities/entity_files.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"

@@ -2,9 +2,9 @@
 
 #include "platform/file_chooser.h"
 #include "platform/url_opener.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/write_outcome.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 #include "widgets/kanban_card_colors.h"

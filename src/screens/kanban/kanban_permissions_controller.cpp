@@ -1,7 +1,7 @@
 #include "screens/kanban/kanban_permissions_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 
 #include <QPointer>
 

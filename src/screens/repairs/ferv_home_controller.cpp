@@ -1,7 +1,7 @@
 #include "screens/repairs/ferv_home_controller.h"
 
 #include "screens/repairs/repair_failure_text.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/repair/repair_list.h"
 #include "texts/ferv_text.h"
 

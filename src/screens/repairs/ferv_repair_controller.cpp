@@ -2,9 +2,9 @@
 
 #include "platform/file_chooser.h"
 #include "screens/repairs/repair_failure_text.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/print/document_print.h"
 #include "services/repair/ferv_repair_pdf.h"
 #include "support/task_starter.h"

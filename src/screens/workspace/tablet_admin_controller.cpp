@@ -1,8 +1,8 @@
 #include "screens/workspace/tablet_admin_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 

@@ -2,9 +2,9 @@
 
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_filters.h"
-#include "services/catalog_result_sort.h"
-#include "services/catalog_validation.h"
-#include "services/record_flag.h"
+#include "services/catalog/catalog_result_sort.h"
+#include "services/catalog/catalog_validation.h"
+#include "services/values/record_flag.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 

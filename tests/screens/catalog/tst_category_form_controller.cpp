@@ -4,7 +4,7 @@
 #include "task_runner.h"
 
 #include "screens/catalog/category_form_controller.h"
-#include "services/category_save.h"
+#include "services/catalog/category_save.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/finance/fiscal_view_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 
 #include <QDate>

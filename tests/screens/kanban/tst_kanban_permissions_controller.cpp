@@ -3,8 +3,8 @@
 // what each action sends, and the state chooser's entries.
 #include "kanban_fixture.h"
 #include "screens/kanban/kanban_permissions_controller.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "task_runner.h"
 
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/workspace/tablet_admin_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "texts/bv_translations.h"
 
 #include <QSignalSpy>

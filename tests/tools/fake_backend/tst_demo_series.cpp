@@ -10,7 +10,7 @@
 #include "pos/services/close/classic_payment_lookups.h"
 #include "pos/services/transport/pos_service.h"
 #include "screens/workspace/tablet_admin_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QSet>
 #include <QTest>

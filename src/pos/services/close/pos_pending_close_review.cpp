@@ -12,7 +12,7 @@
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
 #include "pos/services/transport/shared_functions.h"
-#include "services/customer_document_policy.h"
+#include "services/documents/customer_document_policy.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 #include "support/xml_tree.h"

@@ -3,7 +3,7 @@
 #include "pos/models/global_data.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/transport/shared_functions.h"
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 #include "support/brevant_config.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
 #include "models/row.h"
 #include "support/latest_request.h"
 

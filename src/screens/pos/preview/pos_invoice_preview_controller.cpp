@@ -5,9 +5,9 @@
 #include "pos/services/receipt/pos_invoice_pdf.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/printing/thermal_printer_service.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/config_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/settings/config_service.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 

@@ -12,7 +12,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"

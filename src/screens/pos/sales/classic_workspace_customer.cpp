@@ -11,7 +11,7 @@
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
-#include "services/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_text.h"

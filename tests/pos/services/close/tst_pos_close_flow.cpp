@@ -17,7 +17,7 @@
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/tickets/pos_ticket_read.h"
 #include "pos/services/printing/thermal_printer_service.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/brevant_config.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"

@@ -6,7 +6,7 @@
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/brevant_config.h"
 
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "pos/models/global_data.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "support/argument_exception.h"
 
 #include <QTest>
