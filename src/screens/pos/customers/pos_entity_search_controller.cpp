@@ -4,7 +4,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
@@ -157,7 +157,7 @@ QCoro::Task<RowList> PosEntitySearchController::_searchRows(GlobalData session, 
     const std::optional<QString> reply = co_await PosBvEntityService::searchEntities(session, query, abort);
     if (_usable(reply))
         co_return maps(*reply);
-    co_return co_await PosService::searchEntities(session, query, _entityMaps, std::move(abort));
+    co_return co_await PosCustomerService::searchEntities(session, query, _entityMaps, std::move(abort));
 }
 
 QCoro::Task<RowList> PosEntitySearchController::_detailRows(GlobalData session, QString code)
@@ -165,7 +165,7 @@ QCoro::Task<RowList> PosEntitySearchController::_detailRows(GlobalData session, 
     const std::optional<QString> reply = co_await PosBvEntityService::readEntityDetail(session, code);
     if (_usable(reply))
         co_return maps(*reply);
-    co_return co_await PosService::readEntityDetail(session, code, _entityMaps);
+    co_return co_await PosCustomerService::readEntityDetail(session, code, _entityMaps);
 }
 
 QString PosEntitySearchController::entityEmail(const Row &row)

@@ -3,7 +3,7 @@
 #include "platform/file_chooser.h"
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/receipt/pos_invoice_pdf.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/mail/pos_mail_service.h"
 #include "pos/services/printing/thermal_printer_service.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
@@ -78,7 +78,7 @@ PosInvoicePreviewServices PosInvoicePreviewServices::program()
         return std::make_shared<PosSessionEmailLookups>(std::move(session));
     };
     services.readEmailPayload = [](GlobalData session, QString documentId, QString languageCode) {
-        return PosService::getDocumentEmailPayload(std::move(session), std::move(documentId),
+        return PosMailService::getDocumentEmailPayload(std::move(session), std::move(documentId),
                                                    std::move(languageCode));
     };
     return services;

@@ -9,7 +9,8 @@
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/entities/entity_tax_id_service.h"
 
@@ -160,7 +161,7 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     const QString vat = _ticket.vat();
     std::optional<PosRequestError> refused;
     try {
-        co_await PosService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
+        co_await PosTicketService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
                                     _ticket.ticket(), vat);
     } catch (const PosRequestError &error) {
         refused = error;
@@ -186,7 +187,7 @@ QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::_findEntityB
     if (wanted.isEmpty())
         co_return std::nullopt;
     try {
-        const RowList rows = co_await PosService::searchEntities(_session, wanted);
+        const RowList rows = co_await PosCustomerService::searchEntities(_session, wanted);
         co_return _customerWithTaxId(rows, country, wanted);
     } catch (...) {
         // A lookup that fails finds no one.

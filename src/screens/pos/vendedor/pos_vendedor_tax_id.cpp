@@ -3,7 +3,7 @@
 // already holds the number.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
 #include "models/registered_address.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
@@ -107,7 +107,7 @@ QCoro::Task<> PosVendedorController::_lookupVatEntity(QString text)
     _state.taxLookupBusy = true;
     Q_EMIT changed();
     try {
-        const RowList rows = co_await PosService::searchEntities(_session, text);
+        const RowList rows = co_await PosCustomerService::searchEntities(_session, text);
         if (!self || !_taxLookups.isCurrent(ticket))
             co_return;
         const QList<VendorEntity> found = VendorReplies::parseEntities(rows);

@@ -1,6 +1,6 @@
 // The fiscal data of a closed document from every reply shape: prefixed,
 // escaped once or twice, loosely named, with placeholder zeros.
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 #include "support/xml_parse_exception.h"
 
 #include <QTest>

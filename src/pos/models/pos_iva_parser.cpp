@@ -1,6 +1,6 @@
-#include "pos/services/close/pos_iva_parser.h"
+#include "pos/models/pos_iva_parser.h"
 
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 #include "models/row.h"
 #include "support/xml_tree.h"
 

@@ -10,7 +10,7 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/close/pos_close_journal.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/close/pos_close_service.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
 #include "support/xml_tree.h"
@@ -146,7 +146,7 @@ private Q_SLOTS:
         request.originalNumber = QStringLiteral("12");
         request.reason = reason;
 
-        const auto outcome = run(PosService::closePOS(_session(), request));
+        const auto outcome = run(PosCloseService::closePOS(_session(), request));
         if (!error.isEmpty()) {
             QCOMPARE(outcome.errorAs<FormatException>()->message(), error);
             QVERIFY(_backend.mobRequests().isEmpty());
@@ -165,7 +165,7 @@ private Q_SLOTS:
         credit.originalSeries = QStringLiteral(" B ");
         credit.originalNumber = QStringLiteral("12");
         credit.reason = QStringLiteral("Troca & devolução");
-        QVERIFY(run(PosService::closePOS(_session(), credit)).ok());
+        QVERIFY(run(PosCloseService::closePOS(_session(), credit)).ok());
 
         const FakeBackend::Request sent = _backend.mobRequests(QStringLiteral("POS.Close")).value(0);
         QCOMPARE(
@@ -187,7 +187,7 @@ private Q_SLOTS:
         // close stays recorded until its receipt is made.)
         QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("77"))).ok());
         _backend.clearRequests();
-        QVERIFY(run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR")))).ok());
+        QVERIFY(run(PosCloseService::closePOS(_session(), _fullClose(QStringLiteral("FR")))).ok());
         QCOMPARE(_fieldNames(_backend.mobRequests().value(0)).last(), QStringLiteral("Email"));
     }
 
@@ -195,7 +195,7 @@ private Q_SLOTS:
     {
         // No reply: said with its reason; the close is never repeated here.
         _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::drop());
-        const auto lost = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
+        const auto lost = run(PosCloseService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
         const std::optional<PosRequestError> error = lost.errorAs<PosRequestError>();
         QVERIFY(error);
         QCOMPARE(error->kind(), PosRequestError::Kind::noReply);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QCOMPARE(_backend.mobRequests().size(), 1);
 
         _backend.setMobReply(QStringLiteral("POS.Close"), FakeBackend::sessionExpired());
-        const auto expired = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
+        const auto expired = run(PosCloseService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
         QVERIFY(expired.errorAs<PosSessionExpiredException>());
     }
 
@@ -235,18 +235,18 @@ private Q_SLOTS:
         QFETCH(bool, sameComId);
         _backend.setMobReply(QStringLiteral("POS.Close"), reply);
         const PosCloseRequest close = _fullClose(QStringLiteral("FR"));
-        (void)run(PosService::closePOS(_session(), close));
+        (void)run(PosCloseService::closePOS(_session(), close));
         const QList<PosPendingCloseRecord> records = *run(PosCloseAttemptStore::pendingCloses()).value;
         QCOMPARE(records.size(), pending ? 1 : 0);
         if (pending) {
             QVERIFY(records.first().summary.whole);
             QCOMPARE(records.first().comId, _backend.mobRequests(QStringLiteral("POS.Close")).value(0).comId);
             // Another request for the ticket waits for the review.
-            QVERIFY(run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FS"))))
+            QVERIFY(run(PosCloseService::closePOS(_session(), _fullClose(QStringLiteral("FS"))))
                         .errorAs<PosCloseUncertainException>());
         }
 
-        (void)run(PosService::closePOS(_session(), close));
+        (void)run(PosCloseService::closePOS(_session(), close));
         const QList<FakeBackend::Request> sent = _backend.mobRequests(QStringLiteral("POS.Close"));
         QCOMPARE(sent.size(), 1 + sentAgain);
         if (sentAgain)
@@ -260,7 +260,7 @@ private Q_SLOTS:
         _store->unavailable = true;
         _backend.setMobReply(QStringLiteral("POS.Close"),
                              FakeBackend::ok(FakeBackend::mobResult("<Status>OK</Status>")));
-        const auto outcome = run(PosService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
+        const auto outcome = run(PosCloseService::closePOS(_session(), _fullClose(QStringLiteral("FR"))));
         QVERIFY(outcome.ok());
         QVERIFY(outcome.value->soapOk());
         QCOMPARE(_backend.mobRequests(QStringLiteral("POS.Close")).size(), 1);
@@ -286,7 +286,7 @@ private Q_SLOTS:
         const QString said = SharedFunctions::noReplyText(SharedFunctions::NoReply::untrustedCertificate);
         const GlobalData session = CloseFixtures::session(untrusted.url());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^TLS: the certificate of .+")));
-        const auto outcome = run(PosService::closePOS(session, _fullClose(QStringLiteral("FR"))));
+        const auto outcome = run(PosCloseService::closePOS(session, _fullClose(QStringLiteral("FR"))));
         const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
         QVERIFY(error);
         QCOMPARE(error->noReply(), SharedFunctions::NoReply::untrustedCertificate);
@@ -308,7 +308,7 @@ private Q_SLOTS:
         _backend.setMobResponder(QStringLiteral("POS.PartialClose"), CloseFixtures::ack);
         PosPartialCloseRequest request = CloseFixtures::partialClose();
         request.lines[0].selectedQuantity = 0.3333;
-        const auto outcome = run(PosService::partialClosePOS(_session(), request));
+        const auto outcome = run(PosCloseService::partialClosePOS(_session(), request));
         QVERIFY2(outcome.ok(), outcome.error ? "failed" : "");
         QCOMPARE((*outcome.value)->issuedTicket, QStringLiteral("501"));
 
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("77"))).ok());
         _backend.clearRequests();
         request.paymentParts.clear();
-        QVERIFY(run(PosService::partialClosePOS(_session(), request)).ok());
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(), request)).ok());
         const QList<XmlElement> one = _elements(_backend.mobRequests().value(0), QStringLiteral("Pagamento"));
         QCOMPARE(one.size(), 1);
         QCOMPARE(_joined(one[0]), QStringLiteral("N|5.10"));
@@ -373,7 +373,7 @@ private Q_SLOTS:
             request.close.documentType = QStringLiteral("NC");
             break;
         }
-        const auto outcome = run(PosService::partialClosePOS(_session(), request));
+        const auto outcome = run(PosCloseService::partialClosePOS(_session(), request));
         QVERIFY(outcome.error);
         const auto format = outcome.errorAs<FormatException>();
         const auto argument = outcome.errorAs<ArgumentException>();
@@ -386,4 +386,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(TestPosServiceCloses)
-#include "tst_pos_service_closes.moc"
+#include "tst_pos_close_service.moc"

@@ -1,4 +1,4 @@
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 
 #include "support/money_text.h"
 #include "support/xml_tree.h"

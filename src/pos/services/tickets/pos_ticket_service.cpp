@@ -1,10 +1,11 @@
 // Ticket, table and payment operations of the point of sale.
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/models/global_data.h"
+#include "pos/models/pos_fiscal_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_iva_parser.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
 #include "support/argument_exception.h"
 #include "support/money_text.h"
 
@@ -76,7 +77,7 @@ QString PosService::_formatMesa(const QString &table)
     return QString::number(number);
 }
 
-QCoro::Task<RowList> PosService::getMesaTalao(GlobalData session, QString table, bool commandCard)
+QCoro::Task<RowList> PosTicketService::getMesaTalao(GlobalData session, QString table, bool commandCard)
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope =
@@ -84,13 +85,13 @@ QCoro::Task<RowList> PosService::getMesaTalao(GlobalData session, QString table,
     co_return co_await _rows(session, std::move(envelope), ClassicPosRepository::rows, Confirm::answered);
 }
 
-QCoro::Task<RowList> PosService::getMesasAbertas(GlobalData session)
+QCoro::Task<RowList> PosTicketService::getMesasAbertas(GlobalData session)
 {
     return _rows(session, _request(session, u"POS.Get").version(u"0.1").query(u"%"), ClassicPosRepository::rows,
                  Confirm::answered);
 }
 
-QCoro::Task<PosTicketDocument> PosService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
+QCoro::Task<PosTicketDocument> PosTicketService::getTalaoCompleto(GlobalData session, QString ticket, QString version)
 {
     const bool linesOnly = version == u"1.0";
     const QString reply = co_await _answer(session, _request(session, u"POS.Get").version(version).query(ticket),
@@ -108,33 +109,34 @@ QCoro::Task<PosTicketDocument> PosService::getTalaoCompleto(GlobalData session, 
     co_return document;
 }
 
-QCoro::Task<RowList> PosService::getMesaLinhas(GlobalData session, QString table)
+QCoro::Task<RowList> PosTicketService::getMesaLinhas(GlobalData session, QString table)
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope = _request(session, u"POS.Lines").version(u"1.0").query(u"").element(u"Table", mesa);
     co_return co_await _rows(session, std::move(envelope), ClassicPosRepository::rows, Confirm::answered);
 }
 
-QCoro::Task<RowList> PosService::getPosTables(GlobalData session)
+QCoro::Task<RowList> PosTicketService::getPosTables(GlobalData session)
 {
     co_return co_await _rows(session, _request(session, u"POS.Tables").version(u"1.0").query(u"%"),
                              ClassicPosRepository::rows, Confirm::answered);
 }
 
-QCoro::Task<RowList> PosService::getPosConfig(GlobalData session)
+QCoro::Task<RowList> PosTicketService::getPosConfig(GlobalData session)
 {
     co_return co_await _rows(session, _request(session, u"POS.Config").version(u"1.0").query(u""),
                              ClassicPosRepository::rows, Confirm::answered);
 }
 
-QString PosService::quantityRangeText()
+QString PosTicketService::quantityRangeText()
 {
     static_assert(maxInsertQuantity == 99999, "the text names the limit");
     return QStringLiteral("A quantidade tem de estar entre 1 e 99999.");
 }
 
-QCoro::Task<> PosService::insertPOS(GlobalData session, QString command, QString table, QString position, int quantity,
-                                    QString reference, QString version, QString price, QString discount)
+QCoro::Task<> PosTicketService::insertPOS(GlobalData session, QString command, QString table, QString position,
+                                          int quantity, QString reference, QString version, QString price,
+                                          QString discount)
 {
     const QString mesa = _formatMesa(table);
     // "R" removes every line and sends no quantity of its own (0).
@@ -156,8 +158,8 @@ QCoro::Task<> PosService::insertPOS(GlobalData session, QString command, QString
     co_await _answer(session, std::move(envelope), Confirm::written);
 }
 
-QCoro::Task<Row> PosService::editTicket(GlobalData session, QString action, QString comId, QString table,
-                                        QString ticket, TicketEdit edit)
+QCoro::Task<Row> PosTicketService::editTicket(GlobalData session, QString action, QString comId, QString table,
+                                              QString ticket, TicketEdit edit)
 {
     if (action != u"POS.Copy" && action != u"POS.Discount")
         throw ArgumentException(QStringLiteral("Invalid argument (action): %1").arg(action), QStringLiteral("action"),
@@ -192,7 +194,8 @@ QCoro::Task<Row> PosService::editTicket(GlobalData session, QString action, QStr
         fields, QStringLiteral("Não foi possível confirmar %1. Atualize o talão antes de repetir.").arg(action)));
 }
 
-QCoro::Task<void> PosService::joinTables(GlobalData session, QString comId, QString destination, QStringList sources)
+QCoro::Task<void> PosTicketService::joinTables(GlobalData session, QString comId, QString destination,
+                                               QStringList sources)
 {
     bool valid = _isWholeNumber(destination) && !sources.isEmpty();
     for (const QString &source : std::as_const(sources))
@@ -211,8 +214,8 @@ QCoro::Task<void> PosService::joinTables(GlobalData session, QString comId, QStr
     throw FormatException(_replyError(fields, QStringLiteral("POS.JoinTables: no confirmation")));
 }
 
-QCoro::Task<> PosService::posVat(GlobalData session, QString customerCode, QString table, QString position,
-                                 QString ticket, QString taxNumber, std::chrono::milliseconds timeout)
+QCoro::Task<> PosTicketService::posVat(GlobalData session, QString customerCode, QString table, QString position,
+                                       QString ticket, QString taxNumber, std::chrono::milliseconds timeout)
 {
     const QString mesa = _formatMesa(table);
     PosServiceEnvelope envelope = _request(session, u"Pos.Vat")
@@ -225,7 +228,7 @@ QCoro::Task<> PosService::posVat(GlobalData session, QString customerCode, QStri
     co_await _answer(session, std::move(envelope), Confirm::written, timeout);
 }
 
-QCoro::Task<> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part, QString ticket)
+QCoro::Task<> PosTicketService::addTalaoPaymentPOS(GlobalData session, PosInvoicePaymentPart part, QString ticket)
 {
     co_await _answer(session,
                      _request(session, u"POS.Payment.Add")
@@ -238,14 +241,14 @@ QCoro::Task<> PosService::addTalaoPaymentPOS(GlobalData session, PosInvoicePayme
                      Confirm::written);
 }
 
-QCoro::Task<> PosService::clearTalaoPaymentsPOS(GlobalData session, QString ticket)
+QCoro::Task<> PosTicketService::clearTalaoPaymentsPOS(GlobalData session, QString ticket)
 {
-    co_await _answer(
-        session, _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket),
-        Confirm::written);
+    co_await _answer(session,
+                     _request(session, u"POS.Payment.Clear").version(u"1.0").query(ticket).element(u"Talao", ticket),
+                     Confirm::written);
 }
 
-QCoro::Task<QList<PosIvaSummary>> PosService::getIvaResumo(GlobalData session, QString ticket)
+QCoro::Task<QList<PosIvaSummary>> PosTicketService::getIvaResumo(GlobalData session, QString ticket)
 {
     const QString reply = co_await _answer(session, _request(session, u"Pos.IVA").version(u"1.0").query(ticket),
                                            Confirm::answered);
@@ -256,8 +259,8 @@ QCoro::Task<QList<PosIvaSummary>> PosService::getIvaResumo(GlobalData session, Q
     }
 }
 
-QCoro::Task<RowList> PosService::searchArticles(GlobalData session, QString customerCode, QString search,
-                                                RowRule rows)
+QCoro::Task<RowList> PosTicketService::searchArticles(GlobalData session, QString customerCode, QString search,
+                                                      RowRule rows)
 {
     const QString entity = customerCode.trimmed();
     return _rows(session,

@@ -1,10 +1,10 @@
 // The full and the partial close of PosService.
+#include "pos/services/close/pos_close_service.h"
 #include "pos/services/close/classic_close_reply.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_partial_close_contract.h"
 #include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
 
 #include "platform/secure_store.h"
 #include "pos/models/global_data.h"
@@ -59,8 +59,8 @@ PosPendingCloseSummary _summary(const PosPartialCloseRequest &request, const QSt
 
 } // namespace
 
-QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosCloseRequest request,
-                                                    PosPendingCloseSummary summary)
+QCoro::Task<ClassicCloseReply> PosCloseService::closePOS(GlobalData session, PosCloseRequest request,
+                                                         PosPendingCloseSummary summary)
 {
     request.checkTaxId();
     request.checkCreditReference();
@@ -131,8 +131,8 @@ QCoro::Task<ClassicCloseReply> PosService::closePOS(GlobalData session, PosClose
     co_return judged;
 }
 
-QCoro::Task<std::optional<PosPartialCloseAck>> PosService::partialClosePOS(GlobalData session,
-                                                                           PosPartialCloseRequest request)
+QCoro::Task<std::optional<PosPartialCloseAck>> PosCloseService::partialClosePOS(GlobalData session,
+                                                                                PosPartialCloseRequest request)
 {
     request.close.checkTaxId();
     const std::optional<QString> table = PosTemporaryService::canonicalTable(request.table);

@@ -12,6 +12,7 @@
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
@@ -42,13 +43,13 @@ QCoro::Task<RowList> _documentRows(QCoro::Task<PosTicketDocument> task)
 QList<std::pair<const char *, RowsOperation>> _rowsOperations()
 {
     return {
-        {"getMesaTalao", [](GlobalData s) { return PosService::getMesaTalao(s, "12", false); }},
-        {"getMesasAbertas", [](GlobalData s) { return PosService::getMesasAbertas(s); }},
-        {"getTalaoCompleto", [](GlobalData s) { return _documentRows(PosService::getTalaoCompleto(s, "41")); }},
-        {"closed document", [](GlobalData s) { return _documentRows(PosService::getTalaoCompleto(s, "41", "2.0")); }},
-        {"getMesaLinhas", [](GlobalData s) { return PosService::getMesaLinhas(s, "12"); }},
-        {"getPosTables", [](GlobalData s) { return PosService::getPosTables(s); }},
-        {"getPosConfig", [](GlobalData s) { return PosService::getPosConfig(s); }},
+        {"getMesaTalao", [](GlobalData s) { return PosTicketService::getMesaTalao(s, "12", false); }},
+        {"getMesasAbertas", [](GlobalData s) { return PosTicketService::getMesasAbertas(s); }},
+        {"getTalaoCompleto", [](GlobalData s) { return _documentRows(PosTicketService::getTalaoCompleto(s, "41")); }},
+        {"closed document", [](GlobalData s) { return _documentRows(PosTicketService::getTalaoCompleto(s, "41", "2.0")); }},
+        {"getMesaLinhas", [](GlobalData s) { return PosTicketService::getMesaLinhas(s, "12"); }},
+        {"getPosTables", [](GlobalData s) { return PosTicketService::getPosTables(s); }},
+        {"getPosConfig", [](GlobalData s) { return PosTicketService::getPosConfig(s); }},
     };
 }
 
@@ -115,11 +116,11 @@ private Q_SLOTS:
         QVERIFY(backend.listenTrusted());
         const GlobalData s = session(backend);
         const QList<std::function<QCoro::Task<>()>> operations = {
-            [s] { return _discard(PosService::getMesaTalao(s, "1234567", false)); },
-            [s] { return _discard(PosService::getMesaLinhas(s, "-1")); },
-            [s] { return _discard(PosService::insertPOS(s, "I", "x", "", 1, "A1", "1.0")); },
-            [s] { return _discard(PosService::posVat(s, "", "", "", "41", "")); },
-            [s] { return _discard(PosService::editTicket(s, "POS.Copy", "C1", "1e3", "0")); },
+            [s] { return _discard(PosTicketService::getMesaTalao(s, "1234567", false)); },
+            [s] { return _discard(PosTicketService::getMesaLinhas(s, "-1")); },
+            [s] { return _discard(PosTicketService::insertPOS(s, "I", "x", "", 1, "A1", "1.0")); },
+            [s] { return _discard(PosTicketService::posVat(s, "", "", "", "41", "")); },
+            [s] { return _discard(PosTicketService::editTicket(s, "POS.Copy", "C1", "1e3", "0")); },
         };
         for (const auto &operation : operations) {
             const auto outcome = run(operation());
@@ -140,9 +141,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("message"); // empty: sent
-        const QString range = PosService::quantityRangeText();
-        QTest::newRow("the most a tap may add") << "I" << PosService::maxInsertQuantity << "0" << "";
-        QTest::newRow("one more") << "I" << PosService::maxInsertQuantity + 1 << "0" << range;
+        const QString range = PosTicketService::quantityRangeText();
+        QTest::newRow("the most a tap may add") << "I" << PosTicketService::maxInsertQuantity << "0" << "";
+        QTest::newRow("one more") << "I" << PosTicketService::maxInsertQuantity + 1 << "0" << range;
         QTest::newRow("the largest int") << "I" << std::numeric_limits<int>::max() << "0" << range;
         QTest::newRow("no quantity") << "E" << 0 << "0" << range;
         QTest::newRow("every line, no quantity") << "R" << 0 << "0" << "";
@@ -160,7 +161,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         backend.setMobReply(QStringLiteral("POS.Insert"), FakeBackend::ok(FakeBackend::envelope(QStringLiteral("OK"))));
-        const auto outcome = run(_discard(PosService::insertPOS(session(backend), command, "4", "", quantity, "A1",
+        const auto outcome = run(_discard(PosTicketService::insertPOS(session(backend), command, "4", "", quantity, "A1",
                                                                 "1.0", price)));
         QVERIFY(outcome.finished);
         const auto error = outcome.errorAs<FormatException>();
@@ -179,72 +180,72 @@ private Q_SLOTS:
         const auto compact = PosServiceEnvelope::Form::compact;
 
         QTest::newRow("table's ticket") << TextOperation([](GlobalData s) {
-            return _none(PosService::getMesaTalao(s, "012", false));
+            return _none(PosTicketService::getMesaTalao(s, "012", false));
         }) << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=-12"};
         QTest::newRow("command card's ticket")
-            << TextOperation([](GlobalData s) { return _none(PosService::getMesaTalao(s, "12", true)); }) << full
+            << TextOperation([](GlobalData s) { return _none(PosTicketService::getMesaTalao(s, "12", true)); }) << full
             << QStringList{"Action=POS.Get", "Version=0.3", "Query=-12"};
         QTest::newRow("open tickets") << TextOperation([](GlobalData s) {
-            return _none(PosService::getMesasAbertas(s));
+            return _none(PosTicketService::getMesasAbertas(s));
         }) << full << QStringList{"Action=POS.Get", "Version=0.1", "Query=%"};
         QTest::newRow("ticket lines") << TextOperation([](GlobalData s) {
-            return _none(PosService::getTalaoCompleto(s, "41"));
+            return _none(PosTicketService::getTalaoCompleto(s, "41"));
         }) << full << QStringList{"Action=POS.Get", "Version=1.0", "Query=41"};
         QTest::newRow("closed document") << TextOperation([](GlobalData s) {
-            return _none(PosService::getTalaoCompleto(s, "41", "2.0"));
+            return _none(PosTicketService::getTalaoCompleto(s, "41", "2.0"));
         }) << full << QStringList{"Action=POS.Get", "Version=2.0", "Query=41"};
         QTest::newRow("table lines") << TextOperation([](GlobalData s) {
-            return _none(PosService::getMesaLinhas(s, " 007 "));
+            return _none(PosTicketService::getMesaLinhas(s, " 007 "));
         }) << full << QStringList{"Action=POS.Lines", "Version=1.0", "Query=", "Table=7"};
-        QTest::newRow("tables") << TextOperation([](GlobalData s) { return _none(PosService::getPosTables(s)); })
+        QTest::newRow("tables") << TextOperation([](GlobalData s) { return _none(PosTicketService::getPosTables(s)); })
                                 << full << QStringList{"Action=POS.Tables", "Version=1.0", "Query=%"};
-        QTest::newRow("configuration") << TextOperation([](GlobalData s) { return _none(PosService::getPosConfig(s)); })
+        QTest::newRow("configuration") << TextOperation([](GlobalData s) { return _none(PosTicketService::getPosConfig(s)); })
                                        << full << QStringList{"Action=POS.Config", "Version=1.0", "Query="};
         QTest::newRow("insert, defaults") << TextOperation([](GlobalData s) {
-            return _none(PosService::insertPOS(s, " I ", "7", "  ", 3, " A1 ", "1.0"));
+            return _none(PosTicketService::insertPOS(s, " I ", "7", "  ", 3, " A1 ", "1.0"));
         }) << full << QStringList{"Action=POS.Insert", "Version=1.0", "Query=",     "Command=I", "Reference=A1",
                                   "Quantity=3",        "Price=0",     "Discount=0", "Table=7",   "Position=00"};
         QTest::newRow("insert on a card terminal") << TextOperation([](GlobalData s) {
-            return _none(PosService::insertPOS(s, "E", "0", "-1", 1, "B2", "2.0", " 3.00 ", "10.5"));
+            return _none(PosTicketService::insertPOS(s, "E", "0", "-1", 1, "B2", "2.0", " 3.00 ", "10.5"));
         }) << full << QStringList{"Action=POS.Insert", "Version=2.0", "Query=",        "Command=E", "Reference=B2",
                                   "Quantity=1",        "Price=3.00",  "Discount=10.5", "Table=0",   "Position=-1"};
         QTest::newRow("copy into a new ticket")
             << TextOperation([](GlobalData s) -> QCoro::Task<std::optional<QString>> {
-                   return _none(PosService::editTicket(s, "POS.Copy", "C1", "03", "0", {"FS", "A", "12"}));
+                   return _none(PosTicketService::editTicket(s, "POS.Copy", "C1", "03", "0", {"FS", "A", "12"}));
                })
             << compact << QStringList{"Action=POS.Copy", "Version=1.0", "Query=0",          "Table=3",    "Doc_Type=FS",
                                       "Serie=A",         "Number=12",   "Discount=0.00000", "Amount=0.00"};
         QTest::newRow("discount") << TextOperation([](GlobalData s) -> QCoro::Task<std::optional<QString>> {
-            return _none(PosService::editTicket(s, "POS.Discount", "C1", "3", "41",
+            return _none(PosTicketService::editTicket(s, "POS.Discount", "C1", "3", "41",
                                                 {.percentScaled = 1000000, .discountCents = 250}));
         }) << compact << QStringList{"Action=POS.Discount", "Version=1.0", "Query=41", "Table=3",
                                      "Doc_Type=",           "Serie=",      "Number=",  "Discount=10.00000",
                                      "Amount=2.50"};
         QTest::newRow("join tables, no query")
             << TextOperation([](GlobalData s) -> QCoro::Task<std::optional<QString>> {
-                   return _none(PosService::joinTables(s, "C1", "5", {"7", "9"}));
+                   return _none(PosTicketService::joinTables(s, "C1", "5", {"7", "9"}));
                })
             << compact
             << QStringList{"Action=POS.JoinTables", "Version=1.0", "DestinationTicket=5", "SourceTickets=7,9"};
         QTest::newRow("customer on the ticket") << TextOperation([](GlobalData s) {
-            return _none(PosService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "));
+            return _none(PosTicketService::posVat(s, " -1 ", "3", "", " 41 ", " 123456789 "));
         }) << full << QStringList{"Action=Pos.Vat", "Version=2.0",         "Query=41", "Table=3",
                                   "Position=00",    "VatNumber=123456789", "Entity=0"};
         QTest::newRow("payment part, untrimmed") << TextOperation([](GlobalData s) {
-            return _none(PosService::addTalaoPaymentPOS(s, {" M ", "Multibanco", "12.50"}, "41"));
+            return _none(PosTicketService::addTalaoPaymentPOS(s, {" M ", "Multibanco", "12.50"}, "41"));
         }) << full << QStringList{"Action=POS.Payment.Add", "Version=1.0",  "Query=41",         "Talao=41",
                                   "Payment_Type= M ",       "Amount=12.50", "Method=Multibanco"};
         QTest::newRow("payments cleared")
-            << TextOperation([](GlobalData s) { return _none(PosService::clearTalaoPaymentsPOS(s, "41")); }) << full
+            << TextOperation([](GlobalData s) { return _none(PosTicketService::clearTalaoPaymentsPOS(s, "41")); }) << full
             << QStringList{"Action=POS.Payment.Clear", "Version=1.0", "Query=41", "Talao=41"};
         QTest::newRow("VAT summary") << TextOperation([](GlobalData s) {
-            return _none(PosService::getIvaResumo(s, "41"));
+            return _none(PosTicketService::getIvaResumo(s, "41"));
         }) << full << QStringList{"Action=Pos.IVA", "Version=1.0", "Query=41"};
         QTest::newRow("article search") << TextOperation([](GlobalData s) {
-            return _none(PosService::searchArticles(s, " ", " bica "));
+            return _none(PosTicketService::searchArticles(s, " ", " bica "));
         }) << full << QStringList{"Action=POS.ReadProduct", "Version=2.0", "Query=bica", "Entity=0", "Reference="};
         QTest::newRow("article search for a customer")
-            << TextOperation([](GlobalData s) { return _none(PosService::searchArticles(s, " 42 ", "")); }) << full
+            << TextOperation([](GlobalData s) { return _none(PosTicketService::searchArticles(s, " 42 ", "")); }) << full
             << QStringList{"Action=POS.ReadProduct", "Version=2.0", "Query=", "Entity=42", "Reference="};
     }
 
@@ -320,11 +321,11 @@ private Q_SLOTS:
         QVERIFY(backend.listenTrusted());
         backend.setMobReply({}, reply);
         const GlobalData s = session(backend);
-        const auto outcome = operation == u"clear" ? run(PosService::clearTalaoPaymentsPOS(s, "41"))
-            : operation == u"add"    ? run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41"))
-            : operation == u"vat"    ? run(PosService::posVat(s, "", "12", "", "41", "501234560"))
-            : operation == u"insert" ? run(PosService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"))
-                                     : run(_discard(PosService::getIvaResumo(s, "41")));
+        const auto outcome = operation == u"clear" ? run(PosTicketService::clearTalaoPaymentsPOS(s, "41"))
+            : operation == u"add"    ? run(PosTicketService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "1.00"}, "41"))
+            : operation == u"vat"    ? run(PosTicketService::posVat(s, "", "12", "", "41", "501234560"))
+            : operation == u"insert" ? run(PosTicketService::insertPOS(s, "I", "12", "", 1, "A1", "1.0"))
+                                     : run(_discard(PosTicketService::getIvaResumo(s, "41")));
         QVERIFY(outcome.finished);
         QCOMPARE(backend.requests().size(), 1);
         if (kind < 0) {
@@ -404,11 +405,11 @@ private Q_SLOTS:
             FakeBackend::ok(FakeBackend::mobRows({
                 {{"Talao", "41"}, {"ATCUD", "JJ4TK-7"}, {"Taxa", "23"}, {"Incidencia", "10,00"}, {"Valor", "2,30"}},
             })));
-        const auto closed = run(PosService::getTalaoCompleto(session(backend), "41", "2.0"));
+        const auto closed = run(PosTicketService::getTalaoCompleto(session(backend), "41", "2.0"));
         QVERIFY(closed.ok());
         QCOMPARE(closed.value->fiscal.atcud, std::optional<QString>(QStringLiteral("JJ4TK-7")));
         QCOMPARE(closed.value->vatRows.size(), 1);
-        const auto lines = run(PosService::getTalaoCompleto(session(backend), "41"));
+        const auto lines = run(PosTicketService::getTalaoCompleto(session(backend), "41"));
         QVERIFY(lines.ok());
         QCOMPARE(lines.value->rows.size(), 1);
         QVERIFY(lines.value->fiscal.fields.isEmpty());
@@ -427,7 +428,7 @@ private Q_SLOTS:
         QVERIFY(untrusted.listenTls(QSslCertificate::fromPath(certificates.certificate()).first(),
                                     QSslKey(keyFile.readAll(), QSsl::Rsa)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^TLS: the certificate of .+")));
-        const auto outcome = run(PosService::clearTalaoPaymentsPOS(session(untrusted), "41"));
+        const auto outcome = run(PosTicketService::clearTalaoPaymentsPOS(session(untrusted), "41"));
         const std::optional<PosRequestError> error = outcome.errorAs<PosRequestError>();
         QVERIFY(error);
         QCOMPARE(error->kind(), PosRequestError::Kind::noReply);
@@ -500,7 +501,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         backend.setMobReply(action, reply);
-        const auto outcome = run(PosService::editTicket(session(backend), action, "C1", "3", ticket));
+        const auto outcome = run(PosTicketService::editTicket(session(backend), action, "C1", "3", ticket));
         QVERIFY(outcome.finished);
         QCOMPARE(backend.mobRequests(action).size(), 1);
         if (error.isEmpty()) {
@@ -518,7 +519,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         const auto failure = TestSupport::failure<ArgumentException>(
-            PosService::editTicket(session(backend), "POS.Delete", "C1", "3", "41"));
+            PosTicketService::editTicket(session(backend), "POS.Delete", "C1", "3", "41"));
         QCOMPARE(failure.name(), QStringLiteral("action"));
         QCOMPARE(failure.value(), QStringLiteral("POS.Delete"));
         QCOMPARE(backend.requests().size(), 0);
@@ -562,7 +563,7 @@ private Q_SLOTS:
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
         backend.setMobReply("POS.JoinTables", reply);
-        const auto outcome = run(PosService::joinTables(session(backend), "C1", destination, sources));
+        const auto outcome = run(PosTicketService::joinTables(session(backend), "C1", destination, sources));
         QVERIFY(outcome.finished);
         if (error.isEmpty()) {
             QVERIFY(outcome.ok());
@@ -582,8 +583,8 @@ private Q_SLOTS:
         QVERIFY(backend.listenTrusted());
         backend.setMobReply({}, FakeBackend::sessionExpired());
         const GlobalData s = session(backend);
-        QVERIFY(run(PosService::editTicket(s, "POS.Copy", "C1", "3", "0")).errorAs<PosSessionExpiredException>());
-        QVERIFY(run(PosService::joinTables(s, "C1", "5", {"7"})).errorAs<PosSessionExpiredException>());
+        QVERIFY(run(PosTicketService::editTicket(s, "POS.Copy", "C1", "3", "0")).errorAs<PosSessionExpiredException>());
+        QVERIFY(run(PosTicketService::joinTables(s, "C1", "5", {"7"})).errorAs<PosSessionExpiredException>());
     }
 
     // A realistic ticket read: lines out of order, detail lines and notes,
@@ -613,7 +614,7 @@ private Q_SLOTS:
                                 line("", "NOTA", "Servir primeiro", "0", "0,00", "0"),
                                 line("2", "D01", "Acerto", "1", "-0,01", "-0,01"),
                             })));
-        const auto reply = run(PosService::getTalaoCompleto(session(backend), "41"));
+        const auto reply = run(PosTicketService::getTalaoCompleto(session(backend), "41"));
         QVERIFY(reply.ok());
 
         const QList<LinhaPos> linhas = ordenarLinhasPorNumero(LinhaPosReader::fromTicketRows(reply.value->rows));
@@ -645,4 +646,4 @@ private:
 };
 
 QTEST_GUILESS_MAIN(TestPosServiceTickets)
-#include "tst_pos_service_tickets.moc"
+#include "tst_pos_ticket_service.moc"
