@@ -18,10 +18,10 @@
 #include "server_process.h"
 #include "task_runner.h"
 
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
-#include "services/reply_document.h"
-#include "services/xml_request_writer.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/client/reply_document.h"
+#include "services/client/xml_request_writer.h"
 #include "support/brevant_config.h"
 
 #include <QCoreApplication>

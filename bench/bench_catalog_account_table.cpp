@@ -6,7 +6,7 @@
 // --paired-only skips the Google Benchmark runs before them.
 #include "paired.h"
 
-#include "services/catalog_account_table.h"
+#include "services/catalog/catalog_account_table.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "fake_backend.h"
 #include "screens/finance/debt_receipt_controller.h"
 #include "screens/finance/debt_receipt_view.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 
 #include <QApplication>

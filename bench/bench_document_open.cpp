@@ -15,7 +15,7 @@
 #include "fake_backend.h"
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
-#include "services/reply_document.h"
+#include "services/client/reply_document.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

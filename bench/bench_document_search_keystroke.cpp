@@ -6,7 +6,7 @@
 
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_modules.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "widgets/document_search_results.h"
 

@@ -11,8 +11,8 @@
 // --paired-only skips the Google Benchmark runs before them.
 #include "paired.h"
 
-#include "screens/workspace/entity_list_controller.h"
-#include "services/entity_results.h"
+#include "screens/entities/entity_list_controller.h"
+#include "services/entities/entity_results.h"
 
 #include <QCoreApplication>
 #include <cstdio>

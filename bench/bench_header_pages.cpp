@@ -12,9 +12,9 @@
 #include "screens/agenda/agenda_screen.h"
 #include "screens/assistant/ai_controller.h"
 #include "screens/assistant/ai_screen.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/task_starter.h"
-#include "widgets/bv_ai_chart.h"
+#include "screens/assistant/bv_ai_chart.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "fake_backend.h"
 #include "paired.h"
 
-#include "services/reply_document.h"
+#include "services/client/reply_document.h"
 #include "services/repair/repair_list.h"
 
 #include <QCoreApplication>

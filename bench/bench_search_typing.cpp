@@ -18,7 +18,7 @@
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_modules.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_pattern.h"
 #include "screens/repairs/service_order_screen.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "task_runner.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
 

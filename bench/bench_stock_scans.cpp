@@ -12,7 +12,8 @@
 
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/stock/pos_stock_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/stock/pos_stock_controller.h"
 
 #include <QCoreApplication>
@@ -76,9 +77,9 @@ int main(int argc, char **argv)
         "20 queued scans vs 20 bare searches and sends (same operations)", queued,
         [&] {
             for (int i = 0; i < _scans; ++i) {
-                if (!TestSupport::run(PosService::searchArticles(session, QStringLiteral("0"), _code)).ok())
+                if (!TestSupport::run(PosTicketService::searchArticles(session, QStringLiteral("0"), _code)).ok())
                     Paired::failed() = true;
-                if (!TestSupport::run(PosService::saveStock(session, QStringLiteral("0"), QStringLiteral("0"),
+                if (!TestSupport::run(PosStockService::saveStock(session, QStringLiteral("0"), QStringLiteral("0"),
                                                             QString::number(i + 1), QStringLiteral("Stock"),
                                                             QStringLiteral("L50"), QStringLiteral("Un")))
                          .ok())

@@ -14,8 +14,8 @@
 #include "task_runner.h"
 
 #include "platform/heap_settings.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/supplier_import/supplier_import.h"
 
 #include <QCoreApplication>

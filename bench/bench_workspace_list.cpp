@@ -20,9 +20,9 @@
 #include "platform/tls_trust.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_modules.h"
-#include "screens/workspace/workspace_screen.h"
+#include "screens/window/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "widgets/entity_display.h"
 
-#include "services/entity_display_values.h"
+#include "services/entities/entity_display_values.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/elided_label.h"

@@ -1,7 +1,7 @@
 #include "widgets/row_search_dialog.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "support/task_starter.h"
 #include "support/text_folding.h"
 #include "texts/ferv_text.h"

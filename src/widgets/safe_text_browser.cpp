@@ -1,7 +1,7 @@
 #include "widgets/safe_text_browser.h"
 
 #include "platform/url_opener.h"
-#include "services/server_images.h"
+#include "services/client/server_images.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"

@@ -1,7 +1,7 @@
 // Back-office reply rows from any bytes: the reply document either does
 // not parse or gives rows; nothing throws.
-#include "services/brevant_service.h"
-#include "services/reply_document.h"
+#include "services/client/brevant_service.h"
+#include "services/client/reply_document.h"
 
 #include <QByteArray>
 #include <cstddef>

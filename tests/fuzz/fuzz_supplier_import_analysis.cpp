@@ -1,7 +1,7 @@
 // The converter's analysis from any bytes: it decodes or throws the format
 // or type error, never anything else; a decoded one is checked, its notes
 // cleaned and its text written again, which decodes to the same document.
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_values.h"
 #include "support/format_exception.h"

@@ -1,6 +1,6 @@
 // The EU VAT check's reply reader from any bytes: it never throws, and
 // only a reply that echoes the number asked for counts as an answer.
-#include "services/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // change to one row leaves the rows it was copied from, or built beside,
 // as they were.
 #include "models/row.h"
-#include "services/reply_document.h"
+#include "services/client/reply_document.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 
 #include "fake_backend.h"
 
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QObject>
 #include <memory>

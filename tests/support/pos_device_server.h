@@ -3,9 +3,9 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "pos/models/api_configuration.h"
-#include "pos/models/app_config.h"
-#include "services/config_service.h"
+#include "models/api_configuration.h"
+#include "models/app_config.h"
+#include "services/settings/config_service.h"
 
 #include <QTest>
 #include <QUrl>

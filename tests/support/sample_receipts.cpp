@@ -1,6 +1,6 @@
 #include "sample_receipts.h"
 
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
 
 namespace {

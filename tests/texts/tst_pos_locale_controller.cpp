@@ -3,8 +3,8 @@
 // platform reads it (LC_ALL, LANG), with no test stand-in for the device.
 #include "task_runner.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "texts/bv_number_format.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"

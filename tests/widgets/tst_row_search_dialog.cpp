@@ -1,6 +1,6 @@
 // The search-and-pick dialog: when it searches, what it shows, the local
 // narrowing, selection with confirmation, and failures.
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/row_search_dialog.h"
 

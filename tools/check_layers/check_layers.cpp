@@ -1,7 +1,8 @@
 // Reads the #include lines under src/ and fails on one that goes against the
 // layers: support, platform, texts, models, services, widgets, screens, main.
-// Each may use only the layers below it; within a layer, folders may use each
-// other but form no circle. The base layers never include a Qt Widgets header.
+// Each may use only the layers below it; within a layer, folders (read to
+// three levels, so screens/pos/sales and screens/pos/payment are two) may use
+// each other but form no circle. The base layers never include a Qt Widgets header.
 //
 // usage: check_layers <src folder> <Qt Widgets include folder>
 
@@ -41,14 +42,15 @@ int _rank(const QString &path)
     return -1;
 }
 
-// The folder a file belongs to for the circle check: screens/<area>,
-// pos/<part>, or the first folder.
+// The folder a file belongs to for the circle check: its own folder, read to
+// three levels (pos/services/close, screens/pos/sales), or "." at the top.
 QString _folder(const QString &path)
 {
-    const QStringList parts = path.split(u'/');
-    if (parts.size() > 2 && (parts[0] == u"screens" || parts[0] == u"pos"))
-        return parts[0] + u'/' + parts[1];
-    return parts.size() > 1 ? parts[0] : QStringLiteral(".");
+    QStringList parts = path.split(u'/');
+    parts.removeLast();
+    if (parts.size() > 3)
+        parts.resize(3);
+    return parts.isEmpty() ? QStringLiteral(".") : parts.join(u'/');
 }
 
 // Finds a circle in the folder graph; returns it as "a -> b -> a", or empty.

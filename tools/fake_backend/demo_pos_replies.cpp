@@ -3,7 +3,7 @@
 #include "demo_pos.h"
 #include "fake_backend.h"
 
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 #include "support/money_text.h"
 #include "support/text_folding.h"
 

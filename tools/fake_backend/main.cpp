@@ -41,7 +41,7 @@
 #include "fake_backend.h"
 
 #include "platform/tls_trust.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/brevant_config.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/models/app_config.h"
+#include "models/app_config.h"
 
 #include <QString>
 

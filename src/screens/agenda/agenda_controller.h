@@ -2,7 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 #include "support/latest_request.h"
 
 #include <QColor>

@@ -1,8 +1,8 @@
 #include "screens/agenda/agenda_editor_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>

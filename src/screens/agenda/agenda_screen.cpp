@@ -1,7 +1,7 @@
 #include "screens/agenda/agenda_screen.h"
 
 #include "screens/agenda/agenda_editor_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"

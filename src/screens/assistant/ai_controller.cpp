@@ -1,7 +1,7 @@
 #include "screens/assistant/ai_controller.h"
 
 #include "platform/file_chooser.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/brevant_config.h"
 #include "support/format_exception.h"
 #include "texts/ferv_text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/brevant_session.h"
-#include "services/bv_ai_service.h"
+#include "services/assistant/bv_ai_service.h"
 
 #include <QCoroTask>
 #include <QList>

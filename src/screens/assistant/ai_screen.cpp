@@ -1,11 +1,11 @@
 #include "screens/assistant/ai_screen.h"
 
 #include "screens/assistant/ai_controller.h"
-#include "services/bv_ai_service.h"
+#include "services/assistant/bv_ai_service.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
-#include "widgets/bv_ai_chart.h"
+#include "screens/assistant/bv_ai_chart.h"
 #include "widgets/bv_look.h"
 #include "widgets/details_dialog.h"
 #include "widgets/dialogs.h"

@@ -1,7 +1,7 @@
 #include "screens/catalog/catalog_current_account_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/iso_date.h"
+#include "services/client/brevant_error_text.h"
+#include "services/values/iso_date.h"
 #include "support/task_starter.h"
 
 #include <QPointer>

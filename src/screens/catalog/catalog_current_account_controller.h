@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/catalog_account_table.h"
+#include "services/catalog/catalog_account_table.h"
 #include "models/row.h"
 #include "support/latest_request.h"
 

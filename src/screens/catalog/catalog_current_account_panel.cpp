@@ -2,8 +2,8 @@
 
 #include "screens/catalog/catalog_current_account_controller.h"
 #include "screens/catalog/catalog_line_panel.h"
-#include "services/catalog_account_text.h"
-#include "services/iso_date.h"
+#include "services/catalog/catalog_account_text.h"
+#include "services/values/iso_date.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"

@@ -1,7 +1,7 @@
 #include "screens/catalog/catalog_language_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 

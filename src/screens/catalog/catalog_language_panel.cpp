@@ -6,7 +6,7 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
-#include "widgets/catalog_line_list.h"
+#include "screens/catalog/catalog_line_list.h"
 #include "widgets/dialogs.h"
 
 #include <QDialogButtonBox>

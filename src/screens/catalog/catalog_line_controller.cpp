@@ -1,8 +1,8 @@
 #include "screens/catalog/catalog_line_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 
 CatalogLineController::CatalogLineController(Execute execute, QObject *parent)

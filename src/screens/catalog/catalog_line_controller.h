@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/catalog_line_pages.h"
+#include "services/catalog/catalog_line_pages.h"
 #include "models/row.h"
 
 #include <QCoroTask>

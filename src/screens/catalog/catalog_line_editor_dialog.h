@@ -1,8 +1,8 @@
 #pragma once
 
 #include "screens/catalog/catalog_links_controller.h"
-#include "services/catalog_line_editor.h"
-#include "widgets/catalog_article_picker.h"
+#include "services/catalog/catalog_line_editor.h"
+#include "screens/catalog/catalog_article_picker.h"
 
 #include <QCoroTask>
 #include <QDialog>

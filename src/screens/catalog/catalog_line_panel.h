@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/row.h"
-#include "widgets/catalog_line_list.h"
+#include "screens/catalog/catalog_line_list.h"
 #include "widgets/dialogs.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "screens/catalog/catalog_links_controller.h"
 
-#include "services/catalog_line_editor.h"
-#include "services/catalog_line_values.h"
+#include "services/catalog/catalog_line_editor.h"
+#include "services/catalog/catalog_line_values.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"

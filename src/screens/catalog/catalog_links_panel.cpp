@@ -3,7 +3,7 @@
 #include "screens/catalog/catalog_line_panel.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
-#include "widgets/catalog_line_list.h"
+#include "screens/catalog/catalog_line_list.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

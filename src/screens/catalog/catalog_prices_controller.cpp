@@ -1,6 +1,6 @@
 #include "screens/catalog/catalog_prices_controller.h"
 
-#include "services/catalog_price_rules.h"
+#include "services/catalog/catalog_price_rules.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 

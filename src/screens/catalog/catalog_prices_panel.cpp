@@ -4,7 +4,7 @@
 #include "screens/catalog/catalog_prices_controller.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
-#include "widgets/catalog_line_list.h"
+#include "screens/catalog/catalog_line_list.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/catalog_price_rules.h"
+#include "services/catalog/catalog_price_rules.h"
 
 #include <QCoroTask>
 #include <QDialog>

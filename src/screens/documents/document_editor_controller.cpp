@@ -1,8 +1,8 @@
 #include "screens/documents/document_editor_controller.h"
 
 #include "models/entity_map_address.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "services/documents/document_record.h"
 #include "screens/documents/document_editor_support.h"
 #include "services/documents/document_rules.h"

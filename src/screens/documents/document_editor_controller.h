@@ -1,9 +1,9 @@
 #pragma once
 
-#include "services/captured_rows.h"
-#include "services/lookup_values.h"
+#include "services/client/captured_rows.h"
+#include "services/values/lookup_values.h"
 #include "models/row.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 #include "support/latest_request.h"
 #include "widgets/row_search_dialog.h"
 

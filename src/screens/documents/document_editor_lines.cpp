@@ -1,10 +1,10 @@
 #include "screens/documents/document_editor_controller.h"
 
 #include "screens/documents/document_editor_support.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "services/documents/document_rules.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 #include "support/format_exception.h"
 #include "texts/ferv_text.h"
 

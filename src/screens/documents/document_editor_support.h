@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 
 #include <QString>
 

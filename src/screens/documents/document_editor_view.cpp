@@ -1,6 +1,6 @@
 #include "screens/documents/document_editor_view.h"
 
-#include "screens/documents/complementary/document_complement_view.h"
+#include "screens/documents/document_complement_view.h"
 #include "screens/documents/document_line_dialog.h"
 #include "screens/documents/document_lines_table.h"
 #include "services/documents/document_delete_text.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "screens/entities/entity_tab_dialog_controller.h"
-#include "services/entity_files.h"
-#include "services/lookup_values.h"
+#include "services/entities/entity_files.h"
+#include "services/values/lookup_values.h"
 #include "models/row.h"
 #include "support/latest_request.h"
 

@@ -4,10 +4,10 @@
 
 #include "platform/file_chooser.h"
 #include "screens/entities/entity_sub_records.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "services/print/document_print.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "screens/finance/debt_class_dialog.h"
 
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"

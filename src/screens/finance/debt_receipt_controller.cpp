@@ -1,9 +1,9 @@
 #include "screens/finance/debt_receipt_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
-#include "services/xml_request_writer.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/client/xml_request_writer.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"

@@ -3,7 +3,7 @@
 #include "screens/finance/debt_class_dialog.h"
 #include "screens/finance/debt_receipt_controller.h"
 #include "screens/finance/receipt_dialog.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
 #include "texts/bv_translations.h"

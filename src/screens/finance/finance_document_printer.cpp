@@ -1,8 +1,8 @@
 #include "screens/finance/finance_document_printer.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/finance/finance_document.h"
 #include "widgets/document_preview/document_print_open.h"
 

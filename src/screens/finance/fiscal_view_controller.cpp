@@ -1,8 +1,8 @@
 #include "screens/finance/fiscal_view_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/finance/fiscal_rows.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"

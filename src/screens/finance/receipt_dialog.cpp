@@ -1,7 +1,7 @@
 #include "screens/finance/receipt_dialog.h"
 
 #include "screens/finance/receipt_controller.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "services/finance/debt_selection.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"

@@ -2,7 +2,7 @@
 
 #include "services/kanban/kanban_files.h"
 #include "services/kanban/kanban_service.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 
 #include <QCoroTask>
 #include <QHash>

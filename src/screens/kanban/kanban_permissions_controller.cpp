@@ -1,8 +1,10 @@
 #include "screens/kanban/kanban_permissions_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/write_outcome.h"
 
 #include <QPointer>
 #include <memory>

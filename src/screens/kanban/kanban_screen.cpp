@@ -4,7 +4,7 @@
 #include "screens/kanban/kanban_board_view.h"
 #include "screens/kanban/kanban_card_dialog.h"
 #include "screens/kanban/kanban_screen_controller.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_value_list.h"

@@ -1,7 +1,7 @@
 #include "screens/kanban/kanban_screen_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/kanban_card_colors.h"

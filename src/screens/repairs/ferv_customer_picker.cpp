@@ -1,7 +1,7 @@
 #include "screens/repairs/ferv_customer_picker.h"
 
 #include "screens/repairs/ferv_repair_controller.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"

@@ -1,7 +1,8 @@
 #include "screens/repairs/ferv_home_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/repair/repair_list.h"
 #include "texts/ferv_text.h"
 

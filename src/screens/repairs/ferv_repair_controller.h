@@ -2,7 +2,7 @@
 
 #include "services/repair/repair_operations.h"
 #include "services/repair/repair_record.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 #include "support/latest_request.h"
 
 #include <QByteArray>

@@ -1,8 +1,8 @@
 #include "screens/repairs/service_order_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/repair/repair_operations.h"
 #include "support/brevant_config.h"
 

@@ -2,7 +2,7 @@
 
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_pattern.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/repair/service_order_pdf.h"
 #include "services/repair/service_order_rules.h"
 #include "support/task_starter.h"

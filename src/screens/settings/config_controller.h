@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/models/app_config.h"
+#include "models/app_config.h"
 #include "support/latest_request.h"
 #include "texts/pos_text.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/text_to_speech.h"
-#include "pos/models/app_config.h"
+#include "models/app_config.h"
 #include "support/latest_request.h"
 
 #include <QList>

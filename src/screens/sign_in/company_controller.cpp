@@ -1,9 +1,9 @@
 #include "screens/sign_in/company_controller.h"
 
 #include "texts/pos_locale_controller.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 
 #include <QPointer>
 

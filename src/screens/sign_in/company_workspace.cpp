@@ -2,8 +2,8 @@
 
 #include "screens/sign_in/company_controller.h"
 #include "screens/sign_in/company_selector.h"
-#include "screens/workspace/workspace_screen.h"
-#include "services/brevant_service.h"
+#include "screens/window/workspace_screen.h"
+#include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"

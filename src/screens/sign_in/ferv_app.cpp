@@ -7,7 +7,7 @@
 #include "screens/sign_in/app_startup_splash.h"
 #include "screens/sign_in/ferv_app_controller.h"
 #include "screens/sign_in/login_screen.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"

@@ -1,9 +1,9 @@
 #include "screens/sign_in/ferv_app_controller.h"
 
 #include "texts/pos_locale_controller.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "texts/pos_translation_assets.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/brevant_session.h"
-#include "services/connection_config.h"
+#include "services/settings/connection_config.h"
 
 #include <QCoroTask>
 #include <QObject>

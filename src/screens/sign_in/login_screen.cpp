@@ -6,7 +6,7 @@
 #include "screens/sign_in/app_startup_splash.h"
 #include "screens/sign_in/company_workspace.h"
 #include "screens/sign_in/login_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/brevant_config.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"

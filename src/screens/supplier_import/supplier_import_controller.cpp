@@ -2,7 +2,7 @@
 
 #include "platform/file_chooser.h"
 #include "platform/preference_store.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_text.h"
 

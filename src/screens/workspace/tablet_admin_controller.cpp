@@ -1,9 +1,12 @@
 #include "screens/workspace/tablet_admin_controller.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 

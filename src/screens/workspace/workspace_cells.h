@@ -2,7 +2,7 @@
 
 #include "screens/workspace/workspace_modules.h"
 #include "models/row.h"
-#include "services/lookup_values.h"
+#include "services/values/lookup_values.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "screens/workspace/workspace_editors.h"
 
 #include "screens/workspace/workspace_controller.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/documents/document_record.h"
 #include "texts/ferv_text.h"
 

@@ -1,6 +1,6 @@
 #include "screens/workspace/workspace_filters.h"
 
-#include "services/iso_date.h"
+#include "services/values/iso_date.h"
 #include "services/finance/current_account_rows.h"
 #include "support/format_exception.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/lookup_values.h"
+#include "services/values/lookup_values.h"
 #include "models/row.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "services/documents/document_delete.h"
 
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "services/documents/document_delete_text.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 

@@ -1,6 +1,6 @@
 #include "services/documents/document_record.h"
 
-#include "services/record_flag.h"
+#include "services/values/record_flag.h"
 #include "support/money_text.h"
 
 #include <QHash>

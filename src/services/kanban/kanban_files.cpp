@@ -1,7 +1,7 @@
 #include "services/kanban/kanban_files.h"
 
-#include "services/brevant_exception.h"
-#include "services/entity_files.h"
+#include "services/client/brevant_exception.h"
+#include "services/entities/entity_files.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "services/kanban/kanban_service.h"
 
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 
 #include "platform/http_client.h"
 #include "platform/url_opener.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
 
 namespace {

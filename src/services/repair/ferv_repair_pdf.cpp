@@ -1,6 +1,6 @@
 #include "services/repair/ferv_repair_pdf.h"
 
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "support/system_font.h"
 #include "texts/ferv_text.h"
 

@@ -1,8 +1,8 @@
 #include "services/repair/repair_operations.h"
 
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 
 namespace RepairOperations {
 

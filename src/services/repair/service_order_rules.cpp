@@ -1,6 +1,6 @@
 #include "services/repair/service_order_rules.h"
 
-#include "services/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

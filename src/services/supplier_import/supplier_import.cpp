@@ -1,7 +1,7 @@
 #include "services/supplier_import/supplier_import.h"
 
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/supplier_import/supplier_import_values.h"
 #include "support/format_exception.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/brevant_session.h"
-#include "services/entity_files.h"
+#include "services/entities/entity_files.h"
 #include "models/row.h"
 
 #include <QByteArray>

@@ -1,10 +1,10 @@
 // The second half of the import: creating the document from a mapped
 // analysis, storing file and analysis, and checking it against the server.
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_values.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

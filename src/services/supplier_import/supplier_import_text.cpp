@@ -1,7 +1,7 @@
 #include "services/supplier_import/supplier_import_text.h"
 
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
 #include "texts/ferv_text.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/document_preview/document_preview_dialog.h"
 
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "services/print/document_email_recipients.h"
 #include "services/print/document_print.h"
 #include "support/task_starter.h"

@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/agenda/agenda_editor_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QTest>
 

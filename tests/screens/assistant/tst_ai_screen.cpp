@@ -6,7 +6,7 @@
 #include "screens/assistant/ai_controller.h"
 #include "screens/assistant/ai_screen.h"
 #include "support/task_starter.h"
-#include "widgets/bv_ai_chart.h"
+#include "screens/assistant/bv_ai_chart.h"
 #include "widgets/safe_text_browser.h"
 
 #include <QComboBox>

@@ -4,8 +4,8 @@
 // against the fake back end.
 #include "fake_backend.h"
 
-#include "services/brevant_service.h"
-#include "services/catalog_save.h"
+#include "services/client/brevant_service.h"
+#include "services/catalog/catalog_save.h"
 
 #include <QTest>
 #include <memory>

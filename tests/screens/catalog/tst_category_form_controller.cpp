@@ -4,8 +4,9 @@
 #include "task_runner.h"
 
 #include "screens/catalog/category_form_controller.h"
-#include "services/category_save.h"
-#include "services/write_outcome.h"
+#include "services/catalog/category_save.h"
+#include "services/catalog/category_save.h"
+#include "services/client/write_outcome.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 
 #include "screens/documents/document_editor_controller.h"
 #include "task_runner.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QQueue>
 #include <QSignalSpy>

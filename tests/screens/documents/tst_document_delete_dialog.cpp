@@ -4,7 +4,8 @@
 #include "task_runner.h"
 
 #include "screens/documents/document_delete_dialog.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "support/json_support.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"

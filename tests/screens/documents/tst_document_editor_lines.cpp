@@ -7,7 +7,7 @@
 #include "task_runner.h"
 
 #include "screens/documents/document_editor_controller.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QSignalSpy>

@@ -11,7 +11,7 @@
 #include "screens/documents/document_line_dialog.h"
 #include "screens/documents/document_lines_table.h"
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_screen.h"
+#include "screens/window/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/documents/document_delete_text.h"
 #include "support/json_support.h"

@@ -7,7 +7,7 @@
 
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_tab_dialog_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QQueue>
 #include <functional>

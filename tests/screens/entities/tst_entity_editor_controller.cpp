@@ -10,7 +10,7 @@
 #include "platform/url_opener.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_sub_records.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"

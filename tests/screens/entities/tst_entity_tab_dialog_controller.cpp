@@ -5,7 +5,7 @@
 
 #include "platform/file_chooser.h"
 #include "screens/entities/entity_tab_dialog_controller.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
 #include "widgets/row_search_dialog.h"

@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/finance/current_account_cancel_dialog.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -5,8 +5,8 @@
 #include "task_runner.h"
 
 #include "screens/finance/debt_receipt_controller.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 
 #include <QDate>
 #include <QTest>

@@ -9,7 +9,7 @@
 #include "screens/finance/debt_receipt_view.h"
 #include "screens/finance/receipt_controller.h"
 #include "screens/finance/receipt_dialog.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/finance/debt_selection.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"

@@ -5,7 +5,7 @@
 #include "sample_report_pdf.h"
 
 #include "screens/finance/finance_document_printer.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "widgets/document_preview/document_preview_dialog.h"
 

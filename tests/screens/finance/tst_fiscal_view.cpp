@@ -6,7 +6,7 @@
 
 #include "screens/finance/fiscal_view.h"
 #include "screens/finance/fiscal_view_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
 #include "widgets/document_preview/document_print_open.h"

@@ -5,7 +5,8 @@
 #include "task_runner.h"
 
 #include "screens/finance/fiscal_view_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/format_exception.h"
 #include "support/json_support.h"
 #include "support/task_starter.h"

@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/finance/receipt_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QDate>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "kanban_fixture.h"
 #include "screens/kanban/kanban_card_dialog.h"
 #include "screens/kanban/kanban_card_dialog_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QLabel>
 #include <QLineEdit>

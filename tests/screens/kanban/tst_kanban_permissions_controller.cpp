@@ -3,9 +3,11 @@
 // what each action sends, and the state chooser's entries.
 #include "kanban_fixture.h"
 #include "screens/kanban/kanban_permissions_controller.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 #include "task_runner.h"
 
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "screens/kanban/kanban_board_view.h"
 #include "screens/kanban/kanban_screen.h"
 #include "screens/kanban/kanban_screen_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QApplication>
 #include <QLabel>

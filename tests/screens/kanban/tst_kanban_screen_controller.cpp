@@ -3,7 +3,7 @@
 // column colours, the automatic reload, and the column display rules.
 #include "kanban_fixture.h"
 #include "screens/kanban/kanban_screen_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "task_runner.h"
 
 #include <QCoroSignal>

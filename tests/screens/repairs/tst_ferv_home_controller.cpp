@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/repairs/ferv_home_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QTest>
 

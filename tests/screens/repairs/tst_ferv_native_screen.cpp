@@ -9,7 +9,7 @@
 #include "screens/repairs/ferv_repair_screen.h"
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_screen.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "widgets/page_stack.h"
 
 #include <QHeaderView>

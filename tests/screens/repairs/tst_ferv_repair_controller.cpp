@@ -6,8 +6,8 @@
 
 #include "platform/url_opener.h"
 #include "screens/repairs/ferv_repair_controller.h"
-#include "services/brevant_service.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
 

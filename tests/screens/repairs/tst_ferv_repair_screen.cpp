@@ -6,7 +6,7 @@
 #include "screens/repairs/ferv_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "widgets/page_stack.h"
 
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/repairs/service_order_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/brevant_config.h"
 
 #include <QTest>

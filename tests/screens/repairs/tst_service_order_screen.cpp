@@ -6,7 +6,7 @@
 
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_screen.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/repair/service_order_pdf.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
 #include "widgets/safe_text_browser.h"

@@ -11,7 +11,7 @@
 #include "pos/services/transport/shared_functions.h"
 #include "screens/settings/config_controller.h"
 #include "screens/settings/config_voice_options.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/brevant_config.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"

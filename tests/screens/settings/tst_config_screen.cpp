@@ -18,7 +18,7 @@
 #include "screens/sign_in/ferv_app_controller.h"
 #include "screens/sign_in/login_controller.h"
 #include "screens/sign_in/login_screen.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"

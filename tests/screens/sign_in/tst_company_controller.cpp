@@ -5,7 +5,7 @@
 
 #include "platform/tls_trust.h"
 #include "screens/sign_in/company_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QSignalSpy>

@@ -10,7 +10,7 @@
 #include "screens/sign_in/ferv_app.h"
 #include "screens/sign_in/ferv_app_controller.h"
 #include "screens/sign_in/login_screen.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/task_starter.h"
 #include "task_runner.h"
 #include "widgets/dialogs.h"

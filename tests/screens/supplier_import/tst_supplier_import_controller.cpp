@@ -12,7 +12,7 @@
 #include "screens/supplier_import/supplier_article_search.h"
 #include "screens/supplier_import/supplier_import_controller.h"
 #include "screens/supplier_import/supplier_import_dialog.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/documents/document_rules.h"
 #include "services/supplier_import/supplier_import.h"
 

@@ -5,8 +5,9 @@
 #include "task_runner.h"
 
 #include "screens/workspace/tablet_admin_controller.h"
-#include "services/brevant_service.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_service.h"
+#include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 #include "texts/bv_translations.h"
 
 #include <QSignalSpy>

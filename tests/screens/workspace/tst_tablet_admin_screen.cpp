@@ -6,7 +6,7 @@
 #include "screens/workspace/tablet_admin_controller.h"
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/user_config_form.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"

@@ -2,7 +2,7 @@
 // colour line.
 #include "screens/workspace/tablet_admin_controller.h"
 #include "screens/workspace/user_config_form.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "support/brevant_config.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"

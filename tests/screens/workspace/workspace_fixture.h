@@ -6,7 +6,7 @@
 #include "task_runner.h"
 
 #include "screens/workspace/workspace_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QTest>
 #include <chrono>

@@ -5,7 +5,7 @@
 
 #include "fake_backend.h"
 #include "services/documents/document_record.h"
-#include "services/reply_document.h"
+#include "services/client/reply_document.h"
 
 #include <QTest>
 #include <limits>

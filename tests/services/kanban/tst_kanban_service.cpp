@@ -2,8 +2,8 @@
 // board payloads are joined, which replies confirm a write, how field rows
 // are read, and the Values document and card identifiers it builds.
 #include "fake_backend.h"
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
 #include "services/kanban/kanban_service.h"
 #include "task_runner.h"

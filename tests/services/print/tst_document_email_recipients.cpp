@@ -3,8 +3,8 @@
 #include "backend_test.h"
 #include "task_runner.h"
 
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "models/brevant_session.h"
 #include "services/print/document_email_recipients.h"
 #include "support/format_exception.h"

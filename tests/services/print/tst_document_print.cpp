@@ -5,7 +5,7 @@
 #include "task_runner.h"
 
 #include "platform/url_opener.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "services/print/document_print.h"
 #include "support/format_exception.h"
 

@@ -4,8 +4,8 @@
 #include "backend_test.h"
 #include "task_runner.h"
 
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_values.h"
 #include "support/format_exception.h"

@@ -2,7 +2,7 @@
 // placeholders hold, translated with them; anything else by its kind.
 #include "task_runner.h"
 
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "services/supplier_import/supplier_import_text.h"
 #include "support/format_exception.h"
 #include "texts/bv_translations.h"

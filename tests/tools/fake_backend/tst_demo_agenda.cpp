@@ -8,7 +8,7 @@
 #include "screens/agenda/agenda_controller.h"
 #include "screens/agenda/agenda_editor_controller.h"
 #include "screens/agenda/agenda_screen.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QTest>
 

@@ -8,7 +8,7 @@
 #include "platform/file_chooser.h"
 #include "screens/assistant/ai_controller.h"
 #include "screens/assistant/ai_screen.h"
-#include "widgets/bv_ai_chart.h"
+#include "screens/assistant/bv_ai_chart.h"
 
 #include <QFile>
 #include <QTemporaryDir>

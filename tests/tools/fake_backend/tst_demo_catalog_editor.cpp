@@ -5,9 +5,9 @@
 #include "backend_test.h"
 #include "task_runner.h"
 
-#include "services/brevant_exception.h"
-#include "services/brevant_service.h"
-#include "services/catalog_save.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/catalog/catalog_save.h"
 
 #include <QTest>
 

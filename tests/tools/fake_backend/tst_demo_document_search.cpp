@@ -5,10 +5,10 @@
 #include "task_runner.h"
 
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_document_search.h"
+#include "screens/documents/workspace_document_search.h"
 #include "screens/workspace/workspace_filters.h"
 #include "screens/workspace/workspace_modules.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QDate>

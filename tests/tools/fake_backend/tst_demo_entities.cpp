@@ -6,7 +6,7 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include "task_runner.h"
 
 #include "screens/kanban/kanban_card_dialog_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
 
 #include <QJsonDocument>

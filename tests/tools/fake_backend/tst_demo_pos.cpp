@@ -9,8 +9,8 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/models/pos_pedido_utils.h"
-#include "pos/services/close/pos_fiscal_data.h"
-#include "pos/services/close/pos_iva_parser.h"
+#include "pos/models/pos_fiscal_data.h"
+#include "pos/models/pos_iva_parser.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/mail/pos_email_delivery_service.h"
@@ -22,6 +22,12 @@
 #include "pos/services/tickets/pos_produto_parsers.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
+#include "pos/services/mail/pos_mail_service.h"
+#include "pos/services/reports/pos_report_service.h"
+#include "pos/services/stock/pos_stock_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
+#include "pos/services/vendedor/pos_vendor_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/format_exception.h"
@@ -132,14 +138,14 @@ private Q_SLOTS:
 
     void configurationAndTables()
     {
-        const RowList config = _rows(PosService::getPosConfig(*_session));
+        const RowList config = _rows(PosTicketService::getPosConfig(*_session));
         QCOMPARE(config.size(), 1);
         QCOMPARE(config.first().value(u"Tipo_Documento"), QStringLiteral("FS"));
         QCOMPARE(config.first().value(u"Mesas"), QStringLiteral("12"));
         QVERIFY(QDateTime::fromString(config.first().value(u"Data_Acesso"), u"yyyy-MM-dd HH:mm:ss").isValid());
 
         QStringList tables;
-        for (const Row &row : _rows(PosService::getPosTables(*_session)))
+        for (const Row &row : _rows(PosTicketService::getPosTables(*_session)))
             tables << row.value(u"Mesa");
         QCOMPARE(tables.size(), 13);
         QCOMPARE(tables.first(), QStringLiteral("0"));
@@ -151,12 +157,12 @@ private Q_SLOTS:
     void tableSelectorReadsTheDemo()
     {
         const GlobalData &s = *_session;
-        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")));
-        const QStringList tables = classicTableNumbers(_rows(PosService::getPosTables(s)));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")));
+        const QStringList tables = classicTableNumbers(_rows(PosTicketService::getPosTables(s)));
         QCOMPARE(tables.size(), 12);
         QCOMPARE(tables.first(), QStringLiteral("1"));
         const QMap<QString, ClassicTableStatus> statuses = classicOpenTableStatuses(
-            _rows(PosService::getMesasAbertas(s)), _pos->documentType());
+            _rows(PosTicketService::getMesasAbertas(s)), _pos->documentType());
         QCOMPARE(statuses.keys(), QStringList{"3"});
         QCOMPARE(statuses.value("3").totalCents, std::optional<qint64>(160));
     }
@@ -176,8 +182,8 @@ private Q_SLOTS:
     void catalogueArticlesSell()
     {
         const GlobalData &s = *_session;
-        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")));
-        const RowList table = _rows(PosService::getMesaTalao(s, "3", false));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")));
+        const RowList table = _rows(PosTicketService::getMesaTalao(s, "3", false));
         QCOMPARE(table.size(), 1);
         QCOMPARE(table.first().value(u"Total"), QStringLiteral("1.60"));
     }
@@ -189,53 +195,53 @@ private Q_SLOTS:
     {
         const GlobalData &s = *_session;
         for (const auto &[reference, quantity] : QList<std::pair<QString, int>>{{"B001", 2}, {"P001", 1}, {"B012", 1}})
-            QVERIFY(_confirmed(PosService::insertPOS(s, "I", "05", "", quantity, reference, "1.0")));
-        QVERIFY(_confirmed(PosService::insertPOS(s, "E", "5", "", 1, "b001", "1.0")));
+            QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "05", "", quantity, reference, "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "E", "5", "", 1, "b001", "1.0")));
 
-        const RowList table = _rows(PosService::getMesaTalao(s, "5", false));
+        const RowList table = _rows(PosTicketService::getMesaTalao(s, "5", false));
         QCOMPARE(table.size(), 1);
         const QString ticket = table.first().value(u"Talao");
         QCOMPARE(ticket, QStringLiteral("101"));
         QCOMPARE(table.first().value(u"Total"), QStringLiteral("3.90"));
-        QCOMPARE(_rows(PosService::getMesasAbertas(s)).size(), 1);
+        QCOMPARE(_rows(PosTicketService::getMesasAbertas(s)).size(), 1);
 
-        const Row discounted = run(PosService::editTicket(s, "POS.Discount", PosService::newComId(s), "5", ticket,
+        const Row discounted = run(PosTicketService::editTicket(s, "POS.Discount", PosService::newComId(s), "5", ticket,
                                                           {.percentScaled = 1000000}))
                                    .value.value_or(Row());
         QCOMPARE(discounted.value(u"Talao"), ticket);
 
         const QList<LinhaUI> panel = agruparLinhas(
-            ordenarLinhasPorNumero(LinhaPosReader::fromTicketRows(_rows(PosService::getTalaoCompleto(s, ticket)))));
+            ordenarLinhasPorNumero(LinhaPosReader::fromTicketRows(_rows(PosTicketService::getTalaoCompleto(s, ticket)))));
         QCOMPARE(panel.size(), 3);
         QCOMPARE(panel[0].referencia, QStringLiteral("B001"));
         QCOMPARE(panel[0].quantidade, QStringLiteral("1"));
         QCOMPARE(panel[0].total, QStringLiteral("0,72"));
         QCOMPARE(panel[2].total, QStringLiteral("1,62"));
         // POS.Lines of the table gives the same lines.
-        QCOMPARE(_rows(PosService::getMesaLinhas(s, "5")).size(), 3);
+        QCOMPARE(_rows(PosTicketService::getMesaLinhas(s, "5")).size(), 3);
 
         // The VAT rows add up to the ticket, to the cent.
         qint64 vatTotal = 0;
         const QList<PosIvaSummary> vat =
-            run(PosService::getIvaResumo(s, ticket)).value.value_or(QList<PosIvaSummary>());
+            run(PosTicketService::getIvaResumo(s, ticket)).value.value_or(QList<PosIvaSummary>());
         QCOMPARE(vat.size(), 2);
         for (const PosIvaSummary &row : vat)
             vatTotal += MoneyText::readCentsOr0(row.incidencia) + MoneyText::readCentsOr0(row.valor);
         QCOMPARE(vatTotal, 351);
 
-        QVERIFY(run(PosService::posVat(s, "1", "5", "", ticket, "123456789")).ok());
-        QCOMPARE(_rows(PosService::getMesaTalao(s, "5", false)).first().value(u"Nome"), QStringLiteral("Ana Lopes"));
-        QVERIFY(run(PosService::clearTalaoPaymentsPOS(s, ticket)).ok());
-        QVERIFY(run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "2.00"}, ticket)).ok());
-        QVERIFY(run(PosService::addTalaoPaymentPOS(s, {"M", "Multibanco", "1,51"}, ticket)).ok());
+        QVERIFY(run(PosTicketService::posVat(s, "1", "5", "", ticket, "123456789")).ok());
+        QCOMPARE(_rows(PosTicketService::getMesaTalao(s, "5", false)).first().value(u"Nome"), QStringLiteral("Ana Lopes"));
+        QVERIFY(run(PosTicketService::clearTalaoPaymentsPOS(s, ticket)).ok());
+        QVERIFY(run(PosTicketService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "2.00"}, ticket)).ok());
+        QVERIFY(run(PosTicketService::addTalaoPaymentPOS(s, {"M", "Multibanco", "1,51"}, ticket)).ok());
 
         const DemoPos::CloseResult closed = _pos->closeTicket(ticket, {});
         QVERIFY2(closed.error.isEmpty(), qPrintable(closed.error));
         QCOMPARE(closed.issuedTicket, ticket);
         QVERIFY(closed.remainingTicket.isEmpty());
-        QVERIFY(_rows(PosService::getMesaTalao(s, "5", false)).isEmpty());
+        QVERIFY(_rows(PosTicketService::getMesaTalao(s, "5", false)).isEmpty());
 
-        const auto closedDocument = run(PosService::getTalaoCompleto(s, ticket, "2.0"));
+        const auto closedDocument = run(PosTicketService::getTalaoCompleto(s, ticket, "2.0"));
         QVERIFY(closedDocument.ok());
         const PosFiscalData &fiscal = closedDocument.value->fiscal;
         QVERIFY(fiscal.hasFiscalIdentity());
@@ -247,20 +253,20 @@ private Q_SLOTS:
         QCOMPARE(fiscal.customerVat, QStringLiteral("123456789"));
         QStringList sold;
         for (const LinhaPos &line :
-             LinhaPosReader::fromDocumentRows(_rows(PosService::getTalaoCompleto(s, ticket, "2.0"))))
+             LinhaPosReader::fromDocumentRows(_rows(PosTicketService::getTalaoCompleto(s, ticket, "2.0"))))
             if (!line.Referencia.isEmpty())
                 sold << line.Referencia + u' ' + line.Valor_Linha_Total;
         QCOMPARE(sold, (QStringList{"B001 0.72", "P001 1.17", "B012 1.62"}));
 
         const QList<PosHistoryDocument> history = PosHistoryDocument::listFromRows(
-            _typed(PosService::lastDocuments(s)));
+            _typed(PosReportService::lastDocuments(s)));
         QCOMPARE(history.size(), 1);
         QCOMPARE(history.first().displayNumber(), QStringLiteral("FS A/1"));
         QCOMPARE(history.first().total, QStringLiteral("3.51"));
 
         const auto totals = [&s](const char *report) {
             QStringList totals;
-            for (const PosReportRow &row : _typed(PosService::getPosReport(s, QString::fromLatin1(report))))
+            for (const PosReportRow &row : _typed(PosReportService::getPosReport(s, QString::fromLatin1(report))))
                 totals << row.values.value(u"Total");
             return totals;
         };
@@ -271,24 +277,24 @@ private Q_SLOTS:
     void joinCopyAndPartialClose()
     {
         const GlobalData &s = *_session;
-        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "1", "", 1, "R001", "1.0")));
-        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "2", "", 2, "B002", "1.0")));
-        QVERIFY(run(PosService::joinTables(s, PosService::newComId(s), "101", {"102"})).ok());
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "1", "", 1, "R001", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "2", "", 2, "B002", "1.0")));
+        QVERIFY(run(PosTicketService::joinTables(s, PosService::newComId(s), "101", {"102"})).ok());
         QVERIFY(!_pos->openTicket("2"));
         QCOMPARE(_pos->openTicket("1")->totalCents(), 850 + 280);
 
-        const auto unknown = run(PosService::joinTables(s, PosService::newComId(s), "101", {"999"}));
+        const auto unknown = run(PosTicketService::joinTables(s, PosService::newComId(s), "101", {"999"}));
         QCOMPARE(_failure(unknown), QStringLiteral("Talão não encontrado: 999"));
 
         QVERIFY(_pos->closeTicket("101", {}).error.isEmpty());
         const auto copied = run(
-            PosService::editTicket(s, "POS.Copy", PosService::newComId(s), "3", "0", {"FS", "A", "1"}));
+            PosTicketService::editTicket(s, "POS.Copy", PosService::newComId(s), "3", "0", {"FS", "A", "1"}));
         QVERIFY(copied.ok());
         const QString copy = copied.value->value(u"Talao");
         QCOMPARE(copy, QStringLiteral("103"));
         QCOMPARE(_pos->openTicket("3")->totalCents(), 1130);
         const auto missing = run(
-            PosService::editTicket(s, "POS.Copy", PosService::newComId(s), "3", "0", {"FS", "A", "9"}));
+            PosTicketService::editTicket(s, "POS.Copy", PosService::newComId(s), "3", "0", {"FS", "A", "9"}));
         QCOMPARE(_failure(missing), QStringLiteral("Documento não encontrado: FS A/9"));
 
         // A partial close issues the chosen line under a new ticket; the
@@ -303,25 +309,25 @@ private Q_SLOTS:
 
         // A discount by amount, then every line removed.
         QVERIFY(
-            run(PosService::editTicket(s, "POS.Discount", PosService::newComId(s), "3", copy, {.discountCents = 100}))
+            run(PosTicketService::editTicket(s, "POS.Discount", PosService::newComId(s), "3", copy, {.discountCents = 100}))
                 .ok());
         QCOMPARE(_pos->openTicket("3")->totalCents(), 180);
-        QVERIFY(_confirmed(PosService::insertPOS(s, "R", "3", "", 0, "", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "R", "3", "", 0, "", "1.0")));
         QVERIFY(!_pos->openTicket("3"));
     }
 
     void refusedWritesSayWhy()
     {
         const GlobalData &s = *_session;
-        QCOMPARE(_refusal(PosService::insertPOS(s, "I", "4", "", 1, "ZZZ", "1.0")),
+        QCOMPARE(_refusal(PosTicketService::insertPOS(s, "I", "4", "", 1, "ZZZ", "1.0")),
                  QStringLiteral("Artigo desconhecido: ZZZ"));
         QVERIFY(!_pos->openTicket("4"));
         // A typed reference with a price is sold as it is.
-        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "4", "", 1, "Extra", "1.0", "3.00")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "4", "", 1, "Extra", "1.0", "3.00")));
         QCOMPARE(_pos->openTicket("4")->totalCents(), 300);
-        const auto badAmount = run(PosService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101"));
+        const auto badAmount = run(PosTicketService::addTalaoPaymentPOS(s, {"N", "Dinheiro", "dois"}, "101"));
         QVERIFY(badAmount.errorAs<PosRequestError>()->detail().contains("Valor inválido"));
-        QCOMPARE(_refusal(_ended(PosService::getDocumentEmailPayload(s, "5001", ""))),
+        QCOMPARE(_refusal(_ended(PosMailService::getDocumentEmailPayload(s, "5001", ""))),
                  QStringLiteral("O envio de documentos por e-mail não está configurado neste servidor."));
     }
 
@@ -333,21 +339,21 @@ private Q_SLOTS:
         QVERIFY2(smtp.start(), qPrintable(smtp.error()));
         QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
         const GlobalData &s = *_session;
-        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "3", "", 2, "B001", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "3", "", 2, "B001", "1.0")));
         const DemoPos::CloseResult closed = _pos->closeTicket(_pos->openTicket("3")->number, {});
         QVERIFY2(closed.error.isEmpty(), qPrintable(closed.error));
         const QString id = _pos->documents().last().internalId;
-        QVERIFY(!_refusal(_ended(PosService::getDocumentEmailPayload(s, id, ""))).isEmpty()); // none named yet
+        QVERIFY(!_refusal(_ended(PosMailService::getDocumentEmailPayload(s, id, ""))).isEmpty()); // none named yet
 
         _pos->mailServer = DemoPos::MailServer{
             "127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password, "loja@demo.example", false};
-        const PosDocumentEmailPayload payload = _typed(PosService::getDocumentEmailPayload(s, id, ""));
+        const PosDocumentEmailPayload payload = _typed(PosMailService::getDocumentEmailPayload(s, id, ""));
         QCOMPARE(payload.smtpHost, QStringLiteral("127.0.0.1"));
         QCOMPARE(payload.smtpPort, int(smtp.port()));
         QVERIFY(!PosEmailDeliveryService::mailServer(payload).implicitTls);
         QCOMPARE(_values(payload.documentXml, u"Total"), (QStringList{"1.60", "1.60"}));
         QCOMPARE(payload.documentNumber, _pos->documents().last().number);
-        QCOMPARE(_refusal(_ended(PosService::getDocumentEmailPayload(s, "999999", ""))),
+        QCOMPARE(_refusal(_ended(PosMailService::getDocumentEmailPayload(s, "999999", ""))),
                  QStringLiteral("O documento não existe."));
 
         const auto sent = run(
@@ -402,28 +408,28 @@ private Q_SLOTS:
     void articlesCustomersStockAndOrders()
     {
         const GlobalData &s = *_session;
-        const QList<ProdutoPos> nata = produtosFromRows(_typed(PosService::searchArticles(s, "", "nata")));
+        const QList<ProdutoPos> nata = produtosFromRows(_typed(PosTicketService::searchArticles(s, "", "nata")));
         // One from the shop's own list, one from its button catalogue.
         QCOMPARE(nata.size(), 2);
         QCOMPARE(nata.first().Referencia, QStringLiteral("PAS01"));
         QCOMPARE(nata.first().Preco_Venda, QStringLiteral("1.15"));
         QCOMPARE(nata.last().Referencia, QStringLiteral("P001"));
         QCOMPARE(nata.last().Preco_Venda, QStringLiteral("1.30"));
-        QCOMPARE(produtosFromRows(_typed(PosService::searchArticles(s, "", ""))).size(), _pos->articles().size());
+        QCOMPARE(produtosFromRows(_typed(PosTicketService::searchArticles(s, "", ""))).size(), _pos->articles().size());
 
-        QVERIFY(run(PosService::saveStock(s, "1", "12", "12", "Entrance", "B011", "")).ok());
-        QCOMPARE(produtosFromRows(_typed(PosService::searchArticles(s, "", "B011"))).first().stockQuantity(), 60.0);
+        QVERIFY(run(PosStockService::saveStock(s, "1", "12", "12", "Entrance", "B011", "")).ok());
+        QCOMPARE(produtosFromRows(_typed(PosTicketService::searchArticles(s, "", "B011"))).first().stockQuantity(), 60.0);
 
-        QVERIFY(_fieldValues(_typed(PosService::searchEntities(s, "ana")), u"Contribuinte").contains("123456789"));
-        QCOMPARE(_typed(PosService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "501234560"})), "4");
-        QVERIFY(_fieldValues(_typed(PosService::readEntityDetail(s, "4")), u"Nome").contains("Bruno Dias"));
-        QVERIFY(!_fieldValues(_typed(PosService::readEntityAddresses(s, "1")), u"Codigo_Morada").isEmpty());
-        QCOMPARE(_fieldValues(_typed(PosService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false)),
+        QVERIFY(_fieldValues(_typed(PosCustomerService::searchEntities(s, "ana")), u"Contribuinte").contains("123456789"));
+        QCOMPARE(_typed(PosVendorService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "501234560"})), "4");
+        QVERIFY(_fieldValues(_typed(PosCustomerService::readEntityDetail(s, "4")), u"Nome").contains("Bruno Dias"));
+        QVERIFY(!_fieldValues(_typed(PosCustomerService::readEntityAddresses(s, "1")), u"Codigo_Morada").isEmpty());
+        QCOMPARE(_fieldValues(_typed(PosVendorService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false)),
                               u"Descricao"),
                  (QStringList{"São Paulo", "Campinas"}));
 
-        QVERIFY(run(PosService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).ok());
-        const QString order = VendorReplies::summarizeClose(_typed(PosService::closeRequest(s, "1", "1")));
+        QVERIFY(run(PosVendorService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).ok());
+        const QString order = VendorReplies::summarizeClose(_typed(PosVendorService::closeRequest(s, "1", "1")));
         QVERIFY(order.contains("ENC 1"));
         QVERIFY(order.contains("2.60"));
     }
@@ -446,7 +452,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, query);
         QFETCH(QStringList, found);
-        const QList<ProdutoPos> articles = produtosFromRows(_typed(PosService::searchArticles(*_session, "", query)));
+        const QList<ProdutoPos> articles = produtosFromRows(_typed(PosTicketService::searchArticles(*_session, "", query)));
         QStringList references;
         for (const ProdutoPos &article : articles)
             references << article.Referencia;
@@ -457,9 +463,9 @@ private Q_SLOTS:
     void barcodeInPlaceOfReference()
     {
         const GlobalData &s = *_session;
-        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "2", "", 2, "5607731001204", "1.0")));
-        QVERIFY(_confirmed(PosService::insertPOS(s, "I", "2", "", 1, "CAF01", "1.0")));
-        QVERIFY(_confirmed(PosService::insertPOS(s, "E", "2", "", 1, "5607731001204", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "2", "", 2, "5607731001204", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "2", "", 1, "CAF01", "1.0")));
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "E", "2", "", 1, "5607731001204", "1.0")));
         const DemoPos::Ticket *ticket = _pos->openTicket("2");
         QVERIFY(ticket);
         QCOMPARE(ticket->lines.size(), 2);
@@ -468,7 +474,7 @@ private Q_SLOTS:
         QCOMPARE(ticket->lines[0].quantityThousandths, 1000);
         QCOMPARE(ticket->totalCents(), 115 + 80);
         // A code that is no article's is still refused without a price.
-        QVERIFY(_refusal(PosService::insertPOS(s, "I", "2", "", 1, "5600000000000", "1.0"))
+        QVERIFY(_refusal(PosTicketService::insertPOS(s, "I", "2", "", 1, "5600000000000", "1.0"))
                     .contains("Artigo desconhecido"));
     }
 

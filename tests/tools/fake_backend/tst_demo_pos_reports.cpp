@@ -7,7 +7,7 @@
 
 #include "platform/preference_store.h"
 #include "pos/services/reports/pos_report_format.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/mail/pos_mail_service.h"
 #include "screens/pos/reports/pos_history_controller.h"
 #include "screens/pos/reports/pos_report_controller.h"
 #include "texts/bv_translations.h"
@@ -93,7 +93,7 @@ private Q_SLOTS:
         const DemoPos::Document &note = shop.pos->documents().last();
         QCOMPARE(receipt.value->value().internalId, std::optional<QString>(note.internalId));
         shop.pos->mailServer = DemoPos::MailServer{"127.0.0.1", 2525, "demo", "demo", "loja@demo.example", false};
-        const auto payload = run(PosService::getDocumentEmailPayload(shop.session(), note.internalId, QString()));
+        const auto payload = run(PosMailService::getDocumentEmailPayload(shop.session(), note.internalId, QString()));
         QVERIFY(payload.ok());
         QCOMPARE(payload.value->documentNumber, note.number);
         QCOMPARE(payload.value->documentType, QStringLiteral("NC"));

@@ -15,7 +15,7 @@
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_pattern.h"
 #include "screens/repairs/service_order_screen.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 #include "services/print/document_print.h"
 #include "services/repair/repair_list.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"

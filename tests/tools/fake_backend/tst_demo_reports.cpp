@@ -16,8 +16,8 @@
 #include "screens/documents/document_editor_controller.h"
 #include "screens/finance/fiscal_view_controller.h"
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_documents.h"
-#include "services/brevant_service.h"
+#include "screens/documents/workspace_documents.h"
+#include "services/client/brevant_service.h"
 #include "services/print/document_print.h"
 #include "texts/pos_locale_controller.h"
 

@@ -8,9 +8,9 @@
 #include "task_runner.h"
 
 #include "pos/services/close/classic_payment_lookups.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/workspace/tablet_admin_controller.h"
-#include "services/brevant_service.h"
+#include "services/client/brevant_service.h"
 
 #include <QSet>
 #include <QTest>
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void everyScreenOffersTheSameSeries()
     {
         Shop shop;
-        const auto config = run(PosService::getPosConfig(shop.session()));
+        const auto config = run(PosTicketService::getPosConfig(shop.session()));
         QVERIFY(config.ok() && !config.value->isEmpty());
         const QString quick = config.value->first().value(u"Serie");
         QCOMPARE(quick, "A");
@@ -92,7 +92,7 @@ private Q_SLOTS:
 
         const GlobalData s = shop.session();
         for (const QString &series : {QString(), QStringLiteral("A"), QStringLiteral("B")}) {
-            QVERIFY(run(PosService::insertPOS(s, "I", "5", "", 1, "B001", "1.0")).ok());
+            QVERIFY(run(PosTicketService::insertPOS(s, "I", "5", "", 1, "B001", "1.0")).ok());
             DemoPos::CloseRequest request;
             request.series = series;
             const DemoPos::CloseResult closed = shop.pos->closeTicket(shop.pos->openTicket("5")->number, request);
@@ -104,7 +104,7 @@ private Q_SLOTS:
 
         DemoPos::CloseRequest unknown;
         unknown.series = QStringLiteral("2026");
-        QVERIFY(run(PosService::insertPOS(s, "I", "6", "", 1, "B001", "1.0")).ok());
+        QVERIFY(run(PosTicketService::insertPOS(s, "I", "6", "", 1, "B001", "1.0")).ok());
         QVERIFY(!shop.pos->closeTicket(shop.pos->openTicket("6")->number, unknown).error.isEmpty());
 
         TabletAdminController admin(service, _office, true);

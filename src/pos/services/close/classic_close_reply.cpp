@@ -9,9 +9,7 @@ ClassicCloseReply ClassicCloseReply::read(const QString &reply)
 
 bool ClassicCloseReply::soapOk() const
 {
-    if (_verdict.failed())
-        return false;
-    return _verdict.saysOk() || _verdict.response();
+    return _verdict.writeConfirmed();
 }
 
 bool ClassicCloseReply::soapOk(const std::optional<QString> &reply)

@@ -10,9 +10,10 @@
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
-#include "services/customer_document_policy.h"
-#include "services/entity_tax_id_service.h"
+#include "pos/services/close/pos_close_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
+#include "services/documents/customer_document_policy.h"
+#include "services/entities/entity_tax_id_service.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 #include "texts/ferv_text.h"
@@ -284,7 +285,7 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, Pos
     QString said;
     bool taken = true;
     try {
-        co_await PosService::posVat(setup.session, values.entity, setup.table, setup.position, ticket.ticket,
+        co_await PosTicketService::posVat(setup.session, values.entity, setup.table, setup.position, ticket.ticket,
                                     values.taxId, std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
     } catch (const PosRequestError &error) {
         said = _said(error, setup.text);
@@ -318,14 +319,14 @@ QCoro::Task<PosCloseFlow::Payments> PosCloseFlow::writePayments(PosCloseSetup se
     }
     const PosText &text = setup.text;
     try {
-        co_await PosService::clearTalaoPaymentsPOS(setup.session, ticket);
+        co_await PosTicketService::clearTalaoPaymentsPOS(setup.session, ticket);
     } catch (const PosRequestError &error) {
         throw ClassicCloseError(
             text.ui(QStringLiteral("clearTicketPaymentsFailed"), {{QStringLiteral("response"), _said(error, text)}}));
     }
     for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
         try {
-            co_await PosService::addTalaoPaymentPOS(setup.session, part, ticket);
+            co_await PosTicketService::addTalaoPaymentPOS(setup.session, part, ticket);
         } catch (const PosRequestError &error) {
             throw ClassicCloseError(
                 text.ui(QStringLiteral("addTicketPaymentFailed"),
@@ -343,7 +344,7 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
     const PosCloseRequest close = _wholeRequest(values, ticket, amount, sourceType);
     std::optional<PosRequestError> unanswered;
     try {
-        const ClassicCloseReply judged = co_await PosService::closePOS(setup.session, close,
+        const ClassicCloseReply judged = co_await PosCloseService::closePOS(setup.session, close,
                                                                        _wholeSummary(values, setup.table));
         if (judged.hasCloseError()) {
             qCDebug(_closeLog).noquote() << "POS.Close refused:" << judged.detail();
@@ -403,7 +404,7 @@ QCoro::Task<PosPartialCloseAck> PosCloseFlow::closePartialAck(PosCloseSetup setu
     const PosPartialCloseRequest partial = _partialRequest(values, setup, ticket);
     std::optional<PosPartialCloseAck> ack;
     try {
-        ack = co_await PosService::partialClosePOS(setup.session, partial);
+        ack = co_await PosCloseService::partialClosePOS(setup.session, partial);
     } catch (const PosCloseUncertainException &) {
         throw ClassicCloseError(text.literal(PosCloseUncertainException::text()));
     } catch (const PosCloseJournalException &error) {
@@ -434,7 +435,7 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
             co_await QCoro::sleepFor(_fiscalPause);
         PosFiscalData data;
         try {
-            data = (co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"))).fiscal;
+            data = (co_await PosTicketService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"))).fiscal;
         } catch (const PosRequestError &) {
             // A failed read counts as none; the next read may do.
             continue;
@@ -450,7 +451,7 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
 QCoro::Task<QList<PosIvaSummary>> PosCloseFlow::vatSummary(GlobalData session, QString ticket)
 {
     try {
-        co_return co_await PosService::getIvaResumo(session, ticket);
+        co_return co_await PosTicketService::getIvaResumo(session, ticket);
     } catch (const PosRequestError &error) {
         // The receipt then takes its VAT from the fiscal data.
         qCInfo(_closeLog) << "the VAT summary did not read:" << error.what();
@@ -508,7 +509,7 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
     QList<LinhaPos> lines;
     try {
         lines = LinhaPosReader::fromDocumentRows(
-            (co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"))).rows);
+            (co_await PosTicketService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"))).rows);
     } catch (const PosRequestError &error) {
         // Without a reply the receipt is printed from the fiscal data alone.
         if (error.kind() != PosRequestError::Kind::noReply)

@@ -6,8 +6,8 @@
 #include "pos/models/pos_invoice.h"
 #include "pos/services/close/classic_payment_request.h"
 #include "pos/services/close/pos_close_request.h"
-#include "pos/services/close/pos_fiscal_data.h"
-#include "pos/services/close/pos_iva_parser.h"
+#include "pos/models/pos_fiscal_data.h"
+#include "pos/models/pos_iva_parser.h"
 #include "texts/pos_text.h"
 
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "pos/services/close/pos_close_request.h"
 
 #include "pos/services/transport/pos_service_envelope.h"
-#include "services/customer_document_policy.h"
+#include "services/documents/customer_document_policy.h"
 #include "support/format_exception.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pos/services/close/pos_close_request.h"
+#include "pos/services/close/pos_close_service.h"
 #include "models/row.h"
 
 #include <QString>
@@ -8,7 +9,7 @@
 #include <QStringView>
 
 // The request and the acceptance of the server's POS.PartialClose. The
-// request is never posted directly: PosService::partialClosePOS hands it to
+// request is never posted directly: PosCloseService::partialClosePOS hands it to
 // PosCloseAttemptStore, so a close in doubt is only ever repeated as the
 // same request under its first ComId.
 class PosPartialCloseContract {

@@ -3,16 +3,17 @@
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
 #include "pos/services/close/classic_close_reply.h"
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 #include "pos/services/close/pos_partial_close_contract.h"
 #include "pos/services/tickets/classic_ticket_reading.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
 #include "pos/services/transport/shared_functions.h"
-#include "services/customer_document_policy.h"
+#include "services/documents/customer_document_policy.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 #include "support/number_text.h"
@@ -195,13 +196,13 @@ QCoro::Task<std::optional<bool>> PosPendingCloseReview::ticketHoldsLines(GlobalD
     }
     RowList lineRows;
     try {
-        const RowList open = co_await PosService::getMesasAbertas(session);
+        const RowList open = co_await PosTicketService::getMesasAbertas(session);
         bool isOpen = false;
         for (const Row &row : open)
             isOpen = isOpen || _rowText(row, {QStringLiteral("Talao")}) == ticket;
         if (!isOpen)
             co_return false;
-        PosTicketDocument read = co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("1.0"));
+        PosTicketDocument read = co_await PosTicketService::getTalaoCompleto(session, ticket, QStringLiteral("1.0"));
         lineRows = std::move(read.rows);
     } catch (const PosRequestError &error) {
         qCWarning(_review) << "the ticket of a pending close did not read:" << error.what();

@@ -1,6 +1,6 @@
 #include "pos/services/mail/pos_document_email_payload.h"
 
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
 #include "support/xml_tree.h"
 

@@ -3,7 +3,7 @@
 #include "models/app_brand.h"
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/transport/pos_error.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "support/brevant_config.h"
 
 #include <QtDebug>

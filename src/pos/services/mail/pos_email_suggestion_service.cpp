@@ -2,6 +2,8 @@
 
 #include "platform/preference_store.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
+#include "pos/services/mail/pos_mail_service.h"
 #include "support/xml_tree.h"
 
 #include <QJsonArray>
@@ -257,10 +259,10 @@ QCoro::Task<QStringList> PosSessionEmailLookups::readEntityDetail(QString entity
 
 QCoro::Task<RowList> PosSessionEmailLookups::searchEntities(QString search)
 {
-    return PosService::searchEntities(_session, std::move(search));
+    return PosCustomerService::searchEntities(_session, std::move(search));
 }
 
 QCoro::Task<QStringList> PosSessionEmailLookups::searchDocumentEmailsByVat(QString vat)
 {
-    return PosService::searchDocumentEmailsByVat(_session, std::move(vat));
+    return PosMailService::searchDocumentEmailsByVat(_session, std::move(vat));
 }

@@ -3,7 +3,7 @@
 #include "platform/printer_link.h"
 #include "pos/services/receipt/pos_invoice_portugal_text_formatter.h"
 #include "pos/services/printing/thermal_ticket_builder.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 
 ThermalPrinterService::ThermalPrinterService(EscPosProfile profile) : _profile(std::move(profile))
 { }

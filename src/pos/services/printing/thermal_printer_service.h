@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/models/app_config.h"
+#include "models/app_config.h"
 #include "pos/models/pos_invoice.h"
 #include "pos/services/printing/escpos_generator.h"
 #include "texts/pos_document_language.h"

@@ -5,7 +5,7 @@
 #include "pos/models/pos_invoice.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/models/pos_iva_summary.h"
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 
 #include <QList>
 #include <QString>

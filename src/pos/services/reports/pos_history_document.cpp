@@ -1,7 +1,7 @@
 #include "pos/services/reports/pos_history_document.h"
 
 #include "pos/models/pos_invoice_customer.h"
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 
 #include <QSet>
 

@@ -1,12 +1,12 @@
 #include "pos/services/reports/pos_history_reprint.h"
 
 #include "pos/models/pos_document_reference.h"
-#include "pos/services/close/pos_fiscal_data.h"
-#include "pos/services/close/pos_iva_parser.h"
+#include "pos/models/pos_fiscal_data.h"
+#include "pos/models/pos_iva_parser.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "support/format_exception.h"
 
 namespace PosHistoryReprint {
@@ -56,7 +56,7 @@ QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
     const QString ticket = document.ticket.trimmed();
     PosTicketDocument read;
     try {
-        read = co_await PosService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"));
+        read = co_await PosTicketService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"));
     } catch (const PosRequestError &error) {
         if (error.kind() == PosRequestError::Kind::noReply)
             throw FormatException(QStringLiteral("Sem resposta ao buscar o talao ") + ticket);
@@ -68,7 +68,7 @@ QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
     // reply carries the rates.
     QList<PosIvaSummary> vatRows;
     try {
-        vatRows = co_await PosService::getIvaResumo(session, ticket);
+        vatRows = co_await PosTicketService::getIvaResumo(session, ticket);
     } catch (const PosRequestError &) {
     }
     if (vatRows.isEmpty())

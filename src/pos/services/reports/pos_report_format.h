@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models/pos_report_definition.h"
-#include "pos/services/reports/pos_report_row.h"
+#include "pos/models/pos_report_row.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,8 +2,10 @@
 
 #include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/transport/pos_error.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/transport/pos_service.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
+#include "support/format_exception.h"
 #include "support/pause.h"
 #include "support/task_starter.h"
 
@@ -52,7 +54,7 @@ QCoro::Task<> ClassicLineQueue::_sendToServer(GlobalData session, QPointer<Class
             Q_EMIT queue->entryLinesRead(mutation.table, result.lines());
         co_return;
     }
-    co_await PosService::insertPOS(session, mutation.command, mutation.table, mutation.positionFlag, mutation.quantity,
+    co_await PosTicketService::insertPOS(session, mutation.command, mutation.table, mutation.positionFlag, mutation.quantity,
                                    mutation.article.code, mutation.version, mutation.price, mutation.discount);
 }
 

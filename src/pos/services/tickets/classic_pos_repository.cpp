@@ -4,7 +4,7 @@
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
 #include "pos/services/transport/pos_service.h"
-#include "services/reply_document.h"
+#include "services/client/reply_document.h"
 #include "support/money_text.h"
 #include "support/xml_parse_exception.h"
 #include "support/xml_reading.h"

@@ -1,7 +1,7 @@
 #include "pos/services/tickets/classic_ticket_reading.h"
 
 #include "pos/services/tickets/linha_pos_reader.h"
-#include "services/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
 #include "support/money_text.h"
 
 #include <QRegularExpression>

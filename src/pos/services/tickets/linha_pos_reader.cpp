@@ -1,6 +1,6 @@
 #include "pos/services/tickets/linha_pos_reader.h"
 
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "pos/models/pos_pedido_utils.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,14 +17,14 @@ QCoro::Task<PosTicketRead> PosTicketRead::read(GlobalData session, QString table
 {
     RowList rows;
     try {
-        rows = co_await PosService::getMesaTalao(session, table, commandCard);
+        rows = co_await PosTicketService::getMesaTalao(session, table, commandCard);
     } catch (const PosRequestError &error) {
         throw ClassicPosException(
             ClassicPosRepository::readFailureMessage(error, text.ui(QStringLiteral("ticketConfirmFailed"))));
     }
     if (rows.isEmpty()) {
         try {
-            rows = co_await PosService::getMesasAbertas(session);
+            rows = co_await PosTicketService::getMesasAbertas(session);
         } catch (const PosRequestError &) {
             // No ticket found, as when the list is empty.
         }
@@ -36,14 +36,14 @@ QCoro::Task<PosTicketRead> PosTicketRead::read(GlobalData session, QString table
 
     if (!ticket.isEmpty()) {
         try {
-            read.lineRows = (co_await PosService::getTalaoCompleto(session, ticket)).rows;
+            read.lineRows = (co_await PosTicketService::getTalaoCompleto(session, ticket)).rows;
         } catch (const PosRequestError &) {
             // The table's lines are read instead.
         }
     }
     if (read.lineRows.isEmpty()) {
         try {
-            read.lineRows = co_await PosService::getMesaLinhas(session, table);
+            read.lineRows = co_await PosTicketService::getMesaLinhas(session, table);
         } catch (const PosRequestError &error) {
             throw ClassicPosException(
                 ClassicPosRepository::readFailureMessage(error, text.ui(QStringLiteral("ticketLinesConfirmFailed"))));

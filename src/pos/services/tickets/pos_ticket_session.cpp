@@ -3,7 +3,7 @@
 #include "pos/models/pos_pedido_utils.h"
 #include "pos/services/tickets/classic_ticket_reading.h"
 #include "pos/services/tickets/pos_ticket_read.h"
-#include "services/customer_document_policy.h"
+#include "services/documents/customer_document_policy.h"
 #include "support/money_text.h"
 
 void PosTicketSession::switchTable(const QString &table)

@@ -4,7 +4,7 @@
 
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
 

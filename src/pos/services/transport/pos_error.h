@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/services/transport/shared_functions.h"
-#include "services/write_outcome.h"
+#include "services/client/write_outcome.h"
 
 #include <QByteArray>
 #include <QString>

@@ -26,6 +26,9 @@ public:
     bool response() const { return _response; }
     // Some value reads exactly "OK", in any case.
     bool saysOk() const { return _saysOk; }
+    // A write taken: nothing failed, and some value says "OK" or the reply
+    // is a point-of-sale response at all.
+    bool writeConfirmed() const { return !failed() && (_saysOk || _response); }
     // The trimmed texts of the Status elements.
     const QStringList &statuses() const { return _statuses; }
     // The trimmed texts of the error elements that report an error.

@@ -1,6 +1,6 @@
 #include "pos/services/transport/pos_reply_reader.h"
 
-#include "services/reply_document.h"
+#include "services/client/reply_document.h"
 #include "support/xml_parse_exception.h"
 #include "support/xml_reading.h"
 #include "support/xml_tree.h"

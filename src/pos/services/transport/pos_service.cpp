@@ -1,7 +1,6 @@
 #include "pos/services/transport/pos_service.h"
 
 #include "pos/models/global_data.h"
-#include "pos/services/close/classic_close_reply.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
@@ -94,7 +93,7 @@ QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope 
     if (verdict.faulted())
         throw PosRequestError(Kind::fault, QStringLiteral("O servidor devolveu um erro SOAP."), verdict.detail());
     const bool accepted = confirm == Confirm::answered || (confirm == Confirm::unfailed && !verdict.failed())
-        || (confirm == Confirm::written && ClassicCloseReply::read(reply).soapOk());
+        || (confirm == Confirm::written && PosReplyJudge::judge(reply).writeConfirmed());
     if (!accepted)
         throw PosRequestError(Kind::refused, QStringLiteral("O servidor recusou a operação."), verdict.detail());
     co_return reply;
@@ -123,4 +122,17 @@ RowList PosService::_readRows(const QString &reply, RowRule rows)
 PosServiceEnvelope PosService::_request(const GlobalData &session, QStringView action)
 {
     return PosServiceEnvelope(session, newComId(session), action);
+}
+
+QString PosService::_orDefault(const QString &text, const QString &fallback)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+QString PosService::_withPoint(const QString &text)
+{
+    QString trimmed = text.trimmed();
+    trimmed.replace(u',', u'.');
+    return trimmed;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 
 #include <QString>
 #include <QStringView>

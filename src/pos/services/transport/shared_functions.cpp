@@ -2,8 +2,8 @@
 
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_session_navigation.h"
-#include "services/config_service.h"
-#include "services/soap_transport.h"
+#include "services/settings/config_service.h"
+#include "services/client/soap_transport.h"
 
 #include <QLoggingCategory>
 

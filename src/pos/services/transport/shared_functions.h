@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/soap_transport.h"
+#include "services/client/soap_transport.h"
 
 #include <QByteArray>
 #include <QCoroTask>

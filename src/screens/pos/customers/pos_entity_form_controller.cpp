@@ -3,7 +3,7 @@
 #include "models/entity_record_schema.h"
 #include "models/registered_address.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
-#include "services/brevant_error_text.h"
+#include "services/client/brevant_error_text.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "services/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
 #include "models/row.h"
-#include "services/lookup_values.h"
+#include "services/values/lookup_values.h"
 #include "widgets/bv_column.h"
 #include "support/latest_request.h"
 

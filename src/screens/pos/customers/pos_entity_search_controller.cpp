@@ -2,9 +2,16 @@
 
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/transport/pos_error.h"
+#include "pos/services/customers/pos_customer_service.h"
+#include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_reply_reader.h"
 #include "pos/services/transport/pos_service.h"
-#include "services/entity_tax_id_service.h"
-#include "services/write_outcome.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/entities/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
+#include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
@@ -127,7 +134,7 @@ QCoro::Task<RowList> PosEntitySearchController::_searchRows(GlobalData session, 
     } catch (const PosRequestError &) {
         // Servers without the back-office action answer the point-of-sale one.
     }
-    co_return co_await PosService::searchEntities(session, query, PosBvEntityService::entityRows, std::move(abort));
+    co_return co_await PosCustomerService::searchEntities(session, query, PosBvEntityService::entityRows, std::move(abort));
 }
 
 QCoro::Task<RowList> PosEntitySearchController::_detailRows(GlobalData session, QString code)
@@ -137,7 +144,7 @@ QCoro::Task<RowList> PosEntitySearchController::_detailRows(GlobalData session, 
         co_return rows;
     } catch (const PosRequestError &) {
     }
-    co_return co_await PosService::readEntityDetail(session, code, PosBvEntityService::entityRows);
+    co_return co_await PosCustomerService::readEntityDetail(session, code, PosBvEntityService::entityRows);
 }
 
 QString PosEntitySearchController::entityEmail(const Row &row)
@@ -315,7 +322,7 @@ QCoro::Task<> PosEntitySearchController::_settleUnknownSave(bool isNew, Row fiel
             rows = co_await _detailRows(session, fields.value(u"Entidade").trimmed());
             found = _holdsFields(rows, fields) ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
         } else if (byTaxId) {
-            rows = co_await PosService::customersWithTaxId(session, country, taxId);
+            rows = co_await PosCustomerService::customersWithTaxId(session, country, taxId);
             found = rows.isEmpty() ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::shown;
         } else {
             // Without a number the name is all there is to find it by.

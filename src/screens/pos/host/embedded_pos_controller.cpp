@@ -2,7 +2,7 @@
 
 #include "pos/models/pos_access_policy.h"
 #include "pos/services/transport/pos_data_from_session.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QPointer>

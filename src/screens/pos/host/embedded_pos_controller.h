@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/models/app_config.h"
+#include "models/app_config.h"
 #include "pos/models/global_data.h"
 #include "pos/services/transport/pos_session_navigation.h"
 #include "models/brevant_session.h"

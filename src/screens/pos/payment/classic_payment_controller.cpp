@@ -4,9 +4,9 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
 #include "pos/services/tickets/classic_pos_repository.h"
-#include "pos/services/transport/pos_service.h"
-#include "services/customer_document_policy.h"
-#include "services/entity_tax_id_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
+#include "services/documents/customer_document_policy.h"
+#include "services/entities/entity_tax_id_service.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
@@ -564,7 +564,7 @@ QCoro::Task<> ClassicPaymentController::joinTables()
     Q_EMIT changed();
     bool failed = false;
     try {
-        const RowList open = co_await PosService::getMesasAbertas(_in.session);
+        const RowList open = co_await PosTicketService::getMesasAbertas(_in.session);
         if (self) {
             const RowList candidates = ClassicPosRepository::joinTableCandidates(open, _in.documentType, _in.ticket);
             const std::optional<QStringList> chosen = co_await _joinChooser(candidates);

@@ -3,11 +3,11 @@
 #include "platform/file_chooser.h"
 #include "pos/models/pos_document_reference.h"
 #include "pos/services/receipt/pos_invoice_pdf.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/mail/pos_mail_service.h"
 #include "pos/services/printing/thermal_printer_service.h"
-#include "services/brevant_error_text.h"
-#include "services/brevant_exception.h"
-#include "services/config_service.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/settings/config_service.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -73,7 +73,7 @@ PosInvoicePreviewServices PosInvoicePreviewServices::program()
         return std::make_shared<PosSessionEmailLookups>(std::move(session));
     };
     services.readEmailPayload = [](GlobalData session, QString documentId, QString languageCode) {
-        return PosService::getDocumentEmailPayload(std::move(session), std::move(documentId),
+        return PosMailService::getDocumentEmailPayload(std::move(session), std::move(documentId),
                                                    std::move(languageCode));
     };
     return services;

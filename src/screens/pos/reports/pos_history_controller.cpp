@@ -3,7 +3,7 @@
 #include "pos/services/close/pos_pending_close_review.h"
 #include "pos/services/reports/pos_history_reprint.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/reports/pos_report_service.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -31,7 +31,7 @@ QCoro::Task<> PosHistoryController::load()
     QList<PosHistoryDocument> documents;
     std::optional<QString> failure;
     try {
-        documents = PosHistoryDocument::listFromRows(co_await PosService::lastDocuments(_session));
+        documents = PosHistoryDocument::listFromRows(co_await PosReportService::lastDocuments(_session));
     } catch (const PosRequestError &error) {
         failure = PosText::current().message(error.kind() == PosRequestError::Kind::noReply
                                                  ? QStringLiteral("Sem resposta em GetPOS 0.2")

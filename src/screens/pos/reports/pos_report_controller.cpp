@@ -1,11 +1,12 @@
 #include "screens/pos/reports/pos_report_controller.h"
 
 #include "platform/printer_link.h"
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 #include "pos/services/printing/thermal_printer_service.h"
 #include "pos/services/reports/pos_report_format.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/reports/pos_report_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -44,7 +45,7 @@ QCoro::Task<> PosReportController::load(QString reportId)
         // The company's tax number is the configuration's; a code such as
         // "1" is none. Without an answer the paper leaves it out.
         try {
-            const RowList config = co_await PosService::getPosConfig(_session);
+            const RowList config = co_await PosTicketService::getPosConfig(_session);
             if (!self)
                 co_return;
             if (!config.isEmpty())
@@ -58,7 +59,7 @@ QCoro::Task<> PosReportController::load(QString reportId)
     QList<PosReportRow> rows;
     std::optional<QString> failure;
     try {
-        rows = co_await PosService::getPosReport(_session, reportId);
+        rows = co_await PosReportService::getPosReport(_session, reportId);
     } catch (const PosRequestError &error) {
         failure = PosText::current().message(
             error.kind() == PosRequestError::Kind::noReply

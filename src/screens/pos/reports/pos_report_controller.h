@@ -2,7 +2,7 @@
 
 #include "pos/models/global_data.h"
 #include "pos/models/pos_report_definition.h"
-#include "pos/services/reports/pos_report_row.h"
+#include "pos/models/pos_report_row.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "pos/services/tickets/pos_produto_parsers.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "texts/pos_text.h"
 
 #include <QPointer>
@@ -75,7 +75,7 @@ QCoro::Task<std::optional<ProdutoPos>> ClassicArticleSearchController::_run(QStr
     RowList rows;
     QString failure;
     try {
-        rows = co_await PosService::searchArticles(_session, _entityCode, query);
+        rows = co_await PosTicketService::searchArticles(_session, _entityCode, query);
     } catch (const PosRequestError &error) {
         failure = error.kind() == PosRequestError::Kind::noReply ? _ui("serverNoResponse")
                                                                  : PosText::of().message(error);

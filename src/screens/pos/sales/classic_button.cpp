@@ -1,6 +1,6 @@
 #include "screens/pos/sales/classic_button.h"
 
-#include "screens/pos/sales/classic_canvas.h"
+#include "screens/pos/shared/classic_canvas.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"

@@ -2,7 +2,7 @@
 
 #include "screens/pos/sales/classic_brand_header.h"
 #include "screens/pos/sales/classic_button.h"
-#include "screens/pos/sales/classic_canvas.h"
+#include "screens/pos/shared/classic_canvas.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"

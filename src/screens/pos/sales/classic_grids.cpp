@@ -2,7 +2,7 @@
 
 #include "pos/models/classic_pagination.h"
 #include "pos/services/tickets/product_image_cache.h"
-#include "screens/pos/sales/classic_canvas.h"
+#include "screens/pos/shared/classic_canvas.h"
 #include "support/task_starter.h"
 #include "widgets/bv_look.h"
 

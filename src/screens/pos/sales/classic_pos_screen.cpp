@@ -2,7 +2,7 @@
 
 #include "screens/pos/sales/classic_brand_header.h"
 #include "screens/pos/sales/classic_button.h"
-#include "screens/pos/sales/classic_canvas.h"
+#include "screens/pos/shared/classic_canvas.h"
 #include "screens/pos/sales/classic_grids.h"
 #include "screens/pos/sales/classic_ticket_list.h"
 #include "screens/pos/sales/classic_workspace.h"
@@ -10,7 +10,7 @@
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
-#include "widgets/pos_loading_gif.h"
+#include "screens/pos/sales/pos_loading_gif.h"
 #include "widgets/toast.h"
 
 #include <QEvent>

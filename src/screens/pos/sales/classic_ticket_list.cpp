@@ -1,6 +1,6 @@
 #include "screens/pos/sales/classic_ticket_list.h"
 
-#include "screens/pos/sales/classic_canvas.h"
+#include "screens/pos/shared/classic_canvas.h"
 #include "support/money_text.h"
 #include "widgets/bv_look.h"
 

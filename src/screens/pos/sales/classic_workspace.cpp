@@ -11,8 +11,9 @@
 #include "pos/services/tickets/product_image_cache.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
@@ -260,7 +261,7 @@ QCoro::Task<> ClassicWorkspace::_readConfig()
     QPointer<ClassicWorkspace> self(this);
     RowList rows;
     try {
-        rows = co_await PosService::getPosConfig(_session);
+        rows = co_await PosTicketService::getPosConfig(_session);
     } catch (const PosRequestError &error) {
         if (!self)
             co_return;
@@ -472,7 +473,7 @@ QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QSt
     QList<ProdutoPos> products;
     const QString customerCode = _ticket.customer() ? _ticket.customer()->entityCode : QString();
     try {
-        const RowList rows = co_await PosService::searchArticles(_session, customerCode, scanned->trimmed());
+        const RowList rows = co_await PosTicketService::searchArticles(_session, customerCode, scanned->trimmed());
         if (!self)
             co_return;
         products = produtosFromRows(rows);
@@ -528,7 +529,7 @@ QCoro::Task<> ClassicWorkspace::_removeAllLines()
     std::exception_ptr error;
     std::optional<PosRequestError> failure;
     try {
-        co_await PosService::insertPOS(_session, QStringLiteral("R"), table, position, 0, QString(),
+        co_await PosTicketService::insertPOS(_session, QStringLiteral("R"), table, position, 0, QString(),
                                        ClassicTerminal::insertVersion(_terminal));
     } catch (const PosRequestError &refused) {
         error = std::current_exception();
@@ -584,7 +585,7 @@ QCoro::Task<> ClassicWorkspace::_sendCopy(CopyDocumentRequest request)
     const PosTicketEdit edit{.documentType = request.documentType, .series = request.series, .number = request.number};
     std::exception_ptr error;
     try {
-        co_await PosService::editTicket(_session, QStringLiteral("POS.Copy"), PosService::newComId(_session),
+        co_await PosTicketService::editTicket(_session, QStringLiteral("POS.Copy"), PosService::newComId(_session),
                                         activeMesa(), ticket, edit);
     } catch (...) {
         error = std::current_exception();

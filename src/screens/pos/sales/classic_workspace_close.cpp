@@ -7,6 +7,7 @@
 #include "pos/models/classic_terminal.h"
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "support/money_text.h"
 #include "texts/ferv_text.h"
@@ -214,7 +215,7 @@ QCoro::Task<ClassicTicketState> ClassicWorkspace::_discountTicket(QPointer<Class
     PosTicketEdit edit;
     edit.percentScaled = percentScaled;
     edit.discountCents = amountCents;
-    co_await PosService::editTicket(session, QStringLiteral("POS.Discount"), PosService::newComId(session),
+    co_await PosTicketService::editTicket(session, QStringLiteral("POS.Discount"), PosService::newComId(session),
                                     self->activeMesa(), ticket, edit);
     ClassicTicketState state = co_await _ticketStateAfter(self, ticket, changedText);
     co_return state;
@@ -227,7 +228,7 @@ QCoro::Task<ClassicTicketState> ClassicWorkspace::_joinTickets(QPointer<ClassicW
         throw ClassicPosException(changedText);
     const QString ticket = self->_ticket.ticket();
     const GlobalData session = self->_session;
-    co_await PosService::joinTables(session, PosService::newComId(session), ticket, tickets);
+    co_await PosTicketService::joinTables(session, PosService::newComId(session), ticket, tickets);
     ClassicTicketState state = co_await _ticketStateAfter(self, ticket, changedText);
     co_return state;
 }

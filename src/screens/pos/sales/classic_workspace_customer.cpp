@@ -7,9 +7,12 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/transport/pos_error.h"
+#include "pos/services/customers/pos_customer_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
+#include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
-#include "services/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
 
 namespace {
 
@@ -155,7 +158,7 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     const QString vat = _ticket.vat();
     std::optional<PosRequestError> refused;
     try {
-        co_await PosService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
+        co_await PosTicketService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
                                     _ticket.ticket(), vat);
     } catch (const PosRequestError &error) {
         refused = error;
@@ -176,7 +179,7 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
 QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::_findEntityByVat(QString taxId)
 {
     try {
-        const RowList rows = co_await PosService::customersWithTaxId(_session, companyCountry(), taxId);
+        const RowList rows = co_await PosCustomerService::customersWithTaxId(_session, companyCountry(), taxId);
         co_return _namedCustomer(rows);
     } catch (...) {
         // A lookup that fails finds no one.

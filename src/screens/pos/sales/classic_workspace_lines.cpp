@@ -4,7 +4,7 @@
 
 #include "pos/models/classic_keypad.h"
 #include "pos/models/classic_terminal.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "support/money_text.h"
 #include "texts/ferv_text.h"
 
@@ -36,8 +36,8 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
             _refuse(wholeQuantityText(), false);
             return false;
         }
-        if (value > PosService::maxInsertQuantity) {
-            _refuse(PosService::quantityRangeText(), false);
+        if (value > PosTicketService::maxInsertQuantity) {
+            _refuse(PosTicketService::quantityRangeText(), false);
             return false;
         }
         quantity = int(value);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/models/app_config.h"
+#include "models/app_config.h"
 #include "pos/models/classic_brand.h"
 #include "pos/models/classic_ticket_panel.h"
 #include "pos/models/global_data.h"
@@ -10,6 +10,7 @@
 #include "pos/services/close/classic_payment_request.h"
 #include "pos/services/tickets/copy_document_types.h"
 #include "screens/pos/payment/classic_payment_controller.h"
+#include "screens/pos/tables/classic_table_choice.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -25,13 +26,7 @@ class ClassicWorkspacePages {
 public:
     virtual ~ClassicWorkspacePages();
 
-    struct TableChoice {
-        GlobalData session;
-        PosTerminal terminal = PosTerminal::restaurante;
-        QString position; // the current table
-        QString documentType; // the company's point-of-sale document type
-        int tableCount = 10; // tables to offer when the server lists none
-    };
+    using TableChoice = ClassicTableChoice;
     // The table selector: the chosen table number, or none when left.
     virtual QCoro::Task<std::optional<QString>> chooseTable(TableChoice choice);
     // The article search: the chosen article, or none.

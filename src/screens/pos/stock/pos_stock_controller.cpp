@@ -4,9 +4,10 @@
 #include "pos/models/pos_access_policy.h"
 #include "pos/services/stock/stock_replies.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/stock/pos_stock_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
@@ -170,7 +171,7 @@ QCoro::Task<QList<ProdutoPos>> PosStockController::_search(QString text, GlobalD
     try {
         const QString entity = QStringLiteral("0");
         // A fault reply answers nothing: the search failed rather than found nothing.
-        const RowList rows = co_await PosService::searchArticles(session, entity, query, VendorReplies::rows);
+        const RowList rows = co_await PosTicketService::searchArticles(session, entity, query, VendorReplies::rows);
         if (!self)
             co_return {};
         products = StockReplies::products(rows, stockOnly);
@@ -242,7 +243,7 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     const QString reference = product.Referencia.trimmed();
     std::exception_ptr error;
     try {
-        co_await PosService::saveStock(line.session, entity, *gross, *quantity, operation, reference, line.unit);
+        co_await PosStockService::saveStock(line.session, entity, *gross, *quantity, operation, reference, line.unit);
     } catch (...) {
         error = std::current_exception();
     }
@@ -304,7 +305,7 @@ QCoro::Task<std::optional<ProdutoPos>> PosStockController::_reread(QString refer
 {
     try {
         const RowList rows =
-            co_await PosService::searchArticles(session, QStringLiteral("0"), reference, VendorReplies::rows);
+            co_await PosTicketService::searchArticles(session, QStringLiteral("0"), reference, VendorReplies::rows);
         co_return StockReplies::withReference(StockReplies::products(rows, false), reference);
     } catch (...) {
         // An expired session has sent the user to sign in already.

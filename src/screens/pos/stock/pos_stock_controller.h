@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models/accessible_company.h"
-#include "pos/models/app_config.h"
+#include "models/app_config.h"
 #include "pos/models/global_data.h"
 #include "pos/models/pos_entity_search_result.h"
 #include "pos/models/produto_pos.h"

@@ -9,7 +9,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/clear_layout.h"
 #include "widgets/page_stack.h"
-#include "widgets/session_company_footer.h"
+#include "screens/pos/shared/session_company_footer.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

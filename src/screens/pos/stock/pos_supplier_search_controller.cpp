@@ -1,7 +1,7 @@
 #include "screens/pos/stock/pos_supplier_search_controller.h"
 
 #include "pos/services/stock/stock_replies.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
 
 #include <QPointer>
 
@@ -21,7 +21,7 @@ QCoro::Task<> PosSupplierSearchController::search(QString text)
     Q_EMIT changed();
     std::optional<QList<PosEntitySearchResult>> found;
     try {
-        const RowList rows = co_await PosService::searchSuppliers(_session, query);
+        const RowList rows = co_await PosCustomerService::searchSuppliers(_session, query);
         found = StockReplies::suppliers(rows);
     } catch (...) {
         // An expired session or any other error: the search failed.

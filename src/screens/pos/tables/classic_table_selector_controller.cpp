@@ -1,7 +1,7 @@
 #include "screens/pos/tables/classic_table_selector_controller.h"
 
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "support/money_text.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
@@ -29,7 +29,7 @@ QString _terminalName(PosTerminal terminal)
 
 } // namespace
 
-ClassicTableSelectorController::ClassicTableSelectorController(ClassicWorkspacePages::TableChoice choice,
+ClassicTableSelectorController::ClassicTableSelectorController(ClassicTableChoice choice,
                                                                QObject *parent)
     : QObject(parent), _choice(std::move(choice)), _number(_choice.position)
 { }
@@ -73,7 +73,7 @@ QCoro::Task<> ClassicTableSelectorController::load()
         // One after the other, never together; a list that does not read
         // leaves the other one shown.
         try {
-            const RowList listed = co_await PosService::getPosTables(session);
+            const RowList listed = co_await PosTicketService::getPosTables(session);
             tables = classicTableNumbers(listed);
             tablesRead = true;
         } catch (const PosRequestError &) {
@@ -81,7 +81,7 @@ QCoro::Task<> ClassicTableSelectorController::load()
         if (!self)
             co_return;
         try {
-            const RowList open = co_await PosService::getMesasAbertas(session);
+            const RowList open = co_await PosTicketService::getMesasAbertas(session);
             statuses = classicOpenTableStatuses(open, documentType);
             statusesRead = true;
         } catch (const PosRequestError &) {

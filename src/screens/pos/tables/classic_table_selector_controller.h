@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/services/tickets/classic_table_statuses.h"
-#include "screens/pos/sales/classic_workspace_pages.h"
+#include "screens/pos/tables/classic_table_choice.h"
 
 #include <QCoroTask>
 #include <QMap>
@@ -33,7 +33,7 @@ public:
         TileState state = TileState::free;
     };
 
-    explicit ClassicTableSelectorController(ClassicWorkspacePages::TableChoice choice, QObject *parent = nullptr);
+    explicit ClassicTableSelectorController(ClassicTableChoice choice, QObject *parent = nullptr);
 
     // Loads the tables and their state; nothing while a load runs. Never
     // throws: a failure is kept as a load problem.
@@ -83,7 +83,7 @@ Q_SIGNALS:
 private:
     void _setError(std::optional<QString> error);
 
-    ClassicWorkspacePages::TableChoice _choice;
+    ClassicTableChoice _choice;
     QString _number;
     QStringList _tables;
     QMap<QString, ClassicTableStatus> _statuses;

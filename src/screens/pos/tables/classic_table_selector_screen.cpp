@@ -134,7 +134,7 @@ QString _keyName(const QString &label)
 
 } // namespace
 
-ClassicTableSelectorScreen::ClassicTableSelectorScreen(ClassicWorkspacePages::TableChoice choice, QWidget *parent)
+ClassicTableSelectorScreen::ClassicTableSelectorScreen(ClassicTableChoice choice, QWidget *parent)
     : QWidget(parent), _controller(new ClassicTableSelectorController(std::move(choice), this))
 {
     setObjectName(QStringLiteral("classic-table-selector"));
@@ -152,7 +152,7 @@ ClassicTableSelectorScreen::ClassicTableSelectorScreen(ClassicWorkspacePages::Ta
 }
 
 QCoro::Task<std::optional<QString>> ClassicTableSelectorScreen::open(PageStack *stack,
-                                                                     ClassicWorkspacePages::TableChoice choice)
+                                                                     ClassicTableChoice choice)
 {
     if (!stack)
         co_return std::nullopt;

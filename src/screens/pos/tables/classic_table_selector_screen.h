@@ -25,11 +25,11 @@ class BusyIndicator;
 class ClassicTableSelectorScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit ClassicTableSelectorScreen(ClassicWorkspacePages::TableChoice choice, QWidget *parent = nullptr);
+    explicit ClassicTableSelectorScreen(ClassicTableChoice choice, QWidget *parent = nullptr);
 
     // Pushes the page on the stack and completes with the chosen table, or
     // none when it is left.
-    static QCoro::Task<std::optional<QString>> open(PageStack *stack, ClassicWorkspacePages::TableChoice choice);
+    static QCoro::Task<std::optional<QString>> open(PageStack *stack, ClassicTableChoice choice);
 
     ClassicTableSelectorController *controller() const { return _controller; }
     // The tile of a table, or none when it has none.

@@ -3,7 +3,7 @@
 #include "pos/models/global_data.h"
 #include "pos/models/produto_pos.h"
 #include "pos/services/vendedor/vendor_records.h"
-#include "services/entity_tax_id_service.h"
+#include "services/entities/entity_tax_id_service.h"
 #include "support/latest_request.h"
 #include "support/pause.h"
 #include "support/shared_task.h"

@@ -3,9 +3,10 @@
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
+#include "pos/services/vendedor/pos_vendor_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_text.h"
@@ -33,7 +34,7 @@ QCoro::Task<std::optional<RowList>> _lookupRows(GlobalData session, QString acti
                                                 std::optional<QString> state, bool includeVersion)
 {
     try {
-        RowList rows = co_await PosService::readVendorLookup(std::move(session), action, query, state, includeVersion);
+        RowList rows = co_await PosVendorService::readVendorLookup(std::move(session), action, query, state, includeVersion);
         co_return rows;
     } catch (...) {
         co_return std::nullopt;
@@ -236,7 +237,7 @@ QCoro::Task<> PosVendedorController::refreshCountries()
     try {
         const QString language = co_await lookupLanguage();
         const RowList rows =
-            co_await PosService::readVendorLookup(_session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
+            co_await PosVendorService::readVendorLookup(_session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
         if (!self)
             co_return;
         const QList<VendorLookup> list = _lookups(rows, _countryCodes);
@@ -273,7 +274,7 @@ QCoro::Task<> PosVendedorController::loadStates()
     Q_EMIT changed();
     std::optional<QList<VendorLookup>> list;
     try {
-        const RowList rows = co_await PosService::readVendorLookup(_session, QStringLiteral("ReadState"), country);
+        const RowList rows = co_await PosVendorService::readVendorLookup(_session, QStringLiteral("ReadState"), country);
         if (!self || _state.country.trimmed() != country)
             co_return; // the country changed meanwhile: its own load follows
         list = _lookups(rows, _stateCodes);
@@ -305,7 +306,7 @@ QCoro::Task<> PosVendedorController::loadCities()
     Q_EMIT changed();
     std::optional<QList<VendorLookup>> list;
     try {
-        const RowList rows = co_await PosService::readVendorLookup(_session, QStringLiteral("ReadCity"), country,
+        const RowList rows = co_await PosVendorService::readVendorLookup(_session, QStringLiteral("ReadCity"), country,
                                                                    stateQuery, false);
         if (!self || _state.country.trimmed() != country || _stateQuery(_state) != stateQuery)
             co_return;
@@ -329,7 +330,7 @@ QCoro::Task<> PosVendedorController::loadAddresses()
     const LatestRequest::Ticket ticket = _addressReads.next();
     const QString customer = _state.customerCode;
     // No catch here: the choice that runs it handles the failure.
-    const RowList rows = co_await PosService::readEntityAddresses(_session, customer);
+    const RowList rows = co_await PosCustomerService::readEntityAddresses(_session, customer);
     if (!self || !_addressReads.isCurrent(ticket) || _state.customerCode != customer)
         co_return;
     _state.addresses = VendorReplies::parseAddresses(rows);
@@ -392,7 +393,7 @@ QCoro::Task<> PosVendedorController::saveClient()
         std::optional<QString> saved; // the code the server gave back; none when no reply came
         std::exception_ptr error;
         try {
-            saved = co_await PosService::saveEntity(_session, fields);
+            saved = co_await PosVendorService::saveEntity(_session, fields);
         } catch (const PosRequestError &) {
             error = std::current_exception();
         }

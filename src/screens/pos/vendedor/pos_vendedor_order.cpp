@@ -2,7 +2,8 @@
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
+#include "pos/services/vendedor/pos_vendor_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
 
@@ -61,7 +62,7 @@ QCoro::Task<> PosVendedorController::searchProducts(QString text)
     Q_EMIT changed();
     try {
         const RowList rows =
-            co_await PosService::searchArticles(_session, _state.customerCode, query, VendorReplies::rows);
+            co_await PosTicketService::searchArticles(_session, _state.customerCode, query, VendorReplies::rows);
         if (!self || !_articleSearches.isCurrent(ticket))
             co_return;
         _state.articles = VendorReplies::parseProducts(rows);
@@ -130,7 +131,7 @@ QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
     Q_EMIT changed();
     std::exception_ptr error;
     try {
-        co_await PosService::saveRequest(_session, *_state.addressCode, _state.discount, _state.customerCode, price,
+        co_await PosVendorService::saveRequest(_session, *_state.addressCode, _state.discount, _state.customerCode, price,
                                          product.Referencia, _state.quantity, _state.unit);
     } catch (...) {
         error = std::current_exception();
@@ -203,7 +204,7 @@ QCoro::Task<> PosVendedorController::closeRequest()
     std::exception_ptr error;
     std::optional<RowList> document;
     try {
-        document = co_await PosService::closeRequest(_session, *_state.addressCode, _state.customerCode);
+        document = co_await PosVendorService::closeRequest(_session, *_state.addressCode, _state.customerCode);
     } catch (...) {
         error = std::current_exception();
     }

@@ -11,7 +11,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/clear_layout.h"
 #include "widgets/elided_label.h"
-#include "widgets/session_company_footer.h"
+#include "screens/pos/shared/session_company_footer.h"
 #include "widgets/toast.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The customer search and the choice of a customer, which fills the form.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
 
@@ -45,7 +45,7 @@ QCoro::Task<bool> PosVendedorController::searchClients(QString text)
     Q_EMIT changed();
     try {
         // No reply, or a refusal, is a failed search, not a search that found nobody.
-        const RowList rows = co_await PosService::searchEntities(_session, query, entitySearchRows, abort);
+        const RowList rows = co_await PosCustomerService::searchEntities(_session, query, entitySearchRows, abort);
         if (!self || !_searches.isCurrent(ticket))
             co_return false;
         _state.results = VendorReplies::parseEntities(rows);
@@ -78,7 +78,7 @@ QCoro::Task<> PosVendedorController::selectClient(VendorEntity tapped)
     bool failed = false;
     bool empty = false;
     try {
-        const RowList rows = co_await PosService::readEntityDetail(_session, tapped.code);
+        const RowList rows = co_await PosCustomerService::readEntityDetail(_session, tapped.code);
         if (!self || !_choices.isCurrent(ticket))
             co_return;
         const QList<VendorEntity> found = VendorReplies::parseEntities(rows);

@@ -3,7 +3,7 @@
 // already holds the number.
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
 #include "models/registered_address.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "support/task_starter.h"
@@ -106,7 +106,7 @@ QCoro::Task<> PosVendedorController::_lookupVatEntity(QString text)
     _state.taxLookupBusy = true;
     Q_EMIT changed();
     try {
-        const RowList rows = co_await PosService::customersWithTaxId(_session, _state.country, text);
+        const RowList rows = co_await PosCustomerService::customersWithTaxId(_session, _state.country, text);
         if (!self || !_taxLookups.isCurrent(ticket))
             co_return;
         // Only a customer with this very number is named under the field.

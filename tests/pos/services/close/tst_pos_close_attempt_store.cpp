@@ -10,7 +10,7 @@
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_journal.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/close/pos_close_service.h"
 #include "support/format_exception.h"
 
 #include <QFile>
@@ -132,7 +132,7 @@ class TestPosCloseAttemptStore : public QObject {
     auto _close(const PosPartialCloseRequest &request = CloseFixtures::partialClose(),
                 const QString &sessao = CloseFixtures::firstSession)
     {
-        return run(PosService::partialClosePOS(_session(sessao), request));
+        return run(PosCloseService::partialClosePOS(_session(sessao), request));
     }
 
     // The server loses the first request's answer, then answers normally.
@@ -279,7 +279,7 @@ private Q_SLOTS:
             return reply;
         });
         // Tasks start at once: the first is on its way when the second asks.
-        QCoro::Task<std::optional<PosPartialCloseAck>> first = PosService::partialClosePOS(
+        QCoro::Task<std::optional<PosPartialCloseAck>> first = PosCloseService::partialClosePOS(
             _session(), CloseFixtures::partialClose());
         const auto second = _close();
         QVERIFY(second.errorAs<PosCloseUncertainException>());
@@ -377,7 +377,7 @@ private Q_SLOTS:
     {
         QFETCH(StoreFailure, failure);
         // A close recorded in the store: a failure from now on is said.
-        QVERIFY(run(PosService::closePOS(_session(), _wholeClose(QStringLiteral("90")))).ok());
+        QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose(QStringLiteral("90")))).ok());
         QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("90"))).ok());
         _backend.clearRequests();
         auto store = std::make_shared<FailingStore>(failure);
@@ -388,7 +388,7 @@ private Q_SLOTS:
             journaledFirst = entry.value("comId").toString() == request.comId && !entry.contains("response");
             return CloseFixtures::wholeAck(request);
         });
-        const auto closed = run(PosService::closePOS(_session(), _wholeClose()));
+        const auto closed = run(PosCloseService::closePOS(_session(), _wholeClose()));
         QVERIFY(closed.ok());
         QVERIFY(closed.value->soapOk());
         QCOMPARE(_wholeClosesSent().size(), 1);
@@ -418,7 +418,7 @@ private Q_SLOTS:
         // Said once while the store keeps failing.
         QCOMPARE(PosCloseAttemptStore::storeUnavailableNotice(), std::optional<QString>("keyring locked"));
         QVERIFY(!PosCloseAttemptStore::storeUnavailableNotice());
-        QVERIFY(run(PosService::closePOS(_session(), _wholeClose(QStringLiteral("78")))).ok());
+        QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose(QStringLiteral("78")))).ok());
         QVERIFY(!PosCloseAttemptStore::storeUnavailableNotice());
 
         store->failing = false;
@@ -449,21 +449,21 @@ private Q_SLOTS:
             return ++*lost == 1 ? FakeBackend::drop() : CloseFixtures::wholeAck(request);
         });
         _store->unavailable = true;
-        QVERIFY(run(PosService::closePOS(_session(), _wholeClose())).errorAs<PosRequestError>());
+        QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose())).errorAs<PosRequestError>());
         const QString comId = _wholeClosesSent().value(0).comId;
         QVERIFY(!_journalEntry().contains("response"));
         _store->unavailable = !storeBack;
 
         PosCloseRequest other = _wholeClose();
         other.documentType = QStringLiteral("FS");
-        QVERIFY(run(PosService::closePOS(_session(CloseFixtures::laterSession), other))
+        QVERIFY(run(PosCloseService::closePOS(_session(CloseFixtures::laterSession), other))
                     .errorAs<PosCloseUncertainException>());
-        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::laterSession), CloseFixtures::partialClose()))
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(CloseFixtures::laterSession), CloseFixtures::partialClose()))
                     .error);
         QCOMPARE(_wholeClosesSent().size(), 1);
         QVERIFY(_closesSent().isEmpty());
 
-        QVERIFY(run(PosService::closePOS(_session(CloseFixtures::laterSession), _wholeClose())).ok());
+        QVERIFY(run(PosCloseService::closePOS(_session(CloseFixtures::laterSession), _wholeClose())).ok());
         QCOMPARE(_wholeClosesSent().size(), 2);
         QCOMPARE(_wholeClosesSent().value(1).comId, comId);
         QCOMPARE(_wholeClosesSent().value(1).session, CloseFixtures::laterSession);
@@ -475,10 +475,10 @@ private Q_SLOTS:
         if (storeBack) {
             // Recorded in the store again: a later failure is said anew.
             (void)PosCloseAttemptStore::storeUnavailableNotice();
-            QVERIFY(run(PosService::closePOS(_session(), _wholeClose(QStringLiteral("79")))).ok());
+            QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose(QStringLiteral("79")))).ok());
             QVERIFY(_store->values.contains(PosCloseAttemptStore::_key(_session(), QStringLiteral("79"))));
             _store->unavailable = true;
-            QVERIFY(run(PosService::closePOS(_session(), _wholeClose(QStringLiteral("80")))).ok());
+            QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose(QStringLiteral("80")))).ok());
             QVERIFY(PosCloseAttemptStore::storeUnavailableNotice());
             QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("80"))).errorAs<SecureStoreException>());
             QVERIFY(!QFile::exists(_journalPath()));
@@ -494,14 +494,14 @@ private Q_SLOTS:
             return FakeBackend::ok(FakeBackend::mobResult(
                 QStringLiteral("<Status>ERRO</Status><Codigo_Erro>ERRO_TALAO_SERIE_NULA</Codigo_Erro>")));
         });
-        const auto refused = run(PosService::closePOS(_session(), _wholeClose()));
+        const auto refused = run(PosCloseService::closePOS(_session(), _wholeClose()));
         QVERIFY(refused.ok());
         QVERIFY(refused.value->hasCloseError());
         QVERIFY(!QFile::exists(_journalPath()));
         _backend.setMobResponder(QStringLiteral("POS.Close"), CloseFixtures::wholeAck);
         PosCloseRequest other = _wholeClose();
         other.series = QStringLiteral("B");
-        QVERIFY(run(PosService::closePOS(_session(), other)).ok());
+        QVERIFY(run(PosCloseService::closePOS(_session(), other)).ok());
         QCOMPARE(_wholeClosesSent().size(), 2);
         QVERIFY(_wholeClosesSent().value(1).comId != _wholeClosesSent().value(0).comId);
     }
@@ -516,10 +516,10 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(damaged);
         }
-        QVERIFY(run(PosService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
+        QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
         QVERIFY(_close().errorAs<PosCloseJournalException>());
         _store->unavailable = true;
-        QVERIFY(run(PosService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
+        QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
         QVERIFY(_wholeClosesSent().isEmpty());
         QVERIFY(_closesSent().isEmpty());
         const auto listed = run(PosCloseAttemptStore::pendingCloses());
@@ -537,7 +537,7 @@ private Q_SLOTS:
             QFile file(_journalFolder->filePath(QStringLiteral("a-file")));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QVERIFY(run(PosService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
+        QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose())).errorAs<PosCloseJournalException>());
         QVERIFY(_wholeClosesSent().isEmpty());
     }
 

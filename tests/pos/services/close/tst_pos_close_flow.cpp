@@ -14,10 +14,10 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_journal.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/tickets/pos_ticket_read.h"
 #include "pos/services/printing/thermal_printer_service.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/brevant_config.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
@@ -39,8 +39,8 @@ struct SoldShop : DemoShop {
 
     SoldShop()
     {
-        QVERIFY(run(PosService::insertPOS(session(), "I", "0", "00", 2, "CAF01", "1.0")).ok());
-        QVERIFY(run(PosService::insertPOS(session(), "I", "0", "00", 1, "CAF02", "1.0")).ok());
+        QVERIFY(run(PosTicketService::insertPOS(session(), "I", "0", "00", 2, "CAF01", "1.0")).ok());
+        QVERIFY(run(PosTicketService::insertPOS(session(), "I", "0", "00", 1, "CAF02", "1.0")).ok());
         ticket = pos->openTicket(QStringLiteral("0"))->number;
     }
 
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QVERIFY(run(PosCloseFlow::run(_setup(shop), std::nullopt)).ok());
         SecureStore::setInstance(std::make_shared<FailingStore>(false));
         for (int sale = 0; sale < 2; ++sale) {
-            QVERIFY(run(PosService::insertPOS(shop.session(), "I", "0", "00", 1, "CAF01", "1.0")).ok());
+            QVERIFY(run(PosTicketService::insertPOS(shop.session(), "I", "0", "00", 1, "CAF01", "1.0")).ok());
             const auto closed = run(PosCloseFlow::run(_setup(shop), std::nullopt));
             QVERIFY(closed.ok());
             QVERIFY(closed.value->receipt);

@@ -14,7 +14,7 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/close/pos_close_journal.h"
 #include "pos/services/close/pos_pending_close_review.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/close/pos_close_service.h"
 #include "pos/services/transport/shared_functions.h"
 
 #include <QFile>
@@ -292,7 +292,7 @@ private Q_SLOTS:
         // Another sale of the ticket waits for the pending close.
         PosPartialCloseRequest other = CloseFixtures::partialClose();
         other.lines[0].selectedQuantity = 1;
-        QVERIFY(run(PosService::partialClosePOS(session, other)).errorAs<PosCloseUncertainException>());
+        QVERIFY(run(PosCloseService::partialClosePOS(session, other)).errorAs<PosCloseUncertainException>());
         QCOMPARE(_closesReceived(), 1);
         _pastServerLimit();
 
@@ -323,7 +323,7 @@ private Q_SLOTS:
             QVERIFY(PosPendingCloseReview::canDiscard(check));
             QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
             // Free again: the close is sent anew, under the new session.
-            const auto again = run(PosService::partialClosePOS(session, CloseFixtures::partialClose()));
+            const auto again = run(PosCloseService::partialClosePOS(session, CloseFixtures::partialClose()));
             QVERIFY(again.ok());
             QVERIFY(run(PosCloseAttemptStore::confirm(session, QStringLiteral("77"))).ok());
         }
@@ -613,7 +613,7 @@ private Q_SLOTS:
         other.series = QStringLiteral("A");
         other.paymentType = QStringLiteral("N");
         other.amount = QStringLiteral("0");
-        QVERIFY(run(PosService::closePOS(session, other)).errorAs<PosCloseUncertainException>());
+        QVERIFY(run(PosCloseService::closePOS(session, other)).errorAs<PosCloseUncertainException>());
         QCOMPARE(_closesReceived(), 1);
 
         const auto checked = run(PosPendingCloseReview::check(session, close));
@@ -756,7 +756,7 @@ private Q_SLOTS:
     void severalCandidatesAreListedAndTheRepeatTellsWhich()
     {
         _partialReply = FakeBackend::drop();
-        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
                     .errorAs<PosCloseUncertainException>());
         QCOMPARE(_documents.size(), 1);
         // Another terminal's sale of the same amount, a moment later.
@@ -805,7 +805,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, comIdOnTheRow);
         _late = true;
-        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
                     .errorAs<PosCloseUncertainException>());
         _late = false;
         _pastServerLimit();
@@ -822,7 +822,7 @@ private Q_SLOTS:
             _documents.first().insert(QStringLiteral("ComId"), close.comId);
         } else {
             QVERIFY(run(PosPendingCloseReview::lateDocuments(session)).value->isEmpty());
-            QVERIFY(run(PosService::partialClosePOS(session, CloseFixtures::partialClose())).ok());
+            QVERIFY(run(PosCloseService::partialClosePOS(session, CloseFixtures::partialClose())).ok());
             QCOMPARE(_documents.size(), 2);
         }
         const QList<PosLateDocument> late = *run(PosPendingCloseReview::lateDocuments(session)).value;
@@ -857,7 +857,7 @@ private Q_SLOTS:
         SecureStore::setInstance(store);
         _issue = false;
         _partialReply = FakeBackend::drop();
-        QVERIFY(run(PosService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
                     .errorAs<PosCloseUncertainException>());
         const GlobalData session = _session();
         const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
@@ -979,7 +979,7 @@ private Q_SLOTS:
         _delayMs = 1500;
         _issue = false;
         const GlobalData session = _session();
-        QCoro::Task<std::optional<PosPartialCloseAck>> running = PosService::partialClosePOS(
+        QCoro::Task<std::optional<PosPartialCloseAck>> running = PosCloseService::partialClosePOS(
             session, CloseFixtures::partialClose());
         QTRY_COMPARE(_closesReceived(), 1);
         PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
@@ -1016,7 +1016,7 @@ private Q_SLOTS:
     void acceptedCloseNeedsNoHistory()
     {
         const GlobalData session = _session();
-        QVERIFY(run(PosService::partialClosePOS(session, CloseFixtures::partialClose())).ok());
+        QVERIFY(run(PosCloseService::partialClosePOS(session, CloseFixtures::partialClose())).ok());
         // The point of sale stopped before its receipt: the reply is kept.
         const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(session)).value->value(0);
         QVERIFY(close.response.has_value());
@@ -1041,10 +1041,10 @@ private Q_SLOTS:
         auto store = std::make_shared<MemorySecureStore>();
         SecureStore::setInstance(store);
         _issue = false;
-        QVERIFY(run(PosService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
         store->values.insert(PosCloseAttemptStore::_key(_session(), QStringLiteral("77")),
                              QStringLiteral("{\"fingerprint\":"));
-        QVERIFY(run(PosService::partialClosePOS(_session(), CloseFixtures::partialClose())).error);
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(), CloseFixtures::partialClose())).error);
 
         const PosPendingCloseRecord close = run(PosPendingCloseReview::pending(_session())).value->value(0);
         QVERIFY(!close.readable);
@@ -1052,7 +1052,7 @@ private Q_SLOTS:
         const PosPendingCloseCheck check = *run(PosPendingCloseReview::check(_session(), close)).value;
         QCOMPARE(check.finding, PosPendingCloseFinding::notFound);
         QVERIFY(run(PosPendingCloseReview::discard(check)).ok());
-        QVERIFY(run(PosService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
         QCOMPARE(_closesReceived(), 2);
     }
 
@@ -1060,7 +1060,7 @@ private Q_SLOTS:
     {
         auto store = std::make_shared<MemorySecureStore>();
         SecureStore::setInstance(store);
-        QVERIFY(run(PosService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
+        QVERIFY(run(PosCloseService::partialClosePOS(_session(), CloseFixtures::partialClose())).ok());
         const GlobalData otherCompany = CloseFixtures::session(_backend.url(), CloseFixtures::laterSession, "2");
         QVERIFY(run(PosPendingCloseReview::pending(otherCompany)).value->isEmpty());
         QCOMPARE(run(PosPendingCloseReview::pending(_session())).value->size(), 1);

@@ -3,7 +3,7 @@
 #include "task_runner.h"
 
 #include "pos/services/mail/pos_document_email_payload.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
 
 #include <QTest>

@@ -7,7 +7,7 @@
 #include "platform/tls_trust.h"
 #include "pos/services/mail/pos_email_delivery_service.h"
 #include "pos/services/transport/pos_error.h"
-#include "services/brevant_exception.h"
+#include "services/client/brevant_exception.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "platform/printer_link.h"
 #include "pos/services/printing/thermal_printer_service.h"
 #include "sample_receipts.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "task_runner.h"
 
 #include <QFile>

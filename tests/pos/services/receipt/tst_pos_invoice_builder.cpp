@@ -2,9 +2,9 @@
 // after a close: which source wins, the repairs, the fallbacks, and that the
 // built receipt prints the golden tickets.
 #include "pos/services/tickets/linha_pos_reader.h"
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 #include "pos/services/receipt/pos_invoice_builder.h"
-#include "pos/services/close/pos_iva_parser.h"
+#include "pos/models/pos_iva_parser.h"
 #include "pos/services/printing/thermal_ticket_builder.h"
 #include "pos/services/receipt/pos_invoice_portugal_text_formatter.h"
 #include "pos/services/receipt/pos_invoice_sheet.h"

@@ -2,7 +2,8 @@
 #include "pos_operation_test.h"
 
 #include "pos/services/tickets/classic_line_queue.h"
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 #include "support/pause.h"
 #include "support/task_starter.h"
 

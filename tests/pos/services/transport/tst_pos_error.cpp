@@ -2,7 +2,7 @@
 // failed write is known to have done.
 #include "pos/services/transport/pos_error.h"
 
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 #include "support/argument_exception.h"
 #include "support/xml_parse_exception.h"
 

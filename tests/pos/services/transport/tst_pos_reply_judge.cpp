@@ -1,6 +1,6 @@
 // Whether a point-of-sale reply reports a failure, judged from its elements.
 #include "pos/services/transport/pos_reply_judge.h"
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 
 #include <QTest>
 

@@ -4,7 +4,7 @@
 #include "pos/services/tickets/classic_table_statuses.h"
 #include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/mail/pos_email_suggestion_service.h"
-#include "pos/services/close/pos_fiscal_data.h"
+#include "pos/models/pos_fiscal_data.h"
 #include "pos/services/tickets/pos_produto_parsers.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_soap_rows.h"

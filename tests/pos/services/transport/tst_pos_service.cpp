@@ -6,6 +6,11 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/services/transport/pos_service.h"
+#include "pos/services/customers/pos_customer_service.h"
+#include "pos/services/mail/pos_mail_service.h"
+#include "pos/services/stock/pos_stock_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
+#include "pos/services/vendedor/pos_vendor_service.h"
 #include "support/brevant_config.h"
 
 #include <QDateTime>
@@ -215,53 +220,52 @@ private Q_SLOTS:
         auto row = [](const char *name, const char *element, FreeTextOperation operation) {
             QTest::newRow(name) << operation << QString::fromLatin1(element);
         };
-        using P = PosService;
         row("keypad reference", "Reference",
-            [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", "", 1, t, "1.0")); });
+            [](GlobalData s, QString t) { return _settled(PosTicketService::insertPOS(s, "I", "1", "", 1, t, "1.0")); });
         // A keypad price is a number, refused unless it reads as one
         // (tst_pos_service_tickets), so it is no free text.
         row("keypad discount", "Discount",
-            [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", "", 1, "A", "1.0", "0", t)); });
+            [](GlobalData s, QString t) { return _settled(PosTicketService::insertPOS(s, "I", "1", "", 1, "A", "1.0", "0", t)); });
         row("position", "Position",
-            [](GlobalData s, QString t) { return _settled(P::insertPOS(s, "I", "1", t, 1, "A", "1.0")); });
+            [](GlobalData s, QString t) { return _settled(PosTicketService::insertPOS(s, "I", "1", t, 1, "A", "1.0")); });
         row("copy series", "Serie", [](GlobalData s, QString t) {
-            return _settled(P::editTicket(s, "POS.Copy", "C1", "1", "0", {"FS", t, "12"}));
+            return _settled(PosTicketService::editTicket(s, "POS.Copy", "C1", "1", "0", {"FS", t, "12"}));
         });
         row("copy document type", "Doc_Type", [](GlobalData s, QString t) {
-            return _settled(P::editTicket(s, "POS.Copy", "C1", "1", "0", {t, "A", "12"}));
+            return _settled(PosTicketService::editTicket(s, "POS.Copy", "C1", "1", "0", {t, "A", "12"}));
         });
         row("copy number", "Number", [](GlobalData s, QString t) {
-            return _settled(P::editTicket(s, "POS.Copy", "C1", "1", "0", {"FS", "A", t}));
+            return _settled(PosTicketService::editTicket(s, "POS.Copy", "C1", "1", "0", {"FS", "A", t}));
         });
         row("caller's request identifier", "@ComId",
-            [](GlobalData s, QString t) { return _settled(P::editTicket(s, "POS.Discount", t, "1", "41")); });
-        row("ticket", "Query", [](GlobalData s, QString t) { return _settled(P::getTalaoCompleto(s, t)); });
+            [](GlobalData s, QString t) { return _settled(PosTicketService::editTicket(s, "POS.Discount", t, "1", "41")); });
+        row("ticket", "Query", [](GlobalData s, QString t) { return _settled(PosTicketService::getTalaoCompleto(s, t)); });
         row("customer name", "Name",
-            [](GlobalData s, QString t) { return _settled(P::saveEntity(s, {.name = t, .email = "a@b.pt"})); });
+            [](GlobalData s, QString t) { return _settled(PosVendorService::saveEntity(s, {.name = t, .email = "a@b.pt"})); });
         row("customer e-mail", "Email",
-            [](GlobalData s, QString t) { return _settled(P::saveEntity(s, {.name = "Ana", .email = t})); });
-        row("customer note", "Note", [](GlobalData s, QString t) { return _settled(P::saveEntity(s, {.note = t})); });
+            [](GlobalData s, QString t) { return _settled(PosVendorService::saveEntity(s, {.name = "Ana", .email = t})); });
+        row("customer note", "Note", [](GlobalData s, QString t) { return _settled(PosVendorService::saveEntity(s, {.note = t})); });
         row("tax number on the ticket", "VatNumber",
-            [](GlobalData s, QString t) { return _settled(P::posVat(s, "", "1", "", "41", t)); });
+            [](GlobalData s, QString t) { return _settled(PosTicketService::posVat(s, "", "1", "", "41", t)); });
         row("customer on the ticket", "Entity",
-            [](GlobalData s, QString t) { return _settled(P::posVat(s, t, "1", "", "41", "")); });
+            [](GlobalData s, QString t) { return _settled(PosTicketService::posVat(s, t, "1", "", "41", "")); });
         row("payment label", "Method", [](GlobalData s, QString t) {
-            return _settled(P::addTalaoPaymentPOS(s, {"N", t, "1.00"}, "41"));
+            return _settled(PosTicketService::addTalaoPaymentPOS(s, {"N", t, "1.00"}, "41"));
         });
-        row("article search", "Query", [](GlobalData s, QString t) { return _settled(P::searchArticles(s, "", t)); });
-        row("customer search", "Query", [](GlobalData s, QString t) { return _settled(P::searchEntities(s, t)); });
+        row("article search", "Query", [](GlobalData s, QString t) { return _settled(PosTicketService::searchArticles(s, "", t)); });
+        row("customer search", "Query", [](GlobalData s, QString t) { return _settled(PosCustomerService::searchEntities(s, t)); });
         row("lookup state", "State",
-            [](GlobalData s, QString t) { return _settled(P::readVendorLookup(s, "ReadCity", "BR", t, false)); });
+            [](GlobalData s, QString t) { return _settled(PosVendorService::readVendorLookup(s, "ReadCity", "BR", t, false)); });
         row("stock article", "Product",
-            [](GlobalData s, QString t) { return _settled(P::saveStock(s, "", "1", "1", "Stock", t, "")); });
+            [](GlobalData s, QString t) { return _settled(PosStockService::saveStock(s, "", "1", "1", "Stock", t, "")); });
         row("order article", "Product",
-            [](GlobalData s, QString t) { return _settled(P::saveRequest(s, "1", "0", "42", "1", t, "1", "")); });
+            [](GlobalData s, QString t) { return _settled(PosVendorService::saveRequest(s, "1", "0", "42", "1", t, "1", "")); });
         row("e-mail language", "Codigo_Lingua",
-            [](GlobalData s, QString t) { return _settled(P::getDocumentEmailPayload(s, "7", t)); });
+            [](GlobalData s, QString t) { return _settled(PosMailService::getDocumentEmailPayload(s, "7", t)); });
         row("e-mail tax number", "VatNumber",
-            [](GlobalData s, QString t) { return _settled(P::searchDocumentEmailsByVat(s, t)); });
+            [](GlobalData s, QString t) { return _settled(PosMailService::searchDocumentEmailsByVat(s, t)); });
         row("session", "Session", [](GlobalData s, QString t) {
-            return _settled(P::getMesasAbertas(GlobalData({.sessao = t, .apiUrl = s.apiUrl()})));
+            return _settled(PosTicketService::getMesasAbertas(GlobalData({.sessao = t, .apiUrl = s.apiUrl()})));
         });
     }
 

@@ -4,7 +4,7 @@
 #include "pos/services/transport/pos_soap_rows.h"
 #include "support/xml_parse_exception.h"
 
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 
 #include <QTest>
 

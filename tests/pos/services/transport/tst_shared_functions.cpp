@@ -5,7 +5,7 @@
 #include "platform/https_only.h"
 #include "platform/preference_store.h"
 #include "pos/services/transport/shared_functions.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 
 #include <QSet>
 #include <QTest>

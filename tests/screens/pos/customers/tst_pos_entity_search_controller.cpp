@@ -8,8 +8,8 @@
 #include "pos/models/global_data.h"
 #include "screens/pos/customers/pos_entity_form_controller.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
-#include "services/soap_transport.h"
-#include "services/write_outcome.h"
+#include "services/client/soap_transport.h"
+#include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 

@@ -5,7 +5,7 @@
 #include "platform/preference_store.h"
 #include "pos/services/transport/pos_session_navigation.h"
 #include "screens/pos/host/embedded_pos_controller.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 

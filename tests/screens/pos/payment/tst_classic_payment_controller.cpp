@@ -7,7 +7,7 @@
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
 #include "pos/services/tickets/linha_pos_reader.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/payment/classic_payment_controller.h"
 #include "support/money_text.h"
 #include "texts/pos_locale_controller.h"
@@ -78,11 +78,11 @@ QCoro::Task<std::optional<PosEntitySearchResult>> customerByTaxId(int *asked, in
 // ticket of 0,01 without reading).
 QCoro::Task<ClassicTicketState> joinAndRead(GlobalData session, bool read, QStringList tickets)
 {
-    co_await PosService::joinTables(session, "C1", "101", tickets);
+    co_await PosTicketService::joinTables(session, "C1", "101", tickets);
     ClassicTicketState ticket{1, {}};
     if (!read)
         co_return ticket;
-    const PosTicketDocument document = co_await PosService::getTalaoCompleto(session, "101");
+    const PosTicketDocument document = co_await PosTicketService::getTalaoCompleto(session, "101");
     ticket.totalCents = 0;
     ticket.lines = LinhaPosReader::fromTicketRows(document.rows);
     for (const LinhaPos &each : ticket.lines)

@@ -17,7 +17,7 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/mail/pos_email_suggestion_service.h"
 #include "pos/services/transport/pos_error.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/preview/pos_invoice_preview_controller.h"
 #include "texts/pos_locale_controller.h"
 
@@ -438,7 +438,7 @@ void TestPosInvoicePreviewController::programServicesMailTheDemoShopsDocument()
     pos->mailServer = DemoPos::MailServer{
         "127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password, "loja@demo.example", false};
     const GlobalData session = PosOperationTest::session(backend);
-    QVERIFY(run(PosService::insertPOS(session, "I", "3", "", 2, "B001", "1.0")).ok());
+    QVERIFY(run(PosTicketService::insertPOS(session, "I", "3", "", 2, "B001", "1.0")).ok());
     const QString ticket = pos->openTicket(QStringLiteral("3"))->number;
     QVERIFY(pos->closeTicket(ticket, {}).error.isEmpty());
     const auto receipt = run(PosCloseFlow::issuedReceipt(session, ticket, QStringLiteral("3")), 30000);

@@ -6,10 +6,10 @@
 
 #include "platform/preference_store.h"
 #include "platform/printer_link.h"
-#include "pos/models/app_config.h"
+#include "models/app_config.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/reports/pos_report_controller.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_translation_assets.h"
 

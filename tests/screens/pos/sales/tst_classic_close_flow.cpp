@@ -19,7 +19,7 @@
 #include "screens/pos/sales/classic_workspace.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "screens/pos/preview/pos_invoice_preview_controller.h"
-#include "services/config_service.h"
+#include "services/settings/config_service.h"
 #include "support/brevant_config.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"

@@ -9,7 +9,7 @@
 
 #include "platform/preference_store.h"
 #include "screens/pos/sales/classic_button.h"
-#include "screens/pos/sales/classic_canvas.h"
+#include "screens/pos/shared/classic_canvas.h"
 #include "screens/pos/sales/classic_grids.h"
 #include "screens/pos/host/classic_pos_host.h"
 #include "screens/pos/sales/classic_pos_screen.h"

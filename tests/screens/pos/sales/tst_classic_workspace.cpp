@@ -7,7 +7,7 @@
 
 #include "platform/preference_store.h"
 #include "pos/models/classic_keypad.h"
-#include "pos/services/transport/pos_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/sales/classic_workspace.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "support/task_starter.h"
@@ -335,7 +335,7 @@ private Q_SLOTS:
                                     << "" << ClassicWorkspace::wholeQuantityText();
         QTest::newRow("quantity above a till's") << PosTerminal::mesaZero << "A"
                                                  << "999999999"
-                                                 << "" << PosService::quantityRangeText();
+                                                 << "" << PosTicketService::quantityRangeText();
         QTest::newRow("article without reference") << PosTerminal::mesaZero << " "
                                                    << ""
                                                    << "" << ClassicWorkspace::noReferenceText();

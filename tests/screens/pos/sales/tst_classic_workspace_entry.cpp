@@ -6,7 +6,7 @@
 
 #include "pos/models/classic_keypad.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
-#include "services/xml_request_writer.h"
+#include "services/client/xml_request_writer.h"
 
 #include <QSignalSpy>
 #include <QTest>

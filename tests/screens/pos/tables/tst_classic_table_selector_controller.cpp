@@ -53,7 +53,7 @@ struct Shop {
                                                   _open("4", "43", "0"), _open("0", "44", "abc")})));
     }
 
-    ClassicWorkspacePages::TableChoice choice(QString position = {}, int tableCount = 10) const
+    ClassicTableChoice choice(QString position = {}, int tableCount = 10) const
     {
         return {.session = PosOperationTest::session(backend),
                 .terminal = PosTerminal::restaurante,

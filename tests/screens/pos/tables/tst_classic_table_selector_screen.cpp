@@ -78,7 +78,7 @@ struct Shop {
         return reads;
     }
 
-    ClassicWorkspacePages::TableChoice choice() const
+    ClassicTableChoice choice() const
     {
         return {.session = session(), .terminal = PosTerminal::restaurante, .documentType = "FS", .tableCount = 8};
     }

@@ -1,0 +1,17 @@
+#include "pos/services/stock/pos_stock_service.h"
+
+#include "pos/models/global_data.h"
+
+QCoro::Task<> PosStockService::saveStock(GlobalData session, QString supplierCode, QString grossQuantity,
+                                         QString quantity, QString operation, QString product, QString unit)
+{
+    PosServiceEnvelope envelope = _request(session, u"SaveStock");
+    envelope.version(u"2.0")
+        .query(operation.trimmed())
+        .element(u"Entity", _orDefault(supplierCode, QStringLiteral("0")))
+        .element(u"Product", product.trimmed())
+        .element(u"Qty", _withPoint(quantity))
+        .element(u"GrossQty", _withPoint(grossQuantity))
+        .element(u"Type", _orDefault(unit, QStringLiteral("Un")));
+    co_await _answer(session, std::move(envelope), Confirm::unfailed);
+}

@@ -1,0 +1,225 @@
+#include "screens/catalog/workspace_catalog.h"
+
+#include "screens/workspace/workspace_controller.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/catalog/catalog_save.h"
+#include "services/catalog/category_save.h"
+#include "services/values/record_flag.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+const QString _unconfirmed = QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir.");
+
+} // namespace
+
+WorkspaceCatalog::WorkspaceCatalog(WorkspaceController &workspace, QObject *parent)
+    : QObject(parent), _workspace(workspace)
+{ }
+
+QString WorkspaceCatalog::defaultCountry() const
+{
+    return _workspace.session().raw.firstPresent({u"Pais", u"Country"}, QString(""));
+}
+
+QCoro::Task<> WorkspaceCatalog::loadCatalogCategories()
+{
+    if (_loadingCategories)
+        co_return;
+    const QPointer<WorkspaceCatalog> self(this);
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    _loadingCategories = true;
+    Q_EMIT changed();
+    QList<LookupEntry> categories;
+    try {
+        BrevantExecuteOptions options;
+        options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("50")}};
+        const RowList rows = co_await service->execute(_workspace.session(), QStringLiteral("Category.Query"), options);
+        RowList active;
+        for (const Row &row : rows) {
+            // A category that does not say is active.
+            if (readRecordFlag(row.firstPresent({u"Activo", u"Active"}), true))
+                active.append(row);
+        }
+        categories = WorkspaceCells::lookupRows(
+            active, {"Categoria", "Codigo_Categoria", "Codigo", "Code", "Valor"},
+            {"Descricao", "Description", "Nome", "Name", "Categoria_Descricao", "Valor"});
+    } catch (...) {
+        // No categories: the filter offers "Todas" only.
+        categories.clear();
+    }
+    if (!self)
+        co_return;
+    _loadingCategories = false;
+    _workspace.filters().setCatalogCategories(categories);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> WorkspaceCatalog::prepareCatalog()
+{
+    const QPointer<WorkspaceCatalog> self(this);
+    if (_workspace.filters().catalogCategories().isEmpty()) {
+        co_await loadCatalogCategories();
+        if (!self)
+            co_return;
+    }
+    if (_workspace.module().panel != WorkspacePanel::catalog)
+        co_return;
+    const QString wanted = _workspace.filters().categoryFilter().trimmed();
+    const QList<LookupEntry> &categories = _workspace.filters().catalogCategories();
+    const bool known = std::any_of(categories.cbegin(), categories.cend(),
+                                   [&wanted](const LookupEntry &category) { return category.code == wanted; });
+    if (!wanted.isEmpty() && !known)
+        _workspace.filters().setCategoryFilter(QString());
+    co_await _workspace.load();
+}
+
+void WorkspaceCatalog::chooseCategory(const QString &code)
+{
+    _workspace.filters().setCategoryFilter(code);
+    _workspace.cancelPendingSearch();
+    TaskStarter::start(&_workspace, _workspace.load());
+}
+
+void WorkspaceCatalog::newCatalog()
+{
+    _workspace.nextCatalogOpenRequest();
+    const Row record{{QStringLiteral("Activo"), QStringLiteral("1")},
+                     {QStringLiteral("Vendedor"), QStringLiteral("1")},
+                     {QStringLiteral("Servico"), QStringLiteral("0")},
+                     {QStringLiteral("POS"), QStringLiteral("0")},
+                     {QStringLiteral("Categoria"), _workspace.filters().categoryFilter().trimmed()}};
+    ++_openCount;
+    _workspace.records().open(WorkspaceRecord::catalog, record, true);
+}
+
+QCoro::Task<> WorkspaceCatalog::openCatalog(Row row)
+{
+    // A key present but blank names nothing: the first filled key decides,
+    // so an existing article never opens as a new one.
+    const QString reference = row.firstNonBlank({u"Referencia", u"Codigo", u"Artigo"});
+    if (reference.isEmpty()) {
+        _workspace.nextCatalogOpenRequest();
+        ++_openCount;
+        _workspace.records().open(WorkspaceRecord::catalog, row, true);
+        co_return;
+    }
+    const QPointer<WorkspaceController> workspace(&_workspace);
+    const QPointer<WorkspaceCatalog> self(this);
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const int request = _workspace.nextCatalogOpenRequest();
+    const bool inCatalog = _workspace.module().panel == WorkspacePanel::catalog;
+    std::exception_ptr failure;
+    try {
+        BrevantExecuteOptions options;
+        options.query = reference;
+        options.fields = Row{{QStringLiteral("Referencia"), reference}};
+        const RowList rows = co_await service->execute(_workspace.session(), QStringLiteral("Catalog.Read"), options);
+        if (!workspace || !self || request != workspace->catalogOpenRequest() || !inCatalog
+            || workspace->module().panel != WorkspacePanel::catalog)
+            co_return;
+        const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                        [&reference](const Row &r) { return r.value(u"Referencia") == reference; });
+        if (found == rows.cend() || found->value(u"Data").trimmed().isEmpty())
+            throw BrevantException(_unconfirmed, BrevantException::serviceError);
+        ++_openCount;
+        _workspace.records().open(WorkspaceRecord::catalog, *found, false);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!workspace || !self || request != workspace->catalogOpenRequest())
+        co_return;
+    workspace->showError(BrevantErrorText::forDisplay(failure));
+}
+
+QCoro::Task<Row> WorkspaceCatalog::saveCatalogSection(Row values)
+{
+    const QPointer<WorkspaceController> workspace(&_workspace);
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const BrevantSession session = _workspace.session();
+    CatalogSaveRequest request = catalogSaveRequest(values);
+    const QString reference = request.reference;
+    // Named, not a temporary inside the await.
+    const CatalogSender sender = [service, session, reference](Row fields) -> QCoro::Task<RowList> {
+        BrevantExecuteOptions options;
+        options.query = reference;
+        options.fields = std::move(fields);
+        options.includeEmptyFields = true;
+        return service->execute(session, QStringLiteral("Catalog.Save"), std::move(options));
+    };
+    const Row confirmed = co_await saveBvCatalog(std::move(request), sender);
+    if (workspace)
+        co_await workspace->load();
+    co_return Row(confirmed);
+}
+
+void WorkspaceCatalog::newCategory()
+{
+    ++_openCount;
+    _workspace.records().open(WorkspaceRecord::category,
+                              Row{{QStringLiteral("Activo"), QStringLiteral("1")}, {QStringLiteral("POS"), QStringLiteral("0")}},
+                              true);
+}
+
+QCoro::Task<> WorkspaceCatalog::openCategory(Row row, bool isNew)
+{
+    const QPointer<WorkspaceController> workspace(&_workspace);
+    const QPointer<WorkspaceCatalog> self(this);
+    Row record = row;
+    if (!isNew) {
+        const std::shared_ptr<BrevantService> service = _workspace.service();
+        const QString code = row.firstNonBlank({u"Categoria", u"Codigo"});
+        std::exception_ptr failure;
+        try {
+            BrevantExecuteOptions options;
+            options.query = code;
+            const RowList rows = co_await service->execute(_workspace.session(), QStringLiteral("Category.Query"), options);
+            const auto found = std::find_if(rows.cbegin(), rows.cend(), [&code](const Row &r) {
+                return r.firstNonBlank({u"Categoria", u"Codigo"}) == code;
+            });
+            if (found == rows.cend())
+                throw BrevantException(QStringLiteral("O servidor não devolveu a configuração."),
+                                       BrevantException::serviceError);
+            record = *found;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!workspace || !self)
+            co_return;
+        if (failure) {
+            workspace->showError(BrevantErrorText::forDisplay(failure));
+            co_return;
+        }
+    }
+    if (workspace->module().panel != WorkspacePanel::categories)
+        co_return;
+    ++_openCount;
+    workspace->records().open(WorkspaceRecord::category, record, isNew);
+}
+
+QCoro::Task<> WorkspaceCatalog::saveCategory(Row values, bool create)
+{
+    const QPointer<WorkspaceController> workspace(&_workspace);
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const BrevantSession session = _workspace.session();
+    const CategoryExecute execute = [service, session](QString action, Row fields) -> QCoro::Task<RowList> {
+        BrevantExecuteOptions options;
+        options.query = fields.value(u"Categoria", QString(""));
+        options.fields = std::move(fields);
+        options.includeEmptyFields = true;
+        return service->execute(session, action, std::move(options));
+    };
+    co_await saveBvCategory(std::move(values), create, execute);
+    if (!workspace)
+        co_return;
+    workspace->records().close(WorkspaceRecord::category);
+    co_await workspace->load();
+}

@@ -1,0 +1,147 @@
+#include "screens/catalog/workspace_catalog_cards.h"
+
+#include "screens/catalog/catalog_form_controller.h"
+#include "screens/catalog/catalog_form_dialog.h"
+#include "screens/catalog/category_form.h"
+#include "screens/catalog/category_form_controller.h"
+#include "screens/catalog/workspace_catalog.h"
+#include "screens/workspace/workspace_controller.h"
+#include "services/client/brevant_exception.h"
+#include "support/task_starter.h"
+#include "texts/ferv_text.h"
+#include "widgets/busy_indicator.h"
+#include "widgets/bv_look.h"
+#include "widgets/bv_value_list.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+[[noreturn]] void _gone()
+{
+    throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+}
+
+} // namespace
+
+CatalogFilterCard::CatalogFilterCard(WorkspaceController &workspace, WorkspaceCatalog &catalog, QWidget *parent)
+    : QWidget(parent), _workspace(workspace), _catalog(catalog)
+{
+    setObjectName(QStringLiteral("catalog-filters"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 0);
+    _categories = new BvValueList(BvFieldDecoration{QStringLiteral("Categoria"), {}, {}});
+    _categories->setObjectName(QStringLiteral("catalog-category"));
+    _categories->setMinimumWidth(240);
+    _categories->setOnChanged(
+        [this](const QVariant &value) { _catalog.chooseCategory(value.isNull() ? QString() : value.toString()); });
+    _spinner = new BusyIndicator(BvLook::Colour::seedDeep);
+    _reload = new QToolButton;
+    _reload->setObjectName(QStringLiteral("catalog-categories-reload"));
+    _reload->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    _reload->setAutoRaise(true);
+    connect(_reload, &QToolButton::clicked, this, [this] { TaskStarter::start(this, _catalog.prepareCatalog()); });
+    _search = bvButton(QStringLiteral("Pesquisar"), [this] { TaskStarter::start(this, _workspace.load()); });
+    _search->setObjectName(QStringLiteral("catalog-search"));
+    _new = bvButton(QStringLiteral("NOVO"), [this] { _catalog.newCatalog(); });
+    _new->setObjectName(QStringLiteral("catalog-new"));
+    layout->addWidget(_categories);
+    layout->addWidget(_spinner);
+    layout->addWidget(_reload);
+    layout->addStretch();
+    layout->addWidget(_search);
+    layout->addWidget(_new);
+    connect(&_catalog, &WorkspaceCatalog::changed, this, &CatalogFilterCard::_refresh);
+    connect(&_workspace.filters(), &WorkspaceFilters::changed, this, &CatalogFilterCard::_refresh);
+    FervText::build(this, [this] {
+        _reload->setToolTip(FervText::tr(QStringLiteral("Atualizar categorias")));
+        _refresh();
+    });
+}
+
+void CatalogFilterCard::_refresh()
+{
+    QList<BvValueListEntry> entries{{QVariant(QString()), FervText::tr(QStringLiteral("Todas"))}};
+    bool known = false;
+    const QString wanted = _workspace.filters().categoryFilter().trimmed();
+    for (const LookupEntry &category : _workspace.filters().catalogCategories()) {
+        entries.append({category.code, category.description});
+        known = known || category.code == wanted;
+    }
+    _categories->setEntries(entries);
+    _categories->setInitialValue(QVariant(known ? wanted : QString()));
+    const bool loading = _catalog.loadingCategories();
+    _categories->setEnabled(!loading);
+    _spinner->setVisible(loading);
+    _reload->setVisible(!loading);
+}
+
+CategoryFilterCard::CategoryFilterCard(WorkspaceCatalog &catalog, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("category-filters"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _text = new QLabel;
+    _text->setTextFormat(Qt::PlainText);
+    auto *add = bvButton(QStringLiteral("NOVO"), [&catalog] { catalog.newCategory(); });
+    add->setObjectName(QStringLiteral("category-new"));
+    layout->addWidget(_text, 1);
+    layout->addWidget(add);
+    FervText::build(this, [this] { _text->setText(FervText::tr(QStringLiteral("Categorias activas da empresa"))); });
+}
+
+QWidget *makeCatalogRecordEditor(WorkspaceRecord kind, const OpenRecord &record, WorkspaceController &workspace,
+                                 WorkspaceCatalog &catalog)
+{
+    // The editors' calls may still run after the workspace is gone: they
+    // fail then.
+    const QPointer<WorkspaceController> host(&workspace);
+    const QPointer<WorkspaceCatalog> hooks(&catalog);
+    if (kind == WorkspaceRecord::category) {
+        CategoryFormController::Callbacks callbacks{
+            [host](QString action, QString query) -> QCoro::Task<RowList> {
+                if (!host)
+                    _gone();
+                return host->editors().categoryLookup(std::move(action), std::move(query));
+            },
+            [hooks](Row values, bool create) -> QCoro::Task<> {
+                if (!hooks)
+                    _gone();
+                return hooks->saveCategory(std::move(values), create);
+            },
+            [host] {
+                if (host)
+                    host->records().close(WorkspaceRecord::category);
+            },
+        };
+        return new BvCategoryForm(new CategoryFormController(record.row, record.isNew, std::move(callbacks)));
+    }
+    CatalogFormController::Callbacks callbacks{
+        [host](QString action, QString filter) -> QCoro::Task<RowList> {
+            if (!host)
+                _gone();
+            return host->editors().articleLookup(std::move(action), std::move(filter));
+        },
+        [host](QString action, QString query, Row fields) -> QCoro::Task<RowList> {
+            if (!host)
+                _gone();
+            return host->editors().executeCallback(std::move(action), std::move(query), std::move(fields));
+        },
+        [hooks](Row values) -> QCoro::Task<Row> {
+            if (!hooks)
+                _gone();
+            return hooks->saveCatalogSection(std::move(values));
+        },
+        [host] {
+            if (host)
+                host->records().close(WorkspaceRecord::catalog);
+        },
+    };
+    return new CatalogFormDialog(
+        new CatalogFormController(record.row, record.isNew, catalog.defaultCountry(), std::move(callbacks)));
+}

@@ -1,0 +1,170 @@
+#include "screens/documents/workspace_supplier_import.h"
+
+#include "screens/workspace/workspace_controller.h"
+#include "screens/documents/workspace_documents.h"
+#include "services/client/brevant_exception.h"
+#include "services/client/brevant_service.h"
+#include "services/supplier_import/supplier_import.h"
+#include "services/supplier_import/supplier_import_text.h"
+
+#include "screens/catalog/catalog_form_controller.h"
+#include "screens/catalog/catalog_form_dialog.h"
+#include "screens/catalog/workspace_catalog.h"
+#include "widgets/dialogs.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+QCoro::Task<std::optional<QString>> _noArticle()
+{
+    co_return std::nullopt;
+}
+
+[[noreturn]] void _gone()
+{
+    throw std::runtime_error("the workspace is closed");
+}
+
+// Saves a section; once confirmed, the editor closes with the reference.
+QCoro::Task<Row> _saveAndClose(QPointer<WorkspaceCatalog> catalog, Row values, QPointer<QDialog> editor,
+                               std::shared_ptr<std::optional<QString>> reference)
+{
+    if (!catalog)
+        _gone();
+    const Row saved = co_await catalog->saveCatalogSection(std::move(values));
+    if (editor && editor->isVisible()) {
+        *reference = saved.value(u"Referencia");
+        editor->accept();
+    }
+    co_return saved;
+}
+
+} // namespace
+
+WorkspaceSupplierImport::WorkspaceSupplierImport(WorkspaceController &workspace, WorkspaceDocuments &documents,
+                                                 QObject *parent)
+    : QObject(parent), _workspace(workspace), _documents(documents)
+{ }
+
+QCoro::Task<> WorkspaceSupplierImport::importSupplier()
+{
+    if (_importing)
+        co_return;
+    QPointer<WorkspaceSupplierImport> self = this;
+    _importing = true;
+    Q_EMIT changed();
+    std::optional<QString> failure;
+    try {
+        co_await _run();
+    } catch (const BrevantException &error) {
+        failure = error.rawMessage();
+    } catch (...) {
+        failure = SupplierImportText::forDisplay(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (failure && _workspace.supplierDocuments())
+        _workspace.showError(*failure);
+    _importing = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> WorkspaceSupplierImport::_run()
+{
+    QPointer<WorkspaceSupplierImport> self = this;
+    const std::shared_ptr<BrevantService> service = _workspace.service();
+    BrevantExecuteOptions options;
+    options.fields.insert(QStringLiteral("Operation"), QStringLiteral("Available"));
+    const RowList rows = co_await service->execute(_workspace.session(), SupplierImport::action, std::move(options));
+    if (!self || !_workspace.supplierDocuments())
+        co_return;
+    bool available = false;
+    for (const Row &row : rows)
+        available = available || row.value(u"Disponivel") == u"1";
+    if (!available)
+        throw BrevantException(
+            QStringLiteral("A importação de fornecedor não está disponível nesta instalação. Atualize o servidor."),
+            BrevantException::serviceError);
+    if (!_opener)
+        co_return;
+    NewArticle newArticle = [self](QJsonObject line) -> QCoro::Task<std::optional<QString>> {
+        return self ? self->newArticle(std::move(line)) : _noArticle();
+    };
+    const std::optional<Row> created = co_await _opener(std::move(newArticle));
+    if (!created || !self || !_workspace.supplierDocuments())
+        co_return;
+    co_await _workspace.load();
+    if (self)
+        co_await _documents.openDocument(*created);
+}
+
+QCoro::Task<std::optional<QString>> WorkspaceSupplierImport::newArticle(QJsonObject line)
+{
+    if (!_articleEditor)
+        co_return std::nullopt;
+    QPointer<WorkspaceSupplierImport> self = this;
+    _articleOpen = true;
+    Q_EMIT changed();
+    const QString description = SupplierImport::text(line, {QStringLiteral("descricao")});
+    std::optional<QString> reference;
+    try {
+        reference = co_await _articleEditor(description);
+    } catch (...) {
+        if (self) {
+            _articleOpen = false;
+            Q_EMIT changed();
+        }
+        throw;
+    }
+    if (self) {
+        _articleOpen = false;
+        Q_EMIT changed();
+    }
+    co_return reference;
+}
+
+QCoro::Task<std::optional<QString>> WorkspaceSupplierImport::editArticle(QWidget *parent,
+                                                                         WorkspaceController &workspace,
+                                                                         WorkspaceCatalog &catalog, QString description)
+{
+    const QPointer<WorkspaceController> host(&workspace);
+    const QPointer<WorkspaceCatalog> hooks(&catalog);
+    QPointer<QDialog> editor = new QDialog(parent);
+    editor->setObjectName(QStringLiteral("import-article-editor"));
+    if (parent)
+        editor->resize(parent->window()->size());
+    auto reference = std::make_shared<std::optional<QString>>();
+    CatalogFormController::Callbacks callbacks{
+        [host](QString action, QString filter) -> QCoro::Task<RowList> {
+            if (!host)
+                _gone();
+            return host->editors().articleLookup(std::move(action), std::move(filter));
+        },
+        [host](QString action, QString query, Row fields) -> QCoro::Task<RowList> {
+            if (!host)
+                _gone();
+            return host->editors().executeCallback(std::move(action), std::move(query), std::move(fields));
+        },
+        [hooks, editor, reference](Row values) -> QCoro::Task<Row> {
+            return _saveAndClose(hooks, std::move(values), editor, reference);
+        },
+        [editor] {
+            if (editor)
+                editor->reject();
+        },
+    };
+    auto *form = new CatalogFormDialog(new CatalogFormController(Row{{QStringLiteral("Descricao"), description}}, true,
+                                                                 QString(), std::move(callbacks)));
+    auto *layout = new QVBoxLayout(editor);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(form);
+    co_await openDialog(editor);
+    if (editor)
+        editor->deleteLater();
+    co_return *reference;
+}

@@ -1,0 +1,437 @@
+#include "services/client/reply_document.h"
+
+#include <QBuffer>
+#include <algorithm>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QtDebug>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Gathers rows while a reader walks a document: every element whose name the
+// filter accepts and that has child elements becomes a row of that name,
+// in the order the elements start. Rows may nest.
+//
+// Linear in the document, at a flat cost per byte however wide a row or
+// however many result sets: a child's value is the range of one buffer of
+// character data, copied once into its row when the child ends; a row that
+// repeats the names of the row before (nearly every row) shares them, and
+// one that does not lists its names and finds repeats once, when it ends,
+// with an index built at its full size. Only rows nested inside rows copy
+// text again per level, so that copying has a budget, and a document past
+// it is refused.
+class RowCollector {
+public:
+    // Rows of the one name given, or of every result set ("Empresa",
+    // "Empresa1", ...) when it is empty.
+    RowCollector(QStringView name, qsizetype budget) : _name(name), _budget(budget) { }
+
+    void start(QStringView name, int depth)
+    {
+        if (!_open.empty() && _open.back().depth == depth - 1)
+            _startChild(_open.back(), name);
+        if (_name.isEmpty() ? !ReplyDocument::isResultSetName(name) : name != _name)
+            return;
+        const qsizetype set = _setOf(name);
+        Set &target = _sets[std::size_t(set)];
+        // A set's first row follows the last row of any set: many small
+        // sets of one shape then share one name table.
+        OpenRow &row = _open.emplace_back(target.lastDone >= 0 ? target.rows.at(target.lastDone) : _lastDone());
+        row.depth = depth;
+        row.set = set;
+        row.slot = target.rows.size();
+        target.rows.append(Row());
+    }
+
+    void text(QStringView text)
+    {
+        if (_openChildren == 0)
+            return;
+        _characters += text;
+    }
+
+    void end(int depth)
+    {
+        if (!_open.empty() && _open.back().depth == depth) {
+            OpenRow &row = _open.back();
+            Row done = row.built.take();
+            Set &target = _sets[std::size_t(row.set)];
+            if (done.isEmpty()) {
+                ++target.dropped;
+            } else {
+                target.rows[row.slot] = std::move(done);
+                target.lastDone = row.slot;
+                _lastSet = row.set;
+            }
+            _open.pop_back();
+        }
+        if (!_open.empty() && _open.back().depth == depth - 1 && _open.back().inChild)
+            _endChild(_open.back());
+    }
+
+    // False once nested rows copied more text than the budget allows.
+    bool withinBudget() const { return _copied <= _budget; }
+
+    // Accepted names in the order of their first appearance, whether or not
+    // they made rows.
+    const QStringList &names() const { return _names; }
+
+    // The rows gathered, one list per name in the order of names();
+    // elements without children are dropped.
+    QList<RowList> takeRows()
+    {
+        QList<RowList> out;
+        out.reserve(qsizetype(_sets.size()));
+        for (Set &set : _sets) {
+            if (set.dropped == 0) {
+                out.append(std::move(set.rows));
+                continue;
+            }
+            RowList rows;
+            rows.reserve(set.rows.size() - set.dropped);
+            for (Row &row : set.rows) {
+                if (!row.isEmpty())
+                    rows.append(std::move(row));
+            }
+            out.append(std::move(rows));
+        }
+        return out;
+    }
+
+    // Where each name's rows are in takeRows().
+    ReplyDocument::SetIndex takeIndex() { return std::move(_index); }
+
+    // The rows of the one name asked for.
+    RowList takeRows(QStringView name)
+    {
+        const qsizetype set = _index.find(name);
+        return set < 0 ? RowList() : takeRows().value(set);
+    }
+
+private:
+    struct OpenRow {
+        explicit OpenRow(const Row &shape) : built(shape) { }
+
+        int depth = 0;
+        qsizetype set = 0;
+        qsizetype slot = 0;
+        // Built on the names of the row before while they follow them.
+        RowBuilder built;
+        // The open child: its name when it left that shape, and where its
+        // text begins in the buffer.
+        bool inChild = false;
+        bool following = false;
+        QString childName;
+        qsizetype valueStart = 0;
+    };
+    struct Set {
+        RowList rows; // a slot stays empty when its element had no children
+        qsizetype dropped = 0;
+        qsizetype lastDone = -1; // the slot of its last row with children
+    };
+
+    qsizetype _setOf(QStringView name)
+    {
+        // Rows of one name nearly always follow each other.
+        if (_last >= 0 && _names[_last] == name)
+            return _last;
+        _last = _index.find(name);
+        if (_last < 0) {
+            _last = _index.add(name);
+            _names.append(name.toString());
+            _sets.emplace_back();
+        }
+        return _last;
+    }
+
+    // The last row with children of any set; kept as a place rather than
+    // a copy, as every row would otherwise copy itself twice.
+    const Row &_lastDone() const
+    {
+        static const Row none;
+        return _lastSet < 0 ? none : _sets[std::size_t(_lastSet)].rows.at(_sets[std::size_t(_lastSet)].lastDone);
+    }
+
+    void _startChild(OpenRow &row, QStringView name)
+    {
+        row.following = row.built.follows(name);
+        if (!row.following)
+            row.childName = name.toString();
+        row.inChild = true;
+        // Children open inside each other (rows nested in rows) share the
+        // buffer: each value is the range from its start to its end.
+        row.valueStart = _characters.size();
+        ++_openChildren;
+    }
+
+    void _endChild(OpenRow &row)
+    {
+        const QStringView text = QStringView(_characters).mid(row.valueStart);
+        if (row.following)
+            row.built.appendFollowing(text);
+        else
+            row.built.appendNamed(std::exchange(row.childName, QString()), text);
+        _copied += text.size();
+        row.inChild = false;
+        if (--_openChildren == 0)
+            _characters.truncate(0); // keeps its room for the next child
+    }
+
+    QStringView _name;
+    qsizetype _budget = 0;
+    qsizetype _copied = 0;
+    QStringList _names;
+    ReplyDocument::SetIndex _index;
+    qsizetype _last = -1;
+    std::vector<Set> _sets;
+    qsizetype _lastSet = -1; // the set of the last row with children
+    std::vector<OpenRow> _open; // innermost last
+    QString _characters; // text since the outermost open child began
+    int _openChildren = 0;
+};
+
+// Text that rows may copy out of a reply: each character once, twice where
+// rows nest, and no more.
+qsizetype _copyBudget(const QByteArray &body)
+{
+    return 2 * body.size() + 4096;
+}
+
+// Whether the body must be decoded before it is read: the reader would
+// otherwise follow a byte-order mark or an encoding the XML declaration
+// names, and a reply is UTF-8 whatever it says.
+bool _namesAnotherEncoding(const QByteArray &body)
+{
+    if (body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE") || (body.size() > 1 && (!body[0] || !body[1])))
+        return true;
+    if (!body.startsWith("<?xml"))
+        return false;
+    const qsizetype end = body.indexOf("?>");
+    const QByteArray declaration = body.left(end < 0 ? 200 : end).toLower();
+    const qsizetype at = declaration.indexOf("encoding");
+    if (at < 0)
+        return false;
+    const QByteArray rest = declaration.mid(at + 8);
+    return !rest.contains("utf-8") && !rest.contains("utf8");
+}
+
+} // namespace
+
+// Both run for every element of a reply: plain loops over short names.
+QStringView ReplyDocument::localName(QStringView qualifiedName)
+{
+    for (qsizetype i = 1; i < qualifiedName.size(); ++i) {
+        if (qualifiedName[i] == u':')
+            return qualifiedName.mid(i + 1);
+    }
+    return qualifiedName;
+}
+
+bool ReplyDocument::isResultSetName(QStringView name)
+{
+    static constexpr char16_t prefix[] = u"Empresa";
+    constexpr qsizetype length = std::size(prefix) - 1;
+    if (name.size() < length)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (i < length ? c != prefix[i] : (c < u'0' || c > u'9'))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The slot of a result set's number: 0 for "Empresa", n + 1 for "Empresa<n>"
+// written without leading zeros ("Empresa0" is 0, "Empresa00" has no slot);
+// -1 for any other name.
+qsizetype _numberSlot(QStringView name)
+{
+    static constexpr qsizetype prefix = 7; // "Empresa"
+    if (!ReplyDocument::isResultSetName(name))
+        return -1;
+    const QStringView digits = name.mid(prefix);
+    if (digits.isEmpty())
+        return 0;
+    if (digits.size() > 9 || (digits.size() > 1 && digits.front() == u'0'))
+        return -1;
+    qsizetype number = 0;
+    for (const QChar digit : digits)
+        number = number * 10 + (digit.unicode() - u'0');
+    return number + 1;
+}
+
+} // namespace
+
+qsizetype ReplyDocument::SetIndex::find(QStringView name) const
+{
+    const qsizetype slot = _numberSlot(name);
+    if (slot >= 0 && std::size_t(slot) < _byNumber.size() && _byNumber[std::size_t(slot)] > 0)
+        return _byNumber[std::size_t(slot)] - 1;
+    // A numbered name is in the hash only when its number was too far.
+    if (_byName.isEmpty() || (slot >= 0 && _farNumbers == 0))
+        return -1;
+    return _byName.value(name.toString(), -1);
+}
+
+qsizetype ReplyDocument::SetIndex::add(QStringView name)
+{
+    const qsizetype at = _size++;
+    const qsizetype slot = _numberSlot(name);
+    if (slot >= 0 && slot < 2 * _size + 64) {
+        if (std::size_t(slot) >= _byNumber.size())
+            _byNumber.resize(std::max(std::size_t(slot) + 1, 2 * _byNumber.size()), 0);
+        _byNumber[std::size_t(slot)] = at + 1;
+    } else {
+        _byName.insert(name.toString(), at);
+        if (slot >= 0)
+            ++_farNumbers;
+    }
+    return at;
+}
+
+// A reader over the body. Given a byte array, the XML reader would decode
+// all of it into one text before reading (twice the reply's size, on top of
+// it); through a device it decodes a few kilobytes at a time.
+class ReplyDocument::Reader {
+public:
+    explicit Reader(const QByteArray &bytes)
+    {
+        _bytes.setData(bytes); // shared, not copied
+        _bytes.open(QIODevice::ReadOnly);
+        xml.setDevice(&_bytes);
+        xml.setNamespaceProcessing(false);
+    }
+    explicit Reader(const QString &text) : xml(text) { xml.setNamespaceProcessing(false); }
+
+private:
+    QBuffer _bytes;
+
+public:
+    QXmlStreamReader xml;
+};
+
+std::unique_ptr<ReplyDocument::Reader> ReplyDocument::_reader() const
+{
+    // Most replies are read straight from their bytes, which the reader
+    // checks as UTF-8 itself.
+    return _decoded.isNull() ? std::make_unique<Reader>(_body) : std::make_unique<Reader>(_decoded);
+}
+
+std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
+{
+    ReplyDocument document;
+    document._body = body;
+    if (_namesAnotherEncoding(body)) {
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        document._decoded = decoder.decode(body);
+        if (decoder.hasError())
+            return std::nullopt;
+    }
+
+    RowCollector collector({}, _copyBudget(body));
+    const std::unique_ptr<Reader> source = document._reader();
+    QXmlStreamReader *reader = &source->xml;
+    int depth = 0;
+    bool envelope = false;
+    bool hasBody = false; // a Body directly inside the Envelope
+    int faultDepth = 0; // depth of the first Fault while inside it
+    int faultStringDepth = 0; // depth of its first faultstring while inside it
+    bool faultStringSeen = false;
+    while (!reader->atEnd()) {
+        switch (reader->readNext()) {
+        case QXmlStreamReader::DTD:
+            // SOAP messages carry no DTD; its entities are never expanded.
+            return std::nullopt;
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QStringView name = localName(reader->qualifiedName());
+            if (depth == 1) {
+                envelope = name == u"Envelope";
+                if (!envelope)
+                    return std::nullopt; // an HTML page, or any other document
+            } else if (depth == 2 && name == u"Body") {
+                hasBody = true;
+            }
+            if (!document._hasFault && name == u"Fault") {
+                document._hasFault = true;
+                faultDepth = depth;
+            } else if (faultDepth && !faultStringSeen && name == u"faultstring") {
+                faultStringSeen = true;
+                faultStringDepth = depth;
+            }
+            collector.start(name, depth);
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (faultStringDepth)
+                document._faultString += reader->text();
+            collector.text(reader->text());
+            break;
+        case QXmlStreamReader::EndElement:
+            collector.end(depth);
+            if (!collector.withinBudget())
+                return std::nullopt;
+            if (depth == faultStringDepth)
+                faultStringDepth = 0;
+            if (depth == faultDepth)
+                faultDepth = 0;
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader->hasError() || !envelope || !hasBody)
+        return std::nullopt;
+    document._faultString = document._faultString.trimmed();
+    document._resultSetNames = collector.names();
+    document._resultSets = collector.takeRows();
+    document._resultSetIndex = collector.takeIndex();
+    return document;
+}
+
+void ReplyDocument::dropText()
+{
+    _body = QByteArray();
+    _decoded = QString();
+}
+
+RowList ReplyDocument::rows(QStringView name) const
+{
+    if (isResultSetName(name)) {
+        const qsizetype set = _resultSetIndex.find(name);
+        return set < 0 ? RowList() : _resultSets[set];
+    }
+    if (_body.isNull())
+        return {};
+
+    RowCollector collector(name, _copyBudget(_body));
+    const std::unique_ptr<Reader> source = _reader();
+    QXmlStreamReader *reader = &source->xml;
+    int depth = 0;
+    while (!reader->atEnd()) {
+        switch (reader->readNext()) {
+        case QXmlStreamReader::StartElement:
+            collector.start(localName(reader->qualifiedName()), ++depth);
+            break;
+        case QXmlStreamReader::Characters:
+            collector.text(reader->text());
+            break;
+        case QXmlStreamReader::EndElement:
+            collector.end(depth--);
+            if (!collector.withinBudget()) {
+                qWarning("reply rows of %s nest past the copy budget; none are read", qPrintable(name.toString()));
+                return {};
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return collector.takeRows(name);
+}

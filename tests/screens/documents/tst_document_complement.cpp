@@ -1,0 +1,319 @@
+// The complementary panels' requests against the fake back end: a failed
+// section read and its recovery, seals, attached files with their type and
+// size limit, the installment bills and the commands with their
+// confirmations.
+#include "document_editor_fixture.h"
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "platform/file_chooser.h"
+#include "screens/documents/document_complement.h"
+#include "screens/documents/document_editor_controller.h"
+#include "services/entities/entity_files.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/dialogs.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace DocumentEditorFixture;
+using TestSupport::run;
+
+Q_DECLARE_METATYPE(RowList)
+
+namespace {
+
+FakeBackend::Reply _fault(const QString &text)
+{
+    return FakeBackend::status(500, FakeBackend::fault(text));
+}
+
+} // namespace
+
+class TestDocumentComplement : public Fixture {
+    Q_OBJECT
+
+    std::shared_ptr<ScriptedDialogs> _dialogs;
+    std::shared_ptr<MemoryFileChooser> _chooser;
+    QTemporaryDir _folder;
+
+    QString _file(const QString &name, const QByteArray &content, qint64 size = -1)
+    {
+        QFile file(_folder.filePath(name));
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(content);
+        if (size >= 0)
+            file.resize(size);
+        return file.fileName();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+
+    void init()
+    {
+        setUp();
+        _dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(_dialogs);
+        _chooser = std::make_shared<MemoryFileChooser>();
+        FileChooser::setInstance(_chooser);
+    }
+
+    void cleanup()
+    {
+        Dialogs::setInstance(nullptr);
+        FileChooser::setInstance(nullptr);
+        tearDown();
+    }
+
+    void failedSectionReadStaysUntilTheNextSuccess()
+    {
+        auto editor = _open();
+        const RowList seals{Row{{"Lacres", "L-1"}, {"Peso_Liquido", "12,5"}}};
+        _backend->setReply("Document.Seal.Query", rowsReply(seals));
+        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
+        _backend->setReply("Document.Seal.Query", _fault("Sem ligação à base de dados."));
+        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
+        QCOMPARE(editor->sectionErrors().size(), 1);
+        QCOMPARE(editor->sectionErrors().first().first, "Document.Seal.Query");
+        QVERIFY(!editor->sectionErrors().first().second.isEmpty());
+        // The list keeps the rows of the last good read.
+        QCOMPARE(editor->sectionRows("Document.Seal.Query").value_or(RowList()), seals);
+        // Another list's read leaves the error standing.
+        QVERIFY(run(editor->loadSection("Document.File.Query")).ok());
+        QCOMPARE(editor->sectionErrors().size(), 1);
+        _backend->setReply("Document.Seal.Query", rowsReply({}));
+        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
+        QVERIFY(editor->sectionErrors().isEmpty());
+        QCOMPARE(editor->sectionRows("Document.Seal.Query").value_or(seals), RowList());
+    }
+
+    void nowWritesBothDatesAndTimesFromOneMoment()
+    {
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        complement.setDeliveryNow(QDateTime(QDate(2024, 5, 1), QTime(23, 57)));
+        for (const char *key : {"Data_Carga", "Data_Entrega"})
+            QCOMPARE(editor->field(key), "2024-05-02");
+        for (const char *key : {"Hora_Carga", "Hora_Entrega"})
+            QCOMPARE(editor->field(key), "00:02");
+        // They travel with the next save.
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_last("Document.Update").value(u"Hora_Entrega"), "00:02");
+    }
+
+    void panelDatesAndTimesAreCheckedOnlyWhileShown_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("impossible loading date") << "Data_Carga" << "2024-02-30" << true
+                                                 << "Use uma data válida (aaaa-mm-dd)";
+        QTest::newRow("one-digit hour") << "Hora_Entrega" << "7:05" << true << "Use uma hora válida (hh:mm)";
+        QTest::newRow("seconds pass") << "Hora_Carga" << "23:59:59" << true << "";
+        QTest::newRow("panel not shown") << "Data_Carga" << "2024-02-30" << false << "";
+    }
+
+    void panelDatesAndTimesAreCheckedOnlyWhileShown()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, shown);
+        QFETCH(QString, message);
+        auto editor = _open();
+        if (shown)
+            editor->setPanelChecks({"Data_Carga", "Data_Entrega"}, {"Hora_Carga", "Hora_Entrega"});
+        editor->setField(key, value);
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(editor->fieldError(key).value_or(""), message);
+        QCOMPARE(_sent("Document.Update"), message.isEmpty() ? 1 : 0);
+        // What was typed stays.
+        QCOMPARE(editor->field(key), value);
+    }
+
+    void sealSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("saves");
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("blank seal sends nothing") << "  " << false << 0 << "  " << false;
+        QTest::newRow("saved then read again") << " L-77 " << false << 1 << "" << false;
+        QTest::newRow("failed save keeps the number") << "L-77" << true << 1 << "L-77" << true;
+    }
+
+    void sealSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, fails);
+        QFETCH(int, saves);
+        QFETCH(QString, left);
+        QFETCH(bool, error);
+        _backend->setReply("Document.Seal.Save", fails ? _fault("Lacre repetido.") : rowsReply({}));
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        editor->setField("Lacre_Numero", typed);
+        const int reads = _sent("Document.Seal.Query");
+        QVERIFY(run(complement.saveSeal()).ok());
+        QCOMPARE(_sent("Document.Seal.Save"), saves);
+        if (saves)
+            QCOMPARE(_last("Document.Seal.Save"), (Row{{"Documento", "17"}, {"Lacres", "L-77"}}));
+        QCOMPARE(editor->field("Lacre_Numero"), left);
+        QCOMPARE(editor->errorText().has_value(), error);
+        QCOMPARE(_sent("Document.Seal.Query") - reads, saves && !fails ? 1 : 0);
+        QVERIFY(!editor->busy());
+    }
+
+    void chosenFileIsTypedSentAndKeptUntilConfirmed()
+    {
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        QSignalSpy notices(editor.get(), &DocumentEditorController::notice);
+        // Nothing chosen yet.
+        QVERIFY(run(complement.saveFile()).ok());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), "Escolha primeiro o ficheiro a anexar.");
+
+        _chooser->enqueue(_file("notas.xyz", "abc"));
+        QVERIFY(run(complement.chooseFile()).ok());
+        QCOMPARE(editor->field("Ficheiro_Tipo"), "application/octet-stream");
+        _chooser->enqueue(_file("Fatura.PDF", "%PDF-1"));
+        QVERIFY(run(complement.chooseFile()).ok());
+        QCOMPARE(editor->field("Ficheiro_Nome"), "Fatura.PDF");
+        QCOMPARE(editor->field("Ficheiro_Tipo"), "application/pdf");
+        editor->setField("Ficheiro_Descricao", " Fatura do fornecedor ");
+
+        // A file over the limit is refused; the earlier choice stays.
+        _chooser->enqueue(_file("grande.bin", "x", EntityFiles::maximumSize + 1));
+        QVERIFY(run(complement.chooseFile()).ok());
+        QVERIFY(editor->errorText().value_or("").startsWith("Erro ao selecionar ficheiro: "));
+        QVERIFY(editor->errorText().value_or("").contains("25 MB"));
+        QCOMPARE(editor->field("Ficheiro_Nome"), "Fatura.PDF");
+        QVERIFY(complement.hasChosenFile());
+
+        // Not confirmed: the files read again do not show it, and everything
+        // stays for another try.
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.File.Query"), TestSupport::waitLimitMs);
+        const int fileReads = _sent("Document.File.Query");
+        _backend->setReply("Document.File.Save", rowsReply({Row{{"Ficheiro", " "}}}));
+        QVERIFY(run(complement.saveFile()).ok());
+        QCOMPARE(_sent("Document.File.Query"), fileReads + 1);
+        QCOMPARE(_last("Document.File.Save"),
+                 (Row{{"Documento", "17"},
+                      {"Ficheiro_Nome", "Fatura.PDF"},
+                      {"Ficheiro_Tipo", "application/pdf"},
+                      {"Ficheiro_Descricao", "Fatura do fornecedor"},
+                      {"Ficheiro_Tamanho", "6"},
+                      {"Ficheiro_Conteudo", "JVBERi0x"}}));
+        QCOMPARE(editor->errorText().value_or(""), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QVERIFY(complement.hasChosenFile());
+        QCOMPARE(editor->field("Ficheiro_Descricao"), " Fatura do fornecedor ");
+
+        _backend->setReply("Document.File.Save", rowsReply({Row{{"Ficheiro", "55"}}}));
+        _backend->setReply("Document.File.Query", rowsReply({Row{{"Nome_Ficheiro", "Fatura.PDF"}}}));
+        QVERIFY(run(complement.saveFile()).ok());
+        QVERIFY(!complement.hasChosenFile());
+        for (const char *key : {"Ficheiro_Nome", "Ficheiro_Tipo", "Ficheiro_Descricao"})
+            QCOMPARE(editor->field(key), "");
+        QCOMPARE(editor->sectionRows("Document.File.Query").value_or(RowList()).size(), 1);
+        QVERIFY(run(complement.saveFile()).ok());
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(_sent("Document.File.Save"), 2);
+    }
+
+    void duplicates_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<RowList>("reply");
+        QTest::addColumn<int>("sent");
+        QTest::addColumn<QString>("error");
+        // Not confirmed: the bills read again, unchanged, do not show it made.
+        const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
+        QTest::newRow("confirmed") << "2" << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "2"}}} << 1 << "";
+        QTest::newRow("another quantity made")
+            << "2" << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "3"}}} << 1 << notShown;
+        QTest::newRow("another document") << "2" << RowList{Row{{"Documento", "18"}, {"Quantidade_Criada", "2"}}} << 1
+                                          << notShown;
+        QTest::newRow("bad quantity sends nothing")
+            << "dois" << RowList{} << 0 << "Indique uma quantidade inteira entre 0 e 32767.";
+    }
+
+    void duplicates()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(RowList, reply);
+        QFETCH(int, sent);
+        QFETCH(QString, error);
+        _backend->setReply("Document.Duplicate.Create", rowsReply(reply));
+        _backend->setReply("Document.Duplicate.Query", rowsReply({Row{{"Sequencia", "1"}, {"Valor", "617,25"}}}));
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.Duplicate.Query"), TestSupport::waitLimitMs);
+        editor->setField("Duplicata_Quantidade", quantity);
+        const int reads = _sent("Document.Duplicate.Query");
+        QVERIFY(run(complement.createDuplicates()).ok());
+        QCOMPARE(_sent("Document.Duplicate.Create"), sent);
+        QCOMPARE(_sent("Document.Duplicate.Query") - reads, sent);
+        QCOMPARE(editor->errorText().value_or(""), error);
+        // What was typed stays.
+        QCOMPARE(editor->field("Duplicata_Quantidade"), quantity);
+        if (sent) {
+            const Row fields = _last("Document.Duplicate.Create");
+            QCOMPARE(fields.value(u"Documento"), "17");
+            QCOMPARE(fields.value(u"Duplicata_Quantidade"), "2");
+            QCOMPARE(fields.value(u"Tipo"), "FT");
+            QCOMPARE(editor->sectionRows("Document.Duplicate.Query").value_or(RowList()).size(), 1);
+        }
+    }
+
+    void commands_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("move without destination")
+            << "Document.Move" << "Mover documento" << " " << true << QStringList{} << 0;
+        QTest::newRow("copy confirmed") << "Document.Copy" << "Copiar documento" << "C2" << true
+                                        << QStringList{"Copiar documento"} << 1;
+        QTest::newRow("duplicate dismissed") << "Document.Duplicate" << "Duplicar documento" << "" << false
+                                             << QStringList{"Duplicar documento"} << 0;
+        QTest::newRow("copying lines asks nothing") << "Document.Line.Copy" << "" << "" << false << QStringList{} << 1;
+    }
+
+    void commands()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, title);
+        QFETCH(QString, destination);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, asked);
+        QFETCH(int, sent);
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        editor->setField("ComandoEntidadeDestino", destination);
+        _dialogs->setNextAnswer(answer);
+        QVERIFY(run(complement.confirmCommand(action, title, nullptr)).ok());
+        QStringList titles;
+        for (const auto &question : _dialogs->asked()) {
+            titles << question.title;
+            QCOMPARE(question.text, "Confirma a operação neste documento?");
+        }
+        QCOMPARE(titles, asked);
+        QCOMPARE(_sent(action), sent);
+        if (destination.trimmed().isEmpty() && action == u"Document.Move")
+            QCOMPARE(editor->errorText().value_or(""), "Selecione a entidade de destino.");
+        if (sent)
+            QCOMPARE(_last(action).value(u"ComandoEntidadeDestino", ""), destination);
+    }
+};
+
+QTEST_MAIN(TestDocumentComplement)
+#include "tst_document_complement.moc"

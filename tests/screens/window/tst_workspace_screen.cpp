@@ -1,0 +1,526 @@
+// The workspace shell in a real window (offscreen) against the fake back
+// end: modules, lists, the dashboard, search, breakpoints and the end of a
+// session.
+#include "fake_backend.h"
+#include "task_runner.h"
+
+#include "screens/documents/document_delete_dialog.h"
+#include "screens/entities/entity_editor_view.h"
+#include "screens/entities/entity_ficha_panel.h"
+#include "screens/finance/fiscal_view.h"
+#include "screens/finance/fiscal_view_controller.h"
+
+#include "screens/pos/host/embedded_pos_screen.h"
+#include "screens/entities/entity_list_controller.h"
+#include "screens/entities/entity_list_view.h"
+#include "screens/workspace/read_only_bv_form.h"
+#include "screens/workspace/tablet_admin_screen.h"
+#include "screens/workspace/workspace_controller.h"
+#include "screens/workspace/workspace_dashboard.h"
+#include "screens/workspace/workspace_modules.h"
+#include "screens/window/workspace_screen.h"
+#include "screens/workspace/workspace_table.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_service.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/dialogs.h"
+#include "widgets/page_stack.h"
+#include "widgets/unavailable_page.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(Row)
+
+using Modules = WorkspaceModules::Index;
+
+namespace {
+
+const BrevantSession _session{QStringLiteral("11111111-2222-3333-4444-555555555555"), QStringLiteral("1"),
+                              QStringLiteral("Loja 1"), QStringLiteral("ana")};
+
+RowList _dashboardRows()
+{
+    return {Row{{"Tipo", "Indicador"},
+                {"Descricao", "Vendas de hoje"},
+                {"Valor", "1284.5"},
+                {"Unidade", "EUR"},
+                {"Grupo", "sales"}},
+            Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "100"}, {"Etiqueta", "Nov"}},
+            Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"}, {"Valor", "50"}, {"Etiqueta", "Dez"}}};
+}
+
+} // namespace
+
+class TestWorkspaceScreen : public QObject {
+    Q_OBJECT
+
+    FakeBackend *_backend = nullptr;
+    PageStack *_stack = nullptr;
+    WorkspaceScreen *_workspace = nullptr;
+    std::shared_ptr<ScriptedDialogs> _dialogs;
+
+    template<typename T> T *_find(const QString &name) const { return _stack->findChild<T *>(name); }
+
+    void _shot(const QString &name)
+    {
+        if (qEnvironmentVariableIsSet("BREVANT_SCREENSHOTS"))
+            _stack->window()->grab().save(qEnvironmentVariable("BREVANT_SCREENSHOTS") + u'/' + name + ".png");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
+        _dialogs = std::make_shared<ScriptedDialogs>();
+        Dialogs::setInstance(_dialogs);
+        _backend = new FakeBackend(this);
+        QVERIFY(_backend->listenTrusted());
+        _backend->setReply("Home.Read", FakeBackend::ok(FakeBackend::rows(_dashboardRows())));
+        _backend->setReply(
+            "Category.Query",
+            FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "PAD"}, {"Descricao", "Padaria"}, {"Activo", "1"}},
+                                               Row{{"Codigo", "BEB"}, {"Descricao", "Bebidas"}, {"Activo", "0"}}})));
+        _backend->setReply("Delivery.Query",
+                           FakeBackend::ok(FakeBackend::rows(
+                               {Row{{"Documento", "GR 1"}, {"Entidade", "Café"}, {"Estado", "Entregue"}}})));
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        _stack = new PageStack;
+        _workspace = new WorkspaceScreen(service, _session, [] { return new QLabel(QStringLiteral("Loja 1")); });
+        _workspace->controller()->setSearchDelay(std::chrono::milliseconds(30));
+        _stack->setRoot(_workspace);
+        _stack->resize(1200, 760);
+        _stack->show();
+    }
+
+    void cleanup()
+    {
+        delete _stack;
+        delete _backend;
+        Dialogs::setInstance(nullptr);
+    }
+
+    void startsOnTheDashboard()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        QCOMPARE(_backend->requestsFor("Home.Read").size(), 1);
+        QVERIFY(_find<WorkspaceDashboard>("dashboard")->isVisible());
+        QCOMPARE(_find<QLabel>("module-title")->text(), QStringLiteral("Início"));
+        QVERIFY(!_find<QPushButton>("sign-out")->isVisible()); // no sign-out on the home module
+        _shot("w1-dashboard");
+    }
+
+    void customersOpenTheirEditorFromTheListAndSave()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Entity.Initial.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C1"}, {"Nome", "Ana Lda"}},
+                                                              Row{{"Codigo", "C2"}, {"Nome", "Bruno"}}})));
+        _backend->setReply("Entity.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C2"},
+                                                                  {"Nome", "Bruno"},
+                                                                  {"Telefone", "22"},
+                                                                  {"Morada1", "Rua Nova"},
+                                                                  {"Localidade", "Porto"},
+                                                                  {"Codigo_Postal", "4000-001"},
+                                                                  {"Descricao_Postal", "Porto"}}})));
+        _backend->setReply("Entity.Update", FakeBackend::ok(FakeBackend::rows({})));
+        _workspace->select(Modules::entities);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        auto *list = _find<EntityListView>("entity-list");
+        QVERIFY(list && list->isVisible());
+        QVERIFY(!_find<WorkspaceTable>("module-table")->isVisible());
+        QTRY_COMPARE(list->entityLines().size(), 2);
+
+        // The read record opens in the editor, in the list's place.
+        QTest::mouseClick(list->entityLines().at(1), Qt::LeftButton);
+        QTRY_COMPARE(_backend->requestsFor("Entity.Read").size(), 1);
+        QCOMPARE(_backend->requestsFor("Entity.Read").first().elementText("Query"), QStringLiteral("C2"));
+        QTRY_VERIFY(_workspace->entityEditor() && _workspace->entityEditor()->isVisible());
+        EntityEditorView *editor = _workspace->entityEditor();
+        QVERIFY(!list->isVisible());
+        QCOMPARE(editor->saveButton()->text(), QStringLiteral("Alterar cliente"));
+        auto *phone = qobject_cast<QLineEdit *>(editor->ficha()->field("Telefone"));
+        QVERIFY(phone && phone->isVisible());
+        QCOMPARE(phone->text(), QStringLiteral("22"));
+        _shot("w1b-entity-editor");
+
+        // A cleared phone is sent empty; the save closes the editor and
+        // reloads the list.
+        phone->selectAll();
+        QTest::keyClick(phone, Qt::Key_Backspace);
+        auto *name = qobject_cast<QLineEdit *>(editor->ficha()->field("Nome"));
+        name->selectAll();
+        QTest::keyClicks(name, "Bruno Lopes");
+        const int loads = _backend->requestsFor("Entity.Initial.Read").size();
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(_backend->requestsFor("Entity.Update").size(), 1);
+        const auto update = _backend->requestsFor("Entity.Update").first();
+        QCOMPARE(update.elementText("Query"), QStringLiteral("C2"));
+        const Row ficha = update.children(QStringLiteral("EntidadeFicha"));
+        QCOMPARE(ficha.value(u"Nome"), QStringLiteral("Bruno Lopes"));
+        QVERIFY(ficha.contains(u"Telefone"));
+        QCOMPARE(ficha.value(u"Telefone"), QString());
+        QTRY_VERIFY(!_workspace->entityEditor());
+        QTRY_VERIFY(list->isVisible());
+        QTRY_VERIFY(_backend->requestsFor("Entity.Initial.Read").size() > loads);
+    }
+
+    void newCustomerOpensAnEmptyEditorAndBackReturnsToTheList()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Entity.Initial.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Codigo", "C1"}, {"Nome", "Ana Lda"}}})));
+        _workspace->select(Modules::entities);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        auto *list = _find<EntityListView>("entity-list");
+        QTest::mouseClick(_find<QPushButton>("entity-new"), Qt::LeftButton);
+        QTRY_VERIFY(_workspace->entityEditor() && _workspace->entityEditor()->isVisible());
+        EntityEditorView *editor = _workspace->entityEditor();
+        QCOMPARE(editor->saveButton()->text(), QStringLiteral("Criar cliente"));
+        QVERIFY(!editor->tabButton(1)->isEnabled());
+        QWidget *code = editor->ficha()->fieldBox("Entidade");
+        QVERIFY(!code || !code->isVisible());
+        QTest::mouseClick(editor->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(!_workspace->entityEditor());
+        QVERIFY(list->isVisible());
+        QVERIFY(_backend->requestsFor("Entity.Create").isEmpty());
+
+        // Another module drops an open editor.
+        QTest::mouseClick(_find<QPushButton>("entity-new"), Qt::LeftButton);
+        QTRY_VERIFY(_workspace->entityEditor());
+        _workspace->select(Modules::categories);
+        QTRY_VERIFY(!_workspace->entityEditor());
+    }
+
+    void modulesShowTheirListsAndPagesKeepTheModule()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->openDrawer();
+        QVERIFY(_workspace->drawerOpen());
+        QTest::mouseClick(_find<QPushButton>("drawer-module-6"), Qt::LeftButton);
+        QVERIFY(!_workspace->drawerOpen());
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        QCOMPARE(_workspace->controller()->moduleIndex(), int(Modules::categories));
+        QVERIFY(_find<WorkspaceTable>("module-table")->isVisible());
+        QVERIFY(_find<QPushButton>("sign-out")->isVisible());
+        _shot("w2-categories");
+
+        // Pages of their own leave the module, its rows and filters as they were.
+        for (int page : {int(Modules::pos), int(Modules::typesAndSeries), int(Modules::user)}) {
+            _workspace->select(page);
+            QTRY_VERIFY(page == int(Modules::pos) ? qobject_cast<EmbeddedPosScreen *>(_stack->top()) != nullptr
+                                                  : qobject_cast<TabletAdminScreen *>(_stack->top()) != nullptr);
+            QCOMPARE(_workspace->controller()->moduleIndex(), int(Modules::categories));
+            QCOMPARE(_workspace->controller()->rows().size(), 2);
+            _stack->pop(_stack->top());
+        }
+        // Module 3 is in no drawer section.
+        QVERIFY(!_find<QPushButton>("drawer-module-3"));
+    }
+
+    void supplierDocumentCopyLoadsItsDocuments()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Supplier.Document.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "VFT 7"}, {"Entidade", "Moagem"}}})));
+        _workspace->select(Modules::supplierDocuments);
+        QTRY_VERIFY(qobject_cast<WorkspaceScreen *>(_stack->top()) != _workspace);
+        auto *copy = qobject_cast<WorkspaceScreen *>(_stack->top());
+        QVERIFY(copy);
+        QCOMPARE(_workspace->controller()->moduleIndex(), int(Modules::home));
+
+        // The copy's own first load goes out and its screen shows the result.
+        QTRY_COMPARE(_backend->requestsFor("Supplier.Document.Query").size(), 1);
+        QTRY_VERIFY(!copy->controller()->loading());
+        QCOMPARE(copy->controller()->moduleIndex(), int(Modules::documents));
+        QCOMPARE(copy->findChild<QLabel *>("module-title")->text(), QStringLiteral("Documento de Fornecedor"));
+        QVERIFY(copy->findChild<QToolButton *>("refresh")->isEnabled());
+        QVERIFY(!copy->findChild<QProgressBar *>()->isVisible());
+        auto *table = copy->findChild<WorkspaceTable *>("module-table");
+        QVERIFY(table && table->isVisible());
+        QCOMPARE(copy->controller()->rows().size(), 1);
+        _shot("w5-supplier-documents");
+
+        // Another module closes the copy and is chosen in the main workspace.
+        copy->select(Modules::categories);
+        QTRY_COMPARE(_stack->top(), _workspace);
+        QTRY_COMPARE(_workspace->controller()->moduleIndex(), int(Modules::categories));
+    }
+
+    void leavingThePointOfSaleRestoresTheLanguage()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        PosLocaleController::useConfiguredCode(QStringLiteral("de"));
+        _workspace->select(Modules::pos);
+        QTRY_VERIFY(qobject_cast<EmbeddedPosScreen *>(_stack->top()));
+        PosLocaleController::useConfiguredCode(QStringLiteral("fr"));
+        _stack->pop(_stack->top());
+        QTRY_COMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("de"));
+
+        PosLocaleController::followDevice();
+        _workspace->select(Modules::pos);
+        QTRY_VERIFY(qobject_cast<EmbeddedPosScreen *>(_stack->top()));
+        PosLocaleController::useConfiguredCode(QStringLiteral("fr"));
+        _stack->pop(_stack->top());
+        QTRY_VERIFY(!PosLocaleController::configuredCode());
+    }
+
+    void searchReloadsAfterThePause()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(Modules::deliveries);
+        QVERIFY(_backend->requestsFor("Delivery.Query").isEmpty()); // no search text, nothing sent
+        auto *search = _find<QLineEdit>("search");
+        for (const QString text : {"c", "ca", "caf"}) {
+            search->setText(text);
+            Q_EMIT search->textEdited(text);
+        }
+        QTRY_COMPARE(_backend->requestsFor("Delivery.Query").size(), 1);
+        QCOMPARE(_backend->requestsFor("Delivery.Query").first().elementText("Query"), QStringLiteral("caf"));
+        QTRY_VERIFY(_find<WorkspaceTable>("module-table")->isVisible());
+        _shot("w3-deliveries");
+    }
+
+    // An opened delivery is read again and shown as a card in place of the
+    // list, the reply's values over the row's; "VOLTAR" brings the list back.
+    void aDeliveryOpensAsACardInPlaceOfTheList()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Delivery.Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Estado", "Em trânsito"}, {"Total", "9,90"},
+                                                                  {"Morada", "Rua do Sol 4"}}})));
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible());
+        Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
+        QTRY_VERIFY(_find<ReadOnlyBvForm>("read-only-card") && _find<ReadOnlyBvForm>("read-only-card")->isVisible());
+        auto *card = _find<ReadOnlyBvForm>("read-only-card");
+        QCOMPARE(_backend->requestsFor("Delivery.Read").first().elementText("Query"), QStringLiteral("GR 1"));
+        QStringList shown;
+        for (const QLineEdit *field : card->findChildren<QLineEdit *>())
+            shown << field->text();
+        QCOMPARE(shown, (QStringList{"GR 1", "Café", "Em trânsito", "Rua do Sol 4"}));
+        _shot("w3-delivery-card");
+        _find<QPushButton>("read-only-back")->click();
+        QTRY_VERIFY(table->isVisible());
+        QVERIFY(!_workspace->controller()->records().anyOpen());
+    }
+
+    // A document row's "Eliminar" asks, deletes once the server confirms,
+    // reloads the list and says so.
+    void aDocumentRowIsDeletedAfterAsking()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Document.OpenEntity.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C1"}, {"Nome", "Padaria"}}})));
+        _backend->setReply("Document.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "31"}, {"Nome", "Padaria"}}})));
+        _backend->setReply("Document.Delete",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "31"}, {"Eliminado", "1"}}})));
+        _workspace->select(Modules::documents);
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == 1);
+        const qsizetype lists = _backend->requestsFor("Document.Query").size();
+        const int action = table->view()->model()->columnCount() - 2; // then a filler
+        QCOMPARE(table->view()->model()->index(0, action).data().toString(), "Eliminar");
+        const QRect cell = table->view()->visualRect(table->view()->model()->index(0, action));
+        QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, cell.center());
+
+        DocumentDeleteDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _stack->findChild<DocumentDeleteDialog *>()) && dialog->isVisible());
+        QVERIFY(_workspace->controller()->records().deletingDocument());
+        _shot("w2-document-delete");
+        dialog->findChild<QPushButton *>("delete")->click();
+        QTRY_COMPARE(_backend->requestsFor("Document.Delete").size(), 1);
+        QTRY_VERIFY(!_workspace->controller()->records().deletingDocument());
+        QCOMPARE(_backend->requestsFor("Document.Delete").first().children("xml").value(u"Documento"), "31");
+        QTRY_VERIFY(_backend->requestsFor("Document.Query").size() > lists);
+    }
+
+    // A keystroke changes the search text and nothing else until the reload:
+    // the lines shown are not rebuilt.
+    void typingKeepsTheLinesShown()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        RowList many;
+        for (int i = 0; i < 2000; ++i)
+            many << Row{{"Documento", QStringLiteral("GR %1").arg(i)}, {"Entidade", "Café"}, {"Estado", "Entregue"}};
+        _backend->setReply("Delivery.Query", FakeBackend::ok(FakeBackend::rows(many)));
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("caf"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible());
+        QCOMPARE(table->view()->model()->rowCount(), 2000);
+
+        _workspace->controller()->setSearchDelay(std::chrono::hours(1));
+        QSignalSpy reset(table->view()->model(), &QAbstractItemModel::modelReset);
+        auto *search = _find<QLineEdit>("search");
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("e"));
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QTest::keyClicks(search, QStringLiteral("es"));
+        QCoreApplication::processEvents();
+        QCOMPARE(_workspace->controller()->searchText(), QStringLiteral("cafes"));
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(table->view()->model()->rowCount(), 2000);
+        QCOMPARE(table->shownText(1999, 0), QStringLiteral("GR 1999"));
+    }
+
+    void serverErrorShowsAsTheServerSentIt()
+    {
+        // Already a user text when the load keeps it: showing it must not
+        // translate it a second time.
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        _backend->setReply("Delivery.Query",
+                           FakeBackend::ok(FakeBackend::rows(
+                               {Row{{"Erro", "1"}, {"Erro_Texto", "O documento tem faturas vencidas."}}})));
+        _workspace->select(Modules::deliveries);
+        _workspace->controller()->setSearchText(QStringLiteral("abc"), false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        const QString shown = _find<QLabel>("load-error")->text();
+        PosLocaleController::followDevice();
+        QCOMPARE(shown, QStringLiteral("O documento tem faturas vencidas."));
+    }
+
+    void headerFollowsTheWidth()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        auto *company = _find<QWidget>("company-header");
+        QTRY_COMPARE(company->width(), 240);
+        QVERIFY(!_find<QPushButton>("pos")->text().isEmpty());
+        _stack->resize(700, 700);
+        QTRY_COMPARE(company->width(), 170);
+        QVERIFY(_find<QPushButton>("pos")->text().isEmpty()); // an icon button below 900
+        _stack->resize(560, 700);
+        QTRY_COMPARE(_stack->window()->width(), 560);
+        QTRY_COMPARE(company->width(), 80);
+        QTRY_VERIFY(_find<WorkspaceDashboard>("dashboard")->layoutWidth() < 500);
+        QTest::qWait(50);
+        _shot("w4-narrow");
+    }
+
+    // The dashboard is as wide as the pane inside, less 36, after every
+    // resize, and a scroll bar beside it takes nothing off.
+    void dashboardFollowsThePaneWidth()
+    {
+        RowList rows;
+        for (int i = 0; i < 40; ++i)
+            rows << Row{{"Tipo", "Indicador"}, {"Descricao", QStringLiteral("Figura %1").arg(i)}, {"Valor", "1"}};
+        _backend->setReply("Home.Read", FakeBackend::ok(FakeBackend::rows(rows)));
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        auto *dashboard = _find<WorkspaceDashboard>("dashboard");
+        auto *pane = _find<QWidget>("list-pane");
+        QTRY_VERIFY(dashboard->isVisible());
+        for (int width : {1200, 960, 837, 836, 700, 1400}) {
+            _stack->resize(width, 700);
+            // The rail (58), the margins around and inside the pane (14 each)
+            // and the pane's border (1 each side).
+            const int inner = width - 58 - 4 * 14 - 2;
+            QTRY_COMPARE(pane->width(), inner);
+            QTRY_COMPARE(dashboard->layoutWidth(), inner - 36);
+        }
+    }
+
+    // What the list pane shows when there is no list: each state's own text.
+    void paneStates_data()
+    {
+        QTest::addColumn<int>("module");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<RowList>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("isError");
+        const RowList none;
+        const RowList failed{Row{{"Erro", "1"}, {"Erro_Texto", "O servidor está em manutenção."}}};
+        RowList many;
+        for (int i = 0; i < 51; ++i)
+            many << Row{{"Codigo", QStringLiteral("C%1").arg(i)}, {"Nome", QStringLiteral("Cliente %1").arg(i)}};
+        QTest::newRow("load error") << int(Modules::deliveries) << "abc"
+                                    << "Delivery.Query" << failed << "O servidor está em manutenção." << true;
+        QTest::newRow("no filter yet") << int(Modules::deliveries) << ""
+                                       << "Delivery.Query" << none << "Indique um filtro para pesquisar." << false;
+        QTest::newRow("home without rows") << int(Modules::home) << ""
+                                           << "Home.Read" << none << "Sem dados." << false;
+        QTest::newRow("list without rows") << int(Modules::categories) << ""
+                                           << "Category.Query" << none << "Sem resultados para esta consulta." << false;
+        QTest::newRow("search without results")
+            << int(Modules::deliveries) << "abc"
+            << "Delivery.Query" << none << "Sem resultados para esta consulta." << false;
+        QTest::newRow("entity search too short") << int(Modules::entities) << "ab"
+                                                 << "Entity.Initial.Read" << many << "" << false;
+    }
+
+    void paneStates()
+    {
+        QFETCH(int, module);
+        QFETCH(QString, search);
+        QFETCH(QString, key);
+        QFETCH(RowList, reply);
+        QFETCH(QString, shown);
+        QFETCH(bool, isError);
+        if (shown.isEmpty())
+            shown = BrevantErrorText::entitySearchMinimumHint();
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply(key, FakeBackend::ok(FakeBackend::rows(reply)));
+        if (module != Modules::home)
+            _workspace->select(module);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->controller()->setSearchText(search, false);
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+
+        auto *message = _find<QLabel>("body-message");
+        auto *error = _find<QLabel>("load-error");
+        auto *retry = _find<QPushButton>("retry-load");
+        QCOMPARE(message->isVisible(), !isError);
+        QCOMPARE(error->isVisible(), isError);
+        QCOMPARE(retry->isVisible(), isError);
+        QCOMPARE((isError ? error : message)->text(), shown);
+        if (!isError)
+            return;
+        // "Tentar novamente" loads the module again.
+        QCOMPARE(retry->text(), QStringLiteral("Tentar novamente"));
+        const qsizetype sent = _backend->requestsFor(key).size();
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(_backend->requestsFor(key).size(), sent + 1);
+    }
+
+    // "EFactura" shows the e-invoice view, and reloading the module searches.
+    void eInvoicesShowTheirView()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(WorkspaceModules::fiscalModuleIndex());
+        FiscalView *view = nullptr;
+        QTRY_VERIFY((view = _workspace->findChild<FiscalView *>()) && view->isVisible());
+        QTRY_VERIFY(!view->controller()->busy());
+        QCOMPARE(_backend->requestsFor("Fiscal.Entity.Query").size(), 1);
+        const qsizetype searches = _backend->requestsFor("Fiscal.Query").size();
+        QVERIFY(TestSupport::run(_workspace->controller()->load()).ok());
+        QTRY_COMPARE(_backend->requestsFor("Fiscal.Query").size(), searches + 1);
+    }
+
+    void sessionEndReturnsToSignIn()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        QSignalSpy closing(_workspace, &WorkspaceScreen::closeRequested);
+        _backend->setReply("Category.Query", FakeBackend::ok(FakeBackend::fault("SESSION_INVALID")));
+        _workspace->select(Modules::categories);
+        QTRY_COMPARE(closing.count(), 1);
+        QCOMPARE(_dialogs->asked().size(), 1);
+        QCOMPARE(_dialogs->asked().first().text, QStringLiteral("A sessão terminou. Volte a entrar."));
+    }
+};
+
+QTEST_MAIN(TestWorkspaceScreen)
+#include "tst_workspace_screen.moc"
