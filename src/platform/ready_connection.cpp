@@ -4,6 +4,7 @@
 #include "platform/tls_sessions.h"
 
 #include <QCoreApplication>
+#include <QSslConfiguration>
 #include <QSslError>
 #include <QSslSocket>
 #include <QThread>
