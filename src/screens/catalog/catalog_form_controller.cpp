@@ -90,8 +90,10 @@ QCoro::Task<WriteOutcomes::Reread> _rereadArticle(CatalogFormController::Execute
                                                   std::shared_ptr<Row> read)
 {
     using Reread = WriteOutcomes::Reread;
-    const RowList rows = co_await execute(QStringLiteral("Catalog.Read"), reference,
-                                          Row{{QStringLiteral("Referencia"), reference}});
+    // Named first: gcc keeps no braced list across a suspension.
+    Row query;
+    query.insert(QStringLiteral("Referencia"), reference);
+    const RowList rows = co_await execute(QStringLiteral("Catalog.Read"), reference, query);
     const auto found = std::find_if(rows.cbegin(), rows.cend(),
                                     [&reference](const Row &row) { return row.value(u"Referencia") == reference; });
     if (found == rows.cend())
@@ -99,15 +101,22 @@ QCoro::Task<WriteOutcomes::Reread> _rereadArticle(CatalogFormController::Execute
     if (found->value(stampKey).trimmed().isEmpty())
         co_return Reread::unclear;
     *read = *found;
-    if (wasNew)
-        co_return WriteOutcomes::compare(WriteOutcomes::Change::added, {}, {*found});
+    if (wasNew) {
+        const RowList after{*found};
+        co_return WriteOutcomes::compare(WriteOutcomes::Change::added, RowList(), after);
+    }
     for (const auto &[key, value] : changes) {
         if (found->contains(key)
             && !CatalogSaveDetail::sameValue(key, value, std::optional<QString>(found->value(key))))
             co_return Reread::unclear; // a newer stamp, but not these values
     }
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, {Row{{stampKey, stampSent}}},
-                                     {Row{{stampKey, found->value(stampKey)}}});
+    Row sent;
+    sent.insert(stampKey, stampSent);
+    Row now;
+    now.insert(stampKey, found->value(stampKey));
+    const RowList before{sent};
+    const RowList after{now};
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, before, after);
 }
 
 } // namespace

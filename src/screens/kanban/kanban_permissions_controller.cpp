@@ -22,9 +22,12 @@ bool _yes(const QString &value)
 QCoro::Task<WriteOutcomes::Reread> _rereadPermissions(KanbanService api, QString cardId, QString userId, RowList before,
                                                       std::shared_ptr<RowList> read)
 {
-    const RowList rows = co_await api.call(QStringLiteral("Permissions"), Row{{QStringLiteral("User"), userId}},
-                                           cardId);
-    *read = {KanbanPermissionsController::snapshot(rows, false, {}, cardId, userId)};
+    // Named first: gcc keeps no braced list across a suspension.
+    Row user;
+    user.insert(QStringLiteral("User"), userId);
+    const RowList rows = co_await api.call(QStringLiteral("Permissions"), user, cardId);
+    read->clear();
+    read->append(KanbanPermissionsController::snapshot(rows, false, {}, cardId, userId));
     // Only the switches count: a row a write confirmed also holds its echoes.
     const auto switches = [](const RowList &from) {
         RowList only;
