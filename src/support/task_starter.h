@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/guarded_operation.h"
+
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +36,8 @@ template<typename T, typename Then> QCoro::Task<> run(QPointer<QObject> owner, Q
             if (owner)
                 then(std::move(value));
         }
+    } catch (const OwnerGone &) {
+        // The owner went while the task waited: nothing left to do.
     } catch (const std::exception &error) {
         reportEscaped(error.what());
     } catch (...) {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <exception>
+#include <functional>
+#include <utility>
+
+// Thrown where an awaited step resumes after its owner was destroyed: the
+// rest of the operation must not run. GuardedOperation and TaskStarter end
+// such an operation quietly.
+class OwnerGone final : public std::exception {
+public:
+    const char *what() const noexcept override { return "owner destroyed while an operation waited"; }
+};
+
+// Awaits `task`, then throws OwnerGone when `owner` went meanwhile, so the
+// line after the await never reaches a destroyed object.
+template<typename T> QCoro::Task<T> whileAlive(QPointer<const QObject> owner, QCoro::Task<T> task)
+{
+    if constexpr (std::is_void_v<T>) {
+        co_await std::move(task);
+        if (!owner)
+            throw OwnerGone();
+    } else {
+        T value = co_await std::move(task);
+        if (!owner)
+            throw OwnerGone();
+        co_return value;
+    }
+}
+
+// True for a failure that only says the owner is gone: nothing to show.
+bool isOwnerGone(const std::exception_ptr &failure);
+
+// One operation at a time for one owner (a controller): marks the owner busy
+// while it runs, hands a failure to the owner's handler, and ends quietly
+// when the owner was destroyed while the operation waited. Kept as a member
+// of its owner; it touches neither itself nor the owner once the owner went.
+class GuardedOperation {
+public:
+    struct Hooks {
+        std::function<void(bool busy)> setBusy;          // optional
+        std::function<void(std::exception_ptr)> failed;  // optional: the failure is dropped without it
+    };
+
+    GuardedOperation(QObject *owner, Hooks hooks) : _owner(owner), _hooks(std::move(hooks)) { }
+
+    bool isBusy() const { return _busy; }
+
+    // Runs `operation` unless one is running already; true when it ran and
+    // did not fail. Returns false at once while busy, and false when the
+    // owner went meanwhile.
+    QCoro::Task<bool> run(std::function<QCoro::Task<>()> operation);
+
+private:
+    QPointer<QObject> _owner;
+    Hooks _hooks;
+    bool _busy = false;
+};
