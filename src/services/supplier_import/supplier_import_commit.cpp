@@ -66,6 +66,13 @@ QCoro::Task<WriteOutcomes::Reread> _updateShown(std::shared_ptr<SupplierImport> 
                         SupplierImport::text(model->header(), {QStringLiteral("data_documento")}));
 }
 
+QCoro::Task<WriteOutcomes::Reread> _adjustShown(std::shared_ptr<SupplierImport> model)
+{
+    co_await model->refreshValidation();
+    co_return model->validation && model->validation->resultado ? WriteOutcomes::Reread::shown
+                                                                : WriteOutcomes::Reread::notShown;
+}
+
 double _magnitude(const QJsonValue &value)
 {
     return std::abs(SupplierImport::number(value));
@@ -363,8 +370,30 @@ QCoro::Task<> SupplierImport::adjust()
                            {QStringLiteral("Base_PDF"), numberText(_magnitude(head.value(QStringLiteral("base"))))},
                            {QStringLiteral("IVA_PDF"), numberText(_magnitude(head.value(QStringLiteral("iva"))))},
                            {QStringLiteral("Total_PDF"), numberText(_magnitude(head.value(QStringLiteral("total"))))}};
-    co_await call(QStringLiteral("Adjust"), adjustFields);
-    co_await refreshValidation();
+    std::exception_ptr failure;
+    try {
+        co_await call(QStringLiteral("Adjust"), adjustFields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_await refreshValidation();
+        co_return;
+    }
+    if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
+        std::rethrow_exception(failure);
+    // The totals read again tell whether it was made: matching the printed
+    // ones, it counts as done; a second "Ajustar" is offered only on what
+    // the re-read shows.
+    const WriteOutcomes::Settlement settled =
+        co_await WriteOutcomes::settle(failure, {}, {}, [keep] { return _adjustShown(keep); });
+    if (settled.done())
+        co_return;
+    if (settled.reread == WriteOutcomes::Reread::notShown)
+        throw _failure(QStringLiteral("O servidor não deu uma resposta clara e os totais lidos de novo ainda diferem do "
+                                      "PDF/XML: o ajuste não foi feito. Pode ajustar de novo."));
+    throw _failure(QStringLiteral("O servidor não deu uma resposta clara: o ajuste pode ter sido feito e não foi possível "
+                                  "ler os totais de novo. Abra o documento para conferir antes de ajustar de novo."));
 }
 
 QCoro::Task<> SupplierImport::refreshValidation()

@@ -110,6 +110,10 @@ const QStringList &templates()
                        "Abra-o e veja os ficheiros antes de o anexar de novo."),
         QStringLiteral("O servidor não deu uma resposta clara: a análise pode ter sido guardada no documento {p0}. "
                        "Abra-o para conferir."),
+        QStringLiteral("O servidor não deu uma resposta clara e os totais lidos de novo ainda diferem do PDF/XML: o "
+                       "ajuste não foi feito. Pode ajustar de novo."),
+        QStringLiteral("O servidor não deu uma resposta clara: o ajuste pode ter sido feito e não foi possível ler os "
+                       "totais de novo. Abra o documento para conferir antes de ajustar de novo."),
     };
     return list;
 }

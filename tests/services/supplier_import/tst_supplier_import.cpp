@@ -884,6 +884,65 @@ private Q_SLOTS:
         QVERIFY(_import->validation->resultado);
     }
 
+    // "Ajustar" refused keeps the server's reason and reads nothing; its
+    // answer lost, the totals read again decide: matching, it counts as
+    // done and is offered no more; still different, it was not made; not
+    // readable, the user checks the document first.
+    void adjustOfUnknownOutcome_data()
+    {
+        QTest::addColumn<int>("spoil");
+        QTest::addColumn<QString>("totals");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("validated");
+        const int none = int(FakeBackend::Spoil::none);
+        const int drop = int(FakeBackend::Spoil::dropReply);
+        const int html = int(FakeBackend::Spoil::htmlPage);
+        QTest::newRow("refused") << none << "match" << "A série está fechada." << false;
+        QTest::newRow("lost, totals now match") << drop << "match" << QString() << true;
+        QTest::newRow("answered with a page, totals now match") << html << "match" << QString() << true;
+        QTest::newRow("lost, totals still differ")
+            << drop << "differ"
+            << "O servidor não deu uma resposta clara e os totais lidos de novo ainda diferem do PDF/XML: o ajuste não "
+               "foi feito. Pode ajustar de novo."
+            << false;
+        QTest::newRow("lost, totals not read")
+            << drop << "none"
+            << "O servidor não deu uma resposta clara: o ajuste pode ter sido feito e não foi possível ler os totais de "
+               "novo. Abra o documento para conferir antes de ajustar de novo."
+            << false;
+    }
+    void adjustOfUnknownOutcome()
+    {
+        QFETCH(int, spoil);
+        QFETCH(QString, totals);
+        QFETCH(QString, message);
+        QFETCH(bool, validated);
+        _standard(_analysis());
+        const RowList differ{Row{{"Valor_Debito", "150.01"}, {"Valor_Impostos", "34.5"}, {"Valor_Total", "184.51"}}};
+        _operation("Total", differ);
+        QCOMPARE(_analyze(), QString());
+        QCOMPARE(_commit(), QString());
+        QVERIFY(_import->canAdjust());
+
+        const QString adjust = importKey + "Adjust";
+        if (spoil == int(FakeBackend::Spoil::none))
+            _backend->setReply(adjust, FakeBackend::status(500, FakeBackend::fault("SqlException: A série está fechada.")));
+        else
+            _backend->setSpoil(adjust, FakeBackend::Spoil(spoil));
+        if (totals == u"match")
+            _operation("Total", _rows({Row{{"Valor_Debito", "150"}, {"Valor_Impostos", "34.5"}, {"Valor_Total", "184.5"}}}));
+        if (totals == u"none")
+            _operation("Total", {});
+        _backend->clearRequests();
+
+        const auto outcome = TestSupport::run(_import->adjust());
+        QCOMPARE(outcome.error ? _failure(outcome.error) : QString(), message);
+        QCOMPARE(_backend->requestsFor(adjust).size(), 1);
+        QCOMPARE(_backend->requestsFor(importKey + "Total").size(), spoil == int(FakeBackend::Spoil::none) ? 0 : 1);
+        QCOMPARE(_import->validation->resultado, validated);
+        QCOMPARE(_import->canAdjust(), !validated);
+    }
+
     void observations_data()
     {
         QTest::addColumn<QString>("notes");
