@@ -143,7 +143,19 @@ QString _currentKey(List list)
 } // namespace
 
 EntityEditorController::EntityEditorController(Row record, bool isNew, Callbacks callbacks, QObject *parent)
-    : QObject(parent), _record(std::move(record)), _isNew(isNew), _callbacks(std::move(callbacks))
+    : QObject(parent), _record(std::move(record)), _isNew(isNew), _callbacks(std::move(callbacks)),
+      _uploads(this, {.setBusy =
+                          [this](bool busy) {
+                              _uploading = busy;
+                              if (busy)
+                                  _setTabError(std::nullopt);
+                              else
+                                  Q_EMIT changed();
+                          },
+                      .failed =
+                          [this](std::exception_ptr failure) {
+                              _setTabError(BrevantErrorText::forDisplay(failure));
+                          }})
 {
     for (const QString &key : recordKeys())
         _fields.append(key, startValue(_record, key));

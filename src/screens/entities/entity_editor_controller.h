@@ -4,6 +4,7 @@
 #include "services/entities/entity_files.h"
 #include "services/values/lookup_values.h"
 #include "models/row.h"
+#include "support/guarded_operation.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>
@@ -168,6 +169,8 @@ Q_SIGNALS:
 
 private:
     void _setTabError(std::optional<QString> text);
+    // The chosen file sent, then the files read again.
+    QCoro::Task<> _upload(QString code, Row fields);
     // A create whose reply was lost, found by the re-read: edit that record.
     void _adopt(const Row &found);
     static QString _requiredLabel(const QString &key);
@@ -205,4 +208,6 @@ private:
     LatestRequest _contactSelection;
     RowList _contactMethods;
     bool _contactMethodsLoading = false;
+    // The file upload: uploading while it runs.
+    GuardedOperation _uploads;
 };

@@ -8,6 +8,7 @@
 #include "services/client/brevant_exception.h"
 #include "services/print/document_print.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
@@ -351,40 +352,39 @@ QCoro::Task<> EntityEditorController::uploadFile()
 {
     if (!_chosenFile || _uploading)
         co_return;
-    QPointer<EntityEditorController> self = this;
-    const Execute execute = _callbacks.execute;
     const QString code = entityCode();
     const Row fields = EntityFiles::uploadFields(code, *_chosenFile, _fileDescription);
-    _uploading = true;
-    _setTabError(std::nullopt);
+    co_await _uploads.run([this, code, fields] { return _upload(code, fields); });
+}
+
+QCoro::Task<> EntityEditorController::_upload(QString code, Row fields)
+{
+    const Execute execute = _callbacks.execute;
     std::exception_ptr failure;
     try {
-        const RowList rows = co_await execute(QStringLiteral("Entity.File.Upload"), code, fields);
+        const RowList rows = co_await whileAlive(this, execute(QStringLiteral("Entity.File.Upload"), code, fields));
         if (!_confirmed(rows))
             throw BrevantException(QStringLiteral("O servidor não confirmou o ficheiro. Atualize antes de repetir."),
                                    BrevantException::unconfirmed);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
     std::optional<QString> said;
     if (failure) {
+        if (isOwnerGone(failure))
+            std::rethrow_exception(failure);
         const Lookup lookup = _callbacks.lookup;
         const RowList before = _tabRows.value(files);
-        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setTabError(text); },
-            [lookup, code, before] {
-                return _rereadRows([lookup, code] { return lookup(queryAction(files), code); }, before,
-                                   WriteOutcomes::Change::added);
-            });
-        if (!self)
-            co_return;
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            this, WriteOutcomes::settle(
+                      failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setTabError(text); },
+                      [lookup, code, before] {
+                          return _rereadRows([lookup, code] { return lookup(queryAction(files), code); }, before,
+                                             WriteOutcomes::Change::added);
+                      }));
         said = settled.text;
         if (!settled.done()) {
             _setTabError(said);
-            _uploading = false;
-            Q_EMIT changed();
             co_return;
         }
     }
@@ -392,13 +392,9 @@ QCoro::Task<> EntityEditorController::uploadFile()
     _fileDescription.clear();
     _tabRows.remove(files);
     Q_EMIT changed();
-    co_await loadTab(files);
-    if (!self)
-        co_return;
+    co_await whileAlive(this, loadTab(files));
     if (said)
         _tabError = said;
-    _uploading = false;
-    Q_EMIT changed();
 }
 
 void EntityEditorController::openFile(const Row &row)

@@ -139,6 +139,39 @@ const QList<BvColumn> &columns(int table)
     return table >= 0 && table < int(std::size(tables)) ? tables[table] : none;
 }
 
+const QList<BvColumn> &cardPriceColumns()
+{
+    static const QList<BvColumn> columns{{"Referência", {"Referencia", "Referência"}},
+                                         {"Descrição", {"Descricao", "Nome"}},
+                                         {"Preço", {"Preco", "Preço"}},
+                                         {"Data", {"Data"}}};
+    return columns;
+}
+
+const QList<BvColumn> &cardMapColumns()
+{
+    static const QList<BvColumn> columns{{"Morada", {"Morada"}}, {"X", {"X"}}, {"Y", {"Y"}}};
+    return columns;
+}
+
+const QList<BvColumn> &cardColumns(int tab)
+{
+    switch (tab) {
+    case contacts:
+    case addresses:
+    case brandModels:
+        return columns(tab);
+    case prices:
+        return cardPriceColumns();
+    case map:
+        return cardMapColumns();
+    default:
+        break;
+    }
+    static const QList<BvColumn> none;
+    return none;
+}
+
 QString cellText(const Row &row, const BvColumn &column)
 {
     if (column.title == u"Palavra-passe")

@@ -37,6 +37,14 @@ bool writeNeedsConfirmation(int tab);
 
 // Columns of table 1 to 8, or of the contact methods.
 const QList<BvColumn> &columns(int table);
+// The tables of the point-of-sale customer card, by tab: the contacts,
+// addresses and brands and models as above, its own prices and map
+// (`cardPriceColumns`, `cardMapColumns`), none for the others.
+const QList<BvColumn> &cardColumns(int tab);
+// The card's prices: reference, description, price and date only.
+const QList<BvColumn> &cardPriceColumns();
+// The card's map: the address and its coordinates.
+const QList<BvColumn> &cardMapColumns();
 // What a cell shows: passwords never, "Ativo" and "Correspondência" as
 // "Sim" or "Não" (translated), any other column its value.
 QString cellText(const Row &row, const BvColumn &column);

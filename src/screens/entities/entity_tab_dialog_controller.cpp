@@ -19,6 +19,13 @@
 namespace {
 
 constexpr int _searchDelayMs = 300;
+
+QCoro::Task<> _saveWith(std::function<QCoro::Task<>(Row)> onSave, Row values)
+{
+    if (onSave)
+        co_await onSave(std::move(values));
+}
+
 constexpr int _searchMinimum = 3;
 
 const QString _invalidRequest = BrevantException::invalidRequest;
@@ -32,7 +39,15 @@ QString _trimmedFirst(const Row &row, const QStringList &keys)
 
 EntityTabDialogController::EntityTabDialogController(EntityTabDialogSetup setup, QObject *parent)
     : QObject(parent), _setup(std::move(setup)), _lookups(_setup.lookups), _referenceTimer(new QTimer(this)),
-      _relatedTimer(new QTimer(this))
+      _relatedTimer(new QTimer(this)),
+      _save(this, {.setBusy =
+                       [this](bool busy) {
+                           _busy = busy;
+                           if (busy)
+                               _error.reset();
+                           Q_EMIT changed();
+                       },
+                   .failed = [this](std::exception_ptr failure) { _error = BrevantErrorText::forDisplay(failure); }})
 {
     for (const auto &[key, value] : _setup.initialValues)
         _values.append(key, value.isNull() ? QString("") : value);
@@ -442,25 +457,10 @@ QCoro::Task<bool> EntityTabDialogController::save()
         co_return false;
     }
 
-    QPointer<EntityTabDialogController> self = this;
     const auto onSave = _setup.onSave;
     const Row values = _values;
-    _busy = true;
-    _error.reset();
-    Q_EMIT changed();
-    std::optional<QString> failure;
-    try {
-        if (onSave)
-            co_await onSave(values);
-    } catch (...) {
-        failure = BrevantErrorText::forDisplay(std::current_exception());
-    }
-    if (!self)
-        co_return !failure;
-    _busy = false;
-    _error = failure;
-    Q_EMIT changed();
-    co_return !failure;
+    const bool saved = co_await _save.run([onSave, values] { return _saveWith(onSave, values); });
+    co_return saved;
 }
 
 QCoro::Task<bool> EntityTabDialogController::remove()

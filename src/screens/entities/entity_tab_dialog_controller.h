@@ -2,6 +2,7 @@
 
 #include "services/values/lookup_values.h"
 #include "models/row.h"
+#include "support/guarded_operation.h"
 #include "widgets/row_search_dialog.h"
 
 #include <QCoroTask>
@@ -148,4 +149,6 @@ private:
     QStringList _variableValues;
     RowPicker _picker;
     QPointer<QWidget> _dialogParent;
+    // The save: busy while it runs, its failure shown under the fields.
+    GuardedOperation _save;
 };

@@ -39,7 +39,18 @@ QString _decimal(const QString &text)
 
 KanbanCardDialogController::KanbanCardDialogController(KanbanService api, KanbanCard card, RowList lookupRows,
                                                        QObject *parent)
-    : QObject(parent), _api(std::move(api)), _card(std::move(card)), _lookupRows(std::move(lookupRows))
+    : QObject(parent), _api(std::move(api)), _card(std::move(card)), _lookupRows(std::move(lookupRows)),
+      _writes(this, {.setBusy =
+                         [this](bool busy) {
+                             _saving = busy;
+                             if (busy)
+                                 _errorText.reset();
+                             Q_EMIT stateChanged();
+                         },
+                     .failed =
+                         [this](std::exception_ptr failure) {
+                             _errorText = BrevantErrorText::forDisplay(failure);
+                         }})
 {
     const QString user = _api.session().utilizador;
     for (const Row &row : userRows()) {
@@ -173,45 +184,41 @@ void KanbanCardDialogController::_fillMap()
 
 QCoro::Task<bool> KanbanCardDialogController::perform(QString operation, Row fields, int tab)
 {
-    if (_saving)
-        co_return false;
-    QPointer<KanbanCardDialogController> self(this);
-    _saving = true;
-    _errorText.reset();
-    Q_EMIT stateChanged();
+    auto done = std::make_shared<bool>(false);
+    const bool ran = co_await _writes.run(
+        [this, operation, fields, tab, done] { return _perform(operation, fields, tab, done); });
+    co_return ran && *done;
+}
+
+QCoro::Task<> KanbanCardDialogController::_perform(QString operation, Row fields, int tab, std::shared_ptr<bool> done)
+{
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
-        co_await api.write(std::move(operation), _card.id(), std::move(fields));
+        co_await whileAlive(this, api.write(operation, _card.id(), std::move(fields)));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return false;
     if (failure) {
-        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure, BrevantErrorText::forDisplay(failure),
-            [this](const QString &text) {
-                _errorText = text;
-                Q_EMIT stateChanged();
-            },
-            [this, operation, tab] { return _reread(operation, tab); });
-        if (!self)
-            co_return false;
+        if (isOwnerGone(failure))
+            std::rethrow_exception(failure);
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            this, WriteOutcomes::settle(
+                      failure, BrevantErrorText::forDisplay(failure),
+                      [this](const QString &text) {
+                          _errorText = text;
+                          Q_EMIT stateChanged();
+                      },
+                      [this, operation, tab] { return _reread(operation, tab); }));
         _errorText = settled.text;
-        _saving = false;
         if (settled.done())
             _changed = true;
-        Q_EMIT stateChanged();
-        co_return settled.done();
+        *done = settled.done();
+        co_return;
     }
     _changed = true;
     co_await load(tab, true);
-    if (!self)
-        co_return false;
-    _saving = false;
-    Q_EMIT stateChanged();
-    co_return true;
+    *done = true;
 }
 
 QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(QString operation, int tab)
@@ -282,10 +289,9 @@ QCoro::Task<> KanbanCardDialogController::save()
 
 QCoro::Task<> KanbanCardDialogController::setWaiting(bool waiting)
 {
-    QPointer<KanbanCardDialogController> self(this);
     const Row fields{{QStringLiteral("Wait"), waiting ? QStringLiteral("1") : QStringLiteral("0")}};
     const bool done = co_await perform(QStringLiteral("Wait"), fields, data);
-    if (done && self) {
+    if (done) {
         _waiting = waiting;
         Q_EMIT stateChanged();
     }
@@ -317,10 +323,9 @@ QCoro::Task<> KanbanCardDialogController::addNote()
 {
     if (_saving || noteText.trimmed().isEmpty())
         co_return;
-    QPointer<KanbanCardDialogController> self(this);
     const Row fields{{QStringLiteral("To"), recipient}, {QStringLiteral("Message"), noteText}};
     const bool done = co_await perform(QStringLiteral("Note.Add"), fields, notes);
-    if (done && self) {
+    if (done) {
         noteText.clear();
         Q_EMIT stateChanged();
     }
@@ -361,10 +366,9 @@ QCoro::Task<> KanbanCardDialogController::addFile()
 {
     if (_saving || !_pickedFile)
         co_return;
-    QPointer<KanbanCardDialogController> self(this);
     const Row fields = KanbanFiles::uploadFields(*_pickedFile, fileDescription);
     const bool done = co_await perform(QStringLiteral("File.Add"), fields, files);
-    if (done && self) {
+    if (done) {
         _pickedFile.reset();
         fileDescription.clear();
         Q_EMIT stateChanged();
@@ -394,10 +398,9 @@ QCoro::Task<> KanbanCardDialogController::addLink()
 {
     if (_saving)
         co_return;
-    QPointer<KanbanCardDialogController> self(this);
     const Row fields{{QStringLiteral("URL"), linkUrl}, {QStringLiteral("Observacao"), linkNote}};
     const bool done = co_await perform(QStringLiteral("Link.Add"), fields, links);
-    if (done && self) {
+    if (done) {
         linkUrl.clear();
         linkNote.clear();
         Q_EMIT stateChanged();

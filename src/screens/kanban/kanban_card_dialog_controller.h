@@ -3,6 +3,7 @@
 #include "services/kanban/kanban_files.h"
 #include "services/kanban/kanban_service.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <memory>
 #include <optional>
 
 #include <QWidget>
@@ -77,7 +79,8 @@ public:
     QCoro::Task<> load(int tab, bool force = false);
     // True when the write was confirmed, or its outcome was unknown and the
     // tab read again holds it. An unknown one reads the tab again before the
-    // user can send it again, and says what that found.
+    // user can send it again, and says what that found. False when the
+    // controller went meanwhile: true means it is still there.
     QCoro::Task<bool> perform(QString operation, Row fields, int tab);
     QCoro::Task<bool> confirm(QString question);
     QCoro::Task<> save();
@@ -101,6 +104,8 @@ Q_SIGNALS:
 private:
     void _fillMap();
     QCoro::Task<WriteOutcomes::Reread> _reread(QString operation, int tab);
+    // The write and what follows it; `done` when it was written.
+    QCoro::Task<> _perform(QString operation, Row fields, int tab, std::shared_ptr<bool> done);
 
     KanbanService _api;
     KanbanCard _card;
@@ -117,6 +122,8 @@ private:
     int _tabIndex = 0;
     std::optional<QString> _errorText;
     std::optional<KanbanFiles::ChosenFile> _pickedFile;
+    // The card's writes, one at a time: busy while one runs.
+    GuardedOperation _writes;
 };
 
 // The entries of the Data tab's pick lists.

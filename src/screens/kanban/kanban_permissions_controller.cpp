@@ -5,6 +5,7 @@
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 
 #include <QPointer>
 #include <memory>
@@ -74,7 +75,17 @@ const QList<KanbanPermission> &KanbanPermission::all()
 
 KanbanPermissionsController::KanbanPermissionsController(KanbanService api, QString cardId, QString userId,
                                                          QObject *parent)
-    : QObject(parent), _api(std::move(api)), _cardId(std::move(cardId)), _userId(std::move(userId))
+    : QObject(parent), _api(std::move(api)), _cardId(std::move(cardId)), _userId(std::move(userId)),
+      _operation(this, {.setBusy =
+                            [this](bool busy) {
+                                if (busy)
+                                    _errorText.reset();
+                                Q_EMIT changed();
+                            },
+                        .failed =
+                            [this](std::exception_ptr failure) {
+                                _errorText = BrevantErrorText::forDisplay(failure);
+                            }})
 { }
 
 bool KanbanPermissionsController::isOn(const QString &column) const
@@ -143,34 +154,24 @@ QList<KanbanOption> KanbanPermissionsController::stateOptions(const RowList &row
 
 QCoro::Task<> KanbanPermissionsController::load()
 {
-    QPointer<KanbanPermissionsController> self(this);
-    _busy = true;
-    _errorText.reset();
-    Q_EMIT changed();
-    try {
-        const KanbanService api = _api;
-        const Row fields{{QStringLiteral("User"), _userId}};
-        const RowList rows = co_await api.call(QStringLiteral("Permissions"), fields, _cardId);
-        if (self)
-            _row = snapshot(rows, false, {}, _cardId, _userId);
-    } catch (...) {
-        if (self)
-            _errorText = BrevantErrorText::forDisplay(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    Q_EMIT changed();
+    co_await _operation.run([this] { return _read(); });
+}
+
+QCoro::Task<> KanbanPermissionsController::_read()
+{
+    const KanbanService api = _api;
+    const Row fields{{QStringLiteral("User"), _userId}};
+    const RowList rows = co_await whileAlive(this, api.call(QStringLiteral("Permissions"), fields, _cardId));
+    _row = snapshot(rows, false, {}, _cardId, _userId);
 }
 
 QCoro::Task<> KanbanPermissionsController::write(QString operation, Row values)
 {
-    if (_busy)
-        co_return;
-    QPointer<KanbanPermissionsController> self(this);
-    _busy = true;
-    _errorText.reset();
-    Q_EMIT changed();
+    co_await _operation.run([this, operation, values] { return _write(operation, values); });
+}
+
+QCoro::Task<> KanbanPermissionsController::_write(QString operation, Row values)
+{
     Row fields{{QStringLiteral("User"), _userId}};
     Row echoes;
     for (const auto &[key, value] : values) {
@@ -181,35 +182,31 @@ QCoro::Task<> KanbanPermissionsController::write(QString operation, Row values)
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
-        const RowList rows = co_await api.write(std::move(operation), _cardId, fields);
-        if (self)
-            _row = snapshot(rows, true, echoes, _cardId, _userId);
+        const RowList rows = co_await whileAlive(this, api.write(std::move(operation), _cardId, fields));
+        _row = snapshot(rows, true, echoes, _cardId, _userId);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!failure)
         co_return;
-    if (failure) {
-        // A lost reply: the user's permissions are read again before a repeat.
-        const RowList before = _row ? RowList{*_row} : RowList{};
-        auto read = std::make_shared<RowList>();
-        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure, BrevantErrorText::forDisplay(failure),
-            [this](const QString &text) {
-                _errorText = text;
-                Q_EMIT changed();
-            },
-            [api = _api, cardId = _cardId, userId = _userId, before, read] {
-                return _rereadPermissions(api, cardId, userId, before, read);
-            });
-        if (!self)
-            co_return;
-        if (!read->isEmpty())
-            _row = read->first();
-        _errorText = settled.text;
-    }
-    _busy = false;
-    Q_EMIT changed();
+    if (isOwnerGone(failure))
+        std::rethrow_exception(failure);
+    // A lost reply: the user's permissions are read again before a repeat.
+    const RowList before = _row ? RowList{*_row} : RowList{};
+    auto read = std::make_shared<RowList>();
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(
+                  failure, BrevantErrorText::forDisplay(failure),
+                  [this](const QString &text) {
+                      _errorText = text;
+                      Q_EMIT changed();
+                  },
+                  [api = _api, cardId = _cardId, userId = _userId, before, read] {
+                      return _rereadPermissions(api, cardId, userId, before, read);
+                  }));
+    if (!read->isEmpty())
+        _row = read->first();
+    _errorText = settled.text;
 }
 
 QCoro::Task<> KanbanPermissionsController::setPermission(QString id, bool on)
@@ -228,37 +225,25 @@ QCoro::Task<> KanbanPermissionsController::viewOnly()
     return setPermission(QStringLiteral("ver"), true);
 }
 
+QCoro::Task<> KanbanPermissionsController::_readStates(bool copy, std::shared_ptr<RowList> states)
+{
+    const KanbanService api = _api;
+    const Row fields{{QStringLiteral("User"), _userId},
+                     {QStringLiteral("Mode"), copy ? QStringLiteral("Copy") : QStringLiteral("Save")}};
+    RowList rows = co_await api.call(QStringLiteral("Permissions.States"), fields, _cardId);
+    *states = std::move(rows);
+}
+
 QCoro::Task<> KanbanPermissionsController::stateAction(bool copy)
 {
-    if (_busy)
+    auto states = std::make_shared<RowList>();
+    const bool read = co_await _operation.run([this, copy, states] { return _readStates(copy, states); });
+    // Not read: busy, failed (shown) or the dialog went.
+    if (!read || !_chooser)
         co_return;
     QPointer<KanbanPermissionsController> self(this);
-    _busy = true;
-    _errorText.reset();
-    Q_EMIT changed();
-    RowList states;
-    try {
-        const KanbanService api = _api;
-        const Row fields{{QStringLiteral("User"), _userId},
-                         {QStringLiteral("Mode"), copy ? QStringLiteral("Copy") : QStringLiteral("Save")}};
-        RowList rows = co_await api.call(QStringLiteral("Permissions.States"), fields, _cardId);
-        states = std::move(rows);
-    } catch (...) {
-        if (!self)
-            co_return;
-        _busy = false;
-        _errorText = BrevantErrorText::forDisplay(std::current_exception());
-        Q_EMIT changed();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    Q_EMIT changed();
-    if (!_chooser)
-        co_return;
     const StateChooser chooser = _chooser;
-    const std::optional<Row> chosen = co_await chooser(states, copy);
+    const std::optional<Row> chosen = co_await chooser(*states, copy);
     if (!chosen || !self)
         co_return;
     co_await write(copy ? QStringLiteral("Permissions.State.Copy") : QStringLiteral("Permissions.State.Save"), *chosen);

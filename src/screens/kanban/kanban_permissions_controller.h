@@ -1,11 +1,13 @@
 #pragma once
 
 #include "services/kanban/kanban_service.h"
+#include "support/guarded_operation.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One permission of the catalogue: the reply column that carries it, the id
@@ -38,12 +40,12 @@ public:
     const QString &cardId() const { return _cardId; }
     const QString &userId() const { return _userId; }
     const std::optional<Row> &row() const { return _row; }
-    bool busy() const { return _busy; }
+    bool busy() const { return _operation.isBusy(); }
     const std::optional<QString> &errorText() const { return _errorText; }
     // Whether the permission row holds this column on; off without a row.
     bool isOn(const QString &column) const;
     // Switches and bulk actions act only with a row and while idle.
-    bool canAct() const { return _row.has_value() && !_busy; }
+    bool canAct() const { return _row.has_value() && !_operation.isBusy(); }
 
     QCoro::Task<> load();
     QCoro::Task<> write(QString operation, Row values);
@@ -65,11 +67,16 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QCoro::Task<> _read();
+    QCoro::Task<> _write(QString operation, Row values);
+    QCoro::Task<> _readStates(bool copy, std::shared_ptr<RowList> states);
+
     KanbanService _api;
     QString _cardId;
     QString _userId;
     StateChooser _chooser;
     std::optional<Row> _row;
-    bool _busy = false;
     std::optional<QString> _errorText;
+    // Reads and writes one at a time; a failure becomes the error text.
+    GuardedOperation _operation;
 };

@@ -29,7 +29,15 @@ QDateTime _isoMoment(const QString &text)
 
 KanbanScreenController::KanbanScreenController(std::shared_ptr<BrevantService> client, BrevantSession session,
                                                QObject *parent)
-    : QObject(parent), _api(std::move(client), std::move(session)), _refreshTimer(new QTimer(this))
+    : QObject(parent), _api(std::move(client), std::move(session)), _refreshTimer(new QTimer(this)),
+      _writes(this, {.setBusy =
+                         [this](bool busy) {
+                             _busy = busy;
+                             if (busy)
+                                 _errorText.reset();
+                             Q_EMIT changed();
+                         },
+                     .failed = [this](std::exception_ptr failure) { _fail(failure); }})
 {
     const QDate today = QDate::currentDate();
     _beginDate = today.addDays(-30).toString(QStringLiteral("yyyy-MM-dd"));
@@ -154,34 +162,37 @@ QCoro::Task<> KanbanScreenController::create()
 {
     if (_busy || _templateCode.isEmpty())
         co_return;
-    QPointer<KanbanScreenController> self(this);
-    _busy = true;
-    _errorText.reset();
     if (!_pendingCardId)
         _pendingCardId = KanbanService::newId();
     const QString id = *_pendingCardId;
-    Q_EMIT changed();
+    auto written = std::make_shared<bool>(false);
+    const bool ran = co_await _writes.run([this, id, written] { return _create(id, written); });
+    // Not run: busy, or the screen went.
+    if (!ran || !*written)
+        co_return;
+    KanbanCard card{{{QStringLiteral("id"), id}, {QStringLiteral("label"), QStringLiteral("Novo cartão")}}, QString()};
+    co_await open(std::move(card));
+}
+
+QCoro::Task<> KanbanScreenController::_create(QString id, std::shared_ptr<bool> written)
+{
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
         const Row fields{{QStringLiteral("Cards"), _templateCode}};
-        co_await api.write(QStringLiteral("Create"), id, fields);
+        co_await whileAlive(this, api.write(QStringLiteral("Create"), id, fields));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
-    _busy = false;
     if (failure) {
+        if (isOwnerGone(failure))
+            std::rethrow_exception(failure);
         _errorText = BrevantErrorText::forDisplay(failure) + u'\n'
             + FervText::tr(QStringLiteral("A próxima tentativa usa o mesmo identificador para não duplicar o cartão."));
-        Q_EMIT changed();
         co_return;
     }
     _pendingCardId.reset();
-    Q_EMIT changed();
-    KanbanCard card{{{QStringLiteral("id"), id}, {QStringLiteral("label"), QStringLiteral("Novo cartão")}}, QString()};
-    co_await open(std::move(card));
+    *written = true;
 }
 
 QCoro::Task<> KanbanScreenController::open(KanbanCard card)
@@ -213,31 +224,16 @@ QCoro::Task<> KanbanScreenController::move(KanbanCard card, KanbanBoard target)
 {
     if (_busy || card.boardId == target.id())
         co_return;
-    QPointer<KanbanScreenController> self(this);
-    _busy = true;
-    _errorText.reset();
-    Q_EMIT changed();
-    std::exception_ptr failure;
-    try {
-        const KanbanService api = _api;
-        const Row fields{{QStringLiteral("State"), target.id()}};
-        co_await api.write(QStringLiteral("Move"), card.id(), fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        _busy = false;
-        _fail(failure);
-        Q_EMIT changed();
-        co_return;
-    }
+    co_await _writes.run([this, id = card.id(), state = target.id()] {
+        return _writeThenLoad(QStringLiteral("Move"), id, Row{{QStringLiteral("State"), state}});
+    });
+}
+
+QCoro::Task<> KanbanScreenController::_writeThenLoad(QString operation, QString id, Row fields)
+{
+    const KanbanService api = _api;
+    co_await whileAlive(this, api.write(std::move(operation), std::move(id), std::move(fields)));
     co_await _load();
-    if (!self)
-        co_return;
-    _busy = false;
-    Q_EMIT changed();
 }
 
 QCoro::Task<> KanbanScreenController::changeBoardColor(KanbanBoard board)
@@ -266,26 +262,10 @@ QCoro::Task<> KanbanScreenController::changeBoardColor(KanbanBoard board)
         }
         co_return;
     }
-    _busy = true;
-    _errorText.reset();
-    Q_EMIT changed();
-    try {
-        const KanbanService api = _api;
-        const Row fields{{QStringLiteral("Cards"), _templateCode}, {QStringLiteral("Color"), *chosen}};
-        co_await api.write(QStringLiteral("Column.Color"), board.id(), fields);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (!failure)
-        co_await _load();
-    if (!self)
-        co_return;
-    _busy = false;
-    if (failure)
-        _fail(failure);
-    Q_EMIT changed();
+    co_await _writes.run([this, id = board.id(), color = *chosen] {
+        return _writeThenLoad(QStringLiteral("Column.Color"), id,
+                              Row{{QStringLiteral("Cards"), _templateCode}, {QStringLiteral("Color"), color}});
+    });
 }
 
 void KanbanScreenController::setTemplateCode(const QString &code)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/kanban/kanban_service.h"
+#include "support/guarded_operation.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>
@@ -9,6 +10,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QTimer;
@@ -111,6 +113,10 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _load();
+    // A write that changes the boards, then the boards read again.
+    QCoro::Task<> _writeThenLoad(QString operation, QString id, Row fields);
+    // A new card under its pending identifier; `written` when it was.
+    QCoro::Task<> _create(QString id, std::shared_ptr<bool> written);
     void _fail(std::exception_ptr error);
 
     KanbanService _api;
@@ -140,4 +146,6 @@ private:
     std::optional<QString> _errorText;
     std::optional<QString> _pendingCardId;
     LatestRequest _loads;
+    // New cards, moves and colour changes: busy while they run.
+    GuardedOperation _writes;
 };

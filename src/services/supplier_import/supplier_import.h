@@ -134,4 +134,9 @@ private:
     void _checkNumbers() const;
     void _checkMapped() const;
     Row _documentFields() const;
+    // The writes after the creation, each told apart when it may have
+    // been written without an answer.
+    QCoro::Task<> _createLines();
+    QCoro::Task<> _update();
+    QCoro::Task<> _attach();
 };

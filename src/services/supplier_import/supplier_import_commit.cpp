@@ -32,6 +32,47 @@ bool _wholeAboveZero(const QString &text)
     return ok && value > 0;
 }
 
+// A write of the chain that failed after it was sent. Not sent or refused:
+// nothing was written and the failure keeps its own words. Sent without a
+// usable answer: it may have been written, so the words say so and send the
+// user to the document, never "try again".
+[[noreturn]] void _endChain(const std::exception_ptr &failure, const QString &unknownWords)
+{
+    if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
+        std::rethrow_exception(failure);
+    throw _failure(unknownWords);
+}
+
+// Whether a document read back holds what the final update wrote: its
+// number, the external reference and the document date (a prefix: the
+// server may add a time).
+WriteOutcomes::Reread _readBack(const Row &row, const QString &number, const QString &reference, const QString &date)
+{
+    if (_documentKey(row) != number)
+        return WriteOutcomes::Reread::unclear;
+    const bool held = SupplierImport::text(row, {QStringLiteral("Referencia_Externa"), QStringLiteral("Referencia")})
+            == reference
+        && SupplierImport::text(row, {QStringLiteral("Data_Documento"), QStringLiteral("Data")}).startsWith(date);
+    return held ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
+}
+
+QCoro::Task<WriteOutcomes::Reread> _updateShown(std::shared_ptr<SupplierImport> model)
+{
+    const RowList read = co_await model->service->query(model->session, QStringLiteral("Supplier.Document.Read"), 0,
+                                                        model->documentNumber);
+    if (read.isEmpty())
+        co_return WriteOutcomes::Reread::unclear;
+    co_return _readBack(read.first(), model->documentNumber, model->externalReference(),
+                        SupplierImport::text(model->header(), {QStringLiteral("data_documento")}));
+}
+
+QCoro::Task<WriteOutcomes::Reread> _adjustShown(std::shared_ptr<SupplierImport> model)
+{
+    co_await model->refreshValidation();
+    co_return model->validation && model->validation->resultado ? WriteOutcomes::Reread::shown
+                                                                : WriteOutcomes::Reread::notShown;
+}
+
 double _magnitude(const QJsonValue &value)
 {
     return std::abs(SupplierImport::number(value));
@@ -118,7 +159,19 @@ QCoro::Task<Row> SupplierImport::commit()
             {QStringLiteral("Unidade_Externa"), text(line, {QStringLiteral("unidade_externa")})},
             {QStringLiteral("Factor"), text(line, {QStringLiteral("factor")})},
             {QStringLiteral("Activo"), QStringLiteral("1")}};
-        co_await call(QStringLiteral("SaveMapping"), mappingFields);
+        std::exception_ptr mappingFailure;
+        try {
+            co_await call(QStringLiteral("SaveMapping"), mappingFields);
+        } catch (...) {
+            mappingFailure = std::current_exception();
+        }
+        // A mapping is kept per supplier and external reference: saving it
+        // again replaces it, so the import may go again.
+        if (mappingFailure)
+            _endChain(mappingFailure,
+                      QStringLiteral("O servidor não deu uma resposta clara ao gravar a correspondência da linha %1. "
+                                     "Nenhum documento foi criado: pode importar de novo.")
+                          .arg(index + 1));
     }
 
     createAttempted = true;
@@ -147,27 +200,77 @@ QCoro::Task<Row> SupplierImport::commit()
         throw _failure(QStringLiteral("O servidor não confirmou a criação do documento."));
     documentNumber = number;
 
+    co_await _createLines();
+    co_await _update();
+    if (attachFile)
+        co_await _attach();
+
+    const Row storeFields{{QStringLiteral("Documento"), documentNumber},
+                          {QStringLiteral("Json"), QString::fromUtf8(analysisJson())}};
+    std::exception_ptr storeFailure;
+    try {
+        co_await call(QStringLiteral("SaveValidation"), storeFields);
+    } catch (...) {
+        storeFailure = std::current_exception();
+    }
+    if (storeFailure)
+        _endChain(storeFailure, QStringLiteral("O servidor não deu uma resposta clara: a análise pode ter sido guardada "
+                                               "no documento %1. Abra-o para conferir.")
+                                    .arg(documentNumber));
+    co_await refreshValidation();
+
+    const RowList read = co_await service->query(session, QStringLiteral("Supplier.Document.Read"), 0, documentNumber);
+    if (read.isEmpty())
+        throw _failure(QStringLiteral("Não foi possível confirmar o documento importado."));
+    const Row &row = read.first();
+    if (_readBack(row, documentNumber, reference, text(header(), {QStringLiteral("data_documento")}))
+        != WriteOutcomes::Reread::shown)
+        throw _failure(QStringLiteral("Os dados do documento importado não foram confirmados. Abra-o para conferir."));
+    confirmed = true;
+    co_return row;
+}
+
+QCoro::Task<> SupplierImport::_createLines()
+{
+    auto keep = shared_from_this();
     for (int index = 0; index < lines.size(); ++index) {
         const QJsonObject &line = lines.at(index);
         const Row lineFields{
             {QStringLiteral("Documento"), documentNumber},
             {QStringLiteral("Referencia"), internalReferences.value(index)},
             {QStringLiteral("Descricao"), text(line, {QStringLiteral("descricao")})},
-            {QStringLiteral("Quantidade"),
-             numberText(SupplierImport::number(line.value(QStringLiteral("quantidade"))))},
-            {QStringLiteral("Preco"), numberText(SupplierImport::number(line.value(QStringLiteral("preco"))))},
-            {QStringLiteral("Desconto1"), numberText(SupplierImport::number(line.value(QStringLiteral("desconto1"))))},
+            {QStringLiteral("Quantidade"), numberText(number(line.value(QStringLiteral("quantidade"))))},
+            {QStringLiteral("Preco"), numberText(number(line.value(QStringLiteral("preco"))))},
+            {QStringLiteral("Desconto1"), numberText(number(line.value(QStringLiteral("desconto1"))))},
             {QStringLiteral("Acrescimo"), QStringLiteral("0")},
             {QStringLiteral("Codigo_Iva_Empresa"), vatCodes.value(index)},
             {QStringLiteral("Categoria_Financeira"), text(line, {QStringLiteral("categoria_financeira")})},
             {QStringLiteral("Centro_Custo"), text(line, {QStringLiteral("centro_custo")})},
             {QStringLiteral("Chave"), text(line, {QStringLiteral("chave")})}};
-        co_await call(QStringLiteral("CreateLine"), lineFields);
+        std::exception_ptr failure;
+        try {
+            co_await call(QStringLiteral("CreateLine"), lineFields);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // No operation of the import reads lines back: a line that may be
+        // there is checked by the user in the document, and the import is
+        // never repeated, so it cannot go twice.
+        if (failure)
+            _endChain(failure, QStringLiteral("O servidor não deu uma resposta clara: a linha %1 pode ter sido criada "
+                                              "no documento %2. Abra-o e confira as linhas; não repita a importação.")
+                                   .arg(index + 1)
+                                   .arg(documentNumber));
     }
+}
 
+QCoro::Task<> SupplierImport::_update()
+{
+    auto keep = shared_from_this();
     const QJsonObject head = header();
     const QString date = text(head, {QStringLiteral("data_documento")});
     const QString due = text(head, {QStringLiteral("data_vencimento")});
+    const QString reference = externalReference();
     Row update = _documentFields();
     update.insert(QStringLiteral("Documento"), documentNumber);
     update.insert(QStringLiteral("Data"), date);
@@ -175,46 +278,63 @@ QCoro::Task<Row> SupplierImport::commit()
     update.insert(QStringLiteral("Data_Vencimento"), due.isEmpty() ? date : due);
     update.insert(QStringLiteral("Referencia"), reference);
     update.insert(QStringLiteral("Referencia_Externa"), reference);
-    BrevantExecuteOptions updateOptions{
-        .fields = std::move(update), .includeEmptyFields = true, .query = documentNumber};
-    co_await service->execute(session, QStringLiteral("Supplier.Document.Update"), std::move(updateOptions));
-
-    if (attachFile) {
-        const QString type = fileName.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)
-            ? QStringLiteral("application/xml")
-            : QStringLiteral("application/pdf");
-        const Row fileFields{{QStringLiteral("Documento"), documentNumber},
-                             {QStringLiteral("Ficheiro_Nome"), fileName},
-                             {QStringLiteral("Ficheiro_Tamanho"), QString::number(fileSize)},
-                             {QStringLiteral("Ficheiro_Descricao"), fileName},
-                             {QStringLiteral("Ficheiro_Tipo"), type}};
-        BrevantExecuteOptions fileOptions{.fields = fileFields,
-                                          .base64Fields = {{QStringLiteral("Ficheiro_Conteudo"), fileContent}},
-                                          .query = documentNumber};
-        const RowList stored = co_await service->execute(session, QStringLiteral("Supplier.Document.File.Save"),
-                                                         std::move(fileOptions));
-        bool attached = false;
-        for (const Row &row : stored)
-            attached = attached || !text(row, {QStringLiteral("Ficheiro")}).isEmpty();
-        if (!attached)
-            throw _failure(QStringLiteral("O servidor não confirmou o ficheiro anexado."));
+    BrevantExecuteOptions options{.fields = std::move(update), .includeEmptyFields = true, .query = documentNumber};
+    std::exception_ptr failure;
+    try {
+        co_await service->execute(session, QStringLiteral("Supplier.Document.Update"), std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!failure)
+        co_return;
+    if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
+        std::rethrow_exception(failure);
+    // The document read back shows the update by the reference and date it
+    // wrote: held, it counts as done and the import goes on.
+    const WriteOutcomes::Settlement settled =
+        co_await WriteOutcomes::settle(failure, {}, {}, [keep] { return _updateShown(keep); });
+    if (settled.done())
+        co_return;
+    if (settled.reread == WriteOutcomes::Reread::notShown)
+        throw _failure(QStringLiteral("O servidor não deu uma resposta clara e o documento %1 lido de novo não tem a "
+                                      "data e a referência do ficheiro. Abra-o para conferir; não repita a importação.")
+                           .arg(documentNumber));
+    throw _failure(QStringLiteral("O servidor não deu uma resposta clara: o documento %1 pode ter sido atualizado e não "
+                                  "foi possível confirmá-lo. Abra-o para conferir; não repita a importação.")
+                       .arg(documentNumber));
+}
 
-    const Row storeFields{{QStringLiteral("Documento"), documentNumber},
-                          {QStringLiteral("Json"), QString::fromUtf8(analysisJson())}};
-    co_await call(QStringLiteral("SaveValidation"), storeFields);
-    co_await refreshValidation();
-
-    const RowList read = co_await service->query(session, QStringLiteral("Supplier.Document.Read"), 0, documentNumber);
-    if (read.isEmpty())
-        throw _failure(QStringLiteral("Não foi possível confirmar o documento importado."));
-    const Row &row = read.first();
-    if (_documentKey(row) != documentNumber
-        || text(row, {QStringLiteral("Referencia_Externa"), QStringLiteral("Referencia")}) != reference
-        || !text(row, {QStringLiteral("Data_Documento"), QStringLiteral("Data")}).startsWith(date))
-        throw _failure(QStringLiteral("Os dados do documento importado não foram confirmados. Abra-o para conferir."));
-    confirmed = true;
-    co_return row;
+QCoro::Task<> SupplierImport::_attach()
+{
+    auto keep = shared_from_this();
+    const QString type = fileName.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)
+        ? QStringLiteral("application/xml")
+        : QStringLiteral("application/pdf");
+    const Row fileFields{{QStringLiteral("Documento"), documentNumber},
+                         {QStringLiteral("Ficheiro_Nome"), fileName},
+                         {QStringLiteral("Ficheiro_Tamanho"), QString::number(fileSize)},
+                         {QStringLiteral("Ficheiro_Descricao"), fileName},
+                         {QStringLiteral("Ficheiro_Tipo"), type}};
+    BrevantExecuteOptions options{.fields = fileFields,
+                                  .base64Fields = {{QStringLiteral("Ficheiro_Conteudo"), fileContent}},
+                                  .query = documentNumber};
+    RowList stored;
+    std::exception_ptr failure;
+    try {
+        stored = co_await service->execute(session, QStringLiteral("Supplier.Document.File.Save"), std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // No operation of the import reads a document's files back.
+    if (failure)
+        _endChain(failure, QStringLiteral("O servidor não deu uma resposta clara: o ficheiro pode ter sido anexado ao "
+                                          "documento %1. Abra-o e veja os ficheiros antes de o anexar de novo.")
+                               .arg(documentNumber));
+    bool attached = false;
+    for (const Row &row : stored)
+        attached = attached || !text(row, {QStringLiteral("Ficheiro")}).isEmpty();
+    if (!attached)
+        throw _failure(QStringLiteral("O servidor não confirmou o ficheiro anexado."));
 }
 
 QString SupplierImport::observations() const
@@ -250,8 +370,30 @@ QCoro::Task<> SupplierImport::adjust()
                            {QStringLiteral("Base_PDF"), numberText(_magnitude(head.value(QStringLiteral("base"))))},
                            {QStringLiteral("IVA_PDF"), numberText(_magnitude(head.value(QStringLiteral("iva"))))},
                            {QStringLiteral("Total_PDF"), numberText(_magnitude(head.value(QStringLiteral("total"))))}};
-    co_await call(QStringLiteral("Adjust"), adjustFields);
-    co_await refreshValidation();
+    std::exception_ptr failure;
+    try {
+        co_await call(QStringLiteral("Adjust"), adjustFields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_await refreshValidation();
+        co_return;
+    }
+    if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
+        std::rethrow_exception(failure);
+    // The totals read again tell whether it was made: matching the printed
+    // ones, it counts as done; a second "Ajustar" is offered only on what
+    // the re-read shows.
+    const WriteOutcomes::Settlement settled =
+        co_await WriteOutcomes::settle(failure, {}, {}, [keep] { return _adjustShown(keep); });
+    if (settled.done())
+        co_return;
+    if (settled.reread == WriteOutcomes::Reread::notShown)
+        throw _failure(QStringLiteral("O servidor não deu uma resposta clara e os totais lidos de novo ainda diferem do "
+                                      "PDF/XML: o ajuste não foi feito. Pode ajustar de novo."));
+    throw _failure(QStringLiteral("O servidor não deu uma resposta clara: o ajuste pode ter sido feito e não foi possível "
+                                  "ler os totais de novo. Abra o documento para conferir antes de ajustar de novo."));
 }
 
 QCoro::Task<> SupplierImport::refreshValidation()

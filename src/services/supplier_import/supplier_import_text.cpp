@@ -97,6 +97,23 @@ const QStringList &templates()
         QStringLiteral("A linha {p0} não tem valor em {p1}."),
         QStringLiteral("O cabeçalho tem um número ilegível em {p0}."),
         QStringLiteral("O documento foi criado parcialmente. Abra-o para conferir antes de continuar."),
+        // A write of the import sent without a usable answer.
+        QStringLiteral("O servidor não deu uma resposta clara ao gravar a correspondência da linha {p0}. Nenhum "
+                       "documento foi criado: pode importar de novo."),
+        QStringLiteral("O servidor não deu uma resposta clara: a linha {p0} pode ter sido criada no documento {p1}. "
+                       "Abra-o e confira as linhas; não repita a importação."),
+        QStringLiteral("O servidor não deu uma resposta clara e o documento {p0} lido de novo não tem a data e a "
+                       "referência do ficheiro. Abra-o para conferir; não repita a importação."),
+        QStringLiteral("O servidor não deu uma resposta clara: o documento {p0} pode ter sido atualizado e não foi "
+                       "possível confirmá-lo. Abra-o para conferir; não repita a importação."),
+        QStringLiteral("O servidor não deu uma resposta clara: o ficheiro pode ter sido anexado ao documento {p0}. "
+                       "Abra-o e veja os ficheiros antes de o anexar de novo."),
+        QStringLiteral("O servidor não deu uma resposta clara: a análise pode ter sido guardada no documento {p0}. "
+                       "Abra-o para conferir."),
+        QStringLiteral("O servidor não deu uma resposta clara e os totais lidos de novo ainda diferem do PDF/XML: o "
+                       "ajuste não foi feito. Pode ajustar de novo."),
+        QStringLiteral("O servidor não deu uma resposta clara: o ajuste pode ter sido feito e não foi possível ler os "
+                       "totais de novo. Abra o documento para conferir antes de ajustar de novo."),
     };
     return list;
 }

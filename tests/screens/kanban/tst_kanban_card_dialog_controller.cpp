@@ -326,6 +326,52 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Observacao"), QStringLiteral("Catálogo"));
     }
 
+    // A link write whose answer was lost is judged by what it does: an add
+    // by a row more, a delete by a row fewer; another row that changed
+    // meanwhile does not make it done.
+    void lostLinkWriteJudgedByItsKind_data()
+    {
+        QTest::addColumn<bool>("add");
+        QTest::addColumn<RowList>("after");
+        QTest::addColumn<int>("found");
+        const Row first{{"Link", "l1"}, {"URL", "https://a.example.pt"}};
+        const Row second{{"Link", "l2"}, {"URL", "https://b.example.pt"}};
+        const Row renamed{{"Link", "l1"}, {"URL", "https://c.example.pt"}};
+        using Reread = WriteOutcomes::Reread;
+        QTest::newRow("added") << true << RowList{first, second, {{"Link", "l3"}}} << int(Reread::shown);
+        QTest::newRow("not added, another row changed") << true << RowList{renamed, second} << int(Reread::notShown);
+        QTest::newRow("deleted") << false << RowList{second} << int(Reread::shown);
+        QTest::newRow("not deleted, another row changed") << false << RowList{renamed, second}
+                                                          << int(Reread::notShown);
+    }
+    void lostLinkWriteJudgedByItsKind()
+    {
+        QFETCH(bool, add);
+        QFETCH(RowList, after);
+        QFETCH(int, found);
+        auto *dialog = _dialog();
+        const RowList before{{{"Link", "l1"}, {"URL", "https://a.example.pt"}},
+                             {{"Link", "l2"}, {"URL", "https://b.example.pt"}}};
+        _backend->setReply("Kanban.Links", FakeBackend::ok(FakeBackend::rows(before)));
+        QVERIFY(run(dialog->selectTab(Tab::links)).ok());
+        QCOMPARE(dialog->tabRows(Tab::links)->size(), 2);
+
+        const QString action = add ? "Kanban.Link.Add" : "Kanban.Link.Delete";
+        _backend->setReply(action, confirmed());
+        _backend->setSpoil(action, FakeBackend::Spoil::dropReply);
+        _backend->setReply("Kanban.Links", FakeBackend::ok(FakeBackend::rows(after)));
+        if (add) {
+            dialog->linkUrl = "https://d.example.pt";
+            QVERIFY(run(dialog->addLink()).ok());
+        } else {
+            _dialogs->setNextAnswer(true);
+            QVERIFY(run(dialog->deleteLink(before.at(1))).ok());
+        }
+        QCOMPARE(_backend->requestsFor(action).size(), 1);
+        QCOMPARE(dialog->errorText(), WriteOutcomes::rereadText(WriteOutcomes::Reread(found)));
+        QCOMPARE(dialog->tabRows(Tab::links)->size(), after.size());
+    }
+
     void mapInputs_data()
     {
         QTest::addColumn<RowList>("rows");

@@ -684,6 +684,115 @@ private Q_SLOTS:
         }
     }
 
+    // Each write of the chain refused, or applied with its answer lost or
+    // spoilt: refused keeps the server's reason; lost says it may have been
+    // written and where to check, never "try again"; a lost update that
+    // the document read back holds counts as done. A repeat writes nothing
+    // the chain already sent once the document exists.
+    void chainWritesOfUnknownOutcome_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("spoil");
+        QTest::addColumn<QString>("readBack");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("lines");
+        const QString refused = "A série está fechada.";
+        const QString mapping = "O servidor não deu uma resposta clara ao gravar a correspondência da linha 1. Nenhum "
+                                "documento foi criado: pode importar de novo.";
+        const QString line = "O servidor não deu uma resposta clara: a linha 1 pode ter sido criada no documento 1234. "
+                             "Abra-o e confira as linhas; não repita a importação.";
+        const QString notUpdated = "O servidor não deu uma resposta clara e o documento 1234 lido de novo não tem a "
+                                   "data e a referência do ficheiro. Abra-o para conferir; não repita a importação.";
+        const QString maybeUpdated = "O servidor não deu uma resposta clara: o documento 1234 pode ter sido atualizado "
+                                     "e não foi possível confirmá-lo. Abra-o para conferir; não repita a importação.";
+        const QString file = "O servidor não deu uma resposta clara: o ficheiro pode ter sido anexado ao documento "
+                             "1234. Abra-o e veja os ficheiros antes de o anexar de novo.";
+        const QString analysis = "O servidor não deu uma resposta clara: a análise pode ter sido guardada no documento "
+                                 "1234. Abra-o para conferir.";
+        const QString mappingKey = importKey + "SaveMapping";
+        const QString lineKey = importKey + "CreateLine";
+        const QString validationKey = importKey + "SaveValidation";
+        const int none = int(FakeBackend::Spoil::none);
+        const int drop = int(FakeBackend::Spoil::dropReply);
+        const int html = int(FakeBackend::Spoil::htmlPage);
+        const struct {
+            QString write;
+            QString name;
+            QString lost;
+            int lines;
+        } writes[] = {
+            {mappingKey, "mapping", mapping, 0},
+            {lineKey, "line", line, 1},
+            {"Supplier.Document.File.Save", "file", file, 2},
+            {validationKey, "analysis", analysis, 2},
+        };
+        for (const auto &one : writes) {
+            QTest::addRow("%s refused", qPrintable(one.name)) << one.write << none << "holds" << refused << one.lines;
+            QTest::addRow("%s lost", qPrintable(one.name)) << one.write << drop << "holds" << one.lost << one.lines;
+            QTest::addRow("%s answered with a page", qPrintable(one.name))
+                << one.write << html << "holds" << one.lost << one.lines;
+        }
+        const QString update = "Supplier.Document.Update";
+        QTest::newRow("update refused") << update << none << "holds" << refused << 2;
+        QTest::newRow("update lost, read back holds it") << update << drop << "holds" << QString() << 2;
+        QTest::newRow("update answered with a page, read back holds it") << update << html << "holds" << QString() << 2;
+        QTest::newRow("update lost, read back without it") << update << drop << "differs" << notUpdated << 2;
+        QTest::newRow("update lost, read back fails") << update << drop << "fails" << maybeUpdated << 2;
+    }
+    void chainWritesOfUnknownOutcome()
+    {
+        QFETCH(QString, write);
+        QFETCH(int, spoil);
+        QFETCH(QString, readBack);
+        QFETCH(QString, message);
+        QFETCH(int, lines);
+        _standard(_analysis());
+        QCOMPARE(_analyze(), QString());
+        if (spoil == int(FakeBackend::Spoil::none))
+            _backend->setReply(write, FakeBackend::status(500, FakeBackend::fault("SqlException: A série está fechada.")));
+        else
+            _backend->setSpoil(write, FakeBackend::Spoil(spoil));
+        if (readBack == u"differs")
+            _reply("Supplier.Document.Read",
+                   _rows({Row{{"Documento", "1234"}, {"Referencia_Externa", ""}, {"Data_Documento", "2026-12-16"}}}));
+        if (readBack == u"fails")
+            _backend->setReply("Supplier.Document.Read",
+                               FakeBackend::status(500, FakeBackend::fault("SqlException: Leitura indisponível.")));
+        _backend->clearRequests();
+
+        const QString shown = _commit();
+        QCOMPARE(shown, message);
+        QVERIFY(!shown.contains(QStringLiteral("ente novamente")));
+        QCOMPARE(_backend->requestsFor(write).size(), 1);
+        QCOMPARE(_backend->requestsFor(importKey + "CreateLine").size(), lines);
+        const bool created = write != importKey + "SaveMapping";
+        QCOMPARE(_import->documentNumber, created ? QStringLiteral("1234") : QString());
+        QCOMPARE(_import->confirmed, message.isEmpty());
+        if (write == u"Supplier.Document.Update") {
+            // The update's re-read, then the confirming read when it went on.
+            const int reads = spoil == int(FakeBackend::Spoil::none) ? 0 : (message.isEmpty() ? 2 : 1);
+            QCOMPARE(_backend->requestsFor("Supplier.Document.Read").size(), reads);
+            QCOMPARE(_backend->requestsFor("Supplier.Document.File.Save").size(), message.isEmpty() ? 1 : 0);
+        }
+
+        // Repeated: before the creation the import goes again whole; after
+        // it nothing is written a second time.
+        _backend->clearRequests();
+        _backend->setSpoil(write, FakeBackend::Spoil::none);
+        _backend->setReply(write, FakeBackend::ok(FakeBackend::rows({})));
+        const QString again = _commit();
+        if (!created) {
+            QCOMPARE(again, QString());
+            QCOMPARE(_backend->requestsFor("Supplier.Document.Create").size(), 1);
+            QCOMPARE(_backend->requestsFor(importKey + "CreateLine").size(), 2);
+        } else {
+            QCOMPARE(again, message.isEmpty() ? QStringLiteral("O documento já foi importado.")
+                                              : QStringLiteral("O documento foi criado. Abra-o para verificar as "
+                                                               "linhas; não repita a importação."));
+            QVERIFY(_backend->requests().isEmpty());
+        }
+    }
+
     // The import is confirmed by the document read back alone; no other
     // read decides it, and "Ajustar" is offered on any created document
     // whose validation differs, confirmed or not.
@@ -773,6 +882,65 @@ private Q_SLOTS:
         _operation("Total", {});
         QVERIFY(!TestSupport::run(_import->refreshValidation()).ok());
         QVERIFY(_import->validation->resultado);
+    }
+
+    // "Ajustar" refused keeps the server's reason and reads nothing; its
+    // answer lost, the totals read again decide: matching, it counts as
+    // done and is offered no more; still different, it was not made; not
+    // readable, the user checks the document first.
+    void adjustOfUnknownOutcome_data()
+    {
+        QTest::addColumn<int>("spoil");
+        QTest::addColumn<QString>("totals");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("validated");
+        const int none = int(FakeBackend::Spoil::none);
+        const int drop = int(FakeBackend::Spoil::dropReply);
+        const int html = int(FakeBackend::Spoil::htmlPage);
+        QTest::newRow("refused") << none << "match" << "A série está fechada." << false;
+        QTest::newRow("lost, totals now match") << drop << "match" << QString() << true;
+        QTest::newRow("answered with a page, totals now match") << html << "match" << QString() << true;
+        QTest::newRow("lost, totals still differ")
+            << drop << "differ"
+            << "O servidor não deu uma resposta clara e os totais lidos de novo ainda diferem do PDF/XML: o ajuste não "
+               "foi feito. Pode ajustar de novo."
+            << false;
+        QTest::newRow("lost, totals not read")
+            << drop << "none"
+            << "O servidor não deu uma resposta clara: o ajuste pode ter sido feito e não foi possível ler os totais de "
+               "novo. Abra o documento para conferir antes de ajustar de novo."
+            << false;
+    }
+    void adjustOfUnknownOutcome()
+    {
+        QFETCH(int, spoil);
+        QFETCH(QString, totals);
+        QFETCH(QString, message);
+        QFETCH(bool, validated);
+        _standard(_analysis());
+        const RowList differ{Row{{"Valor_Debito", "150.01"}, {"Valor_Impostos", "34.5"}, {"Valor_Total", "184.51"}}};
+        _operation("Total", differ);
+        QCOMPARE(_analyze(), QString());
+        QCOMPARE(_commit(), QString());
+        QVERIFY(_import->canAdjust());
+
+        const QString adjust = importKey + "Adjust";
+        if (spoil == int(FakeBackend::Spoil::none))
+            _backend->setReply(adjust, FakeBackend::status(500, FakeBackend::fault("SqlException: A série está fechada.")));
+        else
+            _backend->setSpoil(adjust, FakeBackend::Spoil(spoil));
+        if (totals == u"match")
+            _operation("Total", _rows({Row{{"Valor_Debito", "150"}, {"Valor_Impostos", "34.5"}, {"Valor_Total", "184.5"}}}));
+        if (totals == u"none")
+            _operation("Total", {});
+        _backend->clearRequests();
+
+        const auto outcome = TestSupport::run(_import->adjust());
+        QCOMPARE(outcome.error ? _failure(outcome.error) : QString(), message);
+        QCOMPARE(_backend->requestsFor(adjust).size(), 1);
+        QCOMPARE(_backend->requestsFor(importKey + "Total").size(), spoil == int(FakeBackend::Spoil::none) ? 0 : 1);
+        QCOMPARE(_import->validation->resultado, validated);
+        QCOMPARE(_import->canAdjust(), !validated);
     }
 
     void observations_data()

@@ -2,6 +2,7 @@
 
 #include "models/entity_record_schema.h"
 #include "models/registered_address.h"
+#include "screens/entities/entity_sub_records.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "support/task_starter.h"
@@ -615,35 +616,7 @@ QString PosEntityFormController::newButtonKey(int tab)
 
 QList<BvColumn> PosEntityFormController::tableColumns(int tab)
 {
-    switch (tab) {
-    case 1:
-        return {{"Nome contacto", {"Nome", "Nome_Contacto", "Contacto"}},
-                {"Observações", {"Observacoes", "Observação"}},
-                {"Data", {"Data"}}};
-    case 2:
-        return {{"#", {"Codigo_Morada", "Morada"}},
-                {"Morada", {"Morada1", "Morada"}},
-                {"N.º", {"Numero", "N"}},
-                {"Morada 2", {"Morada2"}},
-                {"Localidade", {"Localidade"}},
-                {"País", {"Pais_Descricao", "Pais"}},
-                {"Cód. Postal", {"Codigo_Postal"}},
-                {"Descrição Postal", {"Descricao_Postal"}},
-                {"Correspondência", {"Correspondencia"}}};
-    case 3:
-        return {{"Marca e Modelo", {"Marca_Modelo", "Marca", "Modelo"}},
-                {"Observações", {"Observacoes"}},
-                {"Data", {"Data"}}};
-    case 8:
-        return {{"Referência", {"Referencia", "Referência"}},
-                {"Descrição", {"Descricao", "Nome"}},
-                {"Preço", {"Preco", "Preço"}},
-                {"Data", {"Data"}}};
-    case 9:
-        return {{"Morada", {"Morada"}}, {"X", {"X"}}, {"Y", {"Y"}}};
-    default:
-        return {};
-    }
+    return EntitySubRecords::cardColumns(tab);
 }
 
 QCoro::Task<> PosEntityFormController::loadTab(int tab)
