@@ -113,6 +113,22 @@ inline void checkTypedRoad(const TypedOperation &operation, const FakeBackend::R
     }
 }
 
+// One operation's request: sent once, in the full form under a fresh
+// ComId, with these children of its xml element.
+inline void checkRequest(const TextOperation &operation, const QStringList &elements)
+{
+    FakeBackend backend;
+    QVERIFY(backend.listenTrusted());
+    const auto outcome = TestSupport::run(operation(session(backend)));
+    QVERIFY(outcome.ok());
+    QCOMPARE(backend.requests().size(), 1);
+    const FakeBackend::Request request = backend.requests().first();
+    QCOMPARE(request.session, sessionId);
+    QVERIFY(request.body.startsWith("<?xml")); // the full form
+    QCOMPARE(request.comId.size(), 35);
+    QCOMPARE(sent(request), elements);
+}
+
 } // namespace PosOperationTest
 
 Q_DECLARE_METATYPE(PosOperationTest::TextOperation)

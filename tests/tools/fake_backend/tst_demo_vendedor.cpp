@@ -13,6 +13,10 @@
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
+#include "screens/pos/vendedor/pos_vendedor_form.h"
+#include "screens/pos/vendedor/pos_vendedor_order.h"
+#include "screens/pos/vendedor/pos_vendedor_search.h"
+#include "screens/pos/vendedor/pos_vendedor_tax_id.h"
 #include "texts/pos_text.h"
 
 #include <QFile>
@@ -130,41 +134,41 @@ private Q_SLOTS:
     void anOrderOfThreeArticles()
     {
         auto controller = _controller();
-        QVERIFY(run(controller->searchClients("Norte")).value.value());
+        QVERIFY(run(controller->search().searchClients("Norte")).value.value());
         QCOMPARE(controller->state().results.size(), 1);
-        run(controller->selectClient(controller->state().results.first()));
+        run(controller->search().selectClient(controller->state().results.first()));
         QCOMPARE(controller->state().field(Field::taxId), "B12345674");
         QCOMPARE(controller->state().addresses.size(), 2);
-        controller->chooseAddress("2");
-        controller->startRequest();
+        controller->form().chooseAddress("2");
+        controller->order().startRequest();
         for (const QString &search : QStringList{"Galão", "Pastel", "Bitoque"}) {
-            run(controller->searchProducts(search));
+            run(controller->order().searchProducts(search));
             QVERIFY(!controller->state().articles.isEmpty());
-            run(controller->prepareAndSendProduct(controller->state().articles.first()));
+            run(controller->order().prepareAndSendProduct(controller->state().articles.first()));
         }
         QCOMPARE(controller->state().lines.size(), 3);
-        run(controller->closeRequest());
+        run(controller->order().closeRequest());
         QVERIFY(controller->state().lines.isEmpty());
         QVERIFY(controller->state().closeSummary->startsWith("Talão/Documento gerado · ENC · "));
         QVERIFY(controller->state().closeSummary->contains("Total "));
 
         // A Portuguese customer without a tax number shows the final consumer's.
-        run(controller->searchClients("Doce Lar"));
-        run(controller->selectClient(controller->state().results.first()));
+        run(controller->search().searchClients("Doce Lar"));
+        run(controller->search().selectClient(controller->state().results.first()));
         QCOMPARE(controller->state().field(Field::taxId), "999999990");
     }
 
     void aNewCustomerNeedsAValidNumber()
     {
         auto controller = _controller();
-        controller->newClient();
-        controller->setField(Field::taxId, "508123450");
-        run(controller->saveClient());
-        QCOMPARE(controller->vatError(), PosText::current().ui("taxIdInvalid"));
+        controller->form().newClient();
+        controller->form().setField(Field::taxId, "508123450");
+        run(controller->form().saveClient());
+        QCOMPARE(controller->taxId().vatError(), PosText::current().ui("taxIdInvalid"));
         QVERIFY(_backend->mobRequests("SaveEntity").isEmpty());
 
-        controller->setField(Field::taxId, "508123453");
-        run(controller->saveClient());
+        controller->form().setField(Field::taxId, "508123453");
+        run(controller->form().saveClient());
         // The EU register names it; the name fills the blank field and the save goes through.
         QCOMPARE(controller->state().field(Field::name), "Frutaria Nova, Lda.");
         QVERIFY(controller->state().customerChosen());

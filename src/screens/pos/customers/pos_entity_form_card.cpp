@@ -1,5 +1,8 @@
 #include "screens/pos/customers/pos_entity_form_card.h"
 
+#include "screens/pos/customers/pos_entity_form_lists.h"
+#include "screens/pos/customers/pos_entity_form_tabs.h"
+#include "screens/pos/customers/pos_entity_form_tax_id.h"
 #include "screens/pos/customers/pos_entity_tab_dialog.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
@@ -97,12 +100,12 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
 
     auto *strip = new QHBoxLayout;
     strip->setSpacing(4);
-    for (int tab : PosEntityFormController::tabs()) {
+    for (int tab : PosEntityFormTabs::numbers()) {
         auto *button = new QPushButton(this);
         button->setCheckable(true);
         button->setMinimumHeight(40);
-        button->setEnabled(_controller->tabEnabled(tab));
-        connect(button, &QPushButton::clicked, this, [this, tab] { _controller->selectTab(tab); });
+        button->setEnabled(_controller->tabs().tabEnabled(tab));
+        connect(button, &QPushButton::clicked, this, [this, tab] { _controller->tabs().selectTab(tab); });
         _tabButtons.append(button);
         strip->addWidget(button, 1);
     }
@@ -117,7 +120,7 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     auto *tabTop = new QHBoxLayout;
     _newRowButton = new QPushButton(_tabPanel);
     connect(_newRowButton, &QPushButton::clicked, this,
-            [this] { TaskStarter::start(this, openTabDialog(_controller->tabIndex(), {})); });
+            [this] { TaskStarter::start(this, openTabDialog(_controller->tabs().tabIndex(), {})); });
     _tabBusy = new BusyIndicator(BvLook::seed, 18, _tabPanel);
     tabTop->addWidget(_newRowButton);
     tabTop->addStretch();
@@ -135,9 +138,9 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
     _table->setTextElideMode(Qt::ElideRight);
     _table->setWordWrap(false);
     connect(_table, &QTableWidget::cellClicked, this, [this](int line, int) {
-        const int tab = _controller->tabIndex();
-        const auto rows = _controller->tabRows(tab);
-        if (PosEntityFormController::tabOpensDialog(tab) && rows && line < rows->size())
+        const int tab = _controller->tabs().tabIndex();
+        const auto rows = _controller->tabs().tabRows(tab);
+        if (PosEntityFormTabs::tabOpensDialog(tab) && rows && line < rows->size())
             TaskStarter::start(this, openTabDialog(tab, rows->at(line)));
     });
     tabLayout->addWidget(_table, 1);
@@ -162,7 +165,7 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
         QLineEdit *edit = _edits.value(key);
         if (!edit)
             return;
-        _controller->selectTab(0);
+        _controller->tabs().selectTab(0);
         for (QWidget *above = edit->parentWidget(); above; above = above->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(above)) {
                 scroll->ensureWidgetVisible(edit);
@@ -176,7 +179,7 @@ PosEntityFormCard::PosEntityFormCard(PosEntityFormController *controller, QWidge
 
 QPushButton *PosEntityFormCard::tabButton(int tab) const
 {
-    const qsizetype index = PosEntityFormController::tabs().indexOf(tab);
+    const qsizetype index = PosEntityFormTabs::numbers().indexOf(tab);
     return index >= 0 ? _tabButtons.value(index) : nullptr;
 }
 
@@ -205,7 +208,7 @@ QWidget *PosEntityFormCard::_lookup(const QString &key, const QString &label, Po
     auto *line = new QHBoxLayout;
     auto *field = new BvValueList({}, {}, box);
     field->setOnChanged([this, key](const QVariant &value) {
-        _controller->choose(key, value.isNull() ? QString() : value.toString());
+        _controller->lists().choose(key, value.isNull() ? QString() : value.toString());
     });
     auto *again = new QToolButton(box);
     again->setText(QStringLiteral("⟳"));
@@ -284,7 +287,7 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     QWidget *colourBox = _captioned(QStringLiteral("color"), &colourLayout);
     _colour = new BvValueList({}, {}, colourBox);
     _colour->setSearchable(false);
-    _colour->setOnChanged([c](const QVariant &value) { c->choose(QStringLiteral("Cor"), value.toString()); });
+    _colour->setOnChanged([c](const QVariant &value) { c->lists().choose(QStringLiteral("Cor"), value.toString()); });
     colourLayout->addWidget(_colour);
     identification.append(_pair(_text(QStringLiteral("Alias"), QStringLiteral("shortName")), colourBox));
 
@@ -295,10 +298,10 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     tax->layout()->addWidget(_taxHelp);
     _edits.value(QStringLiteral("Contribuinte"))->installEventFilter(this);
     identification.append(_pair(
-        _lookup(QStringLiteral("Pais"), QStringLiteral("country"), List::countries, [c] { return c->loadLookups(); }),
+        _lookup(QStringLiteral("Pais"), QStringLiteral("country"), List::countries, [c] { return c->lists().loadLookups(); }),
         tax));
     identification.append(_lookup(QStringLiteral("Actividade"), QStringLiteral("activity"), List::activities,
-                                  [c] { return c->loadLookups(); }));
+                                  [c] { return c->lists().loadLookups(); }));
 
     // Contact.
     QList<QWidget *> contact{_text(QStringLiteral("Nome_Contacto"), QStringLiteral("contact")),
@@ -316,10 +319,10 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
               _text(QStringLiteral("Numero"), QStringLiteral("number"))),
         _text(QStringLiteral("Morada2"), QStringLiteral("addressComplement")),
         _text(QStringLiteral("Localidade"), QStringLiteral("locality"), true),
-        _pair(_lookup(QStringLiteral("Estado"), QStringLiteral("state"), List::states, [c] { return c->loadStates(); }),
+        _pair(_lookup(QStringLiteral("Estado"), QStringLiteral("state"), List::states, [c] { return c->lists().loadStates(); }),
               stateRegistration),
         _pair(
-            _lookup(QStringLiteral("Municipio"), QStringLiteral("city"), List::cities, [c] { return c->loadCities(); }),
+            _lookup(QStringLiteral("Municipio"), QStringLiteral("city"), List::cities, [c] { return c->lists().loadCities(); }),
             cityRegistration),
         _pair(_text(QStringLiteral("Codigo_Postal"), QStringLiteral("zipCode"), true),
               _text(QStringLiteral("Descricao_Postal"), QStringLiteral("zipDescription"), true)),
@@ -337,13 +340,13 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
     notesLayout->addWidget(_notes);
     QList<QWidget *> commercial{
         _lookup(QStringLiteral("Tipo_Preco"), QStringLiteral("priceType"), List::priceTypes,
-                [c] { return c->loadLookups(); }),
+                [c] { return c->lists().loadLookups(); }),
         _pair(_text(QStringLiteral("Desconto1"), QStringLiteral("discount1")),
               _text(QStringLiteral("Desconto2"), QStringLiteral("discount2"))),
         _lookup(QStringLiteral("Prazo_Pagamento"), QStringLiteral("paymentTerm"), List::paymentTerms,
-                [c] { return c->loadLookups(); }),
+                [c] { return c->lists().loadLookups(); }),
         _lookup(QStringLiteral("Codigo_Iva_Empresa"), QStringLiteral("companyVat"), List::vatCodes,
-                [c] { return c->loadLookups(); }),
+                [c] { return c->lists().loadLookups(); }),
         _text(QStringLiteral("Limite_Credito"), QStringLiteral("creditLimit")),
         notesBox,
     };
@@ -362,7 +365,7 @@ QWidget *PosEntityFormCard::_buildRecordPanel()
 bool PosEntityFormCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::FocusOut && watched == _edits.value(QStringLiteral("Contribuinte")))
-        _controller->taxIdFocusLost();
+        _controller->taxId().taxIdFocusLost();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -373,7 +376,7 @@ void PosEntityFormCard::_retranslate()
         PosEntityFormController::bvText(isNew ? QStringLiteral("createEntity") : QStringLiteral("editEntity")));
     for (qsizetype i = 0; i < _tabButtons.size(); ++i)
         _tabButtons[i]->setText(
-            PosEntityFormController::bvText(PosEntityFormController::tabLabelKey(PosEntityFormController::tabs()[i])));
+            PosEntityFormController::bvText(PosEntityFormTabs::tabLabelKey(PosEntityFormTabs::numbers()[i])));
     _backButton->setText(PosEntityFormController::bvText(QStringLiteral("back")));
     _saveButton->setText(
         PosEntityFormController::bvText(isNew ? QStringLiteral("createCustomer") : QStringLiteral("editCustomer")));
@@ -423,7 +426,7 @@ void PosEntityFormCard::_refresh()
     _title->setText(
         PosEntityFormController::bvText(c->isNew() ? QStringLiteral("createEntity") : QStringLiteral("editEntity")));
     for (qsizetype i = 0; i < _tabButtons.size(); ++i)
-        _tabButtons[i]->setChecked(PosEntityFormController::tabs()[i] == c->tabIndex());
+        _tabButtons[i]->setChecked(PosEntityFormTabs::numbers()[i] == c->tabs().tabIndex());
     _backButton->setEnabled(!saving);
     _saveButton->setEnabled(!saving);
     _saveRefusal->setText(c->saveRefusal());
@@ -434,15 +437,15 @@ void PosEntityFormCard::_refresh()
     for (auto it = _fieldErrors.cbegin(); it != _fieldErrors.cend(); ++it) {
         QString error;
         if (it.key() == u"Contribuinte")
-            error = c->taxIdError().value_or(QString());
+            error = c->taxId().taxIdError().value_or(QString());
         else if (c->showRequired() && c->field(it.key()).trimmed().isEmpty())
             error = FervText::tr(QStringLiteral("Obrigatório"));
         it.value()->setText(error);
         it.value()->setVisible(!error.isEmpty());
     }
-    _taxBusy->setVisible(c->taxIdChecking());
-    _taxHelp->setText(c->taxIdHelp());
-    _taxHelp->setVisible(!c->taxIdHelp().isEmpty());
+    _taxBusy->setVisible(c->taxId().taxIdChecking());
+    _taxHelp->setText(c->taxId().taxIdHelp());
+    _taxHelp->setVisible(!c->taxId().taxIdHelp().isEmpty());
     for (QWidget *field : std::as_const(_brazilOnly))
         field->setVisible(c->countryCode() == u"BR");
 
@@ -450,21 +453,21 @@ void PosEntityFormCard::_refresh()
         const QString current = c->field(it.key()).trimmed();
         QList<BvValueListEntry> entries;
         for (const LookupEntry &value :
-             PosEntityFormController::withCurrent(c->list(_listOf.value(it.key())), current))
+             PosEntityFormLists::withCurrent(c->lists().list(_listOf.value(it.key())), current))
             entries.append({value.code, value.description});
         it.value()->setEntries(entries);
         it.value()->setInitialValue(_valueOf(current));
         it.value()->setEnabled(!saving);
     }
     for (QToolButton *again : std::as_const(_refreshButtons))
-        again->setEnabled(!saving && !c->lookupsLoading());
+        again->setEnabled(!saving && !c->lists().lookupsLoading());
     _active->setChecked(c->active());
     _active->setEnabled(!saving && !c->isNew());
     _private->setChecked(c->isPrivate());
     _private->setEnabled(!saving);
     if (_type) {
         QList<BvValueListEntry> types;
-        QList<LookupEntry> known = c->list(PosEntityFormController::List::entityTypes);
+        QList<LookupEntry> known = c->lists().list(PosEntityFormController::List::entityTypes);
         if (known.isEmpty())
             known = {{QStringLiteral("C"), QString()}, {QStringLiteral("S"), QString()}};
         for (const LookupEntry &value : known) {
@@ -487,26 +490,26 @@ void PosEntityFormCard::_refresh()
 void PosEntityFormCard::_refreshTab()
 {
     auto *c = _controller;
-    const int tab = c->tabIndex();
+    const int tab = c->tabs().tabIndex();
     _pages->setCurrentWidget(tab == 0 ? _recordPanel : _tabPanel);
     if (tab == 0)
         return;
-    const QString newKey = PosEntityFormController::newButtonKey(tab);
+    const QString newKey = PosEntityFormTabs::newButtonKey(tab);
     _newRowButton->setVisible(!newKey.isEmpty());
     _newRowButton->setText(newKey.isEmpty() ? QString() : PosEntityFormController::bvText(newKey));
     _newRowButton->setEnabled(!c->isNew());
-    _tabBusy->setVisible(c->tabLoading());
+    _tabBusy->setVisible(c->tabs().tabLoading());
 
-    const std::optional<RowList> rows = c->tabRows(tab);
-    if (c->tabError()) {
+    const std::optional<RowList> rows = c->tabs().tabRows(tab);
+    if (c->tabs().tabError()) {
         _tabMessage->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
-        _tabMessage->setText(FervText::tr(*c->tabError()));
+        _tabMessage->setText(FervText::tr(*c->tabs().tabError()));
         _tabMessage->show();
         _table->hide();
         return;
     }
     _tabMessage->setStyleSheet({});
-    if ((!rows || rows->isEmpty()) && !c->tabLoading()) {
+    if ((!rows || rows->isEmpty()) && !c->tabs().tabLoading()) {
         _tabMessage->setText(PosEntityFormController::bvText(QStringLiteral("none")));
         _tabMessage->show();
         _table->hide();
@@ -533,23 +536,23 @@ void PosEntityFormCard::_refreshTab()
 
 QCoro::Task<> PosEntityFormCard::openTabDialog(int tab, Row row)
 {
-    if (!PosEntityFormController::tabOpensDialog(tab))
+    if (!PosEntityFormTabs::tabOpensDialog(tab))
         co_return;
     QPointer<PosEntityFormCard> self(this);
     QPointer<PosEntityFormController> controller(_controller);
-    const Row fields = _controller->tabDialogFields(tab, row);
-    const QHash<QString, QList<LookupEntry>> lookups = co_await _controller->tabDialogLookups(tab, fields);
+    const Row fields = _controller->tabs().tabDialogFields(tab, row);
+    const QHash<QString, QList<LookupEntry>> lookups = co_await _controller->tabs().tabDialogLookups(tab, fields);
     if (!self || !controller)
         co_return;
     static const QHash<int, QString> titles{{1, "Contacto"}, {2, "Morada"}, {9, "Maps"}};
     QPointer<PosEntityTabDialog> dialog = new PosEntityTabDialog(
-        titles.value(tab), fields, lookups, PosEntityFormController::canDelete(row),
+        titles.value(tab), fields, lookups, PosEntityFormTabs::canDelete(row),
         [controller, tab, row](Row values) -> QCoro::Task<> {
-            return controller->executeTab(tab, row.isEmpty() ? QStringLiteral("Criar") : QStringLiteral("Alterar"),
+            return controller->tabs().executeTab(tab, row.isEmpty() ? QStringLiteral("Criar") : QStringLiteral("Alterar"),
                                           values);
         },
         [controller, tab, row]() -> QCoro::Task<> {
-            return controller->executeTab(tab, QStringLiteral("Eliminar"), row);
+            return controller->tabs().executeTab(tab, QStringLiteral("Eliminar"), row);
         },
         this);
     const int result = co_await openDialog(dialog);
@@ -557,5 +560,5 @@ QCoro::Task<> PosEntityFormCard::openTabDialog(int tab, Row row)
         dialog->deleteLater();
     if (!self || !controller || result != QDialog::Accepted)
         co_return;
-    co_await controller->reloadTab(tab);
+    co_await controller->tabs().reloadTab(tab);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "services/entities/entity_tax_id_service.h"
 #include "models/row.h"
 #include "services/values/lookup_values.h"
 #include "widgets/bv_column.h"
-#include "support/latest_request.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -13,18 +11,20 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
-#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class PosEntityFormLists;
+class PosEntityFormTabs;
+class PosEntityFormTaxId;
 class PosEntitySearchController;
 
-// The point-of-sale customer card: the record's 32 fields, flags and type;
-// the value lists with the country, state and municipality cascade; the
-// check of a new customer's tax number (offline, then the EU VAT service,
-// only the latest check applied); the five sub-record tabs read once each;
-// and the save with the field map the server gets. It reaches the back end
-// only through the four callbacks of the search screen.
+// The point-of-sale customer card: the record's 32 fields, flags and type,
+// and the save with the field map the server gets. Its parts hold the value
+// lists with the country, state and municipality cascade, the check of a new
+// customer's tax number, and the five sub-record tabs. It reaches the back
+// end only through the four callbacks of the search screen.
 class PosEntityFormController : public QObject {
     Q_OBJECT
 public:
@@ -59,8 +59,6 @@ public:
     // A change typed by the user. Programmatic changes the card must show
     // come back through fieldChanged().
     void setField(const QString &key, const QString &text);
-    // The tax-number field lost the focus (a new customer is checked then).
-    void taxIdFocusLost();
 
     bool active() const { return _active; }
     bool isPrivate() const { return _private; }
@@ -70,29 +68,10 @@ public:
     void setPrivate(bool isPrivate);
     void setType(const QString &type);
 
-    // Lists.
+    // The value lists (lists()).
     enum class List { countries, activities, states, cities, entityTypes, priceTypes, paymentTerms, vatCodes };
-    const QList<LookupEntry> &list(List which) const;
-    // A choice in a value list (empty: none); a country empties state and
-    // municipality and reads the states again, a state the municipalities.
-    void choose(const QString &key, const QString &code);
-    bool lookupsLoading() const { return _lookupsLoading; }
-    QCoro::Task<> loadLookups();
-    QCoro::Task<> loadStates();
-    QCoro::Task<> loadCities();
     // The country code for "BR"-only fields.
     QString countryCode() const;
-
-    // Tax number.
-    bool taxIdChecking() const { return _taxIdChecking; }
-    const std::optional<QString> &taxIdError() const { return _taxIdError; }
-    int taxIdRequest() const { return int(_taxIdChecks.latest()); }
-    QCoro::Task<> checkTaxId();
-    // The help line under the tax number: the name, for an existing
-    // Portuguese customer that had none.
-    QString taxIdHelp() const;
-    static QString viesNote(const QString &countryCode, const QString &number);
-    void clearViesObservation();
 
     // Save.
     bool saving() const { return _saving; }
@@ -116,41 +95,16 @@ public:
     void close();
     QString entityCode() const;
 
-    // Tabs 0 (the record), 1 contacts, 2 addresses, 3 brand and model,
-    // 8 prices, 9 map points.
-    static const QList<int> &tabs();
-    int tabIndex() const { return _tabIndex; }
-    // Another number selects 0; a new customer stays on 0.
-    void selectTab(int tab);
-    bool tabEnabled(int tab) const { return tab == 0 || !_isNew; }
-    bool tabLoading() const { return _tabLoading; }
-    const std::optional<QString> &tabError() const { return _tabError; }
-    // None while the tab was not read.
-    std::optional<RowList> tabRows(int tab) const;
-    QCoro::Task<> loadTab(int tab);
-    // After a confirmed write in the tab's dialog: read it again.
-    QCoro::Task<> reloadTab(int tab);
-    static QString tabAction(int tab);
-    static QString tabLabelKey(int tab);
-    static QString tabWriteKind(int tab);
-    static QString newButtonKey(int tab); // empty: no button
+    // The parts: the value lists, the tax number, the sub-record tabs.
+    PosEntityFormLists &lists() { return *_lists; }
+    PosEntityFormTaxId &taxId() { return *_taxId; }
+    PosEntityFormTabs &tabs() { return *_tabs; }
+    // The columns of a sub-record tab's table.
     static QList<BvColumn> tableColumns(int tab);
-    // Rows of tabs 1, 2 and 9 open the sub-record dialog.
-    static bool tabOpensDialog(int tab) { return tab == 1 || tab == 2 || tab == 9; }
-    Row tabDialogFields(int tab, const Row &row) const;
-    QCoro::Task<QHash<QString, QList<LookupEntry>>> tabDialogLookups(int tab, Row fields);
-    static bool canDelete(const Row &row) { return !row.isEmpty() && row.value(u"Sistema") != u"1"; }
-    // "Soap_Bv.<operation>_<kind>" with the entity code. Throws the
-    // callback's failure.
-    QCoro::Task<> executeTab(int tab, QString operation, Row fields);
 
     // The card's own texts, then the point-of-sale texts; else the key.
     static QString bvText(const QString &key);
     static QString first(const Row &row, const QStringList &keys) { return row.firstNonBlank(keys); }
-    static QList<LookupEntry> parseLookup(const RowList &rows, const QStringList &codeKeys,
-                                          const QStringList &descriptionKeys);
-    // Case is ignored: a current code already listed adds nothing.
-    static QList<LookupEntry> withCurrent(const QList<LookupEntry> &list, const QString &current);
 
     // The text a failure shows on the card.
     static QString errorText(std::exception_ptr error);
@@ -163,10 +117,13 @@ Q_SIGNALS:
     void saveRefused(const QString &firstMissingKey);
 
 private:
+    // The parts read through the card's callbacks and write its fields.
+    friend class PosEntityFormLists;
+    friend class PosEntityFormTabs;
+    friend class PosEntityFormTaxId;
+
     void _write(const QString &key, const QString &text);
     void _splitPostalOverflow();
-    void _dropTaxCheck();
-    QCoro::Task<RowList> _read(QString name, QString query);
     static Row _valuesOf(const Row &fields, const QString &type, bool active, bool isPrivate);
 
     Row _record;
@@ -175,19 +132,12 @@ private:
     Row _fields;
     Row _initialValues; // values() as the record came, for clearedKeys()
     bool _saving = false;
-    bool _lookupsLoading = false;
     bool _active = true;
     bool _private = false;
     QString _type;
-    std::array<QList<LookupEntry>, 8> _lists;
-    int _tabIndex = 0;
-    bool _tabLoading = false;
     bool _postalSplitting = false;
-    EntityTaxIdService _taxIdChecker;
-    bool _taxIdChecking = false;
-    LatestRequest _taxIdChecks;
-    std::optional<QString> _taxIdError;
-    std::optional<QString> _tabError;
-    QHash<int, RowList> _tabRows;
     bool _showRequired = false;
+    std::unique_ptr<PosEntityFormLists> _lists;
+    std::unique_ptr<PosEntityFormTaxId> _taxId;
+    std::unique_ptr<PosEntityFormTabs> _tabs;
 };

@@ -17,7 +17,6 @@
 #include "texts/pos_text.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <utility>
 
 namespace {
@@ -46,14 +45,17 @@ PosEntityActionError::PosEntityActionError(const QString &userText)
 { }
 
 PosEntitySearchController::PosEntitySearchController(GlobalData session, QObject *parent)
-    : QObject(parent), _session(std::move(session)), _searchTimer(new QTimer(this))
+    : QObject(parent), _session(std::move(session)), _searchPause(new Pause(std::chrono::milliseconds(searchDelayMs), this))
 {
-    _searchTimer->setSingleShot(true);
-    _searchTimer->setInterval(searchDelayMs);
-    connect(_searchTimer, &QTimer::timeout, this, [this] { TaskStarter::start(this, load()); });
+    connect(_searchPause, &Pause::elapsed, this, [this] { TaskStarter::start(this, load()); });
 }
 
 PosEntitySearchController::~PosEntitySearchController() = default;
+
+void PosEntitySearchController::setClock(ManualClock *clock)
+{
+    _searchPause->setClock(clock);
+}
 
 void PosEntitySearchController::setSearchText(const QString &text)
 {
@@ -61,24 +63,24 @@ void PosEntitySearchController::setSearchText(const QString &text)
         return;
     _searchText = text;
     _notice.reset();
-    _searchTimer->start();
+    _searchPause->start();
     Q_EMIT changed();
 }
 
 bool PosEntitySearchController::searchPending() const
 {
-    return _searchTimer->isActive();
+    return _searchPause->isActive();
 }
 
 void PosEntitySearchController::runSearchNow()
 {
-    _searchTimer->stop();
+    _searchPause->stop();
     TaskStarter::start(this, load());
 }
 
 void PosEntitySearchController::clearSearch()
 {
-    _searchTimer->stop();
+    _searchPause->stop();
     _searchText.clear();
     _notice.reset();
     _searches.invalidate(); // a search still running is no longer wanted
@@ -352,7 +354,7 @@ QCoro::Task<> PosEntitySearchController::_settleUnknownSave(bool isNew, Row fiel
     _notice = text;
     if (isNew) {
         _searches.invalidate();
-        _searchTimer->stop();
+        _searchPause->stop();
         _searchText = byTaxId ? taxId : name;
         _rows = rows;
         _searched = true;

@@ -4,6 +4,7 @@
 #include "pos/models/pos_entity_search_result.h"
 #include "models/row.h"
 #include "support/latest_request.h"
+#include "support/pause.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -12,8 +13,6 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
-
-class QTimer;
 
 // A failure of the customer card's requests whose text is already the one
 // to show ("Não foi possível gravar a entidade.", the server's row error).
@@ -42,6 +41,8 @@ public:
     ~PosEntitySearchController() override;
 
     const GlobalData &session() const { return _session; }
+    // The search pause runs on this clock (tests).
+    void setClock(ManualClock *clock);
 
     // Every change waits 400 ms after the last one, then searches.
     void setSearchText(const QString &text);
@@ -122,7 +123,7 @@ private:
     void _setRecord(std::optional<Row> record, bool isNew);
 
     GlobalData _session;
-    QTimer *_searchTimer;
+    Pause *_searchPause;
     QString _searchText;
     bool _busy = false;
     bool _searched = false;

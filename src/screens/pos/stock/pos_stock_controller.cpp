@@ -8,6 +8,7 @@
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "services/settings/config_service.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
@@ -339,36 +340,28 @@ void PosStockController::enqueueScan(const QString &code, const QString &quantit
 
 QCoro::Task<> PosStockController::_drainScans()
 {
-    QPointer<PosStockController> self(this);
     _draining = true;
-    while (self && !_scans.empty()) {
+    while (!_scans.empty()) {
         const QueuedScan scan = _scans.front();
-        co_await _applyScan(scan.code, scan.values);
-        if (!self)
-            co_return;
+        co_await whileAlive(this, _applyScan(scan.code, scan.values));
         _scans.pop_front();
         _state.queuedScans = int(_scans.size());
         Q_EMIT changed();
     }
-    if (!self)
-        co_return;
     _draining = false;
     Q_EMIT scansFinished();
 }
 
 QCoro::Task<> PosStockController::_applyScan(QString code, LineValues values)
 {
-    QPointer<PosStockController> self(this);
     _state.search = code;
     Q_EMIT changed();
     const bool stockOnly = values.mode == PosStockMode::inventory;
-    const QList<ProdutoPos> found = co_await _search(code, values.session, stockOnly);
-    if (!self || _searchFailed)
+    const QList<ProdutoPos> found = co_await whileAlive(this, _search(code, values.session, stockOnly));
+    if (_searchFailed)
         co_return;
     if (found.size() == 1 && found.first().hasStockEnabled()) {
-        co_await _sendingEnded();
-        if (!self)
-            co_return;
+        co_await whileAlive(this, _sendingEnded());
         co_await sendProduct(found.first(), false, values);
     } else if (found.size() == 1) {
         _setUi(QStringLiteral("productNoStock"), productDescription(found.first()));

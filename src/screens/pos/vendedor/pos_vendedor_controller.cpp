@@ -1,23 +1,21 @@
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
 #include "pos/models/pos_access_policy.h"
+#include "screens/pos/vendedor/pos_vendedor_form.h"
+#include "screens/pos/vendedor/pos_vendedor_order.h"
+#include "screens/pos/vendedor/pos_vendedor_search.h"
+#include "screens/pos/vendedor/pos_vendedor_tax_id.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
 PosVendedorController::PosVendedorController(GlobalData session, QObject *parent, std::optional<QUrl> vatEndpoint)
     : QObject(parent),
       _session(std::move(session)),
-      _taxIdService(taxCheckTimeout, std::move(vatEndpoint)),
-      _searchPause(new Pause(std::chrono::milliseconds(searchDelayMs), this)),
-      _articlePause(new Pause(std::chrono::milliseconds(searchDelayMs), this)),
-      _taxLookupPause(new Pause(std::chrono::milliseconds(taxLookupDelayMs), this))
+      _taxId(std::make_unique<PosVendedorTaxId>(*this, std::move(vatEndpoint))),
+      _form(std::make_unique<PosVendedorForm>(*this)),
+      _search(std::make_unique<PosVendedorSearch>(*this)),
+      _order(std::make_unique<PosVendedorOrder>(*this))
 {
-    connect(_searchPause, &Pause::elapsed, this,
-            [this] { TaskStarter::start(this, searchClients(_state.searchText)); });
-    connect(_articlePause, &Pause::elapsed, this,
-            [this] { TaskStarter::start(this, searchProducts(_state.articleSearch)); });
-    connect(_taxLookupPause, &Pause::elapsed, this,
-            [this] { TaskStarter::start(this, _lookupVatEntity(_state.field(Field::taxId).trimmed())); });
     const QString country = _session.pais().trimmed();
     if (!country.isEmpty())
         _state.country = country;
@@ -27,8 +25,9 @@ PosVendedorController::~PosVendedorController() = default;
 
 void PosVendedorController::setClock(ManualClock *clock)
 {
-    for (Pause *pause : {_searchPause, _articlePause, _taxLookupPause})
-        pause->setClock(clock);
+    _search->setClock(clock);
+    _order->setClock(clock);
+    _taxId->setClock(clock);
 }
 
 bool PosVendedorController::canUseVendedor(const GlobalData &session)
@@ -39,7 +38,7 @@ bool PosVendedorController::canUseVendedor(const GlobalData &session)
 void PosVendedorController::start()
 {
     if (canUse())
-        TaskStarter::start(this, loadLookups());
+        TaskStarter::start(this, _form->loadLookups());
 }
 
 void PosVendedorController::showSection(Section section)

@@ -4,25 +4,28 @@
 #include "pos/models/produto_pos.h"
 #include "pos/services/vendedor/vendor_records.h"
 #include "services/entities/entity_tax_id_service.h"
-#include "support/latest_request.h"
-#include "support/pause.h"
-#include "support/shared_task.h"
 
-#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <array>
 #include <chrono>
-#include <exception>
+#include <memory>
 #include <optional>
 
+class ManualClock;
+class PosVendedorForm;
+class PosVendedorOrder;
+class PosVendedorSearch;
+class PosVendedorTaxId;
+
 // The salesperson terminal without its window: the whole state of the screen
-// and every flow (customer search and choice, the customer form with its
-// lookups and tax-number check, the order lines and the close). Each change
-// emits changed(); replies that arrive after the controller is gone, or
-// after a newer request of the same kind, are dropped.
+// and the sections it moves between. Each flow lives in the part of its
+// section (the customer form, its tax number, the customer search, the
+// order), all on this one state. Each change emits changed(); replies that
+// arrive after the controller is gone, or after a newer request of the same
+// kind, are dropped.
 class PosVendedorController : public QObject {
     Q_OBJECT
 public:
@@ -127,7 +130,6 @@ public:
     // user may not use the screen.
     void start();
 
-    // ---- Sections --------------------------------------------------------
     void showSection(Section section);
     // From the order to the form, from anywhere else to the menu; the notice
     // goes.
@@ -135,59 +137,11 @@ public:
     // "Sair": asks the host to close.
     void exit();
 
-    // ---- Customer form (pos_vendedor_form.cpp) ---------------------------
-    void setField(Field which, const QString &text);
-    // The company's country: the session's, upper case, "PT" when blank.
-    QString companyCountry() const;
-    void newClient();
-    void cancelForm();
-    void chooseCountry(const QString &code);
-    void chooseActivity(const QString &code);
-    void chooseState(const QString &code);
-    void chooseCity(const QString &code);
-    void chooseColor(const QString &code);
-    void chooseAddress(const QString &code);
-    bool saveEnabled() const;
-    QCoro::Task<> loadLookups();
-    QCoro::Task<> refreshCountries();
-    QCoro::Task<> loadStates();
-    QCoro::Task<> loadCities();
-    QCoro::Task<> loadAddresses();
-    QCoro::Task<> saveClient();
-    void startRequest();
-    // The language of the lookup lists: the configured speech locale, else
-    // the session's language, as the back end's code.
-    QCoro::Task<QString> lookupLanguage();
-
-    // ---- Tax number (pos_vendedor_tax_id.cpp) ----------------------------
-    void onVatEdited(bool countryChanged = false);
-    void vatFocusChanged(bool hasFocus);
-    // Whether the number may be saved; a pending check is shared unless forced.
-    QCoro::Task<bool> validateVat(bool force = false);
-    // The line under the field, the error text, and whether to offer a retry.
-    QString vatNote() const;
-    QString vatError() const;
-    bool vatRetryOffered() const;
-
-    // ---- Customer search (pos_vendedor_search.cpp) -----------------------
-    void setSearchText(const QString &text);
-    void submitSearch(const QString &text);
-    // True when its outcome was applied (not dropped, not failed).
-    QCoro::Task<bool> searchClients(QString text);
-    QCoro::Task<> selectClient(VendorEntity tapped);
-
-    // ---- Order (pos_vendedor_order.cpp) ----------------------------------
-    void setArticleSearch(const QString &text);
-    void submitArticleSearch();
-    void setQuantity(const QString &text);
-    void setPrice(const QString &text);
-    void setDiscount(const QString &text);
-    void setUnit(const QString &text); // no changed(): the field shows it already
-    bool closeEnabled() const;
-    QCoro::Task<> searchProducts(QString text);
-    QCoro::Task<> prepareAndSendProduct(ProdutoPos product);
-    QCoro::Task<> sendProduct(ProdutoPos product);
-    QCoro::Task<> closeRequest();
+    // The sections' flows.
+    PosVendedorForm &form() { return *_form; }
+    PosVendedorTaxId &taxId() { return *_taxId; }
+    PosVendedorSearch &search() { return *_search; }
+    PosVendedorOrder &order() { return *_order; }
 
 Q_SIGNALS:
     void changed();
@@ -196,31 +150,18 @@ Q_SIGNALS:
     void message(const QString &text);
 
 private:
-    static bool _acceptable(const std::optional<EntityTaxIdResult> &result);
-    QString _vatKey() const;
-    QCoro::Task<bool> _runVatValidation(QString key, quint64 edit);
-    QCoro::Task<> _lookupVatEntity(QString text);
+    // The parts write the one state and say what happened through the notice.
+    friend class PosVendedorForm;
+    friend class PosVendedorOrder;
+    friend class PosVendedorSearch;
+    friend class PosVendedorTaxId;
+
     void _setNotice(const QString &portuguese, const QString &value = {});
-    // The failure's words, then why it was not sent or what the server said.
-    void _setFailure(const QString &portuguese, const std::exception_ptr &error);
-    bool _unconfirmedLine(const QString &reference) const;
-    // The lines and what is known of their writes.
-    void _clearOrder();
-    void _fillForm(const VendorEntity &merged, const QString &taxNumber);
 
     GlobalData _session;
-    EntityTaxIdService _taxIdService;
     State _state;
-
-    Pause *_searchPause;
-    Pause *_articlePause;
-    Pause *_taxLookupPause;
-    LatestRequest _searches;
-    LatestRequest _choices;
-    LatestRequest _addressReads;
-    LatestRequest _articleSearches;
-    LatestRequest _taxLookups;
-    quint64 _edits = 0;
-    QString _lastVatText;
-    std::optional<SharedTask<bool>> _pendingCheck;
+    std::unique_ptr<PosVendedorTaxId> _taxId;
+    std::unique_ptr<PosVendedorForm> _form;
+    std::unique_ptr<PosVendedorSearch> _search;
+    std::unique_ptr<PosVendedorOrder> _order;
 };

@@ -1,12 +1,15 @@
 // The customer form: its fields and lists, a new customer, the save and the
 // chosen customer's delivery addresses.
-#include "screens/pos/vendedor/pos_vendedor_controller.h"
+#include "screens/pos/vendedor/pos_vendedor_form.h"
 
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/customers/pos_customer_service.h"
-#include "pos/services/vendedor/pos_vendor_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
+#include "screens/pos/vendedor/pos_vendedor_order.h"
+#include "screens/pos/vendedor/pos_vendedor_search.h"
+#include "screens/pos/vendedor/pos_vendedor_tax_id.h"
 #include "services/settings/config_service.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_text.h"
@@ -67,25 +70,29 @@ QString _stateQuery(const PosVendedorController::State &state)
 
 } // namespace
 
-void PosVendedorController::setField(Field which, const QString &text)
+PosVendedorForm::PosVendedorForm(PosVendedorController &owner)
+    : _owner(owner), _state(owner._state), _session(owner._session)
+{ }
+
+void PosVendedorForm::setField(Field which, const QString &text)
 {
     if (_state.fields[size_t(which)] == text)
         return;
     _state.fields[size_t(which)] = text;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     if (which == Field::taxId)
-        onVatEdited();
+        _owner.taxId().onVatEdited();
 }
 
-QString PosVendedorController::companyCountry() const
+QString PosVendedorForm::companyCountry() const
 {
     const QString country = _session.pais().trimmed().toUpper();
     return country.isEmpty() ? QStringLiteral("PT") : country;
 }
 
-void PosVendedorController::newClient()
+void PosVendedorForm::newClient()
 {
-    _choices.invalidate(); // a choice still loading must not fill the new form
+    _owner.search().dropChoice(); // a choice still loading must not fill the new form
     _addressReads.invalidate();
     _state.customerCode = QStringLiteral("0");
     _state.customerName.clear();
@@ -104,21 +111,21 @@ void PosVendedorController::newClient()
     _state.addressCode.reset();
     _state.results.clear();
     _state.addresses.clear();
-    _clearOrder();
+    _owner.order().clearLines();
     _state.closeSummary.reset();
-    _setNotice(QStringLiteral("Nova entidade."));
-    _state.section = Section::criarEntidade;
-    Q_EMIT changed();
-    onVatEdited(true);
-    TaskStarter::start(this, loadStates());
+    _owner._setNotice(QStringLiteral("Nova entidade."));
+    _state.section = PosVendedorController::Section::criarEntidade;
+    Q_EMIT _owner.changed();
+    _owner.taxId().onVatEdited(true);
+    TaskStarter::start(&_owner, loadStates());
 }
 
-void PosVendedorController::cancelForm()
+void PosVendedorForm::cancelForm()
 {
-    showSection(Section::menu);
+    _owner.showSection(PosVendedorController::Section::menu);
 }
 
-void PosVendedorController::chooseCountry(const QString &code)
+void PosVendedorForm::chooseCountry(const QString &code)
 {
     _state.country = code;
     _state.stateCode.clear();
@@ -127,19 +134,19 @@ void PosVendedorController::chooseCountry(const QString &code)
     _state.cityText.clear();
     _state.states.clear();
     _state.cities.clear();
-    Q_EMIT changed();
-    onVatEdited(true);
-    TaskStarter::start(this, validateVat());
-    TaskStarter::start(this, loadStates());
+    Q_EMIT _owner.changed();
+    _owner.taxId().onVatEdited(true);
+    TaskStarter::start(&_owner, _owner.taxId().validateVat());
+    TaskStarter::start(&_owner, loadStates());
 }
 
-void PosVendedorController::chooseActivity(const QString &code)
+void PosVendedorForm::chooseActivity(const QString &code)
 {
     _state.activity = code;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }
 
-void PosVendedorController::chooseState(const QString &code)
+void PosVendedorForm::chooseState(const QString &code)
 {
     _state.stateCode = code;
     const std::optional<VendorLookup> entry = VendorReplies::byCode(_state.states, code);
@@ -147,37 +154,37 @@ void PosVendedorController::chooseState(const QString &code)
     _state.cityCode.clear();
     _state.cityText.clear();
     _state.cities.clear();
-    Q_EMIT changed();
-    TaskStarter::start(this, loadCities());
+    Q_EMIT _owner.changed();
+    TaskStarter::start(&_owner, loadCities());
 }
 
-void PosVendedorController::chooseCity(const QString &code)
+void PosVendedorForm::chooseCity(const QString &code)
 {
     _state.cityCode = code;
     const std::optional<VendorLookup> entry = VendorReplies::byCode(_state.cities, code);
     _state.cityText = entry ? entry->description : code;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }
 
-void PosVendedorController::chooseColor(const QString &code)
+void PosVendedorForm::chooseColor(const QString &code)
 {
     _state.color = code;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }
 
-void PosVendedorController::chooseAddress(const QString &code)
+void PosVendedorForm::chooseAddress(const QString &code)
 {
     _state.addressCode = code;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }
 
-bool PosVendedorController::saveEnabled() const
+bool PosVendedorForm::saveEnabled() const
 {
     return !_state.busy && !_state.checking
         && !(_state.taxResult && _state.taxResult->status == EntityTaxIdStatus::invalid);
 }
 
-QCoro::Task<QString> PosVendedorController::lookupLanguage()
+QCoro::Task<QString> PosVendedorForm::lookupLanguage()
 {
     QString code = _session.codigoLingua();
     try {
@@ -190,23 +197,21 @@ QCoro::Task<QString> PosVendedorController::lookupLanguage()
     co_return PosLocaleCatalog::normalizeLookupLanguageCode(code);
 }
 
-QCoro::Task<> PosVendedorController::loadLookups()
+QCoro::Task<> PosVendedorForm::loadLookups()
 {
-    if (!canUse())
+    if (!_owner.canUse())
         co_return;
-    QPointer<PosVendedorController> self(this);
+    const QPointer<const QObject> self(&_owner);
     if (_state.country.trimmed().isEmpty())
         _state.country = companyCountry();
     _state.lookupsLoading = true;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     const GlobalData session = _session;
     const QString language = co_await lookupLanguage();
     const std::optional<RowList> countries =
         co_await _lookupRows(session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
     const std::optional<RowList> activities =
-        co_await _lookupRows(session, QStringLiteral("ReadActivity"), language, std::nullopt, false);
-    if (!self)
-        co_return;
+        co_await whileAlive(self, _lookupRows(session, QStringLiteral("ReadActivity"), language, std::nullopt, false));
     QList<VendorLookup> countryList = _lookups(countries, _countryCodes);
     QList<VendorLookup> activityList = _lookups(activities, _activityCodes);
     if (!_state.countriesRefreshed) {
@@ -221,57 +226,56 @@ QCoro::Task<> PosVendedorController::loadLookups()
     });
     _state.activities = activityList;
     _state.lookupsLoading = false;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     co_await loadStates();
 }
 
-QCoro::Task<> PosVendedorController::refreshCountries()
+QCoro::Task<> PosVendedorForm::refreshCountries()
 {
     if (_state.lookupsLoading)
         co_return;
-    QPointer<PosVendedorController> self(this);
+    const QPointer<const QObject> self(&_owner);
     _state.lookupsLoading = true;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     const PosText text = PosText::current();
     const QString label = text.ui(QStringLiteral("country")) + QStringLiteral(": ");
     try {
-        const QString language = co_await lookupLanguage();
-        const RowList rows =
-            co_await PosVendorService::readVendorLookup(_session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
-        if (!self)
-            co_return;
+        // The session is read after the language: the owner must still be there.
+        const QString language = co_await whileAlive(self, lookupLanguage());
+        const RowList rows = co_await whileAlive(
+            self, PosVendorService::readVendorLookup(_session, QStringLiteral("ReadCountry"), language, std::nullopt, false));
         const QList<VendorLookup> list = _lookups(rows, _countryCodes);
         _state.countriesRefreshed = !list.isEmpty();
         _state.countries = VendorReplies::withCurrent(list, _state.country);
         _state.lookupsLoading = false;
-        Q_EMIT changed();
-        Q_EMIT message(label + (list.isEmpty() ? text.ui(QStringLiteral("retry")) : QString::number(list.size())));
+        Q_EMIT _owner.changed();
+        Q_EMIT _owner.message(label + (list.isEmpty() ? text.ui(QStringLiteral("retry")) : QString::number(list.size())));
     } catch (...) {
-        if (self) {
+        if (self) { // else only OwnerGone: nothing left to tell
             _state.lookupsLoading = false;
-            Q_EMIT changed();
-            Q_EMIT message(label + text.ui(QStringLiteral("retry")));
+            Q_EMIT _owner.changed();
+            Q_EMIT _owner.message(label + text.ui(QStringLiteral("retry")));
         }
     }
 }
 
-QCoro::Task<> PosVendedorController::loadStates()
+QCoro::Task<> PosVendedorForm::loadStates()
 {
-    QPointer<PosVendedorController> self(this);
+    const QPointer<const QObject> self(&_owner);
     const QString country = _state.country.trimmed();
     if (country.isEmpty()) {
         _state.states.clear();
         _state.cities.clear();
         _state.statesLoading = false;
         _state.citiesLoading = false;
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return;
     }
     _state.statesLoading = true;
     _state.states.clear();
     _state.cities.clear();
     _state.citiesLoading = false;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     std::optional<QList<VendorLookup>> list;
     try {
         const RowList rows = co_await PosVendorService::readVendorLookup(_session, QStringLiteral("ReadState"), country);
@@ -284,26 +288,26 @@ QCoro::Task<> PosVendedorController::loadStates()
     }
     _applyLookup(list, _state.states, _state.stateCode, _state.stateText);
     _state.statesLoading = false;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     if (!_state.stateText.trimmed().isEmpty())
         co_await loadCities();
 }
 
-QCoro::Task<> PosVendedorController::loadCities()
+QCoro::Task<> PosVendedorForm::loadCities()
 {
-    QPointer<PosVendedorController> self(this);
+    const QPointer<const QObject> self(&_owner);
     const QString country = _state.country.trimmed();
     const QString stateQuery = _stateQuery(_state);
     if (country.isEmpty() || stateQuery.isEmpty()) {
         _state.cities.clear();
         _state.cityCode.clear();
         _state.citiesLoading = false;
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return;
     }
     _state.citiesLoading = true;
     _state.cities.clear();
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     std::optional<QList<VendorLookup>> list;
     try {
         const RowList rows = co_await PosVendorService::readVendorLookup(_session, QStringLiteral("ReadCity"), country,
@@ -317,53 +321,76 @@ QCoro::Task<> PosVendedorController::loadCities()
     }
     _applyLookup(list, _state.cities, _state.cityCode, _state.cityText);
     _state.citiesLoading = false;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }
 
-QCoro::Task<> PosVendedorController::loadAddresses()
+QCoro::Task<> PosVendedorForm::loadAddresses()
 {
     if (!_state.customerChosen())
         co_return;
-    QPointer<PosVendedorController> self(this);
+    const QPointer<const QObject> self(&_owner);
     // A read overtaken by another, or by another customer on the form, is
     // dropped: an order must never go to one customer at another's address.
     const LatestRequest::Ticket ticket = _addressReads.next();
     const QString customer = _state.customerCode;
     // No catch here: the choice that runs it handles the failure.
-    const RowList rows = co_await PosCustomerService::readEntityAddresses(_session, customer);
-    if (!self || !_addressReads.isCurrent(ticket) || _state.customerCode != customer)
+    const RowList rows = co_await whileAlive(self, PosCustomerService::readEntityAddresses(_session, customer));
+    if (!_addressReads.isCurrent(ticket) || _state.customerCode != customer)
         co_return;
     _state.addresses = VendorReplies::parseAddresses(rows);
     _state.addressCode =
         _state.addresses.isEmpty() ? std::nullopt : std::optional<QString>(_state.addresses.first().code);
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }
 
-QCoro::Task<> PosVendedorController::saveClient()
+void PosVendedorForm::fill(const VendorEntity &merged, const QString &taxNumber)
 {
-    if (_state.busy)
-        co_return;
-    QPointer<PosVendedorController> self(this);
-    const PosText text = PosText::current();
-    const bool acceptable = co_await validateVat(true);
-    if (!self)
-        co_return;
-    if (!acceptable) {
-        _state.notice = text.ui(QStringLiteral("taxIdInvalid"));
-        Q_EMIT changed();
-        co_return;
-    }
-    const QString name = _state.field(Field::name).trimmed();
-    if (name.isEmpty()) {
-        _state.notice = text.ui(QStringLiteral("enterCustomerName"));
-        Q_EMIT changed();
-        co_return;
-    }
-    _state.busy = true;
-    _state.notice = text.ui(QStringLiteral("savingCustomer"));
-    Q_EMIT changed();
+    auto set = [this](Field field, const QString &value) { _state.fields[size_t(field)] = value; };
+    _state.customerCode = merged.code;
+    _state.customerName = merged.name;
+    set(Field::name, merged.name);
+    set(Field::alias, merged.alias);
+    set(Field::taxId, taxNumber);
+    if (!merged.country.trimmed().isEmpty())
+        _state.country = merged.country;
+    if (!merged.activity.trimmed().isEmpty())
+        _state.activity = merged.activity;
+    _state.color = merged.color;
+    set(Field::address, merged.address);
+    set(Field::doorNumber, merged.doorNumber);
+    set(Field::locality, merged.locality);
+    set(Field::postalCode, merged.postalCode);
+    set(Field::postalDescription, merged.postalDescription);
+    set(Field::contact, merged.contact);
+    set(Field::phone, merged.phone);
+    set(Field::mobile, merged.mobile);
+    set(Field::email, merged.email);
+    set(Field::notes, merged.notes);
+    _state.stateText = merged.state;
+    _state.cityText = merged.city;
+    _state.stateCode.clear();
+    _state.cityCode.clear();
+    _state.states.clear();
+    _state.cities.clear();
+    set(Field::stateRegistration, {});
+    set(Field::municipalRegistration, {});
+    _state.results.clear();
+    _state.articles.clear();
+    _owner.order().clearLines();
+    _state.articleSearch.clear();
+    _state.closeSummary.reset();
+    // The addresses belong to the customer before: none until this one's arrive.
+    _addressReads.invalidate();
+    _state.addresses.clear();
+    _state.addressCode.reset();
+    _state.searchBusy = false;
+    _owner._setNotice(QStringLiteral("Pode alterar os dados do cliente."));
+    _state.section = PosVendedorController::Section::criarEntidade;
+    Q_EMIT _owner.changed();
+}
 
-    const bool isNew = !_state.customerChosen();
+PosVendorService::EntityFields PosVendedorForm::_fieldsToSave() const
+{
     PosEntityFields fields;
     fields.code = _state.customerCode;
     fields.country = _state.country;
@@ -386,6 +413,33 @@ QCoro::Task<> PosVendedorController::saveClient()
     fields.stateRegistration = _state.field(Field::stateRegistration);
     fields.municipalRegistration = _state.field(Field::municipalRegistration);
     fields.color = _state.color;
+    return fields;
+}
+
+QCoro::Task<> PosVendedorForm::saveClient()
+{
+    if (_state.busy)
+        co_return;
+    const QPointer<const QObject> self(&_owner);
+    const PosText text = PosText::current();
+    const bool acceptable = co_await whileAlive(self, _owner.taxId().validateVat(true));
+    if (!acceptable) {
+        _state.notice = text.ui(QStringLiteral("taxIdInvalid"));
+        Q_EMIT _owner.changed();
+        co_return;
+    }
+    const QString name = _state.field(Field::name).trimmed();
+    if (name.isEmpty()) {
+        _state.notice = text.ui(QStringLiteral("enterCustomerName"));
+        Q_EMIT _owner.changed();
+        co_return;
+    }
+    _state.busy = true;
+    _state.notice = text.ui(QStringLiteral("savingCustomer"));
+    Q_EMIT _owner.changed();
+
+    const bool isNew = !_state.customerChosen();
+    const PosEntityFields fields = _fieldsToSave();
     const QString tax = fields.vatNumber.trimmed();
     const QString query = tax.isEmpty() ? name : tax;
     bool failed = false;
@@ -397,64 +451,20 @@ QCoro::Task<> PosVendedorController::saveClient()
         } catch (const PosRequestError &) {
             error = std::current_exception();
         }
-        // Not sent, or refused by the server: nothing was written.
-        const bool refused = error && PosRequestError::outcomeOf(error) != WriteOutcome::unknown;
         if (!self)
             co_return;
-        if (!saved && !refused && isNew) {
-            // The customer may exist now: a second save could make it twice.
-            // The search by its number (else name) shows whether it does.
-            _state.busy = false;
-            Q_EMIT changed();
-            const bool searched = co_await searchClients(query);
-            if (!self)
-                co_return;
-            if (!searched) {
-                _setNotice(QStringLiteral("Sem resposta ao gravar: não se sabe se o cliente foi gravado. Confirme "
-                                          "na pesquisa antes de gravar de novo."));
-            } else if (_state.results.isEmpty()) {
-                _setNotice(QStringLiteral(
-                    "Sem resposta ao gravar, e a pesquisa não encontrou o cliente: pode gravar de novo."));
-            } else {
-                const VendorEntity &found = _state.results.first();
-                _setNotice(QStringLiteral("Sem resposta ao gravar, mas a pesquisa encontrou {p0}: o cliente já "
-                                          "existe, escolha-o na pesquisa em vez de gravar de novo."),
-                           found.name + QStringLiteral(" (") + found.code + u')');
-            }
-            _state.searchText = query;
-            Q_EMIT changed();
-            co_return;
-        }
-        if (!saved && !refused) {
-            // An existing customer's save may be repeated safely; it is not said to have failed.
-            _state.busy = false;
-            _setNotice(QStringLiteral("Sem resposta ao gravar: não se sabe se as alterações foram gravadas. "
-                                      "Gravar de novo não as duplica."));
-            Q_EMIT changed();
-            co_return;
-        }
-        if (refused) {
+        if (error && PosRequestError::outcomeOf(error) != WriteOutcome::unknown) {
+            // Not sent, or refused by the server: nothing was written.
             _state.busy = false;
             _state.notice = text.ui(QStringLiteral("customerSaveFailed"));
             const QString words = VendorReplies::failureWords(error);
             if (!words.isEmpty())
                 _state.notice += u' ' + words;
-            Q_EMIT changed();
-            co_return;
-        }
-        const QString code = *saved;
-        _state.busy = false;
-        _state.notice = text.ui(QStringLiteral("customerSaved"));
-        if (!code.isEmpty())
-            _state.customerCode = code;
-        if (_state.customerChosen())
-            _state.customerName = name;
-        Q_EMIT changed();
-        co_await searchClients(query);
-        if (self && _state.notice.isEmpty()) {
-            // The search clears the notice as it starts; the save's outcome stays said.
-            _state.notice = text.ui(QStringLiteral("customerSaved"));
-            Q_EMIT changed();
+            Q_EMIT _owner.changed();
+        } else if (!saved) {
+            co_await _settleUnanswered(isNew, query);
+        } else {
+            co_await _saved(*saved, name, query);
         }
     } catch (...) {
         failed = true;
@@ -462,16 +472,54 @@ QCoro::Task<> PosVendedorController::saveClient()
     if (failed && self) {
         _state.busy = false;
         _state.notice = text.ui(QStringLiteral("customerSaveFailed"));
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
     }
 }
 
-void PosVendedorController::startRequest()
+QCoro::Task<> PosVendedorForm::_settleUnanswered(bool isNew, QString query)
 {
-    if (!_state.customerChosen())
-        return;
-    _state.closeSummary.reset();
-    _state.notice.clear();
-    _state.section = Section::encomenda;
-    Q_EMIT changed();
+    _state.busy = false;
+    if (!isNew) {
+        // An existing customer's save may be repeated safely; it is not said to have failed.
+        _owner._setNotice(QStringLiteral("Sem resposta ao gravar: não se sabe se as alterações foram gravadas. "
+                                         "Gravar de novo não as duplica."));
+        Q_EMIT _owner.changed();
+        co_return;
+    }
+    // The customer may exist now: a second save could make it twice. The
+    // search by its number (else name) shows whether it does.
+    Q_EMIT _owner.changed();
+    const bool searched = co_await whileAlive(&_owner, _owner.search().searchClients(query));
+    if (!searched) {
+        _owner._setNotice(QStringLiteral("Sem resposta ao gravar: não se sabe se o cliente foi gravado. Confirme "
+                                         "na pesquisa antes de gravar de novo."));
+    } else if (_state.results.isEmpty()) {
+        _owner._setNotice(
+            QStringLiteral("Sem resposta ao gravar, e a pesquisa não encontrou o cliente: pode gravar de novo."));
+    } else {
+        const VendorEntity &found = _state.results.first();
+        _owner._setNotice(QStringLiteral("Sem resposta ao gravar, mas a pesquisa encontrou {p0}: o cliente já "
+                                         "existe, escolha-o na pesquisa em vez de gravar de novo."),
+                          found.name + QStringLiteral(" (") + found.code + u')');
+    }
+    _state.searchText = query;
+    Q_EMIT _owner.changed();
+}
+
+QCoro::Task<> PosVendedorForm::_saved(QString code, QString name, QString query)
+{
+    const PosText text = PosText::current();
+    _state.busy = false;
+    _state.notice = text.ui(QStringLiteral("customerSaved"));
+    if (!code.isEmpty())
+        _state.customerCode = code;
+    if (_state.customerChosen())
+        _state.customerName = name;
+    Q_EMIT _owner.changed();
+    co_await whileAlive(&_owner, _owner.search().searchClients(query));
+    if (_state.notice.isEmpty()) {
+        // The search clears the notice as it starts; the save's outcome stays said.
+        _state.notice = text.ui(QStringLiteral("customerSaved"));
+        Q_EMIT _owner.changed();
+    }
 }

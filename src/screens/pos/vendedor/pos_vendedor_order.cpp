@@ -1,65 +1,93 @@
 // The order: article search, one line sent per tap, and the close.
-#include "screens/pos/vendedor/pos_vendedor_controller.h"
+#include "screens/pos/vendedor/pos_vendedor_order.h"
 
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/vendedor/pos_vendor_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
+#include "support/pause.h"
 #include "support/task_starter.h"
 
 #include <QPointer>
 #include <algorithm>
 
-void PosVendedorController::setArticleSearch(const QString &text)
+PosVendedorOrder::PosVendedorOrder(PosVendedorController &owner)
+    : _owner(owner),
+      _state(owner._state),
+      _session(owner._session),
+      _articlePause(new Pause(std::chrono::milliseconds(PosVendedorController::searchDelayMs), &owner))
+{
+    QObject::connect(_articlePause, &Pause::elapsed, &owner,
+                     [this] { TaskStarter::start(&_owner, searchProducts(_state.articleSearch)); });
+}
+
+PosVendedorOrder::~PosVendedorOrder() = default;
+
+void PosVendedorOrder::setClock(ManualClock *clock)
+{
+    _articlePause->setClock(clock);
+}
+
+void PosVendedorOrder::startRequest()
+{
+    if (!_state.customerChosen())
+        return;
+    _state.closeSummary.reset();
+    _state.notice.clear();
+    _state.section = PosVendedorController::Section::encomenda;
+    Q_EMIT _owner.changed();
+}
+
+void PosVendedorOrder::setArticleSearch(const QString &text)
 {
     _state.articleSearch = text;
     _articlePause->start();
 }
 
-void PosVendedorController::submitArticleSearch()
+void PosVendedorOrder::submitArticleSearch()
 {
-    TaskStarter::start(this, searchProducts(_state.articleSearch));
+    TaskStarter::start(&_owner, searchProducts(_state.articleSearch));
 }
 
-void PosVendedorController::setQuantity(const QString &text)
+void PosVendedorOrder::setQuantity(const QString &text)
 {
     _state.quantity = text;
 }
 
-void PosVendedorController::setPrice(const QString &text)
+void PosVendedorOrder::setPrice(const QString &text)
 {
     _state.price = text;
 }
 
-void PosVendedorController::setDiscount(const QString &text)
+void PosVendedorOrder::setDiscount(const QString &text)
 {
     _state.discount = text;
 }
 
-void PosVendedorController::setUnit(const QString &text)
+void PosVendedorOrder::setUnit(const QString &text)
 {
     _state.unit = text;
 }
 
-bool PosVendedorController::closeEnabled() const
+bool PosVendedorOrder::closeEnabled() const
 {
     return !_state.lines.isEmpty() && !_state.busy;
 }
 
-QCoro::Task<> PosVendedorController::searchProducts(QString text)
+QCoro::Task<> PosVendedorOrder::searchProducts(QString text)
 {
-    QPointer<PosVendedorController> self(this);
+    const QPointer<PosVendedorController> self(&_owner);
     // Numbered, so a slow reply to an older search never replaces a newer one.
     const LatestRequest::Ticket ticket = _articleSearches.next();
     const QString query = text.trimmed();
     if (query.size() < 2 || !_state.customerChosen()) {
         _state.articles.clear();
         _state.articlesBusy = false;
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return;
     }
     _state.articlesBusy = true;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     try {
         const RowList rows =
             co_await PosTicketService::searchArticles(_session, _state.customerCode, query, VendorReplies::rows);
@@ -67,7 +95,7 @@ QCoro::Task<> PosVendedorController::searchProducts(QString text)
             co_return;
         _state.articles = VendorReplies::parseProducts(rows);
         _state.articlesBusy = false;
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return;
     } catch (...) {
         if (!self || !_articleSearches.isCurrent(ticket))
@@ -75,33 +103,33 @@ QCoro::Task<> PosVendedorController::searchProducts(QString text)
     }
     _state.articles.clear();
     _state.articlesBusy = false;
-    _setNotice(QStringLiteral("Não foi possível pesquisar produtos."));
-    Q_EMIT changed();
+    _owner._setNotice(QStringLiteral("Não foi possível pesquisar produtos."));
+    Q_EMIT _owner.changed();
 }
 
-QCoro::Task<> PosVendedorController::prepareAndSendProduct(ProdutoPos product)
+QCoro::Task<> PosVendedorOrder::prepareAndSendProduct(ProdutoPos product)
 {
     if (_state.busy)
         co_return;
     _state.articleSearch = product.Referencia;
     _state.price = product.Preco_Venda.trimmed().replace(u',', u'.');
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     co_await sendProduct(std::move(product));
 }
 
-QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
+QCoro::Task<> PosVendedorOrder::sendProduct(ProdutoPos product)
 {
     if (_state.busy)
         co_return;
-    QPointer<PosVendedorController> self(this);
+    const QPointer<PosVendedorController> self(&_owner);
     if (!_state.customerChosen()) {
-        _setNotice(QStringLiteral("Escolha o cliente antes de lançar."));
-        Q_EMIT changed();
+        _owner._setNotice(QStringLiteral("Escolha o cliente antes de lançar."));
+        Q_EMIT _owner.changed();
         co_return;
     }
     if (!_state.addressCode || _state.addressCode->trimmed().isEmpty()) {
-        _setNotice(QStringLiteral("Escolha a morada do cliente."));
-        Q_EMIT changed();
+        _owner._setNotice(QStringLiteral("Escolha a morada do cliente."));
+        Q_EMIT _owner.changed();
         co_return;
     }
     const QString price = _state.price.trimmed().isEmpty() ? product.Preco_Venda.trimmed() : _state.price.trimmed();
@@ -111,24 +139,24 @@ QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
         : !VendorReplies::readsAsNumber(_state.discount)                ? "Desconto inválido: escreva um número, como 0 ou 5."
                                                                         : nullptr;
     if (refused) {
-        _setNotice(QString::fromUtf8(refused));
-        Q_EMIT changed();
+        _owner._setNotice(QString::fromUtf8(refused));
+        Q_EMIT _owner.changed();
         co_return;
     }
     // The server may hold a line already that it never confirmed: the first
     // tap on its article warns, the next one sends it again.
     if (_unconfirmedLine(product.Referencia) && _state.repeatWarned != product.Referencia) {
         _state.repeatWarned = product.Referencia;
-        _setNotice(QStringLiteral("A linha de {p0} está por confirmar e pode já estar na encomenda. Confira a "
+        _owner._setNotice(QStringLiteral("A linha de {p0} está por confirmar e pode já estar na encomenda. Confira a "
                                   "encomenda no servidor; para a lançar outra vez, toque de novo."),
                    product.Descricao);
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return;
     }
     _state.repeatWarned.reset();
     _state.busy = true;
-    _setNotice(QStringLiteral("A lançar {p0}..."), product.Descricao);
-    Q_EMIT changed();
+    _owner._setNotice(QStringLiteral("A lançar {p0}..."), product.Descricao);
+    Q_EMIT _owner.changed();
     std::exception_ptr error;
     try {
         co_await PosVendorService::saveRequest(_session, *_state.addressCode, _state.discount, _state.customerCode, price,
@@ -144,12 +172,12 @@ QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
         _state.lines.append({product.Referencia, product.Descricao, _state.quantity, price, _state.unit, true});
         // A close after this one closes at least this line: no second document.
         _state.closeUnconfirmed = false;
-        _setNotice(QStringLiteral("Linha lançada."));
+        _owner._setNotice(QStringLiteral("Linha lançada."));
         break;
     case WriteOutcome::unknown:
         // Sent, and no answer that reads: listed, so that it is not sent twice unawares.
         _state.lines.append({product.Referencia, product.Descricao, _state.quantity, price, _state.unit, false});
-        _setNotice(QStringLiteral("O servidor não confirmou a linha de {p0}: pode ter sido lançada. Confira a "
+        _owner._setNotice(QStringLiteral("O servidor não confirmou a linha de {p0}: pode ter sido lançada. Confira a "
                                   "encomenda no servidor antes de a lançar de novo."),
                    product.Descricao);
         break;
@@ -159,16 +187,16 @@ QCoro::Task<> PosVendedorController::sendProduct(ProdutoPos product)
         _setFailure(QStringLiteral("Não foi possível lançar a linha."), error);
         break;
     }
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }
 
-bool PosVendedorController::_unconfirmedLine(const QString &reference) const
+bool PosVendedorOrder::_unconfirmedLine(const QString &reference) const
 {
     return std::any_of(_state.lines.cbegin(), _state.lines.cend(),
                        [&](const VendorLine &line) { return !line.confirmed && line.reference == reference; });
 }
 
-void PosVendedorController::_clearOrder()
+void PosVendedorOrder::clearLines()
 {
     _state.lines.clear();
     _state.repeatWarned.reset();
@@ -176,31 +204,31 @@ void PosVendedorController::_clearOrder()
     _state.closeRepeatWarned = false;
 }
 
-void PosVendedorController::_setFailure(const QString &portuguese, const std::exception_ptr &error)
+void PosVendedorOrder::_setFailure(const QString &portuguese, const std::exception_ptr &error)
 {
-    _setNotice(portuguese);
+    _owner._setNotice(portuguese);
     const QString words = VendorReplies::failureWords(error);
     if (!words.isEmpty())
         _state.notice += u' ' + words;
 }
 
-QCoro::Task<> PosVendedorController::closeRequest()
+QCoro::Task<> PosVendedorOrder::closeRequest()
 {
     if (_state.busy || !_state.addressCode || _state.addressCode->trimmed().isEmpty())
         co_return;
-    QPointer<PosVendedorController> self(this);
+    const QPointer<PosVendedorController> self(&_owner);
     // A close the server never confirmed: the first press warns, the next one closes again.
     if (_state.closeUnconfirmed && !_state.closeRepeatWarned) {
         _state.closeRepeatWarned = true;
-        _setNotice(QStringLiteral("O fecho anterior está por confirmar e a encomenda pode já estar fechada. Confira "
+        _owner._setNotice(QStringLiteral("O fecho anterior está por confirmar e a encomenda pode já estar fechada. Confira "
                                   "a encomenda no servidor; para a fechar outra vez, carregue de novo."));
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return;
     }
     _state.closeRepeatWarned = false;
     _state.busy = true;
-    _setNotice(QStringLiteral("A fechar encomenda..."));
-    Q_EMIT changed();
+    _owner._setNotice(QStringLiteral("A fechar encomenda..."));
+    Q_EMIT _owner.changed();
     std::exception_ptr error;
     std::optional<RowList> document;
     try {
@@ -214,13 +242,13 @@ QCoro::Task<> PosVendedorController::closeRequest()
     const WriteOutcome outcome = PosRequestError::outcomeOf(error);
     switch (outcome) {
     case WriteOutcome::confirmed:
-        _clearOrder();
+        clearLines();
         _state.closeSummary = VendorReplies::summarizeClose(*document);
-        _setNotice(QStringLiteral("Encomenda fechada."));
+        _owner._setNotice(QStringLiteral("Encomenda fechada."));
         break;
     case WriteOutcome::unknown:
         // The order may be closed already: a repeat could make a second document.
-        _setNotice(QStringLiteral("O servidor não confirmou o fecho: a encomenda pode ter sido fechada. Confira a "
+        _owner._setNotice(QStringLiteral("O servidor não confirmou o fecho: a encomenda pode ter sido fechada. Confira a "
                                   "encomenda no servidor antes de a fechar de novo."));
         break;
     case WriteOutcome::notSent:
@@ -230,5 +258,5 @@ QCoro::Task<> PosVendedorController::closeRequest()
     }
     if (outcome == WriteOutcome::unknown)
         _state.closeUnconfirmed = true;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }

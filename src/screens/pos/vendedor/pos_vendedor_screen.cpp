@@ -3,6 +3,10 @@
 #include "models/entity_color.h"
 #include "pos/services/vendedor/vendor_replies.h"
 #include "screens/pos/sales/pos_pedido_widgets.h"
+#include "screens/pos/vendedor/pos_vendedor_form.h"
+#include "screens/pos/vendedor/pos_vendedor_order.h"
+#include "screens/pos/vendedor/pos_vendedor_search.h"
+#include "screens/pos/vendedor/pos_vendedor_tax_id.h"
 #include "screens/pos/vendedor/vendor_lookup_field.h"
 #include "screens/pos/vendedor/vendor_result_list.h"
 #include "screens/pos/vendedor/vendor_widgets.h"
@@ -262,7 +266,7 @@ QLineEdit *PosVendedorScreen::_field(Field field, QVBoxLayout *layout, const QSt
     _fields[size_t(field)] = edit;
     _fieldLabels.append({field, label});
     connect(edit, &QLineEdit::textEdited, _controller,
-            [this, field](const QString &text) { _controller->setField(field, text); });
+            [this, field](const QString &text) { _controller->form().setField(field, text); });
     return edit;
 }
 
@@ -274,7 +278,7 @@ QWidget *PosVendedorScreen::_menuPage()
     QVBoxLayout *body = nullptr;
     auto *card = _card(QStringLiteral("menu"), &_menuTitle, &body, page);
     const QList<std::pair<QString, std::function<void()>>> entries{
-        {QStringLiteral("plus"), [this] { _controller->newClient(); }},
+        {QStringLiteral("plus"), [this] { _controller->form().newClient(); }},
         {QStringLiteral("search"), [this] { _controller->showSection(Section::pesquisarEntidade); }},
         {QStringLiteral("list"), [this] { _controller->showSection(Section::historico); }},
     };
@@ -329,18 +333,18 @@ QWidget *PosVendedorScreen::_searchPage()
     _search = new QLineEdit(card);
     _search->setObjectName(QStringLiteral("vendorSearch"));
     _search->addAction(_icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    connect(_search, &QLineEdit::textEdited, _controller, &PosVendedorController::setSearchText);
-    connect(_search, &QLineEdit::returnPressed, this, [this] { _controller->submitSearch(_search->text()); });
+    connect(_search, &QLineEdit::textEdited, _controller, [this](const QString &text) { _controller->search().setSearchText(text); });
+    connect(_search, &QLineEdit::returnPressed, this, [this] { _controller->search().submitSearch(_search->text()); });
     body->addWidget(_search);
     _searchBusy = _progress(card);
     body->addWidget(_searchBusy);
     _results = new VendorResultList(card);
     connect(_results, &VendorResultList::chosen, this,
-            [this](const VendorEntity &entity) { TaskStarter::start(_controller, _controller->selectClient(entity)); });
+            [this](const VendorEntity &entity) { TaskStarter::start(_controller, _controller->search().selectClient(entity)); });
     body->addWidget(_results);
     _searchCreate = _button(QStringLiteral("plus"), true, card);
     _searchCreate->setObjectName(QStringLiteral("vendorSearchCreate"));
-    connect(_searchCreate, &QPushButton::clicked, _controller, &PosVendedorController::newClient);
+    connect(_searchCreate, &QPushButton::clicked, _controller, [this] { _controller->form().newClient(); });
     body->addWidget(_searchCreate);
     layout->addWidget(card);
     return page;
@@ -358,9 +362,9 @@ QWidget *PosVendedorScreen::_formPage()
     body->addWidget(_lookupsBusy);
 
     _country = new VendorLookupField(QStringLiteral("home"), card);
-    connect(_country, &VendorLookupField::chosen, _controller, &PosVendedorController::chooseCountry);
+    connect(_country, &VendorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCountry(text); });
     connect(_country, &VendorLookupField::refreshRequested, this,
-            [this] { TaskStarter::start(_controller, _controller->refreshCountries()); });
+            [this] { TaskStarter::start(_controller, _controller->form().refreshCountries()); });
     body->addWidget(_country);
 
     QLineEdit *tax = _field(Field::taxId, body, {});
@@ -378,15 +382,15 @@ QWidget *PosVendedorScreen::_formPage()
     _vatRetry = new QToolButton(card);
     _vatRetry->setIcon(_icon(QStringLiteral("refresh")));
     connect(_vatRetry, &QToolButton::clicked, this,
-            [this] { TaskStarter::start(_controller, _controller->validateVat(true)); });
+            [this] { TaskStarter::start(_controller, _controller->taxId().validateVat(true)); });
     taxLine->addWidget(_vatRetry);
     body->addLayout(taxLine);
     _field(Field::name, body, QStringLiteral("person"));
 
     _activity = new VendorLookupField(QStringLiteral("categories"), card);
-    connect(_activity, &VendorLookupField::chosen, _controller, &PosVendedorController::chooseActivity);
+    connect(_activity, &VendorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseActivity(text); });
     connect(_activity, &VendorLookupField::refreshRequested, this,
-            [this] { TaskStarter::start(_controller, _controller->loadLookups()); });
+            [this] { TaskStarter::start(_controller, _controller->form().loadLookups()); });
     body->addWidget(_activity);
     _colorLabel = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     body->addWidget(_colorLabel);
@@ -395,7 +399,7 @@ QWidget *PosVendedorScreen::_formPage()
     for (EntityColor colour : EntityColors::values())
         _color->addItem(_icon(QStringLiteral("palette")), QString(), EntityColors::code(colour));
     connect(_color, &QComboBox::activated, this,
-            [this](int index) { _controller->chooseColor(_color->itemData(index).toString()); });
+            [this](int index) { _controller->form().chooseColor(_color->itemData(index).toString()); });
     body->addWidget(_color);
     _field(Field::alias, body, {});
 
@@ -410,14 +414,14 @@ QWidget *PosVendedorScreen::_formPage()
     _field(Field::locality, body, {});
 
     _state = new VendorLookupField(QStringLiteral("home"), card);
-    connect(_state, &VendorLookupField::chosen, _controller, &PosVendedorController::chooseState);
+    connect(_state, &VendorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseState(text); });
     connect(_state, &VendorLookupField::refreshRequested, this,
-            [this] { TaskStarter::start(_controller, _controller->loadStates()); });
+            [this] { TaskStarter::start(_controller, _controller->form().loadStates()); });
     body->addWidget(_state);
     _city = new VendorLookupField(QStringLiteral("home"), card);
-    connect(_city, &VendorLookupField::chosen, _controller, &PosVendedorController::chooseCity);
+    connect(_city, &VendorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCity(text); });
     connect(_city, &VendorLookupField::refreshRequested, this,
-            [this] { TaskStarter::start(_controller, _controller->loadCities()); });
+            [this] { TaskStarter::start(_controller, _controller->form().loadCities()); });
     body->addWidget(_city);
 
     _registrations = new QWidget(card);
@@ -446,16 +450,16 @@ QWidget *PosVendedorScreen::_formPage()
     _notes->setObjectName(QStringLiteral("vendorField_notes"));
     _notes->setFixedHeight(_notes->fontMetrics().lineSpacing() * 2 + 16);
     connect(_notes, &QPlainTextEdit::textChanged, this,
-            [this] { _controller->setField(Field::notes, _notes->toPlainText()); });
+            [this] { _controller->form().setField(Field::notes, _notes->toPlainText()); });
     body->addWidget(_notes);
 
     auto *buttons = new QHBoxLayout;
     _cancel = _button(QStringLiteral("close"), true, card);
     _cancel->setObjectName(QStringLiteral("vendorCancel"));
-    connect(_cancel, &QPushButton::clicked, _controller, &PosVendedorController::cancelForm);
+    connect(_cancel, &QPushButton::clicked, _controller, [this] { _controller->form().cancelForm(); });
     _save = _button(QStringLiteral("save"), false, card);
     _save->setObjectName(QStringLiteral("vendorSave"));
-    connect(_save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->saveClient()); });
+    connect(_save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->form().saveClient()); });
     buttons->addWidget(_cancel);
     buttons->addWidget(_save, 1);
     body->addLayout(buttons);
@@ -468,7 +472,7 @@ QWidget *PosVendedorScreen::_formPage()
     _address->setObjectName(QStringLiteral("vendorAddress"));
     connect(_address, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < _shownAddresses.size())
-            _controller->chooseAddress(_shownAddresses.at(index).code);
+            _controller->form().chooseAddress(_shownAddresses.at(index).code);
     });
     addressBox->addWidget(_addressLabel);
     addressBox->addWidget(_address);
@@ -476,7 +480,7 @@ QWidget *PosVendedorScreen::_formPage()
 
     _createOrder = _button(QStringLiteral("receipt"), false, card);
     _createOrder->setObjectName(QStringLiteral("vendorCreateOrder"));
-    connect(_createOrder, &QPushButton::clicked, _controller, &PosVendedorController::startRequest);
+    connect(_createOrder, &QPushButton::clicked, _controller, [this] { _controller->order().startRequest(); });
     body->addWidget(_createOrder);
     layout->addWidget(card);
     return page;
@@ -503,8 +507,8 @@ QWidget *PosVendedorScreen::_orderPage()
     _articleSearch = new QLineEdit(_orderBody);
     _articleSearch->setObjectName(QStringLiteral("vendorArticleSearch"));
     _articleSearch->addAction(_icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
-    connect(_articleSearch, &QLineEdit::textEdited, _controller, &PosVendedorController::setArticleSearch);
-    connect(_articleSearch, &QLineEdit::returnPressed, _controller, &PosVendedorController::submitArticleSearch);
+    connect(_articleSearch, &QLineEdit::textEdited, _controller, [this](const QString &text) { _controller->order().setArticleSearch(text); });
+    connect(_articleSearch, &QLineEdit::returnPressed, _controller, [this] { _controller->order().submitArticleSearch(); });
     order->addWidget(_articleSearch);
     _articlesBusy = _progress(_orderBody);
     order->addWidget(_articlesBusy);
@@ -512,17 +516,18 @@ QWidget *PosVendedorScreen::_orderPage()
     order->addLayout(_articles);
 
     auto *numbers = new QHBoxLayout;
-    const QList<std::tuple<QLineEdit **, QString, void (PosVendedorController::*)(const QString &)>> fields{
-        {&_quantity, QStringLiteral("quantityShort"), &PosVendedorController::setQuantity},
-        {&_price, QStringLiteral("price"), &PosVendedorController::setPrice},
-        {&_discount, QStringLiteral("discountShort"), &PosVendedorController::setDiscount},
+    const QList<std::tuple<QLineEdit **, QString, void (PosVendedorOrder::*)(const QString &)>> fields{
+        {&_quantity, QStringLiteral("quantityShort"), &PosVendedorOrder::setQuantity},
+        {&_price, QStringLiteral("price"), &PosVendedorOrder::setPrice},
+        {&_discount, QStringLiteral("discountShort"), &PosVendedorOrder::setDiscount},
     };
     for (const auto &[target, key, setter] : fields) {
         auto *column = new QVBoxLayout;
         auto *label = _text(_orderBody, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
         auto *edit = new QLineEdit(_orderBody);
         edit->setObjectName(QStringLiteral("vendor_") + key);
-        connect(edit, &QLineEdit::textEdited, _controller, setter);
+        connect(edit, &QLineEdit::textEdited, _controller,
+                [this, set = setter](const QString &text) { (_controller->order().*set)(text); });
         column->addWidget(label);
         column->addWidget(edit);
         numbers->addLayout(column, 1);
@@ -539,14 +544,14 @@ QWidget *PosVendedorScreen::_orderPage()
     _unit = new QLineEdit(_orderBody);
     _unit->setObjectName(QStringLiteral("vendorUnit"));
     _unit->setMaximumWidth(80);
-    connect(_unit, &QLineEdit::textEdited, _controller, &PosVendedorController::setUnit);
+    connect(_unit, &QLineEdit::textEdited, _controller, [this](const QString &text) { _controller->order().setUnit(text); });
     unitColumn->addWidget(unitLabel);
     unitColumn->addWidget(_unit);
     closeRow->addLayout(unitColumn);
     _close = _button(QStringLiteral("check"), false, _orderBody);
     _close->setObjectName(QStringLiteral("vendorCloseOrder"));
     connect(_close, &QPushButton::clicked, this,
-            [this] { TaskStarter::start(_controller, _controller->closeRequest()); });
+            [this] { TaskStarter::start(_controller, _controller->order().closeRequest()); });
     closeRow->addWidget(_close, 1, Qt::AlignBottom);
     order->addLayout(closeRow);
 
@@ -639,9 +644,9 @@ bool PosVendedorScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _fields[size_t(Field::taxId)]) {
         if (event->type() == QEvent::FocusOut)
-            _controller->vatFocusChanged(false);
+            _controller->taxId().vatFocusChanged(false);
         else if (event->type() == QEvent::FocusIn)
-            _controller->vatFocusChanged(true);
+            _controller->taxId().vatFocusChanged(true);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -689,17 +694,17 @@ void PosVendedorScreen::_refreshForm()
         _notes->setPlainText(state.field(Field::notes));
     }
     _registrations->setVisible(VendorReplies::isBrazil(state.country));
-    const QString error = _controller->vatError();
-    const QString note = _controller->vatNote();
+    const QString error = _controller->taxId().vatError();
+    const QString note = _controller->taxId().vatNote();
     _vatError->setText(error);
     _vatError->setVisible(!error.isEmpty());
     _vatNote->setText(note);
     _vatNote->setVisible(error.isEmpty() && !note.isEmpty());
-    _vatRetry->setVisible(_controller->vatRetryOffered());
+    _vatRetry->setVisible(_controller->taxId().vatRetryOffered());
     _vatRetry->setEnabled(!state.checking);
     _cancel->setEnabled(!state.busy);
     _save->setText(_ui(chosen ? QStringLiteral("editCustomer") : QStringLiteral("createCustomer")));
-    _save->setEnabled(_controller->saveEnabled());
+    _save->setEnabled(_controller->form().saveEnabled());
     _addressRow->setVisible(!state.addresses.isEmpty());
     {
         const QSignalBlocker blocker(_address);
@@ -738,7 +743,7 @@ void PosVendedorScreen::_refreshOrder()
     _setText(_price, state.price);
     _setText(_discount, state.discount);
     _setText(_unit, state.unit);
-    _close->setEnabled(_controller->closeEnabled());
+    _close->setEnabled(_controller->order().closeEnabled());
     if (_shownArticles != state.articles) {
         _shownArticles = state.articles;
         clearLayout(_articles);
@@ -747,7 +752,7 @@ void PosVendedorScreen::_refreshOrder()
                 product,
                 [this, product] {
                     if (!_controller->state().busy)
-                        TaskStarter::start(_controller, _controller->prepareAndSendProduct(product));
+                        TaskStarter::start(_controller, _controller->order().prepareAndSendProduct(product));
                 },
                 _orderBody));
         }

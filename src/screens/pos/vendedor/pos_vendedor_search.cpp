@@ -1,33 +1,54 @@
 // The customer search and the choice of a customer, which fills the form.
-#include "screens/pos/vendedor/pos_vendedor_controller.h"
+#include "screens/pos/vendedor/pos_vendedor_search.h"
 
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/vendedor/vendor_replies.h"
+#include "screens/pos/vendedor/pos_vendedor_form.h"
+#include "screens/pos/vendedor/pos_vendedor_tax_id.h"
+#include "support/guarded_operation.h"
+#include "support/pause.h"
 #include "support/task_starter.h"
 
 #include <QPointer>
 
-void PosVendedorController::setSearchText(const QString &text)
+PosVendedorSearch::PosVendedorSearch(PosVendedorController &owner)
+    : _owner(owner),
+      _state(owner._state),
+      _session(owner._session),
+      _searchPause(new Pause(std::chrono::milliseconds(PosVendedorController::searchDelayMs), &owner))
+{
+    QObject::connect(_searchPause, &Pause::elapsed, &owner,
+                     [this] { TaskStarter::start(&_owner, searchClients(_state.searchText)); });
+}
+
+PosVendedorSearch::~PosVendedorSearch() = default;
+
+void PosVendedorSearch::setClock(ManualClock *clock)
+{
+    _searchPause->setClock(clock);
+}
+
+void PosVendedorSearch::setSearchText(const QString &text)
 {
     _state.searchText = text;
     _state.searchInFlight.reset();
     _searchPause->stop();
     _searches.invalidate(); // a search in flight no longer matches the field
     _searchPause->start();
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
 }
 
-void PosVendedorController::submitSearch(const QString &text)
+void PosVendedorSearch::submitSearch(const QString &text)
 {
     _searchPause->stop();
     if (_state.searchInFlight && *_state.searchInFlight == text.trimmed().toLower())
         return;
-    TaskStarter::start(this, searchClients(text));
+    TaskStarter::start(&_owner, searchClients(text));
 }
 
-QCoro::Task<bool> PosVendedorController::searchClients(QString text)
+QCoro::Task<bool> PosVendedorSearch::searchClients(QString text)
 {
-    QPointer<PosVendedorController> self(this);
+    const QPointer<const QObject> self(&_owner);
     const LatestRequest::Ticket ticket = _searches.next();
     // A newer search, or a new text in the field, stops this one's request.
     const RequestAbort::Handle abort = _searches.abortHandle();
@@ -36,13 +57,13 @@ QCoro::Task<bool> PosVendedorController::searchClients(QString text)
         _state.searchInFlight.reset();
         _state.searchBusy = false;
         _state.results.clear();
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return false;
     }
     _state.searchInFlight = query.toLower();
     _state.searchBusy = true;
     _state.notice.clear();
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     try {
         // No reply, or a refusal, is a failed search, not a search that found nobody.
         const RowList rows = co_await PosCustomerService::searchEntities(_session, query, entitySearchRows, abort);
@@ -51,7 +72,7 @@ QCoro::Task<bool> PosVendedorController::searchClients(QString text)
         _state.results = VendorReplies::parseEntities(rows);
         _state.searchBusy = false;
         _state.searchInFlight.reset();
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return true;
     } catch (...) {
         if (!self || !_searches.isCurrent(ticket))
@@ -60,20 +81,20 @@ QCoro::Task<bool> PosVendedorController::searchClients(QString text)
     _state.results.clear();
     _state.searchBusy = false;
     _state.searchInFlight.reset();
-    _setNotice(QStringLiteral("Não foi possível pesquisar clientes."));
-    Q_EMIT changed();
+    _owner._setNotice(QStringLiteral("Não foi possível pesquisar clientes."));
+    Q_EMIT _owner.changed();
     co_return false;
 }
 
-QCoro::Task<> PosVendedorController::selectClient(VendorEntity tapped)
+QCoro::Task<> PosVendedorSearch::selectClient(VendorEntity tapped)
 {
-    QPointer<PosVendedorController> self(this);
+    const QPointer<const QObject> self(&_owner);
     // The last tap wins: a choice overtaken by another is dropped, so the
     // order never goes to a customer the user did not tap last.
     const LatestRequest::Ticket ticket = _choices.next();
     _state.searchBusy = true;
-    _setNotice(QStringLiteral("A carregar os dados completos de {p0}..."), tapped.name);
-    Q_EMIT changed();
+    _owner._setNotice(QStringLiteral("A carregar os dados completos de {p0}..."), tapped.name);
+    Q_EMIT _owner.changed();
     std::optional<VendorEntity> detail;
     bool failed = false;
     bool empty = false;
@@ -98,9 +119,9 @@ QCoro::Task<> PosVendedorController::selectClient(VendorEntity tapped)
     }
     if (failed || empty) {
         _state.searchBusy = false;
-        _setNotice(failed ? QStringLiteral("Não foi possível carregar os dados completos do cliente.")
+        _owner._setNotice(failed ? QStringLiteral("Não foi possível carregar os dados completos do cliente.")
                           : QStringLiteral("O servidor não devolveu os dados completos do cliente."));
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
         co_return;
     }
     const VendorEntity merged = tapped.mergedWith(*detail);
@@ -108,64 +129,18 @@ QCoro::Task<> PosVendedorController::selectClient(VendorEntity tapped)
     const bool portuguese = EntityTaxIdService::countryCode(country) == u"PT";
     const bool noNumber = merged.taxNumber.trimmed().isEmpty();
     const QString taxNumber = noNumber && portuguese ? QStringLiteral("999999990") : merged.taxNumber;
-    _fillForm(merged, taxNumber);
-    onVatEdited(true);
+    _owner.form().fill(merged, taxNumber);
+    _owner.taxId().onVatEdited(true);
     if (noNumber && portuguese && !merged.name.trimmed().isEmpty()) {
         _state.foundName = merged.name.trimmed();
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
     }
     try {
-        co_await loadStates();
-        if (!self || !_choices.isCurrent(ticket))
+        co_await whileAlive(self, _owner.form().loadStates());
+        if (!_choices.isCurrent(ticket))
             co_return;
-        co_await loadAddresses();
+        co_await _owner.form().loadAddresses();
     } catch (...) {
-        // The addresses stay as they were.
+        // The addresses stay as they were (or their owner went).
     }
-}
-
-void PosVendedorController::_fillForm(const VendorEntity &merged, const QString &taxNumber)
-{
-    auto set = [this](Field field, const QString &value) { _state.fields[size_t(field)] = value; };
-    _state.customerCode = merged.code;
-    _state.customerName = merged.name;
-    set(Field::name, merged.name);
-    set(Field::alias, merged.alias);
-    set(Field::taxId, taxNumber);
-    if (!merged.country.trimmed().isEmpty())
-        _state.country = merged.country;
-    if (!merged.activity.trimmed().isEmpty())
-        _state.activity = merged.activity;
-    _state.color = merged.color;
-    set(Field::address, merged.address);
-    set(Field::doorNumber, merged.doorNumber);
-    set(Field::locality, merged.locality);
-    set(Field::postalCode, merged.postalCode);
-    set(Field::postalDescription, merged.postalDescription);
-    set(Field::contact, merged.contact);
-    set(Field::phone, merged.phone);
-    set(Field::mobile, merged.mobile);
-    set(Field::email, merged.email);
-    set(Field::notes, merged.notes);
-    _state.stateText = merged.state;
-    _state.cityText = merged.city;
-    _state.stateCode.clear();
-    _state.cityCode.clear();
-    _state.states.clear();
-    _state.cities.clear();
-    set(Field::stateRegistration, {});
-    set(Field::municipalRegistration, {});
-    _state.results.clear();
-    _state.articles.clear();
-    _clearOrder();
-    _state.articleSearch.clear();
-    _state.closeSummary.reset();
-    // The addresses belong to the customer before: none until this one's arrive.
-    _addressReads.invalidate();
-    _state.addresses.clear();
-    _state.addressCode.reset();
-    _state.searchBusy = false;
-    _setNotice(QStringLiteral("Pode alterar os dados do cliente."));
-    _state.section = Section::criarEntidade;
-    Q_EMIT changed();
 }

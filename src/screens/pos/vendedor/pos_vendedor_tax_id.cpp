@@ -1,28 +1,48 @@
 // The tax-number field of the customer form: the check against the
 // country's rules and the EU service, and the lookup of the customer that
 // already holds the number.
-#include "screens/pos/vendedor/pos_vendedor_controller.h"
+#include "screens/pos/vendedor/pos_vendedor_tax_id.h"
 
 #include "pos/services/customers/pos_customer_service.h"
 #include "models/registered_address.h"
 #include "pos/services/vendedor/vendor_replies.h"
+#include "support/guarded_operation.h"
+#include "support/pause.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
 #include <QPointer>
 
-bool PosVendedorController::_acceptable(const std::optional<EntityTaxIdResult> &result)
+PosVendedorTaxId::PosVendedorTaxId(PosVendedorController &owner, std::optional<QUrl> vatEndpoint)
+    : _owner(owner),
+      _state(owner._state),
+      _session(owner._session),
+      _taxIdService(PosVendedorController::taxCheckTimeout, std::move(vatEndpoint)),
+      _taxLookupPause(new Pause(std::chrono::milliseconds(PosVendedorController::taxLookupDelayMs), &owner))
+{
+    QObject::connect(_taxLookupPause, &Pause::elapsed, &owner,
+                     [this] { TaskStarter::start(&_owner, _lookupVatEntity(_state.field(Field::taxId).trimmed())); });
+}
+
+PosVendedorTaxId::~PosVendedorTaxId() = default;
+
+void PosVendedorTaxId::setClock(ManualClock *clock)
+{
+    _taxLookupPause->setClock(clock);
+}
+
+bool PosVendedorTaxId::_acceptable(const std::optional<EntityTaxIdResult> &result)
 {
     return !result
         || (result->status != EntityTaxIdStatus::invalid && result->status != EntityTaxIdStatus::notRegistered);
 }
 
-QString PosVendedorController::_vatKey() const
+QString PosVendedorTaxId::_vatKey() const
 {
     return _state.country + u':' + _state.field(Field::taxId).trimmed();
 }
 
-void PosVendedorController::onVatEdited(bool countryChanged)
+void PosVendedorTaxId::onVatEdited(bool countryChanged)
 {
     const QString text = _state.field(Field::taxId);
     if (!countryChanged && text == _lastVatText)
@@ -37,19 +57,19 @@ void PosVendedorController::onVatEdited(bool countryChanged)
     _state.taxLookupBusy = false;
     // A lookup of the number as it was would name the wrong customer.
     _taxLookups.invalidate();
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     _taxLookupPause->stop();
     if (text.trimmed().size() >= 2)
         _taxLookupPause->start();
 }
 
-void PosVendedorController::vatFocusChanged(bool hasFocus)
+void PosVendedorTaxId::vatFocusChanged(bool hasFocus)
 {
-    if (!hasFocus && _state.section == Section::criarEntidade)
-        TaskStarter::start(this, validateVat());
+    if (!hasFocus && _state.section == PosVendedorController::Section::criarEntidade)
+        TaskStarter::start(&_owner, validateVat());
 }
 
-QCoro::Task<bool> PosVendedorController::validateVat(bool force)
+QCoro::Task<bool> PosVendedorTaxId::validateVat(bool force)
 {
     if (!force && _pendingCheck && !_pendingCheck->isDone()) {
         const SharedTask<bool> pending = *_pendingCheck;
@@ -61,7 +81,7 @@ QCoro::Task<bool> PosVendedorController::validateVat(bool force)
         co_return _acceptable(_state.taxResult);
     const quint64 edit = _edits;
     _state.checking = !_state.field(Field::taxId).trimmed().isEmpty();
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     const SharedTask<bool> check([this, key, edit] { return _runVatValidation(key, edit); });
     if (!check.isDone())
         _pendingCheck = check;
@@ -69,11 +89,11 @@ QCoro::Task<bool> PosVendedorController::validateVat(bool force)
     co_return acceptable;
 }
 
-QCoro::Task<bool> PosVendedorController::_runVatValidation(QString key, quint64 edit)
+QCoro::Task<bool> PosVendedorTaxId::_runVatValidation(QString key, quint64 edit)
 {
-    QPointer<PosVendedorController> self(this);
-    const EntityTaxIdResult result = co_await _taxIdService.validate(_state.country, _state.field(Field::taxId));
-    if (!self || _edits != edit || _vatKey() != key)
+    const EntityTaxIdResult result =
+        co_await whileAlive(&_owner, _taxIdService.validate(_state.country, _state.field(Field::taxId)));
+    if (_edits != edit || _vatKey() != key)
         co_return false; // the edit that made it stale has cleared the check already
     _state.taxResult = result;
     _state.taxKey = key;
@@ -95,16 +115,16 @@ QCoro::Task<bool> PosVendedorController::_runVatValidation(QString key, quint64 
         fill(Field::locality, address.locality);
         fill(Field::postalDescription, address.locality);
     }
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     co_return _acceptable(result);
 }
 
-QCoro::Task<> PosVendedorController::_lookupVatEntity(QString text)
+QCoro::Task<> PosVendedorTaxId::_lookupVatEntity(QString text)
 {
-    QPointer<PosVendedorController> self(this);
+    const QPointer<PosVendedorController> self(&_owner);
     const LatestRequest::Ticket ticket = _taxLookups.next();
     _state.taxLookupBusy = true;
-    Q_EMIT changed();
+    Q_EMIT _owner.changed();
     try {
         const RowList rows = co_await PosCustomerService::customersWithTaxId(_session, _state.country, text);
         if (!self || !_taxLookups.isCurrent(ticket))
@@ -113,17 +133,17 @@ QCoro::Task<> PosVendedorController::_lookupVatEntity(QString text)
         const QList<VendorEntity> found = VendorReplies::parseEntities(rows);
         _state.foundName = found.isEmpty() ? std::nullopt : std::optional<QString>(found.first().name);
         _state.taxLookupBusy = false;
-        Q_EMIT changed();
+        Q_EMIT _owner.changed();
     } catch (...) {
         if (self && _taxLookups.isCurrent(ticket)) {
             _state.foundName.reset();
             _state.taxLookupBusy = false;
-            Q_EMIT changed();
+            Q_EMIT _owner.changed();
         }
     }
 }
 
-QString PosVendedorController::vatNote() const
+QString PosVendedorTaxId::vatNote() const
 {
     const PosText text = PosText::current();
     if (_state.checking || _state.taxLookupBusy)
@@ -147,7 +167,7 @@ QString PosVendedorController::vatNote() const
     return {};
 }
 
-QString PosVendedorController::vatError() const
+QString PosVendedorTaxId::vatError() const
 {
     if (!_state.taxResult)
         return {};
@@ -158,7 +178,7 @@ QString PosVendedorController::vatError() const
     return {};
 }
 
-bool PosVendedorController::vatRetryOffered() const
+bool PosVendedorTaxId::vatRetryOffered() const
 {
     return _state.taxResult && _state.taxResult->status == EntityTaxIdStatus::unavailable;
 }

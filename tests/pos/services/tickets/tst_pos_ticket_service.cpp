@@ -636,6 +636,24 @@ private Q_SLOTS:
         QCOMPARE(total, 123450 + 1250 - 1);
     }
 
+    // The article search completes with the rows the reply carries, and
+    // raises the point-of-sale error otherwise, whatever the road.
+    void searchArticlesRoads_data()
+    {
+        PosOperationTest::addTypedRoads({
+            {"searchArticles",
+             [](GlobalData s) { return PosOperationTest::discard(PosTicketService::searchArticles(s, "", "bica")); }},
+        });
+    }
+
+    void searchArticlesRoads()
+    {
+        QFETCH(PosOperationTest::TypedOperation, operation);
+        QFETCH(FakeBackend::Reply, reply);
+        QFETCH(int, kind);
+        PosOperationTest::checkTypedRoad(operation, reply, kind);
+    }
+
 private:
     template<typename T> static QCoro::Task<> _discard(QCoro::Task<T> task) { co_await task; }
     template<typename T> static QCoro::Task<std::optional<QString>> _none(QCoro::Task<T> task)

@@ -1,12 +1,10 @@
-// The point-of-sale customer card: the field map it saves, the tax-number
-// check of a new customer with its EU note, the country cascade, the
-// starting values and the sub-record tabs, against the fake back end.
-#include "fake_backend.h"
+// The point-of-sale customer card: the starting values, the flags, the field
+// map it saves and what stops a save, against the fake back end.
+#include "pos_entity_form_test.h"
 #include "task_runner.h"
 
-#include "platform/preference_store.h"
-#include "pos/models/global_data.h"
 #include "screens/pos/customers/pos_entity_form_controller.h"
+#include "screens/pos/customers/pos_entity_form_tax_id.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "texts/pos_text.h"
 
@@ -17,53 +15,12 @@ using TestSupport::run;
 
 Q_DECLARE_METATYPE(Row)
 
-class TestPosEntityFormController : public QObject {
+class TestPosEntityFormController : public PosEntityFormTest {
     Q_OBJECT
 
-    FakeBackend *_backend = nullptr;
-    PosEntitySearchController *_search = nullptr;
-
-    QUrl _vatEndpoint() const
-    {
-        QUrl url = _backend->url();
-        url.setPath(QStringLiteral("/taxation_customs/vies/services/checkVatService"));
-        return url;
-    }
-
-    PosEntityFormController *_form(const Row &record, bool isNew)
-    {
-        return new PosEntityFormController(record, isNew, PosEntityFormController::callbacksOf(_search), _search,
-                                           _vatEndpoint());
-    }
-    PosEntityFormController *_newForm()
-    {
-        _search->newRecord();
-        return _form(*_search->openRecord(), true);
-    }
-    static void _fillRequired(PosEntityFormController *form)
-    {
-        for (const char *key : {"Nome", "Morada1", "Localidade", "Codigo_Postal", "Descricao_Postal"}) {
-            if (form->field(key).trimmed().isEmpty())
-                form->setField(key, "x");
-        }
-    }
-
 private Q_SLOTS:
-    void init()
-    {
-        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
-        _backend = new FakeBackend(this);
-        QVERIFY(_backend->listenTrusted());
-        _search = new PosEntitySearchController(
-            GlobalData({.sessao = "S1", .pais = "PT", .apiUrl = _backend->url().toString()}), this);
-    }
-
-    void cleanup()
-    {
-        delete _search;
-        delete _backend;
-        PreferenceStore::setInstance(nullptr);
-    }
+    void init() { _start(); }
+    void cleanup() { _stop(); }
 
     void startingValues_data()
     {
@@ -180,7 +137,7 @@ private Q_SLOTS:
         _fillRequired(form);
         form->setField("Contribuinte", "123456780"); // wrong check digit
         QVERIFY(run(form->save()).ok());
-        QCOMPARE(form->taxIdError(), PosText::current().ui("taxIdInvalid"));
+        QCOMPARE(form->taxId().taxIdError(), PosText::current().ui("taxIdInvalid"));
         QVERIFY(_backend->requestsFor("Entity.Create").isEmpty());
         QVERIFY(_backend->checkVatRequests().isEmpty());
 
@@ -188,7 +145,7 @@ private Q_SLOTS:
         form->setField("Contribuinte", "");
         _backend->setReply("Entity.Create", FakeBackend::ok(FakeBackend::rows({{{"Entidade", "9"}}})));
         QVERIFY(run(form->save()).ok());
-        QVERIFY(!form->taxIdError());
+        QVERIFY(!form->taxId().taxIdError());
         QCOMPARE(_backend->requestsFor("Entity.Create").size(), 1);
         QCOMPARE(_backend->requestsFor("Entity.Create").first().children("EntidadeFicha").value(u"Type"), "C");
 
@@ -221,105 +178,6 @@ private Q_SLOTS:
         QCOMPARE(form->saveRefusal(), QString());
     }
 
-    void euNoteAddedOnceAndRemoved()
-    {
-        _backend->answerCheckVat({{"PT501964843", {"Loja Exemplo, Lda", "Rua 1, Lisboa"}}});
-        auto *form = _newForm();
-        form->setField("Observacoes", "Cliente antigo");
-        form->setField("Contribuinte", "PT 501 964 843");
-        QVERIFY(run(form->checkTaxId()).ok());
-        const QString note = "IVA intracomunitário (VIES): PT501964843";
-        QCOMPARE(form->field("Observacoes"), "Cliente antigo\n" + note);
-        QCOMPARE(form->field("Nome"), "Loja Exemplo, Lda");
-        QCOMPARE(form->field("Morada1"), "Rua 1, Lisboa");
-        QVERIFY(!form->taxIdChecking());
-
-        QVERIFY(run(form->checkTaxId()).ok());
-        QCOMPARE(form->field("Observacoes").count(note), 1);
-
-        QSignalSpy changes(form, &PosEntityFormController::fieldChanged);
-        form->setField("Contribuinte", "PT 501 964 84");
-        QCOMPARE(form->field("Observacoes"), "Cliente antigo");
-        QVERIFY(changes.contains(QVariantList{"Observacoes"}));
-
-        // The final consumer is checked without a note; Greece notes "EL".
-        form->setField("Contribuinte", "999999990");
-        QVERIFY(run(form->checkTaxId()).ok());
-        QCOMPARE(form->field("Observacoes"), "Cliente antigo");
-        _backend->answerCheckVat({{"EL094259216", {"Athens", ""}}});
-        form->choose("Pais", "GR");
-        form->setField("Contribuinte", "GR094259216");
-        QVERIFY(run(form->checkTaxId()).ok());
-        QVERIFY(form->field("Observacoes").endsWith("IVA intracomunitário (VIES): EL094259216"));
-    }
-
-    void typingDropsAStaleCheck()
-    {
-        FakeBackend::Reply slow = FakeBackend::ok(
-            FakeBackend::checkVatReply("PT", "501964843", "true", "Loja Exemplo, Lda", "Rua 1"));
-        slow.delayMs = 400;
-        _backend->setReply("checkVat", slow);
-        auto *form = _newForm();
-        form->setField("Contribuinte", "501964843");
-        form->taxIdFocusLost();
-        QTRY_VERIFY(form->taxIdChecking());
-        const int check = form->taxIdRequest();
-        form->setField("Contribuinte", "50196484");
-        QVERIFY(form->taxIdRequest() > check);
-        QVERIFY(!form->taxIdChecking());
-        QTRY_COMPARE(_backend->checkVatRequests().size(), 1);
-        QTest::qWait(600);
-        QCOMPARE(form->field("Observacoes"), "");
-        QCOMPARE(form->field("Nome"), "");
-        QVERIFY(!form->taxIdError());
-
-        // Changing the country drops it too.
-        form->setField("Contribuinte", "501964843");
-        form->taxIdFocusLost();
-        QTRY_VERIFY(form->taxIdChecking());
-        form->choose("Pais", "ES");
-        QVERIFY(!form->taxIdChecking());
-        QTest::qWait(600);
-        QCOMPARE(form->field("Observacoes"), "");
-    }
-
-    void notRegisteredShowsANotice()
-    {
-        _backend->answerCheckVat({});
-        auto *form = _newForm();
-        form->setField("Contribuinte", "501964843");
-        QSignalSpy notices(form, &PosEntityFormController::notice);
-        QVERIFY(run(form->checkTaxId()).ok());
-        QCOMPARE(notices.size(), 1);
-        QVERIFY(!form->taxIdError());
-    }
-
-    void countryCascade()
-    {
-        _backend->setResponder("Lookup.State", [](const FakeBackend::Request &request) {
-            const QString country = request.elementText("Query");
-            FakeBackend::Reply reply = FakeBackend::ok(
-                FakeBackend::rows({{{"Estado", country + "-1"}, {"Descricao", "Estado de " + country}}}));
-            reply.delayMs = country == u"PT" ? 300 : 0;
-            return reply;
-        });
-        _backend->setReply("Lookup.City", FakeBackend::ok(FakeBackend::rows({{{"Municipio", "M1"}}})));
-        auto *form = _form(Row{{"Entidade", "7"}, {"Pais", "PT"}, {"Estado", "PT-9"}, {"Municipio", "X"}}, false);
-        QTRY_VERIFY(!_backend->requestsFor("Lookup.State").isEmpty()); // PT's states, slowly
-        form->choose("Pais", "ES");
-        QCOMPARE(form->field("Estado"), "");
-        QCOMPARE(form->field("Municipio"), "");
-        QVERIFY(form->list(PosEntityFormController::List::cities).isEmpty());
-        QTRY_COMPARE(form->list(PosEntityFormController::List::states), (QList<LookupEntry>{{"ES-1", "Estado de ES"}}));
-        QTest::qWait(400); // PT's answer is dropped
-        QCOMPARE(form->list(PosEntityFormController::List::states), (QList<LookupEntry>{{"ES-1", "Estado de ES"}}));
-
-        QVERIFY(_backend->requestsFor("Lookup.City").isEmpty());
-        form->choose("Estado", "ES-1");
-        QTRY_COMPARE(form->list(PosEntityFormController::List::cities), (QList<LookupEntry>{{"M1", "M1"}}));
-        QCOMPARE(_backend->requestsFor("Lookup.City").first().elementText("Query"), "ES|ES-1");
-    }
-
     void postalSplitAtTheEleventhDigit_data()
     {
         QTest::addColumn<bool>("isNew");
@@ -349,67 +207,11 @@ private Q_SLOTS:
         QCOMPARE(form->field("Descricao_Postal"), description);
     }
 
-    void lookupHelpers()
+
+    void cardTexts()
     {
-        const QList<LookupEntry> list{{"PT", "Portugal"}};
-        QCOMPARE(PosEntityFormController::withCurrent(list, "pt"), list);
-        QCOMPARE(PosEntityFormController::withCurrent(list, " ES "), (QList<LookupEntry>{{"ES", "ES"}, {"PT", "Portugal"}}));
-        QCOMPARE(PosEntityFormController::parseLookup({{{"Codigo", "A"}}, {{"Nome", "sem código"}}}, {"Codigo"},
-                                                      {"Descricao"}),
-                 (QList<LookupEntry>{{"A", "A"}}));
         QCOMPARE(PosEntityFormController::bvText("unknownKey"), "unknownKey");
         QCOMPARE(PosEntityFormController::bvText("createEntity"), PosText::current().ui("createEntity"));
-    }
-
-    void tabsReadOnceAndWrite()
-    {
-        _backend->setReply(
-            "Entity.Contact.Query",
-            FakeBackend::ok(FakeBackend::rows({{{"Contacto", "2"}, {"Nome", "Rui"}, {"Sistema", "0"}}})));
-        auto *form = _form(Row{{"Entidade", "7"}, {"Pais", "PT"}}, false);
-        form->selectTab(5);
-        QCOMPARE(form->tabIndex(), 0);
-        form->selectTab(1);
-        QTRY_VERIFY(form->tabRows(1).has_value());
-        QCOMPARE(form->tabRows(1)->size(), 1);
-        form->selectTab(1);
-        QTest::qWait(100);
-        QCOMPARE(_backend->requestsFor("Entity.Contact.Query").size(), 1);
-        QCOMPARE(_backend->requestsFor("Entity.Contact.Query").first().elementText("Query"), "7");
-
-        // Deleting sends the row as it was read, with no question asked.
-        const Row row = form->tabRows(1)->first();
-        QVERIFY(PosEntityFormController::canDelete(row));
-        QVERIFY(!PosEntityFormController::canDelete(Row{{"Sistema", "1"}}));
-        QCOMPARE(form->tabDialogFields(1, row),
-                 (Row{{"Entidade", "7"},
-                      {"Contacto", "2"},
-                      {"Nome", "Rui"},
-                      {"Observacoes", ""},
-                      {"Sistema", "0"},
-                      {"Data", ""}}));
-        _backend->setReply("Eliminar_Contacto", FakeBackend::ok(FakeBackend::rows({{{"Confirmado", "1"}}})));
-        QVERIFY(run(form->executeTab(1, "Eliminar", row)).ok());
-        const FakeBackend::Request deleted = _backend->requestsFor("Eliminar_Contacto").first();
-        QCOMPARE(deleted.elementText("Query"), "7");
-        QCOMPARE(deleted.children("EntidadeFicha").value(u"Contacto"), "2");
-        QVERIFY(run(form->reloadTab(1)).ok());
-        QCOMPARE(_backend->requestsFor("Entity.Contact.Query").size(), 2);
-
-        // A failed read shows the error and is read again next time.
-        _backend->setReply("Entity.Address.Query", FakeBackend::ok("not xml"));
-        form->selectTab(2);
-        QTRY_VERIFY(form->tabError().has_value());
-        QVERIFY(!form->tabRows(2));
-
-        // A new customer's tabs are inert.
-        auto *fresh = _newForm();
-        fresh->selectTab(1);
-        QCOMPARE(fresh->tabIndex(), 0);
-        // Its lists, then its country's states, arrive before teardown, so
-        // no read is left in flight when the test ends.
-        QSignalSpy changes(fresh, &PosEntityFormController::changed);
-        QTRY_VERIFY(!fresh->lookupsLoading() && changes.size() >= 2);
     }
 };
 

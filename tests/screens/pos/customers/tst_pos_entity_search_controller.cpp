@@ -10,6 +10,7 @@
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "services/client/soap_transport.h"
 #include "services/client/write_outcome.h"
+#include "support/pause.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
@@ -17,6 +18,7 @@
 #include <QTest>
 
 using TestSupport::run;
+using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(Row)
 
@@ -61,15 +63,25 @@ private Q_SLOTS:
     {
         _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows({_ana()})));
         PosEntitySearchController search(_session());
+        ManualClock clock;
+        search.setClock(&clock);
+        const std::chrono::milliseconds pause(PosEntitySearchController::searchDelayMs);
         search.setSearchText("a");
-        QTest::qWait(PosEntitySearchController::searchDelayMs + 150);
-        QVERIFY(_backend->requests().isEmpty());
+        clock.advance(pause);
+        QVERIFY(!search.searchPending());
+        QVERIFY(!search.busy()); // one letter is not searched
         QVERIFY(!search.searched());
+        QVERIFY(_backend->requests().isEmpty());
 
         search.setSearchText("an");
-        search.setSearchText("ana");
+        clock.advance(pause - 1ms);
+        search.setSearchText("ana"); // restarts the wait
         search.setSearchText("ana ");
+        clock.advance(pause - 1ms);
         QVERIFY(search.searchPending());
+        QVERIFY(!search.busy());
+        clock.advance(1ms);
+        QVERIFY(!search.searchPending());
         QTRY_COMPARE(search.rows().size(), 1);
         QCOMPARE(_backend->requestsFor("Entity.Query").size(), 1);
         QCOMPARE(_backend->requestsFor("Entity.Query").first().elementText("Query"), "ana");
@@ -77,9 +89,12 @@ private Q_SLOTS:
         // The button during the pause: one search, not two.
         _backend->clearRequests();
         search.setSearchText("anab");
+        QVERIFY(search.searchPending());
         search.runSearchNow();
-        QTRY_COMPARE(_backend->requestsFor("Entity.Query").size(), 1);
-        QTest::qWait(PosEntitySearchController::searchDelayMs + 150);
+        QVERIFY(!search.searchPending());
+        QTRY_VERIFY(search.searched() && !search.busy());
+        clock.advance(pause);
+        QVERIFY(!search.busy()); // the pause went with the button: no second search starts
         QCOMPARE(_backend->requestsFor("Entity.Query").size(), 1);
     }
 
