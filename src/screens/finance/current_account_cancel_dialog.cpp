@@ -1,9 +1,7 @@
 #include "screens/finance/current_account_cancel_dialog.h"
 
-#include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
-#include "services/finance/finance_document.h"
+#include "screens/finance/current_account_cancel_controller.h"
+
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -13,16 +11,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 CurrentAccountCancelDialog::CurrentAccountCancelDialog(std::shared_ptr<BrevantService> service,
                                                        BrevantSession session, const Row &row, QWidget *parent)
-    : QDialog(parent), _service(std::move(service)), _session(std::move(session)),
-      _document(row.value(u"Documento", QString())), _reasonText(row.value(u"Motivo_Estado", QString())),
-      _cancelled(financeFlag(row.value(u"Anulado"))), _system(financeFlag(row.value(u"Sistema"))),
-      _settled(financeFlag(row.value(u"Abatido")))
+    : QDialog(parent), _controller(new CurrentAccountCancelController(std::move(service), std::move(session), row, this))
 {
     setObjectName(QStringLiteral("cancelDialog"));
     setModal(true);
@@ -48,7 +42,7 @@ CurrentAccountCancelDialog::CurrentAccountCancelDialog(std::shared_ptr<BrevantSe
     notice->setStyleSheet(QStringLiteral("background: %1; padding: 8px; border-radius: 6px;")
                               .arg(BvLook::css(BvLook::Colour::noticeAmber)));
     layout->addWidget(notice);
-    if (_system || _settled) {
+    if (_controller->blocked()) {
         auto *blocked = new QLabel(
             FervText::tr(QStringLiteral("Pago / abatido ou documento de sistema: não pode ser anulado por aqui.")), this);
         blocked->setObjectName(QStringLiteral("blocked"));
@@ -62,17 +56,19 @@ CurrentAccountCancelDialog::CurrentAccountCancelDialog(std::shared_ptr<BrevantSe
     _situation->setObjectName(QStringLiteral("situation"));
     _situation->addItem(FervText::tr(QStringLiteral("Não anulado")), QStringLiteral("0"));
     _situation->addItem(FervText::tr(QStringLiteral("Anulado")), QStringLiteral("1"));
-    setSituation(_cancelled || canCancelHere() ? QStringLiteral("1") : QStringLiteral("0"));
+    setSituation(_controller->situation());
+    connect(_situation, &QComboBox::currentIndexChanged, this,
+            [this] { _controller->setSituation(_situation->currentData().toString()); });
     situationRow->addWidget(situationLabel);
     situationRow->addWidget(_situation, 1);
     layout->addLayout(situationRow);
     auto *reasonRow = new QHBoxLayout;
     auto *reasonLabel = new QLabel(FervText::tr(QStringLiteral("Motivo")), this);
     reasonLabel->setFixedWidth(110);
-    _reason = new QLineEdit(_reasonText, this);
+    _reason = new QLineEdit(_controller->reason(), this);
     _reason->setObjectName(QStringLiteral("reason"));
     _reason->setMaxLength(50);
-    connect(_reason, &QLineEdit::textEdited, this, [this](const QString &text) { _reasonText = text.trimmed(); });
+    connect(_reason, &QLineEdit::textEdited, _controller, &CurrentAccountCancelController::setReason);
     reasonRow->addWidget(reasonLabel);
     reasonRow->addWidget(_reason, 1);
     layout->addLayout(reasonRow);
@@ -94,6 +90,8 @@ CurrentAccountCancelDialog::CurrentAccountCancelDialog(std::shared_ptr<BrevantSe
     layout->addLayout(buttons);
     connect(_close, &QPushButton::clicked, this, &CurrentAccountCancelDialog::reject);
     connect(_confirm, &QPushButton::clicked, this, [this] { TaskStarter::start(this, cancelDocument()); });
+    connect(_controller, &CurrentAccountCancelController::updated, this, &CurrentAccountCancelDialog::_refresh);
+    connect(_controller, &CurrentAccountCancelController::confirmed, this, &QDialog::accept);
     _refresh();
 }
 
@@ -111,7 +109,17 @@ void CurrentAccountCancelDialog::setSituation(const QString &value)
 void CurrentAccountCancelDialog::setReason(const QString &text)
 {
     _reason->setText(text);
-    _reasonText = text.trimmed();
+    _controller->setReason(text);
+}
+
+bool CurrentAccountCancelDialog::changed() const
+{
+    return _controller->documentChanged();
+}
+
+bool CurrentAccountCancelDialog::busy() const
+{
+    return _controller->busy();
 }
 
 QString CurrentAccountCancelDialog::errorText() const
@@ -119,67 +127,27 @@ QString CurrentAccountCancelDialog::errorText() const
     return _error->isVisibleTo(this) ? _error->text() : QString();
 }
 
-void CurrentAccountCancelDialog::_setError(const QString &text)
-{
-    _error->setText(text);
-    _error->setVisible(!text.isEmpty());
-}
-
 QCoro::Task<> CurrentAccountCancelDialog::cancelDocument()
 {
-    if (_busy || !canCancelHere())
-        co_return;
-    if (situation() != u"1") {
-        _setError(BrevantErrorText::localize(QStringLiteral("Selecione a situação Anulado."),
-                                             BrevantException::invalidRequest));
-        co_return;
-    }
-    if (_reasonText.size() <= 5) {
-        _setError(FervText::tr(QStringLiteral("Indique um motivo com mais de 5 caracteres.")));
-        co_return;
-    }
-    const QPointer<CurrentAccountCancelDialog> self(this);
-    _busy = true;
-    _setError({});
-    _refresh();
-    const QString document = _document.trimmed();
-    try {
-        BrevantExecuteOptions options;
-        options.query = document;
-        options.fields = Row{{QStringLiteral("Documento"), document}, {QStringLiteral("Motivo"), _reasonText}};
-        QCoro::Task<RowList> task = _service->execute(_session, QStringLiteral("Document.Cancel"), options);
-        const RowList reply = co_await std::move(task);
-        bool confirmed = false;
-        for (const Row &row : reply)
-            confirmed = confirmed || (row.value(u"Documento").trimmed() == document && financeFlag(row.value(u"Anulado")));
-        if (!confirmed)
-            throw BrevantException(QStringLiteral("O servidor não confirmou a anulação."),
-                                   BrevantException::serviceError);
-        if (!self)
-            co_return;
-        _changed = true;
-        _busy = false;
-        accept();
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        _busy = false;
-        _setError(BrevantErrorText::forDisplay(error));
-        _refresh();
-    }
+    return _controller->cancelDocument();
 }
 
 void CurrentAccountCancelDialog::reject()
 {
-    if (!_busy)
+    if (!busy())
         QDialog::reject();
 }
 
 void CurrentAccountCancelDialog::_refresh()
 {
-    _situation->setEnabled(!_busy);
-    _reason->setEnabled(!_busy && canCancelHere());
-    _close->setEnabled(!_busy);
-    _confirm->setEnabled(!_busy && canCancelHere());
-    _confirm->setText(FervText::tr(_busy ? QStringLiteral("A anular…") : QStringLiteral("Anular")));
+    const bool busy = _controller->busy();
+    const bool open = _controller->canCancelHere();
+    _situation->setEnabled(!busy);
+    _reason->setEnabled(!busy && open);
+    _close->setEnabled(!busy);
+    _confirm->setEnabled(!busy && open);
+    _confirm->setText(FervText::tr(busy ? QStringLiteral("A anular…") : QStringLiteral("Anular")));
+    const QString error = _controller->error().value_or(QString());
+    _error->setText(error);
+    _error->setVisible(!error.isEmpty());
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class BrevantService;
+class CurrentAccountCancelController;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -15,17 +16,17 @@ class QPushButton;
 
 // "Anular documento": the state of a current-account document and, for one
 // that is neither cancelled, paid nor a system document, its cancellation
-// with a reason by "Document.Cancel". Closes by itself once the server
-// confirms it; changed() then tells the caller to search again.
+// with a reason (CurrentAccountCancelController). Closes by itself once the
+// server confirms it; changed() tells the caller to search again.
 class CurrentAccountCancelDialog : public QDialog {
     Q_OBJECT
 public:
     CurrentAccountCancelDialog(std::shared_ptr<BrevantService> service, BrevantSession session, const Row &row,
                                QWidget *parent = nullptr);
 
-    bool changed() const { return _changed; }
-    bool busy() const { return _busy; }
-    bool canCancelHere() const { return !_cancelled && !_system && !_settled; }
+    CurrentAccountCancelController *controller() const { return _controller; }
+    bool changed() const;
+    bool busy() const;
     // "1" (cancelled) or "0".
     QString situation() const;
     void setSituation(const QString &value);
@@ -43,17 +44,8 @@ protected:
 
 private:
     void _refresh();
-    void _setError(const QString &text);
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
-    QString _document;
-    QString _reasonText;
-    bool _cancelled = false;
-    bool _system = false;
-    bool _settled = false;
-    bool _busy = false;
-    bool _changed = false;
+    CurrentAccountCancelController *_controller = nullptr;
     QComboBox *_situation = nullptr;
     QLineEdit *_reason = nullptr;
     QLabel *_error = nullptr;

@@ -93,8 +93,9 @@ QCoro::Task<> DebtClassDialog::saveChosen()
     _error->clear();
     _refresh();
     std::exception_ptr failure;
+    std::optional<QString> notSaved;
     try {
-        co_await _save(chosenClass());
+        notSaved = co_await _save(chosenClass());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -104,6 +105,8 @@ QCoro::Task<> DebtClassDialog::saveChosen()
     _refresh();
     if (failure)
         _error->setText(BrevantErrorText::forDisplay(failure));
+    else if (notSaved)
+        _error->setText(*notSaved);
     else
         accept();
 }

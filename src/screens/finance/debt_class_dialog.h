@@ -2,19 +2,22 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QString>
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
 class QPushButton;
 
 // "Alterar classe": picks one of the four classes of a debt document and
-// saves it through `save`, which throws when the change is not confirmed.
-// Accepted only after a confirmed save; stays open on a failure.
+// saves it through `save`, which answers nothing once the change is saved
+// and otherwise the text that says why not. Accepted only after a saved
+// change; stays open on a failure.
 class DebtClassDialog : public QDialog {
     Q_OBJECT
 public:
-    using Save = std::function<QCoro::Task<>(QString code)>;
+    using Save = std::function<QCoro::Task<std::optional<QString>>(QString code)>;
 
     DebtClassDialog(const QString &currentClass, Save save, QWidget *parent = nullptr);
 

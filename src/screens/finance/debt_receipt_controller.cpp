@@ -74,7 +74,13 @@ QString _selectionsText(const RowList &rows)
 
 DebtReceiptController::DebtReceiptController(std::shared_ptr<BrevantService> service, BrevantSession session,
                                              PrintRow printRow, QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _printRow(std::move(printRow))
+    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _printRow(std::move(printRow)),
+      _operation(this, {.setBusy =
+                            [this](bool busy) {
+                                _loading = busy;
+                                Q_EMIT changed();
+                            },
+                        .failed = [this](std::exception_ptr failure) { _setMessage(failure); }})
 {
     const QDate today = QDate::currentDate();
     _startDate = today.addDays(-90).toString(_dateFormat);
@@ -271,12 +277,7 @@ QCoro::Task<> DebtReceiptController::search()
     const LatestRequest::Ticket ticket = _searchGeneration.latest();
     Q_EMIT changed();
     try {
-        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Query"), Row{{QStringLiteral("Entidade"), _entity},
-                                                                                     {QStringLiteral("Morada"), _address},
-                                                                                     {QStringLiteral("Moeda"), _currency},
-                                                                                     {QStringLiteral("Ver"), _listKind},
-                                                                                     {QStringLiteral("Data_Inicio"), _startDate},
-                                                                                     {QStringLiteral("Data_Fim"), _endDate}});
+        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Query"), _searchFields());
         const RowList reply = co_await std::move(replyTask);
         if (!self || !_searchGeneration.isCurrent(ticket))
             co_return;
@@ -306,38 +307,34 @@ QCoro::Task<> DebtReceiptController::refresh()
         co_await search();
 }
 
+Row DebtReceiptController::_searchFields() const
+{
+    return Row{{QStringLiteral("Entidade"), _entity},     {QStringLiteral("Morada"), _address},
+               {QStringLiteral("Moeda"), _currency},      {QStringLiteral("Ver"), _listKind},
+               {QStringLiteral("Data_Inicio"), _startDate}, {QStringLiteral("Data_Fim"), _endDate}};
+}
+
 QCoro::Task<> DebtReceiptController::printStatement()
 {
     if (_entity.isEmpty() || _loading)
         co_return;
-    const QPointer<DebtReceiptController> self(this);
-    _loading = true;
-    Q_EMIT changed();
-    try {
-        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Print.Query"), Row{{QStringLiteral("Entidade"), _entity},
-                                                                                           {QStringLiteral("Moeda"), _currency},
-                                                                                           {QStringLiteral("Morada"), _address},
-                                                                                           {QStringLiteral("Data_Inicio"), _startDate},
-                                                                                           {QStringLiteral("Data_Fim"), _endDate}});
-        const RowList reply = co_await std::move(replyTask);
+    co_await _operation.run([this]() -> QCoro::Task<> {
+        const RowList reply = co_await whileAlive(
+            this, _call(QStringLiteral("DebtReceipt.Print.Query"), Row{{QStringLiteral("Entidade"), _entity},
+                                                                       {QStringLiteral("Moeda"), _currency},
+                                                                       {QStringLiteral("Morada"), _address},
+                                                                       {QStringLiteral("Data_Inicio"), _startDate},
+                                                                       {QStringLiteral("Data_Fim"), _endDate}}));
         if (reply.isEmpty())
             throw BrevantException(QStringLiteral("O servidor não confirmou os dados de impressão."),
                                    BrevantException::serviceError);
-        if (self && _statementPrint)
-            co_await _statementPrint(reply.first());
-    } catch (...) {
-        if (self)
-            _setMessage(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _loading = false;
-    Q_EMIT changed();
+        if (_statementPrint)
+            co_await whileAlive(this, _statementPrint(reply.first()));
+    });
 }
 
 QCoro::Task<> DebtReceiptController::process()
 {
-    const QPointer<DebtReceiptController> self(this);
     if (!_invalidRows.isEmpty()) {
         _message = BrevantErrorText::localize(QStringLiteral("Corrija os valores assinalados antes de processar."),
                                               BrevantException::invalidRequest);
@@ -349,38 +346,46 @@ QCoro::Task<> DebtReceiptController::process()
         Q_EMIT changed();
         co_return;
     }
-    _loading = true;
-    Q_EMIT changed();
+    co_await _operation.run([this] { return _process(); });
+}
+
+QCoro::Task<> DebtReceiptController::_process()
+{
+    const QString selections = _selectionsText(_selection.paymentRows());
+    std::exception_ptr failure;
     try {
-        const QString selections = _selectionsText(_selection.paymentRows());
-        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Prepare"),
-                                             Row{{QStringLiteral("Entidade"), _entity}, {QStringLiteral("Ver"), _listKind}, {QStringLiteral("Selections"), selections}});
-        const RowList reply = co_await std::move(replyTask);
+        const RowList reply = co_await whileAlive(
+            this, _call(QStringLiteral("DebtReceipt.Prepare"), Row{{QStringLiteral("Entidade"), _entity},
+                                                                   {QStringLiteral("Ver"), _listKind},
+                                                                   {QStringLiteral("Selections"), selections}}));
         bool confirmed = false;
         for (const Row &row : reply)
             confirmed = confirmed || row.value(u"Success") == u"1";
         if (!confirmed)
             throw BrevantException(QStringLiteral("Não foi possível confirmar a preparação dos documentos."),
-                                   BrevantException::serviceError);
-        if (!self)
-            co_return;
-        _loading = false;
-        Q_EMIT changed();
-        const qint64 total = _selection.total();
-        const ReceiptRequest request{_entity, _currency, _listKind, total < 0 ? -total : total};
-        bool created = false;
-        if (_openReceipt)
-            created = co_await _openReceipt(request);
-        if (created && self)
-            co_await search();
+                                   BrevantException::unconfirmed);
     } catch (...) {
-        if (self)
-            _setMessage(std::current_exception());
+        failure = std::current_exception();
     }
-    if (!self)
+    if (failure && !isOwnerGone(failure) && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown) {
+        // Nothing reads a preparation back. It only names the documents the
+        // receipt dialog settles: no receipt exists until that dialog.
+        _message = BvTranslations::translate(
+            QStringLiteral("O servidor não deu uma resposta clara: a preparação dos documentos pode ter sido feita. "
+                           "Nenhum recibo foi criado; confirme a seleção antes de processar de novo."));
         co_return;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     _loading = false;
     Q_EMIT changed();
+    const qint64 total = _selection.total();
+    const ReceiptRequest request{_entity, _currency, _listKind, total < 0 ? -total : total};
+    bool created = false;
+    if (_openReceipt)
+        created = co_await whileAlive(this, _openReceipt(request));
+    if (created)
+        co_await whileAlive(this, search());
 }
 
 // ---- the grid --------------------------------------------------------------
@@ -553,18 +558,60 @@ void DebtReceiptController::allocate()
     Q_EMIT changed();
 }
 
-QCoro::Task<> DebtReceiptController::saveClass(int index, QString code)
+QCoro::Task<std::optional<QString>> DebtReceiptController::saveClass(int index, QString code)
 {
     const Row row = _selection.rows().value(index);
-    QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Class.Save"),
-                                         Row{{QStringLiteral("Documento"), row.value(u"Documento")},
-                                             {QStringLiteral("Sequencia"), row.value(u"Sequencia", QStringLiteral("0"))},
-                                             {QStringLiteral("Classe"), code},
-                                             {QStringLiteral("Ver"), _listKind}});
-    const RowList reply = co_await std::move(replyTask);
-    for (const Row &answer : reply) {
-        if (answer.value(u"Classe") == code)
-            co_return;
+    const Row query = _searchFields();
+    std::exception_ptr failure;
+    try {
+        const RowList reply = co_await whileAlive(
+            this, _call(QStringLiteral("DebtReceipt.Class.Save"),
+                        Row{{QStringLiteral("Documento"), row.value(u"Documento")},
+                            {QStringLiteral("Sequencia"), row.value(u"Sequencia", QStringLiteral("0"))},
+                            {QStringLiteral("Classe"), code},
+                            {QStringLiteral("Ver"), _listKind}}));
+        for (const Row &answer : reply) {
+            if (answer.value(u"Classe") == code)
+                co_return std::nullopt;
+        }
+        throw BrevantException(QStringLiteral("Não foi possível confirmar a alteração."),
+                               BrevantException::unconfirmed);
+    } catch (...) {
+        failure = std::current_exception();
     }
-    throw BrevantException(QStringLiteral("Não foi possível confirmar a alteração."), BrevantException::serviceError);
+    if (isOwnerGone(failure))
+        std::rethrow_exception(failure);
+    // Unknown: the rows of the search read again show the class or not.
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure), {},
+                                    [this, row, code, query] { return _rereadClass(row, code, query); }));
+    if (!settled.done())
+        co_return settled.text;
+    _classNote = settled.text;
+    co_return std::nullopt;
+}
+
+QCoro::Task<WriteOutcomes::Reread> DebtReceiptController::_rereadClass(Row row, QString code, Row query)
+{
+    const RowList rows = co_await _call(QStringLiteral("DebtReceipt.Query"), std::move(query));
+    const QString document = row.value(u"Documento").trimmed();
+    const QString sequence = row.value(u"Sequencia", QStringLiteral("0")).trimmed();
+    for (const Row &found : rows) {
+        if (found.value(u"Documento").trimmed() != document
+            || found.value(u"Sequencia", QStringLiteral("0")).trimmed() != sequence)
+            continue;
+        co_return found.value(u"Classe") == code ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
+    }
+    // The document is no longer listed: the rows cannot tell.
+    co_return WriteOutcomes::Reread::unclear;
+}
+
+QCoro::Task<> DebtReceiptController::afterClassChange()
+{
+    const std::optional<QString> note = std::exchange(_classNote, std::nullopt);
+    co_await whileAlive(this, search());
+    if (note && !_message) {
+        _message = note;
+        Q_EMIT changed();
+    }
 }

@@ -3,6 +3,8 @@
 #include "models/brevant_session.h"
 #include "services/finance/debt_selection.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>
@@ -110,8 +112,13 @@ public:
     // The input's done action: a valid amount is rewritten in its form.
     void finishAmount(int index);
     void allocate();
-    // The class dialog's "Gravar"; throws when not confirmed.
-    QCoro::Task<> saveClass(int index, QString code);
+    // The class dialog's "Gravar": nothing once the change is saved (the
+    // reply confirms it, or the rows read again show it), else the text
+    // that says why not.
+    QCoro::Task<std::optional<QString>> saveClass(int index, QString code);
+    // After a saved class change: the search again, and the word of a
+    // change that only the rows read again showed.
+    QCoro::Task<> afterClassChange();
 
 Q_SIGNALS:
     void changed();
@@ -121,6 +128,9 @@ private:
     void _setFilter(QString &filter, const QString &value);
     void _setMessage(std::exception_ptr failure);
     QCoro::Task<> _loadOpening(int index);
+    QCoro::Task<> _process();
+    Row _searchFields() const;
+    QCoro::Task<WriteOutcomes::Reread> _rereadClass(Row row, QString code, Row query);
 
     std::shared_ptr<BrevantService> _service;
     BrevantSession _session;
@@ -149,4 +159,6 @@ private:
     LatestRequest _addressGeneration;
     LatestRequest _viewGeneration;
     std::optional<QString> _companyHeader;
+    std::optional<QString> _classNote;
+    GuardedOperation _operation;
 };

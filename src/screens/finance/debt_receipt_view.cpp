@@ -642,6 +642,6 @@ void DebtReceiptView::showClass(int index)
         if (shown)
             shown->deleteLater();
         if (self && result == QDialog::Accepted)
-            co_await self->_controller->search();
+            co_await self->_controller->afterClassChange();
     }(self, index, row.value(u"Classe", QString())));
 }

@@ -5,11 +5,12 @@
 #include "services/client/brevant_service.h"
 #include "services/finance/fiscal_rows.h"
 #include "support/task_starter.h"
+#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>
 #include <QDateTime>
-#include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -40,7 +41,11 @@ const BrevantErrorText::FailureArea &_failures()
 FiscalViewController::FiscalViewController(std::shared_ptr<BrevantService> service, BrevantSession session,
                                            OpenReport previewRow, OpenReport printSelection, QObject *parent)
     : QObject(parent), _service(std::move(service)), _session(std::move(session)),
-      _previewRow(std::move(previewRow)), _printSelection(std::move(printSelection))
+      _previewRow(std::move(previewRow)), _printSelection(std::move(printSelection)),
+      _operation(this, {.setBusy = [this](bool) { Q_EMIT changed(); },
+                        .failed = [this](std::exception_ptr failure) {
+                            _error = BrevantErrorText::forDisplay(failure, _failures());
+                        }})
 {
     const QDateTime now = QDateTime::currentDateTime();
     _start = now.addSecs(-24 * 60 * 60).date().toString(_dateFormat);
@@ -93,7 +98,7 @@ void FiscalViewController::setTicked(const Row &row, bool ticked)
 
 bool FiscalViewController::canOpenRow(const Row &row) const
 {
-    return !_busy && !fiscalDocument(row).isEmpty();
+    return !busy() && !fiscalDocument(row).isEmpty();
 }
 
 QString FiscalViewController::text(const QString &portuguese) const
@@ -123,93 +128,70 @@ bool FiscalViewController::_validateDates()
 
 QCoro::Task<> FiscalViewController::_prepare()
 {
-    QPointer<FiscalViewController> self = this;
-    _busy = true;
-    Q_EMIT changed();
-    const std::shared_ptr<BrevantService> service = _service;
-    try {
-        const QString action = QStringLiteral("Fiscal.Entity.Query");
-        const RowList rows = co_await service->execute(_session, action);
-        if (self) {
-            RowList options;
-            QHash<QString, qsizetype> placeOf;
-            for (const Row &row : rows) {
-                const QString code = row.value(u"Entidade").trimmed();
-                if (code.isEmpty() || code == u"0")
-                    continue;
-                // A later row of the same code replaces the data, keeps the place.
-                if (const auto at = placeOf.constFind(code); at != placeOf.constEnd()) {
-                    options[*at] = row;
-                } else {
-                    placeOf.insert(code, options.size());
-                    options.append(row);
-                }
+    co_await _operation.run([this]() -> QCoro::Task<> {
+        // The client outlives the request even when the view goes first.
+        const std::shared_ptr<BrevantService> service = _service;
+        const RowList rows = co_await whileAlive(this, service->execute(_session, QStringLiteral("Fiscal.Entity.Query")));
+        RowList options;
+        QHash<QString, qsizetype> placeOf;
+        for (const Row &row : rows) {
+            const QString code = row.value(u"Entidade").trimmed();
+            if (code.isEmpty() || code == u"0")
+                continue;
+            // A later row of the same code replaces the data, keeps the place.
+            if (const auto at = placeOf.constFind(code); at != placeOf.constEnd()) {
+                options[*at] = row;
+            } else {
+                placeOf.insert(code, options.size());
+                options.append(row);
             }
-            _entityOptions = options;
         }
-    } catch (...) {
-        if (self)
-            _error = BrevantErrorText::forDisplay(std::current_exception(), _failures());
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    Q_EMIT changed();
+        _entityOptions = options;
+    });
+}
+
+Row FiscalViewController::_filters() const
+{
+    return Row{{QStringLiteral("Entidade"), _entity},
+               {QStringLiteral("Inicio"), _start.trimmed()},
+               {QStringLiteral("Fim"), _end.trimmed()}};
 }
 
 QCoro::Task<> FiscalViewController::search()
 {
-    if (_busy)
+    if (busy())
         co_return;
     if (!_validateDates()) {
         Q_EMIT changed();
         co_return;
     }
-    QPointer<FiscalViewController> self = this;
     _clear();
-    _busy = true;
     const quint64 generation = _generation;
-    Q_EMIT changed();
-    const std::shared_ptr<BrevantService> service = _service;
-    const Row fields{{QStringLiteral("Entidade"), _entity},
-                     {QStringLiteral("Inicio"), _start.trimmed()},
-                     {QStringLiteral("Fim"), _end.trimmed()}};
-    try {
+    co_await _operation.run([this, generation]() -> QCoro::Task<> {
+        const std::shared_ptr<BrevantService> service = _service;
         BrevantService::ExecuteOptions options;
-        options.fields = fields;
-        const QString action = QStringLiteral("Fiscal.Query");
-        const RowList rows = co_await service->execute(_session, action, options);
-        if (self && generation == _generation)
-            _rows = rows;
-    } catch (...) {
-        if (self && generation == _generation)
-            _error = BrevantErrorText::forDisplay(std::current_exception(), _failures());
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    Q_EMIT changed();
+        options.fields = _filters();
+        try {
+            const RowList rows = co_await whileAlive(
+                this, service->execute(_session, QStringLiteral("Fiscal.Query"), std::move(options)));
+            if (generation == _generation)
+                _rows = rows;
+        } catch (...) {
+            const std::exception_ptr failure = std::current_exception();
+            // A failure overtaken by a clearing is not shown.
+            if (isOwnerGone(failure) || generation == _generation)
+                throw;
+        }
+    });
 }
 
 QCoro::Task<> FiscalViewController::preview(Row row)
 {
     if (!canOpenRow(row))
         co_return;
-    QPointer<FiscalViewController> self = this;
-    _busy = true;
     _error.reset();
-    Q_EMIT changed();
     const OpenReport open = _previewRow;
-    try {
-        co_await open(row);
-    } catch (...) {
-        if (self)
-            _error = BrevantErrorText::forDisplay(std::current_exception(), _failures());
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    Q_EMIT changed();
+    co_await _operation.run([this, open, row]() -> QCoro::Task<> { co_await whileAlive(this, open(row)); });
 }
 
 QCoro::Task<> FiscalViewController::printSelection()
@@ -226,35 +208,87 @@ QCoro::Task<> FiscalViewController::_selectionAction(bool print)
 {
     if (!canActOnSelection())
         co_return;
-    QPointer<FiscalViewController> self = this;
-    _busy = true;
     _error.reset();
-    Q_EMIT changed();
     const QString documents = _selection.join(u',');
+    const bool ran = co_await _operation.run([this, print, documents] { return _sendSelection(print, documents); });
+    // The grid shows the server's new mail marks.
+    if (ran && !print && !_error)
+        co_await search();
+}
+
+QCoro::Task<> FiscalViewController::_sendSelection(bool print, QString documents)
+{
     const std::shared_ptr<BrevantService> service = _service;
     const OpenReport open = _printSelection;
+    const QString action = print ? QStringLiteral("Fiscal.Print.Prepare") : QStringLiteral("Fiscal.Email.Select");
+    BrevantService::ExecuteOptions options;
+    options.fields = Row{{QStringLiteral("Documentos"), documents}};
+    RowList rows;
+    std::exception_ptr failure;
     try {
-        const QString action = print ? QStringLiteral("Fiscal.Print.Prepare") : QStringLiteral("Fiscal.Email.Select");
-        BrevantService::ExecuteOptions options;
-        options.fields = Row{{QStringLiteral("Documentos"), documents}};
-        const RowList rows = co_await service->execute(_session, action, options);
-        if (!self)
-            co_return;
-        if (rows.isEmpty())
-            throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-        if (print) {
-            Row printRow = rows.first();
-            printRow.insert(QStringLiteral("Documentos"), documents);
-            co_await open(printRow);
-        }
+        rows = co_await whileAlive(this, service->execute(_session, action, std::move(options)));
     } catch (...) {
-        if (self)
-            _error = BrevantErrorText::forDisplay(std::current_exception(), _failures());
+        failure = std::current_exception();
     }
-    if (!self)
+    if (failure && !isOwnerGone(failure) && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown) {
+        if (print) {
+            // Nothing reads a preparation back; the print did not open.
+            _error = BvTranslations::translate(
+                QStringLiteral("O servidor não deu uma resposta clara e a impressão não abriu: pode ter sido "
+                               "preparada. Confirme os documentos escolhidos antes de repetir."));
+            co_return;
+        }
+        // The mail marks read again say whether the documents were chosen
+        // for e-mail; the re-read replaces the results.
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            this, WriteOutcomes::settle(
+                      failure, QString(),
+                      [this](const QString &text) {
+                          _error = text;
+                          Q_EMIT changed();
+                      },
+                      [this, documents] { return _rereadMarks(documents.split(u',')); }));
+        _error = settled.text;
         co_return;
-    _busy = false;
-    Q_EMIT changed();
-    if (!print && !_error)
-        co_await search();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (rows.isEmpty())
+        throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+    if (print) {
+        Row printRow = rows.first();
+        printRow.insert(QStringLiteral("Documentos"), documents);
+        co_await whileAlive(this, open(printRow));
+    }
+}
+
+// Shown: every document sent now carries the mail mark and one did not
+// before; none newly marked: not shown; anything else cannot tell.
+QCoro::Task<WriteOutcomes::Reread> FiscalViewController::_rereadMarks(QStringList documents)
+{
+    const auto marked = [documents](const RowList &rows) {
+        QSet<QString> found;
+        for (const Row &row : rows) {
+            if (documents.contains(fiscalDocument(row)) && fiscalMailMark(row))
+                found.insert(fiscalDocument(row));
+        }
+        return found;
+    };
+    const QSet<QString> before = marked(_rows);
+    const std::shared_ptr<BrevantService> service = _service;
+    BrevantService::ExecuteOptions options;
+    options.fields = _filters();
+    const RowList after = co_await whileAlive(
+        this, service->execute(_session, QStringLiteral("Fiscal.Query"), std::move(options)));
+    _clear();
+    _rows = after;
+    const QSet<QString> now = marked(after);
+    // Marked already before: the marks cannot tell.
+    if (before.size() == documents.size())
+        co_return WriteOutcomes::Reread::unclear;
+    if (now == before)
+        co_return WriteOutcomes::Reread::notShown;
+    if (now.size() == documents.size())
+        co_return WriteOutcomes::Reread::shown;
+    co_return WriteOutcomes::Reread::unclear;
 }

@@ -2,6 +2,8 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -44,12 +46,12 @@ public:
     const QStringList &selection() const { return _selection; }
     bool isTicked(const Row &row) const;
     void setTicked(const Row &row, bool ticked);
-    bool busy() const { return _busy; }
+    bool busy() const { return _operation.isBusy(); }
     const std::optional<QString> &error() const { return _error; }
     quint64 generation() const { return _generation; }
 
-    bool canSearch() const { return !_busy; }
-    bool canActOnSelection() const { return !_busy && !_selection.isEmpty(); }
+    bool canSearch() const { return !busy(); }
+    bool canActOnSelection() const { return !busy() && !_selection.isEmpty(); }
     bool canOpenRow(const Row &row) const;
 
     // A label, heading or button text in the interface language.
@@ -68,6 +70,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _prepare();
     QCoro::Task<> _selectionAction(bool print);
+    QCoro::Task<> _sendSelection(bool print, QString documents);
+    QCoro::Task<WriteOutcomes::Reread> _rereadMarks(QStringList documents);
+    Row _filters() const;
     void _clear();
     bool _validateDates();
 
@@ -83,7 +88,7 @@ private:
     RowList _entityOptions;
     RowList _rows;
     QStringList _selection;
-    bool _busy = false;
     std::optional<QString> _error;
     quint64 _generation = 0;
+    GuardedOperation _operation;
 };

@@ -35,7 +35,12 @@ ReceiptController::ReceiptController(std::shared_ptr<BrevantService> service, Br
                                      QString currency, QString listKind, qint64 amount, PrintRow print,
                                      QObject *parent)
     : QObject(parent), _service(std::move(service)), _session(std::move(session)), _entity(std::move(entity)),
-      _currency(std::move(currency)), _listKind(std::move(listKind)), _amount(amount), _print(std::move(print))
+      _currency(std::move(currency)), _listKind(std::move(listKind)), _amount(amount), _print(std::move(print)),
+      _operation(this, {.setBusy =
+                            [this](bool busy) {
+                                _busy = busy;
+                                Q_EMIT changed();
+                            }})
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     _inputs.insert(QStringLiteral("Data_Documento"), today);
@@ -179,10 +184,12 @@ QCoro::Task<> ReceiptController::addPayment()
 {
     if (!_loaded || _finishing || _busy)
         co_return;
-    const QPointer<ReceiptController> self(this);
-    _busy = true;
     _state = State::adding;
-    Q_EMIT changed();
+    co_await _operation.run([this] { return _addPayment(); });
+}
+
+QCoro::Task<> ReceiptController::_addPayment()
+{
     const RowList before = _paymentRows;
     std::exception_ptr failure;
     try {
@@ -191,70 +198,59 @@ QCoro::Task<> ReceiptController::addPayment()
         if (_paymentType.isEmpty() || value <= 0 || value > left)
             throw FormatException(
                 QStringLiteral("Indique a forma de pagamento e um valor positivo não superior ao restante."));
-        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Payment.Add"),
-                                             Row{{QStringLiteral("Tipo_Pagamento"), _paymentType},
-                                                 {QStringLiteral("Conta"), _account},
-                                                 {QStringLiteral("Banco"), _inputs.value(QStringLiteral("Banco"))},
-                                                 {QStringLiteral("Numero"), _inputs.value(QStringLiteral("Numero"))},
-                                                 {QStringLiteral("Numero_Deposito"), _inputs.value(QStringLiteral("Numero_Deposito"))},
-                                                 {QStringLiteral("Data_Pagamento"), _inputs.value(QStringLiteral("Data_Pagamento"))},
-                                                 {QStringLiteral("Valor"), debtDecimal(value)},
-                                                 {QStringLiteral("Pago_Esperado"), debtDecimal(_amount - left)}});
-        const RowList reply = co_await std::move(replyTask);
+        const RowList reply = co_await whileAlive(
+            this, _call(QStringLiteral("DebtReceipt.Payment.Add"),
+                        Row{{QStringLiteral("Tipo_Pagamento"), _paymentType},
+                            {QStringLiteral("Conta"), _account},
+                            {QStringLiteral("Banco"), _inputs.value(QStringLiteral("Banco"))},
+                            {QStringLiteral("Numero"), _inputs.value(QStringLiteral("Numero"))},
+                            {QStringLiteral("Numero_Deposito"), _inputs.value(QStringLiteral("Numero_Deposito"))},
+                            {QStringLiteral("Data_Pagamento"), _inputs.value(QStringLiteral("Data_Pagamento"))},
+                            {QStringLiteral("Valor"), debtDecimal(value)},
+                            {QStringLiteral("Pago_Esperado"), debtDecimal(_amount - left)}}));
         if (!_anyIs(reply, u"Success"))
             throw BrevantException(QStringLiteral("Não foi possível confirmar o pagamento."),
                                    BrevantException::unconfirmed);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
+    if (isOwnerGone(failure))
+        std::rethrow_exception(failure);
     if (!failure) {
         _error.reset();
-        co_await _rereadPayments();
-    } else {
-        // Unknown: the payments read again say whether it was added; the
-        // amount left follows them, so adding again never pays twice.
-        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure, BrevantErrorText::forDisplay(failure),
-            [this](const QString &text) {
-                _error = text;
-                Q_EMIT changed();
-            },
-            [this, before] { return _rereadAdded(before); });
-        if (!self)
-            co_return;
-        if (settled.outcome != WriteOutcome::unknown)
-            _state = State::ready;
-        // Payments that could not be read keep their own advice.
-        if (_state != State::paymentsUnverified)
-            _error = settled.text;
-    }
-    if (!self)
+        co_await whileAlive(this, _rereadPayments());
         co_return;
-    _busy = false;
-    Q_EMIT changed();
+    }
+    // Unknown: the payments read again say whether it was added; the
+    // amount left follows them, so adding again never pays twice.
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(
+                  failure, BrevantErrorText::forDisplay(failure),
+                  [this](const QString &text) {
+                      _error = text;
+                      Q_EMIT changed();
+                  },
+                  [this, before] { return _rereadAdded(before); }));
+    if (settled.outcome != WriteOutcome::unknown)
+        _state = State::ready;
+    // Payments that could not be read keep their own advice.
+    if (_state != State::paymentsUnverified)
+        _error = settled.text;
 }
 
 QCoro::Task<WriteOutcomes::Reread> ReceiptController::_rereadAdded(RowList before)
 {
-    const QPointer<ReceiptController> self(this);
-    co_await _rereadPayments();
-    if (!self)
-        co_return WriteOutcomes::Reread::unclear;
+    co_await whileAlive(this, _rereadPayments());
     if (_state == State::paymentsUnverified)
         co_return WriteOutcomes::Reread::failed;
     co_return WriteOutcomes::compare(WriteOutcomes::Change::added, before, _paymentRows);
 }
 
+// Inside an operation of the guard: throws OwnerGone when the dialog went.
 QCoro::Task<> ReceiptController::_rereadPayments()
 {
-    const QPointer<ReceiptController> self(this);
     try {
-        QCoro::Task<RowList> paymentsTask = _call(QStringLiteral("DebtReceipt.Payment.Query"));
-        const RowList payments = co_await std::move(paymentsTask);
-        if (!self)
-            co_return;
+        const RowList payments = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Payment.Query")));
         const std::optional<QString> kept = _error;
         _loaded = true;
         _state = State::ready;
@@ -262,8 +258,8 @@ QCoro::Task<> ReceiptController::_rereadPayments()
         if (_paymentsReadable)
             _error = kept;
     } catch (...) {
-        if (!self)
-            co_return;
+        if (isOwnerGone(std::current_exception()))
+            throw;
         _loaded = false;
         _state = State::paymentsUnverified;
         _error = BvTranslations::translate(_unverifiedText);
@@ -289,7 +285,6 @@ QCoro::Task<> ReceiptController::issue()
 {
     if (!_loaded || _finishing || _busy)
         co_return;
-    const QPointer<ReceiptController> self(this);
     if (_documentType.isEmpty() || _series.isEmpty() || _paymentRows.isEmpty()
         || remaining() != std::optional<qint64>(0)) {
         _error = BvTranslations::translate(
@@ -297,9 +292,15 @@ QCoro::Task<> ReceiptController::issue()
         Q_EMIT changed();
         co_return;
     }
-    _busy = true;
     _state = State::checking;
-    Q_EMIT changed();
+    const bool ran = co_await _operation.run([this] { return _issue(); });
+    // After the busy flag went, as the dialog closes on it.
+    if (ran && _state == State::created)
+        Q_EMIT receiptCreated();
+}
+
+QCoro::Task<> ReceiptController::_issue()
+{
     const Row fields{{QStringLiteral("Entidade"), _entity},
                      {QStringLiteral("Moeda"), _currency},
                      {QStringLiteral("Ver"), _listKind},
@@ -310,9 +311,7 @@ QCoro::Task<> ReceiptController::issue()
                      {QStringLiteral("Data_Documento"), _inputs.value(QStringLiteral("Data_Documento"))}};
     std::exception_ptr failure;
     try {
-        const RowList before = co_await _createdDocuments(fields);
-        if (!self)
-            co_return;
+        const RowList before = co_await whileAlive(this, _createdDocuments(fields));
         QSet<QString> known;
         for (const Row &row : before)
             known.insert(row.value(u"Documento"));
@@ -320,17 +319,14 @@ QCoro::Task<> ReceiptController::issue()
         _state = State::creating;
         Q_EMIT changed();
         try {
-            QCoro::Task<RowList> creation = _call(QStringLiteral("DebtReceipt.Create"), fields);
-            co_await std::move(creation);
+            co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Create"), fields));
+        } catch (const OwnerGone &) {
+            throw;
         } catch (...) {
             // Only the query after decides: a creation lost in transit may
             // still have been carried out.
         }
-        if (!self)
-            co_return;
-        const RowList after = co_await _createdDocuments(fields);
-        if (!self)
-            co_return;
+        const RowList after = co_await whileAlive(this, _createdDocuments(fields));
         RowList fresh;
         qint64 sum = 0;
         for (const Row &row : after) {
@@ -344,22 +340,17 @@ QCoro::Task<> ReceiptController::issue()
                 QStringLiteral("Não foi possível confirmar a criação. Não repita sem consultar os documentos."),
                 BrevantException::serviceError);
         _created = fresh;
-        _busy = false;
         _state = State::created;
-        Q_EMIT changed();
-        Q_EMIT receiptCreated();
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return;
+    if (isOwnerGone(failure))
+        std::rethrow_exception(failure);
     _error = BvTranslations::translate(
         QStringLiteral("{p0}\nNão repita o recebimento sem consultar os documentos e confirmar se o recibo foi criado."),
         std::nullopt, {{QStringLiteral("p0"), BrevantErrorText::forDisplay(failure)}});
     _state = _finishing ? State::unconfirmed : State::ready;
-    _busy = false;
-    Q_EMIT changed();
 }
 
 QCoro::Task<> ReceiptController::printCreated()

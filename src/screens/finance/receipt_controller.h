@@ -3,6 +3,7 @@
 #include "models/brevant_session.h"
 #include "models/row.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -95,6 +96,8 @@ private:
     QCoro::Task<RowList> _call(QString action, Row fields = {});
     QCoro::Task<RowList> _createdDocuments(Row fields);
     void _takePayments(RowList rows);
+    QCoro::Task<> _addPayment();
+    QCoro::Task<> _issue();
     QCoro::Task<> _rereadPayments();
     QCoro::Task<WriteOutcomes::Reread> _rereadAdded(RowList before);
 
@@ -120,4 +123,6 @@ private:
     bool _finishing = false;
     std::optional<QString> _error;
     RowList _created;
+    // addPayment and issue, one at a time; it sets _busy.
+    GuardedOperation _operation;
 };

@@ -39,7 +39,13 @@ bool _has(const QList<LookupEntry> &values, const QString &code)
 } // namespace
 
 WorkspaceCurrentAccount::WorkspaceCurrentAccount(WorkspaceController *workspace, QObject *parent)
-    : QObject(parent), _workspace(workspace)
+    : QObject(parent), _workspace(workspace),
+      _printing(this, {.setBusy = [this](bool) { Q_EMIT changed(); },
+                       .failed =
+                           [this](std::exception_ptr failure) {
+                               if (_workspace)
+                                   _workspace->showError(BrevantErrorText::forDisplay(failure));
+                           }})
 {
 }
 
@@ -67,7 +73,7 @@ bool WorkspaceCurrentAccount::canSearch() const
 
 bool WorkspaceCurrentAccount::canPrint() const
 {
-    return _workspace && !_workspace->loading() && !_statementPrinting
+    return _workspace && !_workspace->loading() && !_printing.isBusy()
         && _workspace->filters().accountSearchFields().has_value();
 }
 
@@ -302,26 +308,16 @@ QCoro::Task<> WorkspaceCurrentAccount::printAccount()
 {
     if (!canPrint())
         co_return;
-    const QPointer<WorkspaceCurrentAccount> self(this);
-    _statementPrinting = true;
-    Q_EMIT changed();
-    try {
+    co_await _printing.run([this]() -> QCoro::Task<> {
         BrevantExecuteOptions options;
         options.fields = *_workspace->filters().accountSearchFields();
-        QCoro::Task<RowList> task = _workspace->service()->execute(
-            _workspace->session(), QStringLiteral("CurrentAccount.Print.Query"), options);
-        const RowList reply = co_await std::move(task);
+        const RowList reply = co_await whileAlive(
+            this, _workspace->service()->execute(_workspace->session(), QStringLiteral("CurrentAccount.Print.Query"),
+                                                 options));
         if (reply.isEmpty())
             throw BrevantException(QStringLiteral("O servidor não confirmou os dados de impressão."),
                                    BrevantException::serviceError);
-        if (self && _workspace && _openStatement)
-            co_await _openStatement(reply.first());
-    } catch (const std::exception &error) {
-        if (self && _workspace)
-            _workspace->showError(BrevantErrorText::forDisplay(error));
-    }
-    if (!self)
-        co_return;
-    _statementPrinting = false;
-    Q_EMIT changed();
+        if (_workspace && _openStatement)
+            co_await whileAlive(this, _openStatement(reply.first()));
+    });
 }

@@ -3,6 +3,7 @@
 #include "screens/workspace/workspace_cells.h"
 #include "screens/workspace/workspace_filters.h"
 #include "models/row.h"
+#include "support/guarded_operation.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>
@@ -36,7 +37,7 @@ public:
     bool entitiesLoading() const { return _entitiesLoading; }
     bool addressesLoading() const;
     const std::optional<QString> &companyHeader() const { return _companyHeader; }
-    bool statementPrinting() const { return _statementPrinting; }
+    bool statementPrinting() const { return _printing.isBusy(); }
 
     bool canSearch() const;
     bool canPrint() const;
@@ -78,5 +79,5 @@ private:
     bool _entitiesLoading = false;
     LatestRequest _addressRequest;
     std::optional<QString> _companyHeader;
-    bool _statementPrinting = false;
+    GuardedOperation _printing;
 };

@@ -6,6 +6,7 @@
 
 #include "screens/finance/current_account_cancel_dialog.h"
 #include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -106,14 +107,17 @@ private Q_SLOTS:
         QTest::newRow("another document") << Row{{"Documento", "43"}, {"Anulado", "1"}};
         QTest::newRow("not cancelled") << Row{{"Documento", "42"}, {"Anulado", "0"}};
     }
+    // An unconfirmed reply leaves the outcome unknown: the document read
+    // again, still open, says the user may repeat.
     void unconfirmedReplyKeepsTheDialogOpen()
     {
         QFETCH(Row, reply);
         _backend->setReply("Document.Cancel", _ok({reply}));
+        _backend->setReply("Document.Read", _ok({Row{{"Documento", "42"}, {"Anulado", "0"}}}));
         const auto dialog = _dialog(_open);
         dialog->setReason("Cliente desistiu");
         QVERIFY(run(dialog->cancelDocument()).ok());
-        QCOMPARE(dialog->errorText(), QStringLiteral("O servidor não confirmou a anulação."));
+        QCOMPARE(dialog->errorText(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
         QVERIFY(!dialog->changed());
         QVERIFY(!dialog->busy());
         QVERIFY(dialog->cancelButton()->isEnabled());

@@ -7,6 +7,7 @@
 #include "screens/finance/debt_receipt_controller.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 
 #include <QDate>
 #include <QTest>
@@ -14,6 +15,7 @@
 using TestSupport::run;
 
 Q_DECLARE_METATYPE(RowList)
+Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
@@ -384,6 +386,8 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("DebtReceipt.Query").size(), 1);
     }
 
+    // A reply without the confirmation leaves the preparation unknown;
+    // nothing reads it back, and no receipt exists before the dialog.
     void unconfirmedPrepareOpensNoDialog()
     {
         _backend->setReply("DebtReceipt.Prepare", _ok({Row{{"Success", "0"}}}));
@@ -394,7 +398,9 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("DebtReceipt.Prepare").size(), 1);
         QVERIFY(_receipts.isEmpty());
         QCOMPARE(controller->message(),
-                 std::optional<QString>("Não foi possível confirmar a preparação dos documentos."));
+                 std::optional<QString>("O servidor não deu uma resposta clara: a preparação dos documentos pode ter "
+                                        "sido feita. Nenhum recibo foi criado; confirme a seleção antes de processar "
+                                        "de novo."));
         // The selection survives.
         QVERIFY(controller->isTicked(2));
         QVERIFY(!controller->loading());
@@ -416,16 +422,63 @@ private Q_SLOTS:
     {
         DebtReceiptController *controller = _withCustomer();
         run(controller->search());
-        _backend->enqueue("DebtReceipt.Class.Save", _ok({Row{{"Classe", "B"}}}));
-        const auto refused = run(controller->saveClass(1, "C"));
-        QCOMPARE(refused.errorAs<BrevantException>()->rawMessage(),
-                 QStringLiteral("Não foi possível confirmar a alteração."));
         _backend->enqueue("DebtReceipt.Class.Save", _ok({Row{{"Classe", "C"}}}));
-        QVERIFY(run(controller->saveClass(1, "C")).ok());
+        const auto saved = run(controller->saveClass(1, "C"));
+        QVERIFY(saved.ok());
+        QCOMPARE(*saved.value, std::optional<QString>());
         const auto sent = _backend->requestsFor("DebtReceipt.Class.Save");
         QCOMPARE(sent.last().elementText("Documento"), QStringLiteral("12"));
         QCOMPARE(sent.last().elementText("Sequencia"), QStringLiteral("1"));
         QCOMPARE(sent.last().elementText("Classe"), QStringLiteral("C"));
+        // The search's rows were not read again.
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Query").size(), 1);
+    }
+
+    // A reply that carries another class confirms nothing: the rows of the
+    // search read again decide, the grid's ticks untouched meanwhile.
+    void unconfirmedClassChangeReadsTheRows_data()
+    {
+        QTest::addColumn<RowList>("reread");
+        QTest::addColumn<std::optional<QString>>("notSaved");
+        QTest::addColumn<std::optional<QString>>("message"); // after the search again
+        const Row item = _debt("12", "100,00", "Valor_Total", "150,00");
+        Row changed = item;
+        changed.insert("Classe", "C");
+        Row kept = item;
+        kept.insert("Classe", "B");
+        using Reread = WriteOutcomes::Reread;
+        QTest::newRow("the rows show it") << RowList{_opening, changed} << std::optional<QString>()
+                                          << std::optional<QString>(WriteOutcomes::rereadText(Reread::shown));
+        QTest::newRow("the rows do not") << RowList{_opening, kept}
+                                         << std::optional<QString>(WriteOutcomes::rereadText(Reread::notShown))
+                                         << std::optional<QString>();
+        QTest::newRow("the document is gone") << RowList{_opening}
+                                              << std::optional<QString>(WriteOutcomes::rereadText(Reread::unclear))
+                                              << std::optional<QString>();
+    }
+    void unconfirmedClassChangeReadsTheRows()
+    {
+        QFETCH(RowList, reread);
+        QFETCH(std::optional<QString>, notSaved);
+        QFETCH(std::optional<QString>, message);
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        run(controller->selectRow(1, true));
+        _backend->setReply("DebtReceipt.Query", _ok(reread));
+        _backend->setReply("DebtReceipt.Class.Save", _ok({Row{{"Classe", "B"}}}));
+        const auto saved = run(controller->saveClass(1, "C"));
+        QVERIFY(saved.ok());
+        QCOMPARE(*saved.value, notSaved);
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Query").size(), 2);
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Query").last().elementText("Entidade"), QStringLiteral("C1"));
+        QVERIFY(controller->isTicked(1));
+        if (*saved.value)
+            return;
+        run(controller->afterClassChange());
+        QCOMPARE(controller->message(), message);
+        // The note is said once.
+        run(controller->search());
+        QCOMPARE(controller->message(), std::optional<QString>());
     }
 };
 

@@ -6,7 +6,7 @@
 
 #include "screens/finance/fiscal_view_controller.h"
 #include "services/client/brevant_service.h"
-#include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 #include "support/format_exception.h"
 #include "support/json_support.h"
 #include "support/task_starter.h"
@@ -17,6 +17,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(FakeBackend::Reply)
+Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 using TestSupport::run;
 
@@ -220,6 +221,71 @@ private Q_SLOTS:
         QCOMPARE(controller->error().value_or(QString()), text);
         // The results and the selection stay; no search after a failed e-mail.
         QCOMPARE(controller->selection(), QStringList{QStringLiteral("12")});
+        QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 1);
+    }
+
+    // E-mail with no usable answer: the submissions read again show the
+    // mail marks or not; the re-read replaces the results.
+    void lostEmailReadsTheMarks_data()
+    {
+        QTest::addColumn<QString>("before"); // the mark of the ticked submission
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<WriteOutcomes::Reread>("found");
+        QTest::newRow("marked now") << "0" << "1" << WriteOutcomes::Reread::shown;
+        QTest::newRow("still unmarked") << "0" << "0" << WriteOutcomes::Reread::notShown;
+        QTest::newRow("marked before") << "1" << "1" << WriteOutcomes::Reread::unclear;
+    }
+    void lostEmailReadsTheMarks()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(WriteOutcomes::Reread, found);
+        const auto marked = [](const QString &mark) {
+            RowList rows = _submissions();
+            rows[0].insert("Email", mark);
+            return FakeBackend::ok(FakeBackend::rows(rows));
+        };
+        _backend->setReply("Fiscal.Query", marked(before));
+        _backend->setReply("Fiscal.Email.Select", FakeBackend::drop());
+        FiscalViewController *controller = _controller();
+        run(controller->search());
+        controller->setTicked(controller->rows()[0], true);
+        _backend->setReply("Fiscal.Query", marked(after));
+        run(controller->emailSelection());
+        QCOMPARE(controller->error(), std::optional<QString>(WriteOutcomes::rereadText(found)));
+        QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 2);
+        QCOMPARE(controller->rows().first().value(u"Email"), after);
+        QVERIFY(controller->selection().isEmpty());
+        QVERIFY(!controller->busy());
+    }
+
+    // Nothing reads a print preparation back: no re-read, no print.
+    void lostPrintSaysCheckFirst()
+    {
+        _backend->setReply("Fiscal.Print.Prepare", FakeBackend::htmlPage());
+        FiscalViewController *controller = _controller();
+        run(controller->search());
+        controller->setTicked(controller->rows()[0], true);
+        run(controller->printSelection());
+        QCOMPARE(controller->error().value_or(QString()),
+                 QStringLiteral("O servidor não deu uma resposta clara e a impressão não abriu: pode ter sido "
+                                "preparada. Confirme os documentos escolhidos antes de repetir."));
+        QVERIFY(_printed.isEmpty());
+        QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 1);
+        QCOMPARE(controller->selection(), QStringList{QStringLiteral("12")});
+    }
+
+    // The view closed while a request waited: the reply is left alone.
+    void goneMidRequest()
+    {
+        auto late = FakeBackend::ok(FakeBackend::rows(_submissions()));
+        late.delayMs = 200;
+        _backend->setReply("Fiscal.Query", late);
+        FiscalViewController *controller = _controller();
+        QCoro::Task<> searching = controller->search();
+        QVERIFY(controller->busy());
+        delete controller;
+        QVERIFY(run(std::move(searching)).ok());
         QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 1);
     }
 

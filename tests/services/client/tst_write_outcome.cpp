@@ -20,6 +20,10 @@
 #include "screens/catalog/category_form_controller.h"
 #include "screens/documents/document_complement.h"
 #include "screens/entities/entity_sub_records.h"
+#include "platform/https_only.h"
+#include "screens/finance/current_account_cancel_controller.h"
+#include "screens/finance/debt_receipt_controller.h"
+#include "screens/finance/fiscal_view_controller.h"
 #include "screens/finance/receipt_controller.h"
 #include "screens/kanban/kanban_card_dialog_controller.h"
 #include "screens/kanban/kanban_permissions_controller.h"
@@ -100,6 +104,13 @@ public:
     virtual QCoro::Task<> write(bool carriable) = 0;
     // What the screen says after the write.
     virtual QString shown() const = 0;
+    // What it says when the write could not be sent.
+    virtual QString notSentWords() const { return QStringLiteral("não podem ser enviados"); }
+    // Whether an unknown outcome reads the data again, and what it then says.
+    virtual bool rereads() const { return true; }
+    virtual QString unknownWords() const { return WriteOutcomes::rereadText(WriteOutcomes::Reread::shown); }
+    // What the server holds of the write; 1 once written, whatever was repeated.
+    virtual int held(const Server &server) const { return server.applied; }
 };
 
 struct Case {
@@ -639,6 +650,204 @@ std::unique_ptr<Screen> _receiptPayment(FakeBackend &backend, std::shared_ptr<Br
     return std::make_unique<ReceiptScreen>(std::move(service));
 }
 
+// --- the finance screens that prepare, mark, classify and cancel -------------
+
+// A write whose data comes from the server and the user's ticks carries
+// nothing the client refuses: it is not sent when the address is no https.
+class UnsentByAddress {
+protected:
+    explicit UnsentByAddress(std::shared_ptr<BrevantService> service)
+        : _service(std::move(service)), _api(_service->api())
+    {
+    }
+    void sendable(bool carriable)
+    {
+        QUrl url(_api);
+        if (!carriable)
+            url.setScheme(QStringLiteral("http"));
+        _service->setApi(url.toString());
+    }
+
+private:
+    std::shared_ptr<BrevantService> _service;
+    QString _api;
+};
+
+// The e-invoice view's "Imprimir" and "Email" on the ticked submissions.
+class FiscalScreen : public Screen, UnsentByAddress {
+public:
+    FiscalScreen(std::shared_ptr<BrevantService> service, bool print)
+        : UnsentByAddress(service),
+          _fiscal(std::move(service), _session, [](Row) -> QCoro::Task<> { co_return; },
+                  [this](Row) -> QCoro::Task<> {
+                      ++_prints;
+                      co_return;
+                  }),
+          _print(print)
+    {
+        if (!QTest::qWaitFor([this] { return !_fiscal.busy(); }, TestSupport::waitLimitMs)
+            || !run(_fiscal.search()).ok() || _fiscal.rows().isEmpty())
+            qFatal("the submissions were not read");
+        _fiscal.setTicked(_fiscal.rows().first(), true);
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        sendable(carriable);
+        // A repeat after the re-read ticks again what it shows.
+        if (_fiscal.selection().isEmpty() && !_fiscal.rows().isEmpty())
+            _fiscal.setTicked(_fiscal.rows().first(), true);
+        return _print ? _fiscal.printSelection() : _fiscal.emailSelection();
+    }
+    QString shown() const override { return _fiscal.error().value_or(QString()); }
+    QString notSentWords() const override { return HttpsOnly::refusal(); }
+    bool rereads() const override { return !_print; }
+    QString unknownWords() const override
+    {
+        return _print ? QStringLiteral("O servidor não deu uma resposta clara e a impressão não abriu: pode ter sido "
+                                       "preparada. Confirme os documentos escolhidos antes de repetir.")
+                      : Screen::unknownWords();
+    }
+    // A print prepared again replaces the last: what counts is one print opened.
+    int held(const Server &server) const override { return _print ? _prints : server.applied; }
+
+private:
+    FiscalViewController _fiscal;
+    bool _print;
+    int _prints = 0;
+};
+
+std::unique_ptr<Screen> _fiscal(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                std::shared_ptr<Server> server, bool print)
+{
+    server->rows = {Row{{"Documento", "12"}, {"Numero_Documento", "FT A/12"}, {"Email", "0"}},
+                    Row{{"Documento", "13"}, {"Numero_Documento", "FT A/13"}, {"Email", "0"}}};
+    _write(
+        backend, print ? "Fiscal.Print.Prepare" : "Fiscal.Email.Select", server,
+        [print](Server &held, const FakeBackend::Request &request) {
+            if (print)
+                return;
+            for (Row &row : held.rows) {
+                if (request.elementText("Documentos").split(u',').contains(row.value(u"Documento")))
+                    row.insert(QStringLiteral("Email"), QStringLiteral("1"));
+            }
+        },
+        _rows({Row{{"Servidor", "relatorios.loja.pt"}, {"Relatorio", "EF"}}}));
+    _read(backend, QStringLiteral("Fiscal.Query"), server);
+    return std::make_unique<FiscalScreen>(std::move(service), print);
+}
+
+// The debt module with customer C1 and its open items read.
+class DebtScreen : public Screen, UnsentByAddress {
+public:
+    explicit DebtScreen(std::shared_ptr<BrevantService> service, bool prepare)
+        : UnsentByAddress(service), _debts(std::move(service), _session, [](Row) -> QCoro::Task<> { co_return; }),
+          _prepare(prepare)
+    {
+        _debts.setReceiptOpener([this](DebtReceiptController::ReceiptRequest) -> QCoro::Task<bool> {
+            ++_receipts;
+            co_return false;
+        });
+        if (!QTest::qWaitFor([this] { return !_debts.loading(); }, TestSupport::waitLimitMs)
+            || !run(_debts.chooseEntity(QStringLiteral("C1"))).ok() || !run(_debts.search()).ok()
+            || _debts.selection().size() != 1)
+            qFatal("the open items were not read");
+        if (_prepare)
+            run(_debts.selectRow(0, true));
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        if (_prepare) {
+            sendable(carriable);
+            co_await _debts.process();
+            _shown = _debts.message().value_or(QString());
+            co_return;
+        }
+        const std::optional<QString> notSaved
+            = co_await _debts.saveClass(0, QStringLiteral("C") + (carriable ? QString() : _uncarriable));
+        if (!notSaved)
+            co_await _debts.afterClassChange();
+        _shown = notSaved ? *notSaved : _debts.message().value_or(QString());
+    }
+    QString shown() const override { return _shown; }
+    QString notSentWords() const override { return _prepare ? HttpsOnly::refusal() : Screen::notSentWords(); }
+    bool rereads() const override { return !_prepare; }
+    QString unknownWords() const override
+    {
+        return _prepare ? QStringLiteral("O servidor não deu uma resposta clara: a preparação dos documentos pode "
+                                         "ter sido feita. Nenhum recibo foi criado; confirme a seleção antes de "
+                                         "processar de novo.")
+                        : Screen::unknownWords();
+    }
+    // A preparation names the documents the receipt settles: a second
+    // replaces the first.
+    int held(const Server &server) const override { return _prepare ? int(server.rows.size()) : server.applied; }
+
+private:
+    DebtReceiptController _debts;
+    bool _prepare;
+    int _receipts = 0;
+    QString _shown;
+};
+
+std::unique_ptr<Screen> _debt(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                              std::shared_ptr<Server> server, bool prepare)
+{
+    const Row item{{"Documento", "12"}, {"Sequencia", "1"}, {"Data", "2026-02-01"}, {"Sistema", "0"},
+                   {"Valor_Divida", "100,00"}, {"Classe", "A"}};
+    if (prepare) {
+        backend.setReply("DebtReceipt.Query", _rows({item}));
+        _write(
+            backend, "DebtReceipt.Prepare", server,
+            [](Server &held, const FakeBackend::Request &request) {
+                held.rows = {Row{{"Selections", request.elementText("Selections")}}};
+            },
+            _rows({Row{{"Success", "1"}}}));
+        return std::make_unique<DebtScreen>(std::move(service), true);
+    }
+    server->rows = {item};
+    // The reply carries the class the request chose.
+    backend.setResponder("DebtReceipt.Class.Save", [server](const FakeBackend::Request &request) {
+        if (server->refuse)
+            return FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe."));
+        ++server->applied;
+        server->rows.first().insert(QStringLiteral("Classe"), request.elementText("Classe"));
+        return _rows({Row{{"Classe", request.elementText("Classe")}}});
+    });
+    _read(backend, QStringLiteral("DebtReceipt.Query"), server);
+    return std::make_unique<DebtScreen>(std::move(service), false);
+}
+
+// The current account's "Anular documento".
+class AccountCancelScreen : public Screen {
+public:
+    explicit AccountCancelScreen(std::shared_ptr<BrevantService> service)
+        : _cancel(std::move(service), _session, Row{{"Documento", "42"}, {"Descricao", "FT A/42"}})
+    {
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _cancel.setSituation(QStringLiteral("1"));
+        _cancel.setReason(QStringLiteral("Cliente desistiu") + (carriable ? QString() : _uncarriable));
+        return _cancel.cancelDocument();
+    }
+    QString shown() const override { return _cancel.error().value_or(QString()); }
+
+private:
+    CurrentAccountCancelController _cancel;
+};
+
+std::unique_ptr<Screen> _accountCancel(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                       std::shared_ptr<Server> server)
+{
+    server->rows = {Row{{"Documento", "42"}, {"Anulado", "0"}}};
+    _write(
+        backend, "Document.Cancel", server,
+        [](Server &held, const FakeBackend::Request &) { held.rows.first().insert(QStringLiteral("Anulado"), "1"); },
+        _rows({Row{{"Documento", "42"}, {"Anulado", "1"}}}));
+    _read(backend, QStringLiteral("Document.Read"), server);
+    return std::make_unique<AccountCancelScreen>(std::move(service));
+}
+
 // What a screen adds to the server's reason for a refusal.
 QString _refusalAdvice(const QString &write)
 {
@@ -675,6 +884,19 @@ const QHash<QString, Case> &_cases()
               return std::make_unique<DocumentSealScreen>(service);
           }}},
         {"receipt Payment.Add", {"DebtReceipt.Payment.Add", "DebtReceipt.Payment.Query", _receiptPayment}},
+        {"fiscal Print.Prepare",
+         {"Fiscal.Print.Prepare", "Fiscal.Query",
+          [](FakeBackend &b, auto service, auto server) { return _fiscal(b, service, server, true); }}},
+        {"fiscal Email.Select",
+         {"Fiscal.Email.Select", "Fiscal.Query",
+          [](FakeBackend &b, auto service, auto server) { return _fiscal(b, service, server, false); }}},
+        {"debt Prepare",
+         {"DebtReceipt.Prepare", "DebtReceipt.Query",
+          [](FakeBackend &b, auto service, auto server) { return _debt(b, service, server, true); }}},
+        {"debt Class.Save",
+         {"DebtReceipt.Class.Save", "DebtReceipt.Query",
+          [](FakeBackend &b, auto service, auto server) { return _debt(b, service, server, false); }}},
+        {"current account Document.Cancel", {"Document.Cancel", "Document.Read", _accountCancel}},
         {"repair Line.Create",
          {"FERV/Line.Create", "FERV/Product.Query",
           [](FakeBackend &b, auto service, auto server) {
@@ -1272,7 +1494,7 @@ private Q_SLOTS:
         switch (outcome) {
         case WriteOutcome::notSent:
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 0);
-            QVERIFY2(shown.contains(QStringLiteral("não podem ser enviados")), qPrintable(shown));
+            QVERIFY2(shown.contains(screen->notSentWords()), qPrintable(shown));
             QCOMPARE(reads, 0);
             break;
         case WriteOutcome::refused:
@@ -1284,8 +1506,12 @@ private Q_SLOTS:
             // Applied, then the answer lost: read again, and found done.
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);
             QCOMPARE(server->applied, 1);
-            QVERIFY2(reads >= 1, "the data was not read again");
-            QCOMPARE(shown, WriteOutcomes::rereadText(WriteOutcomes::Reread::shown));
+            // Nothing reads some writes back: none is read then.
+            if (screen->rereads())
+                QVERIFY2(reads >= 1, "the data was not read again");
+            else
+                QCOMPARE(reads, 0);
+            QCOMPARE(shown, screen->unknownWords());
             QVERIFY(!shown.contains(QStringLiteral("ente novamente")));
             break;
         }
@@ -1295,7 +1521,7 @@ private Q_SLOTS:
         _backend->setSpoil(one.writeKey, Spoil::none);
         if (shown != WriteOutcomes::rereadText(WriteOutcomes::Reread::shown))
             QVERIFY(run(screen->write(true)).ok());
-        QCOMPARE(server->applied, 1);
+        QCOMPARE(screen->held(*server), 1);
         screen.reset();
     }
 };
