@@ -210,7 +210,10 @@ void HttpsGet::_onReadable()
 bool HttpsGet::_readHead()
 {
     while (_socket->canReadLine()) {
-        QByteArray line = _socket->readLine(headLimit);
+        // Asked for no more than has arrived: readLine sizes its result to
+        // the amount asked before reading, and the whole limit would cost
+        // every line of every head a 64 KB block.
+        QByteArray line = _socket->readLine(std::min(headLimit, _socket->bytesAvailable() + 1));
         _head += line;
         if (_head.size() > headLimit) {
             _fail(Failure::Connection);

@@ -106,6 +106,34 @@ private Q_SLOTS:
         QCOMPARE(_backend->requests().first().body, QByteArray("<a/>"));
     }
 
+    // A reply's head is read line by line up to 64 KB, on the connection of
+    // its own a point-of-sale post uses: a long header line within that is
+    // read whole, one past it fails the post.
+    void aReplyHeadIsReadUpToItsLimit_data()
+    {
+        QTest::addColumn<int>("headerBytes");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("short line") << 10 << true;
+        QTest::newRow("long line within the limit") << 60 * 1024 << true;
+        QTest::newRow("line past the limit") << 70 * 1024 << false;
+    }
+
+    void aReplyHeadIsReadUpToItsLimit()
+    {
+        QFETCH(int, headerBytes);
+        QFETCH(bool, answered);
+        FakeBackend::Reply reply = FakeBackend::ok("<r/>");
+        reply.headers = {{"X-Filler", QByteArray(headerBytes, 'x')}};
+        _backend->setDefaultReply(reply);
+        HttpClient client(HttpClient::Pool::ready);
+        const HttpClient::Response response = _post(client);
+        QCOMPARE(response.failure, answered ? Failure::None : Failure::Connection);
+        QCOMPARE(response.body, answered ? QByteArray("<r/>") : QByteArray());
+        QCOMPARE(_backend->requests().size(), 1);
+        // Nothing opened ahead outlives the test.
+        HttpClient::forgetTlsSessions();
+    }
+
     // Each point-of-sale request makes a client of its own and closes its
     // connection: the later ones resume the first one's TLS session rather
     // than pay a full handshake, until the sessions are forgotten (sign-out,
