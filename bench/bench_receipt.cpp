@@ -5,7 +5,7 @@
 #include "paired.h"
 #include "sample_receipts.h"
 
-#include "pos/services/printing/thermal_ticket_builder.h"
+#include "pos/services/printing/thermal_print_builder.h"
 
 #include <QCoreApplication>
 
@@ -16,7 +16,7 @@ namespace {
 void _build(PrinterPaperSize paper, PosDocumentLanguage language)
 {
     const PosInvoice invoice = SampleReceipts::saleWithDiscountAndChange();
-    const QByteArray bytes = ThermalTicketBuilder::buildInvoiceTicket(invoice, paper, language);
+    const QByteArray bytes = ThermalPrintBuilder::buildInvoice(invoice, paper, language);
     benchmark::DoNotOptimize(bytes.constData());
 }
 

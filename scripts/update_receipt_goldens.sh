@@ -7,10 +7,10 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build="$root/build-test"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZE=ON -DBREVANT_BENCH=OFF >/dev/null
-cmake --build "$build" --target tst_thermal_ticket_builder virtual_printer
+cmake --build "$build" --target tst_thermal_print_builder virtual_printer
 
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
-BREVANT_UPDATE_GOLDENS=1 BREVANT_SOURCE_DIR="$root" "$build/tests/tst_thermal_ticket_builder" goldenReceipts >/dev/null
+BREVANT_UPDATE_GOLDENS=1 BREVANT_SOURCE_DIR="$root" "$build/tests/tst_thermal_print_builder" goldenReceipts >/dev/null
 
 pictures="$build/receipt-goldens"
 rm -rf "$pictures"

@@ -1,7 +1,7 @@
 #include "sample_receipts.h"
 
 #include "pos/models/pos_fiscal_data.h"
-#include "pos/services/receipt/pos_invoice_builder.h"
+#include "pos/services/invoice/pos_invoice_builder.h"
 
 namespace {
 

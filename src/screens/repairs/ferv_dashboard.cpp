@@ -252,7 +252,7 @@ QWidget *FervDashboard::_summary()
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 14, 16, 14);
     layout->addWidget(_title(QStringLiteral("clipboard"), QStringLiteral("Resumo das ordens")));
-    auto *ring = new FervCompletionRing(completion(_summaryRow), value(_summaryRow, QStringLiteral("TaxaConclusao")));
+    auto *ring = new RepairCompletionRing(completion(_summaryRow), value(_summaryRow, QStringLiteral("TaxaConclusao")));
     ring->setObjectName(QStringLiteral("ferv-ring"));
     ring->setMinimumSize(150, 150);
     auto *legend = new QVBoxLayout;
@@ -334,11 +334,11 @@ QWidget *FervDashboard::_information()
     return card;
 }
 
-FervCompletionRing::FervCompletionRing(double fraction, QString rate, QWidget *parent)
+RepairCompletionRing::RepairCompletionRing(double fraction, QString rate, QWidget *parent)
     : QWidget(parent), _fraction(fraction), _rate(std::move(rate))
 { }
 
-void FervCompletionRing::paintEvent(QPaintEvent *)
+void RepairCompletionRing::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -62,9 +62,9 @@ private:
 };
 
 // The completion ring, drawn with QPainter.
-class FervCompletionRing : public QWidget {
+class RepairCompletionRing : public QWidget {
 public:
-    FervCompletionRing(double fraction, QString rate, QWidget *parent = nullptr);
+    RepairCompletionRing(double fraction, QString rate, QWidget *parent = nullptr);
     double fraction() const { return _fraction; }
     QSize sizeHint() const override { return {150, 150}; }
 

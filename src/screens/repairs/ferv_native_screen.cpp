@@ -1,7 +1,7 @@
 #include "screens/repairs/ferv_native_screen.h"
 
 #include "screens/repairs/ferv_dashboard.h"
-#include "screens/repairs/ferv_home_controller.h"
+#include "screens/repairs/repair_home_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
 #include "screens/repairs/service_order_screen.h"
 #include "services/repair/repair_list.h"
@@ -22,7 +22,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-FervNativeScreen::FervNativeScreen(FervHomeController *home, std::shared_ptr<BrevantService> service,
+FervNativeScreen::FervNativeScreen(RepairHomeController *home, std::shared_ptr<BrevantService> service,
                                    BrevantSession session, int view, std::function<void()> back, QWidget *parent)
     : QWidget(parent), _home(home), _back(std::move(back))
 {
@@ -46,7 +46,7 @@ FervNativeScreen::FervNativeScreen(FervHomeController *home, std::shared_ptr<Bre
         layout->addWidget(order);
         order->start();
     }
-    connect(_home, &FervHomeController::changed, this, &FervNativeScreen::_refresh);
+    connect(_home, &RepairHomeController::changed, this, &FervNativeScreen::_refresh);
     FervText::observe(this, [this] { _retranslate(); });
     _retranslate();
     // A new view (or a new session or server) starts clean; then it loads.
@@ -220,7 +220,7 @@ void FervNativeScreen::createRepair()
 void FervNativeScreen::_openEditor(const QString &identifier, int index)
 {
     const Row row = index >= 0 ? _home->rows().at(index) : Row();
-    QPointer<FervHomeController> home = _home;
+    QPointer<RepairHomeController> home = _home;
     TaskStarter::start(this,
                        openRepairEditor(this, RepairContext{_home->service(), _home->session(), identifier}, row),
                        [home](const QVariant &) {

@@ -10,7 +10,7 @@
 class BrevantService;
 class BvValueList;
 class FervDashboard;
-class FervHomeController;
+class RepairHomeController;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -19,16 +19,16 @@ class QTableWidget;
 
 // The workspace's body for its three repair modules: view 0 the dashboard,
 // view 1 the repair list, view 2 the service order. The
-// state lives in the shared FervHomeController, so a module switch keeps
+// state lives in the shared RepairHomeController, so a module switch keeps
 // what the other views hold.
 class FervNativeScreen : public QWidget {
     Q_OBJECT
 public:
-    FervNativeScreen(FervHomeController *home, std::shared_ptr<BrevantService> service, BrevantSession session,
+    FervNativeScreen(RepairHomeController *home, std::shared_ptr<BrevantService> service, BrevantSession session,
                      int view, std::function<void()> back, QWidget *parent = nullptr);
     ~FervNativeScreen() override;
 
-    FervHomeController *home() const { return _home; }
+    RepairHomeController *home() const { return _home; }
     // The workspace's refresh.
     void reload();
     // Opens a list row in the editor (nothing for a row without number);
@@ -43,7 +43,7 @@ private:
     void _retranslate();
     void _openEditor(const QString &identifier, int index);
 
-    QPointer<FervHomeController> _home;
+    QPointer<RepairHomeController> _home;
     std::function<void()> _back;
     FervDashboard *_dashboard = nullptr;
     QLabel *_searchLabel = nullptr;

@@ -1,6 +1,6 @@
 #include "screens/repairs/ferv_repair_screen.h"
 
-#include "screens/repairs/ferv_customer_picker.h"
+#include "screens/repairs/repair_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/service_order_screen.h"
 #include "services/repair/repair_record.h"
@@ -446,7 +446,7 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
         if (!controller)
             return;
         QPointer<FervRepairScreen> screen = this;
-        TaskStarter::start(this, FervCustomerPicker::pick(this, controller->context()),
+        TaskStarter::start(this, RepairCustomerPicker::pick(this, controller->context()),
                            [screen, controller, key](std::optional<Row> chosen) {
                                if (!screen || !controller || !chosen)
                                    return;

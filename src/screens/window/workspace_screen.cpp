@@ -15,7 +15,7 @@
 #include "screens/kanban/kanban_screen.h"
 
 #include "screens/pos/host/embedded_pos_screen.h"
-#include "screens/repairs/ferv_home_controller.h"
+#include "screens/repairs/repair_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/supplier_import/supplier_import_dialog.h"
 #include "screens/finance/current_account_view.h"
@@ -1149,9 +1149,9 @@ QWidget *WorkspaceScreen::_makeFiscalView()
 // The three repair modules share one state, kept while the workspace lives.
 QWidget *WorkspaceScreen::_makeRepairView(const WorkspaceModule &module)
 {
-    auto *home = findChild<FervHomeController *>(QStringLiteral("ferv-home"), Qt::FindDirectChildrenOnly);
+    auto *home = findChild<RepairHomeController *>(QStringLiteral("ferv-home"), Qt::FindDirectChildrenOnly);
     if (!home) {
-        home = new FervHomeController(_controller->service(), _controller->session(), module.bodyView, this);
+        home = new RepairHomeController(_controller->service(), _controller->session(), module.bodyView, this);
         home->setObjectName(QStringLiteral("ferv-home"));
     }
     const int first = _controller->moduleIndex() - module.bodyView;

@@ -42,7 +42,7 @@ private Q_SLOTS:
         QCOMPARE(_text(dashboard, "ferv-kpi-Clientes"), clients);
         QCOMPARE(_text(dashboard, "ferv-kpi-month-Clientes"), month);
         QCOMPARE(FervDashboard::completion(summary), ring);
-        const auto *drawn = dashboard.findChild<FervCompletionRing *>("ferv-ring");
+        const auto *drawn = dashboard.findChild<RepairCompletionRing *>("ferv-ring");
         QVERIFY(drawn);
         QCOMPARE(drawn->fraction(), ring);
     }

@@ -4,7 +4,7 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "screens/repairs/ferv_home_controller.h"
+#include "screens/repairs/repair_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/repairs/ferv_repair_screen.h"
 #include "screens/repairs/service_order_controller.h"
@@ -34,7 +34,7 @@ private Q_SLOTS:
         const BrevantSession session{"s-1", "1", "Loja", "ana", "PT"};
         PageStack stack;
         stack.resize(1100, 700);
-        auto *home = new FervHomeController(service, session, 1, &stack);
+        auto *home = new RepairHomeController(service, session, 1, &stack);
         auto *list = new FervNativeScreen(home, service, session, 1, {});
         stack.setRoot(list);
         stack.show();
@@ -74,7 +74,7 @@ private Q_SLOTS:
         PageStack stack;
         stack.resize(1100, 700);
         bool wentBack = false;
-        auto *home = new FervHomeController(service, session, 2, &stack);
+        auto *home = new RepairHomeController(service, session, 2, &stack);
         auto *view = new FervNativeScreen(home, service, session, 2, [&wentBack] { wentBack = true; });
         stack.setRoot(view);
         stack.show();

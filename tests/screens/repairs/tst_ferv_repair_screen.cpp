@@ -3,7 +3,7 @@
 #include "backend_test.h"
 #include "task_runner.h"
 
-#include "screens/repairs/ferv_customer_picker.h"
+#include "screens/repairs/repair_customer_picker.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
 #include "services/client/brevant_service.h"
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QFETCH(int, results);
         _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows(
                                                {Row{{"Codigo", "C1"}, {"Nome", "Ana"}}, Row{{"Codigo", "C2"}, {"Nome", "Rui"}}})));
-        FervCustomerPicker picker(_context(""));
+        RepairCustomerPicker picker(_context(""));
         auto *text = picker.findChild<QLineEdit *>("picker-text");
         auto *list = picker.findChild<QListWidget *>("picker-results");
         list->addItem("earlier");

@@ -27,9 +27,9 @@
 #include "pos/services/reports/pos_report_service.h"
 #include "pos/services/stock/pos_stock_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
-#include "pos/services/vendedor/pos_vendor_service.h"
+#include "pos/services/vendedor/pos_vendedor_service.h"
 #include "pos/services/transport/pos_soap_rows.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 
@@ -421,15 +421,15 @@ private Q_SLOTS:
         QCOMPARE(produtosFromRows(_typed(PosTicketService::searchArticles(s, "", "B011"))).first().stockQuantity(), 60.0);
 
         QVERIFY(_fieldValues(_typed(PosCustomerService::searchEntities(s, "ana")), u"Contribuinte").contains("123456789"));
-        QCOMPARE(_typed(PosVendorService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "501234560"})), "4");
+        QCOMPARE(_typed(PosVendedorService::saveEntity(s, {.name = "Bruno Dias", .vatNumber = "501234560"})), "4");
         QVERIFY(_fieldValues(_typed(PosCustomerService::readEntityDetail(s, "4")), u"Nome").contains("Bruno Dias"));
         QVERIFY(!_fieldValues(_typed(PosCustomerService::readEntityAddresses(s, "1")), u"Codigo_Morada").isEmpty());
-        QCOMPARE(_fieldValues(_typed(PosVendorService::readVendorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false)),
+        QCOMPARE(_fieldValues(_typed(PosVendedorService::readVendedorLookup(s, "ReadCity", "BR", QStringLiteral("SP"), false)),
                               u"Descricao"),
                  (QStringList{"São Paulo", "Campinas"}));
 
-        QVERIFY(run(PosVendorService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).ok());
-        const QString order = VendorReplies::summarizeClose(_typed(PosVendorService::closeRequest(s, "1", "1")));
+        QVERIFY(run(PosVendedorService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).ok());
+        const QString order = VendedorReplies::summarizeClose(_typed(PosVendedorService::closeRequest(s, "1", "1")));
         QVERIFY(order.contains("ENC 1"));
         QVERIFY(order.contains("2.60"));
     }

@@ -8,7 +8,7 @@
 
 #include "platform/file_chooser.h"
 #include "platform/url_opener.h"
-#include "screens/repairs/ferv_home_controller.h"
+#include "screens/repairs/repair_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
@@ -79,7 +79,7 @@ private Q_SLOTS:
     {
         PageStack stack;
         stack.resize(1300, 900);
-        auto *home = new FervHomeController(_service, _session, 0, &stack);
+        auto *home = new RepairHomeController(_service, _session, 0, &stack);
         auto *dashboard = new FervNativeScreen(home, _service, _session, 0, {});
         stack.setRoot(dashboard);
         stack.show();
@@ -188,7 +188,7 @@ private Q_SLOTS:
         TestSupport::run(creator->save());
         const auto identifier = TestSupport::run(std::move(created));
         QCOMPARE(identifier.value->toString(), "1026");
-        FervHomeController home(_service, _session, 1);
+        RepairHomeController home(_service, _session, 1);
         home.setSearchText("depois de atualização");
         TestSupport::run(home.load());
         QCOMPARE(home.rows().size(), 1);

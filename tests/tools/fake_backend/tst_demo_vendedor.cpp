@@ -11,7 +11,7 @@
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 #include "screens/pos/vendedor/pos_vendedor_form.h"
 #include "screens/pos/vendedor/pos_vendedor_order.h"

@@ -2,8 +2,8 @@
 // golden receipts: the 58 mm paper carries the 32-column text line for
 // line, and every printed QR code reads back as the document's QR text.
 #include "escpos_paper.h"
-#include "pos/services/receipt/pos_invoice_portugal_text_formatter.h"
-#include "pos/services/printing/thermal_ticket_builder.h"
+#include "pos/services/invoice/pos_invoice_portugal_text_formatter.h"
+#include "pos/services/printing/thermal_print_builder.h"
 #include "sample_receipts.h"
 
 #include <QGuiApplication>
@@ -57,7 +57,7 @@ void TestEscPosPaper::receiptsReadBack()
 {
     QFETCH(int, index);
     const SampleReceipts::Golden golden = SampleReceipts::goldens().at(index);
-    const QByteArray bytes = ThermalTicketBuilder::buildInvoiceTicket(golden.invoice, golden.paper, golden.language,
+    const QByteArray bytes = ThermalPrintBuilder::buildInvoice(golden.invoice, golden.paper, golden.language,
                                                                       golden.profile);
     const QList<PaperTicket> tickets = EscPosPaper::read(bytes);
     QCOMPARE(tickets.size(), 1);
@@ -83,7 +83,7 @@ void TestEscPosPaper::receiptsReadBack()
 void TestEscPosPaper::narrowPaperCarriesTheTextLineForLine()
 {
     const PosInvoice invoice = SampleReceipts::foreignCustomer();
-    const QByteArray bytes = ThermalTicketBuilder::buildInvoiceTicket(invoice, PrinterPaperSize::mm58,
+    const QByteArray bytes = ThermalPrintBuilder::buildInvoice(invoice, PrinterPaperSize::mm58,
                                                                       PosDocumentLanguage::frFr);
     const PaperTicket ticket = EscPosPaper::read(bytes).first();
     const Formatter::Layout layout = Formatter::layout(invoice, PosDocumentLanguage::frFr);
@@ -108,9 +108,9 @@ void TestEscPosPaper::narrowPaperCarriesTheTextLineForLine()
 
 void TestEscPosPaper::renderedPaper()
 {
-    const QByteArray bytes = ThermalTicketBuilder::buildInvoiceTicket(SampleReceipts::simpleSale(),
+    const QByteArray bytes = ThermalPrintBuilder::buildInvoice(SampleReceipts::simpleSale(),
                                                                       PrinterPaperSize::mm80, PosDocumentLanguage::none)
-        + ThermalTicketBuilder::buildTextTicket({"Relatório", "Total 5 €"}, PrinterPaperSize::mm80);
+        + ThermalPrintBuilder::buildText({"Relatório", "Total 5 €"}, PrinterPaperSize::mm80);
     const QList<PaperTicket> tickets = EscPosPaper::read(bytes);
     QCOMPARE(tickets.size(), 2);
     QCOMPARE(tickets[1].toText(576).split(u'\n').mid(0, 2), (QStringList{"Relatório", "Total 5 €"}));

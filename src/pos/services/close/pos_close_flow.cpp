@@ -6,7 +6,7 @@
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_journal.h"
 #include "pos/services/close/pos_close_in_progress.h"
-#include "pos/services/receipt/pos_invoice_builder.h"
+#include "pos/services/invoice/pos_invoice_builder.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"

@@ -1,8 +1,8 @@
 #include "pos/services/printing/thermal_printer_service.h"
 
 #include "platform/printer_link.h"
-#include "pos/services/receipt/pos_invoice_portugal_text_formatter.h"
-#include "pos/services/printing/thermal_ticket_builder.h"
+#include "pos/services/invoice/pos_invoice_portugal_text_formatter.h"
+#include "pos/services/printing/thermal_print_builder.h"
 #include "services/settings/config_service.h"
 
 ThermalPrinterService::ThermalPrinterService(EscPosProfile profile) : _profile(std::move(profile))
@@ -35,7 +35,7 @@ QCoro::Task<> ThermalPrinterService::printInvoice(PosInvoice invoice, PosDocumen
 {
     PosInvoicePortugalTextFormatter::validateFiscalPrint(invoice);
     const PrinterConfig printer = co_await loadPrinterConfig();
-    const QByteArray bytes = ThermalTicketBuilder::buildInvoiceTicket(invoice, printer.printerPaperSize, language,
+    const QByteArray bytes = ThermalPrintBuilder::buildInvoice(invoice, printer.printerPaperSize, language,
                                                                       _profile);
     co_await _connectAndWrite(bytes, printer);
 }
@@ -43,7 +43,7 @@ QCoro::Task<> ThermalPrinterService::printInvoice(PosInvoice invoice, PosDocumen
 QCoro::Task<> ThermalPrinterService::printTextLines(QStringList lines)
 {
     const PrinterConfig printer = co_await loadPrinterConfig();
-    const QByteArray bytes = ThermalTicketBuilder::buildTextTicket(lines, printer.printerPaperSize, _profile);
+    const QByteArray bytes = ThermalPrintBuilder::buildText(lines, printer.printerPaperSize, _profile);
     co_await _connectAndWrite(bytes, printer);
 }
 

@@ -3,7 +3,7 @@
 #include "pos/models/pos_document_reference.h"
 #include "pos/models/pos_fiscal_data.h"
 #include "pos/models/pos_iva_parser.h"
-#include "pos/services/receipt/pos_invoice_builder.h"
+#include "pos/services/invoice/pos_invoice_builder.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/tickets/pos_ticket_service.h"

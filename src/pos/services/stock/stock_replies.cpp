@@ -2,7 +2,7 @@
 
 #include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/transport/pos_reply_judge.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "support/money_text.h"
 
 #include <QHash>
@@ -14,7 +14,7 @@ namespace {
 QString _first(const Row &row, std::initializer_list<const char16_t *> names)
 {
     for (const char16_t *name : names) {
-        const QString value = VendorReplies::first(row, {QString::fromUtf16(name)});
+        const QString value = VendedorReplies::first(row, {QString::fromUtf16(name)});
         if (!value.isEmpty())
             return value;
     }
@@ -38,7 +38,7 @@ namespace StockReplies {
 
 QList<ProdutoPos> products(const QString &reply, bool stockOnly)
 {
-    return products(VendorReplies::rows(reply), stockOnly);
+    return products(VendedorReplies::rows(reply), stockOnly);
 }
 
 QList<ProdutoPos> products(const RowList &rows, bool stockOnly)
@@ -89,7 +89,7 @@ bool showsWritten(const QString &before, const QString &after, const QString &qu
 
 std::optional<QList<PosEntitySearchResult>> suppliers(const std::optional<QString> &reply)
 {
-    if (!reply || reply->trimmed().isEmpty() || VendorReplies::isFault(reply))
+    if (!reply || reply->trimmed().isEmpty() || VendedorReplies::isFault(reply))
         return std::nullopt;
     RowList rows;
     try {
@@ -125,7 +125,7 @@ std::optional<QString> quantity(const QString &text, std::optional<QString> blan
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() && blank)
         return blank;
-    if (!VendorReplies::readsAsNumber(trimmed))
+    if (!VendedorReplies::readsAsNumber(trimmed))
         return std::nullopt;
     return QString(trimmed).replace(u',', u'.');
 }

@@ -19,7 +19,7 @@ inline constexpr int maxProducts = 80;
 // with the stock flag are kept; the list stops at 80. Throws
 // XmlParseException when the reply is not XML.
 QList<ProdutoPos> products(const QString &reply, bool stockOnly);
-// The same of rows read already (VendorReplies::rows).
+// The same of rows read already (VendedorReplies::rows).
 QList<ProdutoPos> products(const RowList &rows, bool stockOnly);
 
 // The suppliers of a supplier search reply: rows whose Entidade is a whole

@@ -2,7 +2,7 @@
 
 #include "pos/services/close/classic_payment_lookups.h"
 #include "pos/services/close/pos_close_flow.h"
-#include "pos/services/receipt/pos_invoice_builder.h"
+#include "pos/services/invoice/pos_invoice_builder.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "services/documents/customer_document_policy.h"

@@ -1,7 +1,7 @@
 #include "screens/pos/payment/classic_payment_screen.h"
 
 #include "pos/services/close/classic_payment_lookups.h"
-#include "pos/services/receipt/pos_invoice_builder.h"
+#include "pos/services/invoice/pos_invoice_builder.h"
 #include "screens/pos/shared/classic_canvas.h"
 #include "screens/pos/tables/classic_join_tables_dialog.h"
 #include "screens/pos/payment/pos_partial_close_screen.h"

@@ -1,7 +1,7 @@
 #include "screens/pos/preview/pos_invoice_paper.h"
 
-#include "pos/services/receipt/pos_invoice_sheet.h"
-#include "pos/services/receipt/pos_invoice_sheet_layout.h"
+#include "pos/services/invoice/pos_invoice_sheet.h"
+#include "pos/services/invoice/pos_invoice_sheet_layout.h"
 #include "widgets/bv_look.h"
 
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "platform/file_chooser.h"
 #include "pos/models/pos_document_reference.h"
-#include "pos/services/receipt/pos_invoice_pdf.h"
+#include "pos/services/invoice/pos_invoice_pdf.h"
 #include "pos/services/mail/pos_mail_service.h"
 #include "pos/services/printing/thermal_printer_service.h"
 #include "services/client/brevant_error_text.h"

@@ -6,7 +6,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/stock/pos_stock_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "services/settings/config_service.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
@@ -172,7 +172,7 @@ QCoro::Task<QList<ProdutoPos>> PosStockController::_search(QString text, GlobalD
     try {
         const QString entity = QStringLiteral("0");
         // A fault reply answers nothing: the search failed rather than found nothing.
-        const RowList rows = co_await PosTicketService::searchArticles(session, entity, query, VendorReplies::rows);
+        const RowList rows = co_await PosTicketService::searchArticles(session, entity, query, VendedorReplies::rows);
         if (!self)
             co_return {};
         products = StockReplies::products(rows, stockOnly);
@@ -262,7 +262,7 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
     case WriteOutcome::refused: {
         // Nothing was written: the fields stay for another tap.
         _setNotice(QStringLiteral("Não foi possível enviar {p0}."), description);
-        const QString words = VendorReplies::failureWords(error);
+        const QString words = VendedorReplies::failureWords(error);
         if (!words.isEmpty())
             _state.notice += u' ' + words;
         break;
@@ -306,7 +306,7 @@ QCoro::Task<std::optional<ProdutoPos>> PosStockController::_reread(QString refer
 {
     try {
         const RowList rows =
-            co_await PosTicketService::searchArticles(session, QStringLiteral("0"), reference, VendorReplies::rows);
+            co_await PosTicketService::searchArticles(session, QStringLiteral("0"), reference, VendedorReplies::rows);
         co_return StockReplies::withReference(StockReplies::products(rows, false), reference);
     } catch (...) {
         // An expired session has sent the user to sign in already.

@@ -3,7 +3,7 @@
 #include "screens/pos/stock/pos_stock_scan_dialog.h"
 #include "screens/pos/stock/pos_supplier_search_screen.h"
 #include "screens/pos/stock/stock_barcode_scanner_page.h"
-#include "screens/pos/vendedor/vendor_widgets.h"
+#include "screens/pos/vendedor/vendedor_widgets.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
@@ -37,7 +37,7 @@ QString _ui(const char *key)
 
 QLabel *_text(QWidget *parent, double size = 1.0, bool bold = false, const QColor &colour = BvLook::Colour::text)
 {
-    return VendorWidgets::text(parent, size, bold, colour);
+    return VendedorWidgets::text(parent, size, bold, colour);
 }
 
 QIcon _icon(const QString &name)
@@ -181,7 +181,7 @@ QWidget *PosStockScreen::_refusalPage()
     page->setObjectName(QStringLiteral("stockRefusal"));
     auto *layout = new QVBoxLayout(page);
     layout->addStretch(1);
-    auto *lock = VendorWidgets::symbol(QStringLiteral("lock"), 56, page);
+    auto *lock = VendedorWidgets::symbol(QStringLiteral("lock"), 56, page);
     lock->setAlignment(Qt::AlignCenter);
     layout->addWidget(lock);
     _lockTitle = _text(page, BvLook::FontSize::lockedTitle, true);
@@ -273,7 +273,7 @@ QWidget *PosStockScreen::_voiceCard()
     auto *card = _box(QStringLiteral("stockVoice"), BvLook::Colour::base, BvLook::Colour::cardBorder, this);
     auto *column = new QVBoxLayout(card);
     auto *header = new QHBoxLayout;
-    header->addWidget(VendorWidgets::symbol(QStringLiteral("speaker"), 20, card));
+    header->addWidget(VendedorWidgets::symbol(QStringLiteral("speaker"), 20, card));
     _voiceTitle = _text(card, 1.0, true);
     header->addWidget(_voiceTitle, 1);
     _speak = _tool(QStringLiteral("speaker"), card);

@@ -1,7 +1,7 @@
 #include "screens/pos/stock/pos_supplier_search_screen.h"
 
 #include "screens/pos/stock/pos_supplier_search_controller.h"
-#include "screens/pos/vendedor/vendor_widgets.h"
+#include "screens/pos/vendedor/vendedor_widgets.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
@@ -35,7 +35,7 @@ PosSupplierSearchScreen::PosSupplierSearchScreen(GlobalData session, QWidget *pa
     _back = new QPushButton(QIcon(QStringLiteral(":/assets/icons/arrow-left.svg")), {}, this);
     _back->setObjectName(QStringLiteral("supplierBack"));
     _back->setStyleSheet(BvLook::buttonSheet(true));
-    _title = VendorWidgets::text(this, BvLook::FontSize::barTitle, true);
+    _title = VendedorWidgets::text(this, BvLook::FontSize::barTitle, true);
     bar->addWidget(_back);
     bar->addWidget(_title, 1);
     layout->addLayout(bar);
@@ -55,9 +55,9 @@ PosSupplierSearchScreen::PosSupplierSearchScreen(GlobalData session, QWidget *pa
     _progress->setTextVisible(false);
     _progress->setFixedHeight(3);
     layout->addWidget(_progress);
-    _failed = VendorWidgets::text(this, 1.0, false, BvLook::Colour::fieldError);
+    _failed = VendedorWidgets::text(this, 1.0, false, BvLook::Colour::fieldError);
     _failed->setObjectName(QStringLiteral("supplierSearchFailed"));
-    _noResults = VendorWidgets::text(this, 1.0, false, BvLook::Colour::mutedText);
+    _noResults = VendedorWidgets::text(this, 1.0, false, BvLook::Colour::mutedText);
     _noResults->setObjectName(QStringLiteral("supplierNoResults"));
     layout->addWidget(_failed);
     layout->addWidget(_noResults);

@@ -2,7 +2,7 @@
 
 #include "pos/models/global_data.h"
 #include "pos/models/produto_pos.h"
-#include "pos/services/vendedor/vendor_records.h"
+#include "pos/services/vendedor/vendedor_records.h"
 #include "services/entities/entity_tax_id_service.h"
 
 #include <QList>
@@ -71,20 +71,20 @@ public:
         std::optional<QString> addressCode;
         std::array<QString, fieldCount> fields;
 
-        QList<VendorLookup> countries;
-        QList<VendorLookup> activities;
-        QList<VendorLookup> states;
-        QList<VendorLookup> cities;
+        QList<VendedorLookup> countries;
+        QList<VendedorLookup> activities;
+        QList<VendedorLookup> states;
+        QList<VendedorLookup> cities;
         bool lookupsLoading = false; // countries and activities
         bool statesLoading = false;
         bool citiesLoading = false;
         bool countriesRefreshed = false; // a refresh brought at least one country
 
         QString searchText;
-        QList<VendorEntity> results;
+        QList<VendedorEntity> results;
         bool searchBusy = false; // search and choice
         std::optional<QString> searchInFlight; // lower case
-        QList<VendorAddress> addresses;
+        QList<VendedorAddress> addresses;
 
         std::optional<EntityTaxIdResult> taxResult;
         std::optional<QString> taxKey; // country ":" number of the last check
@@ -99,7 +99,7 @@ public:
         QString unit = QStringLiteral("Un");
         QList<ProdutoPos> articles;
         bool articlesBusy = false;
-        QList<VendorLine> lines;
+        QList<VendedorLine> lines;
         std::optional<QString> closeSummary;
         // Writes of the order the server never confirmed: each is repeated
         // only when asked for a second time.

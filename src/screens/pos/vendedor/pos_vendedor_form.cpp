@@ -4,7 +4,7 @@
 
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/customers/pos_customer_service.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "screens/pos/vendedor/pos_vendedor_order.h"
 #include "screens/pos/vendedor/pos_vendedor_search.h"
 #include "screens/pos/vendedor/pos_vendedor_tax_id.h"
@@ -24,12 +24,12 @@ const QStringList _activityCodes{"Actividade", "Atividade", "Activity", "Codigo"
 const QStringList _stateCodes{"Estado", "State", "Codigo", "Code"};
 const QStringList _cityCodes{"Cidade", "City", "Municipio", "Codigo", "Code"};
 
-QList<VendorLookup> _lookups(const std::optional<RowList> &rows, const QStringList &codes,
-                             std::optional<int> maxItems = VendorReplies::maxLookups)
+QList<VendedorLookup> _lookups(const std::optional<RowList> &rows, const QStringList &codes,
+                             std::optional<int> maxItems = VendedorReplies::maxLookups)
 {
     if (!rows)
         return {};
-    return VendorReplies::parseLookups(*rows, codes, VendorReplies::lookupDescriptionNames(), maxItems);
+    return VendedorReplies::parseLookups(*rows, codes, VendedorReplies::lookupDescriptionNames(), maxItems);
 }
 
 // A lookup that fails leaves its rows absent; the other still goes out.
@@ -37,7 +37,7 @@ QCoro::Task<std::optional<RowList>> _lookupRows(GlobalData session, QString acti
                                                 std::optional<QString> state, bool includeVersion)
 {
     try {
-        RowList rows = co_await PosVendorService::readVendorLookup(std::move(session), action, query, state, includeVersion);
+        RowList rows = co_await PosVendedorService::readVendedorLookup(std::move(session), action, query, state, includeVersion);
         co_return rows;
     } catch (...) {
         co_return std::nullopt;
@@ -47,7 +47,7 @@ QCoro::Task<std::optional<RowList>> _lookupRows(GlobalData session, QString acti
 // A state or city list read (none when its read failed) into the form: the
 // current entry is found by its code, else by its description, and takes
 // the entry's code and description; not found, the code goes blank.
-void _applyLookup(const std::optional<QList<VendorLookup>> &list, QList<VendorLookup> &entries, QString &code,
+void _applyLookup(const std::optional<QList<VendedorLookup>> &list, QList<VendedorLookup> &entries, QString &code,
                   QString &description)
 {
     if (!list) {
@@ -55,8 +55,8 @@ void _applyLookup(const std::optional<QList<VendorLookup>> &list, QList<VendorLo
         code.clear();
         return;
     }
-    const std::optional<VendorLookup> found =
-        VendorReplies::byValue(*list, code.trimmed().isEmpty() ? description : code);
+    const std::optional<VendedorLookup> found =
+        VendedorReplies::byValue(*list, code.trimmed().isEmpty() ? description : code);
     entries = *list;
     code = found ? found->code : QString();
     if (found)
@@ -149,7 +149,7 @@ void PosVendedorForm::chooseActivity(const QString &code)
 void PosVendedorForm::chooseState(const QString &code)
 {
     _state.stateCode = code;
-    const std::optional<VendorLookup> entry = VendorReplies::byCode(_state.states, code);
+    const std::optional<VendedorLookup> entry = VendedorReplies::byCode(_state.states, code);
     _state.stateText = entry ? entry->description : code;
     _state.cityCode.clear();
     _state.cityText.clear();
@@ -161,7 +161,7 @@ void PosVendedorForm::chooseState(const QString &code)
 void PosVendedorForm::chooseCity(const QString &code)
 {
     _state.cityCode = code;
-    const std::optional<VendorLookup> entry = VendorReplies::byCode(_state.cities, code);
+    const std::optional<VendedorLookup> entry = VendedorReplies::byCode(_state.cities, code);
     _state.cityText = entry ? entry->description : code;
     Q_EMIT _owner.changed();
 }
@@ -212,16 +212,16 @@ QCoro::Task<> PosVendedorForm::loadLookups()
         co_await _lookupRows(session, QStringLiteral("ReadCountry"), language, std::nullopt, false);
     const std::optional<RowList> activities =
         co_await whileAlive(self, _lookupRows(session, QStringLiteral("ReadActivity"), language, std::nullopt, false));
-    QList<VendorLookup> countryList = _lookups(countries, _countryCodes);
-    QList<VendorLookup> activityList = _lookups(activities, _activityCodes);
+    QList<VendedorLookup> countryList = _lookups(countries, _countryCodes);
+    QList<VendedorLookup> activityList = _lookups(activities, _activityCodes);
     if (!_state.countriesRefreshed) {
         // At start only the form's own country, until a refresh brings them all.
         const QString own = _state.country.trimmed().toUpper();
-        countryList.removeIf([&own](const VendorLookup &entry) { return entry.code.trimmed().toUpper() != own; });
+        countryList.removeIf([&own](const VendedorLookup &entry) { return entry.code.trimmed().toUpper() != own; });
     }
-    _state.countries = VendorReplies::withCurrent(countryList, _state.country);
-    activityList = VendorReplies::withCurrent(activityList, _state.activity);
-    std::stable_sort(activityList.begin(), activityList.end(), [](const VendorLookup &a, const VendorLookup &b) {
+    _state.countries = VendedorReplies::withCurrent(countryList, _state.country);
+    activityList = VendedorReplies::withCurrent(activityList, _state.activity);
+    std::stable_sort(activityList.begin(), activityList.end(), [](const VendedorLookup &a, const VendedorLookup &b) {
         return a.code.toLower() < b.code.toLower();
     });
     _state.activities = activityList;
@@ -243,10 +243,10 @@ QCoro::Task<> PosVendedorForm::refreshCountries()
         // The session is read after the language: the owner must still be there.
         const QString language = co_await whileAlive(self, lookupLanguage());
         const RowList rows = co_await whileAlive(
-            self, PosVendorService::readVendorLookup(_session, QStringLiteral("ReadCountry"), language, std::nullopt, false));
-        const QList<VendorLookup> list = _lookups(rows, _countryCodes);
+            self, PosVendedorService::readVendedorLookup(_session, QStringLiteral("ReadCountry"), language, std::nullopt, false));
+        const QList<VendedorLookup> list = _lookups(rows, _countryCodes);
         _state.countriesRefreshed = !list.isEmpty();
-        _state.countries = VendorReplies::withCurrent(list, _state.country);
+        _state.countries = VendedorReplies::withCurrent(list, _state.country);
         _state.lookupsLoading = false;
         Q_EMIT _owner.changed();
         Q_EMIT _owner.message(label + (list.isEmpty() ? text.ui(QStringLiteral("retry")) : QString::number(list.size())));
@@ -276,9 +276,9 @@ QCoro::Task<> PosVendedorForm::loadStates()
     _state.cities.clear();
     _state.citiesLoading = false;
     Q_EMIT _owner.changed();
-    std::optional<QList<VendorLookup>> list;
+    std::optional<QList<VendedorLookup>> list;
     try {
-        const RowList rows = co_await PosVendorService::readVendorLookup(_session, QStringLiteral("ReadState"), country);
+        const RowList rows = co_await PosVendedorService::readVendedorLookup(_session, QStringLiteral("ReadState"), country);
         if (!self || _state.country.trimmed() != country)
             co_return; // the country changed meanwhile: its own load follows
         list = _lookups(rows, _stateCodes);
@@ -308,9 +308,9 @@ QCoro::Task<> PosVendedorForm::loadCities()
     _state.citiesLoading = true;
     _state.cities.clear();
     Q_EMIT _owner.changed();
-    std::optional<QList<VendorLookup>> list;
+    std::optional<QList<VendedorLookup>> list;
     try {
-        const RowList rows = co_await PosVendorService::readVendorLookup(_session, QStringLiteral("ReadCity"), country,
+        const RowList rows = co_await PosVendedorService::readVendedorLookup(_session, QStringLiteral("ReadCity"), country,
                                                                    stateQuery, false);
         if (!self || _state.country.trimmed() != country || _stateQuery(_state) != stateQuery)
             co_return;
@@ -337,13 +337,13 @@ QCoro::Task<> PosVendedorForm::loadAddresses()
     const RowList rows = co_await whileAlive(self, PosCustomerService::readEntityAddresses(_session, customer));
     if (!_addressReads.isCurrent(ticket) || _state.customerCode != customer)
         co_return;
-    _state.addresses = VendorReplies::parseAddresses(rows);
+    _state.addresses = VendedorReplies::parseAddresses(rows);
     _state.addressCode =
         _state.addresses.isEmpty() ? std::nullopt : std::optional<QString>(_state.addresses.first().code);
     Q_EMIT _owner.changed();
 }
 
-void PosVendedorForm::fill(const VendorEntity &merged, const QString &taxNumber)
+void PosVendedorForm::fill(const VendedorEntity &merged, const QString &taxNumber)
 {
     auto set = [this](Field field, const QString &value) { _state.fields[size_t(field)] = value; };
     _state.customerCode = merged.code;
@@ -389,7 +389,7 @@ void PosVendedorForm::fill(const VendorEntity &merged, const QString &taxNumber)
     Q_EMIT _owner.changed();
 }
 
-PosVendorService::EntityFields PosVendedorForm::_fieldsToSave() const
+PosVendedorService::EntityFields PosVendedorForm::_fieldsToSave() const
 {
     PosEntityFields fields;
     fields.code = _state.customerCode;
@@ -447,7 +447,7 @@ QCoro::Task<> PosVendedorForm::saveClient()
         std::optional<QString> saved; // the code the server gave back; none when no reply came
         std::exception_ptr error;
         try {
-            saved = co_await PosVendorService::saveEntity(_session, fields);
+            saved = co_await PosVendedorService::saveEntity(_session, fields);
         } catch (const PosRequestError &) {
             error = std::current_exception();
         }
@@ -457,7 +457,7 @@ QCoro::Task<> PosVendedorForm::saveClient()
             // Not sent, or refused by the server: nothing was written.
             _state.busy = false;
             _state.notice = text.ui(QStringLiteral("customerSaveFailed"));
-            const QString words = VendorReplies::failureWords(error);
+            const QString words = VendedorReplies::failureWords(error);
             if (!words.isEmpty())
                 _state.notice += u' ' + words;
             Q_EMIT _owner.changed();
@@ -497,7 +497,7 @@ QCoro::Task<> PosVendedorForm::_settleUnanswered(bool isNew, QString query)
         _owner._setNotice(
             QStringLiteral("Sem resposta ao gravar, e a pesquisa não encontrou o cliente: pode gravar de novo."));
     } else {
-        const VendorEntity &found = _state.results.first();
+        const VendedorEntity &found = _state.results.first();
         _owner._setNotice(QStringLiteral("Sem resposta ao gravar, mas a pesquisa encontrou {p0}: o cliente já "
                                          "existe, escolha-o na pesquisa em vez de gravar de novo."),
                           found.name + QStringLiteral(" (") + found.code + u')');

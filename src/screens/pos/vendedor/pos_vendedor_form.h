@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pos/services/vendedor/pos_vendor_service.h"
+#include "pos/services/vendedor/pos_vendedor_service.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 #include "support/latest_request.h"
 
@@ -38,10 +38,10 @@ public:
     // the session's language, as the back end's code.
     QCoro::Task<QString> lookupLanguage();
     // The chosen customer on the form, its tax number as it is to be shown.
-    void fill(const VendorEntity &merged, const QString &taxNumber);
+    void fill(const VendedorEntity &merged, const QString &taxNumber);
 
 private:
-    PosVendorService::EntityFields _fieldsToSave() const;
+    PosVendedorService::EntityFields _fieldsToSave() const;
     // A save the server never answered: whether the customer exists now.
     QCoro::Task<> _settleUnanswered(bool isNew, QString query);
     QCoro::Task<> _saved(QString code, QString name, QString query);

@@ -3,8 +3,8 @@
 
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/tickets/pos_ticket_service.h"
-#include "pos/services/vendedor/pos_vendor_service.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/pos_vendedor_service.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "support/pause.h"
 #include "support/task_starter.h"
 
@@ -90,10 +90,10 @@ QCoro::Task<> PosVendedorOrder::searchProducts(QString text)
     Q_EMIT _owner.changed();
     try {
         const RowList rows =
-            co_await PosTicketService::searchArticles(_session, _state.customerCode, query, VendorReplies::rows);
+            co_await PosTicketService::searchArticles(_session, _state.customerCode, query, VendedorReplies::rows);
         if (!self || !_articleSearches.isCurrent(ticket))
             co_return;
-        _state.articles = VendorReplies::parseProducts(rows);
+        _state.articles = VendedorReplies::parseProducts(rows);
         _state.articlesBusy = false;
         Q_EMIT _owner.changed();
         co_return;
@@ -134,9 +134,9 @@ QCoro::Task<> PosVendedorOrder::sendProduct(ProdutoPos product)
     }
     const QString price = _state.price.trimmed().isEmpty() ? product.Preco_Venda.trimmed() : _state.price.trimmed();
     // Letters would reach the order as they are: refused before anything goes out.
-    const char *refused = !VendorReplies::readsAsNumber(_state.quantity) ? "Quantidade inválida: escreva um número, como 2 ou 2,5."
-        : !VendorReplies::readsAsNumber(price)                          ? "Preço inválido: escreva um número, como 12,50."
-        : !VendorReplies::readsAsNumber(_state.discount)                ? "Desconto inválido: escreva um número, como 0 ou 5."
+    const char *refused = !VendedorReplies::readsAsNumber(_state.quantity) ? "Quantidade inválida: escreva um número, como 2 ou 2,5."
+        : !VendedorReplies::readsAsNumber(price)                          ? "Preço inválido: escreva um número, como 12,50."
+        : !VendedorReplies::readsAsNumber(_state.discount)                ? "Desconto inválido: escreva um número, como 0 ou 5."
                                                                         : nullptr;
     if (refused) {
         _owner._setNotice(QString::fromUtf8(refused));
@@ -159,7 +159,7 @@ QCoro::Task<> PosVendedorOrder::sendProduct(ProdutoPos product)
     Q_EMIT _owner.changed();
     std::exception_ptr error;
     try {
-        co_await PosVendorService::saveRequest(_session, *_state.addressCode, _state.discount, _state.customerCode, price,
+        co_await PosVendedorService::saveRequest(_session, *_state.addressCode, _state.discount, _state.customerCode, price,
                                          product.Referencia, _state.quantity, _state.unit);
     } catch (...) {
         error = std::current_exception();
@@ -193,7 +193,7 @@ QCoro::Task<> PosVendedorOrder::sendProduct(ProdutoPos product)
 bool PosVendedorOrder::_unconfirmedLine(const QString &reference) const
 {
     return std::any_of(_state.lines.cbegin(), _state.lines.cend(),
-                       [&](const VendorLine &line) { return !line.confirmed && line.reference == reference; });
+                       [&](const VendedorLine &line) { return !line.confirmed && line.reference == reference; });
 }
 
 void PosVendedorOrder::clearLines()
@@ -207,7 +207,7 @@ void PosVendedorOrder::clearLines()
 void PosVendedorOrder::_setFailure(const QString &portuguese, const std::exception_ptr &error)
 {
     _owner._setNotice(portuguese);
-    const QString words = VendorReplies::failureWords(error);
+    const QString words = VendedorReplies::failureWords(error);
     if (!words.isEmpty())
         _state.notice += u' ' + words;
 }
@@ -232,7 +232,7 @@ QCoro::Task<> PosVendedorOrder::closeRequest()
     std::exception_ptr error;
     std::optional<RowList> document;
     try {
-        document = co_await PosVendorService::closeRequest(_session, *_state.addressCode, _state.customerCode);
+        document = co_await PosVendedorService::closeRequest(_session, *_state.addressCode, _state.customerCode);
     } catch (...) {
         error = std::current_exception();
     }
@@ -243,7 +243,7 @@ QCoro::Task<> PosVendedorOrder::closeRequest()
     switch (outcome) {
     case WriteOutcome::confirmed:
         clearLines();
-        _state.closeSummary = VendorReplies::summarizeClose(*document);
+        _state.closeSummary = VendedorReplies::summarizeClose(*document);
         _owner._setNotice(QStringLiteral("Encomenda fechada."));
         break;
     case WriteOutcome::unknown:

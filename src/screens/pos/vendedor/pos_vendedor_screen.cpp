@@ -1,15 +1,15 @@
 #include "screens/pos/vendedor/pos_vendedor_screen.h"
 
 #include "models/entity_color.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "screens/pos/sales/pos_pedido_widgets.h"
 #include "screens/pos/vendedor/pos_vendedor_form.h"
 #include "screens/pos/vendedor/pos_vendedor_order.h"
 #include "screens/pos/vendedor/pos_vendedor_search.h"
 #include "screens/pos/vendedor/pos_vendedor_tax_id.h"
-#include "screens/pos/vendedor/vendor_lookup_field.h"
-#include "screens/pos/vendedor/vendor_result_list.h"
-#include "screens/pos/vendedor/vendor_widgets.h"
+#include "screens/pos/vendedor/vendedor_lookup_field.h"
+#include "screens/pos/vendedor/vendedor_result_list.h"
+#include "screens/pos/vendedor/vendedor_widgets.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
@@ -35,19 +35,19 @@
 #include <QVBoxLayout>
 
 using Field = PosVendedorController::Field;
-using VendorWidgets::TapFrame;
+using VendedorWidgets::TapFrame;
 using Section = PosVendedorController::Section;
 
 namespace {
 
 QLabel *_text(QWidget *parent, double size = 1.0, bool bold = false, const QColor &colour = BvLook::Colour::text)
 {
-    return VendorWidgets::text(parent, size, bold, colour);
+    return VendedorWidgets::text(parent, size, bold, colour);
 }
 
 QLabel *_symbol(const QString &icon, int size, QWidget *parent)
 {
-    return VendorWidgets::symbol(icon, size, parent);
+    return VendedorWidgets::symbol(icon, size, parent);
 }
 
 QIcon _icon(const QString &name)
@@ -83,8 +83,8 @@ QProgressBar *_progress(QWidget *parent)
 QFrame *_card(const QString &icon, QLabel **title, QVBoxLayout **body, QWidget *parent)
 {
     auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("vendorCard"));
-    card->setStyleSheet(QStringLiteral("#vendorCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+    card->setObjectName(QStringLiteral("vendedorCard"));
+    card->setStyleSheet(QStringLiteral("#vendedorCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
                             .arg(BvLook::css(BvLook::Colour::base), BvLook::css(BvLook::Colour::cardBorder))
                             .arg(BvLook::Radius::card));
     auto *layout = new QVBoxLayout(card);
@@ -104,8 +104,8 @@ QFrame *_card(const QString &icon, QLabel **title, QVBoxLayout **body, QWidget *
 QFrame *_noticeBox(QLabel **text, QWidget *parent)
 {
     auto *box = new QFrame(parent);
-    box->setObjectName(QStringLiteral("vendorNotice"));
-    box->setStyleSheet(QStringLiteral("#vendorNotice { background: %1; border: 1px solid %2; border-radius: %3px; }")
+    box->setObjectName(QStringLiteral("vendedorNotice"));
+    box->setStyleSheet(QStringLiteral("#vendedorNotice { background: %1; border: 1px solid %2; border-radius: %3px; }")
                            .arg(BvLook::css(BvLook::Colour::noticeFill), BvLook::css(BvLook::Colour::noticeBorder))
                            .arg(BvLook::Radius::card));
     auto *layout = new QVBoxLayout(box);
@@ -170,8 +170,8 @@ PosVendedorScreen::PosVendedorScreen(GlobalData session, std::function<void()> e
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto *bar = _text(this, BvLook::FontSize::barTitle, true, BvLook::Colour::onDark);
-    bar->setObjectName(QStringLiteral("vendorTitle"));
-    bar->setStyleSheet(QStringLiteral("#vendorTitle { background: %1; color: %2; padding: 10px 14px; }")
+    bar->setObjectName(QStringLiteral("vendedorTitle"));
+    bar->setStyleSheet(QStringLiteral("#vendedorTitle { background: %1; color: %2; padding: 10px 14px; }")
                            .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark)));
     _headerTitles.append(bar); // retitled with the others
     layout->addWidget(bar);
@@ -191,7 +191,7 @@ PosVendedorScreen::PosVendedorScreen(GlobalData session, std::function<void()> e
     for (QWidget *page : std::as_const(_pages))
         column->addWidget(page);
     _notice = _noticeBox(&_noticeText, content);
-    _noticeText->setObjectName(QStringLiteral("vendorNoticeText"));
+    _noticeText->setObjectName(QStringLiteral("vendedorNoticeText"));
     column->addWidget(_notice);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -214,7 +214,7 @@ PosVendedorScreen::~PosVendedorScreen() = default;
 QWidget *PosVendedorScreen::_refusalPage()
 {
     auto *page = new QWidget(this);
-    page->setObjectName(QStringLiteral("vendorRefusal"));
+    page->setObjectName(QStringLiteral("vendedorRefusal"));
     auto *layout = new QVBoxLayout(page);
     layout->addStretch(1);
     auto *lock = _symbol(QStringLiteral("lock"), 56, page);
@@ -238,7 +238,7 @@ QWidget *PosVendedorScreen::_header(const QString &icon, QLabel **title)
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     auto *back = _button(QStringLiteral("arrow-left"), true, header);
-    back->setObjectName(QStringLiteral("vendorBack"));
+    back->setObjectName(QStringLiteral("vendedorBack"));
     connect(back, &QPushButton::clicked, _controller, &PosVendedorController::goBack);
     _backButtons.append(back);
     row->addWidget(back);
@@ -258,7 +258,7 @@ QLineEdit *PosVendedorScreen::_field(Field field, QVBoxLayout *layout, const QSt
     auto *label = _text(box, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     column->addWidget(label);
     auto *edit = new QLineEdit(box);
-    edit->setObjectName(QStringLiteral("vendorField_") + _fieldKey(field));
+    edit->setObjectName(QStringLiteral("vendedorField_") + _fieldKey(field));
     if (!icon.isEmpty())
         edit->addAction(_icon(icon), QLineEdit::LeadingPosition);
     column->addWidget(edit);
@@ -296,7 +296,7 @@ QWidget *PosVendedorScreen::_menuPage()
         _menuEntries.append(std::make_pair(title, subtitle));
     }
     _exitButton = _button(QStringLiteral("logout"), true, card);
-    _exitButton->setObjectName(QStringLiteral("vendorExit"));
+    _exitButton->setObjectName(QStringLiteral("vendedorExit"));
     connect(_exitButton, &QPushButton::clicked, _controller, &PosVendedorController::exit);
     body->addWidget(_exitButton);
     layout->addWidget(card);
@@ -331,19 +331,19 @@ QWidget *PosVendedorScreen::_searchPage()
     _searchLabel = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     body->addWidget(_searchLabel);
     _search = new QLineEdit(card);
-    _search->setObjectName(QStringLiteral("vendorSearch"));
+    _search->setObjectName(QStringLiteral("vendedorSearch"));
     _search->addAction(_icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     connect(_search, &QLineEdit::textEdited, _controller, [this](const QString &text) { _controller->search().setSearchText(text); });
     connect(_search, &QLineEdit::returnPressed, this, [this] { _controller->search().submitSearch(_search->text()); });
     body->addWidget(_search);
     _searchBusy = _progress(card);
     body->addWidget(_searchBusy);
-    _results = new VendorResultList(card);
-    connect(_results, &VendorResultList::chosen, this,
-            [this](const VendorEntity &entity) { TaskStarter::start(_controller, _controller->search().selectClient(entity)); });
+    _results = new VendedorResultList(card);
+    connect(_results, &VendedorResultList::chosen, this,
+            [this](const VendedorEntity &entity) { TaskStarter::start(_controller, _controller->search().selectClient(entity)); });
     body->addWidget(_results);
     _searchCreate = _button(QStringLiteral("plus"), true, card);
-    _searchCreate->setObjectName(QStringLiteral("vendorSearchCreate"));
+    _searchCreate->setObjectName(QStringLiteral("vendedorSearchCreate"));
     connect(_searchCreate, &QPushButton::clicked, _controller, [this] { _controller->form().newClient(); });
     body->addWidget(_searchCreate);
     layout->addWidget(card);
@@ -361,9 +361,9 @@ QWidget *PosVendedorScreen::_formPage()
     _lookupsBusy = _progress(card);
     body->addWidget(_lookupsBusy);
 
-    _country = new VendorLookupField(QStringLiteral("home"), card);
-    connect(_country, &VendorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCountry(text); });
-    connect(_country, &VendorLookupField::refreshRequested, this,
+    _country = new VendedorLookupField(QStringLiteral("home"), card);
+    connect(_country, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCountry(text); });
+    connect(_country, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().refreshCountries()); });
     body->addWidget(_country);
 
@@ -373,9 +373,9 @@ QWidget *PosVendedorScreen::_formPage()
     auto *taxLine = new QHBoxLayout;
     auto *taxTexts = new QVBoxLayout;
     _vatNote = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::mutedText);
-    _vatNote->setObjectName(QStringLiteral("vendorVatNote"));
+    _vatNote->setObjectName(QStringLiteral("vendedorVatNote"));
     _vatError = _text(card, BvLook::FontSize::hint, true, BvLook::Colour::fieldError);
-    _vatError->setObjectName(QStringLiteral("vendorVatError"));
+    _vatError->setObjectName(QStringLiteral("vendedorVatError"));
     taxTexts->addWidget(_vatNote);
     taxTexts->addWidget(_vatError);
     taxLine->addLayout(taxTexts, 1);
@@ -387,15 +387,15 @@ QWidget *PosVendedorScreen::_formPage()
     body->addLayout(taxLine);
     _field(Field::name, body, QStringLiteral("person"));
 
-    _activity = new VendorLookupField(QStringLiteral("categories"), card);
-    connect(_activity, &VendorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseActivity(text); });
-    connect(_activity, &VendorLookupField::refreshRequested, this,
+    _activity = new VendedorLookupField(QStringLiteral("categories"), card);
+    connect(_activity, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseActivity(text); });
+    connect(_activity, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadLookups()); });
     body->addWidget(_activity);
     _colorLabel = _text(card, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     body->addWidget(_colorLabel);
     _color = new QComboBox(card);
-    _color->setObjectName(QStringLiteral("vendorColor"));
+    _color->setObjectName(QStringLiteral("vendedorColor"));
     for (EntityColor colour : EntityColors::values())
         _color->addItem(_icon(QStringLiteral("palette")), QString(), EntityColors::code(colour));
     connect(_color, &QComboBox::activated, this,
@@ -413,14 +413,14 @@ QWidget *PosVendedorScreen::_formPage()
     body->addLayout(addressRow);
     _field(Field::locality, body, {});
 
-    _state = new VendorLookupField(QStringLiteral("home"), card);
-    connect(_state, &VendorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseState(text); });
-    connect(_state, &VendorLookupField::refreshRequested, this,
+    _state = new VendedorLookupField(QStringLiteral("home"), card);
+    connect(_state, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseState(text); });
+    connect(_state, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadStates()); });
     body->addWidget(_state);
-    _city = new VendorLookupField(QStringLiteral("home"), card);
-    connect(_city, &VendorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCity(text); });
-    connect(_city, &VendorLookupField::refreshRequested, this,
+    _city = new VendedorLookupField(QStringLiteral("home"), card);
+    connect(_city, &VendedorLookupField::chosen, _controller, [this](const QString &text) { _controller->form().chooseCity(text); });
+    connect(_city, &VendedorLookupField::refreshRequested, this,
             [this] { TaskStarter::start(_controller, _controller->form().loadCities()); });
     body->addWidget(_city);
 
@@ -447,7 +447,7 @@ QWidget *PosVendedorScreen::_formPage()
     _fieldLabels.append({Field::notes, notesLabel});
     body->addWidget(notesLabel);
     _notes = new QPlainTextEdit(card);
-    _notes->setObjectName(QStringLiteral("vendorField_notes"));
+    _notes->setObjectName(QStringLiteral("vendedorField_notes"));
     _notes->setFixedHeight(_notes->fontMetrics().lineSpacing() * 2 + 16);
     connect(_notes, &QPlainTextEdit::textChanged, this,
             [this] { _controller->form().setField(Field::notes, _notes->toPlainText()); });
@@ -455,10 +455,10 @@ QWidget *PosVendedorScreen::_formPage()
 
     auto *buttons = new QHBoxLayout;
     _cancel = _button(QStringLiteral("close"), true, card);
-    _cancel->setObjectName(QStringLiteral("vendorCancel"));
+    _cancel->setObjectName(QStringLiteral("vendedorCancel"));
     connect(_cancel, &QPushButton::clicked, _controller, [this] { _controller->form().cancelForm(); });
     _save = _button(QStringLiteral("save"), false, card);
-    _save->setObjectName(QStringLiteral("vendorSave"));
+    _save->setObjectName(QStringLiteral("vendedorSave"));
     connect(_save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->form().saveClient()); });
     buttons->addWidget(_cancel);
     buttons->addWidget(_save, 1);
@@ -469,7 +469,7 @@ QWidget *PosVendedorScreen::_formPage()
     addressBox->setContentsMargins(0, 0, 0, 0);
     _addressLabel = _text(_addressRow, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     _address = new QComboBox(_addressRow);
-    _address->setObjectName(QStringLiteral("vendorAddress"));
+    _address->setObjectName(QStringLiteral("vendedorAddress"));
     connect(_address, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < _shownAddresses.size())
             _controller->form().chooseAddress(_shownAddresses.at(index).code);
@@ -479,7 +479,7 @@ QWidget *PosVendedorScreen::_formPage()
     body->addWidget(_addressRow);
 
     _createOrder = _button(QStringLiteral("receipt"), false, card);
-    _createOrder->setObjectName(QStringLiteral("vendorCreateOrder"));
+    _createOrder->setObjectName(QStringLiteral("vendedorCreateOrder"));
     connect(_createOrder, &QPushButton::clicked, _controller, [this] { _controller->order().startRequest(); });
     body->addWidget(_createOrder);
     layout->addWidget(card);
@@ -505,7 +505,7 @@ QWidget *PosVendedorScreen::_orderPage()
     auto *order = new QVBoxLayout(_orderBody);
     order->setContentsMargins(0, 0, 0, 0);
     _articleSearch = new QLineEdit(_orderBody);
-    _articleSearch->setObjectName(QStringLiteral("vendorArticleSearch"));
+    _articleSearch->setObjectName(QStringLiteral("vendedorArticleSearch"));
     _articleSearch->addAction(_icon(QStringLiteral("search")), QLineEdit::LeadingPosition);
     connect(_articleSearch, &QLineEdit::textEdited, _controller, [this](const QString &text) { _controller->order().setArticleSearch(text); });
     connect(_articleSearch, &QLineEdit::returnPressed, _controller, [this] { _controller->order().submitArticleSearch(); });
@@ -525,7 +525,7 @@ QWidget *PosVendedorScreen::_orderPage()
         auto *column = new QVBoxLayout;
         auto *label = _text(_orderBody, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
         auto *edit = new QLineEdit(_orderBody);
-        edit->setObjectName(QStringLiteral("vendor_") + key);
+        edit->setObjectName(QStringLiteral("vendedor_") + key);
         connect(edit, &QLineEdit::textEdited, _controller,
                 [this, set = setter](const QString &text) { (_controller->order().*set)(text); });
         column->addWidget(label);
@@ -533,7 +533,7 @@ QWidget *PosVendedorScreen::_orderPage()
         numbers->addLayout(column, 1);
         *target = edit;
         _orderFieldKeys.append({edit, key});
-        label->setProperty("vendorKey", key);
+        label->setProperty("vendedorKey", key);
     }
     order->addLayout(numbers);
 
@@ -542,14 +542,14 @@ QWidget *PosVendedorScreen::_orderPage()
     auto *unitLabel = _text(_orderBody, BvLook::FontSize::hint, false, BvLook::Colour::captionText);
     unitLabel->setText(QStringLiteral("Un."));
     _unit = new QLineEdit(_orderBody);
-    _unit->setObjectName(QStringLiteral("vendorUnit"));
+    _unit->setObjectName(QStringLiteral("vendedorUnit"));
     _unit->setMaximumWidth(80);
     connect(_unit, &QLineEdit::textEdited, _controller, [this](const QString &text) { _controller->order().setUnit(text); });
     unitColumn->addWidget(unitLabel);
     unitColumn->addWidget(_unit);
     closeRow->addLayout(unitColumn);
     _close = _button(QStringLiteral("check"), false, _orderBody);
-    _close->setObjectName(QStringLiteral("vendorCloseOrder"));
+    _close->setObjectName(QStringLiteral("vendedorCloseOrder"));
     connect(_close, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->order().closeRequest()); });
     closeRow->addWidget(_close, 1, Qt::AlignBottom);
@@ -562,7 +562,7 @@ QWidget *PosVendedorScreen::_orderPage()
     QLabel *summary = nullptr;
     auto *summaryBox = _noticeBox(&summary, _orderBody);
     _summary = summary;
-    _summary->setObjectName(QStringLiteral("vendorSummary"));
+    _summary->setObjectName(QStringLiteral("vendedorSummary"));
     order->addWidget(summaryBox);
     body->addWidget(_orderBody);
     layout->addWidget(card);
@@ -618,7 +618,7 @@ void PosVendedorScreen::_retranslate()
     _noCustomer->setText(text.literal(QStringLiteral("Escolha ou crie o cliente antes de lançar a encomenda.")));
     _articleSearch->setPlaceholderText(text.ui(QStringLiteral("productSearchOrderHint")));
     for (QLabel *label : _orderBody->findChildren<QLabel *>()) {
-        const QString key = label->property("vendorKey").toString();
+        const QString key = label->property("vendedorKey").toString();
         if (!key.isEmpty())
             label->setText(text.ui(key));
     }
@@ -693,7 +693,7 @@ void PosVendedorScreen::_refreshForm()
         const QSignalBlocker blocker(_notes);
         _notes->setPlainText(state.field(Field::notes));
     }
-    _registrations->setVisible(VendorReplies::isBrazil(state.country));
+    _registrations->setVisible(VendedorReplies::isBrazil(state.country));
     const QString error = _controller->taxId().vatError();
     const QString note = _controller->taxId().vatNote();
     _vatError->setText(error);
@@ -711,7 +711,7 @@ void PosVendedorScreen::_refreshForm()
         if (_shownAddresses != state.addresses) {
             _shownAddresses = state.addresses;
             _address->clear();
-            for (const VendorAddress &address : state.addresses)
+            for (const VendedorAddress &address : state.addresses)
                 _address->addItem(address.description, address.code);
         }
         _address->setCurrentIndex(state.addressCode ? _address->findData(*state.addressCode) : -1);
@@ -761,10 +761,10 @@ void PosVendedorScreen::_refreshOrder()
     if (_shownLines != state.lines) {
         _shownLines = state.lines;
         clearLayout(_lines);
-        for (const VendorLine &entry : state.lines) {
+        for (const VendedorLine &entry : state.lines) {
             auto *box = new QFrame(_orderBody);
-            box->setObjectName(QStringLiteral("vendorLine"));
-            box->setStyleSheet(QStringLiteral("#vendorLine { border: 1px solid %1; border-radius: %2px; }")
+            box->setObjectName(QStringLiteral("vendedorLine"));
+            box->setStyleSheet(QStringLiteral("#vendedorLine { border: 1px solid %1; border-radius: %2px; }")
                                    .arg(BvLook::css(BvLook::Colour::cardBorder))
                                    .arg(BvLook::Radius::button));
             auto *row = new QHBoxLayout(box);

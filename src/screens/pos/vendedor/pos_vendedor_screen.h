@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/models/global_data.h"
-#include "pos/services/vendedor/vendor_records.h"
+#include "pos/services/vendedor/vendedor_records.h"
 #include "screens/pos/vendedor/pos_vendedor_controller.h"
 
 #include <QList>
@@ -20,8 +20,8 @@ class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
-class VendorLookupField;
-class VendorResultList;
+class VendedorLookupField;
+class VendedorResultList;
 
 // The salesperson terminal: the menu, the customer form, the customer
 // search, the order and the history note, one at a time, with the notice
@@ -77,10 +77,10 @@ private:
     QLabel *_formTitle = nullptr;
     QLabel *_formCard = nullptr;
     QProgressBar *_lookupsBusy = nullptr;
-    VendorLookupField *_country = nullptr;
-    VendorLookupField *_activity = nullptr;
-    VendorLookupField *_state = nullptr;
-    VendorLookupField *_city = nullptr;
+    VendedorLookupField *_country = nullptr;
+    VendedorLookupField *_activity = nullptr;
+    VendedorLookupField *_state = nullptr;
+    VendedorLookupField *_city = nullptr;
     QComboBox *_color = nullptr;
     QLabel *_colorLabel = nullptr;
     std::array<QLineEdit *, PosVendedorController::fieldCount> _fields{};
@@ -95,7 +95,7 @@ private:
     QWidget *_addressRow = nullptr;
     QLabel *_addressLabel = nullptr;
     QComboBox *_address = nullptr;
-    QList<VendorAddress> _shownAddresses;
+    QList<VendedorAddress> _shownAddresses;
     QPushButton *_createOrder = nullptr;
 
     // The search.
@@ -103,7 +103,7 @@ private:
     QLabel *_searchLabel = nullptr;
     QLineEdit *_search = nullptr;
     QProgressBar *_searchBusy = nullptr;
-    VendorResultList *_results = nullptr;
+    VendedorResultList *_results = nullptr;
     QPushButton *_searchCreate = nullptr;
 
     // The order.
@@ -122,6 +122,6 @@ private:
     QPushButton *_close = nullptr;
     QLabel *_linesHeading = nullptr;
     QVBoxLayout *_lines = nullptr;
-    QList<VendorLine> _shownLines;
+    QList<VendedorLine> _shownLines;
     QLabel *_summary = nullptr;
 };

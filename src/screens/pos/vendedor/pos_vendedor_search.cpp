@@ -2,7 +2,7 @@
 #include "screens/pos/vendedor/pos_vendedor_search.h"
 
 #include "pos/services/customers/pos_customer_service.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "screens/pos/vendedor/pos_vendedor_form.h"
 #include "screens/pos/vendedor/pos_vendedor_tax_id.h"
 #include "support/guarded_operation.h"
@@ -69,7 +69,7 @@ QCoro::Task<bool> PosVendedorSearch::searchClients(QString text)
         const RowList rows = co_await PosCustomerService::searchEntities(_session, query, entitySearchRows, abort);
         if (!self || !_searches.isCurrent(ticket))
             co_return false;
-        _state.results = VendorReplies::parseEntities(rows);
+        _state.results = VendedorReplies::parseEntities(rows);
         _state.searchBusy = false;
         _state.searchInFlight.reset();
         Q_EMIT _owner.changed();
@@ -86,7 +86,7 @@ QCoro::Task<bool> PosVendedorSearch::searchClients(QString text)
     co_return false;
 }
 
-QCoro::Task<> PosVendedorSearch::selectClient(VendorEntity tapped)
+QCoro::Task<> PosVendedorSearch::selectClient(VendedorEntity tapped)
 {
     const QPointer<const QObject> self(&_owner);
     // The last tap wins: a choice overtaken by another is dropped, so the
@@ -95,15 +95,15 @@ QCoro::Task<> PosVendedorSearch::selectClient(VendorEntity tapped)
     _state.searchBusy = true;
     _owner._setNotice(QStringLiteral("A carregar os dados completos de {p0}..."), tapped.name);
     Q_EMIT _owner.changed();
-    std::optional<VendorEntity> detail;
+    std::optional<VendedorEntity> detail;
     bool failed = false;
     bool empty = false;
     try {
         const RowList rows = co_await PosCustomerService::readEntityDetail(_session, tapped.code);
         if (!self || !_choices.isCurrent(ticket))
             co_return;
-        const QList<VendorEntity> found = VendorReplies::parseEntities(rows);
-        for (const VendorEntity &entity : found) {
+        const QList<VendedorEntity> found = VendedorReplies::parseEntities(rows);
+        for (const VendedorEntity &entity : found) {
             if (entity.code == tapped.code) {
                 detail = entity;
                 break;
@@ -124,7 +124,7 @@ QCoro::Task<> PosVendedorSearch::selectClient(VendorEntity tapped)
         Q_EMIT _owner.changed();
         co_return;
     }
-    const VendorEntity merged = tapped.mergedWith(*detail);
+    const VendedorEntity merged = tapped.mergedWith(*detail);
     const QString country = merged.country.trimmed().isEmpty() ? _state.country : merged.country;
     const bool portuguese = EntityTaxIdService::countryCode(country) == u"PT";
     const bool noNumber = merged.taxNumber.trimmed().isEmpty();

@@ -23,7 +23,7 @@ public:
     void submitSearch(const QString &text);
     // True when its outcome was applied (not dropped, not failed).
     QCoro::Task<bool> searchClients(QString text);
-    QCoro::Task<> selectClient(VendorEntity tapped);
+    QCoro::Task<> selectClient(VendedorEntity tapped);
     // A choice still loading must not fill the form any more.
     void dropChoice() { _choices.invalidate(); }
 

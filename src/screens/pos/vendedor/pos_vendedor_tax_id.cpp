@@ -5,7 +5,7 @@
 
 #include "pos/services/customers/pos_customer_service.h"
 #include "models/registered_address.h"
-#include "pos/services/vendedor/vendor_replies.h"
+#include "pos/services/vendedor/vendedor_replies.h"
 #include "support/guarded_operation.h"
 #include "support/pause.h"
 #include "support/task_starter.h"
@@ -130,7 +130,7 @@ QCoro::Task<> PosVendedorTaxId::_lookupVatEntity(QString text)
         if (!self || !_taxLookups.isCurrent(ticket))
             co_return;
         // Only a customer with this very number is named under the field.
-        const QList<VendorEntity> found = VendorReplies::parseEntities(rows);
+        const QList<VendedorEntity> found = VendedorReplies::parseEntities(rows);
         _state.foundName = found.isEmpty() ? std::nullopt : std::optional<QString>(found.first().name);
         _state.taxLookupBusy = false;
         Q_EMIT _owner.changed();

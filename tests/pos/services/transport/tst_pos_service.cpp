@@ -10,7 +10,7 @@
 #include "pos/services/mail/pos_mail_service.h"
 #include "pos/services/stock/pos_stock_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
-#include "pos/services/vendedor/pos_vendor_service.h"
+#include "pos/services/vendedor/pos_vendedor_service.h"
 #include "support/brevant_config.h"
 
 #include <QDateTime>
@@ -241,10 +241,10 @@ private Q_SLOTS:
             [](GlobalData s, QString t) { return _settled(PosTicketService::editTicket(s, "POS.Discount", t, "1", "41")); });
         row("ticket", "Query", [](GlobalData s, QString t) { return _settled(PosTicketService::getTalaoCompleto(s, t)); });
         row("customer name", "Name",
-            [](GlobalData s, QString t) { return _settled(PosVendorService::saveEntity(s, {.name = t, .email = "a@b.pt"})); });
+            [](GlobalData s, QString t) { return _settled(PosVendedorService::saveEntity(s, {.name = t, .email = "a@b.pt"})); });
         row("customer e-mail", "Email",
-            [](GlobalData s, QString t) { return _settled(PosVendorService::saveEntity(s, {.name = "Ana", .email = t})); });
-        row("customer note", "Note", [](GlobalData s, QString t) { return _settled(PosVendorService::saveEntity(s, {.note = t})); });
+            [](GlobalData s, QString t) { return _settled(PosVendedorService::saveEntity(s, {.name = "Ana", .email = t})); });
+        row("customer note", "Note", [](GlobalData s, QString t) { return _settled(PosVendedorService::saveEntity(s, {.note = t})); });
         row("tax number on the ticket", "VatNumber",
             [](GlobalData s, QString t) { return _settled(PosTicketService::posVat(s, "", "1", "", "41", t)); });
         row("customer on the ticket", "Entity",
@@ -255,11 +255,11 @@ private Q_SLOTS:
         row("article search", "Query", [](GlobalData s, QString t) { return _settled(PosTicketService::searchArticles(s, "", t)); });
         row("customer search", "Query", [](GlobalData s, QString t) { return _settled(PosCustomerService::searchEntities(s, t)); });
         row("lookup state", "State",
-            [](GlobalData s, QString t) { return _settled(PosVendorService::readVendorLookup(s, "ReadCity", "BR", t, false)); });
+            [](GlobalData s, QString t) { return _settled(PosVendedorService::readVendedorLookup(s, "ReadCity", "BR", t, false)); });
         row("stock article", "Product",
             [](GlobalData s, QString t) { return _settled(PosStockService::saveStock(s, "", "1", "1", "Stock", t, "")); });
         row("order article", "Product",
-            [](GlobalData s, QString t) { return _settled(PosVendorService::saveRequest(s, "1", "0", "42", "1", t, "1", "")); });
+            [](GlobalData s, QString t) { return _settled(PosVendedorService::saveRequest(s, "1", "0", "42", "1", t, "1", "")); });
         row("e-mail language", "Codigo_Lingua",
             [](GlobalData s, QString t) { return _settled(PosMailService::getDocumentEmailPayload(s, "7", t)); });
         row("e-mail tax number", "VatNumber",

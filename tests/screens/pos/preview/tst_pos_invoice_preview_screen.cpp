@@ -5,7 +5,7 @@
 
 #include "platform/preference_store.h"
 #include "platform/printer_link.h"
-#include "pos/services/receipt/pos_invoice_sheet_layout.h"
+#include "pos/services/invoice/pos_invoice_sheet_layout.h"
 #include "screens/pos/preview/pos_email_address_dialog.h"
 #include "screens/pos/preview/pos_invoice_paper.h"
 #include "screens/pos/preview/pos_invoice_preview_screen.h"

@@ -216,7 +216,7 @@ private Q_SLOTS:
                                 "a encomenda no servidor; para a fechar outra vez, carregue de novo."));
         } else if (open) {
             // The customer is chosen from the search, not saved again.
-            run(controller->search().selectClient(VendorEntity{.code = "91", .name = "Nova Loja"}));
+            run(controller->search().selectClient(VendedorEntity{.code = "91", .name = "Nova Loja"}));
             QCOMPARE(controller->state().customerCode, "91");
             QCOMPARE(_backend->mobRequests("SaveEntity").size(), 0);
         } else {

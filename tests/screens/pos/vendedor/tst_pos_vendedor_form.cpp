@@ -41,10 +41,10 @@ private Q_SLOTS:
                                                      {{"Actividade", "A1"}, {"Descricao", "Alimentar"}}}));
         auto controller = _controller();
         run(controller->form().loadLookups());
-        QCOMPARE(controller->state().countries, (QList<VendorLookup>{{"PT", "Portugal"}}));
+        QCOMPARE(controller->state().countries, (QList<VendedorLookup>{{"PT", "Portugal"}}));
         // The current activity "00" is added, and the list sorted by code.
         QCOMPARE(controller->state().activities,
-                 (QList<VendorLookup>{{"00", "00"}, {"A1", "Alimentar"}, {"b2", "Bebidas"}}));
+                 (QList<VendedorLookup>{{"00", "00"}, {"A1", "Alimentar"}, {"b2", "Bebidas"}}));
         const FakeBackend::Request request = _backend->mobRequests("ReadCountry").first();
         QVERIFY(request.elementText("Version").isNull());
         QCOMPARE(request.elementText("Query"), "PT");
@@ -98,9 +98,9 @@ private Q_SLOTS:
         auto controller = _controller();
         controller->form().chooseCountry("PT");
         controller->form().chooseCountry("ES");
-        QTRY_COMPARE(controller->state().states, (QList<VendorLookup>{{"MD", "Madrid"}}));
+        QTRY_COMPARE(controller->state().states, (QList<VendedorLookup>{{"MD", "Madrid"}}));
         QTest::qWait(600);
-        QCOMPARE(controller->state().states, (QList<VendorLookup>{{"MD", "Madrid"}}));
+        QCOMPARE(controller->state().states, (QList<VendedorLookup>{{"MD", "Madrid"}}));
         QVERIFY(!controller->state().statesLoading);
 
         // A state chosen loads its cities; its text is what a save sends without a code.

@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(request.value(u"Product"), "CAF01");
         QCOMPARE(request.value(u"Query"), "Encomenda");
         QCOMPARE(controller->state().lines.size(), 1);
-        const VendorLine &line = controller->state().lines.first();
+        const VendedorLine &line = controller->state().lines.first();
         QCOMPARE((QStringList{line.quantity, line.price, line.unit}), shown);
         QVERIFY(line.confirmed);
         QCOMPARE(controller->state().notice, _lit("Linha lançada."));

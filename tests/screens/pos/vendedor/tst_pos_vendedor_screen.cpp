@@ -71,7 +71,7 @@ private Q_SLOTS:
         PosVendedorScreen screen(_session("3"), {});
         QCOMPARE(_named<QLabel>(&screen, "noSellerAccess")->text(), PosText::current().ui("noSellerAccess"));
         QCOMPARE(_named<QLabel>(&screen, "sellerAccessRules")->text(), PosText::current().ui("sellerAccessRules"));
-        QVERIFY(!screen.findChild<QLineEdit *>("vendorSearch"));
+        QVERIFY(!screen.findChild<QLineEdit *>("vendedorSearch"));
         QTest::qWait(200);
         QVERIFY(_backend->mobRequests().isEmpty());
     }
@@ -84,7 +84,7 @@ private Q_SLOTS:
         auto *vendedor = qobject_cast<PosVendedorScreen *>(screen.get());
         QVERIFY(vendedor);
         screen->show();
-        QTest::mouseClick(_named<QPushButton>(screen.get(), "vendorExit"), Qt::LeftButton);
+        QTest::mouseClick(_named<QPushButton>(screen.get(), "vendedorExit"), Qt::LeftButton);
         QVERIFY(left);
     }
 
@@ -105,7 +105,7 @@ private Q_SLOTS:
         screen.show();
         screen.controller()->showSection(PosVendedorController::Section::pesquisarEntidade);
 
-        auto *search = _named<QLineEdit>(&screen, "vendorSearch");
+        auto *search = _named<QLineEdit>(&screen, "vendedorSearch");
         QVERIFY(search->isVisible());
         // Each section carries its own heading.
         for (const QLabel *label : screen.findChildren<QLabel *>()) {
@@ -114,35 +114,35 @@ private Q_SLOTS:
         }
         QTest::keyClicks(search, "ana");
         QFrame *row = nullptr;
-        QTRY_VERIFY((row = screen.findChild<QFrame *>("vendorResult")) != nullptr);
+        QTRY_VERIFY((row = screen.findChild<QFrame *>("vendedorResult")) != nullptr);
         QTest::mouseClick(row, Qt::LeftButton);
-        auto *name = _named<QLineEdit>(&screen, "vendorField_name");
+        auto *name = _named<QLineEdit>(&screen, "vendedorField_name");
         QTRY_VERIFY(name->isVisible());
         QCOMPARE(name->text(), "Ana Lda");
-        auto *address = _named<QComboBox>(&screen, "vendorAddress");
+        auto *address = _named<QComboBox>(&screen, "vendedorAddress");
         QTRY_COMPARE(address->count(), 2);
         QCOMPARE(address->currentText(), "Rua A, Lisboa");
         address->setCurrentIndex(1);
         Q_EMIT address->activated(1);
         QCOMPARE(screen.controller()->state().addressCode, QString("2"));
 
-        QTest::mouseClick(_named<QPushButton>(&screen, "vendorCreateOrder"), Qt::LeftButton);
-        auto *articleSearch = _named<QLineEdit>(&screen, "vendorArticleSearch");
+        QTest::mouseClick(_named<QPushButton>(&screen, "vendedorCreateOrder"), Qt::LeftButton);
+        auto *articleSearch = _named<QLineEdit>(&screen, "vendedorArticleSearch");
         QVERIFY(articleSearch->isVisible());
-        QVERIFY(!_named<QPushButton>(&screen, "vendorCloseOrder")->isEnabled());
+        QVERIFY(!_named<QPushButton>(&screen, "vendedorCloseOrder")->isEnabled());
         QTest::keyClicks(articleSearch, "caf");
         ProdutoListTile *tile = nullptr;
         QTRY_VERIFY((tile = screen.findChild<ProdutoListTile *>()) != nullptr);
         QTest::mouseClick(tile, Qt::LeftButton);
-        QTRY_VERIFY(screen.findChild<QFrame *>("vendorLine") != nullptr);
-        QCOMPARE(_named<QLineEdit>(&screen, "vendor_price")->text(), "12.50");
+        QTRY_VERIFY(screen.findChild<QFrame *>("vendedorLine") != nullptr);
+        QCOMPARE(_named<QLineEdit>(&screen, "vendedor_price")->text(), "12.50");
         QCOMPARE(_backend->mobRequests("SaveRequest").first().children("xml").value(u"Address"), "2");
 
-        QTest::mouseClick(_named<QPushButton>(&screen, "vendorCloseOrder"), Qt::LeftButton);
-        auto *summary = _named<QLabel>(&screen, "vendorSummary");
+        QTest::mouseClick(_named<QPushButton>(&screen, "vendedorCloseOrder"), Qt::LeftButton);
+        auto *summary = _named<QLabel>(&screen, "vendedorSummary");
         QTRY_VERIFY(summary->isVisible());
         QCOMPARE(summary->text(), "Talão/Documento gerado · FT · 123 · Total 12.50");
-        QTRY_VERIFY(!screen.findChild<QFrame *>("vendorLine"));
+        QTRY_VERIFY(!screen.findChild<QFrame *>("vendedorLine"));
     }
 };
 

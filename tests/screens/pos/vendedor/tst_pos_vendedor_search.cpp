@@ -142,7 +142,7 @@ private Q_SLOTS:
         const Controller::State &state = controller->state();
         QCOMPARE(state.customerCode, "2");
         QCOMPARE(state.addressCode.value_or(QString()), addressCode);
-        for (const VendorAddress &address : state.addresses)
+        for (const VendedorAddress &address : state.addresses)
             QCOMPARE(address.code, QStringLiteral("21"));
         QCOMPARE(state.addresses.size(), addressCode.isEmpty() ? 0 : 1);
         if (addressCode.isEmpty()) {

@@ -1,0 +1,131 @@
+#include "pos/services/invoice/pos_invoice_pdf.h"
+
+#include "pos/services/invoice/pos_invoice_sheet.h"
+#include "pos/services/invoice/pos_invoice_sheet_layout.h"
+#include "support/system_font.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <cmath>
+
+using namespace PosInvoiceSheet;
+
+namespace {
+
+constexpr double _pointsPerMm = 72.0 / 25.4;
+
+struct Families {
+    QString regular;
+    QString medium;
+};
+
+// Debian's fonts-roboto places them here (under each data directory).
+QString _load(const QString &fileName)
+{
+    const QString family = loadSystemFont({QStringLiteral("fonts/truetype/roboto/unhinted/RobotoTTF/"),
+                                           QStringLiteral("fonts/truetype/roboto/hinted/"),
+                                           QStringLiteral("fonts/truetype/roboto/")},
+                                          fileName);
+    if (family.isEmpty())
+        throw PosInvoicePdfException(
+            QStringLiteral("A fonte %1 não está instalada (pacote fonts-roboto).").arg(fileName));
+    return family;
+}
+
+const Families &_families()
+{
+    static const Families families{_load(QStringLiteral("Roboto-Regular.ttf")),
+                                   _load(QStringLiteral("Roboto-Medium.ttf"))};
+    return families;
+}
+
+double _size(Size size, bool narrow)
+{
+    switch (size) {
+    case Size::title:
+        return narrow ? 13.5 : 15;
+    case Size::firstHeader:
+        return narrow ? 11.5 : 13;
+    case Size::total:
+        return narrow ? 12.5 : 14;
+    case Size::body:
+        return narrow ? 7.8 : 8.8;
+    case Size::small:
+        return narrow ? 6.8 : 7.6;
+    case Size::footer:
+        return narrow ? 5.6 : 6.2;
+    }
+    return 8.8;
+}
+
+} // namespace
+
+namespace PosInvoicePdf {
+
+double pageWidth(PosInvoicePdfPaperSize size)
+{
+    return (size == PosInvoicePdfPaperSize::mm80 ? 80 : 58) * _pointsPerMm;
+}
+
+double sideMargin(PosInvoicePdfPaperSize size)
+{
+    // Narrow up to 57 mm plus 4 points.
+    return pageWidth(size) <= 57 * _pointsPerMm + 4 ? 10 : 14;
+}
+
+void loadFonts()
+{
+    _families();
+}
+
+QByteArray build(const PosInvoice &invoice, PosInvoicePdfPaperSize size, PosDocumentLanguage language)
+{
+    const Families &families = _families();
+    // The writer keeps whole points: 164 for 58 mm, 227 for 80 mm. The
+    // margins are laid out from that width so both stay as wide.
+    const double width = std::round(pageWidth(size));
+    const double side = sideMargin(size);
+    const bool narrow = side < 14;
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    // One device unit is one point.
+    writer.setResolution(72);
+    writer.setTitle(documentNumber(invoice).isEmpty() ? documentTitle(invoice) : documentNumber(invoice));
+
+    const auto fonts = [&families, narrow](const Style &style) {
+        // The medium face stands for every bold weight.
+        QFont font(style.weight >= 500 ? families.medium : families.regular);
+        font.setWeight(style.weight >= 500 ? QFont::Medium : QFont::Normal);
+        font.setItalic(style.italic);
+        // No ligatures: "fi" stays two letters for whoever copies or
+        // searches the text.
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        const double points = _size(style.size, narrow);
+        font.setPointSizeF(points);
+        return PosInvoiceSheetLayout::Font{font, points, 0};
+    };
+    const PosInvoiceSheetLayout layout(PosInvoiceSheet::build(invoice, Target::pdf, narrow, language), width - 2 * side,
+                                       fonts, &writer);
+
+    // The page is exactly as long as its content: never a second page.
+    const QPageSize page(QSizeF(width, layout.height() + 2 * verticalMargin), QPageSize::Point, QString(),
+                         QPageSize::ExactMatch);
+    if (!writer.setPageLayout(QPageLayout(page, QPageLayout::Portrait, QMarginsF(), QPageLayout::Point)))
+        throw PosInvoicePdfException(QStringLiteral("O formato da página do PDF não foi aceite."));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw PosInvoicePdfException(QStringLiteral("Não foi possível escrever o PDF."));
+    layout.paint(&painter, QPointF(side, verticalMargin));
+    if (!painter.end() || bytes.isEmpty())
+        throw PosInvoicePdfException(QStringLiteral("Não foi possível escrever o PDF."));
+    return bytes;
+}
+
+} // namespace PosInvoicePdf

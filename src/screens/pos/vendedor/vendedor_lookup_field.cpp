@@ -1,0 +1,83 @@
+#include "screens/pos/vendedor/vendedor_lookup_field.h"
+
+#include "pos/services/vendedor/vendedor_replies.h"
+#include "texts/pos_text.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+VendedorLookupField::VendedorLookupField(const QString &icon, QWidget *parent)
+    : QWidget(parent),
+      _label(new QLabel(this)),
+      _combo(new QComboBox(this)),
+      _readOnly(new QLineEdit(this)),
+      _refresh(new QToolButton(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    _label->setTextFormat(Qt::PlainText);
+    layout->addWidget(_label);
+    auto *row = new QHBoxLayout;
+    auto *symbol = new QLabel(this);
+    symbol->setPixmap(QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)).pixmap(18, 18));
+    row->addWidget(symbol);
+    _combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _combo->setMinimumContentsLength(8);
+    row->addWidget(_combo, 1);
+    _readOnly->setReadOnly(true);
+    row->addWidget(_readOnly, 1);
+    _refresh->setIcon(QIcon(QStringLiteral(":/assets/icons/refresh.svg")));
+    row->addWidget(_refresh);
+    layout->addLayout(row);
+    connect(_combo, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < _offered.size())
+            Q_EMIT chosen(_offered.at(index).code);
+    });
+    connect(_refresh, &QToolButton::clicked, this, &VendedorLookupField::refreshRequested);
+}
+
+void VendedorLookupField::setLabel(const QString &label)
+{
+    _label->setText(label);
+    _combo->setAccessibleName(label);
+    _readOnly->setAccessibleName(label);
+}
+
+void VendedorLookupField::show(const QList<VendedorLookup> &entries, const QString &current, bool loading,
+                             bool refreshEnabled)
+{
+    const PosText text = PosText::current();
+    _refresh->setEnabled(refreshEnabled);
+    _refresh->setToolTip(text.ui(QStringLiteral("refresh")));
+    const QList<VendedorLookup> offered = VendedorReplies::offered(entries);
+    _combo->setVisible(!offered.isEmpty());
+    _readOnly->setVisible(offered.isEmpty());
+    if (offered.isEmpty()) {
+        // No entry has a label to show: the field stays empty with its hint.
+        _readOnly->clear();
+        _readOnly->setPlaceholderText(text.ui(loading ? QStringLiteral("loading") : QStringLiteral("retry")));
+        return;
+    }
+    const QSignalBlocker blocker(_combo);
+    if (offered != _offered) {
+        _offered = offered;
+        _combo->clear();
+        for (const VendedorLookup &entry : offered)
+            _combo->addItem(entry.description, entry.code);
+    }
+    int selected = -1;
+    for (qsizetype i = 0; i < _offered.size(); ++i) {
+        if (_offered.at(i).code == current.trimmed()) {
+            selected = int(i);
+            break;
+        }
+    }
+    _combo->setCurrentIndex(selected);
+}

@@ -1,0 +1,59 @@
+#include "screens/pos/vendedor/vendedor_widgets.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace VendedorWidgets {
+
+QLabel *text(QWidget *parent, double size, bool bold, const QColor &colour)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(BvLook::scaled(label->font(), size, bold));
+    // A palette, not a style sheet: a list makes many of these at once.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *symbol(const QString &icon, int size, QWidget *parent)
+{
+    // Drawn once per icon and size: rows of a list share the picture.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = icon + u'@' + QString::number(size);
+    auto found = drawn.constFind(key);
+    if (found == drawn.constEnd())
+        found = drawn.insert(key, QIcon(QStringLiteral(":/assets/icons/%1.svg").arg(icon)).pixmap(size, size));
+    auto *label = new QLabel(parent);
+    label->setPixmap(*found);
+    return label;
+}
+
+TapFrame::TapFrame(std::function<void()> action, QWidget *parent) : QFrame(parent), _action(std::move(action))
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TapFrame::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(BvLook::Colour::cardBorder);
+    painter.setBrush(BvLook::Colour::alternateBase);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), BvLook::Radius::button,
+                            BvLook::Radius::button);
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _action)
+        _action();
+    QFrame::mouseReleaseEvent(event);
+}
+
+} // namespace VendedorWidgets

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "widgets/bv_look.h"
+
+#include <QFrame>
+#include <QString>
+#include <functional>
+
+class QLabel;
+class QMouseEvent;
+class QPaintEvent;
+
+// The small building blocks of the salesperson terminal's pages.
+namespace VendedorWidgets {
+
+// A plain-text label that wraps, at `size` times the font's size.
+QLabel *text(QWidget *parent, double size = 1.0, bool bold = false, const QColor &colour = BvLook::Colour::text);
+// One of the shipped icons as a picture.
+QLabel *symbol(const QString &icon, int size, QWidget *parent);
+
+// A light rounded box that runs its action when tapped.
+class TapFrame : public QFrame {
+public:
+    TapFrame(std::function<void()> action, QWidget *parent);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::function<void()> _action;
+};
+
+} // namespace VendedorWidgets

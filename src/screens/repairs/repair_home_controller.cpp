@@ -1,0 +1,151 @@
+#include "screens/repairs/repair_home_controller.h"
+
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_service.h"
+#include "services/client/brevant_service.h"
+#include "services/repair/repair_list.h"
+#include "texts/ferv_text.h"
+
+#include <QPointer>
+
+RepairHomeController::RepairHomeController(std::shared_ptr<BrevantService> service, BrevantSession session, int view,
+                                       QObject *parent)
+    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _view(view)
+{ }
+
+RepairHomeController::~RepairHomeController() = default;
+
+bool RepairHomeController::configure(std::shared_ptr<BrevantService> service, BrevantSession session, int view)
+{
+    if (view == _view && session.sessao == _session.sessao && session.empresa == _session.empresa
+        && service->api() == _service->api())
+        return false;
+    _service = std::move(service);
+    _session = std::move(session);
+    _view = view;
+    _searchText.clear();
+    _rows.clear();
+    _sortColumn = 0;
+    _ascending = false;
+    _stateRows.reset();
+    _stateRowsKey.clear();
+    _chosenState = QStringLiteral("%");
+    _summary = Row();
+    _activities.clear();
+    Q_EMIT changed();
+    return true;
+}
+
+QList<std::pair<QString, QString>> RepairHomeController::stateEntries() const
+{
+    QList<std::pair<QString, QString>> out{{QStringLiteral("%"), FervText::tr(QStringLiteral("<Todos>"))}};
+    for (const Row &row : _stateRows.value_or(RowList())) {
+        QString value = row.value(u"Codigo");
+        if (value.isEmpty())
+            value = row.value(u"Estado");
+        QString label = row.value(u"Descricao");
+        if (label.isEmpty())
+            label = row.value(u"Description");
+        if (label.isEmpty())
+            label = FervText::tr(QStringLiteral("Sem descrição"));
+        out.append({value, label});
+    }
+    return out;
+}
+
+QString RepairHomeController::_stateKey() const
+{
+    return _session.sessao + u'|' + _session.empresa + u'|' + _session.lingua + u'|' + _service->api();
+}
+
+QCoro::Task<> RepairHomeController::load()
+{
+    const LatestRequest::Ticket ticket = _loads.next();
+    QPointer<RepairHomeController> self(this);
+    _loading = true;
+    _error.reset();
+    Q_EMIT changed();
+    std::exception_ptr failure;
+    try {
+        if (_view == 0)
+            co_await _loadDashboard(ticket);
+        else if (_view == 1)
+            co_await _loadList(ticket);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || !_loads.isCurrent(ticket))
+        co_return;
+    if (failure)
+        _error = BrevantErrorText::forDisplay(failure);
+    _loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> RepairHomeController::_loadDashboard(LatestRequest::Ticket ticket)
+{
+    QPointer<RepairHomeController> self(this);
+    const std::shared_ptr<BrevantService> service = _service;
+    const QList<RowList> sets = co_await service->ferv(_session, QStringLiteral("Dashboard"));
+    if (!self || !_loads.isCurrent(ticket))
+        co_return;
+    _summary = !sets.isEmpty() && !sets.first().isEmpty() ? sets.first().first() : Row();
+    _activities = sets.size() >= 2 ? sets.at(1) : RowList();
+}
+
+QCoro::Task<> RepairHomeController::_loadList(LatestRequest::Ticket ticket)
+{
+    QPointer<RepairHomeController> self(this);
+    const std::shared_ptr<BrevantService> service = _service;
+    const BrevantSession session = _session;
+    const QString state = _chosenState;
+    const QString search = _searchText;
+    const QString key = _stateKey();
+    if (!_stateRows || _stateRowsKey != key) {
+        Row lookup;
+        lookup.insert(QStringLiteral("Lookup"), QStringLiteral("Estado"));
+        const QList<RowList> sets = co_await service->ferv(session, QStringLiteral("Repair.Lookup"), lookup);
+        if (!self || !_loads.isCurrent(ticket))
+            co_return;
+        RowList states;
+        for (const RowList &set : sets) {
+            for (const Row &row : set) {
+                if (!row.value(u"Codigo").isEmpty() || !row.value(u"Estado").isEmpty())
+                    states.append(row);
+            }
+        }
+        _stateRows = std::move(states);
+        _stateRowsKey = key;
+    }
+    const Row fields{{"Limite", "100"},
+                     {"Entidade", "-1"},
+                     {"FERV", "0"},
+                     {"Filtro", search.isEmpty() ? QStringLiteral("%") : u'%' + search + u'%'},
+                     {"Estado", state},
+                     {"Fechado", "%"},
+                     {"Aberto", "%"}};
+    const QList<RowList> sets = co_await service->ferv(session, QStringLiteral("Query"), fields);
+    if (!self || !_loads.isCurrent(ticket))
+        co_return;
+    RowList rows;
+    for (const RowList &set : sets)
+        rows += set;
+    _rows = RepairList::capped(std::move(rows), _sortColumn, _ascending);
+}
+
+void RepairHomeController::sort(int column, bool ascending)
+{
+    _sortColumn = qBound(0, column, RepairList::columnCount - 1);
+    _ascending = ascending;
+    RepairList::sort(_rows, _sortColumn, _ascending);
+    Q_EMIT changed();
+}
+
+QCoro::Task<> RepairHomeController::chooseState(QString state)
+{
+    if (state == _chosenState)
+        co_return;
+    _chosenState = state;
+    _rows.clear();
+    co_await load();
+}
