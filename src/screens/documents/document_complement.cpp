@@ -200,6 +200,10 @@ QCoro::Task<> DocumentComplement::confirmCommand(QString action, QString title, 
 {
     if (_editor->busy())
         co_return;
+    if (const auto held = _editor->heldCommand(action)) {
+        _editor->setErrorText(*held);
+        co_return;
+    }
     const bool needsDestination = action == u"Document.Move" || action == u"Document.Copy";
     if (needsDestination && _editor->field(QStringLiteral("ComandoEntidadeDestino")).trimmed().isEmpty()) {
         _editor->setErrorText(BrevantErrorText::localize(QStringLiteral("Selecione a entidade de destino."),

@@ -85,6 +85,27 @@ const QStringList &_sectionActions()
 
 const QString _paymentWarning = QStringLiteral(" Não repita o pagamento sem consultar os movimentos gravados.");
 
+// The commands that change this document or make another one.
+bool _isCommand(const QString &action)
+{
+    static const QStringList commands{"Document.Line.Copy", "Document.Discount.Save", "Document.Lines.Delete",
+                                      "Document.Move",      "Document.Copy",          "Document.Duplicate"};
+    return commands.contains(action);
+}
+
+// A command whose result is a new document this editor cannot find (its
+// number is not returned): what the user must check before repeating.
+QString _unfoundText(const QString &action)
+{
+    if (action == u"Document.Copy")
+        return FervText::tr(QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido copiado. "
+                                           "Veja os documentos da entidade de destino antes de repetir."));
+    if (action == u"Document.Duplicate")
+        return FervText::tr(QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido "
+                                           "duplicado. Veja a lista de documentos antes de repetir."));
+    return {};
+}
+
 QString _today()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -540,11 +561,23 @@ QCoro::Task<> DocumentEditorController::runCommand(QString action)
     return _documentAction(std::move(action));
 }
 
+std::optional<QString> DocumentEditorController::heldCommand(const QString &action) const
+{
+    const auto held = _heldCommands.constFind(action);
+    if (held == _heldCommands.constEnd())
+        return std::nullopt;
+    return *held;
+}
+
 QCoro::Task<> DocumentEditorController::_documentAction(QString action)
 {
     const QString key = number();
     if (key.isEmpty() || _busy)
         co_return;
+    if (const auto held = heldCommand(action)) {
+        _setError(*held);
+        co_return;
+    }
     QPointer<DocumentEditorController> self = this;
     const bool payment = action == u"Document.Payment.Save";
     if (payment) {
@@ -580,6 +613,8 @@ QCoro::Task<> DocumentEditorController::_runAction(QString action, QString key, 
     _setError(std::nullopt);
     const bool payment = action == u"Document.Payment.Save";
     const std::optional<RowList> paymentsBefore = sectionRows(QStringLiteral("Document.Payment.Query"));
+    const CommandBefore commandBefore{_storedHeader, _lines,
+                                      field(QStringLiteral("ComandoEntidadeDestino")).trimmed()};
     // Failures of the write itself, before its reply was accepted; later ones
     // are the re-read's.
     bool replied = false;
@@ -653,6 +688,8 @@ QCoro::Task<> DocumentEditorController::_runAction(QString action, QString key, 
         _setError(settled.text);
         if (settled.done() && close)
             co_await printDocument();
+    } else if (writeFailure && _isCommand(action)) {
+        co_await _settleCommand(action, writeFailure, commandBefore);
     } else if (writeFailure) {
         _setError(BrevantErrorText::forDisplay(writeFailure));
     }
@@ -675,6 +712,59 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadState(QStrin
         co_return WriteOutcomes::Reread::notShown;
     _record.insert(QStringLiteral("Estado"), state);
     co_return WriteOutcomes::Reread::shown;
+}
+
+QCoro::Task<> DocumentEditorController::_settleCommand(QString action, std::exception_ptr failure,
+                                                      CommandBefore before)
+{
+    QPointer<DocumentEditorController> self = this;
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+        failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setError(text); },
+        [this, action, before] { return _rereadCommand(action, before); });
+    if (!self)
+        co_return;
+    const QString unfound = _unfoundText(action);
+    if (settled.outcome == WriteOutcome::unknown && !unfound.isEmpty()) {
+        _heldCommands.insert(action, unfound);
+        _setError(unfound);
+    } else {
+        _setError(settled.text);
+    }
+}
+
+// The document read again after a command of unknown outcome: its lines or
+// header show whether the command went through. A copy or a duplicate is a
+// document elsewhere, which this read cannot show.
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadCommand(QString action, CommandBefore before)
+{
+    using WriteOutcomes::Change;
+    QPointer<DocumentEditorController> self = this;
+    const bool read = co_await _reload();
+    if (!self)
+        co_return WriteOutcomes::Reread::unclear;
+    if (!read)
+        co_return WriteOutcomes::Reread::failed;
+    if (action == u"Document.Line.Copy")
+        co_return WriteOutcomes::compare(Change::added, before.lines, _lines);
+    if (action == u"Document.Lines.Delete")
+        co_return WriteOutcomes::compare(Change::removed, before.lines, _lines);
+    if (action == u"Document.Discount.Save") {
+        // The discount changes the lines' values and the totals.
+        if (!before.header || !_storedHeader)
+            co_return WriteOutcomes::Reread::unclear;
+        co_return WriteOutcomes::compare(Change::changed, RowList{*before.header} + before.lines,
+                                         RowList{*_storedHeader} + _lines);
+    }
+    if (action == u"Document.Move") {
+        if (!_storedHeader)
+            co_return WriteOutcomes::Reread::unclear;
+        const QString entity = _storedHeader->value(u"Entidade").trimmed();
+        if (entity.compare(before.destination, Qt::CaseInsensitive) == 0)
+            co_return WriteOutcomes::Reread::shown;
+        const QString was = before.header ? before.header->value(u"Entidade").trimmed() : QString();
+        co_return entity == was ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::unclear;
+    }
+    co_return WriteOutcomes::Reread::unclear;
 }
 
 QCoro::Task<> DocumentEditorController::_settlePayment(std::exception_ptr failure, std::optional<RowList> before)

@@ -160,6 +160,9 @@ public:
     QCoro::Task<> savePayment();
     // One of the document commands.
     QCoro::Task<> runCommand(QString action);
+    // A command not sent again from here, and why: a copy or duplicate
+    // whose outcome was unknown, which nothing here can find.
+    std::optional<QString> heldCommand(const QString &action) const;
     QCoro::Task<> printDocument();
     QCoro::Task<> remove();
     void close();
@@ -227,6 +230,14 @@ private:
     QCoro::Task<WriteOutcomes::Settlement> _settleLineWrite(std::exception_ptr failure, WriteOutcomes::Change change);
     QCoro::Task<WriteOutcomes::Reread> _rereadLines(WriteOutcomes::Change change);
     QCoro::Task<> _settlePayment(std::exception_ptr failure, std::optional<RowList> before);
+    // What a command's re-read compares with.
+    struct CommandBefore {
+        std::optional<Row> header;
+        RowList lines;
+        QString destination;
+    };
+    QCoro::Task<> _settleCommand(QString action, std::exception_ptr failure, CommandBefore before);
+    QCoro::Task<WriteOutcomes::Reread> _rereadCommand(QString action, CommandBefore before);
     QCoro::Task<WriteOutcomes::Reread> _rereadSection(QString action, WriteOutcomes::Change change,
                                                       std::optional<RowList> before);
     QCoro::Task<WriteOutcomes::Reread> _rereadState(QString state);
@@ -256,6 +267,9 @@ private:
     bool _loaded = false;
     bool _loadFailed = false;
     bool _paymentPending = false;
+    // Commands that may have made a document this editor cannot find: action
+    // → what the user is told instead of sending it again.
+    QHash<QString, QString> _heldCommands;
     // The header as last read from the server.
     std::optional<Row> _storedHeader;
     bool _productPickerOpen = false;

@@ -505,7 +505,12 @@ QCoro::Task<> WorkspaceDocuments::deleteDocument(Row row)
             return _executeDelete(service, session, std::move(action), std::move(query), std::move(fields));
         });
     };
-    const bool deleted = co_await _deleteAsker(id, session.lingua, std::move(remove));
+    std::function<QCoro::Task<WriteOutcomes::Reread>()> reread = [service, session, row] {
+        return rereadDeletedDocument(row, [service, session](QString action, QString key) {
+            return service->query(session, std::move(action), 0, std::move(key));
+        });
+    };
+    const bool deleted = co_await _deleteAsker(id, session.lingua, std::move(remove), std::move(reread));
     if (!self)
         co_return;
     if (deleted) {

@@ -9,6 +9,7 @@
 #include "platform/file_chooser.h"
 #include "screens/documents/document_complement.h"
 #include "screens/documents/document_editor_controller.h"
+#include "services/client/write_outcome.h"
 #include "services/entities/entity_files.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
@@ -312,6 +313,57 @@ private Q_SLOTS:
             QCOMPARE(editor->errorText().value_or(""), "Selecione a entidade de destino.");
         if (sent)
             QCOMPARE(_last(action).value(u"ComandoEntidadeDestino", ""), destination);
+    }
+
+    // A command whose reply was lost before the server applied it: the
+    // document read again shows it not done, so a repeat goes; a copy or a
+    // duplicate, which no read here can find, is not sent again from this
+    // editor, nor asked for.
+    void lostCommandNotApplied_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("repeats");
+        const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
+        for (const char *action : {"Document.Line.Copy", "Document.Discount.Save", "Document.Lines.Delete",
+                                   "Document.Move"})
+            QTest::newRow(action) << action << notShown << 1;
+        QTest::newRow("Document.Copy") << "Document.Copy"
+                                       << "O servidor não deu uma resposta clara: o documento pode ter sido copiado. "
+                                          "Veja os documentos da entidade de destino antes de repetir."
+                                       << 0;
+        QTest::newRow("Document.Duplicate") << "Document.Duplicate"
+                                            << "O servidor não deu uma resposta clara: o documento pode ter sido "
+                                               "duplicado. Veja a lista de documentos antes de repetir."
+                                            << 0;
+    }
+
+    void lostCommandNotApplied()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        QFETCH(int, repeats);
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        editor->setField("ComandoEntidadeDestino", "C2");
+        _backend->setReply(action, FakeBackend::drop());
+        const int reads = _sent("Document.Read");
+        _dialogs->setNextAnswer(true);
+        QVERIFY(run(complement.confirmCommand(action, "Confirmar", nullptr)).ok());
+        QCOMPARE(_sent(action), 1);
+        QVERIFY2(_sent("Document.Read") > reads, "the document was not read again");
+        QCOMPARE(editor->errorText().value_or(""), shown);
+        QVERIFY(!editor->busy());
+
+        const qsizetype asked = _dialogs->asked().size();
+        _backend->setReply(action, rowsReply({}));
+        _dialogs->setNextAnswer(true);
+        QVERIFY(run(complement.confirmCommand(action, "Confirmar", nullptr)).ok());
+        QCOMPARE(_sent(action), 1 + repeats);
+        if (!repeats) {
+            QCOMPARE(_dialogs->asked().size(), asked);
+            QCOMPARE(editor->errorText().value_or(""), shown);
+        }
     }
 };
 
