@@ -75,21 +75,21 @@ private Q_SLOTS:
         auto editor = _open();
         const RowList seals{Row{{"Lacres", "L-1"}, {"Peso_Liquido", "12,5"}}};
         _backend->setReply("Document.Seal.Query", rowsReply(seals));
-        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
+        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
         _backend->setReply("Document.Seal.Query", _fault("Sem ligação à base de dados."));
-        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
-        QCOMPARE(editor->sectionErrors().size(), 1);
-        QCOMPARE(editor->sectionErrors().first().first, "Document.Seal.Query");
-        QVERIFY(!editor->sectionErrors().first().second.isEmpty());
+        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
+        QCOMPARE(editor->sections().errors().size(), 1);
+        QCOMPARE(editor->sections().errors().first().first, "Document.Seal.Query");
+        QVERIFY(!editor->sections().errors().first().second.isEmpty());
         // The list keeps the rows of the last good read.
-        QCOMPARE(editor->sectionRows("Document.Seal.Query").value_or(RowList()), seals);
+        QCOMPARE(editor->sections().rows("Document.Seal.Query").value_or(RowList()), seals);
         // Another list's read leaves the error standing.
-        QVERIFY(run(editor->loadSection("Document.File.Query")).ok());
-        QCOMPARE(editor->sectionErrors().size(), 1);
+        QVERIFY(run(editor->sections().load("Document.File.Query")).ok());
+        QCOMPARE(editor->sections().errors().size(), 1);
         _backend->setReply("Document.Seal.Query", rowsReply({}));
-        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
-        QVERIFY(editor->sectionErrors().isEmpty());
-        QCOMPARE(editor->sectionRows("Document.Seal.Query").value_or(seals), RowList());
+        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
+        QVERIFY(editor->sections().errors().isEmpty());
+        QCOMPARE(editor->sections().rows("Document.Seal.Query").value_or(seals), RowList());
     }
 
     void nowWritesBothDatesAndTimesFromOneMoment()
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
         // Not confirmed: the files read again do not show it, and everything
         // stays for another try.
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.File.Query"), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.File.Query"), TestSupport::waitLimitMs);
         const int fileReads = _sent("Document.File.Query");
         _backend->setReply("Document.File.Save", rowsReply({Row{{"Ficheiro", " "}}}));
         QVERIFY(run(complement.saveFile()).ok());
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(!complement.hasChosenFile());
         for (const char *key : {"Ficheiro_Nome", "Ficheiro_Tipo", "Ficheiro_Descricao"})
             QCOMPARE(editor->field(key), "");
-        QCOMPARE(editor->sectionRows("Document.File.Query").value_or(RowList()).size(), 1);
+        QCOMPARE(editor->sections().rows("Document.File.Query").value_or(RowList()).size(), 1);
         QVERIFY(run(complement.saveFile()).ok());
         QCOMPARE(notices.size(), 2);
         QCOMPARE(_sent("Document.File.Save"), 2);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         _backend->setReply("Document.Duplicate.Query", rowsReply({Row{{"Sequencia", "1"}, {"Valor", "617,25"}}}));
         auto editor = _open();
         DocumentComplement complement(editor.get());
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.Duplicate.Query"), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.Duplicate.Query"), TestSupport::waitLimitMs);
         editor->setField("Duplicata_Quantidade", quantity);
         const int reads = _sent("Document.Duplicate.Query");
         QVERIFY(run(complement.createDuplicates()).ok());
@@ -268,7 +268,7 @@ private Q_SLOTS:
             QCOMPARE(fields.value(u"Documento"), "17");
             QCOMPARE(fields.value(u"Duplicata_Quantidade"), "2");
             QCOMPARE(fields.value(u"Tipo"), "FT");
-            QCOMPARE(editor->sectionRows("Document.Duplicate.Query").value_or(RowList()).size(), 1);
+            QCOMPARE(editor->sections().rows("Document.Duplicate.Query").value_or(RowList()).size(), 1);
         }
     }
 

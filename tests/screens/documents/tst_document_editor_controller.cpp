@@ -43,10 +43,10 @@ private Q_SLOTS:
         QCOMPARE(editor->field("Duplicata_Valor"), "1234,50");
         QCOMPARE(editor->lines().size(), 3);
         QCOMPARE(editor->lines().first().value(u"Referencia"), "PAO");
-        QCOMPARE(editor->list(List::vatCodes).size(), 1);
-        QCOMPARE(editor->list(List::vatCodes).first().description, "Normal");
-        QCOMPARE(editor->list(List::paymentAccounts).size(), 1);
-        QCOMPARE(editor->companyHeader().value_or("<none>"), "Loja Lda");
+        QCOMPARE(editor->lookups().list(List::vatCodes).size(), 1);
+        QCOMPARE(editor->lookups().list(List::vatCodes).first().description, "Normal");
+        QCOMPARE(editor->lookups().list(List::paymentAccounts).size(), 1);
+        QCOMPARE(editor->lookups().companyHeader().value_or("<none>"), "Loja Lda");
         for (const char *action :
              {"Lookup.DocumentType", "Lookup.DocumentLineType", "Lookup.PaymentMethod", "DebtReceipt.Lookup",
               "Lookup.Vat", "Lookup.Currency", "Lookup.Seller", "Lookup.Warehouse", "Lookup.CODENT", "Lookup.NATTRA",
@@ -67,9 +67,9 @@ private Q_SLOTS:
         auto editor = _open(Row{{"Documento", "17"}}, false, false);
         QVERIFY(!editor->loaded());
         QVERIFY(!editor->canSave());
-        QVERIFY(!editor->canFinalise());
+        QVERIFY(!editor->actions().canFinalise());
         QVERIFY(run(editor->save()).ok());
-        QVERIFY(run(editor->finalise()).ok());
+        QVERIFY(run(editor->actions().finalise()).ok());
         QCOMPARE(_sent("Document.Update"), 0);
         QCOMPARE(_sent("Document.Close"), 0);
         QSignalSpy reloaded(editor.get(), &DocumentEditorController::reloaded);
@@ -158,7 +158,7 @@ private Q_SLOTS:
         if (closedOnServer)
             after.insert("Fechado", "1");
         _backend->setReply("Document.Read", rowsReply({after}));
-        QVERIFY(run(editor->finalise()).ok());
+        QVERIFY(run(editor->actions().finalise()).ok());
         QCOMPARE(_sent("Document.Close"), 1);
         QVERIFY(sentFields(_backend->requestsFor("Document.Close").first()).contains(u"Chave"));
         QCOMPARE(_windows->printed.size(), printed);
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(editor->errorText().value_or(QString()), error);
         QCOMPARE(editor->field("Estado"), printed ? QString("Fechado") : QString("Aberto"));
         QCOMPARE(editor->canSave(), !printed);
-        QCOMPARE(editor->canPrint(), bool(printed));
+        QCOMPARE(editor->actions().canPrint(), bool(printed));
     }
 
     // A save whose reply is lost: an existing document is read again (the
@@ -209,7 +209,7 @@ private Q_SLOTS:
     {
         _backend->setReply("Document.Close", rowsReply({Row{{"Fechado", "1"}}}));
         auto editor = _open();
-        QVERIFY(run(editor->finalise()).ok());
+        QVERIFY(run(editor->actions().finalise()).ok());
         QVERIFY(_windows->printed.isEmpty());
         QVERIFY(editor->errorText().value_or(QString()).startsWith("Não foi possível abrir a impressão A4: "));
         QCOMPARE(editor->field("Estado"), "Fechado");
@@ -257,7 +257,7 @@ private Q_SLOTS:
         auto editor = _open();
         _backend->setReply("Document.Read", rowsReply({reread}));
         _windows->reasons.enqueue(reason.isValid() ? std::optional<QString>(reason.toString()) : std::nullopt);
-        QVERIFY(run(editor->cancel()).ok());
+        QVERIFY(run(editor->actions().cancel()).ok());
         QCOMPARE(_sent("Document.Cancel"), sent);
         if (sent)
             QCOMPARE(_last("Document.Cancel").value(u"Motivo"), "Erro de preço");
@@ -311,19 +311,19 @@ private Q_SLOTS:
             return rowsReply(*held);
         });
         auto editor = _open();
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.Payment.Query"), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.Payment.Query"), TestSupport::waitLimitMs);
         const int paymentReads = _sent("Document.Payment.Query");
         editor->setField("Pagamento_Valor", "10,00");
         editor->setField("Pagamento_Forma", "NU");
-        QVERIFY(run(editor->savePayment()).ok());
-        QCOMPARE(editor->paymentPending(), pending);
-        QCOMPARE(editor->canSavePayment(), !pending);
+        QVERIFY(run(editor->actions().savePayment()).ok());
+        QCOMPARE(editor->actions().paymentPending(), pending);
+        QCOMPARE(editor->actions().canSavePayment(), !pending);
         QCOMPARE(editor->field("Pagamento_Valor"), amountAfter);
         QVERIFY(_sent("Document.Payment.Query") > paymentReads);
         QCOMPARE(editor->errorText().value_or(QString()), error);
         // Held: not sent again, by itself or by hand.
         if (pending)
-            QVERIFY(run(editor->savePayment()).ok());
+            QVERIFY(run(editor->actions().savePayment()).ok());
         QCOMPARE(_sent("Document.Payment.Save"), 1);
     }
 
@@ -354,12 +354,12 @@ private Q_SLOTS:
         editor->setField(key, text);
         _backend->clearRequests();
         if (key.startsWith(u"Linha"))
-            QVERIFY(run(editor->createLine()).ok());
+            QVERIFY(run(editor->lineEditor().createLine()).ok());
         else if (key.startsWith(u"Pagamento"))
-            QVERIFY(run(editor->savePayment()).ok());
+            QVERIFY(run(editor->actions().savePayment()).ok());
         else {
             QVERIFY(run(editor->save()).ok());
-            QVERIFY(run(editor->finalise()).ok());
+            QVERIFY(run(editor->actions().finalise()).ok());
         }
         for (const auto &request : _backend->requests())
             QVERIFY2(!request.action.contains(u"Save") && !request.action.contains(u"Create") &&

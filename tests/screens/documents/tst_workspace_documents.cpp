@@ -168,7 +168,7 @@ private Q_SLOTS:
                                             DocumentEditorFixture::callbacks(_service, true));
             editor.setPresenters(DocumentEditorFixture::presenters(windows));
             editor.setField("LinhaProduto", " pão ");
-            QVERIFY(run(editor.pickInlineProduct()).ok());
+            QVERIFY(run(editor.lineEditor().pickInlineProduct()).ok());
             request = windows->productRequests.value(0);
             QCOMPARE(request.columns.size(), 4);
             QCOMPARE(request.columns[3].keys, (QStringList{"Existencia", "Existências", "Stock", "Quantidade_Stock"}));

@@ -292,7 +292,7 @@ public:
         _editor.setField(QStringLiteral("LinhaProduto"), QStringLiteral("PAO"));
         _editor.setField(QStringLiteral("LinhaDescricao"), QStringLiteral("Pão") + (carriable ? QString() : _uncarriable));
         _editor.setField(QStringLiteral("LinhaPreco"), QStringLiteral("1,5"));
-        return _editor.createLine();
+        return _editor.lineEditor().createLine();
     }
     QString shown() const override { return _editor.errorText().value_or(QString()); }
 
@@ -325,7 +325,7 @@ public:
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
                   DocumentEditorFixture::callbacks(std::move(service), false))
     {
-        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sectionRows("Document.Payment.Query"); },
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows("Document.Payment.Query"); },
                              TestSupport::waitLimitMs))
             qFatal("the document was not read");
     }
@@ -335,7 +335,7 @@ public:
         _editor.setField(QStringLiteral("Pagamento_Forma"), QStringLiteral("NU"));
         _editor.setField(QStringLiteral("Pagamento_Numero_Deposito"),
                          QStringLiteral("T1") + (carriable ? QString() : _uncarriable));
-        return _editor.savePayment();
+        return _editor.actions().savePayment();
     }
     QString shown() const override { return _editor.errorText().value_or(QString()); }
 
@@ -374,10 +374,10 @@ public:
         const QString bad = carriable ? QString() : _uncarriable;
         if (_close) {
             _editor.setField(QStringLiteral("Observacoes"), QStringLiteral("Fim") + bad);
-            return _editor.finalise();
+            return _editor.actions().finalise();
         }
         _windows->reasons.enqueue(QStringLiteral("Erro de preço") + bad);
-        return _editor.cancel();
+        return _editor.actions().cancel();
     }
     QString shown() const override { return _editor.errorText().value_or(QString()); }
 
@@ -444,7 +444,7 @@ public:
                   DocumentEditorFixture::callbacks(std::move(service), false)),
           _complement(&_editor)
     {
-        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sectionRows("Document.Seal.Query"); },
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows("Document.Seal.Query"); },
                              TestSupport::waitLimitMs))
             qFatal("the document was not read");
     }
