@@ -31,6 +31,8 @@ public:
                                  Reread reread = {});
 
     bool busy() const { return _busy; }
+    // The failure's words; a deletion of unknown outcome keeps what the
+    // re-read found, also when it found it done and the dialog closed.
     const std::optional<QString> &errorText() const { return _errorText; }
 
     // The delete button: runs the deletion unless one is running.
