@@ -5,15 +5,12 @@
 #include "screens/documents/document_editor_support.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
-#include "services/documents/customer_document_aeat.h"
+#include "services/client/write_outcome.h"
 #include "services/documents/customer_document_aeat.h"
 #include "services/documents/document_complement_rules.h"
 #include "services/documents/document_record.h"
 #include "services/entities/entity_files.h"
-#include "services/entities/entity_files.h"
-#include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
@@ -44,7 +41,7 @@ QCoro::Task<> DocumentComplement::saveSeal()
         co_return;
     QPointer<DocumentComplement> self = this;
     const QString section = QStringLiteral("Document.Seal.Query");
-    const std::optional<RowList> before = _editor->sectionRows(section);
+    const std::optional<RowList> before = _editor->sections().rows(section);
     std::exception_ptr failure;
     try {
         const Row fields{{_documentKey, key}, {QStringLiteral("Lacres"), seal}};
@@ -56,20 +53,18 @@ QCoro::Task<> DocumentComplement::saveSeal()
         co_return;
     bool done = !failure;
     if (failure) {
-        const WriteOutcomes::Settlement settled = co_await _editor->settleSectionWrite(
-            failure, BrevantErrorText::forDisplay(failure), section, WriteOutcomes::Change::added, before);
-        if (!self)
-            co_return;
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            this, _editor->sections().settleWrite(failure, BrevantErrorText::forDisplay(failure), section,
+                                                  WriteOutcomes::Change::added, before));
         done = settled.done();
     }
     if (done) {
         _editor->setField(QStringLiteral("Lacre_Numero"), QString(""));
         _editor->setField(QStringLiteral("Lacre_Quantidade"), QString(""));
         if (!failure)
-            co_await _editor->loadSection(section);
+            co_await whileAlive(this, _editor->sections().load(section));
     }
-    if (self)
-        _editor->endWork();
+    _editor->endWork();
 }
 
 QCoro::Task<> DocumentComplement::chooseFile()
@@ -77,8 +72,8 @@ QCoro::Task<> DocumentComplement::chooseFile()
     QPointer<DocumentComplement> self = this;
     const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
     try {
-        const std::optional<QString> path = co_await chooser->openFile({});
-        if (!self || !path)
+        const std::optional<QString> path = co_await whileAlive(this, chooser->openFile({}));
+        if (!path)
             co_return;
         // The size is checked before anything is read.
         const EntityFiles::ChosenFile file = EntityFiles::read(*path);
@@ -86,6 +81,7 @@ QCoro::Task<> DocumentComplement::chooseFile()
         _editor->setField(QStringLiteral("Ficheiro_Nome"), file.name);
         _editor->setField(QStringLiteral("Ficheiro_Tipo"), EntityFiles::mediaType(file.name));
     } catch (...) {
+        // Gone while the chooser was open: nobody to tell.
         if (self)
             _editor->setErrorText(FervText::tr(QStringLiteral("Erro ao selecionar ficheiro: "))
                                   + BrevantErrorText::forDisplay(std::current_exception()));
@@ -103,7 +99,7 @@ QCoro::Task<> DocumentComplement::saveFile()
         co_return;
     QPointer<DocumentComplement> self = this;
     const QString section = QStringLiteral("Document.File.Query");
-    const std::optional<RowList> before = _editor->sectionRows(section);
+    const std::optional<RowList> before = _editor->sections().rows(section);
     std::exception_ptr failure;
     try {
         const Row fields{
@@ -129,12 +125,11 @@ QCoro::Task<> DocumentComplement::saveFile()
         co_return;
     bool done = !failure;
     if (failure) {
-        const WriteOutcomes::Settlement settled = co_await _editor->settleSectionWrite(
-            failure,
-            FervText::tr(QStringLiteral("Erro ao anexar ficheiro: ")) + BrevantErrorText::forDisplay(failure),
-            section, WriteOutcomes::Change::added, before);
-        if (!self)
-            co_return;
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            this, _editor->sections().settleWrite(
+                      failure,
+                      FervText::tr(QStringLiteral("Erro ao anexar ficheiro: ")) + BrevantErrorText::forDisplay(failure),
+                      section, WriteOutcomes::Change::added, before));
         done = settled.done();
     }
     if (done) {
@@ -142,10 +137,9 @@ QCoro::Task<> DocumentComplement::saveFile()
         for (const char16_t *name : {u"Ficheiro_Nome", u"Ficheiro_Tipo", u"Ficheiro_Descricao"})
             _editor->setField(QString::fromUtf16(name), QString(""));
         if (!failure)
-            co_await _editor->loadSection(section);
+            co_await whileAlive(this, _editor->sections().load(section));
     }
-    if (self)
-        _editor->endWork();
+    _editor->endWork();
 }
 
 QCoro::Task<> DocumentComplement::createDuplicates()
@@ -163,7 +157,7 @@ QCoro::Task<> DocumentComplement::createDuplicates()
     _editor->setErrorText(std::nullopt);
     QPointer<DocumentComplement> self = this;
     const QString section = QStringLiteral("Document.Duplicate.Query");
-    const std::optional<RowList> before = _editor->sectionRows(section);
+    const std::optional<RowList> before = _editor->sections().rows(section);
     std::exception_ptr failure;
     try {
         Row fields{{_documentKey, key}};
@@ -188,33 +182,36 @@ QCoro::Task<> DocumentComplement::createDuplicates()
         co_return;
     // The bills are replaced as a whole: a list that differs shows them made.
     if (failure)
-        co_await _editor->settleSectionWrite(failure, BrevantErrorText::forDisplay(failure), section,
-                                             WriteOutcomes::Change::changed, before);
+        co_await whileAlive(this, _editor->sections().settleWrite(failure, BrevantErrorText::forDisplay(failure),
+                                                                  section, WriteOutcomes::Change::changed, before));
     else
-        co_await _editor->loadSection(section);
-    if (self)
-        _editor->endWork();
+        co_await whileAlive(this, _editor->sections().load(section));
+    _editor->endWork();
 }
 
 QCoro::Task<> DocumentComplement::confirmCommand(QString action, QString title, QPointer<QWidget> parent)
 {
     if (_editor->busy())
         co_return;
+    if (const auto held = _editor->actions().heldCommand(action)) {
+        _editor->setErrorText(*held);
+        co_return;
+    }
     const bool needsDestination = action == u"Document.Move" || action == u"Document.Copy";
     if (needsDestination && _editor->field(QStringLiteral("ComandoEntidadeDestino")).trimmed().isEmpty()) {
         _editor->setErrorText(BrevantErrorText::localize(QStringLiteral("Selecione a entidade de destino."),
                                                          BrevantException::invalidRequest));
         co_return;
     }
-    QPointer<DocumentComplement> self = this;
     if (action != u"Document.Line.Copy") {
-        const bool confirmed = co_await Dialogs::instance()->confirm(
-            parent, FervText::tr(title), FervText::tr(QStringLiteral("Confirma a operação neste documento?")),
-            FervText::tr(QStringLiteral("Confirmar")), FervText::tr(QStringLiteral("Cancelar")));
-        if (!self || !confirmed)
+        const bool confirmed = co_await whileAlive(
+            this, Dialogs::instance()->confirm(
+                      parent, FervText::tr(title), FervText::tr(QStringLiteral("Confirma a operação neste documento?")),
+                      FervText::tr(QStringLiteral("Confirmar")), FervText::tr(QStringLiteral("Cancelar"))));
+        if (!confirmed)
             co_return;
     }
-    co_await _editor->runCommand(action);
+    co_await _editor->actions().runCommand(action);
 }
 
 bool DocumentComplement::showsAeat() const

@@ -354,7 +354,7 @@ QWidget *DocumentComplementView::_importsPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *refresh = _button(QStringLiteral("read-imports"), QStringLiteral("ATUALIZAR"));
     connect(refresh, &QPushButton::clicked, this, [this] {
-        TaskStarter::start(_editor, _editor->loadSection(QStringLiteral("Document.Import.Query")));
+        TaskStarter::start(_editor, _editor->sections().load(QStringLiteral("Document.Import.Query")));
     });
     auto *top = new QHBoxLayout;
     top->addWidget(_heading(QStringLiteral("Registos de importação/exportação")), 1);
@@ -438,7 +438,7 @@ QWidget *DocumentComplementView::_filesPanel()
     connect(add, &QPushButton::clicked, this, [this] { TaskStarter::start(_complement, _complement->saveFile()); });
     auto *refresh = _button(QStringLiteral("read-files"), QStringLiteral("ATUALIZAR"));
     connect(refresh, &QPushButton::clicked, this, [this] {
-        TaskStarter::start(_editor, _editor->loadSection(QStringLiteral("Document.File.Query")));
+        TaskStarter::start(_editor, _editor->sections().load(QStringLiteral("Document.File.Query")));
     });
     QWidget *name = _inputs.text(QStringLiteral("Ficheiro_Nome"), QStringLiteral("Nome do ficheiro"), 260);
     QWidget *type = _inputs.text(QStringLiteral("Ficheiro_Tipo"), QStringLiteral("Tipo"), 200);
@@ -480,7 +480,7 @@ QWidget *DocumentComplementView::_paymentsPanel()
     accountLayout->addWidget(_accounts);
     account->setFixedWidth(240);
     auto *save = _button(QStringLiteral("save-payment"), QStringLiteral("Gravar"), true);
-    connect(save, &QPushButton::clicked, this, [this] { TaskStarter::start(_editor, _editor->savePayment()); });
+    connect(save, &QPushButton::clicked, this, [this] { TaskStarter::start(_editor, _editor->actions().savePayment()); });
     layout->addWidget(_flow({_inputs.list(QStringLiteral("Pagamento_Forma"), QStringLiteral("Forma de pagamento"),
                                           List::paymentMethods, 240),
                              _inputs.text(QStringLiteral("Pagamento_Data"), QStringLiteral("Data"), 160),
@@ -503,7 +503,7 @@ QWidget *DocumentComplementView::_sealsPanel()
     connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_complement, _complement->saveSeal()); });
     auto *refresh = _button(QStringLiteral("read-seals"), QStringLiteral("ATUALIZAR"));
     connect(refresh, &QPushButton::clicked, this, [this] {
-        TaskStarter::start(_editor, _editor->loadSection(QStringLiteral("Document.Seal.Query")));
+        TaskStarter::start(_editor, _editor->sections().load(QStringLiteral("Document.Seal.Query")));
     });
     layout->addWidget(_flow({_inputs.text(QStringLiteral("Lacre_Numero"), QStringLiteral("Número do lacre"), 220),
                              create, refresh}));
@@ -525,14 +525,14 @@ void DocumentComplementView::_refresh()
             button->setEnabled(!busy);
     }
     if (QPushButton *save = _buttons.value(QStringLiteral("save-payment")))
-        save->setEnabled(c.canSavePayment());
+        save->setEnabled(c.actions().canSavePayment());
     if (_aeat)
         _aeat->setVisible(_complement->showsAeat());
 
-    const auto rows = [&c](const char *action) { return c.sectionRows(QString::fromUtf8(action)).value_or(RowList()); };
+    const auto rows = [&c](const char *action) { return c.sections().rows(QString::fromUtf8(action)).value_or(RowList()); };
     const auto failed = [&c](const char *action) {
         const QString name = QString::fromUtf8(action);
-        return std::any_of(c.sectionErrors().cbegin(), c.sectionErrors().cend(),
+        return std::any_of(c.sections().errors().cbegin(), c.sections().errors().cend(),
                            [&name](const auto &entry) { return entry.first == name; });
     };
     const auto built = [this](const char *table) { return _tables.contains(QString::fromUtf8(table)); };
@@ -541,7 +541,7 @@ void DocumentComplementView::_refresh()
         QList<QStringList> payments;
         for (const Row &row : rows("Document.Payment.Query")) {
             payments << QStringList{DocumentComplementRules::paymentMethodText(row.value(u"Tipo_Pagamento", ""),
-                                                                              c.list(List::paymentMethods)),
+                                                                              c.lookups().list(List::paymentMethods)),
                                     row.value(u"Valor", ""),
                                     row.value(u"Banco", ""),
                                     row.value(u"Numero", ""),
@@ -590,7 +590,7 @@ void DocumentComplementView::_refresh()
 
     if (_accounts) {
         QList<BvValueListEntry> accounts{{QString(""), FervText::tr(QStringLiteral("Nenhuma"))}};
-        for (const LookupEntry &entry : c.list(List::paymentAccounts))
+        for (const LookupEntry &entry : c.lookups().list(List::paymentAccounts))
             accounts.append({entry.code, entry.description});
         _accounts->setEntries(accounts);
         _accounts->setInitialValue(c.field(QStringLiteral("Pagamento_Conta")).trimmed());
@@ -599,7 +599,7 @@ void DocumentComplementView::_refresh()
 
     if (_map) {
         // The entity's address code as typed.
-        const QString address = c.mapAddresses().value(c.field(QStringLiteral("Morada")));
+        const QString address = c.lookups().mapAddresses().value(c.field(QStringLiteral("Morada")));
         if (!address.isEmpty() && _map->address() != address.trimmed())
             _map->setAddress(address);
         _mapBox->setCurrentIndex(address.isEmpty() ? 0 : 1);

@@ -13,9 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCode, Remove remove, QWidget *parent)
+DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCode, Remove remove, Reread reread,
+                                           QWidget *parent)
     : QDialog(parent), _document(std::move(document)), _languageCode(std::move(languageCode)),
-      _remove(std::move(remove))
+      _remove(std::move(remove)), _reread(std::move(reread))
 {
     setModal(true);
     setObjectName(QStringLiteral("documentDeleteDialog"));
@@ -60,10 +61,11 @@ DocumentDeleteDialog::DocumentDeleteDialog(QString document, QString languageCod
     _refresh();
 }
 
-QCoro::Task<bool> DocumentDeleteDialog::ask(QWidget *parent, QString document, QString languageCode, Remove remove)
+QCoro::Task<bool> DocumentDeleteDialog::ask(QWidget *parent, QString document, QString languageCode, Remove remove,
+                                            Reread reread)
 {
-    QPointer<DocumentDeleteDialog> dialog = new DocumentDeleteDialog(std::move(document), std::move(languageCode),
-                                                                     std::move(remove), parent);
+    QPointer<DocumentDeleteDialog> dialog = new DocumentDeleteDialog(
+        std::move(document), std::move(languageCode), std::move(remove), std::move(reread), parent);
     const int result = co_await openDialog(dialog);
     if (dialog)
         dialog->deleteLater();
@@ -101,11 +103,28 @@ QCoro::Task<> DocumentDeleteDialog::runDelete()
     // Closed meanwhile by back navigation: nothing more to show.
     if (!self || !isVisible())
         co_return;
+    if (failure) {
+        // Unknown: said while the document is read again, which stays busy so
+        // nothing is sent meanwhile.
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
+            failure,
+            FervText::tr(documentDeleteFailureText(failure, documentDeleteLanguage(_languageCode), _document)),
+            [this](const QString &text) {
+                _errorText = text;
+                _refresh();
+            },
+            _reread);
+        if (!self || !isVisible())
+            co_return;
+        _errorText = settled.text;
+        // A deletion the re-read shows done counts as done.
+        if (settled.done())
+            failure = nullptr;
+    }
     _busy = false;
     if (!failure) {
         accept();
         co_return;
     }
-    _errorText = FervText::tr(documentDeleteFailureText(failure, documentDeleteLanguage(_languageCode), _document));
     _refresh();
 }

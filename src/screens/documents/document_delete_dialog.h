@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/client/write_outcome.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <functional>
@@ -17,13 +19,20 @@ class DocumentDeleteDialog : public QDialog {
 public:
     // Performs the deletion; fails when it is not confirmed.
     using Remove = std::function<QCoro::Task<>()>;
+    // After a deletion of unknown outcome, reads whether the document is gone.
+    using Reread = std::function<QCoro::Task<WriteOutcomes::Reread>()>;
 
-    DocumentDeleteDialog(QString document, QString languageCode, Remove remove, QWidget *parent = nullptr);
+    DocumentDeleteDialog(QString document, QString languageCode, Remove remove, Reread reread = {},
+                         QWidget *parent = nullptr);
 
-    // Opens the dialog without blocking; true after a confirmed deletion.
-    static QCoro::Task<bool> ask(QWidget *parent, QString document, QString languageCode, Remove remove);
+    // Opens the dialog without blocking; true after a deletion confirmed, or
+    // found done when its outcome was unknown.
+    static QCoro::Task<bool> ask(QWidget *parent, QString document, QString languageCode, Remove remove,
+                                 Reread reread = {});
 
     bool busy() const { return _busy; }
+    // The failure's words; a deletion of unknown outcome keeps what the
+    // re-read found, also when it found it done and the dialog closed.
     const std::optional<QString> &errorText() const { return _errorText; }
 
     // The delete button: runs the deletion unless one is running.
@@ -36,6 +45,7 @@ private:
     QString _document;
     QString _languageCode;
     Remove _remove;
+    Reread _reread;
     bool _busy = false;
     std::optional<QString> _errorText;
     QProgressBar *_progress;

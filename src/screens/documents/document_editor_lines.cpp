@@ -1,23 +1,65 @@
-#include "screens/documents/document_editor_controller.h"
+#include "screens/documents/document_editor_lines.h"
 
+#include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_support.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
+#include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
-#include "services/client/write_outcome.h"
 #include "support/format_exception.h"
+#include "support/guarded_operation.h"
+#include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
 #include <QPointer>
 #include <QTimer>
-
-// The lines of the document editor: the inline creator, its product search,
-// the line dialog, and the line writes with their checks and confirmations.
+#include <algorithm>
 
 using DocumentEditorSupport::isYes;
 using DocumentEditorSupport::serviceError;
 
-std::optional<QString> DocumentEditorController::_lineCheck(const Row &line, bool create)
+namespace {
+
+// What a line write sends: the document, the line's values with decimal
+// points, and its id only when it is updated.
+Row _lineBody(const Row &line, const QString &key, bool create)
+{
+    Row body{{QStringLiteral("Documento"), key}};
+    if (!create)
+        body.insert(QStringLiteral("Numero_Linha_Documento"), line.value(u"Numero_Linha_Documento").trimmed());
+    for (const auto &[name, value] : line)
+        body.insert(name, value);
+    for (const QString &name : QStringList{"Quantidade", "Preco", "Desconto"})
+        body.insert(name, line.value(name, "").trimmed().replace(u',', u'.'));
+    if (create) {
+        body.remove(u"Numero_Linha_Documento");
+    } else {
+        body.remove(u"Lote");
+        body.remove(u"Total_Linha");
+    }
+    return body;
+}
+
+} // namespace
+
+DocumentEditorLines::DocumentEditorLines(DocumentEditorController &editor)
+    : _editor(editor), _inlineSearch(new QTimer(&editor))
+{
+    _inlineSearch->setSingleShot(true);
+    _inlineSearch->setInterval(300);
+    QObject::connect(_inlineSearch, &QTimer::timeout, &editor, [this, &editor] {
+        if (!editor.busy() && !_productPickerOpen)
+            TaskStarter::start(&editor, pickInlineProduct());
+    });
+}
+
+void DocumentEditorLines::_recalculate()
+{
+    DocumentRecord::recalculateTotals(_editor._record, _editor._lines);
+    DocumentRecord::fillDuplicateValue(_editor._record);
+}
+
+std::optional<QString> DocumentEditorLines::_lineCheck(const Row &line, bool create)
 {
     if (line.value(u"Referencia").trimmed().isEmpty())
         return FervText::tr(QStringLiteral("Selecione um produto/serviço."));
@@ -25,7 +67,7 @@ std::optional<QString> DocumentEditorController::_lineCheck(const Row &line, boo
         const QString name = QString::fromUtf16(key);
         if (const auto error = DocumentRules::decimalError(line.value(name), DocumentRules::lineRule(name))) {
             if (create)
-                _fieldErrors.insert(QStringLiteral("Linha") + name, *error);
+                _editor._fieldErrors.insert(QStringLiteral("Linha") + name, *error);
             return name + QStringLiteral(": ") + *error;
         }
     }
@@ -34,72 +76,50 @@ std::optional<QString> DocumentEditorController::_lineCheck(const Row &line, boo
     return std::nullopt;
 }
 
-QCoro::Task<> DocumentEditorController::saveLine(Row line, bool create)
+void DocumentEditorLines::_keepLocally(Row line, bool create)
 {
-    const QString key = number();
-    if (_isNew || key.isEmpty()) {
-        // Nothing on the server yet: the line is kept here.
-        const QString n = line.value(u"Linha").trimmed();
-        qsizetype at = -1;
-        if (!n.isEmpty()) {
-            for (qsizetype i = 0; i < _lines.size(); ++i) {
-                if (_lines[i].value(u"Linha") == n) {
-                    at = i;
-                    break;
-                }
+    RowList &lines = _editor._lines;
+    const QString n = line.value(u"Linha").trimmed();
+    qsizetype at = -1;
+    if (!n.isEmpty()) {
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].value(u"Linha") == n) {
+                at = i;
+                break;
             }
         }
-        if (create || at < 0) {
-            line.insert(QStringLiteral("Linha"), n.isEmpty() ? QString::number(_lines.size() + 1) : n);
-            _lines.append(line);
-        } else {
-            _lines[at] = line;
-        }
-        _recalculate();
-        if (create)
-            clearLineInputs();
-        Q_EMIT changed();
+    }
+    if (create || at < 0) {
+        line.insert(QStringLiteral("Linha"), n.isEmpty() ? QString::number(lines.size() + 1) : n);
+        lines.append(line);
+    } else {
+        lines[at] = line;
+    }
+    _recalculate();
+    if (create)
+        clearLineInputs();
+    Q_EMIT _editor.changed();
+}
+
+QCoro::Task<> DocumentEditorLines::saveLine(Row line, bool create)
+{
+    DocumentEditorController &editor = _editor;
+    const QString key = editor.number();
+    if (editor.isNew() || key.isEmpty()) {
+        // Nothing on the server yet.
+        _keepLocally(std::move(line), create);
         co_return;
     }
-    if (_busy)
+    if (editor.busy())
         co_return;
-    QPointer<DocumentEditorController> self = this;
-    _busy = true;
+    const QPointer<DocumentEditorController> self = &editor;
+    editor._busy = true;
     for (const QString &name : QStringList{"LinhaQuantidade", "LinhaPreco", "LinhaDesconto"})
-        _fieldErrors.remove(name);
-    _setError(std::nullopt);
+        editor._fieldErrors.remove(name);
+    editor.setErrorText(std::nullopt);
     std::exception_ptr failure;
     try {
-        if (const auto problem = _lineCheck(line, create))
-            throw FormatException(*problem);
-        Row body{{QStringLiteral("Documento"), key}};
-        if (!create)
-            body.insert(QStringLiteral("Numero_Linha_Documento"), line.value(u"Numero_Linha_Documento").trimmed());
-        for (const auto &[name, value] : line)
-            body.insert(name, value);
-        for (const QString &name : QStringList{"Quantidade", "Preco", "Desconto"})
-            body.insert(name, line.value(name, "").trimmed().replace(u',', u'.'));
-        if (create) {
-            body.remove(u"Numero_Linha_Documento");
-        } else {
-            body.remove(u"Lote");
-            body.remove(u"Total_Linha");
-        }
-        const QString action = create ? QStringLiteral("Document.Line.Create") : QStringLiteral("Document.Line.Update");
-        const RowList rows = co_await _callbacks.execute(action, key, body);
-        if (!self)
-            co_return;
-        if (create) {
-            const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) {
-                bool ok = false;
-                const qlonglong id = row.value(u"Numero_Linha_Documento", "").trimmed().toLongLong(&ok);
-                return ok && id > 0;
-            });
-            if (!confirmed)
-                throw BrevantException(
-                    QStringLiteral("A criação da linha não foi confirmada. Consulte as linhas antes de repetir."),
-                    BrevantException::unconfirmed);
-        }
+        co_await _send(std::move(line), create, key);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -108,68 +128,84 @@ QCoro::Task<> DocumentEditorController::saveLine(Row line, bool create)
     if (failure) {
         const WriteOutcomes::Settlement settled = co_await _settleLineWrite(
             failure, create ? WriteOutcomes::Change::added : WriteOutcomes::Change::changed);
-        if (!self)
-            co_return;
         if (settled.done() && create)
             clearLineInputs();
     } else {
         if (create)
             clearLineInputs();
-        co_await _reload();
+        co_await whileAlive(&editor, editor.reload());
     }
-    if (!self)
-        co_return;
-    _busy = false;
-    Q_EMIT changed();
+    editor._busy = false;
+    Q_EMIT editor.changed();
 }
 
-QCoro::Task<WriteOutcomes::Settlement> DocumentEditorController::_settleLineWrite(std::exception_ptr failure,
-                                                                                  WriteOutcomes::Change change)
+QCoro::Task<> DocumentEditorLines::_send(Row line, bool create, QString key)
 {
-    QPointer<DocumentEditorController> self = this;
-    WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-        failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setError(text); },
-        [this, change] { return _rereadLines(change); });
-    if (self)
-        _setError(settled.text);
+    if (const auto problem = _lineCheck(line, create))
+        throw FormatException(*problem);
+    const QString action = create ? QStringLiteral("Document.Line.Create") : QStringLiteral("Document.Line.Update");
+    const RowList rows = co_await _editor._callbacks.execute(action, key, _lineBody(line, key, create));
+    if (!create)
+        co_return;
+    const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) {
+        bool ok = false;
+        const qlonglong id = row.value(u"Numero_Linha_Documento", "").trimmed().toLongLong(&ok);
+        return ok && id > 0;
+    });
+    if (!confirmed)
+        throw BrevantException(
+            QStringLiteral("A criação da linha não foi confirmada. Consulte as linhas antes de repetir."),
+            BrevantException::unconfirmed);
+}
+
+QCoro::Task<WriteOutcomes::Settlement> DocumentEditorLines::_settleLineWrite(std::exception_ptr failure,
+                                                                             WriteOutcomes::Change change)
+{
+    DocumentEditorController &editor = _editor;
+    WriteOutcomes::Settlement settled = co_await whileAlive(
+        &editor, WriteOutcomes::settle(
+                     failure, BrevantErrorText::forDisplay(failure),
+                     [&editor](const QString &text) { editor.setErrorText(text); },
+                     [this, change] { return _rereadLines(change); }));
+    editor.setErrorText(settled.text);
     co_return settled;
 }
 
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadLines(WriteOutcomes::Change change)
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorLines::_rereadLines(WriteOutcomes::Change change)
 {
-    QPointer<DocumentEditorController> self = this;
-    const RowList before = _lines;
-    const bool read = co_await _reload();
-    if (!self)
-        co_return WriteOutcomes::Reread::unclear;
+    DocumentEditorController &editor = _editor;
+    const RowList before = editor.lines();
+    const bool read = co_await whileAlive(&editor, editor.reload());
     if (!read)
         co_return WriteOutcomes::Reread::failed;
-    co_return WriteOutcomes::compare(change, before, _lines);
+    co_return WriteOutcomes::compare(change, before, editor.lines());
 }
 
-QCoro::Task<> DocumentEditorController::deleteLine(Row line)
+QCoro::Task<> DocumentEditorLines::deleteLine(Row line)
 {
-    const QString key = number();
-    if (_isNew || key.isEmpty()) {
-        const qsizetype at = _lines.indexOf(line);
+    DocumentEditorController &editor = _editor;
+    const QString key = editor.number();
+    if (editor.isNew() || key.isEmpty()) {
+        const qsizetype at = editor._lines.indexOf(line);
         if (at >= 0)
-            _lines.removeAt(at);
+            editor._lines.removeAt(at);
         _recalculate();
-        Q_EMIT changed();
+        Q_EMIT editor.changed();
         co_return;
     }
     const QString id = line.value(u"Numero_Linha_Documento", "").trimmed();
     if (id.isEmpty()) {
-        _setError(FervText::tr(QStringLiteral("Não é possível eliminar: falta o identificador Numero_Linha_Documento.")));
+        editor.setErrorText(
+            FervText::tr(QStringLiteral("Não é possível eliminar: falta o identificador Numero_Linha_Documento.")));
         co_return;
     }
-    QPointer<DocumentEditorController> self = this;
+    const QPointer<DocumentEditorController> self = &editor;
     std::exception_ptr failure;
     try {
         Row body{{QStringLiteral("Documento"), key}, {QStringLiteral("Numero_Linha_Documento"), id}};
         for (const auto &[name, value] : line)
             body.insert(name, value);
-        co_await _callbacks.execute(QStringLiteral("Document.Line.Delete"), key, body);
+        co_await editor._callbacks.execute(QStringLiteral("Document.Line.Delete"), key, body);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -178,16 +214,17 @@ QCoro::Task<> DocumentEditorController::deleteLine(Row line)
     if (failure)
         co_await _settleLineWrite(failure, WriteOutcomes::Change::removed);
     else
-        co_await _reload();
+        co_await editor.reload();
 }
 
-QCoro::Task<> DocumentEditorController::openLine(Row line)
+QCoro::Task<> DocumentEditorLines::openLine(Row line)
 {
-    QPointer<DocumentEditorController> self = this;
+    DocumentEditorController &editor = _editor;
+    const QPointer<DocumentEditorController> self = &editor;
     DocumentLineSetup setup;
     try {
         const RowList articles =
-            co_await _callbacks.query(QStringLiteral("Catalog.Read"), line.value(u"Referencia", ""));
+            co_await editor._callbacks.query(QStringLiteral("Catalog.Read"), line.value(u"Referencia", ""));
         if (articles.isEmpty())
             throw serviceError("O servidor não devolveu a ficha do artigo.");
         QString service = line.value(u"Servico", "");
@@ -204,63 +241,66 @@ QCoro::Task<> DocumentEditorController::openLine(Row line)
             lock = std::any_of(articles.cbegin(), articles.cend(),
                                [](const Row &article) { return isYes(article.value(u"Stock", "")); });
         }
-        setup = DocumentLineSetup{line, lock, list(List::vatCodes), list(List::warehouses)};
+        setup = DocumentLineSetup{line, lock, editor.lookups().list(DocumentList::vatCodes),
+                                  editor.lookups().list(DocumentList::warehouses)};
     } catch (...) {
         if (self)
-            _fail(std::current_exception());
+            editor.setErrorText(BrevantErrorText::forDisplay(std::current_exception()));
         co_return;
     }
-    if (!self || !_presenters.line)
+    if (!self || !editor._presenters.line)
         co_return;
-    const std::optional<Row> edited = co_await _presenters.line(setup);
-    if (self && edited)
+    const std::optional<Row> edited = co_await whileAlive(&editor, editor._presenters.line(setup));
+    if (edited)
         co_await saveLine(*edited, false);
 }
 
-QCoro::Task<> DocumentEditorController::createLine()
+QCoro::Task<> DocumentEditorLines::createLine()
 {
-    const QString quantity = field(QStringLiteral("LinhaQuantidade")).trimmed();
-    const Row line{{QStringLiteral("Referencia"), field(QStringLiteral("LinhaProduto")).trimmed()},
-                   {QStringLiteral("Descricao"), field(QStringLiteral("LinhaDescricao")).trimmed()},
+    const auto input = [this](const char *key) { return _editor.field(QString::fromLatin1(key)).trimmed(); };
+    const QString quantity = input("LinhaQuantidade");
+    const Row line{{QStringLiteral("Referencia"), input("LinhaProduto")},
+                   {QStringLiteral("Descricao"), input("LinhaDescricao")},
                    {QStringLiteral("Quantidade"), quantity.isEmpty() ? QStringLiteral("1") : quantity},
-                   {QStringLiteral("Preco"), field(QStringLiteral("LinhaPreco")).trimmed()},
-                   {QStringLiteral("Desconto"), field(QStringLiteral("LinhaDesconto")).trimmed()},
-                   {QStringLiteral("IVA"), field(QStringLiteral("LinhaIVA")).trimmed()}};
+                   {QStringLiteral("Preco"), input("LinhaPreco")},
+                   {QStringLiteral("Desconto"), input("LinhaDesconto")},
+                   {QStringLiteral("IVA"), input("LinhaIVA")}};
     return saveLine(line, true);
 }
 
-void DocumentEditorController::clearLineInputs()
+void DocumentEditorLines::clearLineInputs()
 {
+    Row &record = _editor._record;
     for (const char16_t *key : {u"LinhaEAN", u"LinhaProduto", u"LinhaDescricao", u"LinhaPreco", u"LinhaDesconto",
                                 u"LinhaIVA"})
-        _record.insert(QString::fromUtf16(key), QString(""));
-    _record.insert(QStringLiteral("LinhaQuantidade"), QStringLiteral("1"));
-    Q_EMIT changed();
+        record.insert(QString::fromUtf16(key), QString(""));
+    record.insert(QStringLiteral("LinhaQuantidade"), QStringLiteral("1"));
+    Q_EMIT _editor.changed();
 }
 
-void DocumentEditorController::scheduleInlineProductSearch(const QString &text)
+void DocumentEditorLines::scheduleInlineProductSearch(const QString &text)
 {
     _inlineSearch->stop();
     if (text.trimmed().size() >= 3)
         _inlineSearch->start();
 }
 
-QCoro::Task<> DocumentEditorController::pickInlineProduct()
+QCoro::Task<> DocumentEditorLines::pickInlineProduct()
 {
     if (_productPickerOpen)
         co_return;
-    const QString text = field(QStringLiteral("LinhaProduto")).trimmed();
+    DocumentEditorController &editor = _editor;
+    const QString text = editor.field(QStringLiteral("LinhaProduto")).trimmed();
     if (text.size() < 3) {
-        Q_EMIT notice(BrevantErrorText::localize(QStringLiteral("Digite pelo menos 3 caracteres."),
-                                                 BrevantException::invalidRequest));
+        Q_EMIT editor.notice(BrevantErrorText::localize(QStringLiteral("Digite pelo menos 3 caracteres."),
+                                                        BrevantException::invalidRequest));
         co_return;
     }
-    if (!_presenters.product)
+    if (!editor._presenters.product)
         co_return;
-    QPointer<DocumentEditorController> self = this;
     _inlineSearch->stop();
     _productPickerOpen = true;
-    const Query query = _callbacks.query;
+    const DocumentEditorController::Query query = editor._callbacks.query;
     RowPickRequest request;
     request.title = QStringLiteral("Pesquisar produto/serviço");
     request.hint = QStringLiteral("Referência ou descrição");
@@ -271,9 +311,10 @@ QCoro::Task<> DocumentEditorController::pickInlineProduct()
                        BvColumn{QStringLiteral("Preço"), {"Preco", "Preco_Venda", "Valor"}},
                        BvColumn{QStringLiteral("Existência"), {"Existencia", "Existências", "Stock", "Quantidade_Stock"}}};
     request.search = [query](QString typed) { return query(QStringLiteral("Catalog.Query"), std::move(typed)); };
+    const QPointer<DocumentEditorController> self = &editor;
     std::optional<Row> chosen;
     try {
-        chosen = co_await _presenters.product(request);
+        chosen = co_await editor._presenters.product(request);
     } catch (...) {
         chosen.reset();
     }
@@ -281,14 +322,15 @@ QCoro::Task<> DocumentEditorController::pickInlineProduct()
         co_return;
     _productPickerOpen = false;
     if (chosen) {
+        Row &record = editor._record;
         const Row &row = *chosen;
-        _record.insert(QStringLiteral("LinhaProduto"), row.firstPresent(QStringList{"Referencia", "Codigo"}, ""));
-        _record.insert(QStringLiteral("LinhaDescricao"), row.firstPresent(QStringList{"Descricao", "Nome"}, ""));
-        _record.insert(QStringLiteral("LinhaPreco"), row.firstPresent(QStringList{"Preco", "Preco_Venda", "Valor"}, ""));
+        record.insert(QStringLiteral("LinhaProduto"), row.firstPresent(QStringList{"Referencia", "Codigo"}, ""));
+        record.insert(QStringLiteral("LinhaDescricao"), row.firstPresent(QStringList{"Descricao", "Nome"}, ""));
+        record.insert(QStringLiteral("LinhaPreco"), row.firstPresent(QStringList{"Preco", "Preco_Venda", "Valor"}, ""));
         const QString vat = row.firstNonBlank(QStringList{"Codigo_Iva_Empresa", "Codigo_IVA_Empresa", "IVA", "Iva"});
-        const QList<LookupEntry> &codes = list(List::vatCodes);
+        const QList<LookupEntry> &codes = editor.lookups().list(DocumentList::vatCodes);
         const bool known = std::any_of(codes.cbegin(), codes.cend(), [&vat](const LookupEntry &e) { return e.code == vat; });
-        _record.insert(QStringLiteral("LinhaIVA"), known ? vat : QString(""));
+        record.insert(QStringLiteral("LinhaIVA"), known ? vat : QString(""));
     }
-    Q_EMIT changed();
+    Q_EMIT editor.changed();
 }

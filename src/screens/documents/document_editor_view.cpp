@@ -186,9 +186,9 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         _lines = new DocumentLinesView;
         _lines->setObjectName(QStringLiteral("document-lines"));
         connect(_lines, &DocumentLinesView::editRequested, this,
-                [this](const Row &line) { TaskStarter::start(_controller, _controller->openLine(line)); });
+                [this](const Row &line) { TaskStarter::start(_controller, _controller->lineEditor().openLine(line)); });
         connect(_lines, &DocumentLinesView::removeRequested, this,
-                [this](const Row &line) { TaskStarter::start(_controller, _controller->deleteLine(line)); });
+                [this](const Row &line) { TaskStarter::start(_controller, _controller->lineEditor().deleteLine(line)); });
         _lines->verticalHeader()->hide();
         _lines->setEditTriggers(QAbstractItemView::NoEditTriggers);
         _lines->setSelectionMode(QAbstractItemView::NoSelection);
@@ -281,15 +281,15 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
         flow->addWidget(remove);
     }
     auto *cancel = _button(QStringLiteral("cancel"), QStringLiteral("ANULAR"), false, true, bar);
-    connect(cancel, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->cancel()); });
+    connect(cancel, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->actions().cancel()); });
     flow->addWidget(cancel);
     auto *finalise = _button(QStringLiteral("finalise"), QStringLiteral("FINALIZAR"), true, true, bar);
     connect(finalise, &QPushButton::clicked, this,
-            [this] { TaskStarter::start(_controller, _controller->finalise()); });
+            [this] { TaskStarter::start(_controller, _controller->actions().finalise()); });
     flow->addWidget(finalise);
     auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false, true, bar);
     connect(print, &QPushButton::clicked, this,
-            [this] { TaskStarter::start(_controller, _controller->printDocument()); });
+            [this] { TaskStarter::start(_controller, _controller->actions().printDocument()); });
     flow->addWidget(print);
     return bar;
 }
@@ -308,7 +308,7 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
     connect(edit, &QLineEdit::textEdited, this, [this, key](const QString &text) {
         _controller->setField(key, text);
         if (key == u"LinhaProduto")
-            _controller->scheduleInlineProductSearch(text);
+            _controller->lineEditor().scheduleInlineProductSearch(text);
     });
     const bool date = _dateKeys().contains(key);
     if (date || _timeKeys().contains(key)) {
@@ -369,7 +369,7 @@ QWidget *DocumentEditorView::_list(const QString &key, const QString &label, Lis
     values->setOnChanged([this, key](const QVariant &value) {
         const QString code = value.toString();
         if (key == u"Tipo")
-            TaskStarter::start(_controller, _controller->chooseType(code));
+            TaskStarter::start(_controller, _controller->lookups().chooseType(code));
         else
             _controller->setField(key, code);
     });
@@ -440,7 +440,7 @@ QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
     search->setIcon(_searchIcon());
     search->setToolTip(FervText::tr(QStringLiteral("Pesquisar produto/serviço")));
     connect(search, &QToolButton::clicked, this,
-            [this] { TaskStarter::start(_controller, _controller->pickInlineProduct()); });
+            [this] { TaskStarter::start(_controller, _controller->lineEditor().pickInlineProduct()); });
     flow->addWidget(search);
     flow->addWidget(_field(QStringLiteral("LinhaDescricao"), QStringLiteral("Descrição"), 260, false, creator));
     flow->addWidget(_field(QStringLiteral("LinhaQuantidade"), QStringLiteral("Qtd."), 70, false, creator));
@@ -448,10 +448,10 @@ QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
     flow->addWidget(_field(QStringLiteral("LinhaDesconto"), QStringLiteral("Desconto"), 90, false, creator));
     flow->addWidget(_list(QStringLiteral("LinhaIVA"), QStringLiteral("IVA"), List::vatCodes, 120, false, creator));
     auto *create = _button(QStringLiteral("create-line"), QStringLiteral("CRIAR LINHA"), true, false, creator);
-    connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->createLine()); });
+    connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->lineEditor().createLine()); });
     flow->addWidget(create);
     auto *clear = _button(QStringLiteral("clear-line"), QStringLiteral("LIMPAR"), false, false, creator);
-    connect(clear, &QPushButton::clicked, this, [this] { _controller->clearLineInputs(); });
+    connect(clear, &QPushButton::clicked, this, [this] { _controller->lineEditor().clearLineInputs(); });
     flow->addWidget(clear);
     return creator;
 }
@@ -630,7 +630,7 @@ void DocumentEditorView::_refresh()
     }
     for (auto it = _lists.cbegin(); it != _lists.cend(); ++it) {
         const QString current = c.field(it.key()).trimmed();
-        const QList<LookupEntry> &values = c.list(_listSources.value(it.key()));
+        const QList<LookupEntry> &values = c.lookups().list(_listSources.value(it.key()));
         // The loading address offers the company's list as read.
         const bool asRead = it.key() == u"LinhaIVA" || it.key() == u"Codigo_Morada_Carga";
         it.value()->setEntries(_entries(asRead ? values : LookupValues::offered(values, current)));
@@ -650,13 +650,13 @@ void DocumentEditorView::_refresh()
         QTimer::singleShot(0, _error, [this] { _scroll->ensureWidgetVisible(_error); });
     _retry->setVisible(c.loadFailed());
     QStringList sections;
-    for (const auto &[action, text] : c.sectionErrors())
+    for (const auto &[action, text] : c.sections().errors())
         sections << action + QStringLiteral(": ") + text;
     _sectionErrors->setText(sections.join(u'\n'));
     _sectionErrors->setVisible(!sections.isEmpty());
 
-    if (c.companyHeader()) {
-        const QStringList lines = DocumentRules::plainHeaderLines(*c.companyHeader());
+    if (c.lookups().companyHeader()) {
+        const QStringList lines = DocumentRules::plainHeaderLines(*c.lookups().companyHeader());
         _company->setText(lines.isEmpty() ? FervText::tr(QStringLiteral("Cabeçalho da empresa não recebido."))
                                           : FervText::tr(lines.first()));
         _colour(_company, lines.isEmpty() ? BvLook::Colour::fieldError : palette().color(QPalette::WindowText));
@@ -683,11 +683,11 @@ void DocumentEditorView::_refresh()
             // At most two lines, cut with an ellipsis.
             label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, 2 * label->width() - 16));
         };
-        show("loading-address", DocumentRules::deliveryAddress(c.list(List::companyAddresses),
+        show("loading-address", DocumentRules::deliveryAddress(c.lookups().list(List::companyAddresses),
                                                                c.field(QStringLiteral("Codigo_Morada_Carga"))));
         show("loading-time", DocumentRules::deliveryMoment(c.field(QStringLiteral("Data_Carga")),
                                                            c.field(QStringLiteral("Hora_Carga"))));
-        show("delivery-address", DocumentRules::deliveryAddress(c.list(List::entityAddresses),
+        show("delivery-address", DocumentRules::deliveryAddress(c.lookups().list(List::entityAddresses),
                                                                 c.field(QStringLiteral("Codigo_Morada_Entrega"))));
         show("delivery-time", DocumentRules::deliveryMoment(c.field(QStringLiteral("Data_Entrega")),
                                                             c.field(QStringLiteral("Hora_Entrega"))));
@@ -702,13 +702,13 @@ void DocumentEditorView::_refresh()
     enable("save", c.canSave());
     enable("create", !busy && c.loaded());
     enable("delete", !busy);
-    enable("cancel", c.canCancel());
-    enable("finalise", c.canFinalise());
+    enable("cancel", c.actions().canCancel());
+    enable("finalise", c.actions().canFinalise());
     enable("create-line", !busy);
     enable("clear-line", !busy);
     if (QPushButton *print = _buttons.value(QStringLiteral("print")))
         print->setVisible(state == u"Fechado");
-    enable("print", c.canPrint());
+    enable("print", c.actions().canPrint());
     if (QPushButton *tab = _buttons.value(QStringLiteral("tab-main")))
         tab->setChecked(_section == 0);
     if (QPushButton *tab = _buttons.value(QStringLiteral("tab-data")))
@@ -725,14 +725,14 @@ void DocumentEditorView::_refreshLines()
     // Until the re-read answers, an empty list means only "not read yet".
     _noLines->setVisible(c.loaded() && c.lines().isEmpty());
     _lines->linesModel()->setBusy(c.busy());
-    const qsizetype lineTypes = c.list(List::lineTypes).size();
+    const qsizetype lineTypes = c.lookups().list(List::lineTypes).size();
     if (_shownLines == c.lines() && _shownLineTypes == lineTypes)
         return;
     _shownLines = c.lines();
     _shownLineTypes = lineTypes;
     _lines->actionsDelegate()->setTips(FervText::tr(QStringLiteral("Editar linha")),
                                        DocumentRules::deleteLineTooltip(c.languageCode()));
-    _lines->linesModel()->setLines(_shownLines, c.list(List::lineTypes));
+    _lines->linesModel()->setLines(_shownLines, c.lookups().list(List::lineTypes));
 }
 
 void DocumentEditorView::_retranslate()

@@ -4,9 +4,11 @@
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
+#include "services/client/captured_rows.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
 #include "services/documents/document_record.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
@@ -64,14 +66,12 @@ void WorkspaceDocuments::_reload()
 
 QCoro::Task<> WorkspaceDocuments::prepare()
 {
-    QPointer<WorkspaceDocuments> self = this;
-    // Both start at once; each handles its own failure.
+    // Both start at once; each handles its own failure. The customers'
+    // read, which ends this once the module is gone, is awaited last.
     QCoro::Task<> entities = loadEntities();
     QCoro::Task<> types = loadTypes();
-    co_await entities;
     co_await types;
-    if (!self)
-        co_return;
+    co_await whileAlive(this, std::move(entities));
     WorkspaceFilters &filters = _workspace.filters();
     const WorkspaceFilters::DocumentFilters before = filters.documentFilters();
     ensureEntity();
@@ -91,19 +91,14 @@ QCoro::Task<> WorkspaceDocuments::loadEntities()
 {
     if (_loadingEntities)
         co_return;
-    QPointer<WorkspaceDocuments> self = this;
     _loadingEntities = true;
     Q_EMIT changed();
+    // A failed read offers no customers.
+    const CapturedRows read = co_await whileAlive(this, captureRows(searchEntities(QString())));
     QList<LookupEntry> entries;
-    try {
-        const RowList rows = co_await searchEntities(QString());
-        entries = WorkspaceCells::lookupRows(rows, {"Entidade", "Codigo", "Code"},
+    if (!read.error)
+        entries = WorkspaceCells::lookupRows(read.rows, {"Entidade", "Codigo", "Code"},
                                              {"Nome", "Descricao", "Description", "Name"});
-    } catch (...) {
-        entries.clear();
-    }
-    if (!self)
-        co_return;
     const WorkspaceFilters::DocumentFilters &chosen = _workspace.filters().documentFilters();
     const QString code = chosen.entityCode.trimmed();
     if (!code.isEmpty() && std::none_of(entries.cbegin(), entries.cend(),
@@ -272,9 +267,9 @@ QCoro::Task<bool> WorkspaceDocuments::pickEntity(bool requireConfirmation, bool 
 {
     if (!_picker)
         co_return false;
-    QPointer<WorkspaceDocuments> self = this;
-    const std::optional<Row> chosen = co_await _picker(pickRequest(requireConfirmation, forNewDocument));
-    if (!self || !chosen)
+    const std::optional<Row> chosen =
+        co_await whileAlive(this, _picker(pickRequest(requireConfirmation, forNewDocument)));
+    if (!chosen)
         co_return false;
     const QString code = chosen->firstNonBlank({u"Codigo", u"Entidade"});
     QString name = chosen->firstNonBlank({u"Nome", u"Descricao"});
@@ -358,9 +353,7 @@ QCoro::Task<> WorkspaceDocuments::newDocument()
     QPointer<WorkspaceController> workspace = &_workspace;
     if (_workspace.filters().documentFilters().entityCode.trimmed().isEmpty()) {
         if (_entities.isEmpty())
-            co_await loadEntities();
-        if (!self)
-            co_return;
+            co_await whileAlive(this, loadEntities());
         ensureEntity();
     }
     const bool picked = co_await pickEntity(true, true);
@@ -505,9 +498,13 @@ QCoro::Task<> WorkspaceDocuments::deleteDocument(Row row)
             return _executeDelete(service, session, std::move(action), std::move(query), std::move(fields));
         });
     };
-    const bool deleted = co_await _deleteAsker(id, session.lingua, std::move(remove));
-    if (!self)
-        co_return;
+    std::function<QCoro::Task<WriteOutcomes::Reread>()> reread = [service, session, row] {
+        return rereadDeletedDocument(row, [service, session](QString action, QString key) {
+            return service->query(session, std::move(action), 0, std::move(key));
+        });
+    };
+    const bool deleted =
+        co_await whileAlive(this, _deleteAsker(id, session.lingua, std::move(remove), std::move(reread)));
     if (deleted) {
         if (brevantDocumentId(records.row(WorkspaceRecord::document).value_or(Row())) == id)
             records.close(WorkspaceRecord::document);

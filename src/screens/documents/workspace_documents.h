@@ -2,6 +2,7 @@
 
 #include "screens/workspace/workspace_cells.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 #include "widgets/row_search_dialog.h"
 
 #include <QCoroTask>
@@ -26,8 +27,10 @@ public:
     // How the customer pick dialog is shown; tests answer it.
     void setPicker(RowPicker picker) { _picker = std::move(picker); }
     // How the deletion question is shown: (document id, language code, the
-    // deletion) → true once the deletion was confirmed. Tests answer it.
-    using DeleteAsker = std::function<QCoro::Task<bool>(QString, QString, std::function<QCoro::Task<>()>)>;
+    // deletion, the re-read that judges a deletion of unknown outcome) →
+    // true once the deletion was confirmed or found done. Tests answer it.
+    using DeleteAsker = std::function<QCoro::Task<bool>(QString, QString, std::function<QCoro::Task<>()>,
+                                                        std::function<QCoro::Task<WriteOutcomes::Reread>()>)>;
     void setDeleteAsker(DeleteAsker asker) { _deleteAsker = std::move(asker); }
 
     // Loads customers and types, chooses a customer and a type when none is,

@@ -400,9 +400,11 @@ QWidget *WorkspaceScreen::_buildBody()
     _documents->setPicker([self = QPointer<WorkspaceScreen>(this)](RowPickRequest request) {
         return RowSearchDialog::pick(self, std::move(request));
     });
-    _documents->setDeleteAsker([self = QPointer<WorkspaceScreen>(this)](QString document, QString language,
-                                                                        std::function<QCoro::Task<>()> remove) {
-        return DocumentDeleteDialog::ask(self, std::move(document), std::move(language), std::move(remove));
+    _documents->setDeleteAsker([self = QPointer<WorkspaceScreen>(this)](
+                                   QString document, QString language, std::function<QCoro::Task<>()> remove,
+                                   std::function<QCoro::Task<WriteOutcomes::Reread>()> reread) {
+        return DocumentDeleteDialog::ask(self, std::move(document), std::move(language), std::move(remove),
+                                         std::move(reread));
     });
     connect(_documents, &WorkspaceDocuments::changed, this, &WorkspaceScreen::_refresh);
     auto *documentCard = new WorkspaceDocumentCard(*_controller, *_documents);

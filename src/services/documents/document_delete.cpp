@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 QString brevantDocumentId(const Row &row)
 {
     return row.firstNonBlank({u"Documento", u"Numero", u"Codigo"});
@@ -47,5 +49,17 @@ QCoro::Task<> deleteBrevantDocument(Row row, DocumentDeleteExecute execute)
         if (reply.value(u"Documento").trimmed() == id && reply.value(u"Eliminado").trimmed() == u"1")
             co_return;
     }
-    throw BrevantException(QStringLiteral("DOCUMENT_DELETE_NOT_CONFIRMED"), BrevantException::serviceError);
+    throw BrevantException(QStringLiteral("DOCUMENT_DELETE_NOT_CONFIRMED"), BrevantException::unconfirmed);
+}
+
+QCoro::Task<WriteOutcomes::Reread> rereadDeletedDocument(Row row, DocumentDeleteRead read)
+{
+    const QString id = brevantDocumentId(row);
+    const RowList rows = co_await read(QStringLiteral("Document.Read"), id);
+    if (rows.isEmpty())
+        co_return WriteOutcomes::Reread::shown;
+    const bool there = std::any_of(rows.cbegin(), rows.cend(),
+                                   [&id](const Row &found) { return brevantDocumentId(found) == id; });
+    // Rows of some other shape tell nothing.
+    co_return there ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::unclear;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -23,5 +24,13 @@ using DocumentDeleteExecute = std::function<QCoro::Task<RowList>(QString, QStrin
 // Sends "Document.Delete" for the row. Throws BrevantException with the
 // message "DOCUMENT_DELETE_INVALID" (nothing sent) for an id that is not a
 // whole number without a leading zero, and "DOCUMENT_DELETE_NOT_CONFIRMED"
-// when no reply row confirms the id; a failed request passes through.
+// (an unconfirmed write: it may have gone through) when no reply row
+// confirms the id; a failed request passes through.
 QCoro::Task<> deleteBrevantDocument(Row row, DocumentDeleteExecute execute);
+
+// (action, key) → reply rows: a read.
+using DocumentDeleteRead = std::function<QCoro::Task<RowList>(QString, QString)>;
+
+// After a deletion of unknown outcome, reads the document ("Document.Read")
+// again: gone, the deletion counts as done; still there, it did not happen.
+QCoro::Task<WriteOutcomes::Reread> rereadDeletedDocument(Row row, DocumentDeleteRead read);

@@ -9,6 +9,7 @@
 #include "platform/file_chooser.h"
 #include "screens/documents/document_complement.h"
 #include "screens/documents/document_editor_controller.h"
+#include "services/client/write_outcome.h"
 #include "services/entities/entity_files.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/dialogs.h"
@@ -74,21 +75,21 @@ private Q_SLOTS:
         auto editor = _open();
         const RowList seals{Row{{"Lacres", "L-1"}, {"Peso_Liquido", "12,5"}}};
         _backend->setReply("Document.Seal.Query", rowsReply(seals));
-        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
+        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
         _backend->setReply("Document.Seal.Query", _fault("Sem ligação à base de dados."));
-        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
-        QCOMPARE(editor->sectionErrors().size(), 1);
-        QCOMPARE(editor->sectionErrors().first().first, "Document.Seal.Query");
-        QVERIFY(!editor->sectionErrors().first().second.isEmpty());
+        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
+        QCOMPARE(editor->sections().errors().size(), 1);
+        QCOMPARE(editor->sections().errors().first().first, "Document.Seal.Query");
+        QVERIFY(!editor->sections().errors().first().second.isEmpty());
         // The list keeps the rows of the last good read.
-        QCOMPARE(editor->sectionRows("Document.Seal.Query").value_or(RowList()), seals);
+        QCOMPARE(editor->sections().rows("Document.Seal.Query").value_or(RowList()), seals);
         // Another list's read leaves the error standing.
-        QVERIFY(run(editor->loadSection("Document.File.Query")).ok());
-        QCOMPARE(editor->sectionErrors().size(), 1);
+        QVERIFY(run(editor->sections().load("Document.File.Query")).ok());
+        QCOMPARE(editor->sections().errors().size(), 1);
         _backend->setReply("Document.Seal.Query", rowsReply({}));
-        QVERIFY(run(editor->loadSection("Document.Seal.Query")).ok());
-        QVERIFY(editor->sectionErrors().isEmpty());
-        QCOMPARE(editor->sectionRows("Document.Seal.Query").value_or(seals), RowList());
+        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
+        QVERIFY(editor->sections().errors().isEmpty());
+        QCOMPARE(editor->sections().rows("Document.Seal.Query").value_or(seals), RowList());
     }
 
     void nowWritesBothDatesAndTimesFromOneMoment()
@@ -198,7 +199,7 @@ private Q_SLOTS:
 
         // Not confirmed: the files read again do not show it, and everything
         // stays for another try.
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.File.Query"), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.File.Query"), TestSupport::waitLimitMs);
         const int fileReads = _sent("Document.File.Query");
         _backend->setReply("Document.File.Save", rowsReply({Row{{"Ficheiro", " "}}}));
         QVERIFY(run(complement.saveFile()).ok());
@@ -220,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(!complement.hasChosenFile());
         for (const char *key : {"Ficheiro_Nome", "Ficheiro_Tipo", "Ficheiro_Descricao"})
             QCOMPARE(editor->field(key), "");
-        QCOMPARE(editor->sectionRows("Document.File.Query").value_or(RowList()).size(), 1);
+        QCOMPARE(editor->sections().rows("Document.File.Query").value_or(RowList()).size(), 1);
         QVERIFY(run(complement.saveFile()).ok());
         QCOMPARE(notices.size(), 2);
         QCOMPARE(_sent("Document.File.Save"), 2);
@@ -253,7 +254,7 @@ private Q_SLOTS:
         _backend->setReply("Document.Duplicate.Query", rowsReply({Row{{"Sequencia", "1"}, {"Valor", "617,25"}}}));
         auto editor = _open();
         DocumentComplement complement(editor.get());
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.Duplicate.Query"), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.Duplicate.Query"), TestSupport::waitLimitMs);
         editor->setField("Duplicata_Quantidade", quantity);
         const int reads = _sent("Document.Duplicate.Query");
         QVERIFY(run(complement.createDuplicates()).ok());
@@ -267,7 +268,7 @@ private Q_SLOTS:
             QCOMPARE(fields.value(u"Documento"), "17");
             QCOMPARE(fields.value(u"Duplicata_Quantidade"), "2");
             QCOMPARE(fields.value(u"Tipo"), "FT");
-            QCOMPARE(editor->sectionRows("Document.Duplicate.Query").value_or(RowList()).size(), 1);
+            QCOMPARE(editor->sections().rows("Document.Duplicate.Query").value_or(RowList()).size(), 1);
         }
     }
 
@@ -312,6 +313,57 @@ private Q_SLOTS:
             QCOMPARE(editor->errorText().value_or(""), "Selecione a entidade de destino.");
         if (sent)
             QCOMPARE(_last(action).value(u"ComandoEntidadeDestino", ""), destination);
+    }
+
+    // A command whose reply was lost before the server applied it: the
+    // document read again shows it not done, so a repeat goes; a copy or a
+    // duplicate, which no read here can find, is not sent again from this
+    // editor, nor asked for.
+    void lostCommandNotApplied_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("repeats");
+        const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
+        for (const char *action : {"Document.Line.Copy", "Document.Discount.Save", "Document.Lines.Delete",
+                                   "Document.Move"})
+            QTest::newRow(action) << action << notShown << 1;
+        QTest::newRow("Document.Copy") << "Document.Copy"
+                                       << "O servidor não deu uma resposta clara: o documento pode ter sido copiado. "
+                                          "Veja os documentos da entidade de destino antes de repetir."
+                                       << 0;
+        QTest::newRow("Document.Duplicate") << "Document.Duplicate"
+                                            << "O servidor não deu uma resposta clara: o documento pode ter sido "
+                                               "duplicado. Veja a lista de documentos antes de repetir."
+                                            << 0;
+    }
+
+    void lostCommandNotApplied()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, shown);
+        QFETCH(int, repeats);
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        editor->setField("ComandoEntidadeDestino", "C2");
+        _backend->setReply(action, FakeBackend::drop());
+        const int reads = _sent("Document.Read");
+        _dialogs->setNextAnswer(true);
+        QVERIFY(run(complement.confirmCommand(action, "Confirmar", nullptr)).ok());
+        QCOMPARE(_sent(action), 1);
+        QVERIFY2(_sent("Document.Read") > reads, "the document was not read again");
+        QCOMPARE(editor->errorText().value_or(""), shown);
+        QVERIFY(!editor->busy());
+
+        const qsizetype asked = _dialogs->asked().size();
+        _backend->setReply(action, rowsReply({}));
+        _dialogs->setNextAnswer(true);
+        QVERIFY(run(complement.confirmCommand(action, "Confirmar", nullptr)).ok());
+        QCOMPARE(_sent(action), 1 + repeats);
+        if (!repeats) {
+            QCOMPARE(_dialogs->asked().size(), asked);
+            QCOMPARE(editor->errorText().value_or(""), shown);
+        }
     }
 };
 

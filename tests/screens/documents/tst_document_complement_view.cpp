@@ -84,7 +84,7 @@ private Q_SLOTS:
     {
         _backend->setReply("Document.Seal.Query", rowsReply({Row{{"Lacres", "LC-7"}, {"Peso_Bruto", "12"}}}));
         auto view = _view();
-        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sectionRows("Document.Seal.Query").has_value(), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sections().rows("Document.Seal.Query").has_value(), TestSupport::waitLimitMs);
         view->controller()->setField("Navio", "Santa Maria");
         view->controller()->setField("Observacoes", "Entregar de manhã");
         view->controller()->setField("LinhaProduto", "pa");
@@ -215,8 +215,8 @@ private Q_SLOTS:
                            fails ? FakeBackend::status(500, FakeBackend::fault("Impostos indisponíveis."))
                                  : rowsReply(taxes));
         auto view = _view();
-        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sectionRows("Document.Tax.Query").has_value()
-                                     || !view->controller()->sectionErrors().isEmpty(), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sections().rows("Document.Tax.Query").has_value()
+                                     || !view->controller()->sections().errors().isEmpty(), TestSupport::waitLimitMs);
         view->button("tab-data")->click();
         _tab(*view, 7)->click();
         DocumentComplementView *panels = view->complement();
@@ -254,7 +254,7 @@ private Q_SLOTS:
                                       : RowList{});
         });
         auto view = _view();
-        QTRY_VERIFY_WITH_TIMEOUT(!view->controller()->list(DocumentEditorController::List::entityAddresses).isEmpty(), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->controller()->lookups().list(DocumentEditorController::List::entityAddresses).isEmpty(), TestSupport::waitLimitMs);
         view->button("tab-data")->click();
         _tab(*view, 10)->click();
         auto *shown = view->complement()->findChild<EntityGoogleMap *>();

@@ -5,7 +5,7 @@
 
 #include "screens/documents/document_delete_dialog.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_exception.h"
+#include "services/client/write_outcome.h"
 #include "support/json_support.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
@@ -30,6 +30,14 @@ QCoro::Task<> _remove(std::shared_ptr<QList<std::exception_ptr>> failures, std::
     co_await QCoro::sleepFor(50ms);
     if (!failures->isEmpty())
         std::rethrow_exception(failures->takeFirst());
+}
+
+// What reading the document again finds.
+QCoro::Task<WriteOutcomes::Reread> _reread(std::shared_ptr<int> reads, WriteOutcomes::Reread found)
+{
+    ++*reads;
+    co_await QCoro::sleepFor(50ms);
+    co_return found;
 }
 
 } // namespace
@@ -82,6 +90,49 @@ private Q_SLOTS:
         QVERIFY(TestSupport::run(dialog.runDelete()).ok());
         QCOMPARE(*tries, 3);
         QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    // A deletion whose reply was lost: the document is read again; found
+    // gone, the deletion counts as done and the dialog closes with true;
+    // otherwise it stays open with what the read found.
+    void unknownDeletionIsReadAgain_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<Reread>("found");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("gone") << Reread::shown << true;
+        QTest::newRow("still there") << Reread::notShown << false;
+        QTest::newRow("cannot tell") << Reread::unclear << false;
+    }
+
+    void unknownDeletionIsReadAgain()
+    {
+        QFETCH(WriteOutcomes::Reread, found);
+        QFETCH(bool, deleted);
+        auto failures = std::make_shared<QList<std::exception_ptr>>();
+        failures->append(std::make_exception_ptr(
+            BrevantException(QStringLiteral("Sem ligação ao servidor."), BrevantException::connection)));
+        auto tries = std::make_shared<int>(0);
+        auto reads = std::make_shared<int>(0);
+        DocumentDeleteDialog dialog(
+            "42", "PT", [failures, tries] { return _remove(failures, tries); },
+            [reads, found] { return _reread(reads, found); });
+        dialog.show();
+        auto *remove = dialog.findChild<QPushButton *>("delete");
+        remove->click();
+        QVERIFY(dialog.busy());
+        QTRY_VERIFY(!dialog.busy());
+        QCOMPARE(*tries, 1);
+        QCOMPARE(*reads, 1);
+        QCOMPARE(dialog.errorText().value_or(""), WriteOutcomes::rereadText(found));
+        QCOMPARE(dialog.isVisible(), !deleted);
+        QCOMPARE(dialog.result() == QDialog::Accepted, deleted);
+        if (deleted)
+            return;
+        // Not shown done: deleting again is offered, and succeeds.
+        QVERIFY(TestSupport::run(dialog.runDelete()).ok());
+        QCOMPARE(*tries, 2);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 

@@ -1,7 +1,7 @@
 // The document editor's data side against the fake back end, through the
 // callbacks the workspace hands it: the first re-read and what waits for it,
-// the save body, finalising with its print, cancelling, payments, and header
-// input that breaks its rule.
+// the save body and header input that breaks its rule. The document actions
+// have their own program.
 #include "document_editor_fixture.h"
 #include "fake_backend.h"
 #include "task_runner.h"
@@ -43,10 +43,10 @@ private Q_SLOTS:
         QCOMPARE(editor->field("Duplicata_Valor"), "1234,50");
         QCOMPARE(editor->lines().size(), 3);
         QCOMPARE(editor->lines().first().value(u"Referencia"), "PAO");
-        QCOMPARE(editor->list(List::vatCodes).size(), 1);
-        QCOMPARE(editor->list(List::vatCodes).first().description, "Normal");
-        QCOMPARE(editor->list(List::paymentAccounts).size(), 1);
-        QCOMPARE(editor->companyHeader().value_or("<none>"), "Loja Lda");
+        QCOMPARE(editor->lookups().list(List::vatCodes).size(), 1);
+        QCOMPARE(editor->lookups().list(List::vatCodes).first().description, "Normal");
+        QCOMPARE(editor->lookups().list(List::paymentAccounts).size(), 1);
+        QCOMPARE(editor->lookups().companyHeader().value_or("<none>"), "Loja Lda");
         for (const char *action :
              {"Lookup.DocumentType", "Lookup.DocumentLineType", "Lookup.PaymentMethod", "DebtReceipt.Lookup",
               "Lookup.Vat", "Lookup.Currency", "Lookup.Seller", "Lookup.Warehouse", "Lookup.CODENT", "Lookup.NATTRA",
@@ -67,9 +67,9 @@ private Q_SLOTS:
         auto editor = _open(Row{{"Documento", "17"}}, false, false);
         QVERIFY(!editor->loaded());
         QVERIFY(!editor->canSave());
-        QVERIFY(!editor->canFinalise());
+        QVERIFY(!editor->actions().canFinalise());
         QVERIFY(run(editor->save()).ok());
-        QVERIFY(run(editor->finalise()).ok());
+        QVERIFY(run(editor->actions().finalise()).ok());
         QCOMPARE(_sent("Document.Update"), 0);
         QCOMPARE(_sent("Document.Close"), 0);
         QSignalSpy reloaded(editor.get(), &DocumentEditorController::reloaded);
@@ -130,45 +130,6 @@ private Q_SLOTS:
         QCOMPARE(editor->lines().size(), 1);
     }
 
-    // A close the reply does not confirm is unknown: the document read again
-    // decides whether it closed (and is then printed).
-    void finalising_data()
-    {
-        QTest::addColumn<RowList>("reply");
-        QTest::addColumn<bool>("closedOnServer");
-        QTest::addColumn<int>("printed");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("confirmed in any case") << RowList{Row{{"Fechado", "TRUE"}}} << true << 1 << "";
-        QTest::newRow("unconfirmed, still open") << RowList{Row{{"Fechado", "0"}}} << false << 0
-                                                 << WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
-        QTest::newRow("unconfirmed, read back closed") << RowList{Row{{"Fechado", "0"}}} << true << 1
-                                                       << WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
-    }
-
-    void finalising()
-    {
-        QFETCH(RowList, reply);
-        QFETCH(bool, closedOnServer);
-        QFETCH(int, printed);
-        QFETCH(QString, error);
-        _backend->setReply("Document.Close", rowsReply(reply));
-        _backend->setReply("Document.Print.Query", rowsReply({Row{{"Documento", "17"}, {"Relatorio", "FT"}}}));
-        auto editor = _open();
-        Row after = header;
-        if (closedOnServer)
-            after.insert("Fechado", "1");
-        _backend->setReply("Document.Read", rowsReply({after}));
-        QVERIFY(run(editor->finalise()).ok());
-        QCOMPARE(_sent("Document.Close"), 1);
-        QVERIFY(sentFields(_backend->requestsFor("Document.Close").first()).contains(u"Chave"));
-        QCOMPARE(_windows->printed.size(), printed);
-        QCOMPARE(_sent("Document.Print.Query"), printed);
-        QCOMPARE(editor->errorText().value_or(QString()), error);
-        QCOMPARE(editor->field("Estado"), printed ? QString("Fechado") : QString("Aberto"));
-        QCOMPARE(editor->canSave(), !printed);
-        QCOMPARE(editor->canPrint(), bool(printed));
-    }
-
     // A save whose reply is lost: an existing document is read again (the
     // fields stay as typed); a new one has no number to read it by.
     void lostSave_data()
@@ -205,128 +166,6 @@ private Q_SLOTS:
         QVERIFY(!editor->busy());
     }
 
-    void printWithoutReportSaysWhy()
-    {
-        _backend->setReply("Document.Close", rowsReply({Row{{"Fechado", "1"}}}));
-        auto editor = _open();
-        QVERIFY(run(editor->finalise()).ok());
-        QVERIFY(_windows->printed.isEmpty());
-        QVERIFY(editor->errorText().value_or(QString()).startsWith("Não foi possível abrir a impressão A4: "));
-        QCOMPARE(editor->field("Estado"), "Fechado");
-    }
-
-    void cancelling_data()
-    {
-        QTest::addColumn<QVariant>("reason");
-        QTest::addColumn<Row>("reread");
-        QTest::addColumn<int>("sent");
-        QTest::addColumn<QString>("state");
-        QTest::addColumn<QString>("error");
-        Row cancelled = header;
-        cancelled.insert("Anulado", "1");
-        QTest::newRow("cancelled") << QVariant(" Erro de preço ") << cancelled << 1 << "Anulado"
-                                   << "";
-        // The flag in any spelling the lists read, over a stale Estado.
-        for (const char *flag : {"Sim", " sim ", "TRUE"}) {
-            Row spelt = header;
-            spelt.insert("Anulado", flag);
-            spelt.insert("Estado", "Aberto");
-            QTest::addRow("cancelled, Anulado \"%s\"", flag) << QVariant("Erro de preço") << spelt << 1 << "Anulado"
-                                                              << "";
-        }
-        Row stated = header;
-        stated.insert("Estado", "anulado");
-        QTest::newRow("cancelled, told by Estado") << QVariant("Erro de preço") << stated << 1 << "Anulado"
-                                                   << "";
-        QTest::newRow("server did not cancel")
-            << QVariant("Erro de preço") << header << 1 << "Aberto"
-            << "O servidor não anulou o documento. Consulte o estado antes de repetir.";
-        QTest::newRow("reason too short") << QVariant(" abcd ") << header << 0 << "Aberto"
-                                          << "";
-        QTest::newRow("dialog closed") << QVariant() << header << 0 << "Aberto"
-                                       << "";
-    }
-
-    void cancelling()
-    {
-        QFETCH(QVariant, reason);
-        QFETCH(Row, reread);
-        QFETCH(int, sent);
-        QFETCH(QString, state);
-        QFETCH(QString, error);
-        auto editor = _open();
-        _backend->setReply("Document.Read", rowsReply({reread}));
-        _windows->reasons.enqueue(reason.isValid() ? std::optional<QString>(reason.toString()) : std::nullopt);
-        QVERIFY(run(editor->cancel()).ok());
-        QCOMPARE(_sent("Document.Cancel"), sent);
-        if (sent)
-            QCOMPARE(_last("Document.Cancel").value(u"Motivo"), "Erro de preço");
-        QCOMPARE(editor->field("Estado"), state);
-        QCOMPARE(editor->errorText().value_or(QString()), error);
-    }
-
-    // A payment the reply does not confirm is unknown: the payments read
-    // again decide, and a new payment is held only while they cannot tell.
-    void payments_data()
-    {
-        using Reread = WriteOutcomes::Reread;
-        QTest::addColumn<RowList>("reply");
-        QTest::addColumn<bool>("written");
-        QTest::addColumn<bool>("readable");
-        QTest::addColumn<bool>("pending");
-        QTest::addColumn<QString>("amountAfter");
-        QTest::addColumn<QString>("error");
-        const QString warning = " Não repita o pagamento sem consultar os movimentos gravados.";
-        QTest::newRow("confirmed") << RowList{Row{{"Gravado", "1"}, {"Documento", "17"}}} << true << true << false
-                                   << "" << "";
-        QTest::newRow("another document, not listed")
-            << RowList{Row{{"Gravado", "1"}, {"Documento", "18"}}} << false << true << false << "10,00"
-            << WriteOutcomes::rereadText(Reread::notShown);
-        QTest::newRow("not recorded, yet listed") << RowList{Row{{"Gravado", "0"}, {"Documento", "17"}}} << true << true
-                                                  << false << "" << WriteOutcomes::rereadText(Reread::shown);
-        QTest::newRow("not recorded, payments unreadable")
-            << RowList{Row{{"Gravado", "0"}, {"Documento", "17"}}} << true << false << true << "10,00"
-            << WriteOutcomes::rereadText(Reread::failed) + warning;
-    }
-
-    void payments()
-    {
-        QFETCH(RowList, reply);
-        QFETCH(bool, written);
-        QFETCH(bool, readable);
-        QFETCH(bool, pending);
-        QFETCH(QString, amountAfter);
-        QFETCH(QString, error);
-        auto held = std::make_shared<RowList>();
-        auto saved = std::make_shared<bool>(false);
-        _backend->setResponder("Document.Payment.Save", [=](const FakeBackend::Request &request) {
-            *saved = true;
-            if (written)
-                held->append(Row{{"Valor", request.elementText("Pagamento_Valor")}});
-            return rowsReply(reply);
-        });
-        _backend->setResponder("Document.Payment.Query", [=](const FakeBackend::Request &) {
-            if (*saved && !readable)
-                return FakeBackend::status(500, FakeBackend::fault("Erro"));
-            return rowsReply(*held);
-        });
-        auto editor = _open();
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sectionRows("Document.Payment.Query"), TestSupport::waitLimitMs);
-        const int paymentReads = _sent("Document.Payment.Query");
-        editor->setField("Pagamento_Valor", "10,00");
-        editor->setField("Pagamento_Forma", "NU");
-        QVERIFY(run(editor->savePayment()).ok());
-        QCOMPARE(editor->paymentPending(), pending);
-        QCOMPARE(editor->canSavePayment(), !pending);
-        QCOMPARE(editor->field("Pagamento_Valor"), amountAfter);
-        QVERIFY(_sent("Document.Payment.Query") > paymentReads);
-        QCOMPARE(editor->errorText().value_or(QString()), error);
-        // Held: not sent again, by itself or by hand.
-        if (pending)
-            QVERIFY(run(editor->savePayment()).ok());
-        QCOMPARE(_sent("Document.Payment.Save"), 1);
-    }
-
     void badInputSendsNothingAndKeepsWhatWasTyped_data()
     {
         QTest::addColumn<QString>("key");
@@ -354,12 +193,12 @@ private Q_SLOTS:
         editor->setField(key, text);
         _backend->clearRequests();
         if (key.startsWith(u"Linha"))
-            QVERIFY(run(editor->createLine()).ok());
+            QVERIFY(run(editor->lineEditor().createLine()).ok());
         else if (key.startsWith(u"Pagamento"))
-            QVERIFY(run(editor->savePayment()).ok());
+            QVERIFY(run(editor->actions().savePayment()).ok());
         else {
             QVERIFY(run(editor->save()).ok());
-            QVERIFY(run(editor->finalise()).ok());
+            QVERIFY(run(editor->actions().finalise()).ok());
         }
         for (const auto &request : _backend->requests())
             QVERIFY2(!request.action.contains(u"Save") && !request.action.contains(u"Create") &&

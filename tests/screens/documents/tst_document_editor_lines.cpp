@@ -64,13 +64,13 @@ private Q_SLOTS:
         const int readsBefore = _sent("Document.Read");
         Row unknown = line("", "PAO");
         if (operation == u"create")
-            QVERIFY(run(editor->createLine()).ok());
+            QVERIFY(run(editor->lineEditor().createLine()).ok());
         else if (operation == u"update")
-            QVERIFY(run(editor->saveLine(unknown, false)).ok());
+            QVERIFY(run(editor->lineEditor().saveLine(unknown, false)).ok());
         else if (operation == u"delete")
-            QVERIFY(run(editor->deleteLine(unknown)).ok());
+            QVERIFY(run(editor->lineEditor().deleteLine(unknown)).ok());
         else
-            QVERIFY(run(editor->deleteLine(editor->lines().first())).ok());
+            QVERIFY(run(editor->lineEditor().deleteLine(editor->lines().first())).ok());
         QCOMPARE(_sent(action), sent);
         QCOMPARE(editor->errorText().value_or(QString()), error);
         if (operation == u"create") {
@@ -94,7 +94,7 @@ private Q_SLOTS:
         _windows->lines.enqueue(Row{{"Numero_Linha_Documento", "1"}, {"Referencia", "PAO"}, {"Quantidade", "2,5"},
                                     {"Preco", "1,50"}, {"Lote", "L1"}, {"Total_Linha", "3"}});
         auto editor = _open();
-        QVERIFY(run(editor->openLine(editor->lines().first())).ok());
+        QVERIFY(run(editor->lineEditor().openLine(editor->lines().first())).ok());
         QCOMPARE(_windows->lineSetups.size(), 1);
         QVERIFY(_windows->lineSetups.first().lockDescription);
         const Row body = _last("Document.Line.Update");
@@ -107,7 +107,7 @@ private Q_SLOTS:
     void lineDialogNeedsTheArticle()
     {
         auto editor = _open();
-        QVERIFY(run(editor->openLine(editor->lines().first())).ok());
+        QVERIFY(run(editor->lineEditor().openLine(editor->lines().first())).ok());
         QVERIFY(_windows->lineSetups.isEmpty());
         QCOMPARE(editor->errorText().value_or(QString()), "O servidor não devolveu a ficha do artigo.");
     }
@@ -120,11 +120,11 @@ private Q_SLOTS:
             Row{{"Codigo", "P-7"}, {"Nome", "Pão de forma"}, {"Preco_Venda", "2,10"}, {"IVA", "NOR"}});
         QSignalSpy notices(editor.get(), &DocumentEditorController::notice);
         editor->setField("LinhaProduto", "pa");
-        QVERIFY(run(editor->pickInlineProduct()).ok());
+        QVERIFY(run(editor->lineEditor().pickInlineProduct()).ok());
         QCOMPARE(notices.size(), 1);
-        editor->scheduleInlineProductSearch("pa");
+        editor->lineEditor().scheduleInlineProductSearch("pa");
         editor->setField("LinhaProduto", "pao");
-        editor->scheduleInlineProductSearch("pao");
+        editor->lineEditor().scheduleInlineProductSearch("pao");
         QTRY_COMPARE_WITH_TIMEOUT(_windows->productRequests.size(), 1, TestSupport::waitLimitMs);
         QCOMPARE(_windows->productRequests.first().query, "pao");
         QCOMPARE(_windows->productRequests.first().minimum, 3);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QCOMPARE(editor->field("LinhaDescricao"), "Pão de forma");
         QCOMPARE(editor->field("LinhaPreco"), "2,10");
         QCOMPARE(editor->field("LinhaIVA"), "NOR");
-        QVERIFY(!editor->productPickerOpen());
+        QVERIFY(!editor->lineEditor().productPickerOpen());
     }
 
     void newDocumentKeepsItsLinesHere()
@@ -141,14 +141,14 @@ private Q_SLOTS:
         QVERIFY(editor->loaded());
         editor->setField("LinhaProduto", "PAO");
         editor->setField("LinhaPreco", "10");
-        QVERIFY(run(editor->createLine()).ok());
-        QVERIFY(run(editor->saveLine(Row{{"Referencia", "B"}, {"Quantidade", "2"}, {"Preco", "5"}}, true)).ok());
+        QVERIFY(run(editor->lineEditor().createLine()).ok());
+        QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "B"}, {"Quantidade", "2"}, {"Preco", "5"}}, true)).ok());
         QCOMPARE(editor->lines().size(), 2);
         QCOMPARE(editor->lines().first().value(u"Linha"), "1");
         QCOMPARE(editor->lines().first().value(u"Quantidade"), "1");
         QCOMPARE(editor->field("Total"), "20,00");
         QCOMPARE(editor->field("LinhaQuantidade"), "1");
-        QVERIFY(run(editor->deleteLine(editor->lines().first())).ok());
+        QVERIFY(run(editor->lineEditor().deleteLine(editor->lines().first())).ok());
         QCOMPARE(editor->field("Total"), "10,00");
         QCOMPARE(_sent("Document.Line.Create"), 0);
         QCOMPARE(_sent("Document.Read"), 0);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         editor->setField("LinhaProduto", "PAO");
         editor->setField("LinhaPreco", "1");
         editor->setField(key, text);
-        QVERIFY(run(editor->createLine()).ok());
+        QVERIFY(run(editor->lineEditor().createLine()).ok());
         QCOMPARE(_sent("Document.Line.Create"), 0);
         QCOMPARE(editor->errorText().value_or(QString()), message);
         QVERIFY(message.endsWith(editor->fieldError(key).value_or("<none>")));

@@ -29,7 +29,7 @@ QCoro::Task<std::optional<Row>> _answer(std::shared_ptr<QList<RowPickRequest>> a
 
 // Answers the deletion question by deleting; a refusal counts as going back.
 QCoro::Task<bool> _deleteAnswer(std::shared_ptr<QStringList> asked, QString document, QString language,
-                                std::function<QCoro::Task<>()> remove)
+                                std::function<QCoro::Task<>()> remove, std::function<QCoro::Task<WriteOutcomes::Reread>()>)
 {
     asked->append(document + u'/' + language);
     try {
@@ -168,7 +168,7 @@ private Q_SLOTS:
                                             DocumentEditorFixture::callbacks(_service, true));
             editor.setPresenters(DocumentEditorFixture::presenters(windows));
             editor.setField("LinhaProduto", " pão ");
-            QVERIFY(run(editor.pickInlineProduct()).ok());
+            QVERIFY(run(editor.lineEditor().pickInlineProduct()).ok());
             request = windows->productRequests.value(0);
             QCOMPARE(request.columns.size(), 4);
             QCOMPARE(request.columns[3].keys, (QStringList{"Existencia", "Existências", "Stock", "Quantidade_Stock"}));
@@ -346,8 +346,10 @@ private Q_SLOTS:
                            confirmed ? rowsReply({Row{{"Documento", "17"}, {"Eliminado", "1"}}}, 100)
                                      : rowsReply({Row{{"Erro", "1"}, {"Codigo_Erro", "DOCUMENT_DELETE_HAS_LINES"}}}, 100));
         auto asked = std::make_shared<QStringList>();
-        _module->setDeleteAsker([asked](QString document, QString language, std::function<QCoro::Task<>()> remove) {
-            return _deleteAnswer(asked, std::move(document), std::move(language), std::move(remove));
+        _module->setDeleteAsker([asked](QString document, QString language, std::function<QCoro::Task<>()> remove,
+                                        std::function<QCoro::Task<WriteOutcomes::Reread>()> reread) {
+            return _deleteAnswer(asked, std::move(document), std::move(language), std::move(remove),
+                                 std::move(reread));
         });
         const qsizetype lists = _backend->requestsFor("Document.Query").size();
         QSignalSpy notices(&c(), &WorkspaceController::notice);

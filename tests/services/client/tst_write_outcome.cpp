@@ -19,6 +19,7 @@
 #include "screens/catalog/catalog_prices_controller.h"
 #include "screens/catalog/category_form_controller.h"
 #include "screens/documents/document_complement.h"
+#include "screens/documents/document_delete_dialog.h"
 #include "screens/entities/entity_sub_records.h"
 #include "platform/https_only.h"
 #include "screens/finance/current_account_cancel_controller.h"
@@ -34,6 +35,7 @@
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/catalog/category_save.h"
+#include "services/documents/document_delete.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
@@ -118,6 +120,9 @@ struct Case {
     QString readKey; // the read that shows the write
     std::function<std::unique_ptr<Screen>(FakeBackend &, std::shared_ptr<BrevantService>, std::shared_ptr<Server>)>
         open;
+    // A write no read can find (a document made elsewhere): what the screen
+    // says when its outcome is unknown, in place of the re-read's words.
+    QString unfound = {};
 };
 
 // --- the repair editor ---------------------------------------------------
@@ -298,7 +303,7 @@ public:
         _editor.setField(QStringLiteral("LinhaProduto"), QStringLiteral("PAO"));
         _editor.setField(QStringLiteral("LinhaDescricao"), QStringLiteral("Pão") + (carriable ? QString() : _uncarriable));
         _editor.setField(QStringLiteral("LinhaPreco"), QStringLiteral("1,5"));
-        return _editor.createLine();
+        return _editor.lineEditor().createLine();
     }
     QString shown() const override { return _editor.errorText().value_or(QString()); }
 
@@ -331,7 +336,7 @@ public:
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
                   DocumentEditorFixture::callbacks(std::move(service), false))
     {
-        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sectionRows("Document.Payment.Query"); },
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows("Document.Payment.Query"); },
                              TestSupport::waitLimitMs))
             qFatal("the document was not read");
     }
@@ -341,7 +346,7 @@ public:
         _editor.setField(QStringLiteral("Pagamento_Forma"), QStringLiteral("NU"));
         _editor.setField(QStringLiteral("Pagamento_Numero_Deposito"),
                          QStringLiteral("T1") + (carriable ? QString() : _uncarriable));
-        return _editor.savePayment();
+        return _editor.actions().savePayment();
     }
     QString shown() const override { return _editor.errorText().value_or(QString()); }
 
@@ -380,10 +385,10 @@ public:
         const QString bad = carriable ? QString() : _uncarriable;
         if (_close) {
             _editor.setField(QStringLiteral("Observacoes"), QStringLiteral("Fim") + bad);
-            return _editor.finalise();
+            return _editor.actions().finalise();
         }
         _windows->reasons.enqueue(QStringLiteral("Erro de preço") + bad);
-        return _editor.cancel();
+        return _editor.actions().cancel();
     }
     QString shown() const override { return _editor.errorText().value_or(QString()); }
 
@@ -450,7 +455,7 @@ public:
                   DocumentEditorFixture::callbacks(std::move(service), false)),
           _complement(&_editor)
     {
-        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sectionRows("Document.Seal.Query"); },
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows("Document.Seal.Query"); },
                              TestSupport::waitLimitMs))
             qFatal("the document was not read");
     }
@@ -465,6 +470,126 @@ private:
     DocumentEditorController _editor;
     DocumentComplement _complement;
 };
+
+// --- the document editor's commands ------------------------------------------
+
+class DocumentCommandScreen : public Screen {
+public:
+    DocumentCommandScreen(std::shared_ptr<BrevantService> service, QString action)
+        : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
+                  DocumentEditorFixture::callbacks(std::move(service), false)),
+          _complement(&_editor), _action(std::move(action))
+    {
+        if (!QTest::qWaitFor([this] { return _editor.loaded(); }, TestSupport::waitLimitMs))
+            qFatal("the document was not read");
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _editor.setField(QStringLiteral("Observacoes"), QStringLiteral("Nota") + (carriable ? QString() : _uncarriable));
+        _editor.setField(QStringLiteral("ComandoNumeroCopiar"), QStringLiteral("5"));
+        _editor.setField(QStringLiteral("ComandoDesconto"), QStringLiteral("10"));
+        _editor.setField(QStringLiteral("ComandoEntidadeDestino"), QStringLiteral("C2"));
+        std::static_pointer_cast<ScriptedDialogs>(Dialogs::instance())->setNextAnswer(true);
+        return _complement.confirmCommand(_action, QStringLiteral("Confirmar comando"), nullptr);
+    }
+    QString shown() const override { return _editor.errorText().value_or(QString()); }
+
+private:
+    DocumentEditorController _editor;
+    DocumentComplement _complement;
+    QString _action;
+};
+
+// A command that changes the document's lines: Line.Copy adds one, Lines.Delete
+// takes them all.
+std::unique_ptr<Screen> _documentLinesCommand(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                              std::shared_ptr<Server> server, const QString &action)
+{
+    backend.setReply("Document.Read", DocumentEditorFixture::rowsReply({DocumentEditorFixture::header}));
+    server->rows = {DocumentEditorFixture::line("1", "PAO"), DocumentEditorFixture::line("2", "BOLO")};
+    _write(backend, action, server, [action](Server &held, const FakeBackend::Request &) {
+        if (action == u"Document.Lines.Delete")
+            held.rows.clear();
+        else
+            held.rows.append(DocumentEditorFixture::line(QString::number(held.rows.size() + 1), "BROA"));
+    });
+    _read(backend, QStringLiteral("Document.Line.Query"), server);
+    return std::make_unique<DocumentCommandScreen>(std::move(service), action);
+}
+
+// A command that changes the header: the discount its totals, the move its
+// entity.
+std::unique_ptr<Screen> _documentHeaderCommand(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                               std::shared_ptr<Server> server, const QString &action)
+{
+    server->rows = {DocumentEditorFixture::header};
+    _write(backend, action, server, [action](Server &held, const FakeBackend::Request &request) {
+        if (action == u"Document.Move")
+            held.rows.first().insert("Entidade", request.elementText("ComandoEntidadeDestino"));
+        else
+            held.rows.first().insert("Valor_Total", "1.111,05");
+    });
+    _read(backend, QStringLiteral("Document.Read"), server);
+    return std::make_unique<DocumentCommandScreen>(std::move(service), action);
+}
+
+// A command that makes another document, whose number the reply does not
+// give: the server's rows are that other entity's documents, which this
+// editor never reads.
+std::unique_ptr<Screen> _documentElsewhere(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                           std::shared_ptr<Server> server, const QString &action)
+{
+    backend.setReply("Document.Read", DocumentEditorFixture::rowsReply({DocumentEditorFixture::header}));
+    _write(backend, action, server, [](Server &held, const FakeBackend::Request &) {
+        held.rows.append(Row{{"Documento", QString::number(30 + held.rows.size())}});
+    });
+    return std::make_unique<DocumentCommandScreen>(std::move(service), action);
+}
+
+// --- the document deletion dialog ---------------------------------------------
+
+class DocumentDeleteScreen : public Screen {
+public:
+    explicit DocumentDeleteScreen(std::shared_ptr<BrevantService> service)
+        : _dialog(
+              QStringLiteral("17"), QStringLiteral("pt"),
+              [this, service] {
+                  return deleteBrevantDocument(_row, [service](QString action, QString key, Row fields) {
+                      return DocumentEditorFixture::execute(service, std::move(action), std::move(key),
+                                                            std::move(fields));
+                  });
+              },
+              [this, service] {
+                  return rereadDeletedDocument(_row, [service](QString action, QString key) {
+                      return DocumentEditorFixture::query(service, std::move(action), std::move(key));
+                  });
+              })
+    {
+        _dialog.show();
+    }
+    QCoro::Task<> write(bool carriable) override
+    {
+        _row = Row{{"Documento", "17"},
+                   {"Data_Alteracao", QStringLiteral("2026-01-02 03:04:05") + (carriable ? QString() : _uncarriable)}};
+        return _dialog.runDelete();
+    }
+    QString shown() const override { return _dialog.errorText().value_or(QString()); }
+
+private:
+    Row _row;
+    DocumentDeleteDialog _dialog;
+};
+
+std::unique_ptr<Screen> _documentDelete(FakeBackend &backend, std::shared_ptr<BrevantService> service,
+                                        std::shared_ptr<Server> server)
+{
+    server->rows = {DocumentEditorFixture::header};
+    _write(
+        backend, "Document.Delete", server, [](Server &held, const FakeBackend::Request &) { held.rows.clear(); },
+        _rows({Row{{"Documento", "17"}, {"Eliminado", "1"}}}));
+    _read(backend, QStringLiteral("Document.Read"), server);
+    return std::make_unique<DocumentDeleteScreen>(std::move(service));
+}
 
 // --- the entity editor's sub-records ---------------------------------------
 
@@ -883,6 +1008,39 @@ const QHash<QString, Case> &_cases()
               _read(b, "Document.Seal.Query", server);
               return std::make_unique<DocumentSealScreen>(service);
           }}},
+        {"document Line.Copy",
+         {"Document.Line.Copy", "Document.Line.Query",
+          [](FakeBackend &b, auto service, auto server) {
+              return _documentLinesCommand(b, service, server, "Document.Line.Copy");
+          }}},
+        {"document Lines.Delete",
+         {"Document.Lines.Delete", "Document.Line.Query",
+          [](FakeBackend &b, auto service, auto server) {
+              return _documentLinesCommand(b, service, server, "Document.Lines.Delete");
+          }}},
+        {"document Discount.Save",
+         {"Document.Discount.Save", "Document.Read",
+          [](FakeBackend &b, auto service, auto server) {
+              return _documentHeaderCommand(b, service, server, "Document.Discount.Save");
+          }}},
+        {"document Move",
+         {"Document.Move", "Document.Read",
+          [](FakeBackend &b, auto service, auto server) {
+              return _documentHeaderCommand(b, service, server, "Document.Move");
+          }}},
+        {"document Copy",
+         {"Document.Copy", "Document.Read",
+          [](FakeBackend &b, auto service, auto server) { return _documentElsewhere(b, service, server, "Document.Copy"); },
+          QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido copiado. Veja os documentos "
+                         "da entidade de destino antes de repetir.")}},
+        {"document Duplicate",
+         {"Document.Duplicate", "Document.Read",
+          [](FakeBackend &b, auto service, auto server) {
+              return _documentElsewhere(b, service, server, "Document.Duplicate");
+          },
+          QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido duplicado. Veja a lista de "
+                         "documentos antes de repetir.")}},
+        {"document Delete", {"Document.Delete", "Document.Read", _documentDelete}},
         {"receipt Payment.Add", {"DebtReceipt.Payment.Add", "DebtReceipt.Payment.Query", _receiptPayment}},
         {"fiscal Print.Prepare",
          {"Fiscal.Print.Prepare", "Fiscal.Query",
@@ -1503,7 +1661,8 @@ private Q_SLOTS:
             QCOMPARE(reads, 0);
             break;
         default:
-            // Applied, then the answer lost: read again, and found done.
+            // Applied, then the answer lost: read again, and found done, or
+            // where no read can find it, the user told to check first.
             QCOMPARE(_backend->requestsFor(one.writeKey).size(), 1);
             QCOMPARE(server->applied, 1);
             // Nothing reads some writes back: none is read then.
@@ -1511,7 +1670,7 @@ private Q_SLOTS:
                 QVERIFY2(reads >= 1, "the data was not read again");
             else
                 QCOMPARE(reads, 0);
-            QCOMPARE(shown, screen->unknownWords());
+            QCOMPARE(shown, one.unfound.isEmpty() ? screen->unknownWords() : one.unfound);
             QVERIFY(!shown.contains(QStringLiteral("ente novamente")));
             break;
         }
@@ -1522,6 +1681,9 @@ private Q_SLOTS:
         if (shown != WriteOutcomes::rereadText(WriteOutcomes::Reread::shown))
             QVERIFY(run(screen->write(true)).ok());
         QCOMPARE(screen->held(*server), 1);
+        // A write nothing can find stays barred, and says why again.
+        if (outcome == WriteOutcome::unknown && !one.unfound.isEmpty())
+            QCOMPARE(screen->shown(), one.unfound);
         screen.reset();
     }
 };

@@ -8,6 +8,7 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
+#include "services/client/write_outcome.h"
 #include "support/json_support.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
@@ -150,6 +151,42 @@ private Q_SLOTS:
         } else {
             QCOMPARE(shown, documentDeleteText(key, "PT", id));
         }
+        // A reply without the confirmation leaves the deletion unknown: it
+        // may have gone through.
+        if (key == u"notConfirmed")
+            QCOMPARE(WriteOutcomes::ofFailure(outcome.error), WriteOutcome::unknown);
+    }
+
+    // A deletion of unknown outcome, judged by reading the document again.
+    void rereadDeleted_data()
+    {
+        using Reread = WriteOutcomes::Reread;
+        QTest::addColumn<FakeBackend::Reply>("read");
+        QTest::addColumn<Reread>("found");
+        QTest::newRow("gone") << rowsReply({}) << Reread::shown;
+        QTest::newRow("still there") << rowsReply({Row{{"Documento", "7"}, {"Estado", "Aberto"}}}) << Reread::notShown;
+        QTest::newRow("rows of another shape") << rowsReply({Row{{"Estado", "Aberto"}}}) << Reread::unclear;
+        QTest::newRow("read failed") << FakeBackend::drop() << Reread::failed;
+    }
+
+    void rereadDeleted()
+    {
+        QFETCH(FakeBackend::Reply, read);
+        QFETCH(WriteOutcomes::Reread, found);
+        _backend->setReply("Document.Read", read);
+        auto service = _service;
+        const auto outcome = TestSupport::run(
+            rereadDeletedDocument(Row{{"Documento", "7"}}, [service](QString action, QString key) {
+                return service->query(session, std::move(action), 0, std::move(key));
+            }));
+        QVERIFY(!_backend->requestsFor("Document.Read").isEmpty());
+        QCOMPARE(_backend->requestsFor("Document.Read").first().elementText("Query"), "7");
+        if (found == WriteOutcomes::Reread::failed) {
+            QVERIFY(outcome.error);
+            return;
+        }
+        QVERIFY(outcome.ok());
+        QCOMPARE(*outcome.value, found);
     }
 
     // Without a catalogue entry the built-in table answers: French in

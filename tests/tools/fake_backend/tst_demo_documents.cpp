@@ -180,7 +180,7 @@ private Q_SLOTS:
         controller->setField("LinhaProduto", "PAS002");
         controller->setField("LinhaQuantidade", "3");
         controller->setField("LinhaPreco", "1,45");
-        QVERIFY(run(controller->createLine()).ok());
+        QVERIFY(run(controller->lineEditor().createLine()).ok());
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         QCOMPARE(controller->lines().size(), before + 1);
         QCOMPARE(view.linesTable()->model()->rowCount(), int(before + 1));
@@ -188,7 +188,7 @@ private Q_SLOTS:
             QTest::qWait(200);
             view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
         }
-        QVERIFY(run(controller->finalise()).ok());
+        QVERIFY(run(controller->actions().finalise()).ok());
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         QCOMPARE(controller->field("Estado"), "Fechado");
         QCOMPARE(printed->size(), 1);
@@ -214,13 +214,13 @@ private Q_SLOTS:
             {12, "files", "Document.File.Query"},       {7, "internal-taxes", "Document.Tax.Query"},
             {8, "duplicates", "Document.Duplicate.Query"}, {9, "imports", "Document.Import.Query"}};
         for (const auto &[tab, table, action] : tabs) {
-            QTRY_VERIFY_WITH_TIMEOUT(!controller->sectionRows(action).value_or(RowList()).isEmpty(), TestSupport::waitLimitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->sections().rows(action).value_or(RowList()).isEmpty(), TestSupport::waitLimitMs);
             panels->findChild<QPushButton *>(QStringLiteral("document-complement-tab-%1").arg(tab))->click();
             QCOMPARE(view.section(), tab);
             QVERIFY2(panels->table(table)->isVisible(), table);
             QVERIFY2(panels->table(table)->rowCount() > 0, table);
         }
-        QVERIFY(controller->sectionErrors().isEmpty());
+        QVERIFY(controller->sections().errors().isEmpty());
         if (!qEnvironmentVariableIsEmpty("BREVANT_SCREENSHOT")) {
             QTest::qWait(200);
             view.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
@@ -252,11 +252,11 @@ private Q_SLOTS:
         QCOMPARE(panels->table("duplicates")->rowCount(), 3);
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            !controller->list(DocumentEditorController::List::paymentMethods).isEmpty(), TestSupport::waitLimitMs);
+            !controller->lookups().list(DocumentEditorController::List::paymentMethods).isEmpty(), TestSupport::waitLimitMs);
         controller->setField("Pagamento_Forma", "MB");
         controller->setField("Pagamento_Valor", "5,00");
         const int payments = panels->table("payments")->rowCount();
-        QVERIFY(run(controller->savePayment()).ok());
+        QVERIFY(run(controller->actions().savePayment()).ok());
         QCOMPARE(panels->table("payments")->rowCount(), payments + 1);
         QCOMPARE(panels->table("payments")->item(payments, 0)->text(), "Multibanco");
 
@@ -337,18 +337,18 @@ private Q_SLOTS:
         presenters.product = _pickFirst;
         controller->setPresenters(presenters);
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
-        QTRY_VERIFY(!controller->list(DocumentEditorController::List::vatCodes).isEmpty());
+        QTRY_VERIFY(!controller->lookups().list(DocumentEditorController::List::vatCodes).isEmpty());
         // Each code its own words.
         QSet<QString> descriptions;
-        for (const LookupEntry &vat : controller->list(DocumentEditorController::List::vatCodes))
+        for (const LookupEntry &vat : controller->lookups().list(DocumentEditorController::List::vatCodes))
             descriptions << vat.description;
         QCOMPARE(descriptions, (QSet<QString>{"Normal 23%", "Intermédia 13%", "Reduzida 6%", "Isento"}));
 
         const qsizetype before = controller->lines().size();
         controller->setField("LinhaProduto", "Croquete");
-        QVERIFY(run(controller->pickInlineProduct()).ok());
+        QVERIFY(run(controller->lineEditor().pickInlineProduct()).ok());
         QCOMPARE(controller->field("LinhaIVA"), "N");
-        QVERIFY(run(controller->createLine()).ok());
+        QVERIFY(run(controller->lineEditor().createLine()).ok());
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         QCOMPARE(controller->lines().size(), before + 1);
         QCOMPARE(controller->lines().last().value(u"Descricao").left(8), "Croquete");
@@ -360,7 +360,7 @@ private Q_SLOTS:
         controller->setField("LinhaDescricao", "Artigo sem ficha");
         controller->setField("LinhaPreco", "2");
         controller->setField("LinhaIVA", "");
-        QVERIFY(run(controller->createLine()).ok());
+        QVERIFY(run(controller->lineEditor().createLine()).ok());
         QCOMPARE(controller->errorText().value_or(""), "Indique o IVA da linha.");
         QCOMPARE(controller->lines().size(), before + 1);
     }
@@ -384,7 +384,7 @@ private Q_SLOTS:
         const qsizetype before = controller->lines().size();
         controller->setField("LinhaProduto", "PAS002");
         controller->setField("LinhaPreco", "1,45");
-        QVERIFY(run(controller->createLine()).ok());
+        QVERIFY(run(controller->lineEditor().createLine()).ok());
         QCOMPARE(controller->errorText().value_or(""),
                  "O documento já não está aberto: não aceita alterações às linhas.");
         QCOMPARE(controller->lines().size(), before);
@@ -404,7 +404,7 @@ private Q_SLOTS:
         QVERIFY(open.has_value());
         QCOMPARE(open->value(u"Entidade"), "C0003");
         DocumentEditorController editor(*open, true, "PT", _callbacks());
-        QVERIFY(run(editor.saveLine(Row{{"Referencia", "PAN001"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
+        QVERIFY(run(editor.lineEditor().saveLine(Row{{"Referencia", "PAN001"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
         QVERIFY(run(editor.save()).ok());
         QVERIFY2(!editor.errorText(), qPrintable(editor.errorText().value_or("")));
         const auto created = _workspace->records().row(WorkspaceRecord::document);

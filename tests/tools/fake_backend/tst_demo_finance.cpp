@@ -169,8 +169,8 @@ private Q_SLOTS:
         presenters.reason = [] { return _reason(); };
         controller->setPresenters(presenters);
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
-        QVERIFY(controller->canCancel());
-        QVERIFY(run(controller->cancel()).ok());
+        QVERIFY(controller->actions().canCancel());
+        QVERIFY(run(controller->actions().cancel()).ok());
         QCOMPARE(_backend->requestsFor("Document.Cancel").size(), 1);
         if (refusal.isEmpty()) {
             QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or(QString())));

@@ -139,7 +139,7 @@ private Q_SLOTS:
         const QString customer = kept.value(u"Nome");
         const QString total = kept.value(u"Valor_Total");
         QVERIFY(!customer.isEmpty() && !total.isEmpty());
-        QVERIFY(run(controller.finalise()).ok());
+        QVERIFY(run(controller.actions().finalise()).ok());
         QVERIFY2(!controller.errorText(), qPrintable(controller.errorText().value_or(QString())));
         QCOMPARE(printed->size(), 1);
         QCOMPARE(printed->first().value(u"Documento"), "1");

@@ -1,0 +1,341 @@
+#include "screens/documents/document_editor_actions.h"
+
+#include "screens/documents/document_editor_controller.h"
+#include "screens/documents/document_editor_support.h"
+#include "services/client/brevant_error_text.h"
+#include "services/client/brevant_exception.h"
+#include "services/documents/document_record.h"
+#include "services/documents/document_rules.h"
+#include "support/guarded_operation.h"
+#include "texts/ferv_text.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+const QString _paymentWarning = QStringLiteral(" Não repita o pagamento sem consultar os movimentos gravados.");
+const QString _payments = QStringLiteral("Document.Payment.Query");
+
+// The commands that change this document or make another one.
+bool _isCommand(const QString &action)
+{
+    static const QStringList commands{"Document.Line.Copy", "Document.Discount.Save", "Document.Lines.Delete",
+                                      "Document.Move",      "Document.Copy",          "Document.Duplicate"};
+    return commands.contains(action);
+}
+
+// A command whose result is a new document this editor cannot find (its
+// number is not returned): what the user must check before repeating.
+QString _unfoundText(const QString &action)
+{
+    if (action == u"Document.Copy")
+        return FervText::tr(QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido copiado. "
+                                           "Veja os documentos da entidade de destino antes de repetir."));
+    if (action == u"Document.Duplicate")
+        return FervText::tr(QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido "
+                                           "duplicado. Veja a lista de documentos antes de repetir."));
+    return {};
+}
+
+} // namespace
+
+bool DocumentEditorActions::canFinalise() const
+{
+    return _editor.canSave() && !_editor.number().isEmpty();
+}
+
+bool DocumentEditorActions::canCancel() const
+{
+    return !_editor.busy() && !_editor.number().isEmpty();
+}
+
+bool DocumentEditorActions::canPrint() const
+{
+    return !_editor.busy() && _editor.field(QStringLiteral("Estado")) == u"Fechado";
+}
+
+bool DocumentEditorActions::canSavePayment() const
+{
+    return !_editor.busy() && !_paymentPending && !_editor.number().isEmpty();
+}
+
+QCoro::Task<> DocumentEditorActions::finalise()
+{
+    return _start(QStringLiteral("Document.Close"));
+}
+
+QCoro::Task<> DocumentEditorActions::cancel()
+{
+    return _start(QStringLiteral("Document.Cancel"));
+}
+
+QCoro::Task<> DocumentEditorActions::savePayment()
+{
+    return _start(QStringLiteral("Document.Payment.Save"));
+}
+
+QCoro::Task<> DocumentEditorActions::runCommand(QString action)
+{
+    return _start(std::move(action));
+}
+
+std::optional<QString> DocumentEditorActions::heldCommand(const QString &action) const
+{
+    const auto held = _heldCommands.constFind(action);
+    if (held == _heldCommands.constEnd())
+        return std::nullopt;
+    return *held;
+}
+
+QCoro::Task<> DocumentEditorActions::_start(QString action)
+{
+    DocumentEditorController &editor = _editor;
+    const QString key = editor.number();
+    if (key.isEmpty() || editor.busy())
+        co_return;
+    if (const auto held = heldCommand(action)) {
+        editor.setErrorText(*held);
+        co_return;
+    }
+    const bool payment = action == u"Document.Payment.Save";
+    if (payment) {
+        if (_paymentPending)
+            co_return;
+        if (!DocumentRules::paymentInputsValid(editor.field(QStringLiteral("Pagamento_Data")),
+                                               editor.field(QStringLiteral("Pagamento_Valor")),
+                                               editor.field(QStringLiteral("Pagamento_Forma")),
+                                               editor.field(QStringLiteral("Pagamento_Numero_Deposito")))) {
+            editor.setErrorText(FervText::tr(QStringLiteral("Preencha a data, a forma e um valor de pagamento válido.")));
+            co_return;
+        }
+    }
+    if (action == u"Document.Close" && (!editor.loaded() || !editor.validate()))
+        co_return;
+    std::optional<QString> reason;
+    if (action == u"Document.Cancel") {
+        if (!editor._presenters.reason)
+            co_return;
+        reason = co_await whileAlive(&editor, editor._presenters.reason());
+        if (!reason || !DocumentRules::reasonAccepted(*reason))
+            co_return;
+    }
+    if (payment)
+        _paymentPending = true;
+    co_await _run(action, key, reason);
+}
+
+QCoro::Task<> DocumentEditorActions::_run(QString action, QString key, std::optional<QString> reason)
+{
+    DocumentEditorController &editor = _editor;
+    // The print a close opens may outlive the editor and still return.
+    const QPointer<DocumentEditorController> self = &editor;
+    editor._busy = true;
+    editor.setErrorText(std::nullopt);
+    const std::optional<RowList> paymentsBefore = editor.sections().rows(_payments);
+    const CommandBefore commandBefore{editor._storedHeader, editor.lines(),
+                                      editor.field(QStringLiteral("ComandoEntidadeDestino")).trimmed()};
+    std::exception_ptr writeFailure;
+    try {
+        co_await _write(action, key, reason);
+    } catch (...) {
+        writeFailure = std::current_exception();
+    }
+    // A write that failed after the editor went is nobody's to settle.
+    if (!self)
+        co_return;
+    if (writeFailure) {
+        co_await _settle(action, writeFailure, paymentsBefore, commandBefore);
+    } else {
+        // Failures from here on are the re-read's, not the write's.
+        try {
+            co_await _afterWrite(action);
+        } catch (...) {
+            if (self)
+                editor.setErrorText(BrevantErrorText::forDisplay(std::current_exception()));
+        }
+    }
+    if (!self)
+        co_return;
+    editor._busy = false;
+    Q_EMIT editor.changed();
+}
+
+QCoro::Task<> DocumentEditorActions::_write(QString action, QString key, std::optional<QString> reason)
+{
+    DocumentEditorController &editor = _editor;
+    const QString trimmedReason = reason.value_or(QString()).trimmed();
+    const Row body = DocumentRecord::actionBody(editor.record(), key, reason ? &trimmedReason : nullptr);
+    const RowList rows = co_await whileAlive(&editor, editor._callbacks.execute(action, key, body));
+    if (action == u"Document.Payment.Save") {
+        const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [&key](const Row &row) {
+            return row.value(u"Gravado") == u"1" && row.value(u"Documento") == key;
+        });
+        if (!confirmed)
+            throw BrevantException(
+                QStringLiteral("A gravação do pagamento não foi confirmada. Consulte os pagamentos antes de repetir."),
+                BrevantException::unconfirmed);
+        _paymentPending = false;
+        editor._record.insert(QStringLiteral("Pagamento_Valor"), QString(""));
+        editor._record.insert(QStringLiteral("Pagamento_Numero_Deposito"), QString(""));
+        co_await editor.sections().load(_payments);
+    }
+    if (action == u"Document.Close") {
+        const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) {
+            return DocumentEditorSupport::isYes(row.value(u"Fechado", ""));
+        });
+        if (!confirmed)
+            throw BrevantException(QStringLiteral("O servidor não confirmou o fecho do documento."),
+                                   BrevantException::unconfirmed);
+    }
+}
+
+QCoro::Task<> DocumentEditorActions::_afterWrite(QString action)
+{
+    DocumentEditorController &editor = _editor;
+    const bool reread = co_await whileAlive(&editor, editor.reload());
+    if (action == u"Document.Close") {
+        editor._record.insert(QStringLiteral("Estado"), QStringLiteral("Fechado"));
+        Q_EMIT editor.changed();
+        co_await printDocument();
+    } else if (action == u"Document.Cancel") {
+        // The state shown is the one read back: a cancellation the server
+        // did not carry out must not show as done.
+        if (reread) {
+            if (editor._record.value(u"Estado").trimmed().compare(u"Anulado", Qt::CaseInsensitive) != 0)
+                throw DocumentEditorSupport::serviceError(
+                    "O servidor não anulou o documento. Consulte o estado antes de repetir.");
+            editor._record.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
+        }
+    } else if (action == u"Document.Payment.Save") {
+        co_await editor.sections().load(_payments);
+    }
+}
+
+QCoro::Task<> DocumentEditorActions::_settle(QString action, std::exception_ptr failure,
+                                             std::optional<RowList> paymentsBefore, CommandBefore commandBefore)
+{
+    DocumentEditorController &editor = _editor;
+    if (action == u"Document.Payment.Save" && _paymentPending) {
+        co_await _settlePayment(failure, paymentsBefore);
+    } else if (action == u"Document.Close" || action == u"Document.Cancel") {
+        const bool close = action == u"Document.Close";
+        const QString state = close ? QStringLiteral("Fechado") : QStringLiteral("Anulado");
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            &editor, WriteOutcomes::settle(
+                         failure, BrevantErrorText::forDisplay(failure),
+                         [&editor](const QString &text) { editor.setErrorText(text); },
+                         [this, state] { return _rereadState(state); }));
+        editor.setErrorText(settled.text);
+        if (settled.done() && close)
+            co_await printDocument();
+    } else if (_isCommand(action)) {
+        co_await _settleCommand(action, failure, commandBefore);
+    } else {
+        editor.setErrorText(BrevantErrorText::forDisplay(failure));
+    }
+}
+
+// The document read again: whether it now stands in `state`.
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadState(QString state)
+{
+    DocumentEditorController &editor = _editor;
+    const bool read = co_await whileAlive(&editor, editor.reload());
+    if (!read)
+        co_return WriteOutcomes::Reread::failed;
+    if (editor._record.value(u"Estado").trimmed().compare(state, Qt::CaseInsensitive) != 0)
+        co_return WriteOutcomes::Reread::notShown;
+    editor._record.insert(QStringLiteral("Estado"), state);
+    co_return WriteOutcomes::Reread::shown;
+}
+
+QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, std::optional<RowList> before)
+{
+    DocumentEditorController &editor = _editor;
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        &editor, WriteOutcomes::settle(
+                     failure, BrevantErrorText::forDisplay(failure),
+                     [&editor](const QString &text) { editor.setErrorText(text); },
+                     [&editor, before] { return editor.sections().reread(_payments, WriteOutcomes::Change::added, before); }));
+    // Sending again is held only while the payments cannot tell.
+    const bool settledRead = settled.reread == WriteOutcomes::Reread::shown
+                             || settled.reread == WriteOutcomes::Reread::notShown;
+    if (settled.outcome != WriteOutcome::unknown || settledRead)
+        _paymentPending = false;
+    if (settled.done()) {
+        editor._record.insert(QStringLiteral("Pagamento_Valor"), QString(""));
+        editor._record.insert(QStringLiteral("Pagamento_Numero_Deposito"), QString(""));
+        co_await whileAlive(&editor, editor.reload());
+    }
+    editor.setErrorText(_paymentPending ? settled.text + FervText::tr(_paymentWarning) : settled.text);
+}
+
+QCoro::Task<> DocumentEditorActions::_settleCommand(QString action, std::exception_ptr failure, CommandBefore before)
+{
+    DocumentEditorController &editor = _editor;
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        &editor, WriteOutcomes::settle(
+                     failure, BrevantErrorText::forDisplay(failure),
+                     [&editor](const QString &text) { editor.setErrorText(text); },
+                     [this, action, before] { return _rereadCommand(action, before); }));
+    const QString unfound = _unfoundText(action);
+    if (settled.outcome == WriteOutcome::unknown && !unfound.isEmpty()) {
+        _heldCommands.insert(action, unfound);
+        editor.setErrorText(unfound);
+    } else {
+        editor.setErrorText(settled.text);
+    }
+}
+
+// The document read again after a command of unknown outcome: its lines or
+// header show whether the command went through. A copy or a duplicate is a
+// document elsewhere, which this read cannot show.
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadCommand(QString action, CommandBefore before)
+{
+    using WriteOutcomes::Change;
+    DocumentEditorController &editor = _editor;
+    const bool read = co_await whileAlive(&editor, editor.reload());
+    if (!read)
+        co_return WriteOutcomes::Reread::failed;
+    const std::optional<Row> &header = editor._storedHeader;
+    if (action == u"Document.Line.Copy")
+        co_return WriteOutcomes::compare(Change::added, before.lines, editor.lines());
+    if (action == u"Document.Lines.Delete")
+        co_return WriteOutcomes::compare(Change::removed, before.lines, editor.lines());
+    if (action == u"Document.Discount.Save") {
+        // The discount changes the lines' values and the totals.
+        if (!before.header || !header)
+            co_return WriteOutcomes::Reread::unclear;
+        co_return WriteOutcomes::compare(Change::changed, RowList{*before.header} + before.lines,
+                                         RowList{*header} + editor.lines());
+    }
+    if (action == u"Document.Move") {
+        if (!header)
+            co_return WriteOutcomes::Reread::unclear;
+        const QString entity = header->value(u"Entidade").trimmed();
+        if (entity.compare(before.destination, Qt::CaseInsensitive) == 0)
+            co_return WriteOutcomes::Reread::shown;
+        const QString was = before.header ? before.header->value(u"Entidade").trimmed() : QString();
+        co_return entity == was ? WriteOutcomes::Reread::notShown : WriteOutcomes::Reread::unclear;
+    }
+    co_return WriteOutcomes::Reread::unclear;
+}
+
+QCoro::Task<> DocumentEditorActions::printDocument()
+{
+    DocumentEditorController &editor = _editor;
+    const QPointer<DocumentEditorController> self = &editor;
+    try {
+        const RowList rows =
+            co_await whileAlive(&editor, editor._callbacks.query(QStringLiteral("Document.Print.Query"), editor.number()));
+        if (rows.isEmpty())
+            throw DocumentEditorSupport::serviceError("O servidor não devolveu o relatório A4.");
+        if (editor._presenters.print)
+            co_await editor._presenters.print(rows.first());
+    } catch (...) {
+        // An editor gone, also while the print was open, has no message line left.
+        if (self)
+            editor.setErrorText(FervText::tr(QStringLiteral("Não foi possível abrir a impressão A4: "))
+                                + BrevantErrorText::forDisplay(std::current_exception()));
+    }
+}
