@@ -38,9 +38,10 @@ class ClassicWorkspacePages;
 // totals, a status line, a busy flag) and takes every tap of that screen.
 //
 // The ticket it shows is a PosTicketSession that only the server's reads
-// fill: after each change it reads the ticket back. Ticket operations run one at a time as guarded
-// operations under the busy flag; a failure ends one with its text in the
-// status line and as a notice. Article taps are not guarded: they go to a
+// fill: after each change it reads the ticket back. Ticket operations run
+// one at a time as guarded operations (GuardedOperation) under the busy
+// flag; a failure ends one with its text in the status line and as a
+// notice. Article taps are not guarded: they go to a
 // serial queue (ClassicLineQueue) that sends them one at a time in tap
 // order, and the ticket is read back 450 ms after the last one; a line the
 // queue could not send is said in the status line and as a notice.
@@ -48,7 +49,10 @@ class ClassicWorkspacePages;
 // Binding: the screen redraws on changed() and reads the getters; the
 // ticket panel redraws on ticketPanelChanged(); notice() is a transient
 // notice (toast). Dialogs and pages are opened through the
-// ClassicWorkspacePages the screen supplies (setPages).
+// ClassicWorkspacePages the screen supplies (setPages). The screen talks
+// to the workspace only; the function keys (ClassicFunctionKeys), the close
+// (ClassicCloseDrive), the ticket's customer (ClassicTicketCustomer) and an
+// entry terminal's finish (ClassicEntryFinish) are parts it owns.
 //
 // Every refused tap says why in the status line: a tap while a close runs
 // (also a notice), a function key while busy, an article without a
