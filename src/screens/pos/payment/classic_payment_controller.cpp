@@ -1,14 +1,13 @@
 #include "screens/pos/payment/classic_payment_controller.h"
 
-#include "pos/services/close/classic_payment_lookups.h"
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/invoice/pos_invoice_builder.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/pos_ticket_service.h"
-#include "services/documents/customer_document_policy.h"
-#include "services/entities/entity_tax_id_service.h"
+#include "screens/pos/payment/classic_payment_adjustments.h"
+#include "screens/pos/payment/classic_payment_customer.h"
+#include "screens/pos/payment/classic_payment_document.h"
 #include "support/money_text.h"
-#include "support/task_starter.h"
 #include "texts/pos_text.h"
 
 #include <QPointer>
@@ -19,23 +18,10 @@ namespace {
 
 constexpr int maxAmountLength = 12;
 constexpr int maxDecimals = 2;
-// Percent of a discount in hundred-thousandths: 100 % is 10,000,000.
-constexpr int percentDecimals = 5;
-constexpr qint64 fullPercent = 100LL * 100000;
 
 QString ui(const char *key)
 {
     return PosText::of().ui(QString::fromLatin1(key));
-}
-
-bool isFinalConsumer(const QString &normalized)
-{
-    return normalized == u"99999990" || normalized == u"999999990" || normalized == u"999999999";
-}
-
-bool isFinalConsumerName(const QString &name)
-{
-    return name.trimmed().toLower() == u"consumidor final";
 }
 
 } // namespace
@@ -47,22 +33,16 @@ ClassicPaymentController::ClassicPaymentController(ClassicPaymentInput input, QO
     _currentLines = _in.lines;
     _type = _in.documentType.trimmed().toUpper();
 
-    // The ticket's customer, unless it is no one or the final consumer.
-    const QString code = _in.customerCode.trimmed();
-    const bool finalName = isFinalConsumerName(_in.customerName);
-    bool numeric = false;
-    const qlonglong number = code.toLongLong(&numeric);
-    const bool anonymous = code.isEmpty() || (numeric && number < 1) || (code == u"99999990" && finalName);
-    if (_in.customerChosen && !anonymous) {
-        _customer = PosEntitySearchResult{code, _in.customerName, _in.taxId, _in.customerEmail};
-        _lastValidatedTaxId = _in.taxId.trimmed();
-    }
-    _taxId = anonymous && finalName ? QString() : _in.taxId;
-    _name = _customer ? _customer->name : (finalName ? QString() : _in.customerName);
-    _email = _customer ? _customer->email : _in.customerEmail;
-
-    _seller = _in.seller.trimmed();
-    _warehouse = _in.warehouse.trimmed();
+    _document = new ClassicPaymentDocument(_in.session, _in.seller.trimmed(), _in.warehouse.trimmed(), this);
+    _customer = new ClassicPaymentCustomer(_in, this);
+    connect(_document, &ClassicPaymentDocument::changed, this, &ClassicPaymentController::changed);
+    connect(_customer, &ClassicPaymentCustomer::changed, this, &ClassicPaymentController::changed);
+    connect(_customer, &ClassicPaymentCustomer::notice, this, &ClassicPaymentController::notice);
+    _adjustments = new ClassicPaymentAdjustments(
+        _in, [this] { return _currentTotal; }, this);
+    connect(_adjustments, &ClassicPaymentAdjustments::changed, this, &ClassicPaymentController::changed);
+    connect(_adjustments, &ClassicPaymentAdjustments::notice, this, &ClassicPaymentController::notice);
+    connect(_adjustments, &ClassicPaymentAdjustments::ticketChanged, this, &ClassicPaymentController::_adoptTicket);
     _amountText = MoneyText::formatCents(_in.totalCents);
 }
 
@@ -70,9 +50,8 @@ ClassicPaymentController::~ClassicPaymentController() = default;
 
 void ClassicPaymentController::start()
 {
-    _loadSellers();
-    _loadWarehouses();
-    _loadSeries();
+    _document->loadChoices();
+    _document->loadSeries(_type);
 }
 
 // ---- Amount, method and parts ----------------------------------------------
@@ -118,11 +97,10 @@ void ClassicPaymentController::selectPayment(const QString &code)
     if (isNoPayment()) {
         _type = _in.documentType.trimmed().toUpper();
         _writeAmount(payableCents());
-        _seriesOptions.clear();
-        _series = QStringLiteral("A");
+        _document->clearSeries();
     }
     Q_EMIT changed();
-    _loadSeries();
+    _document->loadSeries(_type);
 }
 
 bool ClassicPaymentController::addPaymentPart()
@@ -225,19 +203,18 @@ qint64 ClassicPaymentController::changeCents() const
 
 bool ClassicPaymentController::isCreditNote() const
 {
-    return _type == u"DB" || _type == u"NC";
+    return ClassicPaymentDocument::isCreditNoteType(_type);
 }
 
 bool ClassicPaymentController::isNoPayment() const
 {
-    return _type == u"TL" || _type == u"VM";
+    return ClassicPaymentDocument::isNoPaymentType(_type);
 }
 
 void ClassicPaymentController::selectDocumentType(const QString &code)
 {
     _type = code.trimmed().toUpper();
-    _seriesOptions.clear();
-    _series = QStringLiteral("A");
+    _document->clearSeries();
     if (isNoPayment()) {
         _method = QStringLiteral("N");
         _parts.clear();
@@ -246,289 +223,10 @@ void ClassicPaymentController::selectDocumentType(const QString &code)
         _writeAmount(remainderBeforeTypingCents());
     }
     Q_EMIT changed();
-    _loadSeries();
+    _document->loadSeries(_type);
 }
 
-void ClassicPaymentController::setSeries(const QString &series)
-{
-    _series = series;
-    Q_EMIT changed();
-}
-
-void ClassicPaymentController::setOriginalDocumentType(const QString &type)
-{
-    const QString code = type.trimmed().toUpper();
-    if (code != u"VB" && code != u"RC")
-        return;
-    _originalType = code;
-    Q_EMIT changed();
-}
-
-void ClassicPaymentController::setOriginalSeries(const QString &text)
-{
-    _originalSeries = text;
-}
-
-void ClassicPaymentController::setOriginalNumber(const QString &text)
-{
-    _originalNumber = text;
-}
-
-void ClassicPaymentController::setReason(const QString &text)
-{
-    _reason = text;
-}
-
-void ClassicPaymentController::setSeller(const QString &seller)
-{
-    _seller = seller;
-    Q_EMIT changed();
-}
-
-void ClassicPaymentController::setWarehouse(const QString &code)
-{
-    _warehouse = code;
-    Q_EMIT changed();
-}
-
-void ClassicPaymentController::_loadSeries()
-{
-    const LatestRequest::Ticket id = _seriesReads.next();
-    _loadingSeries = true;
-    TaskStarter::start(this, _readSeries(id, _type));
-}
-
-QCoro::Task<> ClassicPaymentController::_readSeries(quint64 id, QString type)
-{
-    QPointer<ClassicPaymentController> self(this);
-    std::optional<RowList> rows;
-    try {
-        rows = co_await ClassicPaymentLookups::readSeries(_in.session, type);
-    } catch (const std::exception &) {
-        // An ended session is handled by the transport; here it is a failed read.
-    }
-    if (!self || !_seriesReads.isCurrent(id))
-        co_return;
-    if (!rows) {
-        _loadingSeries = false;
-        Q_EMIT changed();
-        co_return;
-    }
-    if (_type != type)
-        co_return;
-    QStringList options = ClassicPaymentLookups::series(*rows);
-    if (options.isEmpty() && isNoPayment())
-        options = {QStringLiteral("A")};
-    _loadingSeries = false;
-    _seriesOptions = options;
-    if (!options.isEmpty() && !options.contains(_series.trimmed()))
-        _series = options.first();
-    Q_EMIT changed();
-}
-
-void ClassicPaymentController::_loadSellers()
-{
-    TaskStarter::start(this, _readSellers());
-}
-
-QCoro::Task<> ClassicPaymentController::_readSellers()
-{
-    QPointer<ClassicPaymentController> self(this);
-    std::optional<RowList> rows;
-    try {
-        rows = co_await ClassicPaymentLookups::readSellers(_in.session);
-    } catch (const std::exception &) {
-    }
-    if (!self || !rows)
-        co_return;
-    _sellers = ClassicPaymentLookups::sellers(*rows);
-    if (!_sellers.isEmpty() && !_sellers.contains(_seller))
-        _seller.clear();
-    Q_EMIT changed();
-}
-
-void ClassicPaymentController::_loadWarehouses()
-{
-    TaskStarter::start(this, _readWarehouses());
-}
-
-QCoro::Task<> ClassicPaymentController::_readWarehouses()
-{
-    QPointer<ClassicPaymentController> self(this);
-    std::optional<RowList> rows;
-    try {
-        rows = co_await ClassicPaymentLookups::readWarehouses(_in.session);
-    } catch (const std::exception &) {
-    }
-    // A reply without rows tells nothing, as a failed read.
-    if (!self || !rows || rows->isEmpty())
-        co_return;
-    _warehouses = ClassicPaymentLookups::warehouses(*rows);
-    const bool known = std::any_of(_warehouses.cbegin(), _warehouses.cend(),
-                                   [&](const auto &entry) { return entry.first == _warehouse; });
-    if (!known)
-        _warehouse.clear();
-    Q_EMIT changed();
-}
-
-// ---- Customer --------------------------------------------------------------
-
-void ClassicPaymentController::editTaxId(const QString &text)
-{
-    _taxId = text;
-    const QString typed = text.trimmed();
-    if (_customer
-        && EntityTaxIdService::normalize(_in.country, typed)
-            != EntityTaxIdService::normalize(_in.country, _customer->taxId)) {
-        _customer.reset();
-        _name.clear();
-        _email.clear();
-    }
-    if (typed != _lastValidatedTaxId)
-        _lastValidatedTaxId.clear();
-    Q_EMIT changed();
-}
-
-void ClassicPaymentController::setNameText(const QString &text)
-{
-    _name = text;
-}
-
-void ClassicPaymentController::setEmailText(const QString &text)
-{
-    _email = text;
-}
-
-QCoro::Task<bool> ClassicPaymentController::validateCustomerVat()
-{
-    if (_runningCheck) {
-        const Completion<bool> running = *_runningCheck;
-        const bool answer = co_await running.wait();
-        co_return answer;
-    }
-    const QString typed = _taxId.trimmed();
-    if (typed.isEmpty() || typed == _lastValidatedTaxId)
-        co_return true;
-
-    QPointer<ClassicPaymentController> self(this);
-    const Completion<bool> done;
-    const LatestRequest::Ticket id = _checks.next();
-    _runningCheck = done;
-    const bool answer = co_await _check(typed);
-    done.complete(answer);
-    if (self && _checks.isCurrent(id))
-        _runningCheck.reset();
-    co_return answer;
-}
-
-QCoro::Task<bool> ClassicPaymentController::_check(QString taxId)
-{
-    QPointer<ClassicPaymentController> self(this);
-    if (isFinalConsumer(EntityTaxIdService::normalize(_in.country, taxId))) {
-        _customer.reset();
-        _lastValidatedTaxId = taxId;
-        Q_EMIT changed();
-        co_return true;
-    }
-    if (EntityTaxIdService::locallyValid(_in.country, taxId) == false) {
-        Q_EMIT notice(ui("taxIdInvalid"));
-        co_return false;
-    }
-    if (!_in.findCustomerByTaxId) {
-        Q_EMIT notice(ui("entitySearchFailed"));
-        co_return false;
-    }
-    _validating = true;
-    Q_EMIT changed();
-    std::optional<PosEntitySearchResult> found;
-    bool failed = false;
-    try {
-        found = co_await _in.findCustomerByTaxId(taxId);
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return false;
-    _validating = false;
-    if (failed) {
-        Q_EMIT notice(ui("entitySearchFailed"));
-        Q_EMIT changed();
-        co_return false;
-    }
-    if (_taxId.trimmed() != taxId) {
-        Q_EMIT changed();
-        co_return false;
-    }
-    _customer = found;
-    if (found) {
-        _name = found->name;
-        _email = found->email;
-        if (!found->taxId.trimmed().isEmpty())
-            _taxId = found->taxId.trimmed();
-    } else {
-        _name.clear();
-        _email.clear();
-        Q_EMIT notice(ui("taxIdNotValidated"));
-    }
-    // The record's own writing of the number counts as checked too.
-    _lastValidatedTaxId = _taxId.trimmed();
-    Q_EMIT changed();
-    co_return true;
-}
-
-// ---- Discount --------------------------------------------------------------
-
-void ClassicPaymentController::setDiscountPercentText(const QString &text)
-{
-    _discountPercent = text;
-}
-
-void ClassicPaymentController::setDiscountAmountText(const QString &text)
-{
-    _discountAmount = text;
-}
-
-QCoro::Task<> ClassicPaymentController::applyDiscount()
-{
-    if (_discounting)
-        co_return;
-    const auto readOrNone = [](const QString &text, int decimals) -> std::optional<qint64> {
-        if (text.trimmed().isEmpty())
-            return std::nullopt;
-        return MoneyText::readScaled(text, decimals);
-    };
-    const std::optional<qint64> percent = readOrNone(_discountPercent, percentDecimals);
-    const std::optional<qint64> amount = readOrNone(_discountAmount, 2);
-    const bool valid = percent && amount && *percent >= 0 && *percent <= fullPercent && *amount >= 0
-        && *amount <= _currentTotal && ((*percent > 0) != (*amount > 0));
-    if (!valid || !_in.onDiscount) {
-        Q_EMIT notice(
-            PosText::of().literal(QStringLiteral("Indique um desconto em % OU valor e um talão ligado ao servidor.")));
-        co_return;
-    }
-
-    QPointer<ClassicPaymentController> self(this);
-    _discounting = true;
-    Q_EMIT changed();
-    std::optional<ClassicTicketState> ticket;
-    std::exception_ptr error;
-    try {
-        ticket = co_await _in.onDiscount(*percent, *amount);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (ticket) {
-        _adoptTicket(*ticket);
-        _discountPercent = QStringLiteral("0");
-        _discountAmount = QStringLiteral("0");
-    } else {
-        Q_EMIT notice(PosText::of().message(error));
-    }
-    _discounting = false;
-    Q_EMIT changed();
-}
+// ---- The ticket after a discount or a join ---------------------------------
 
 void ClassicPaymentController::_adoptTicket(const ClassicTicketState &ticket)
 {
@@ -539,7 +237,7 @@ void ClassicPaymentController::_adoptTicket(const ClassicTicketState &ticket)
     _writeAmount(_currentTotal);
 }
 
-// ---- Partial close and join ------------------------------------------------
+// ---- Partial close ----------------------------------------------------------
 
 QCoro::Task<> ClassicPaymentController::selectPartial()
 {
@@ -555,66 +253,28 @@ QCoro::Task<> ClassicPaymentController::selectPartial()
     Q_EMIT changed();
 }
 
-QCoro::Task<> ClassicPaymentController::joinTables()
+bool ClassicPaymentController::canLeave() const
 {
-    if (_joining || !_in.onJoinTables || !_joinChooser)
-        co_return;
-    QPointer<ClassicPaymentController> self(this);
-    _joining = true;
-    Q_EMIT changed();
-    bool failed = false;
-    try {
-        const RowList open = co_await PosTicketService::getMesasAbertas(_in.session);
-        if (self) {
-            const RowList candidates = ClassicPosRepository::joinTableCandidates(open, _in.documentType, _in.ticket);
-            const std::optional<QStringList> chosen = co_await _joinChooser(candidates);
-            if (self && chosen && !chosen->isEmpty()) {
-                const ClassicTicketState ticket = co_await _in.onJoinTables(*chosen);
-                if (self)
-                    _adoptTicket(ticket);
-            }
-        }
-    } catch (...) {
-        failed = true;
-    }
-    if (!self)
-        co_return;
-    if (failed)
-        Q_EMIT joinFailed();
-    _joining = false;
-    Q_EMIT changed();
+    return !_adjustments->running();
 }
 
 // ---- Finish ----------------------------------------------------------------
 
 std::optional<QString> ClassicPaymentController::_refusal() const
 {
-    if (CustomerDocumentPolicy::requiresCustomer(_type)) {
-        const std::optional<QString> code = _customer ? std::optional(_customer->entityCode) : std::nullopt;
-        if (!CustomerDocumentPolicy::hasCustomer(code))
-            return ui("customer") + QStringLiteral(": ") + ui("required");
-        if (!CustomerDocumentPolicy::hasTaxId(_taxId))
-            return ui("taxId") + QStringLiteral(": ") + ui("required");
-    }
-    if (isCreditNote()) {
-        if (_originalType != u"VB" && _originalType != u"RC")
-            return PosText::of().literal(QStringLiteral("Indique o tipo do documento original."));
-        if (_originalSeries.trimmed().isEmpty())
-            return ui("originalSeriesRequired");
-        if (_originalNumber.trimmed().isEmpty())
-            return ui("originalNumberRequired");
-        if (_reason.trimmed().isEmpty())
-            return ui("creditNoteReasonRequired");
-    }
+    if (std::optional<QString> refusal = _customer->refusal(_type))
+        return refusal;
+    if (isCreditNote())
+        return _document->creditNoteRefusal();
     return std::nullopt;
 }
 
 QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicPaymentController::finish()
 {
-    if (_joining || _validating || _discounting)
+    if (_adjustments->running() || _customer->validating())
         co_return std::nullopt;
     QPointer<ClassicPaymentController> self(this);
-    const bool customerOk = co_await validateCustomerVat();
+    const bool customerOk = co_await _customer->validateCustomerVat();
     if (!self || !customerOk)
         co_return std::nullopt;
 
@@ -652,7 +312,7 @@ QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicPaymentController::fini
         co_return std::nullopt;
     }
 
-    if (_loadingSeries || !_seriesOptions.contains(_series.trimmed())) {
+    if (!_document->numbered()) {
         Q_EMIT notice(ui("documentNumberingMissing"));
         co_return std::nullopt;
     }
@@ -676,16 +336,9 @@ ClassicPaymentRequest ClassicPaymentController::_request(const QList<PosInvoiceP
     else
         out.paymentType = parts.isEmpty() ? _method : parts.first().paymentType;
     out.documentType = _type;
-    out.series = _series.trimmed();
-    out.customerName = _name.trimmed();
-    out.email = _email.trimmed();
+    _document->fill(out);
+    _customer->fill(out);
     out.amount = MoneyText::formatCentsWithPoint(amountCents);
-    out.taxId = _taxId.trimmed();
-    out.customerCode = _customer ? _customer->entityCode.trimmed() : QString();
-    out.originalDocumentType = _originalType;
-    out.originalSeries = _originalSeries.trimmed();
-    out.originalNumber = _originalNumber.trimmed();
-    out.reason = _reason.trimmed();
     out.paymentParts = parts;
     out.partialLines = _partialLines;
     return out;

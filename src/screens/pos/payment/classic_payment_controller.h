@@ -1,14 +1,12 @@
 #pragma once
 
+#include "models/row.h"
 #include "pos/models/global_data.h"
 #include "pos/models/linha_pos.h"
 #include "pos/models/pos_entity_search_result.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/services/close/classic_payment_request.h"
 #include "pos/services/close/pos_partial_close_line.h"
-#include "models/row.h"
-#include "support/latest_request.h"
-#include "widgets/completion.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -18,6 +16,10 @@
 #include <functional>
 #include <optional>
 #include <utility>
+
+class ClassicPaymentAdjustments;
+class ClassicPaymentCustomer;
+class ClassicPaymentDocument;
 
 // The ticket as an operation of the close flow leaves it.
 struct ClassicTicketState {
@@ -69,7 +71,9 @@ struct ClassicPaymentInput {
 // gives the ClassicPaymentRequest, or with nothing when the user leaves.
 // Money is kept in cents; the amount text is what the keypad edits and is
 // read once where it is used. Its own server traffic is read-only lookups;
-// discount and join go through the close flow's operations.
+// discount and join go through the close flow's operations. The document
+// fields (ClassicPaymentDocument) and the customer fields
+// (ClassicPaymentCustomer) are parts of it the screen edits directly.
 class ClassicPaymentController : public QObject {
     Q_OBJECT
 public:
@@ -87,7 +91,6 @@ public:
 
     const ClassicPaymentInput &input() const { return _in; }
     void setPartialChooser(PartialChooser chooser) { _partialChooser = std::move(chooser); }
-    void setJoinChooser(JoinChooser chooser) { _joinChooser = std::move(chooser); }
 
     // Starts the seller, warehouse and series lookups, in that order; none is
     // awaited.
@@ -137,58 +140,25 @@ public:
     void selectDocumentType(const QString &code);
     bool isCreditNote() const;
     bool isNoPayment() const;
-    const QString &series() const { return _series; }
-    void setSeries(const QString &series);
-    const QStringList &seriesOptions() const { return _seriesOptions; }
-    bool loadingSeries() const { return _loadingSeries; }
-    const QString &originalDocumentType() const { return _originalType; }
-    void setOriginalDocumentType(const QString &type);
-    const QString &originalSeries() const { return _originalSeries; }
-    void setOriginalSeries(const QString &text);
-    const QString &originalNumber() const { return _originalNumber; }
-    void setOriginalNumber(const QString &text);
-    const QString &reason() const { return _reason; }
-    void setReason(const QString &text);
-
-    const QString &seller() const { return _seller; }
-    void setSeller(const QString &seller);
-    const QStringList &sellers() const { return _sellers; }
-    const QString &warehouse() const { return _warehouse; }
-    void setWarehouse(const QString &code);
-    const QList<std::pair<QString, QString>> &warehouses() const { return _warehouses; }
+    // The series, the original document of a credit note, seller and
+    // warehouse.
+    ClassicPaymentDocument &document() { return *_document; }
+    const ClassicPaymentDocument &document() const { return *_document; }
 
     // ---- Customer ----
-    const std::optional<PosEntitySearchResult> &customer() const { return _customer; }
-    const QString &taxIdText() const { return _taxId; }
-    // An edit of the tax field by the user.
-    void editTaxId(const QString &text);
-    const QString &nameText() const { return _name; }
-    void setNameText(const QString &text);
-    const QString &emailText() const { return _email; }
-    void setEmailText(const QString &text);
-    bool validating() const { return _validating; }
-    // Whether the step may go on with the tax field as it is: checks a new
-    // number offline, then looks its customer up; a check in progress is
-    // shared by every caller.
-    QCoro::Task<bool> validateCustomerVat();
+    ClassicPaymentCustomer &customer() { return *_customer; }
+    const ClassicPaymentCustomer &customer() const { return *_customer; }
 
-    // ---- Discount ----
-    const QString &discountPercentText() const { return _discountPercent; }
-    void setDiscountPercentText(const QString &text);
-    const QString &discountAmountText() const { return _discountAmount; }
-    void setDiscountAmountText(const QString &text);
-    bool discounting() const { return _discounting; }
-    QCoro::Task<> applyDiscount();
+    // ---- Discount and join ----
+    ClassicPaymentAdjustments &adjustments() { return *_adjustments; }
+    const ClassicPaymentAdjustments &adjustments() const { return *_adjustments; }
 
-    // ---- Partial close and join ----
+    // ---- Partial close ----
     const QList<PosPartialCloseLine> &partialLines() const { return _partialLines; }
     QCoro::Task<> selectPartial();
-    bool canJoin() const { return bool(_in.onJoinTables); }
-    bool joining() const { return _joining; }
-    QCoro::Task<> joinTables();
 
     // Leaving is refused while a discount or a join runs.
-    bool canLeave() const { return !_discounting && !_joining; }
+    bool canLeave() const;
 
     // The checks of "Inserir/Fechar", in order; the request when all pass
     // (also sent as finished), none otherwise (with a notice, or after a
@@ -199,26 +169,16 @@ Q_SIGNALS:
     void changed();
     // A transient notice for the user.
     void notice(const QString &text);
-    // The open tables could not be read or the join was not confirmed.
-    void joinFailed();
     void finished(const ClassicPaymentRequest &request);
 
 private:
     void _writeAmount(qint64 cents);
-    void _loadSeries();
-    void _loadSellers();
-    void _loadWarehouses();
-    QCoro::Task<> _readSeries(quint64 id, QString type);
-    QCoro::Task<> _readSellers();
-    QCoro::Task<> _readWarehouses();
-    QCoro::Task<bool> _check(QString taxId);
     std::optional<QString> _refusal() const;
     ClassicPaymentRequest _request(const QList<PosInvoicePaymentPart> &parts, qint64 amountCents) const;
     void _adoptTicket(const ClassicTicketState &ticket);
 
     ClassicPaymentInput _in;
     PartialChooser _partialChooser;
-    JoinChooser _joinChooser;
 
     QString _method = QStringLiteral("N");
     QString _type;
@@ -229,31 +189,7 @@ private:
     qint64 _currentTotal = 0;
     QList<LinhaPos> _currentLines;
 
-    std::optional<PosEntitySearchResult> _customer;
-    QString _lastValidatedTaxId;
-    std::optional<Completion<bool>> _runningCheck;
-    LatestRequest _checks;
-    bool _validating = false;
-    QString _taxId;
-    QString _name;
-    QString _email;
-
-    QString _series = QStringLiteral("A");
-    QStringList _seriesOptions;
-    bool _loadingSeries = false;
-    LatestRequest _seriesReads;
-    QString _originalType;
-    QString _originalSeries;
-    QString _originalNumber;
-    QString _reason;
-
-    QString _seller;
-    QStringList _sellers;
-    QString _warehouse;
-    QList<std::pair<QString, QString>> _warehouses;
-
-    QString _discountPercent = QStringLiteral("0");
-    QString _discountAmount = QStringLiteral("0");
-    bool _discounting = false;
-    bool _joining = false;
+    ClassicPaymentDocument *_document = nullptr;
+    ClassicPaymentCustomer *_customer = nullptr;
+    ClassicPaymentAdjustments *_adjustments = nullptr;
 };

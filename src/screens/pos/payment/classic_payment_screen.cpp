@@ -2,9 +2,12 @@
 
 #include "pos/services/close/classic_payment_lookups.h"
 #include "pos/services/invoice/pos_invoice_builder.h"
+#include "screens/pos/payment/classic_payment_adjustments.h"
+#include "screens/pos/payment/classic_payment_customer.h"
+#include "screens/pos/payment/classic_payment_document.h"
+#include "screens/pos/payment/pos_partial_close_screen.h"
 #include "screens/pos/shared/classic_canvas.h"
 #include "screens/pos/tables/classic_join_tables_dialog.h"
-#include "screens/pos/payment/pos_partial_close_screen.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
@@ -72,12 +75,13 @@ ClassicPaymentScreen::ClassicPaymentScreen(ClassicPaymentInput input, QWidget *p
     _controller->setPartialChooser([this](QString reference, QList<LinhaPos> lines) {
         return PosPartialCloseScreen::choose(PageStack::of(this), std::move(reference), std::move(lines));
     });
-    _controller->setJoinChooser(
+    _controller->adjustments().setJoinChooser(
         [this](RowList candidates) { return ClassicJoinTablesDialog::choose(this, std::move(candidates)); });
     connect(_controller, &ClassicPaymentController::changed, this, &ClassicPaymentScreen::_refresh);
     connect(_controller, &ClassicPaymentController::notice, this,
             [this](const QString &text) { Toast::show(this, text); });
-    connect(_controller, &ClassicPaymentController::joinFailed, this, &ClassicPaymentScreen::_showJoinFailure);
+    connect(&_controller->adjustments(), &ClassicPaymentAdjustments::joinFailed, this,
+            &ClassicPaymentScreen::_showJoinFailure);
     connect(_controller, &ClassicPaymentController::finished, this, [this](const ClassicPaymentRequest &request) {
         if (PageStack *stack = PageStack::of(this))
             stack->pop(this, QVariant::fromValue(request));
@@ -219,11 +223,11 @@ void ClassicPaymentScreen::_build()
     _partial->setCheckable(true);
     connect(_partial, &QPushButton::clicked, this,
             [this] { TaskStarter::start(this, _controller->selectPartial(), [this] { _refresh(); }); });
-    if (_controller->canJoin()) {
+    if (_controller->adjustments().canJoin()) {
         _join = _button({284, 148, 175, 45}, 12);
         _join->setCheckable(true);
         connect(_join, &QPushButton::clicked, this,
-                [this] { TaskStarter::start(this, _controller->joinTables(), [this] { _refresh(); }); });
+                [this] { TaskStarter::start(this, _controller->adjustments().joinTables(), [this] { _refresh(); }); });
     }
     _canvas->place(rule(nullptr, true), {740, 90, 1, 321});
 
@@ -262,12 +266,12 @@ void ClassicPaymentScreen::_buildCustomer()
     _nameText = _label({494, 151, 234, 20}, 14);
     _emailText = _label({494, 207, 220, 25}, 12);
 
-    connect(_taxField, &QLineEdit::textEdited, _controller, &ClassicPaymentController::editTaxId);
+    connect(_taxField, &QLineEdit::textEdited, &_controller->customer(), &ClassicPaymentCustomer::editTaxId);
     connect(_taxField, &QLineEdit::returnPressed, this,
-            [this] { TaskStarter::start(this, _controller->validateCustomerVat()); });
+            [this] { TaskStarter::start(this, _controller->customer().validateCustomerVat()); });
     _taxField->installEventFilter(this);
-    connect(_nameField, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setNameText);
-    connect(_emailField, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setEmailText);
+    connect(_nameField, &QLineEdit::textEdited, &_controller->customer(), &ClassicPaymentCustomer::setNameText);
+    connect(_emailField, &QLineEdit::textEdited, &_controller->customer(), &ClassicPaymentCustomer::setEmailText);
 }
 
 void ClassicPaymentScreen::_buildDocument()
@@ -285,24 +289,24 @@ void ClassicPaymentScreen::_buildDocument()
     _sellerText = _label({559, 238, 165, 24}, 14);
     track(_sellerText);
     connect(_sellerChoice, &QComboBox::activated, this,
-            [this](int index) { _controller->setSeller(_sellerChoice->itemData(index).toString()); });
+            [this](int index) { _controller->document().setSeller(_sellerChoice->itemData(index).toString()); });
     _warehouseCaption = _label({494, 268, 65, 20}, 12);
     track(_warehouseCaption);
     _warehouseChoice = _keyed(_canvas->place(new QComboBox, {559, 263, 165, 24}, 12),
                               QStringLiteral("payment-warehouse"));
     track(_warehouseChoice);
     connect(_warehouseChoice, &QComboBox::activated, this,
-            [this](int index) { _controller->setWarehouse(_warehouseChoice->itemData(index).toString()); });
+            [this](int index) { _controller->document().setWarehouse(_warehouseChoice->itemData(index).toString()); });
     _seriesCaption = _label({494, 293, 40, 20}, 12);
     track(_seriesCaption);
     _seriesChoice = _canvas->place(new QComboBox, {534, 287, 50, 24}, 12);
     track(_seriesChoice);
     connect(_seriesChoice, &QComboBox::activated, this,
-            [this](int index) { _controller->setSeries(_seriesChoice->itemText(index)); });
+            [this](int index) { _controller->document().setSeries(_seriesChoice->itemText(index)); });
     _seriesField = _canvas->place(new QLineEdit, {534, 287, 50, 24}, 12);
     _seriesField->setStyleSheet(fieldSheet());
     track(_seriesField);
-    connect(_seriesField, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setSeries);
+    connect(_seriesField, &QLineEdit::textEdited, &_controller->document(), &ClassicPaymentDocument::setSeries);
     _notesHeading = _label({494, 317, 234, 20}, 12, true, Qt::AlignHCenter);
     track(_notesHeading);
     _notesBox = _canvas->place(new QPushButton, {499, 336, 230, 55});
@@ -321,10 +325,12 @@ void ClassicPaymentScreen::_buildDocument()
     for (QLineEdit *field : {_discountPercent, _discountAmount})
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _execute = _button({623, 427, 75, 17}, 10);
-    connect(_discountPercent, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setDiscountPercentText);
-    connect(_discountAmount, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setDiscountAmountText);
+    connect(_discountPercent, &QLineEdit::textEdited, &_controller->adjustments(),
+            &ClassicPaymentAdjustments::setDiscountPercentText);
+    connect(_discountAmount, &QLineEdit::textEdited, &_controller->adjustments(),
+            &ClassicPaymentAdjustments::setDiscountAmountText);
     connect(_execute, &QPushButton::clicked, this,
-            [this] { TaskStarter::start(this, _controller->applyDiscount(), [this] { _refresh(); }); });
+            [this] { TaskStarter::start(this, _controller->adjustments().applyDiscount(), [this] { _refresh(); }); });
     _discountControls = {_discountHeading, percentSign, _discountPercent, euroSign, _discountAmount, _execute};
     for (QWidget *widget : _discountControls)
         track(widget);
@@ -335,17 +341,20 @@ void ClassicPaymentScreen::_buildCreditNote()
     _creditTypeCaption = _label({760, 407, 175, 17}, 11, true);
     _originalType = _keyed(_canvas->place(new QComboBox, {760, 424, 175, 28}, 11),
                            QStringLiteral("credit-note-original-type"));
-    connect(_originalType, &QComboBox::activated, this,
-            [this](int index) { _controller->setOriginalDocumentType(_originalType->itemData(index).toString()); });
+    connect(_originalType, &QComboBox::activated, this, [this](int index) {
+        _controller->document().setOriginalDocumentType(_originalType->itemData(index).toString());
+    });
     _originalSeriesCaption = _label({760, 455, 84, 17}, 11);
     _originalNumberCaption = _label({850, 455, 85, 17}, 11);
     _originalSeries = _field({760, 472, 84, 26}, QStringLiteral("credit-note-original-series"));
     _originalNumber = _field({850, 472, 85, 26}, QStringLiteral("credit-note-original-number"));
     _reasonCaption = _label({760, 501, 175, 17}, 11, true);
     _reason = _field({760, 520, 175, 45}, QStringLiteral("credit-note-reason"));
-    connect(_originalSeries, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setOriginalSeries);
-    connect(_originalNumber, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setOriginalNumber);
-    connect(_reason, &QLineEdit::textEdited, _controller, &ClassicPaymentController::setReason);
+    connect(_originalSeries, &QLineEdit::textEdited, &_controller->document(),
+            &ClassicPaymentDocument::setOriginalSeries);
+    connect(_originalNumber, &QLineEdit::textEdited, &_controller->document(),
+            &ClassicPaymentDocument::setOriginalNumber);
+    connect(_reason, &QLineEdit::textEdited, &_controller->document(), &ClassicPaymentDocument::setReason);
     _creditNoteControls = {_creditTypeCaption, _originalType,   _originalSeriesCaption, _originalNumberCaption,
                            _originalSeries,    _originalNumber, _reasonCaption,         _reason};
 }
@@ -401,7 +410,7 @@ void ClassicPaymentScreen::_refresh()
     }
     _partial->setChecked(!c.partialLines().isEmpty());
     if (_join)
-        _join->setChecked(c.joining());
+        _join->setChecked(c.adjustments().joining());
 
     if (c.remainingCents() == 0 && c.changeCents() > 0) {
         _missingCaption->setText(ui("change"));
@@ -482,9 +491,9 @@ void ClassicPaymentScreen::_refreshSummary()
 
 void ClassicPaymentScreen::_refreshCustomer()
 {
-    const ClassicPaymentController &c = *_controller;
-    const bool chosen = c.customer().has_value();
-    const bool showEmail = chosen && !c.customer()->email.trimmed().isEmpty();
+    const ClassicPaymentCustomer &c = _controller->customer();
+    const bool chosen = c.record().has_value();
+    const bool showEmail = chosen && !c.record()->email.trimmed().isEmpty();
     for (QWidget *field : {static_cast<QWidget *>(_taxField), static_cast<QWidget *>(_nameField),
                            static_cast<QWidget *>(_emailField), static_cast<QWidget *>(_nameCaption)})
         field->setVisible(!chosen);
@@ -498,59 +507,60 @@ void ClassicPaymentScreen::_refreshCustomer()
     setTextIfChanged(_emailField, c.emailText());
     _taxText->setText(c.taxIdText().trimmed());
     _nameText->setText(c.nameText().trimmed());
-    _emailText->setText(chosen ? c.customer()->email.trimmed() : QString());
+    _emailText->setText(chosen ? c.record()->email.trimmed() : QString());
 }
 
 void ClassicPaymentScreen::_refreshDocument()
 {
     const ClassicPaymentController &c = *_controller;
-    const bool chosen = c.customer().has_value();
-    const int shift = !chosen ? 60 : (!c.customer()->email.trimmed().isEmpty() ? 29 : 0);
+    const ClassicPaymentDocument &d = c.document();
+    const bool chosen = c.customer().record().has_value();
+    const int shift = !chosen ? 60 : (!c.customer().record()->email.trimmed().isEmpty() ? 29 : 0);
     for (const auto &[widget, rect] : std::as_const(_documentControls))
         _canvas->move(widget, rect.translated(0, shift));
 
-    const bool sellers = !c.sellers().isEmpty();
+    const bool sellers = !d.sellers().isEmpty();
     _sellerChoice->setVisible(sellers);
     _sellerText->setVisible(!sellers);
-    _sellerText->setText(ClassicPaymentLookups::sellerLabel(c.seller()));
+    _sellerText->setText(ClassicPaymentLookups::sellerLabel(d.seller()));
     _sellerChoice->clear();
     _sellerChoice->setPlaceholderText(ui("seller"));
-    for (const QString &seller : c.sellers())
+    for (const QString &seller : d.sellers())
         _sellerChoice->addItem(ClassicPaymentLookups::sellerLabel(seller), seller);
-    _sellerChoice->setCurrentIndex(int(c.sellers().indexOf(c.seller())));
+    _sellerChoice->setCurrentIndex(int(d.sellers().indexOf(d.seller())));
 
     _warehouseChoice->clear();
     _warehouseChoice->setPlaceholderText(ui("warehouse"));
     int warehouseIndex = -1;
-    for (const auto &[code, label] : c.warehouses()) {
-        if (code == c.warehouse())
+    for (const auto &[code, label] : d.warehouses()) {
+        if (code == d.warehouse())
             warehouseIndex = _warehouseChoice->count();
         _warehouseChoice->addItem(label, code);
     }
     _warehouseChoice->setCurrentIndex(warehouseIndex);
-    _warehouseChoice->setEnabled(!c.warehouses().isEmpty());
+    _warehouseChoice->setEnabled(!d.warehouses().isEmpty());
 
-    const bool options = !c.seriesOptions().isEmpty();
+    const bool options = !d.seriesOptions().isEmpty();
     _seriesChoice->setVisible(options);
     _seriesField->setVisible(!options);
     _seriesChoice->clear();
-    _seriesChoice->addItems(c.seriesOptions());
-    _seriesChoice->setCurrentIndex(int(c.seriesOptions().indexOf(c.series().trimmed())));
-    setTextIfChanged(_seriesField, c.series());
+    _seriesChoice->addItems(d.seriesOptions());
+    _seriesChoice->setCurrentIndex(int(d.seriesOptions().indexOf(d.series().trimmed())));
+    setTextIfChanged(_seriesField, d.series());
 
     const bool credit = c.isCreditNote();
     _notesHeading->setVisible(!credit);
     _notesBox->setVisible(!credit);
     for (QWidget *widget : std::as_const(_discountControls))
         widget->setVisible(!credit);
-    setTextIfChanged(_discountPercent, c.discountPercentText());
-    setTextIfChanged(_discountAmount, c.discountAmountText());
+    setTextIfChanged(_discountPercent, c.adjustments().discountPercentText());
+    setTextIfChanged(_discountAmount, c.adjustments().discountAmountText());
     for (QWidget *widget : std::as_const(_creditNoteControls))
         widget->setVisible(credit);
-    _originalType->setCurrentIndex(_originalType->findData(c.originalDocumentType()));
-    setTextIfChanged(_originalSeries, c.originalSeries());
-    setTextIfChanged(_originalNumber, c.originalNumber());
-    setTextIfChanged(_reason, c.reason());
+    _originalType->setCurrentIndex(_originalType->findData(d.originalDocumentType()));
+    setTextIfChanged(_originalSeries, d.originalSeries());
+    setTextIfChanged(_originalNumber, d.originalNumber());
+    setTextIfChanged(_reason, d.reason());
 }
 
 void ClassicPaymentScreen::_finish()
@@ -583,7 +593,7 @@ void ClassicPaymentScreen::_showJoinFailure()
 bool ClassicPaymentScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _taxField && event->type() == QEvent::FocusOut)
-        TaskStarter::start(this, _controller->validateCustomerVat());
+        TaskStarter::start(this, _controller->customer().validateCustomerVat());
     return QWidget::eventFilter(watched, event);
 }
 

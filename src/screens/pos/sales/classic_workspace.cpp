@@ -8,10 +8,14 @@
 #include "pos/services/tickets/classic_ticket_reading.h"
 #include "pos/services/tickets/pos_produto_parsers.h"
 #include "pos/services/tickets/pos_ticket_read.h"
+#include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/tickets/product_image_cache.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_service.h"
-#include "pos/services/tickets/pos_ticket_service.h"
+#include "screens/pos/sales/classic_close_drive.h"
+#include "screens/pos/sales/classic_entry_finish.h"
+#include "screens/pos/sales/classic_function_keys.h"
+#include "screens/pos/sales/classic_ticket_customer.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/settings/config_service.h"
 #include "texts/ferv_text.h"
@@ -20,8 +24,14 @@
 
 ClassicWorkspace::ClassicWorkspace(GlobalData session, PosTerminal terminal, ExitCallback onExit,
                                    ConfigureCallback onConfigure, QObject *parent)
-    : QObject(parent), _session(std::move(session)), _terminal(terminal), _onExit(std::move(onExit)),
-      _onConfigure(std::move(onConfigure)), _pages(std::make_shared<ClassicWorkspacePages>())
+    : QObject(parent), _closeDrive(std::make_unique<ClassicCloseDrive>(*this)),
+      _customer(std::make_unique<ClassicTicketCustomer>(*this)),
+      _entryFinish(std::make_unique<ClassicEntryFinish>(*this)), _keys(std::make_unique<ClassicFunctionKeys>(*this)),
+      _session(std::move(session)), _terminal(terminal), _onExit(std::move(onExit)),
+      _onConfigure(std::move(onConfigure)), _pages(std::make_shared<ClassicWorkspacePages>()),
+      _operation(this,
+                 GuardedOperation::Hooks{.setBusy = [this](bool busy) { _busyChanged(busy); },
+                                         .failed = [this](std::exception_ptr error) { _fail(error); }})
 {
     _repository = new ClassicPosRepository(_session, this);
     // Taps already queued are still sent after the screen has gone, their
@@ -139,11 +149,8 @@ void ClassicWorkspace::_setStatus(std::optional<QString> status)
     Q_EMIT changed();
 }
 
-void ClassicWorkspace::_setBusy(bool busy)
+void ClassicWorkspace::_busyChanged(bool busy)
 {
-    if (_busy == busy)
-        return;
-    _busy = busy;
     if (!busy)
         _clearRefusal(busyRefusalText());
     Q_EMIT busyChanged(busy);
@@ -185,23 +192,12 @@ void ClassicWorkspace::_fail(std::exception_ptr error)
 
 QCoro::Task<bool> ClassicWorkspace::run(std::function<QCoro::Task<>()> operation)
 {
-    if (_busy)
-        co_return false;
-    QPointer<ClassicWorkspace> self(this);
-    _setBusy(true);
-    _setStatus(std::nullopt);
-    std::exception_ptr failure;
-    try {
-        co_await operation();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return false;
-    if (failure)
-        _fail(failure);
-    _setBusy(false);
-    co_return !failure;
+    // The status clears as the operation starts, once busy is set.
+    std::function<QCoro::Task<>()> cleared = [this, operation = std::move(operation)] {
+        _setStatus(std::nullopt);
+        return operation();
+    };
+    return _operation.run(std::move(cleared));
 }
 
 // ---- Start-up ---------------------------------------------------------------
@@ -218,32 +214,25 @@ QCoro::Task<> ClassicWorkspace::start()
     Q_EMIT startEnded();
 }
 
+// A guarded operation: a workspace gone meanwhile ends it quietly.
 QCoro::Task<> ClassicWorkspace::_start()
 {
-    QPointer<ClassicWorkspace> self(this);
-    co_await _syncConfiguredLocale();
-    if (!self)
-        co_return;
+    co_await whileAlive(this, _syncConfiguredLocale());
     // Table terminals start on table 0; card terminals without a card.
     if (mesaZero() || (!cardTerminal() && _ticket.table().isEmpty())) {
         _ticket.setTable(QStringLiteral("0"));
         Q_EMIT changed();
     }
-    co_await _readConfig();
-    if (!self)
-        co_return;
-    co_await _loadLayout();
-    if (!self)
-        co_return;
+    co_await whileAlive(this, _readConfig());
+    co_await whileAlive(this, _loadLayout());
     if (!activeMesa().isEmpty())
         co_await readTicket();
 }
 
 QCoro::Task<> ClassicWorkspace::_syncConfiguredLocale()
 {
-    QPointer<ClassicWorkspace> self(this);
-    const std::optional<AppConfig> config = co_await ConfigService().load();
-    if (!self || !config)
+    const std::optional<AppConfig> config = co_await whileAlive(this, ConfigService().load());
+    if (!config)
         co_return;
     const QString configured = config->speechLocale.trimmed();
     if (configured.isEmpty())
@@ -281,13 +270,21 @@ QCoro::Task<> ClassicWorkspace::_readConfig()
 
 QCoro::Task<> ClassicWorkspace::_loadLayout()
 {
-    QPointer<ClassicWorkspace> self(this);
-    co_await _repository->loadLayout();
-    if (!self)
-        co_return;
+    co_await whileAlive(this, _repository->loadLayout());
     _categories = _repository->categories();
     _articles = _repository->articles(_categories.isEmpty() ? QString() : _categories.first().code);
     Q_EMIT changed();
+}
+
+// ---- The ticket's customer ------------------------------------------------
+
+QCoro::Task<> ClassicWorkspace::editVat()
+{
+    if (entryOnly())
+        co_return;
+    if (_refusedWhileBusy())
+        co_return;
+    co_await _customer->editVat();
 }
 
 // ---- Categories and tables -----------------------------------------------
@@ -365,57 +362,18 @@ QCoro::Task<> ClassicWorkspace::action(QString label, QPointer<ClassicKeypad> ke
         _refuse(closeRefusalText(), false);
         co_return;
     }
-    if (_busy) {
+    if (busy()) {
         _refuse(busyRefusalText(), false);
         co_return;
     }
-    static const QStringList notOnEntryTerminals{QStringLiteral("Entidades"), QStringLiteral("Histórico"),
-                                                 QStringLiteral("Relatórios"), QStringLiteral("Copiar"),
-                                                 QStringLiteral("Quick")};
-    if (entryOnly() && notOnEntryTerminals.contains(label))
-        co_return;
-    // The sales screen selecting a ticket line.
-    if (label.startsWith(QLatin1String("Selecionar:")))
-        co_return;
-
-    QPointer<ClassicWorkspace> self(this);
-    const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    if (label == u"Inserir" || label == u"Eliminar") {
-        _ticket.setLineMode(label == u"Inserir" ? QStringLiteral("I") : QStringLiteral("E"));
-        Q_EMIT changed();
-        _insertReference(keypad, position);
-    } else if (label == u"Inserir referência") {
-        _insertReference(keypad, position);
-    } else if (label == u"Artigos") {
-        co_await _searchArticle(keypad, position);
-    } else if (label == u"Ler código de barras") {
-        co_await _scanBarcode(keypad, position);
-    } else if (label == u"Elim. tudo") {
-        co_await _deleteAll();
-    } else if (label == u"Entidades") {
-        co_await _selectEntity();
-    } else if (label == u"Histórico") {
-        co_await pages->showHistory(_session);
-    } else if (label == u"Relatórios") {
-        co_await pages->showReports(_session);
-    } else if (label == u"Copiar") {
-        co_await _copy();
-    } else if (label == u"Outros") {
-        co_await _others();
-    } else if (label == u"Fechar" || label == u"Quick") {
-        if (cardTerminal() && activeMesa().isEmpty())
-            _takeTypedCard(position);
-        co_await _close(position, label == u"Quick");
-    } else {
-        co_await _pendingFeature(label);
-    }
+    co_await _keys->press(std::move(label), std::move(keypad), std::move(position));
 }
 
 void ClassicWorkspace::pressKey(ClassicKeypad *keypad, const QString &key)
 {
     if (!keypad)
         return;
-    if (_busy) {
+    if (busy()) {
         _refuse(busyRefusalText(), false);
         return;
     }
@@ -437,215 +395,10 @@ void ClassicWorkspace::_refuse(const QString &source, bool withNotice)
 
 bool ClassicWorkspace::_refusedWhileBusy()
 {
-    if (!_busy && !_closeRunning)
+    if (!busy() && !_closeRunning)
         return false;
     _refuse(_closeRunning ? closeRefusalText() : busyRefusalText(), false);
     return true;
-}
-
-void ClassicWorkspace::_insertReference(QPointer<ClassicKeypad> keypad, const QString &position)
-{
-    const QString reference = keypad ? keypad->value(ClassicField::reference).trimmed() : QString();
-    if (reference.isEmpty())
-        return;
-    insert(ClassicArticle{.code = reference, .description = reference}, keypad, position);
-}
-
-QCoro::Task<> ClassicWorkspace::_searchArticle(QPointer<ClassicKeypad> keypad, QString position)
-{
-    QPointer<ClassicWorkspace> self(this);
-    const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    // Worked out before the await: g++ 12 mishandles a conditional inside one.
-    const QString customerCode = _ticket.customer() ? _ticket.customer()->entityCode : QString();
-    const std::optional<ProdutoPos> product = co_await pages->searchArticle(_session, customerCode);
-    if (!self || !product)
-        co_return;
-    insert(ClassicArticle{.code = product->Referencia, .description = product->Descricao}, keypad, position);
-}
-
-QCoro::Task<> ClassicWorkspace::_scanBarcode(QPointer<ClassicKeypad> keypad, QString position)
-{
-    QPointer<ClassicWorkspace> self(this);
-    const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const std::optional<QString> scanned = co_await pages->scanBarcode();
-    if (!self || !scanned || scanned->trimmed().isEmpty())
-        co_return;
-    QList<ProdutoPos> products;
-    const QString customerCode = _ticket.customer() ? _ticket.customer()->entityCode : QString();
-    try {
-        const RowList rows = co_await PosTicketService::searchArticles(_session, customerCode, scanned->trimmed());
-        if (!self)
-            co_return;
-        products = produtosFromRows(rows);
-    } catch (...) {
-        // A lookup that failed is said as such, never as "not found".
-        if (self)
-            _fail(std::current_exception());
-        co_return;
-    }
-    if (products.size() == 1) {
-        insert(ClassicArticle{.code = products.front().Referencia, .description = products.front().Descricao}, keypad,
-               position);
-        co_return;
-    }
-    const PosText t = text();
-    const QString said = products.isEmpty()
-        ? QStringLiteral("Nenhum artigo encontrado para este código de barras.")
-        : QStringLiteral("Existe mais do que um artigo para este código de barras.");
-    co_await _notice(t.literal(QStringLiteral("Código de barras")), said);
-}
-
-QCoro::Task<> ClassicWorkspace::_deleteAll()
-{
-    if (activeMesa().isEmpty() || !_ticket.hasPanelLines())
-        co_return;
-    QPointer<ClassicWorkspace> self(this);
-    const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const PosText t = text();
-    const QString question = t.ui(QStringLiteral("deleteAllLinesQuestion"));
-    const bool confirmed = co_await pages->confirm(question, QString(), t.ui(QStringLiteral("delete")),
-                                                   t.ui(QStringLiteral("cancel")));
-    if (!self || !confirmed)
-        co_return;
-    // Taps still queued would otherwise land after the removal and stay.
-    const bool drained = co_await drainForClose();
-    if (!self || !drained)
-        co_return;
-    co_await run([this] { return _removeAllLines(); });
-}
-
-QCoro::Task<> ClassicWorkspace::_removeAllLines()
-{
-    QPointer<ClassicWorkspace> self(this);
-    const QString table = activeMesa();
-    const QString position = ClassicTerminal::positionFlag(_terminal);
-    if (entryOnly()) {
-        const PosTemporaryResult result = co_await PosTemporaryService::insertTemporary(QStringLiteral("R"), _session,
-                                                                                        table, position, 0, QString());
-        if (self)
-            _applyEntryLines(table, result.lines());
-        co_return;
-    }
-    std::exception_ptr error;
-    std::optional<PosRequestError> failure;
-    try {
-        co_await PosTicketService::insertPOS(_session, QStringLiteral("R"), table, position, 0, QString(),
-                                       ClassicTerminal::insertVersion(_terminal));
-    } catch (const PosRequestError &refused) {
-        error = std::current_exception();
-        failure = refused;
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        co_await _rereadAfterUnknown(error);
-        if (!self)
-            co_return;
-        throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*failure));
-    }
-    co_await readTicket();
-}
-
-QCoro::Task<> ClassicWorkspace::_copy()
-{
-    QPointer<ClassicWorkspace> self(this);
-    const bool drained = co_await drainForClose();
-    if (!self || !drained)
-        co_return;
-    const PosText t = text();
-    if (activeMesa().isEmpty()) {
-        co_await _notice(t.literal(QStringLiteral("Copiar documento")),
-                         QStringLiteral("Selecione primeiro um talão aberto."));
-        co_return;
-    }
-    const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const GlobalData session = _session;
-    // Named, not made inside the co_await (see choosePosition).
-    ClassicWorkspacePages::TypesLoader loadTypes = [session] { return _loadCopyTypes(session); };
-    const std::optional<CopyDocumentRequest> request = co_await pages->copyDocument(std::move(loadTypes));
-    if (!self || !request)
-        co_return;
-    // Named, not made inside the co_await (see choosePosition).
-    std::function<QCoro::Task<>()> operation = [this, copy = *request] { return _sendCopy(copy); };
-    co_await run(std::move(operation));
-}
-
-QCoro::Task<CopyDocumentTypes> ClassicWorkspace::_loadCopyTypes(GlobalData session)
-{
-    const RowList rows = co_await PosBvEntityService::readLookup(QStringLiteral("Lookup.DocumentType"), session, {},
-                                                                 std::nullopt, ClassicPosRepository::rows);
-    co_return copyDocumentTypesFromRows(rows);
-}
-
-QCoro::Task<> ClassicWorkspace::_sendCopy(CopyDocumentRequest request)
-{
-    QPointer<ClassicWorkspace> self(this);
-    // Ticket "0" asks the server to open a new one.
-    const QString ticket = _ticket.ticket().isEmpty() ? QStringLiteral("0") : _ticket.ticket();
-    const PosTicketEdit edit{.documentType = request.documentType, .series = request.series, .number = request.number};
-    std::exception_ptr error;
-    try {
-        co_await PosTicketService::editTicket(_session, QStringLiteral("POS.Copy"), PosService::newComId(_session),
-                                        activeMesa(), ticket, edit);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (error) {
-        // A copy the server did not confirm may have opened a ticket.
-        co_await _rereadAfterUnknown(error);
-        if (!self)
-            co_return;
-        std::rethrow_exception(error);
-    }
-    co_await readTicket();
-}
-
-QCoro::Task<> ClassicWorkspace::_others()
-{
-    QPointer<ClassicWorkspace> self(this);
-    const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const PosText t = text();
-    const QString refresh = QStringLiteral("Atualizar talão");
-    const QString images = QStringLiteral("Renovar imagens");
-    const QString configure = QStringLiteral("Configuração");
-    const QString leave = QStringLiteral("Sair");
-    QList<ClassicWorkspacePages::Option> options;
-    options.append({refresh, t.ui(QStringLiteral("refreshTicket"))});
-    options.append({images, t.ui(QStringLiteral("refreshImages"))});
-    options.append({configure, t.ui(QStringLiteral("configuration"))});
-    options.append({leave, t.ui(QStringLiteral("exit"))});
-    const QString title = t.ui(QStringLiteral("others"));
-    const std::optional<QString> choice = co_await pages->choose(title, options);
-    if (!self || !choice)
-        co_return;
-    if (*choice == refresh) {
-        co_await run([this] { return readTicket(); });
-    } else if (*choice == images) {
-        try {
-            co_await ProductImageCache::shared().clearAll();
-        } catch (...) {
-            if (self)
-                _fail(std::current_exception());
-            co_return;
-        }
-        if (!self)
-            co_return;
-        Q_EMIT changed();
-        Q_EMIT notice(t.ui(QStringLiteral("imagesRenewed")));
-    } else if (*choice == configure) {
-        if (_onConfigure)
-            co_await _onConfigure();
-    } else if (*choice == leave) {
-        if (_onExit)
-            _onExit();
-    }
-}
-
-QCoro::Task<> ClassicWorkspace::_pendingFeature(QString title)
-{
-    co_await _notice(title, text().ui(QStringLiteral("originalButtonPending")));
 }
 
 QCoro::Task<> ClassicWorkspace::_notice(QString title, QString message)
@@ -682,19 +435,23 @@ QCoro::Task<bool> ClassicWorkspace::drainForClose()
 {
     if (_queue->pending() == 0)
         co_return true;
-    QPointer<ClassicWorkspace> self(this);
+    // The wait holds the one busy flag like any operation, without clearing
+    // the status first: it says what is awaited.
+    auto complete = std::make_shared<bool>(false);
+    std::function<QCoro::Task<>()> drain = [this, complete] { return _drainQueue(complete); };
+    const bool ran = co_await _operation.run(std::move(drain));
+    co_return ran &&*complete;
+}
+
+QCoro::Task<> ClassicWorkspace::_drainQueue(std::shared_ptr<bool> complete)
+{
     _draining = true;
-    _setBusy(true);
     _setStatus(text().literal(QStringLiteral("A terminar pedidos pendentes...")));
-    co_await _queue->drained();
-    if (!self)
-        co_return false;
+    co_await whileAlive(this, _queue->drained());
     _draining = false;
-    const bool complete = _queue->pending() == 0;
-    if (complete)
+    *complete = _queue->pending() == 0;
+    if (*complete)
         _setStatus(std::nullopt);
-    _setBusy(false);
-    co_return complete;
 }
 
 QString ClassicWorkspace::ticketSnapshot() const

@@ -8,8 +8,8 @@
 #include "pos/models/pos_entity_search_result.h"
 #include "pos/services/tickets/classic_line_queue.h"
 #include "pos/services/tickets/classic_pos_repository.h"
-#include "pos/services/tickets/copy_document_types.h"
 #include "pos/services/tickets/pos_ticket_session.h"
+#include "support/guarded_operation.h"
 #include "support/latest_request.h"
 #include "texts/pos_text.h"
 
@@ -24,13 +24,12 @@
 #include <memory>
 #include <optional>
 
+class ClassicCloseDrive;
+class ClassicEntryFinish;
+class ClassicFunctionKeys;
 class ClassicKeypad;
+class ClassicTicketCustomer;
 class ClassicWorkspacePages;
-struct ClassicPaymentInput;
-struct ClassicPaymentRequest;
-struct ClassicTicketState;
-struct PosCloseSetup;
-struct PosCloseTicket;
 
 // The controller of the classic touch point of sale (terminal kinds
 // mesaZero, restaurante, restaurante2, balcao and varejo), without any
@@ -39,9 +38,10 @@ struct PosCloseTicket;
 // totals, a status line, a busy flag) and takes every tap of that screen.
 //
 // The ticket it shows is a PosTicketSession that only the server's reads
-// fill: after each change it reads the ticket back. Ticket operations run one at a time as guarded
-// operations under the busy flag; a failure ends one with its text in the
-// status line and as a notice. Article taps are not guarded: they go to a
+// fill: after each change it reads the ticket back. Ticket operations run
+// one at a time as guarded operations (GuardedOperation) under the busy
+// flag; a failure ends one with its text in the status line and as a
+// notice. Article taps are not guarded: they go to a
 // serial queue (ClassicLineQueue) that sends them one at a time in tap
 // order, and the ticket is read back 450 ms after the last one; a line the
 // queue could not send is said in the status line and as a notice.
@@ -49,7 +49,10 @@ struct PosCloseTicket;
 // Binding: the screen redraws on changed() and reads the getters; the
 // ticket panel redraws on ticketPanelChanged(); notice() is a transient
 // notice (toast). Dialogs and pages are opened through the
-// ClassicWorkspacePages the screen supplies (setPages).
+// ClassicWorkspacePages the screen supplies (setPages). The screen talks
+// to the workspace only; the function keys (ClassicFunctionKeys), the close
+// (ClassicCloseDrive), the ticket's customer (ClassicTicketCustomer) and an
+// entry terminal's finish (ClassicEntryFinish) are parts it owns.
 //
 // Every refused tap says why in the status line: a tap while a close runs
 // (also a notice), a function key while busy, an article without a
@@ -116,7 +119,7 @@ public:
     QString entityLabel() const { return _ticket.vat().trimmed(); }
     QString entityNameLabel() const;
     const std::optional<QString> &status() const { return _status; }
-    bool busy() const { return _busy; }
+    bool busy() const { return _operation.isBusy(); }
     std::optional<qint64> subtotalCents() const { return _ticket.subtotalCents(); }
     std::optional<qint64> taxCents() const { return _ticket.taxCents(); }
     std::optional<qint64> totalCents() const { return _ticket.totalCents(); }
@@ -164,9 +167,10 @@ public:
     QCoro::Task<> editVat();
 
     // ---- Operations other flows use ------------------------------------
-    // Runs one guarded operation: nothing when busy (false); else busy is
-    // set and the status cleared, and a failure becomes the status line and
-    // a notice. True when the operation ran to its end.
+    // Runs one guarded operation (GuardedOperation): nothing when busy
+    // (false); else busy is set and the status cleared, and a failure
+    // becomes the status line and a notice. True when the operation ran to
+    // its end; false, touching nothing, when the workspace went meanwhile.
     QCoro::Task<bool> run(std::function<QCoro::Task<>()> operation);
     // Reads the active table's ticket into the controller (throws on
     // failure; no busy flag of its own).
@@ -190,9 +194,10 @@ public:
         QPointer<ClassicWorkspace> _workspace;
     };
     [[nodiscard]] CloseScope beginClose();
-    // Waits for the queued insertions, busy meanwhile: true when the ticket
-    // is complete and may be used, false when the screen went away, an
-    // insertion was queued meanwhile or the wait failed.
+    // Waits for the queued insertions, busy meanwhile (the same busy flag
+    // as run(), so nothing else starts): true when the ticket is complete
+    // and may be used, false when the screen went away, an insertion was
+    // queued meanwhile, the wait failed or another operation runs.
     QCoro::Task<bool> drainForClose();
     // The ticket as a close compares it before and after the payment step:
     // table, ticket, total and the lines (number, reference, quantity, unit
@@ -205,12 +210,6 @@ public:
     static QString noReferenceText();
     static QString noTableText();
     static QString wholeQuantityText();
-    // The ticket's customer and the entry commit (Portuguese sources): the
-    // customer named by a tax number no customer has, and the failures.
-    static QString genericCustomerName();
-    static QString entityUnconfirmedText();
-    static QString taxIdUnconfirmedText();
-    static QString entryNotCommittedText();
 
 Q_SIGNALS:
     // Any state the sales screen shows has changed.
@@ -226,6 +225,12 @@ Q_SIGNALS:
 
 private:
     friend class CloseScope;
+    // The parts that drive the close, the ticket's customer, the entry
+    // finish and the function keys work on the state below.
+    friend class ClassicCloseDrive;
+    friend class ClassicEntryFinish;
+    friend class ClassicFunctionKeys;
+    friend class ClassicTicketCustomer;
 
     // Start-up, language, dispatch (classic_workspace.cpp).
     QCoro::Task<> _start();
@@ -234,69 +239,22 @@ private:
     QCoro::Task<> _loadLayout();
     QCoro::Task<> _switchTable(QString table);
     QCoro::Task<> _takeCard(QString card);
-    void _insertReference(QPointer<ClassicKeypad> keypad, const QString &position);
-    QCoro::Task<> _searchArticle(QPointer<ClassicKeypad> keypad, QString position);
-    QCoro::Task<> _scanBarcode(QPointer<ClassicKeypad> keypad, QString position);
-    QCoro::Task<> _deleteAll();
-    QCoro::Task<> _removeAllLines();
     // After a write of the ticket the server may have taken without saying
     // so: the ticket read again, so that the panel shows what it holds
     // before anything is repeated; a read that fails is left to the message
     // of the write.
     QCoro::Task<> _rereadAfterUnknown(const std::exception_ptr &error);
-    QCoro::Task<> _copy();
-    QCoro::Task<> _sendCopy(CopyDocumentRequest request);
-    QCoro::Task<> _others();
-    QCoro::Task<> _close(QString position, bool quick);
-    QCoro::Task<> _pendingFeature(QString title);
     QCoro::Task<> _notice(QString title, QString text);
-    static QCoro::Task<CopyDocumentTypes> _loadCopyTypes(GlobalData session);
     void _takeTypedCard(const QString &position);
     void _fail(std::exception_ptr error);
     // A refused tap: the reason in the status line (and as a notice).
     void _refuse(const QString &source, bool withNotice);
     // Refuses, saying why, while a task or a close runs; true when it did.
     bool _refusedWhileBusy();
-
-    // Close flow (classic_workspace_close.cpp; _close is declared above).
-    // One pass from the ticket read to the receipt: true when the ticket
-    // changed during the payment step and the close must start again.
-    QCoro::Task<bool> _closeOnce(QString position, bool quick);
-    // A quick close has no request.
-    QCoro::Task<> _closeTicket(std::shared_ptr<const ClassicPaymentRequest> request, std::shared_ptr<bool> changed);
-    ClassicPaymentInput _paymentInput(const QString &position);
-    static QCoro::Task<ClassicTicketState> _discountTicket(QPointer<ClassicWorkspace> self, qint64 percentScaled,
-                                                           qint64 amountCents);
-    static QCoro::Task<ClassicTicketState> _joinTickets(QPointer<ClassicWorkspace> self, QStringList tickets);
-    static QCoro::Task<std::optional<PosEntitySearchResult>> _customerByTaxId(QPointer<ClassicWorkspace> self,
-                                                                              QString taxId);
-    // The ticket read again after a change the payment step made: its new
-    // total and lines; throws changedText when it is another ticket now.
-    static QCoro::Task<ClassicTicketState> _ticketStateAfter(QPointer<ClassicWorkspace> self, QString ticket,
-                                                             QString changedText);
-    // The close reads the ticket through the screen, which shows it.
-    static QCoro::Task<PosCloseTicket> _ticketForClose(QPointer<ClassicWorkspace> self);
-    PosCloseTicket _closeTicketState() const;
-    PosCloseSetup _closeSetup();
+    // The wait of drainForClose, as a guarded operation.
+    QCoro::Task<> _drainQueue(std::shared_ptr<bool> complete);
+    // The review itself (classic_workspace_review.cpp).
     QCoro::Task<> _reviewPendingCloses();
-    void _clearTicketAfterClose();
-    // The snapshot the payment step of the running close started from.
-    QString _paymentTicketSnapshot;
-
-    // Ticket customer and tax number (classic_workspace_customer.cpp).
-    QCoro::Task<> _selectEntity();
-    // False when the tax number was refused (nothing stored).
-    QCoro::Task<bool> _applyCustomerVat(QString taxId, std::optional<PosEntitySearchResult> customer);
-    QCoro::Task<> _saveVat();
-    QCoro::Task<std::optional<PosEntitySearchResult>> _findEntityByVat(QString taxId);
-    QCoro::Task<PosEntitySearchResult> _loadEntityEmail(PosEntitySearchResult customer);
-    // Throws unless the ticket read last carries this entity and tax number.
-    void _requireSelectedTicketIdentity(const QString &entity, const QString &vat) const;
-
-    // Entry-only terminals (classic_workspace_entry.cpp).
-    QCoro::Task<> _finishEntry();
-    QCoro::Task<QList<ClassicTicketLine>> _commitTemporaryEntry();
-    QCoro::Task<> _commitAndReview();
 
     // Ticket read (classic_workspace_ticket.cpp).
     QCoro::Task<> _readTemporary();
@@ -312,10 +270,16 @@ private:
 
     // State setters that announce the change.
     void _setStatus(std::optional<QString> status);
-    void _setBusy(bool busy);
+    // Announces the busy flag the guarded operations hold.
+    void _busyChanged(bool busy);
     void _setCloseRunning(bool running);
     // Clears a refusal text left in the status line once its cause is gone.
     void _clearRefusal(const QString &text);
+
+    std::unique_ptr<ClassicCloseDrive> _closeDrive;
+    std::unique_ptr<ClassicTicketCustomer> _customer;
+    std::unique_ptr<ClassicEntryFinish> _entryFinish;
+    std::unique_ptr<ClassicFunctionKeys> _keys;
 
     GlobalData _session;
     PosTerminal _terminal;
@@ -331,7 +295,6 @@ private:
     PosTicketSession _ticket;
     std::optional<QString> _status;
     std::optional<QString> _lastRefusal;
-    bool _busy = false;
     bool _startDone = false;
     bool _draining = false;
     bool _closeRunning = false;
@@ -339,6 +302,8 @@ private:
     std::optional<QString> _locale;
     std::optional<QDateTime> _accessDate;
     int _numeroMesas = 10;
+    // The one operation at a time, and the busy flag the screen shows.
+    GuardedOperation _operation;
     // Ticket reads started: a read that a later one overtook is dropped.
     LatestRequest _ticketReads;
 };

@@ -6,6 +6,7 @@
 
 #include "screens/pos/sales/classic_pending_close_asks.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
+#include "support/guarded_operation.h"
 
 PosPendingCloseAsks classicPendingCloseAsks(std::shared_ptr<ClassicWorkspacePages> pages)
 {
@@ -35,12 +36,13 @@ QCoro::Task<> ClassicWorkspace::reviewPendingCloses()
         _fail(failure);
 }
 
+// Its failure, OwnerGone too, ends in reviewPendingCloses, which checks the
+// workspace before it says one.
 QCoro::Task<> ClassicWorkspace::_reviewPendingCloses()
 {
-    QPointer<ClassicWorkspace> self(this);
     const PosPendingCloseAsks asks = classicPendingCloseAsks(_pages);
-    const bool settled = co_await PosPendingCloseDialogue::reviewAll(_session, asks, self.data());
+    const bool settled = co_await whileAlive(this, PosPendingCloseDialogue::reviewAll(_session, asks, this));
     // The server's ticket as it now stands: a closed ticket leaves the panel.
-    if (self && settled)
+    if (settled)
         co_await readTicket();
 }

@@ -8,7 +8,10 @@
 #include "pos/models/global_data.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/tickets/pos_ticket_service.h"
+#include "screens/pos/payment/classic_payment_adjustments.h"
 #include "screens/pos/payment/classic_payment_controller.h"
+#include "screens/pos/payment/classic_payment_customer.h"
+#include "screens/pos/payment/classic_payment_document.h"
 #include "support/money_text.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
@@ -145,7 +148,7 @@ class TestClassicPaymentController : public QObject {
     }
     static void _settle(const ClassicPaymentController &controller)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!controller.loadingSeries(), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.document().loadingSeries(), TestSupport::waitLimitMs);
     }
 
     static void _type(ClassicPaymentController &controller, const QString &keys)
@@ -415,23 +418,23 @@ private Q_SLOTS:
         _type(*controller, "4");
         QVERIFY(controller->addPaymentPart());
         QSignalSpy notices(controller.get(), &ClassicPaymentController::notice);
-        controller->setDiscountPercentText(percent);
-        controller->setDiscountAmountText(amount);
-        QVERIFY(run(controller->applyDiscount()).ok());
-        QVERIFY(!controller->discounting());
+        controller->adjustments().setDiscountPercentText(percent);
+        controller->adjustments().setDiscountAmountText(amount);
+        QVERIFY(run(controller->adjustments().applyDiscount()).ok());
+        QVERIFY(!controller->adjustments().discounting());
         if (!accepted) {
             QVERIFY(asked.isEmpty());
             QCOMPARE(notices.value(0).value(0).toString(),
                      PosText::of().literal(
                          QStringLiteral("Indique um desconto em % OU valor e um talão ligado ao servidor.")));
             QCOMPARE(controller->paymentParts().size(), 1);
-            QCOMPARE(controller->discountPercentText(), percent);
+            QCOMPARE(controller->adjustments().discountPercentText(), percent);
             return;
         }
         QCOMPARE(asked, (QList<std::pair<qint64, qint64>>{{percentScaled, amountCents}}));
         QVERIFY(controller->paymentParts().isEmpty());
-        QCOMPARE(controller->discountPercentText(), QStringLiteral("0"));
-        QCOMPARE(controller->discountAmountText(), QStringLiteral("0"));
+        QCOMPARE(controller->adjustments().discountPercentText(), QStringLiteral("0"));
+        QCOMPARE(controller->adjustments().discountAmountText(), QStringLiteral("0"));
         QCOMPARE(controller->amountText(), total);
         const auto request = _finish(*controller);
         QVERIFY(request);
@@ -444,13 +447,13 @@ private Q_SLOTS:
         in.onDiscount = refusedDiscount;
         auto controller = _open(in);
         QSignalSpy notices(controller.get(), &ClassicPaymentController::notice);
-        controller->setDiscountPercentText("10");
-        QVERIFY(run(controller->applyDiscount()).ok());
+        controller->adjustments().setDiscountPercentText("10");
+        QVERIFY(run(controller->adjustments().applyDiscount()).ok());
         QCOMPARE(controller->currentTotalCents(), 1000);
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices.value(0).value(0).toString(),
                  PosText::of().message(QStringLiteral("O talão mudou durante o desconto.")));
-        QVERIFY(!controller->discounting());
+        QVERIFY(!controller->adjustments().discounting());
     }
 
     // The checks of finish for a credit note, in order; every refusal keeps
@@ -501,10 +504,10 @@ private Q_SLOTS:
         controller->selectDocumentType("db");
         _settle(*controller);
         QVERIFY(controller->isCreditNote());
-        controller->setOriginalDocumentType(originalType);
-        controller->setOriginalSeries(series);
-        controller->setOriginalNumber(number);
-        controller->setReason(reason);
+        controller->document().setOriginalDocumentType(originalType);
+        controller->document().setOriginalSeries(series);
+        controller->document().setOriginalNumber(number);
+        controller->document().setReason(reason);
         QSignalSpy notices(controller.get(), &ClassicPaymentController::notice);
         const auto request = _finish(*controller);
         QCOMPARE(request.has_value(), notice.isEmpty());
@@ -560,9 +563,9 @@ private Q_SLOTS:
         in.customerName = name;
         in.taxId = taxId;
         ClassicPaymentController controller(in);
-        QCOMPARE(controller.customer().has_value(), chosen);
-        QCOMPARE(controller.taxIdText(), taxField);
-        QCOMPARE(controller.nameText(), nameField);
+        QCOMPARE(controller.customer().record().has_value(), chosen);
+        QCOMPARE(controller.customer().taxIdText(), taxField);
+        QCOMPARE(controller.customer().nameText(), nameField);
     }
 
     void customerCheck_data()
@@ -600,7 +603,7 @@ private Q_SLOTS:
         auto controller = _open(in);
         controller->selectDocumentType(type);
         _settle(*controller);
-        controller->editTaxId(typed);
+        controller->customer().editTaxId(typed);
         QSignalSpy notices(controller.get(), &ClassicPaymentController::notice);
         const auto request = _finish(*controller);
         QCOMPARE(asked, lookups);
@@ -642,24 +645,24 @@ private Q_SLOTS:
         ClassicPaymentInput in = _input();
         in.findCustomerByTaxId = [&asked](QString taxId) { return customerByTaxId(&asked, 50, taxId); };
         auto controller = _open(in);
-        controller->editTaxId("501234560");
-        auto first = controller->validateCustomerVat();
-        QVERIFY(controller->validating());
-        auto second = controller->validateCustomerVat();
+        controller->customer().editTaxId("501234560");
+        auto first = controller->customer().validateCustomerVat();
+        QVERIFY(controller->customer().validating());
+        auto second = controller->customer().validateCustomerVat();
         QVERIFY(!_finish(*controller));
         QCOMPARE(run(std::move(first)).value, std::optional<bool>(true));
         QCOMPARE(run(std::move(second)).value, std::optional<bool>(true));
-        QCOMPARE(controller->taxIdText(), QStringLiteral("PT501234560"));
+        QCOMPARE(controller->customer().taxIdText(), QStringLiteral("PT501234560"));
         QVERIFY(_finish(*controller));
         QCOMPARE(asked, 1);
 
-        controller->editTaxId("123456789");
-        QVERIFY(!controller->customer());
-        auto stale = controller->validateCustomerVat();
-        controller->editTaxId("12345678");
+        controller->customer().editTaxId("123456789");
+        QVERIFY(!controller->customer().record());
+        auto stale = controller->customer().validateCustomerVat();
+        controller->customer().editTaxId("12345678");
         QCOMPARE(run(std::move(stale)).value, std::optional<bool>(false));
-        QVERIFY(!controller->customer());
-        QVERIFY(!controller->validating());
+        QVERIFY(!controller->customer().record());
+        QVERIFY(!controller->customer().validating());
         QCOMPARE(asked, 2);
     }
 
@@ -701,12 +704,12 @@ private Q_SLOTS:
         _backend->setReply("Lookup.DocumentSeries", reply);
         _backend->clearRequests();
         controller->selectDocumentType(type);
-        QCOMPARE(controller->series(), QStringLiteral("A"));
-        QVERIFY(controller->seriesOptions().isEmpty());
+        QCOMPARE(controller->document().series(), QStringLiteral("A"));
+        QVERIFY(controller->document().seriesOptions().isEmpty());
         _settle(*controller);
         QCOMPARE(_backend->requestsFor("Lookup.DocumentSeries").value(0).elementText("Query"), type);
-        QCOMPARE(controller->seriesOptions(), options);
-        QCOMPARE(controller->series(), series);
+        QCOMPARE(controller->document().seriesOptions(), options);
+        QCOMPARE(controller->document().series(), series);
         QSignalSpy notices(controller.get(), &ClassicPaymentController::notice);
         QCOMPARE(_finish(*controller).has_value(), closes);
         if (!closes)
@@ -726,10 +729,10 @@ private Q_SLOTS:
         controller->selectDocumentType("GT");
         controller->selectDocumentType("RC");
         _settle(*controller);
-        QCOMPARE(controller->seriesOptions(), QStringList{"RC1"});
+        QCOMPARE(controller->document().seriesOptions(), QStringList{"RC1"});
         QTest::qWait(500);
-        QCOMPARE(controller->seriesOptions(), QStringList{"RC1"});
-        QCOMPARE(controller->series(), QStringLiteral("RC1"));
+        QCOMPARE(controller->document().seriesOptions(), QStringList{"RC1"});
+        QCOMPARE(controller->document().series(), QStringLiteral("RC1"));
     }
 
     void sellersAndWarehouses()
@@ -747,12 +750,13 @@ private Q_SLOTS:
         in.seller = QStringLiteral(" maria ");
         in.warehouse = QStringLiteral("2");
         auto controller = _open(in);
-        QTRY_VERIFY(!controller->sellers().isEmpty());
-        QTRY_VERIFY(!controller->warehouses().isEmpty());
-        QCOMPARE(controller->sellers(), (QStringList{"ana", "zeca@loja"}));
-        QCOMPARE(controller->seller(), QString());
-        QCOMPARE(controller->warehouses(), (QList<std::pair<QString, QString>>{{"1", "Loja nova"}, {"2", "2"}}));
-        QCOMPARE(controller->warehouse(), QStringLiteral("2"));
+        QTRY_VERIFY(!controller->document().sellers().isEmpty());
+        QTRY_VERIFY(!controller->document().warehouses().isEmpty());
+        QCOMPARE(controller->document().sellers(), (QStringList{"ana", "zeca@loja"}));
+        QCOMPARE(controller->document().seller(), QString());
+        QCOMPARE(controller->document().warehouses(),
+                 (QList<std::pair<QString, QString>>{{"1", "Loja nova"}, {"2", "2"}}));
+        QCOMPARE(controller->document().warehouse(), QStringLiteral("2"));
         QCOMPARE(_backend->requestsFor("Lookup.Seller").size(), 1);
     }
 
@@ -834,9 +838,9 @@ private Q_SLOTS:
         QVERIFY(run(controller->selectPartial()).ok());
         QVERIFY(!controller->partialLines().isEmpty());
         RowList offered;
-        controller->setJoinChooser(
+        controller->adjustments().setJoinChooser(
             [&offered](RowList candidates) { return answerJoin(&offered, QStringList{"102"}, candidates); });
-        QVERIFY(run(controller->joinTables()).ok());
+        QVERIFY(run(controller->adjustments().joinTables()).ok());
         QCOMPARE(offered.size(), 1);
         QCOMPARE(offered.first().value(u"Mesa"), QStringLiteral("7"));
         QCOMPARE(_backend->mobRequests("POS.JoinTables").value(0).elementText("SourceTickets"), QStringLiteral("102"));
@@ -845,7 +849,7 @@ private Q_SLOTS:
         QCOMPARE(controller->currentTotalCents(), 1335);
         QVERIFY(controller->partialLines().isEmpty());
         QCOMPARE(controller->amountText(), QStringLiteral("13,35"));
-        QVERIFY(!controller->joining());
+        QVERIFY(!controller->adjustments().joining());
     }
 
     void joinFailuresAndCancel_data()
@@ -875,13 +879,13 @@ private Q_SLOTS:
         auto controller = _open(in);
         RowList offered;
         const std::optional<QStringList> answer = choose ? std::optional(QStringList{"102"}) : std::nullopt;
-        controller->setJoinChooser(
+        controller->adjustments().setJoinChooser(
             [&offered, answer](RowList candidates) { return answerJoin(&offered, answer, candidates); });
-        QSignalSpy failures(controller.get(), &ClassicPaymentController::joinFailed);
-        QVERIFY(run(controller->joinTables()).ok());
+        QSignalSpy failures(&controller->adjustments(), &ClassicPaymentAdjustments::joinFailed);
+        QVERIFY(run(controller->adjustments().joinTables()).ok());
         QCOMPARE(failures.size(), failed ? 1 : 0);
         QCOMPARE(controller->currentTotalCents(), 1000);
-        QVERIFY(!controller->joining());
+        QVERIFY(!controller->adjustments().joining());
         if (!choose)
             QCOMPARE(_backend->mobRequests("POS.JoinTables").size(), 0);
     }
@@ -889,11 +893,11 @@ private Q_SLOTS:
     void joinIsAbsentWithoutTheOperation()
     {
         auto controller = _open(_input());
-        QVERIFY(!controller->canJoin());
+        QVERIFY(!controller->adjustments().canJoin());
         RowList offered;
-        controller->setJoinChooser(
+        controller->adjustments().setJoinChooser(
             [&offered](RowList candidates) { return answerJoin(&offered, QStringList{"9"}, candidates); });
-        QVERIFY(run(controller->joinTables()).ok());
+        QVERIFY(run(controller->adjustments().joinTables()).ok());
         QCOMPARE(_backend->mobRequests("POS.Get").size(), 0);
     }
 };

@@ -5,9 +5,10 @@
 
 #include "platform/preference_store.h"
 #include "pos/models/global_data.h"
-#include "screens/pos/tables/classic_join_tables_dialog.h"
+#include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/payment/classic_payment_screen.h"
 #include "screens/pos/payment/pos_partial_close_screen.h"
+#include "screens/pos/tables/classic_join_tables_dialog.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
@@ -91,7 +92,8 @@ class TestClassicPaymentScreen : public QObject {
         auto *screen = qobject_cast<ClassicPaymentScreen *>(_stack->top());
         if (!screen)
             qFatal("the payment page did not open");
-        if (!QTest::qWaitFor([screen] { return !screen->controller()->loadingSeries(); }, TestSupport::waitLimitMs))
+        const auto seriesRead = [screen] { return !screen->controller()->document().loadingSeries(); };
+        if (!QTest::qWaitFor(seriesRead, TestSupport::waitLimitMs))
             qFatal("the series did not load");
         return screen;
     }
@@ -136,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(amount);
         QCOMPARE(amount->text(), QStringLiteral("12,50"));
         QTest::mouseClick(buttonWithText(screen, ui("visa")), Qt::LeftButton);
-        QTRY_VERIFY(!screen->controller()->loadingSeries());
+        QTRY_VERIFY(!screen->controller()->document().loadingSeries());
         for (const char *key : {"5", ",", "5"})
             QTest::mouseClick(buttonWithText(screen, QString::fromLatin1(key)), Qt::LeftButton);
         QCOMPARE(amount->text(), QStringLiteral("5,5"));
@@ -146,7 +148,7 @@ private Q_SLOTS:
         QCOMPARE(amount->text(), QStringLiteral("7,00"));
         // A method change reads the series again; finish waits for them.
         QTest::mouseClick(buttonWithText(screen, ui("cash")), Qt::LeftButton);
-        QTRY_VERIFY(!screen->controller()->loadingSeries());
+        QTRY_VERIFY(!screen->controller()->document().loadingSeries());
         QTest::mouseClick(buttonWithText(screen, ui("insertClose")), Qt::LeftButton);
         QTRY_VERIFY(answer->done);
         QVERIFY(answer->value);

@@ -16,9 +16,10 @@
 #include "pos/models/classic_keypad.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_journal.h"
+#include "screens/pos/payment/classic_payment_document.h"
+#include "screens/pos/preview/pos_invoice_preview_controller.h"
 #include "screens/pos/sales/classic_workspace.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
-#include "screens/pos/preview/pos_invoice_preview_controller.h"
 #include "services/settings/config_service.h"
 #include "support/brevant_config.h"
 #include "support/money_text.h"
@@ -90,9 +91,10 @@ public:
     {
         ClassicPaymentController controller(input);
         controller.start();
-        for (int wait = 0; wait < 500 && (controller.loadingSeries() || controller.seriesOptions().isEmpty()); ++wait)
+        const ClassicPaymentDocument &document = controller.document();
+        for (int wait = 0; wait < 500 && (document.loadingSeries() || document.seriesOptions().isEmpty()); ++wait)
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
-        seriesOffered = controller.seriesOptions();
+        seriesOffered = document.seriesOptions();
         std::optional<ClassicPaymentRequest> request = co_await controller.finish();
         co_return request;
     }

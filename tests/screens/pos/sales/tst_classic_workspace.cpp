@@ -408,6 +408,48 @@ private Q_SLOTS:
         QVERIFY(_settle(workspace));
     }
 
+    // Operations and the wait for queued taps hold one busy flag: neither
+    // starts while the other runs, and the wait never clears the flag under
+    // an operation still running.
+    void operationsAndTheDrainShareOneBusyFlag()
+    {
+        Shop shop;
+        ClassicWorkspace workspace(shop.session(), PosTerminal::mesaZero);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        ClassicKeypad keypad;
+
+        QVERIFY(workspace.insert(_article(QStringLiteral("A")), &keypad, {}));
+        std::optional<bool> drained;
+        TaskStarter::start(&workspace, workspace.drainForClose(), [&drained](bool complete) { drained = complete; });
+        QVERIFY(workspace.busy());
+        bool ran = false;
+        const auto refused = TestSupport::run(workspace.run([&ran]() -> QCoro::Task<> {
+            ran = true;
+            co_return;
+        }));
+        QVERIFY(refused.ok());
+        QCOMPARE(*refused.value, false);
+        QVERIFY(!ran);
+        QTRY_VERIFY_WITH_TIMEOUT(drained.has_value(), TestSupport::waitLimitMs);
+        QVERIFY(*drained);
+        QVERIFY(!workspace.busy());
+
+        shop.backend.setMobReply(QStringLiteral("POS.Lines"),
+                                 FakeBackend::Reply{.body = FakeBackend::mobRows({}), .delayMs = 300});
+        bool read = false;
+        TaskStarter::start(&workspace, workspace.run([&workspace] { return workspace.readTicket(); }),
+                           [&read](bool) { read = true; });
+        QVERIFY(workspace.insert(_article(QStringLiteral("B")), &keypad, {}));
+        const auto drain = TestSupport::run(workspace.drainForClose());
+        QVERIFY(drain.ok());
+        QCOMPARE(*drain.value, false);
+        QVERIFY(workspace.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(read, TestSupport::waitLimitMs);
+        QVERIFY(!workspace.busy());
+        QVERIFY(_settle(workspace));
+        QCOMPARE(shop.inserted, (QStringList{"I:A:1:0:0", "I:B:1:0:0"}));
+    }
+
     void entryOnlyTerminalsIgnoreTheirMissingKeys()
     {
         Shop shop;

@@ -124,7 +124,7 @@ ClassicArticle _article(const QString &code)
 
 } // namespace
 
-class TestClassicWorkspaceEntry : public QObject {
+class TestClassicEntryFinish : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -294,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClassicWorkspaceEntry)
-#include "tst_classic_workspace_entry.moc"
+QTEST_MAIN(TestClassicEntryFinish)
+#include "tst_classic_entry_finish.moc"

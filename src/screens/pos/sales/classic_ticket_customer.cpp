@@ -1,18 +1,17 @@
-// The ticket's customer and tax number of the classic controller: chosen
-// from the customer search or typed, looked up by tax number, written to
-// the open ticket and checked back.
-#include "screens/pos/sales/classic_workspace.h"
+#include "screens/pos/sales/classic_ticket_customer.h"
 
 #include "pos/models/classic_terminal.h"
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
-#include "pos/services/transport/pos_error.h"
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_service.h"
+#include "screens/pos/sales/classic_workspace.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/entities/entity_tax_id_service.h"
+#include "support/guarded_operation.h"
 
 namespace {
 
@@ -68,72 +67,71 @@ QString _recordEmail(const RowList &rows)
 
 } // namespace
 
-QString ClassicWorkspace::genericCustomerName()
+QString ClassicTicketCustomer::genericCustomerName()
 {
     return QStringLiteral("Consumidor final");
 }
 
-QString ClassicWorkspace::entityUnconfirmedText()
+QString ClassicTicketCustomer::entityUnconfirmedText()
 {
     return PosCloseFlow::entityUnconfirmedText();
 }
 
-QString ClassicWorkspace::taxIdUnconfirmedText()
+QString ClassicTicketCustomer::taxIdUnconfirmedText()
 {
     return PosCloseFlow::taxIdUnconfirmedText();
 }
 
-QCoro::Task<> ClassicWorkspace::editVat()
+QCoro::Task<> ClassicTicketCustomer::editVat()
 {
-    if (entryOnly())
-        co_return;
-    if (_refusedWhileBusy())
-        co_return;
-    QPointer<ClassicWorkspace> self(this);
-    const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const std::optional<QString> typed = co_await pages->editTaxId(_ticket.vat());
+    ClassicWorkspace &ws = _workspace;
+    QPointer<ClassicWorkspace> self(&ws);
+    const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
+    const std::optional<QString> typed = co_await pages->editTaxId(ws._ticket.vat());
     if (!self || !typed)
         co_return;
-    co_await _applyCustomerVat(*typed, std::nullopt);
+    co_await _apply(*typed, std::nullopt);
 }
 
-QCoro::Task<> ClassicWorkspace::_selectEntity()
+QCoro::Task<> ClassicTicketCustomer::selectEntity()
 {
-    if (entryOnly())
+    ClassicWorkspace &ws = _workspace;
+    if (ws.entryOnly())
         co_return;
-    QPointer<ClassicWorkspace> self(this);
-    const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
-    const std::optional<PosEntitySearchResult> chosen = co_await pages->chooseCustomer(_session);
+    QPointer<ClassicWorkspace> self(&ws);
+    const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
+    const std::optional<PosEntitySearchResult> chosen = co_await pages->chooseCustomer(ws._session);
     if (!self || !chosen)
         co_return;
     // The e-mail is completed by the apply when the search gave none.
     const QString taxId = chosen->taxId.trimmed();
-    const bool applied = co_await _applyCustomerVat(taxId, *chosen);
+    const bool applied = co_await _apply(taxId, *chosen);
     if (!self || !applied)
         co_return;
-    const PosText t = text();
-    Q_EMIT notice(taxId.isEmpty() ? t.ui(QStringLiteral("selectedEntity"))
-                                  : t.ui(QStringLiteral("taxId")) + QStringLiteral(": ") + taxId);
+    const PosText t = ws.text();
+    Q_EMIT ws.notice(taxId.isEmpty() ? t.ui(QStringLiteral("selectedEntity"))
+                                     : t.ui(QStringLiteral("taxId")) + QStringLiteral(": ") + taxId);
 }
 
-QCoro::Task<bool> ClassicWorkspace::_applyCustomerVat(QString taxId, std::optional<PosEntitySearchResult> customer)
+QCoro::Task<bool> ClassicTicketCustomer::_apply(QString taxId, std::optional<PosEntitySearchResult> customer)
 {
-    QPointer<ClassicWorkspace> self(this);
+    ClassicWorkspace &ws = _workspace;
+    QPointer<ClassicWorkspace> self(&ws);
     const QString vat = taxId.trimmed();
-    if (!vat.isEmpty() && EntityTaxIdService::locallyValid(companyCountry(), vat) == false) {
-        const PosText t = text();
-        co_await _notice(t.ui(QStringLiteral("taxId")), t.ui(QStringLiteral("taxIdInvalid")));
+    if (!vat.isEmpty() && EntityTaxIdService::locallyValid(ws.companyCountry(), vat) == false) {
+        const PosText t = ws.text();
+        co_await ws._notice(t.ui(QStringLiteral("taxId")), t.ui(QStringLiteral("taxIdInvalid")));
         co_return false;
     }
     std::optional<PosEntitySearchResult> found = std::move(customer);
     if (!vat.isEmpty() && !found) {
-        const std::optional<PosEntitySearchResult> looked = co_await _findEntityByVat(vat);
+        const std::optional<PosEntitySearchResult> looked = co_await findByTaxId(vat);
         if (!self)
             co_return false;
         found = looked;
     }
     if (found && found->email.trimmed().isEmpty()) {
-        const PosEntitySearchResult completed = co_await _loadEntityEmail(*found);
+        const PosEntitySearchResult completed = co_await _withEmail(*found);
         if (!self)
             co_return false;
         found = completed;
@@ -141,25 +139,28 @@ QCoro::Task<bool> ClassicWorkspace::_applyCustomerVat(QString taxId, std::option
     // A number no customer has still names the ticket: a final consumer's.
     if (!found && !vat.isEmpty())
         found = PosEntitySearchResult{.entityCode = {}, .name = genericCustomerName(), .taxId = {}, .email = {}};
-    _ticket.setCustomer(found, vat);
-    Q_EMIT changed();
-    if (!activeMesa().isEmpty())
-        co_await run([this] { return _saveVat(); });
+    ws._ticket.setCustomer(found, vat);
+    Q_EMIT ws.changed();
+    if (!ws.activeMesa().isEmpty())
+        co_await ws.run([this] { return _save(); });
     co_return true;
 }
 
-QCoro::Task<> ClassicWorkspace::_saveVat()
+// A guarded operation of the workspace: a workspace gone meanwhile ends it
+// quietly.
+QCoro::Task<> ClassicTicketCustomer::_save()
 {
+    ClassicWorkspace &ws = _workspace;
     // Without a ticket the close writes them.
-    if (_ticket.ticket().isEmpty())
+    if (ws._ticket.ticket().isEmpty())
         co_return;
-    QPointer<ClassicWorkspace> self(this);
-    const QString entity = _ticket.customer() ? _ticket.customer()->entityCode : QString();
-    const QString vat = _ticket.vat();
+    QPointer<ClassicWorkspace> self(&ws);
+    const QString entity = ws._ticket.customer() ? ws._ticket.customer()->entityCode : QString();
+    const QString vat = ws._ticket.vat();
     std::optional<PosRequestError> refused;
     try {
-        co_await PosTicketService::posVat(_session, entity, activeMesa(), ClassicTerminal::positionFlag(_terminal),
-                                    _ticket.ticket(), vat);
+        co_await PosTicketService::posVat(ws._session, entity, ws.activeMesa(),
+                                          ClassicTerminal::positionFlag(ws._terminal), ws._ticket.ticket(), vat);
     } catch (const PosRequestError &error) {
         refused = error;
     }
@@ -170,16 +171,15 @@ QCoro::Task<> ClassicWorkspace::_saveVat()
     // checks the ticket, so the number typed stays for it.
     if (refused)
         throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*refused));
-    co_await readTicket();
-    if (!self)
-        co_return;
-    _requireSelectedTicketIdentity(entity.trimmed(), vat.trimmed());
+    co_await whileAlive(&ws, ws.readTicket());
+    _requireTicketIdentity(entity.trimmed(), vat.trimmed());
 }
 
-QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::_findEntityByVat(QString taxId)
+QCoro::Task<std::optional<PosEntitySearchResult>> ClassicTicketCustomer::findByTaxId(QString taxId)
 {
     try {
-        const RowList rows = co_await PosCustomerService::customersWithTaxId(_session, companyCountry(), taxId);
+        const RowList rows = co_await PosCustomerService::customersWithTaxId(_workspace._session,
+                                                                             _workspace.companyCountry(), taxId);
         co_return _namedCustomer(rows);
     } catch (...) {
         // A lookup that fails finds no one.
@@ -187,13 +187,13 @@ QCoro::Task<std::optional<PosEntitySearchResult>> ClassicWorkspace::_findEntityB
     co_return std::nullopt;
 }
 
-QCoro::Task<PosEntitySearchResult> ClassicWorkspace::_loadEntityEmail(PosEntitySearchResult customer)
+QCoro::Task<PosEntitySearchResult> ClassicTicketCustomer::_withEmail(PosEntitySearchResult customer)
 {
     const QString code = customer.entityCode.trimmed();
     if (code.isEmpty())
         co_return customer;
     try {
-        const RowList rows = co_await PosBvEntityService::readEntityDetail(_session, code);
+        const RowList rows = co_await PosBvEntityService::readEntityDetail(_workspace._session, code);
         const QString email = _recordEmail(rows);
         if (!email.isEmpty())
             customer.email = email;
@@ -203,10 +203,10 @@ QCoro::Task<PosEntitySearchResult> ClassicWorkspace::_loadEntityEmail(PosEntityS
     co_return customer;
 }
 
-void ClassicWorkspace::_requireSelectedTicketIdentity(const QString &entity, const QString &vat) const
+void ClassicTicketCustomer::_requireTicketIdentity(const QString &entity, const QString &vat) const
 {
     PosCloseTicket ticket;
-    ticket.ticketEntity = _ticket.ticketEntity();
-    ticket.ticketVat = _ticket.ticketVat();
-    PosCloseFlow::requireTicketIdentity(ticket, entity, vat, companyCountry());
+    ticket.ticketEntity = _workspace._ticket.ticketEntity();
+    ticket.ticketVat = _workspace._ticket.ticketVat();
+    PosCloseFlow::requireTicketIdentity(ticket, entity, vat, _workspace.companyCountry());
 }

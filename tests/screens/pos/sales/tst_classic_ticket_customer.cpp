@@ -5,6 +5,7 @@
 #include "pos_operation_test.h"
 
 #include "pos/models/classic_keypad.h"
+#include "screens/pos/sales/classic_ticket_customer.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 
 #include <QSignalSpy>
@@ -116,7 +117,7 @@ Started _start(Shop &shop, PosTerminal terminal = PosTerminal::mesaZero)
 
 } // namespace
 
-class TestClassicWorkspaceCustomer : public QObject {
+class TestClassicTicketCustomer : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -188,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(s.workspace->vat(), QStringLiteral("123456789"));
         QCOMPARE(s.workspace->entityLabel(), QStringLiteral("123456789"));
         QCOMPARE(s.workspace->entity(),
-                 std::optional(PosEntitySearchResult{.name = ClassicWorkspace::genericCustomerName()}));
+                 std::optional(PosEntitySearchResult{.name = ClassicTicketCustomer::genericCustomerName()}));
         QCOMPARE(s.workspace->entityNameLabel(), QStringLiteral("Consumidor final"));
         QVERIFY(shop.taxWrites().isEmpty());
         QCOMPARE(shop.backend.mobRequests(QStringLiteral("POS.Get")).size(), 0);
@@ -251,8 +252,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("keepsEntity");
         QTest::addColumn<QString>("message");
-        QTest::newRow("entity") << false << ClassicWorkspace::entityUnconfirmedText();
-        QTest::newRow("tax number") << true << ClassicWorkspace::taxIdUnconfirmedText();
+        QTest::newRow("entity") << false << ClassicTicketCustomer::entityUnconfirmedText();
+        QTest::newRow("tax number") << true << ClassicTicketCustomer::taxIdUnconfirmedText();
     }
 
     void unconfirmedWriteFails()
@@ -314,5 +315,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClassicWorkspaceCustomer)
-#include "tst_classic_workspace_customer.moc"
+QTEST_MAIN(TestClassicTicketCustomer)
+#include "tst_classic_ticket_customer.moc"
