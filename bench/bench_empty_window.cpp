@@ -1,13 +1,31 @@
 // The floor of the start-up benchmark: a minimal Qt program that shows an
 // empty window of the program's size and ends once it has painted it,
-// printing when that paint began ("painted <ms>", monotonic clock).
+// printing when that paint began ("painted <ms>", monotonic clock) and how
+// many libraries it had loaded ("libraries <n>", counted as the program
+// counts them in src/main.cpp).
 #include <QApplication>
+#include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <ctime>
 
 namespace {
+
+int _mappedLibraryCount()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.indexOf(".so", path) >= 0)
+            files.insert(line.mid(path));
+    }
+    return int(files.size());
+}
 
 class QuitAfterPaint : public QObject {
 protected:
@@ -18,6 +36,7 @@ protected:
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
             std::printf("painted %.3f\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
+            std::printf("libraries %d\n", _mappedLibraryCount());
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }

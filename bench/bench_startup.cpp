@@ -5,7 +5,8 @@
 // pairs, in turn first. Verdicts are medians of the pairs' ratios, with the
 // least and greatest beside them: to the first paint (goal: within 1.7x)
 // and CPU time of the whole process (goal: under 2x); the whole process up
-// to its end, teardown included, is shown beside them.
+// to its end, teardown included, is shown beside them, and so are the
+// libraries each had mapped by its paint.
 //
 // Without a session bus the benchmark runs itself again under one, with a
 // keyring of its own; the stores' files go to a scratch folder, never the
@@ -49,6 +50,7 @@ struct Run {
     double paintMs = -1;
     double exitMs = -1;
     double cpuMs = -1;
+    int libraries = -1; // mapped by the paint ("libraries <n>")
 };
 
 Run _run(const QString &program, const QProcessEnvironment &environment)
@@ -72,6 +74,8 @@ Run _run(const QString &program, const QProcessEnvironment &environment)
     for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
         if (line.startsWith("painted "))
             run.paintMs = line.mid(8).toDouble() - start;
+        if (line.startsWith("libraries "))
+            run.libraries = line.mid(10).toInt();
     }
     return run;
 }
@@ -135,7 +139,7 @@ int main(int argc, char **argv)
         return 1;
     }
     struct Side {
-        std::vector<double> paint, exit, cpu;
+        std::vector<double> paint, exit, cpu, libraries;
     };
     Side ours;
     Side floor;
@@ -158,6 +162,7 @@ int main(int argc, char **argv)
             side->paint.push_back(run.paintMs);
             side->exit.push_back(run.exitMs);
             side->cpu.push_back(run.cpuMs);
+            side->libraries.push_back(run.libraries);
         }
         ratios.paint.push_back(a.paintMs / b.paintMs);
         ratios.exit.push_back(a.exitMs / b.exitMs);
@@ -166,5 +171,9 @@ int main(int argc, char **argv)
     _verdict("Startup/to the first paint", ours.paint, floor.paint, ratios.paint, _paintGoal);
     _verdict("Startup/CPU, whole process", ours.cpu, floor.cpu, ratios.cpu, _cpuGoal);
     _verdict("Startup/to the end, teardown", ours.exit, floor.exit, ratios.exit, 0);
+    const Paired::Spread mine = Paired::spread(ours.libraries);
+    const Paired::Spread bare = Paired::spread(floor.libraries);
+    std::printf("LIBRARIES mapped by the first paint: program %.0f (min %.0f, max %.0f), empty window %.0f\n",
+                mine.median, mine.min, mine.max, bare.median);
     return 0;
 }

@@ -14,16 +14,35 @@
 #include "widgets/widget_file_chooser.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
 
 namespace {
 
+// The shared libraries mapped into this process (Qt's plugins and the
+// program's modules included); -1 where the system does not tell.
+int _mappedLibraryCount()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.indexOf(".so", path) >= 0)
+            files.insert(line.mid(path));
+    }
+    return int(files.size());
+}
+
 // With BREVANT_QUIT_AT_SIGN_IN set the program ends once it has painted the
 // sign-in screen with its settings read, and prints when that paint began
-// ("painted <ms>", monotonic clock): the start-up benchmark times the process
-// up to there.
+// ("painted <ms>", monotonic clock) and how many libraries it had loaded by
+// then ("libraries <n>"): the start-up benchmark times the process up to
+// there.
 class QuitAtSignIn : public QObject {
 public:
     explicit QuitAtSignIn(const FervApp &window) : _window(window) { }
@@ -38,6 +57,7 @@ protected:
                 timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
                 std::printf("painted %.3f\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
+                std::printf("libraries %d\n", _mappedLibraryCount());
                 std::fflush(stdout);
                 QTimer::singleShot(0, qApp, &QCoreApplication::quit);
             }

@@ -2,9 +2,15 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
-#include <QLocale>
-#include <QTextToSpeech>
-#include <QVoice>
+#include <QObject>
+
+// The speaker's state changes, as a signal a task can await.
+class SpeechChanges : public QObject {
+    Q_OBJECT
+
+Q_SIGNALS:
+    void changed();
+};
 
 namespace {
 
@@ -40,36 +46,39 @@ QtTextToSpeech::~QtTextToSpeech()
         _speech->stop();
 }
 
-QTextToSpeech *QtTextToSpeech::_engine()
+SpeechEngine::Speaker *QtTextToSpeech::_engine()
 {
     if (!_speech) {
-        const QStringList engines = QTextToSpeech::availableEngines();
+        SpeechEngine *module = SpeechEngine::instance();
+        const QStringList engines = module ? module->engines() : QStringList();
         if (engines.isEmpty())
             throw TextToSpeechException(_noEngine);
         // The offline engine when it is there: the same voices everywhere.
         const QString engine = engines.contains(u"flite") ? QStringLiteral("flite") : engines.first();
-        _speech = std::make_unique<QTextToSpeech>(engine);
+        _changes = std::make_unique<SpeechChanges>();
+        SpeechChanges *changes = _changes.get();
+        _speech = module->open(engine, [changes] { Q_EMIT changes->changed(); });
     }
-    if (_speech->state() == QTextToSpeech::Error)
-        throw TextToSpeechException(_speech->errorString().toStdString());
+    if (_speech->state() == SpeechEngine::State::error)
+        throw TextToSpeechException(_speech->errorText().toStdString());
     return _speech.get();
 }
 
 bool QtTextToSpeech::isAvailable() const
 {
-    return !QTextToSpeech::availableEngines().isEmpty();
+    SpeechEngine *module = SpeechEngine::instance();
+    return module && !module->engines().isEmpty();
 }
 
 QCoro::Task<QList<SpeechVoice>> QtTextToSpeech::voices()
 {
-    QTextToSpeech *engine = _engine();
+    SpeechEngine::Speaker *engine = _engine();
     QList<SpeechVoice> out;
     // The engine lists the voices of its current language only.
     const QLocale current = engine->locale();
-    for (const QLocale &locale : engine->availableLocales()) {
+    for (const QLocale &locale : engine->locales()) {
         engine->setLocale(locale);
-        for (const QVoice &voice : engine->availableVoices())
-            out.append(SpeechVoice{voice.name(), voice.locale().name()});
+        out.append(engine->voices());
     }
     engine->setLocale(current);
     co_return out;
@@ -83,14 +92,10 @@ QCoro::Task<> QtTextToSpeech::setLanguage(QString tag)
 
 QCoro::Task<> QtTextToSpeech::setVoice(SpeechVoice voice)
 {
-    QTextToSpeech *engine = _engine();
+    SpeechEngine::Speaker *engine = _engine();
     engine->setLocale(QLocale(voice.locale));
-    const QList<QVoice> offered = engine->availableVoices();
-    const auto found = std::find_if(offered.begin(), offered.end(),
-                                    [&](const QVoice &v) { return v.name() == voice.name; });
-    if (found == offered.end())
+    if (!engine->setVoice(voice.name))
         throw TextToSpeechException("the voice is not offered");
-    engine->setVoice(*found);
     co_return;
 }
 
@@ -108,20 +113,21 @@ QCoro::Task<> QtTextToSpeech::setVolume(double volume)
 
 QCoro::Task<> QtTextToSpeech::speak(QString text)
 {
-    QTextToSpeech *engine = _engine();
+    SpeechEngine::Speaker *engine = _engine();
+    SpeechChanges *changes = _changes.get();
     engine->say(text);
     if (!_waitForCompletion)
         co_return;
     // Speaking starts a little later; a text that never starts is done.
-    if (engine->state() == QTextToSpeech::Ready) {
-        const auto started = co_await qCoro(engine, &QTextToSpeech::stateChanged, std::chrono::seconds(5));
+    if (engine->state() == SpeechEngine::State::ready) {
+        const auto started = co_await qCoro(changes, &SpeechChanges::changed, std::chrono::seconds(5));
         if (!started)
             co_return;
     }
-    while (engine->state() == QTextToSpeech::Speaking || engine->state() == QTextToSpeech::Paused)
-        co_await qCoro(engine, &QTextToSpeech::stateChanged);
-    if (engine->state() == QTextToSpeech::Error)
-        throw TextToSpeechException(engine->errorString().toStdString());
+    while (engine->state() == SpeechEngine::State::speaking || engine->state() == SpeechEngine::State::paused)
+        co_await qCoro(changes, &SpeechChanges::changed);
+    if (engine->state() == SpeechEngine::State::error)
+        throw TextToSpeechException(engine->errorText().toStdString());
 }
 
 void QtTextToSpeech::stop()
@@ -184,3 +190,5 @@ void MemoryTextToSpeech::stop()
 {
     ++_state->stops;
 }
+
+#include "text_to_speech.moc"

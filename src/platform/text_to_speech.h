@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/speech_engine.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QString>
@@ -8,20 +10,12 @@
 #include <optional>
 #include <stdexcept>
 
-class QTextToSpeech;
+class SpeechChanges;
 
 // The speech engine failed or is not there.
 class TextToSpeechException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// One voice of the engine: its name and its speech tag ("pt_PT", "en-GB").
-struct SpeechVoice {
-    QString name;
-    QString locale;
-
-    bool operator==(const SpeechVoice &other) const = default;
 };
 
 // The device's text-to-speech engine. One engine per screen that speaks;
@@ -50,7 +44,8 @@ public:
     static void setFactory(Factory factory);
 };
 
-// Qt TextToSpeech, on the offline flite engine where it is installed.
+// Qt TextToSpeech, through the speech module (opened by the first question
+// to the engine), on the offline flite engine where it is installed.
 class QtTextToSpeech : public TextToSpeech {
 public:
     QtTextToSpeech();
@@ -66,9 +61,11 @@ public:
     void stop() override;
 
 private:
-    QTextToSpeech *_engine();
+    SpeechEngine::Speaker *_engine();
 
-    std::unique_ptr<QTextToSpeech> _speech;
+    // Before the speaker, which reports its state changes to it.
+    std::unique_ptr<SpeechChanges> _changes;
+    std::unique_ptr<SpeechEngine::Speaker> _speech;
     bool _waitForCompletion = false;
 };
 

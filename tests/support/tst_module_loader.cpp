@@ -1,11 +1,14 @@
 // Modules are opened on first use and never before: the base library starts
-// without Qt Bluetooth, Qt Multimedia, ZXing or QtKeychain, and a missing
-// module or entry point is a null engine, not a crash.
+// without Qt Bluetooth, Qt Multimedia, ZXing, Qt TextToSpeech, QtKeychain or
+// libqrencode, and a missing module or entry point is a null engine, not a
+// crash.
 #include "mapped_libraries.h"
 #include "platform/barcode_decoder.h"
 #include "platform/bluetooth_engine.h"
 #include "platform/camera_engine.h"
 #include "platform/keychain_engine.h"
+#include "platform/qr_encoder_engine.h"
+#include "platform/text_to_speech.h"
 #include "support/module_loader.h"
 
 #include <QImage>
@@ -25,6 +28,8 @@ private Q_SLOTS:
         QVERIFY2(!before.contains("libQt6Bluetooth"), "Qt Bluetooth was loaded at start");
         QVERIFY2(!before.contains("libQt6Multimedia"), "Qt Multimedia was loaded at start");
         QVERIFY2(!before.contains("libZXing"), "ZXing was loaded at start");
+        QVERIFY2(!before.contains("libQt6TextToSpeech"), "Qt TextToSpeech was loaded at start");
+        QVERIFY2(!before.contains("libqrencode"), "libqrencode was loaded at start");
 
         QVERIFY(KeychainEngine::instance());
         QVERIFY(mappedLibraries().contains("libqt6keychain"));
@@ -40,6 +45,23 @@ private Q_SLOTS:
         QCOMPARE(BarcodeDecoder::decode(blank, BarcodeFormat::ean13), QStringList());
         QVERIFY(BarcodeDecoderEngine::instance());
         QVERIFY(mappedLibraries().contains("libZXing"));
+
+        // Making a voice engine opens nothing; the first question to it does.
+        QtTextToSpeech speech;
+        QVERIFY(!mappedLibraries().contains("libQt6TextToSpeech"));
+        speech.isAvailable();
+        QVERIFY(SpeechEngine::instance());
+        QVERIFY(mappedLibraries().contains("libQt6TextToSpeech"));
+
+        // The first QR code encodes through the module: a version 1 code.
+        QVERIFY(QrEncoderEngine::instance());
+        QVERIFY(mappedLibraries().contains("libqrencode"));
+        int width = 0;
+        QCOMPARE(QrEncoderEngine::instance()->encode("12345", width).size(), 21 * 21);
+        QCOMPARE(width, 21);
+        // Past the largest version: nothing.
+        QVERIFY(QrEncoderEngine::instance()->encode(QByteArray(8000, 'x'), width).isEmpty());
+        QCOMPARE(width, 0);
 
 #ifdef BREVANT_HAVE_CAMERA
         QVERIFY(CameraEngine::instance());

@@ -14,7 +14,8 @@
 namespace {
 
 const QString _artPath = QStringLiteral(":/assets/classic/pos_loading_art_clean.png");
-constexpr std::chrono::milliseconds _artDelay(250);
+// How long a splash shows before it decodes its art and its animation.
+constexpr std::chrono::milliseconds _decodeDelay(250);
 
 // The sky the art is painted on, for the frames before it is decoded.
 void _paintSky(QPainter &painter, const QRect &area)
@@ -29,11 +30,8 @@ void _paintSky(QPainter &painter, const QRect &area)
 } // namespace
 
 AppStartupSplash::AppStartupSplash(QString title, QWidget *parent)
-    : QWidget(parent), _title(std::move(title)), _animation(new QLabel(this)),
-      _movie(new QMovie(QStringLiteral(":/assets/classic/pos_loading_paga.gif"), {}, this))
+    : QWidget(parent), _title(std::move(title)), _animation(new QLabel(this))
 {
-    _movie->setScaledSize(QSize(260, 260));
-    _animation->setMovie(_movie);
     _animation->setFixedSize(260, 260);
     _animation->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *opacity = new QGraphicsOpacityEffect(_animation);
@@ -41,12 +39,30 @@ AppStartupSplash::AppStartupSplash(QString title, QWidget *parent)
     _animation->setGraphicsEffect(opacity);
 }
 
+bool AppStartupSplash::animating() const
+{
+    return _movie && _movie->state() == QMovie::Running;
+}
+
 void AppStartupSplash::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The animation's frames are decoded only for a splash that shows.
-    if (_movie->state() == QMovie::NotRunning)
-        _movie->start();
+    // The animation's frames are decoded only for a splash that still shows
+    // a little later: a start that is over by then never loads the GIF reader.
+    if (!animating())
+        QTimer::singleShot(_decodeDelay, this, &AppStartupSplash::_startAnimation);
+}
+
+void AppStartupSplash::_startAnimation()
+{
+    if (!isVisible() || animating())
+        return;
+    if (!_movie) {
+        _movie = new QMovie(QStringLiteral(":/assets/classic/pos_loading_paga.gif"), {}, this);
+        _movie->setScaledSize(QSize(260, 260));
+        _animation->setMovie(_movie);
+    }
+    _movie->start();
 }
 
 void AppStartupSplash::resizeEvent(QResizeEvent *)
@@ -80,7 +96,7 @@ void AppStartupSplash::paintEvent(QPaintEvent *)
     // that reaches the sign-in screen by then never decodes it.
     if (!_artPending && (_art.isNull() || _art.deviceIndependentSize().toSize() != size())) {
         _artPending = true;
-        QTimer::singleShot(_artDelay, this, &AppStartupSplash::_loadArt);
+        QTimer::singleShot(_decodeDelay, this, &AppStartupSplash::_loadArt);
     }
 
     const QRectF band(width() / 4.0, height() * 79.0 / 240.0, width() / 2.0, height() * 7.0 / 120.0);

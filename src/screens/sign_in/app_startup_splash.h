@@ -11,7 +11,8 @@ class QMovie;
 //
 // The art is a large picture: it is decoded only a little after the splash
 // has shown its first frame (which paints the art's own sky instead), at
-// the size it is shown in. A start that is over by then never decodes it.
+// the size it is shown in; the animation starts then too. A start that is
+// over by then decodes neither.
 class AppStartupSplash : public QWidget {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
     const QString &title() const { return _title; }
     // Whether the art has been decoded, for the size it was decoded for.
     bool hasArt() const { return !_art.isNull(); }
+    bool animating() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,10 +29,11 @@ protected:
 
 private:
     void _loadArt();
+    void _startAnimation();
 
     QString _title;
     QPixmap _art;
     bool _artPending = false;
     QLabel *_animation;
-    QMovie *_movie;
+    QMovie *_movie = nullptr; // made when the animation first starts
 };

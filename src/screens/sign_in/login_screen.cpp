@@ -13,6 +13,7 @@
 #include "widgets/busy_indicator.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
+#include "widgets/shipped_icon.h"
 #include "widgets/shipped_png.h"
 
 #include <QComboBox>
@@ -130,13 +131,13 @@ void LoginScreen::_build()
     _user = new QLineEdit;
     _user->setObjectName(QStringLiteral("user"));
     _user->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoPredictiveText);
-    _user->addAction(QIcon(QStringLiteral(":/assets/icons/mail.svg")), QLineEdit::LeadingPosition);
+    _user->addAction(ShippedIcon::icon(QStringLiteral("mail")), QLineEdit::LeadingPosition);
     _password = new QLineEdit;
     _password->setObjectName(QStringLiteral("password"));
     _password->setEchoMode(QLineEdit::Password);
     _password->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhSensitiveData);
-    _password->addAction(QIcon(QStringLiteral(":/assets/icons/lock.svg")), QLineEdit::LeadingPosition);
-    _reveal = _password->addAction(QIcon(QStringLiteral(":/assets/icons/eye.svg")), QLineEdit::TrailingPosition);
+    _password->addAction(ShippedIcon::icon(QStringLiteral("lock")), QLineEdit::LeadingPosition);
+    _reveal = _password->addAction(ShippedIcon::icon(QStringLiteral("eye")), QLineEdit::TrailingPosition);
     _reveal->setObjectName(QStringLiteral("reveal-password"));
     _userError = new QLabel;
     _passwordError = new QLabel;
@@ -167,7 +168,7 @@ void LoginScreen::_build()
     _configure = new QPushButton;
     _configure->setObjectName(QStringLiteral("configure"));
     _configure->setFlat(true);
-    _configure->setIcon(QIcon(QStringLiteral(":/assets/icons/settings.svg")));
+    _configure->setIcon(ShippedIcon::icon(QStringLiteral("settings")));
 
     formLayout->addWidget(_title);
     formLayout->addWidget(_connectionLabel);
@@ -225,8 +226,7 @@ void LoginScreen::_setPasswordHidden(bool hidden)
 {
     _passwordHidden = hidden;
     _password->setEchoMode(hidden ? QLineEdit::Password : QLineEdit::Normal);
-    _reveal->setIcon(
-        QIcon(hidden ? QStringLiteral(":/assets/icons/eye.svg") : QStringLiteral(":/assets/icons/eye-off.svg")));
+    _reveal->setIcon(ShippedIcon::icon(hidden ? QStringLiteral("eye") : QStringLiteral("eye-off")));
     _retranslate();
 }
 

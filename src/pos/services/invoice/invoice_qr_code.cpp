@@ -1,23 +1,19 @@
 #include "pos/services/invoice/invoice_qr_code.h"
 
+#include "platform/qr_encoder_engine.h"
+
 #include <QPainter>
 #include <QRectF>
-#include <memory>
-#include <qrencode.h>
 
 std::optional<InvoiceQrCode> InvoiceQrCode::encode(const QString &text)
 {
-    const QByteArray data = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0, QR_ECLEVEL_L),
-        &QRcode_free);
-    if (!code)
+    QrEncoderEngine *engine = QrEncoderEngine::instance();
+    if (!engine)
         return std::nullopt;
     InvoiceQrCode qr;
-    qr.width = code->width;
-    qr.modules.resize(qsizetype(code->width) * code->width);
-    for (qsizetype i = 0; i < qr.modules.size(); ++i)
-        qr.modules[i] = char(code->data[i] & 1);
+    qr.modules = engine->encode(text.toUtf8(), qr.width);
+    if (qr.modules.isEmpty())
+        return std::nullopt;
     return qr;
 }
 

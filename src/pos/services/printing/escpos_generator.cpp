@@ -1,13 +1,13 @@
 #include "pos/services/printing/escpos_generator.h"
 
 #include "platform/printer_link.h"
+#include "platform/qr_encoder_engine.h"
 
 #include <QImage>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <qrencode.h>
 #include <stdexcept>
 
 namespace {
@@ -261,22 +261,21 @@ void EscPosGenerator::cut()
 
 void EscPosGenerator::qrCode(const QString &text, int moduleSize)
 {
-    const QByteArray data = text.toUtf8();
-    std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0, QR_ECLEVEL_L),
-        &QRcode_free);
-    if (!code)
+    QrEncoderEngine *engine = QrEncoderEngine::instance();
+    int width = 0;
+    const QByteArray dark = engine ? engine->encode(text.toUtf8(), width) : QByteArray();
+    if (dark.isEmpty())
         throw PrinterException(QStringLiteral("Não foi possível desenhar o código QR do documento."));
-    const int modules = code->width + 2 * _quietModules;
+    const int modules = width + 2 * _quietModules;
     const int module = std::max(1, std::min(moduleSize, paperDots() / modules));
     const int side = modules * module;
     const int widthBytes = (side + 7) / 8;
     QByteArray rows(qsizetype(widthBytes) * side, char(0));
     // Each module row is drawn once and repeated for the module's height.
-    for (int y = 0; y < code->width; ++y) {
+    for (int y = 0; y < width; ++y) {
         char *first = rows.data() + qsizetype((y + _quietModules) * module) * widthBytes;
-        for (int x = 0; x < code->width; ++x) {
-            if (!(code->data[y * code->width + x] & 1))
+        for (int x = 0; x < width; ++x) {
+            if (!dark.at(qsizetype(y) * width + x))
                 continue;
             for (int px = (x + _quietModules) * module, end = px + module; px < end; ++px)
                 first[px / 8] = char(uchar(first[px / 8]) | (0x80 >> (px % 8)));
