@@ -319,12 +319,13 @@ QCoro::Task<> DebtReceiptController::printStatement()
     if (_entity.isEmpty() || _loading)
         co_return;
     co_await _operation.run([this]() -> QCoro::Task<> {
-        const RowList reply = co_await whileAlive(
-            this, _call(QStringLiteral("DebtReceipt.Print.Query"), Row{{QStringLiteral("Entidade"), _entity},
-                                                                       {QStringLiteral("Moeda"), _currency},
-                                                                       {QStringLiteral("Morada"), _address},
-                                                                       {QStringLiteral("Data_Inicio"), _startDate},
-                                                                       {QStringLiteral("Data_Fim"), _endDate}}));
+        // Named first: gcc cannot keep a braced list alive across the suspension.
+        const Row fields{{QStringLiteral("Entidade"), _entity},
+                         {QStringLiteral("Moeda"), _currency},
+                         {QStringLiteral("Morada"), _address},
+                         {QStringLiteral("Data_Inicio"), _startDate},
+                         {QStringLiteral("Data_Fim"), _endDate}};
+        const RowList reply = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Print.Query"), fields));
         if (reply.isEmpty())
             throw BrevantException(QStringLiteral("O servidor não confirmou os dados de impressão."),
                                    BrevantException::serviceError);
@@ -354,10 +355,10 @@ QCoro::Task<> DebtReceiptController::_process()
     const QString selections = _selectionsText(_selection.paymentRows());
     std::exception_ptr failure;
     try {
-        const RowList reply = co_await whileAlive(
-            this, _call(QStringLiteral("DebtReceipt.Prepare"), Row{{QStringLiteral("Entidade"), _entity},
-                                                                   {QStringLiteral("Ver"), _listKind},
-                                                                   {QStringLiteral("Selections"), selections}}));
+        const Row fields{{QStringLiteral("Entidade"), _entity},
+                         {QStringLiteral("Ver"), _listKind},
+                         {QStringLiteral("Selections"), selections}};
+        const RowList reply = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Prepare"), fields));
         bool confirmed = false;
         for (const Row &row : reply)
             confirmed = confirmed || row.value(u"Success") == u"1";
@@ -564,12 +565,11 @@ QCoro::Task<std::optional<QString>> DebtReceiptController::saveClass(int index, 
     const Row query = _searchFields();
     std::exception_ptr failure;
     try {
-        const RowList reply = co_await whileAlive(
-            this, _call(QStringLiteral("DebtReceipt.Class.Save"),
-                        Row{{QStringLiteral("Documento"), row.value(u"Documento")},
-                            {QStringLiteral("Sequencia"), row.value(u"Sequencia", QStringLiteral("0"))},
-                            {QStringLiteral("Classe"), code},
-                            {QStringLiteral("Ver"), _listKind}}));
+        const Row fields{{QStringLiteral("Documento"), row.value(u"Documento")},
+                         {QStringLiteral("Sequencia"), row.value(u"Sequencia", QStringLiteral("0"))},
+                         {QStringLiteral("Classe"), code},
+                         {QStringLiteral("Ver"), _listKind}};
+        const RowList reply = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Class.Save"), fields));
         for (const Row &answer : reply) {
             if (answer.value(u"Classe") == code)
                 co_return std::nullopt;

@@ -198,16 +198,16 @@ QCoro::Task<> ReceiptController::_addPayment()
         if (_paymentType.isEmpty() || value <= 0 || value > left)
             throw FormatException(
                 QStringLiteral("Indique a forma de pagamento e um valor positivo não superior ao restante."));
-        const RowList reply = co_await whileAlive(
-            this, _call(QStringLiteral("DebtReceipt.Payment.Add"),
-                        Row{{QStringLiteral("Tipo_Pagamento"), _paymentType},
-                            {QStringLiteral("Conta"), _account},
-                            {QStringLiteral("Banco"), _inputs.value(QStringLiteral("Banco"))},
-                            {QStringLiteral("Numero"), _inputs.value(QStringLiteral("Numero"))},
-                            {QStringLiteral("Numero_Deposito"), _inputs.value(QStringLiteral("Numero_Deposito"))},
-                            {QStringLiteral("Data_Pagamento"), _inputs.value(QStringLiteral("Data_Pagamento"))},
-                            {QStringLiteral("Valor"), debtDecimal(value)},
-                            {QStringLiteral("Pago_Esperado"), debtDecimal(_amount - left)}}));
+        // Named first: gcc cannot keep a braced list alive across the suspension.
+        const Row fields{{QStringLiteral("Tipo_Pagamento"), _paymentType},
+                         {QStringLiteral("Conta"), _account},
+                         {QStringLiteral("Banco"), _inputs.value(QStringLiteral("Banco"))},
+                         {QStringLiteral("Numero"), _inputs.value(QStringLiteral("Numero"))},
+                         {QStringLiteral("Numero_Deposito"), _inputs.value(QStringLiteral("Numero_Deposito"))},
+                         {QStringLiteral("Data_Pagamento"), _inputs.value(QStringLiteral("Data_Pagamento"))},
+                         {QStringLiteral("Valor"), debtDecimal(value)},
+                         {QStringLiteral("Pago_Esperado"), debtDecimal(_amount - left)}};
+        const RowList reply = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Payment.Add"), fields));
         if (!_anyIs(reply, u"Success"))
             throw BrevantException(QStringLiteral("Não foi possível confirmar o pagamento."),
                                    BrevantException::unconfirmed);
