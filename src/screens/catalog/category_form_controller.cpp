@@ -1,8 +1,6 @@
 #include "screens/catalog/category_form_controller.h"
 
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_error_text.h"
-#include "services/values/record_flag.h"
 #include "services/values/record_flag.h"
 #include "services/client/write_outcome.h"
 #include "support/task_starter.h"

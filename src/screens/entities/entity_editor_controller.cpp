@@ -5,8 +5,6 @@
 #include "screens/entities/entity_sub_records.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
 #include "services/client/entity_session_search.h"
 #include "services/client/write_outcome.h"
 #include "support/task_starter.h"

@@ -4,7 +4,6 @@
 #include "screens/kanban/kanban_card_dialog_controller.h"
 #include "screens/kanban/kanban_permissions_dialog.h"
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_error_text.h"
 #include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"

@@ -2,8 +2,6 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
 #include "services/client/write_outcome.h"
 #include "support/guarded_operation.h"
 

@@ -2,7 +2,6 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_service.h"
-#include "services/client/brevant_service.h"
 #include "services/repair/repair_list.h"
 #include "texts/ferv_text.h"
 

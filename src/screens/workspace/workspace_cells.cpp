@@ -4,9 +4,6 @@
 #include "screens/workspace/workspace_filters.h"
 #include "services/catalog/catalog_result_sort.h"
 #include "services/catalog/catalog_validation.h"
-#include "services/catalog/catalog_result_sort.h"
-#include "services/catalog/catalog_validation.h"
-#include "services/values/record_flag.h"
 #include "services/values/record_flag.h"
 #include "support/number_text.h"
 #include "texts/bv_number_format.h"
@@ -185,15 +182,7 @@ QList<std::pair<QString, QString>> WorkspaceCells::detailsFields(const Row &row)
 QList<LookupEntry> WorkspaceCells::lookupRows(const RowList &rows, const QStringList &codeKeys,
                                               const QStringList &descriptionKeys)
 {
-    QList<LookupEntry> values;
-    for (const Row &row : rows) {
-        const QString code = row.firstNonBlank(codeKeys);
-        if (code.isEmpty())
-            continue;
-        const QString description = row.firstNonBlank(descriptionKeys);
-        values.append({code, description.isEmpty() ? bvTr(_noDescription) : description});
-    }
-    return values;
+    return LookupValues::parse(rows, codeKeys, descriptionKeys, bvTr(_noDescription));
 }
 
 QList<LookupEntry> WorkspaceCells::lookupWithCurrent(const QList<LookupEntry> &values, const QString &current)

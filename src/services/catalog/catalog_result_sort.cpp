@@ -1,7 +1,6 @@
 #include "services/catalog/catalog_result_sort.h"
 
 #include "services/entities/entity_results.h"
-#include "services/entities/entity_results.h"
 #include "support/number_text.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
 #include "services/client/brevant_error_text.h"
 
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
 #include "support/text_folding.h"
 #include "texts/bv_translations.h"

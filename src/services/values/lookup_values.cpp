@@ -6,16 +6,6 @@ namespace {
 
 const QString _noDescription = QStringLiteral("Sem descrição");
 
-QString _firstNonBlank(const Row &row, const QStringList &keys)
-{
-    for (const QString &key : keys) {
-        const QString text = row.value(key).trimmed();
-        if (!text.isEmpty())
-            return text;
-    }
-    return {};
-}
-
 bool _sameCode(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -25,15 +15,16 @@ bool _sameCode(const QString &a, const QString &b)
 
 namespace LookupValues {
 
-QList<LookupEntry> parse(const RowList &rows, const QStringList &codeKeys, const QStringList &descriptionKeys)
+QList<LookupEntry> parse(const RowList &rows, const QStringList &codeKeys, const QStringList &descriptionKeys,
+                         const QString &blank)
 {
     QList<LookupEntry> values;
     for (const Row &row : rows) {
-        const QString code = _firstNonBlank(row, codeKeys);
+        const QString code = row.firstNonBlank(codeKeys);
         if (code.isEmpty())
             continue;
-        const QString description = _firstNonBlank(row, descriptionKeys);
-        values.append({code, description.isEmpty() ? _noDescription : description});
+        const QString description = row.firstNonBlank(descriptionKeys);
+        values.append({code, !description.isEmpty() ? description : blank.isEmpty() ? code : blank});
     }
     return values;
 }

@@ -19,9 +19,11 @@ struct LookupEntry {
 namespace LookupValues {
 
 // Per row, in reply order: the first non-blank code key and description key,
-// trimmed; "Sem descrição" when no description is given. Rows without a code
-// are left out; repeats stay.
-QList<LookupEntry> parse(const RowList &rows, const QStringList &codeKeys, const QStringList &descriptionKeys);
+// trimmed; `blank` when no description is given ("Sem descrição" unless the
+// caller shows it otherwise), the code itself when `blank` is empty. Rows
+// without a code are left out; repeats stay.
+QList<LookupEntry> parse(const RowList &rows, const QStringList &codeKeys, const QStringList &descriptionKeys,
+                         const QString &blank = QStringLiteral("Sem descrição"));
 
 // The list with the current code in it: put first (described by
 // `description`, else "Sem descrição") when no entry has it, ignoring case;

@@ -5,7 +5,6 @@
 
 #include "screens/catalog/category_form_controller.h"
 #include "services/catalog/category_save.h"
-#include "services/catalog/category_save.h"
 #include "services/client/write_outcome.h"
 
 #include <QTest>

@@ -5,8 +5,6 @@
 #include "screens/kanban/kanban_permissions_controller.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
-#include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "services/client/write_outcome.h"
 #include "task_runner.h"
 

@@ -6,7 +6,6 @@
 
 #include "screens/workspace/tablet_admin_controller.h"
 #include "services/client/brevant_service.h"
-#include "services/client/brevant_service.h"
 #include "services/client/write_outcome.h"
 #include "texts/bv_translations.h"
 

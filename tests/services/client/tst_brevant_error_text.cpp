@@ -4,8 +4,6 @@
 #include "platform/printer_link.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"

@@ -2,7 +2,6 @@
 
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/transport/pos_reply_judge.h"
-#include "pos/services/transport/pos_reply_judge.h"
 #include "texts/pos_text.h"
 
 #include <QString>

@@ -10,7 +10,6 @@
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/client/xml_request_writer.h"
-#include "services/client/xml_request_writer.h"
 #include "support/brevant_config.h"
 #include "support/format_exception.h"
 #include "support/xml_tree.h"

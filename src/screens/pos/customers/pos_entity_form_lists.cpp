@@ -124,15 +124,8 @@ QCoro::Task<> PosEntityFormLists::loadCities()
 QList<LookupEntry> PosEntityFormLists::parseLookup(const RowList &rows, const QStringList &codeKeys,
                                                    const QStringList &descriptionKeys)
 {
-    QList<LookupEntry> values;
-    for (const Row &row : rows) {
-        const QString code = row.firstNonBlank(codeKeys);
-        if (code.isEmpty())
-            continue;
-        const QString description = row.firstNonBlank(descriptionKeys);
-        values.append({code, description.isEmpty() ? code : description});
-    }
-    return values;
+    // The card describes a value without a description by its code.
+    return LookupValues::parse(rows, codeKeys, descriptionKeys, QString());
 }
 
 QList<LookupEntry> PosEntityFormLists::withCurrent(const QList<LookupEntry> &list, const QString &current)

@@ -10,7 +10,6 @@
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/entities/entity_tax_id_service.h"
-#include "services/entities/entity_tax_id_service.h"
 #include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"

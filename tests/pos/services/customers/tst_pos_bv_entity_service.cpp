@@ -8,7 +8,6 @@
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/transport/pos_error.h"
 #include "services/settings/config_service.h"
-#include "services/settings/config_service.h"
 #include "support/brevant_config.h"
 
 #include <QTest>

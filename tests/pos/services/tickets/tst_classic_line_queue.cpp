@@ -3,7 +3,6 @@
 
 #include "pos/services/tickets/classic_line_queue.h"
 #include "services/client/xml_request_writer.h"
-#include "services/client/xml_request_writer.h"
 #include "support/pause.h"
 #include "support/task_starter.h"
 
