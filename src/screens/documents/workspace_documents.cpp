@@ -67,11 +67,14 @@ void WorkspaceDocuments::_reload()
 QCoro::Task<> WorkspaceDocuments::prepare()
 {
     // Both start at once; each handles its own failure. The customers'
-    // read, which ends this once the module is gone, is awaited last.
+    // read, which ends this once the module is gone, is awaited last. The
+    // module is watched from before the first wait: after it, `this` may
+    // already be gone.
+    const QPointer<const QObject> self(this);
     QCoro::Task<> entities = loadEntities();
     QCoro::Task<> types = loadTypes();
     co_await types;
-    co_await whileAlive(this, std::move(entities));
+    co_await whileAlive(self, std::move(entities));
     WorkspaceFilters &filters = _workspace.filters();
     const WorkspaceFilters::DocumentFilters before = filters.documentFilters();
     ensureEntity();
