@@ -38,11 +38,11 @@ int _mappedLibraryCount()
     return int(files.size());
 }
 
-// With BREVANT_QUIT_AT_SIGN_IN set the program ends once it has painted the
-// sign-in screen with its settings read, and prints when that paint began
-// ("painted <ms>", monotonic clock) and how many libraries it had loaded by
-// then ("libraries <n>"): the start-up benchmark times the process up to
-// there.
+// With BREVANT_QUIT_AT_SIGN_IN set the program prints when it began to paint
+// the sign-in screen with its settings read ("painted <ms>", monotonic
+// clock) and how many libraries it had loaded by then ("libraries <n>"), and
+// ends once the saved sign-in has been read as well: the start-up benchmark
+// times the process up to there.
 class QuitAtSignIn : public QObject {
 public:
     explicit QuitAtSignIn(const FervApp &window) : _window(window) { }
@@ -59,7 +59,15 @@ protected:
                 std::printf("painted %.3f\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
                 std::printf("libraries %d\n", _mappedLibraryCount());
                 std::fflush(stdout);
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                // The saved sign-in, read after the paint, counts in the
+                // process's time and CPU too.
+                LoginController *controller = login->controller();
+                const auto quitOnceRead = [controller] {
+                    if (controller->credentialsSettled())
+                        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                };
+                connect(controller, &LoginController::changed, this, quitOnceRead);
+                quitOnceRead();
             }
         }
         return QObject::eventFilter(watched, event);
