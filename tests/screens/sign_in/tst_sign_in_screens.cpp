@@ -3,6 +3,7 @@
 // fake back end over HTTPS.
 #include "fake_backend.h"
 #include "gated_secure_store.h"
+#include "mapped_libraries.h"
 #include "task_runner.h"
 #include "test_certificates.h"
 
@@ -58,17 +59,22 @@ void _type(QLineEdit *input, const QString &text)
     Q_EMIT input->textEdited(text);
 }
 
-// Whether a widget of a given name has painted.
+// Whether a widget of a given name has painted; `first` runs at its first
+// paint.
 class PaintWatch : public QObject {
 public:
     explicit PaintWatch(QString name) : _name(std::move(name)) { qApp->installEventFilter(this); }
     bool painted = false;
+    std::function<void()> first;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && watched->objectName() == _name)
+        if (event->type() == QEvent::Paint && watched->objectName() == _name && !painted) {
             painted = true;
+            if (first)
+                first();
+        }
         return false;
     }
 
@@ -390,6 +396,29 @@ private Q_SLOTS:
         QCOMPARE(_find<QLineEdit>("user")->text(), typed ? QStringLiteral("rui") : QStringLiteral("ana"));
         QCOMPARE(_find<QLineEdit>("password")->text(), typed ? QString() : QStringLiteral("certa"));
         store->asking = nullptr;
+    }
+
+    // With the desktop's store the keychain's module, and the Secret
+    // Service's libraries with it, is opened only once the form has painted
+    // (whether a Secret Service answers here or not).
+    void keychainOpensAfterTheFormPainted()
+    {
+        if (mappedLibraries().isEmpty() || mappedLibraries().contains("libbrevant_keychain"))
+            QSKIP("no maps to read, or the keychain's module is open already");
+        SecureStore::setInstance(std::make_shared<TimeLimitedSecureStore>(
+            std::make_shared<KeychainSecureStore>(QStringLiteral("BrevantTest")), std::chrono::seconds(10)));
+        PaintWatch form(QStringLiteral("password"));
+        QByteArray atPaint;
+        form.first = [&] { atPaint = mappedLibraries(); };
+        _app = std::make_unique<FervApp>(new FervAppController);
+        _app->resize(1100, 720);
+        _app->show();
+        QTRY_VERIFY(form.painted);
+        auto *login = qobject_cast<LoginScreen *>(_app->pages()->root());
+        QVERIFY(login);
+        QTRY_VERIFY_WITH_TIMEOUT(login->controller()->credentialsSettled(), TestSupport::waitLimitMs);
+        QVERIFY(!atPaint.contains("libbrevant_keychain"));
+        QVERIFY(mappedLibraries().contains("libbrevant_keychain"));
     }
 
     void signInTextsFollowTheLanguage_data()
