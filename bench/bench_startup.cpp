@@ -3,11 +3,12 @@
 // preferences file; the saved sign-in from the Secret Service follows the
 // paint, and the process ends once it is read), against a minimal Qt
 // program that shows an empty window. Both print the moment of that paint
-// and end; the two run in pairs, in turn first. Verdicts are medians of the pairs' ratios, with the
-// least and greatest beside them: to the first paint (goal: within 1.7x)
-// and CPU time of the whole process (goal: under 2x); the whole process up
-// to its end, teardown included, is shown beside them, and so are the
-// libraries each had mapped by its paint.
+// and end; the two run in pairs, in turn first. Verdicts are medians of the
+// pairs' ratios, with the least and greatest beside them: to the first
+// paint (goal: within 1.7x) and CPU time of the whole process (goal: under
+// 2x); the whole process up to its end, teardown included, is shown beside
+// them, and so are the libraries each had mapped by its paint and those
+// only the program had.
 //
 // BREVANT_BENCH_BEFORE naming another build of the program (an older one)
 // runs it in every pair too, between the two, and shows its ratios beside.
@@ -18,10 +19,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include "paired.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -55,6 +58,7 @@ struct Run {
     double exitMs = -1;
     double cpuMs = -1;
     int libraries = -1; // mapped by the paint ("libraries <n>")
+    QSet<QByteArray> files; // their paths ("library <path>")
 };
 
 Run _run(const QString &program, const QProcessEnvironment &environment)
@@ -80,6 +84,8 @@ Run _run(const QString &program, const QProcessEnvironment &environment)
             run.paintMs = line.mid(8).toDouble() - start;
         if (line.startsWith("libraries "))
             run.libraries = line.mid(10).toInt();
+        else if (line.startsWith("library "))
+            run.files.insert(line.mid(8));
     }
     return run;
 }
@@ -152,6 +158,7 @@ int main(int argc, char **argv)
     Side ratios;
     Side older;
     Side olderRatios;
+    QSet<QByteArray> extra; // mapped by the program's paint, not the empty window's
     for (int i = 0; i < pairs; ++i) {
         Run a;
         Run b;
@@ -177,6 +184,7 @@ int main(int argc, char **argv)
             side->cpu.push_back(run.cpuMs);
             side->libraries.push_back(run.libraries);
         }
+        extra = a.files - b.files;
         ratios.paint.push_back(a.paintMs / b.paintMs);
         ratios.exit.push_back(a.exitMs / b.exitMs);
         ratios.cpu.push_back(a.cpuMs / std::max(b.cpuMs, 0.001));
@@ -201,5 +209,11 @@ int main(int argc, char **argv)
                 mine.median, mine.min, mine.max, bare.median);
     if (!before.isEmpty())
         std::printf("LIBRARIES mapped by the first paint before: %.0f\n", Paired::spread(older.libraries).median);
+    QList<QByteArray> names = extra.values();
+    std::sort(names.begin(), names.end());
+    std::printf("LIBRARIES the program had mapped by its paint and the empty window had not:%s\n",
+                names.isEmpty() ? " none" : "");
+    for (const QByteArray &name : names)
+        std::printf("  %s\n", name.constData());
     return 0;
 }
