@@ -40,10 +40,9 @@ QSet<QByteArray> _mappedLibraries()
 
 // With BREVANT_QUIT_AT_SIGN_IN set the program prints when it began to paint
 // the sign-in screen with its settings read ("painted <ms>", monotonic
-// clock) and how many libraries it had loaded by then ("libraries <n>", then
-// "library <path>" for each), and
-// ends once the saved sign-in has been read as well: the start-up benchmark
-// times the process up to there.
+// clock) and the libraries it had loaded by then ("libraries <n>", then
+// "library <path>" for each), and ends once the saved sign-in has been read
+// as well: the start-up benchmark times the process up to there.
 class QuitAtSignIn : public QObject {
 public:
     explicit QuitAtSignIn(const FervApp &window) : _window(window) { }
