@@ -1,12 +1,17 @@
 // Start-up, whole processes: the real program from its start to its sign-in
-// screen painted with the settings read from the real stores (preferences
-// file, Secret Service), against a minimal Qt program that shows an empty
-// window. Both print the moment of that paint and end; the two run in
-// pairs, in turn first. Verdicts are medians of the pairs' ratios, with the
-// least and greatest beside them: to the first paint (goal: within 1.7x)
-// and CPU time of the whole process (goal: under 2x); the whole process up
-// to its end, teardown included, is shown beside them, and so are the
-// libraries each had mapped by its paint.
+// screen painted with the settings read from the real stores (the
+// preferences file; the saved sign-in from the Secret Service follows the
+// paint, and the process ends once it is read), against a minimal Qt
+// program that shows an empty window. Both print the moment of that paint
+// and end; the two run in pairs, in turn first. Verdicts are medians of the
+// pairs' ratios, with the least and greatest beside them: to the first
+// paint (goal: within 1.7x) and CPU time of the whole process (goal: under
+// 2x); the whole process up to its end, teardown included, is shown beside
+// them, and so are the libraries each had mapped by its paint and those
+// only the program had.
+//
+// BREVANT_BENCH_BEFORE naming another build of the program (an older one)
+// runs it in every pair too, between the two, and shows its ratios beside.
 //
 // Without a session bus the benchmark runs itself again under one, with a
 // keyring of its own; the stores' files go to a scratch folder, never the
@@ -14,10 +19,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include "paired.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <ctime>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -51,6 +58,7 @@ struct Run {
     double exitMs = -1;
     double cpuMs = -1;
     int libraries = -1; // mapped by the paint ("libraries <n>")
+    QSet<QByteArray> files; // their paths ("library <path>")
 };
 
 Run _run(const QString &program, const QProcessEnvironment &environment)
@@ -76,6 +84,8 @@ Run _run(const QString &program, const QProcessEnvironment &environment)
             run.paintMs = line.mid(8).toDouble() - start;
         if (line.startsWith("libraries "))
             run.libraries = line.mid(10).toInt();
+        else if (line.startsWith("library "))
+            run.files.insert(line.mid(8));
     }
     return run;
 }
@@ -132,9 +142,11 @@ int main(int argc, char **argv)
     environment.insert(QStringLiteral("BREVANT_QUIT_AT_SIGN_IN"), QStringLiteral("1"));
     const QString program = QString::fromUtf8(BREVANT_PROGRAM);
     const QString empty = QString::fromUtf8(BREVANT_EMPTY_WINDOW);
+    const QString before = qEnvironmentVariable("BREVANT_BENCH_BEFORE");
 
     // Once each first: files in the page cache, the stores written once.
-    if (_failed(_run(program, environment)) || _failed(_run(empty, environment))) {
+    if (_failed(_run(program, environment)) || _failed(_run(empty, environment))
+        || (!before.isEmpty() && _failed(_run(before, environment)))) {
         std::fprintf(stderr, "a warm-up run failed (each side must print \"painted <ms>\")\n");
         return 1;
     }
@@ -144,17 +156,25 @@ int main(int argc, char **argv)
     Side ours;
     Side floor;
     Side ratios;
+    Side older;
+    Side olderRatios;
+    QSet<QByteArray> extra; // mapped by the program's paint, not the empty window's
     for (int i = 0; i < pairs; ++i) {
         Run a;
         Run b;
+        Run c;
         if (i % 2 == 0) {
             a = _run(program, environment);
+            if (!before.isEmpty())
+                c = _run(before, environment);
             b = _run(empty, environment);
         } else {
             b = _run(empty, environment);
+            if (!before.isEmpty())
+                c = _run(before, environment);
             a = _run(program, environment);
         }
-        if (_failed(a) || _failed(b)) {
+        if (_failed(a) || _failed(b) || (!before.isEmpty() && _failed(c))) {
             std::fprintf(stderr, "run %d failed\n", i + 1);
             return 1;
         }
@@ -164,16 +184,36 @@ int main(int argc, char **argv)
             side->cpu.push_back(run.cpuMs);
             side->libraries.push_back(run.libraries);
         }
+        extra = a.files - b.files;
         ratios.paint.push_back(a.paintMs / b.paintMs);
         ratios.exit.push_back(a.exitMs / b.exitMs);
         ratios.cpu.push_back(a.cpuMs / std::max(b.cpuMs, 0.001));
+        if (!before.isEmpty()) {
+            older.paint.push_back(c.paintMs);
+            older.cpu.push_back(c.cpuMs);
+            older.libraries.push_back(c.libraries);
+            olderRatios.paint.push_back(c.paintMs / b.paintMs);
+            olderRatios.cpu.push_back(c.cpuMs / std::max(b.cpuMs, 0.001));
+        }
     }
     _verdict("Startup/to the first paint", ours.paint, floor.paint, ratios.paint, _paintGoal);
     _verdict("Startup/CPU, whole process", ours.cpu, floor.cpu, ratios.cpu, _cpuGoal);
     _verdict("Startup/to the end, teardown", ours.exit, floor.exit, ratios.exit, 0);
+    if (!before.isEmpty()) {
+        _verdict("Before/to the first paint", older.paint, floor.paint, olderRatios.paint, _paintGoal);
+        _verdict("Before/CPU, whole process", older.cpu, floor.cpu, olderRatios.cpu, _cpuGoal);
+    }
     const Paired::Spread mine = Paired::spread(ours.libraries);
     const Paired::Spread bare = Paired::spread(floor.libraries);
     std::printf("LIBRARIES mapped by the first paint: program %.0f (min %.0f, max %.0f), empty window %.0f\n",
                 mine.median, mine.min, mine.max, bare.median);
+    if (!before.isEmpty())
+        std::printf("LIBRARIES mapped by the first paint before: %.0f\n", Paired::spread(older.libraries).median);
+    QList<QByteArray> names = extra.values();
+    std::sort(names.begin(), names.end());
+    std::printf("LIBRARIES the program had mapped by its paint and the empty window had not:%s\n",
+                names.isEmpty() ? " none" : "");
+    for (const QByteArray &name : names)
+        std::printf("  %s\n", name.constData());
     return 0;
 }

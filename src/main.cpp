@@ -23,26 +23,26 @@
 namespace {
 
 // The shared libraries mapped into this process (Qt's plugins and the
-// program's modules included); -1 where the system does not tell.
-int _mappedLibraryCount()
+// program's modules included); none where the system does not tell.
+QSet<QByteArray> _mappedLibraries()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     QSet<QByteArray> files;
     for (const QByteArray &line : maps.readAll().split('\n')) {
         const qsizetype path = line.indexOf('/');
         if (path >= 0 && line.indexOf(".so", path) >= 0)
             files.insert(line.mid(path));
     }
-    return int(files.size());
+    return files;
 }
 
-// With BREVANT_QUIT_AT_SIGN_IN set the program ends once it has painted the
-// sign-in screen with its settings read, and prints when that paint began
-// ("painted <ms>", monotonic clock) and how many libraries it had loaded by
-// then ("libraries <n>"): the start-up benchmark times the process up to
-// there.
+// With BREVANT_QUIT_AT_SIGN_IN set the program prints when it began to paint
+// the sign-in screen with its settings read ("painted <ms>", monotonic
+// clock) and the libraries it had loaded by then ("libraries <n>", then
+// "library <path>" for each), and ends once the saved sign-in has been read
+// as well: the start-up benchmark times the process up to there.
 class QuitAtSignIn : public QObject {
 public:
     explicit QuitAtSignIn(const FervApp &window) : _window(window) { }
@@ -57,9 +57,20 @@ protected:
                 timespec now{};
                 clock_gettime(CLOCK_MONOTONIC, &now);
                 std::printf("painted %.3f\n", double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
-                std::printf("libraries %d\n", _mappedLibraryCount());
+                const QSet<QByteArray> libraries = _mappedLibraries();
+                std::printf("libraries %d\n", libraries.isEmpty() ? -1 : int(libraries.size()));
+                for (const QByteArray &library : libraries)
+                    std::printf("library %s\n", library.constData());
                 std::fflush(stdout);
-                QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                // The saved sign-in, read after the paint, counts in the
+                // process's time and CPU too.
+                LoginController *controller = login->controller();
+                const auto quitOnceRead = [controller] {
+                    if (controller->credentialsSettled())
+                        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+                };
+                connect(controller, &LoginController::changed, this, quitOnceRead);
+                quitOnceRead();
             }
         }
         return QObject::eventFilter(watched, event);

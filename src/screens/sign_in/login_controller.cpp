@@ -54,8 +54,24 @@ void LoginController::_setError(const std::optional<QString> &text)
     Q_EMIT changed();
 }
 
-QCoro::Task<> LoginController::_restoreCredentials(QString address)
+void LoginController::setUser(const QString &user)
 {
+    _user = user;
+    _userInput();
+}
+
+void LoginController::setPassword(const QString &password)
+{
+    _password = password;
+    _userInput();
+}
+
+QCoro::Task<> LoginController::_restoreCredentials(QString address, quint64 inputs)
+{
+    QPointer<LoginController> self = this;
+    const quint64 read = ++_reads;
+    _inputsAsked = inputs;
+    _credentialsSettled = false;
     // A keyring that refuses or does not answer leaves the inputs empty:
     // signing in still works, it is just not remembered.
     std::optional<SavedLogin> saved;
@@ -65,6 +81,14 @@ QCoro::Task<> LoginController::_restoreCredentials(QString address)
     } catch (...) {
         unread = true;
     }
+    // A newer read owns the inputs.
+    if (!self || read != _reads)
+        co_return;
+    _credentialsSettled = true;
+    // Typed or signed in meanwhile: the user's input stays, and a keyring
+    // message would only cover the sign-in's own.
+    if (inputs != _inputs)
+        co_return;
     if (unread)
         _setError(_notRemembered);
     _user = saved ? saved->user : QString();
@@ -72,16 +96,33 @@ QCoro::Task<> LoginController::_restoreCredentials(QString address)
     Q_EMIT credentialsChanged();
 }
 
-QCoro::Task<> LoginController::loadConfiguration()
+QCoro::Task<> LoginController::restoreCredentials()
 {
     QPointer<LoginController> self = this;
+    // Asked for when the list was read: what was typed since counts.
+    co_await _restoreCredentials(active().uri().toString(), _credentialsSettled ? _inputs : _inputsAsked);
+    if (self)
+        Q_EMIT changed();
+}
+
+QCoro::Task<> LoginController::loadConfiguration(bool withCredentials)
+{
+    QPointer<LoginController> self = this;
+    const quint64 inputs = _inputs;
     try {
         const ConnectionConfig connections = co_await ConnectionConfig::load();
         if (!self)
             co_return;
-        co_await _restoreCredentials(connections.active().uri().toString());
-        if (!self)
-            co_return;
+        if (withCredentials) {
+            co_await _restoreCredentials(connections.active().uri().toString(), inputs);
+            if (!self)
+                co_return;
+        } else {
+            // Still to come; a read under way was for the list before.
+            ++_reads;
+            _inputsAsked = inputs;
+            _credentialsSettled = false;
+        }
         _useServer(*_client, connections.active().uri().toString());
         // The message about a server that could not be reached goes once
         // another server is set.
@@ -99,13 +140,14 @@ QCoro::Task<> LoginController::loadConfiguration()
 QCoro::Task<> LoginController::chooseConnection(QString id)
 {
     QPointer<LoginController> self = this;
+    const quint64 inputs = _inputs;
     ConnectionConfig chosen = _connections;
     chosen.activeId = id;
     try {
         co_await chosen.save();
         if (!self)
             co_return;
-        co_await _restoreCredentials(chosen.active().uri().toString());
+        co_await _restoreCredentials(chosen.active().uri().toString(), inputs);
         if (!self)
             co_return;
         _useServer(*_client, chosen.active().uri().toString());
@@ -123,6 +165,7 @@ QCoro::Task<> LoginController::login(bool demo)
 {
     if (_busy || !_loaded)
         co_return;
+    _userInput();
     QPointer<LoginController> self = this;
     if (!demo) {
         _userError = _user.trimmed().isEmpty() ? _inputMessage(QStringLiteral("Indique o utilizador.")) : std::nullopt;

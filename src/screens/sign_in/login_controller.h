@@ -28,6 +28,9 @@ public:
     bool loaded() const { return _loaded; }
     bool busy() const { return _busy; }
     bool canSignIn() const { return _loaded && !_busy; }
+    // No saved sign-in is still to come: the last one asked for was read (or
+    // could not be), or the user's input took its place.
+    bool credentialsSettled() const { return _credentialsSettled; }
     // The error under the inputs, in the interface language; empty when none.
     QString errorText() const;
     std::optional<QString> userError() const { return _userError; }
@@ -35,13 +38,21 @@ public:
 
     const QString &user() const { return _user; }
     const QString &password() const { return _password; }
-    void setUser(const QString &user) { _user = user; }
-    void setPassword(const QString &password) { _password = password; }
+    // What the user types: a saved sign-in still being read never replaces it.
+    void setUser(const QString &user);
+    void setPassword(const QString &password);
 
     // Where the demonstration sign-in goes: the built-in service address.
     void setDemoAddress(const QString &address) { _demoAddress = address; }
 
-    QCoro::Task<> loadConfiguration();
+    // The connection list, then the active connection's saved sign-in.
+    // Without `withCredentials` the list alone: the form can show while the
+    // saved sign-in, which opens the system's keychain, is read afterwards
+    // (restoreCredentials).
+    QCoro::Task<> loadConfiguration(bool withCredentials = true);
+    // The active connection's saved sign-in into the inputs, unless the user
+    // typed or started a sign-in while it was read.
+    QCoro::Task<> restoreCredentials();
     QCoro::Task<> chooseConnection(QString id);
     QCoro::Task<> login(bool demo = false);
 
@@ -51,7 +62,9 @@ Q_SIGNALS:
     void credentialsChanged();
 
 private:
-    QCoro::Task<> _restoreCredentials(QString address);
+    // `inputs`: the count of the user's inputs when it was asked for.
+    QCoro::Task<> _restoreCredentials(QString address, quint64 inputs);
+    void _userInput() { ++_inputs; }
     void _setError(const std::optional<QString> &text);
 
     std::shared_ptr<BrevantService> _client;
@@ -66,4 +79,8 @@ private:
     QString _user;
     QString _password;
     QString _demoAddress;
+    quint64 _reads = 0; // saved sign-ins asked for; only the last one lands
+    quint64 _inputs = 0; // edits and sign-ins by the user
+    quint64 _inputsAsked = 0; // _inputs when the last saved sign-in was asked for
+    bool _credentialsSettled = true;
 };

@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -92,7 +93,13 @@ LoginScreen::LoginScreen(std::shared_ptr<BrevantService> client, QWidget *parent
     });
     FervText::build(this, [this] { _retranslate(); });
     _refresh();
-    TaskStarter::start(this, _controller->loadConfiguration(), [this](auto &&...) { _stages->setCurrentIndex(1); });
+    // The saved sign-in only once the form has painted: reading it opens
+    // the keychain's module and the Secret Service's libraries.
+    TaskStarter::start(this, _controller->loadConfiguration(false), [this](auto &&...) {
+        _stages->setCurrentIndex(1);
+        if (_controller->loaded())
+            _stages->widget(1)->installEventFilter(this);
+    });
 }
 
 LoginScreen::~LoginScreen() = default;
@@ -273,6 +280,16 @@ void LoginScreen::_refresh()
     _passwordError->setVisible(_controller->passwordError().has_value());
     _error->setText(_controller->errorText());
     _error->setVisible(!_controller->errorText().isEmpty());
+}
+
+bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == _stages->widget(1)) {
+        watched->removeEventFilter(this);
+        // After this paint has reached the screen.
+        QTimer::singleShot(0, this, [this] { TaskStarter::start(this, _controller->restoreCredentials()); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LoginScreen::resizeEvent(QResizeEvent *event)

@@ -25,6 +25,7 @@ public:
     LoginController *controller() const { return _controller; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -1,6 +1,7 @@
 // The sign-in flow against the fake back end over HTTPS, with the stores in
 // memory.
 #include "fake_backend.h"
+#include "gated_secure_store.h"
 #include "task_runner.h"
 #include "test_certificates.h"
 
@@ -16,6 +17,7 @@
 #include "texts/pos_locale_controller.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
@@ -65,7 +67,7 @@ class TestLoginController : public QObject {
         QVERIFY(run(ConfigService().save(settings)).ok());
     }
 
-    std::unique_ptr<LoginController> _loaded()
+    std::unique_ptr<LoginController> _loaded(bool withCredentials = true)
     {
         auto controller = std::make_unique<LoginController>(
             _client, [this](std::shared_ptr<BrevantService> fork, QList<BrevantSession> sessions) {
@@ -74,8 +76,18 @@ class TestLoginController : public QObject {
                 return _noWait();
             });
         controller->setDemoAddress(_address());
-        run(controller->loadConfiguration());
+        run(controller->loadConfiguration(withCredentials));
         return controller;
+    }
+
+    // The secure store replaced by one whose reads wait, holding what
+    // `_secrets` held.
+    std::shared_ptr<GatedSecureStore> _gated()
+    {
+        auto gated = std::make_shared<GatedSecureStore>();
+        gated->values = _secrets->values;
+        SecureStore::setInstance(gated);
+        return gated;
     }
 
 private Q_SLOTS:
@@ -163,6 +175,121 @@ private Q_SLOTS:
         run(controller->login());
         QCOMPARE(_opened.size(), 1);
         QVERIFY(!controller->busy());
+    }
+
+    // Start-up shows the form from the connection list alone; the saved
+    // sign-in comes after, from the store, and signing in works meanwhile.
+    void savedSignInFollowsTheList()
+    {
+        QVERIFY(run(LoginCredentials::save(_address(), "ana", "pw")).ok());
+        std::shared_ptr<GatedSecureStore> store = _gated();
+        auto controller = _loaded(false);
+        QVERIFY(controller->canSignIn());
+        QCOMPARE(_client->api(), _address());
+        QCOMPARE(store->asked(), 0);
+        QVERIFY(!controller->credentialsSettled());
+        QCOMPARE(controller->user(), QString());
+
+        QSignalSpy filled(controller.get(), &LoginController::credentialsChanged);
+        QCoro::Task<> restoring = controller->restoreCredentials();
+        QCOMPARE(store->asked(), 1);
+        QVERIFY(!controller->credentialsSettled());
+        store->release(0);
+        QVERIFY(run(std::move(restoring)).ok());
+        QVERIFY(controller->credentialsSettled());
+        QCOMPARE(filled.size(), 1);
+        QCOMPARE(controller->user(), QStringLiteral("ana"));
+        QCOMPARE(controller->password(), QStringLiteral("pw"));
+        QCOMPARE(controller->errorText(), QString());
+
+        // A keyring that cannot answer says so once it has been asked.
+        _secrets->unavailable = true;
+        SecureStore::setInstance(_secrets);
+        auto unread = _loaded(false);
+        QCOMPARE(unread->errorText(), QString());
+        run(unread->restoreCredentials());
+        QVERIFY(unread->credentialsSettled());
+        QCOMPARE(unread->errorText(),
+                 QStringLiteral("O cofre de senhas do sistema não respondeu: o início de sessão não fica memorizado."));
+        QVERIFY(unread->canSignIn());
+    }
+
+    // What the user typed, or a sign-in pressed, before the saved sign-in
+    // arrives wins: nothing of it is overwritten.
+    void inputBeforeTheSavedSignInWins_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("whileRead"); // else between the list and the read
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("signedIn");
+        for (bool whileRead : {false, true}) {
+            const char *when = whileRead ? "while read" : "before the read";
+            QTest::addRow("nothing, %s", when) << "" << whileRead << "ana" << "pw" << 0;
+            QTest::addRow("user typed, %s", when) << "user" << whileRead << "rui" << "" << 0;
+            QTest::addRow("password typed, %s", when) << "password" << whileRead << "" << "x" << 0;
+            QTest::addRow("signed in, %s", when) << "sign-in" << whileRead << "rui" << "x" << 1;
+            QTest::addRow("demonstration, %s", when) << "demo" << whileRead << "" << "" << 1;
+        }
+    }
+
+    void inputBeforeTheSavedSignInWins()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, whileRead);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, signedIn);
+        QVERIFY(run(LoginCredentials::save(_address(), "ana", "pw")).ok());
+        std::shared_ptr<GatedSecureStore> store = _gated();
+        auto controller = _loaded(false);
+        std::optional<QCoro::Task<>> restoring;
+        if (whileRead)
+            restoring.emplace(controller->restoreCredentials());
+
+        if (input == u"user" || input == u"sign-in")
+            controller->setUser("rui");
+        if (input == u"password" || input == u"sign-in")
+            controller->setPassword("x");
+        if (input == u"sign-in" || input == u"demo")
+            QVERIFY(run(controller->login(input == u"demo")).ok());
+        QCOMPARE(_opened.size(), qsizetype(signedIn));
+        QCOMPARE(_backend->requests().size(), signedIn);
+        QVERIFY(!controller->busy());
+
+        if (!whileRead)
+            restoring.emplace(controller->restoreCredentials());
+        QCOMPARE(store->asked(), 1);
+        store->release(0);
+        QVERIFY(run(std::move(*restoring)).ok());
+        QVERIFY(controller->credentialsSettled());
+        QCOMPARE(controller->user(), user);
+        QCOMPARE(controller->password(), password);
+        QCOMPARE(controller->errorText(), QString());
+    }
+
+    // A read that another one replaced (a connection chosen meanwhile) never
+    // lands, whichever ends last.
+    void onlyTheLastSavedSignInLands()
+    {
+        _settings({_server(), "b.example"});
+        QVERIFY(run(LoginCredentials::save(_address(), "ana", "pw")).ok());
+        QVERIFY(run(LoginCredentials::save(QStringLiteral("https://b.example/service.asmx"), "rui", "pw2")).ok());
+        std::shared_ptr<GatedSecureStore> store = _gated();
+        auto controller = _loaded(false);
+        QCoro::Task<> first = controller->restoreCredentials();
+        QCoro::Task<> chosen = controller->chooseConnection("api_2");
+        QTRY_COMPARE(store->asked(), 2);
+        store->release(1);
+        QVERIFY(run(std::move(chosen)).ok());
+        QCOMPARE(controller->user(), QStringLiteral("rui"));
+        QVERIFY(controller->credentialsSettled());
+
+        store->release(0);
+        QVERIFY(run(std::move(first)).ok());
+        QCOMPARE(controller->active().id, QStringLiteral("api_2"));
+        QCOMPARE(controller->user(), QStringLiteral("rui"));
+        QCOMPARE(controller->password(), QStringLiteral("pw2"));
     }
 
     void unreachableServerIsNamedUntilTheServerChanges()

@@ -2,6 +2,8 @@
 // sign-in screen, the company screen and a company switch, against the
 // fake back end over HTTPS.
 #include "fake_backend.h"
+#include "gated_secure_store.h"
+#include "mapped_libraries.h"
 #include "task_runner.h"
 #include "test_certificates.h"
 
@@ -15,6 +17,7 @@
 #include "screens/sign_in/login_controller.h"
 #include "screens/sign_in/login_screen.h"
 #include "screens/workspace/workspace_controller.h"
+#include "services/settings/login_credentials.h"
 #include "screens/window/workspace_screen.h"
 #include "services/settings/config_service.h"
 #include "texts/bv_translations.h"
@@ -55,6 +58,29 @@ void _type(QLineEdit *input, const QString &text)
     input->setText(text);
     Q_EMIT input->textEdited(text);
 }
+
+// Whether a widget of a given name has painted; `first` runs at its first
+// paint.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QString name) : _name(std::move(name)) { qApp->installEventFilter(this); }
+    bool painted = false;
+    std::function<void()> first;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == _name && !painted) {
+            painted = true;
+            if (first)
+                first();
+        }
+        return false;
+    }
+
+private:
+    QString _name;
+};
 
 } // namespace
 
@@ -330,6 +356,69 @@ private Q_SLOTS:
         _app.reset();
         QVERIFY(_signIn());
         QCOMPARE(_find<QLineEdit>("password")->echoMode(), QLineEdit::Password);
+    }
+
+    // The saved sign-in is asked for once the form has painted, and fills
+    // it when it comes; what was typed first stays.
+    void savedSignInFillsTheShownForm_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("nothing typed") << false;
+        QTest::newRow("user typed first") << true;
+    }
+
+    void savedSignInFillsTheShownForm()
+    {
+        QFETCH(bool, typed);
+        auto store = std::make_shared<GatedSecureStore>();
+        SecureStore::setInstance(store);
+        QVERIFY(run(LoginCredentials::save(QStringLiteral("https://127.0.0.1:%1/service.asmx").arg(_backend->port()),
+                                           "ana", "certa"))
+                    .ok());
+        PaintWatch form(QStringLiteral("password"));
+        bool paintedWhenAsked = false;
+        store->asking = [&] { paintedWhenAsked = form.painted; };
+        _app = std::make_unique<FervApp>(new FervAppController);
+        _app->resize(1100, 720);
+        _app->show();
+        QTRY_COMPARE(store->asked(), 1);
+        QVERIFY(paintedWhenAsked);
+        auto *login = qobject_cast<LoginScreen *>(_app->pages()->root());
+        QVERIFY(login);
+        QVERIFY(login->controller()->loaded());
+        QVERIFY(_find<QPushButton>("signIn")->isEnabled());
+        QCOMPARE(_find<QLineEdit>("password")->text(), QString());
+
+        if (typed)
+            _type(_find<QLineEdit>("user"), "rui");
+        store->release(0);
+        QTRY_VERIFY(login->controller()->credentialsSettled());
+        QCOMPARE(_find<QLineEdit>("user")->text(), typed ? QStringLiteral("rui") : QStringLiteral("ana"));
+        QCOMPARE(_find<QLineEdit>("password")->text(), typed ? QString() : QStringLiteral("certa"));
+        store->asking = nullptr;
+    }
+
+    // With the desktop's store the keychain's module, and the Secret
+    // Service's libraries with it, is opened only once the form has painted
+    // (whether a Secret Service answers here or not).
+    void keychainOpensAfterTheFormPainted()
+    {
+        if (mappedLibraries().isEmpty() || mappedLibraries().contains("libbrevant_keychain"))
+            QSKIP("no maps to read, or the keychain's module is open already");
+        SecureStore::setInstance(std::make_shared<TimeLimitedSecureStore>(
+            std::make_shared<KeychainSecureStore>(QStringLiteral("BrevantTest")), std::chrono::seconds(10)));
+        PaintWatch form(QStringLiteral("password"));
+        QByteArray atPaint;
+        form.first = [&] { atPaint = mappedLibraries(); };
+        _app = std::make_unique<FervApp>(new FervAppController);
+        _app->resize(1100, 720);
+        _app->show();
+        QTRY_VERIFY(form.painted);
+        auto *login = qobject_cast<LoginScreen *>(_app->pages()->root());
+        QVERIFY(login);
+        QTRY_VERIFY_WITH_TIMEOUT(login->controller()->credentialsSettled(), TestSupport::waitLimitMs);
+        QVERIFY(!atPaint.contains("libbrevant_keychain"));
+        QVERIFY(mappedLibraries().contains("libbrevant_keychain"));
     }
 
     void signInTextsFollowTheLanguage_data()
