@@ -14,7 +14,9 @@
 // posts to one without that relay, so its hop is charged to the taps only.
 // The same two ratios against a server that never resumes show what a full
 // handshake per tap costs, and three more split a tap's time between its
-// new connection, the rest, and the front's relay hop. The ticket read-back
+// new connection, the rest, and the front's relay hop; and, for information,
+// a tap that finds its connection ready (taps a moment apart, as a person
+// makes them: the wait for the connection opened ahead is not timed). The ticket read-back
 // that follows each tapped block is called off, so that it cannot land in
 // the next sample.
 #include "fake_backend.h"
@@ -22,22 +24,31 @@
 #include "server_process.h"
 #include "task_runner.h"
 
+#include "platform/ready_connection.h"
 #include "pos/models/classic_keypad.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/sales/classic_workspace.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int _burst = 30;
+// A tap's figures swing with the machine's load (each crosses processes
+// several times): more and longer samples than the harness's default.
+constexpr int _pairs = 41;
+constexpr double _sampleSeconds = 0.1;
 const QString _sessionId = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
 
 GlobalData _session(const QUrl &server)
@@ -115,6 +126,38 @@ void _bareNewConnection(QNetworkRequest request, const QByteArray &body, QByteAr
     delete reply;
 }
 
+// Until the connection opened ahead to `server` is ready (or a time
+// limit far above any handshake).
+void _waitReady(const QUrl &server)
+{
+    ReadyConnection *ready = ReadyConnection::ofThisThread();
+    QElapsedTimer waited;
+    waited.start();
+    while (ready && !ready->isReady(server) && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+}
+
+// `tap` against `bare`, pair by pair, each tap started once its connection
+// is ready; that wait is not timed.
+void _readyTapRatio(const char *name, const QUrl &server, const std::function<void()> &tap,
+                    const std::function<void()> &bare)
+{
+    constexpr int calls = 10;
+    Paired::failed() = false;
+    tap();
+    bare();
+    std::vector<double> ratios;
+    for (int pair = 0; pair < _pairs; ++pair) {
+        double tapSeconds = 0;
+        for (int i = 0; i < calls; ++i) {
+            _waitReady(server);
+            tapSeconds += Paired::timeCalls(tap, 1);
+        }
+        ratios.push_back(tapSeconds / std::max(Paired::timeCalls(bare, calls), 1e-12));
+    }
+    Paired::report(name, ratios, 0, calls);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -158,23 +201,30 @@ int main(int argc, char **argv)
         _waitIdle(on);
     };
 
-    Paired::ratio("Tap vs bare post on a live connection", [&] { tapOnce(workspace); }, barePost, 1.5);
-    Paired::ratio("30 taps vs 30 sequential bare posts", [&] { burst(workspace); }, barePosts, 2.0);
+    Paired::ratio("Tap vs bare post on a live connection", [&] { tapOnce(workspace); }, barePost, 1.5, _pairs,
+                  _sampleSeconds);
+    Paired::ratio("30 taps vs 30 sequential bare posts", [&] { burst(workspace); }, barePosts, 2.0, _pairs,
+                  _sampleSeconds);
 
-    Paired::ratio("Full-handshake tap vs bare post", [&] { tapOnce(fullHandshakes); }, barePost, 1.5);
-    Paired::ratio("30 full-handshake taps vs 30 bare posts", [&] { burst(fullHandshakes); }, barePosts, 2.0);
+    _readyTapRatio("Tap on a ready connection vs bare post", resuming.url(), [&] { tapOnce(workspace); }, barePost);
+
+    Paired::ratio("Full-handshake tap vs bare post", [&] { tapOnce(fullHandshakes); }, barePost, 1.5, _pairs,
+                  _sampleSeconds);
+    Paired::ratio("30 full-handshake taps vs 30 bare posts", [&] { burst(fullHandshakes); }, barePosts, 2.0, _pairs,
+                  _sampleSeconds);
 
     QNetworkRequest fresh = bare;
     fresh.setUrl(resuming.url());
     QByteArray ticket;
     const auto bareNewConnection = [&] { _bareNewConnection(fresh, tap.body, ticket); };
-    Paired::ratio("Share: bare post, new resumed conn. vs live", bareNewConnection, barePost, 1.5);
+    Paired::ratio("Share: bare post, new resumed conn. vs live", bareNewConnection, barePost, 1.5, _pairs,
+                  _sampleSeconds);
     Paired::ratio("Share: tap vs bare post on a new resumed conn.", [&] { tapOnce(workspace); }, bareNewConnection,
-                  1.5);
+                  1.5, _pairs, _sampleSeconds);
     QNetworkRequest relayed = bare;
     relayed.setUrl(resuming.url());
     QNetworkAccessManager relayedManager;
     Paired::ratio("Share: live conn. through the front vs direct", [&] { _barePost(relayedManager, relayed, tap.body); },
-                  barePost, 1.5);
+                  barePost, 1.5, _pairs, _sampleSeconds);
     return 0;
 }

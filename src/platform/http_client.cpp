@@ -256,7 +256,7 @@ QCoro::Task<HttpClient::Response> HttpClient::_postOnSocket(QUrl url, QByteArray
                                                             std::chrono::milliseconds limit,
                                                             std::shared_ptr<RequestAbort> abort)
 {
-    // The connection opened ahead, when there is one; taking it opens the next.
+    // The connection opened ahead, when there is one.
     ReadyConnection *ready = ReadyConnection::ofThisThread();
     QSslSocket *opened = ready ? ready->take(url) : nullptr;
     const quint64 tlsEra = TlsSessions::era();
@@ -282,6 +282,11 @@ QCoro::Task<HttpClient::Response> HttpClient::_postOnSocket(QUrl url, QByteArray
         });
     }
     running->start(limit);
+    // The next opens once this request is out (or waits on its connection):
+    // opened before it, the next connection's handshake reaches the server
+    // first, and the server (one thread) serves it before this request.
+    if (opened)
+        ready->prepare(url);
     if (!running->isFinished())
         co_await qCoro(running, &HttpsGet::finished);
     if (abort)

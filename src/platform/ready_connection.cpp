@@ -92,7 +92,6 @@ QSslSocket *ReadyConnection::take(const QUrl &url)
         && (encrypted ? socket->state() == QAbstractSocket::ConnectedState
                       : socket->state() != QAbstractSocket::UnconnectedState);
     _lostInARow = 0;
-    _open(url);
     if (!usable) {
         _close(socket);
         return nullptr;

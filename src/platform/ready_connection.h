@@ -14,12 +14,12 @@ class QSslSocket;
 // The next connection for the point of sale's one-request connections,
 // opened before it is needed: TCP and TLS done (resuming the kept TLS
 // session), nothing sent. A post takes it, sends exactly one request on it
-// and the next one is opened at once, so a queue of posts finds each
-// connection ready. At most one is kept, on the GUI thread only (a socket
-// serves only its own thread). Replaced when the server closes it or when it
-// has waited longer than the server keeps an idle connection; dropped with
-// the kept TLS sessions (sign-out, session end, another server) and when a
-// server's certificate is refused.
+// and opens the next as soon as that request is out, so a queue of posts
+// finds each connection ready. At most one is kept, on the GUI thread only
+// (a socket serves only its own thread). Replaced when the server closes it
+// or when it has waited longer than the server keeps an idle connection;
+// dropped with the kept TLS sessions (sign-out, session end, another
+// server) and when a server's certificate is refused.
 class ReadyConnection : public QObject {
     Q_OBJECT
 public:
@@ -40,8 +40,8 @@ public:
     // The connection to `url`'s server, ready or still opening, handed over
     // (the caller owns it and sends one request on it): null when there is
     // none, or it was found closed, stale or of a forgotten TLS session
-    // before anything was sent. When one is handed over the next is opened
-    // at once.
+    // before anything was sent. Nothing is opened in its place: the caller
+    // prepares the next once its request is written.
     QSslSocket *take(const QUrl &url);
     // Opens one to `url`'s server unless one is there or opening.
     void prepare(const QUrl &url);

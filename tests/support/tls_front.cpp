@@ -48,6 +48,10 @@ public:
             if (_inner->state() == QAbstractSocket::UnconnectedState)
                 _innerClosed();
         });
+        // The plain leg opens with the client's connection, not after its
+        // handshake: a real server has no such leg, and a request that came
+        // with the handshake's last message would otherwise wait for it.
+        _inner->connectToHost(QHostAddress::LocalHost, _plainPort);
         _fromOuter();
     }
 
@@ -83,7 +87,6 @@ private:
             }
             _started = true;
             _handshaken(SSL_session_reused(_ssl) == 1);
-            _inner->connectToHost(QHostAddress::LocalHost, _plainPort);
         }
         char buffer[_piece];
         for (;;) {

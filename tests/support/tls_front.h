@@ -13,7 +13,8 @@ struct ssl_ctx_st;
 // lets it. QSslServer cannot: it makes a context, with its own ticket keys,
 // for every connection, so every handshake there is a full one.
 //
-// A connection reaches the plain server only once its handshake is done.
+// Each connection opens its plain leg as it is accepted (a real server has
+// none to open); bytes reach the plain server once its handshake is done.
 // Replies are read from the plain side only as fast as the client takes
 // them, so a server that writes as its socket drains still sees the pace.
 class TlsFront : public QObject {
