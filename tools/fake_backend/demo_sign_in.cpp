@@ -17,6 +17,7 @@ struct DemoState {
     Row sessionFields; // level, flags and the like of every session
     QHash<QString, Row> userFields; // a user's own, over those
     QHash<QString, QString> sessionUsers; // session → user it was opened for
+    QHash<QString, Row> settings; // user → the settings saved on its page
 };
 
 // The sessions of each back end, so that other parts of the demo can write
@@ -104,6 +105,41 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QL
         }
         return FakeBackend::ok(FakeBackend::rows(
             {Row{{"Erro", "1"}, {"Erro_Texto", "Empresa desconhecida."}, {"Codigo_Erro", "Erro_Empresa"}}}));
+    });
+}
+
+void installDemoUserSettings(FakeBackend &backend, const Row &settings)
+{
+    const std::shared_ptr<DemoState> state = _states().value(&backend);
+    if (!state)
+        return;
+    const auto userRow = [state, settings](const QString &user) {
+        Row row = state->settings.value(user, settings);
+        row.insert(QStringLiteral("Utilizador"), user);
+        return row;
+    };
+    backend.setResponder(QStringLiteral("Admin/Config.Query"), [state, userRow](const FakeBackend::Request &request) {
+        return FakeBackend::ok(FakeBackend::rows({userRow(state->sessionUsers.value(request.session))}));
+    });
+    backend.setResponder(QStringLiteral("Admin/Config.Update"), [state, userRow](const FakeBackend::Request &request) {
+        const QString user = state->sessionUsers.value(request.session);
+        if (user.isEmpty())
+            return FakeBackend::ok(FakeBackend::rows(
+                {Row{{"Erro", "1"}, {"Erro_Texto", "Sessão desconhecida."}, {"Codigo_Erro", "SESSION_INVALID"}}}));
+        Row row = userRow(user);
+        const Row sent = request.children(QStringLiteral("xml"));
+        for (const auto &[name, value] : sent) {
+            if (name != u"Stamp" && name != u"Utilizador")
+                row.insert(name, value);
+        }
+        state->settings.insert(user, row);
+        const QString language = row.value(u"Codigo_Lingua").trimmed();
+        if (!language.isEmpty()) {
+            Row fields = state->userFields.value(user);
+            fields.insert(QStringLiteral("Lingua"), language);
+            state->userFields.insert(user, fields);
+        }
+        return FakeBackend::ok(FakeBackend::rows({Row{{"Confirmado", "1"}}}));
     });
 }
 

@@ -24,5 +24,11 @@ struct DemoSignInUser {
 // "userSessionFields" and `extraUsers` give a user fields of its own over them.
 void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QList<DemoSignInUser> &extraUsers = {});
 
+// The user settings page ("Admin/Config.Query" and "Admin/Config.Update"),
+// from `settings`, the settings row every user starts with: a user's saved
+// fields are read back, and a saved "Codigo_Lingua" is the "Lingua" of that
+// user's next sessions, as on a real server. Needs installDemoSignIn first.
+void installDemoUserSettings(FakeBackend &backend, const Row &settings);
+
 // The user a session of this back end was opened for; empty when unknown.
 QString demoSessionUser(const FakeBackend &backend, const QString &session);

@@ -186,6 +186,9 @@ int main(int argc, char *argv[])
         if (document.object().contains(QStringLiteral("signIn")))
             installDemoSignIn(backend, document.object().value(QStringLiteral("signIn")).toObject(),
                               demoVendedorUsers() + demoStockUsers());
+        if (document.object().contains(QStringLiteral("signIn")) && replies.contains(QStringLiteral("Admin/Config.Query")))
+            installDemoUserSettings(
+                backend, _rows(replies.value(QStringLiteral("Admin/Config.Query")).toObject()).value(0));
         // The EU VAT check: numbers of the register are valid, others unknown.
         if (document.object().contains(QStringLiteral("vatRegister"))) {
             QHash<QString, FakeBackend::VatRecord> registered;

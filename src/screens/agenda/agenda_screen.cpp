@@ -612,6 +612,9 @@ AgendaEditorDialog::AgendaEditorDialog(AgendaEditorController *controller, QWidg
     errorPalette.setColor(QPalette::WindowText, BvLook::Colour::fieldError);
     _error->setPalette(errorPalette);
     grid->addWidget(_error, row++, 0, 1, 2);
+    // The dialog's spare height goes below the fields, not between a label
+    // and its field.
+    grid->setRowStretch(row, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

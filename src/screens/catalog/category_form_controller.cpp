@@ -277,13 +277,15 @@ QCoro::Task<> CategoryFormController::save()
         co_return;
     }
     const Lookup lookup = _callbacks.lookup;
-    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-        failure, BrevantErrorText::forDisplay(failure),
-        [this](const QString &text) {
-            _error = text;
-            Q_EMIT changed();
-        },
-        [lookup, sent, opened = _record, create] { return _rereadCategory(lookup, sent, opened, create); });
+    const auto readBack = [lookup, sent, opened = _record, create] {
+        return _rereadCategory(lookup, sent, opened, create);
+    };
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
+                                                                             [this](const QString &text) {
+                                                                                 _error = text;
+                                                                                 Q_EMIT changed();
+                                                                             },
+                                                                             readBack);
     if (!self)
         co_return;
     if (settled.done())

@@ -221,11 +221,11 @@ QCoro::Task<> DocumentEditorActions::_settle(QString action, std::exception_ptr 
     } else if (action == u"Document.Close" || action == u"Document.Cancel") {
         const bool close = action == u"Document.Close";
         const QString state = close ? QStringLiteral("Fechado") : QStringLiteral("Anulado");
+        const auto readBack = [this, state] { return _rereadState(state); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             &editor, WriteOutcomes::settle(
                          failure, BrevantErrorText::forDisplay(failure),
-                         [&editor](const QString &text) { editor.setErrorText(text); },
-                         [this, state] { return _rereadState(state); }));
+                         [&editor](const QString &text) { editor.setErrorText(text); }, readBack));
         editor.setErrorText(settled.text);
         if (settled.done() && close)
             co_await printDocument();
@@ -252,11 +252,13 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadState(QString s
 QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, std::optional<RowList> before)
 {
     DocumentEditorController &editor = _editor;
+    const auto readBack = [&editor, before] {
+        return editor.sections().reread(_payments, WriteOutcomes::Change::added, before);
+    };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         &editor, WriteOutcomes::settle(
                      failure, BrevantErrorText::forDisplay(failure),
-                     [&editor](const QString &text) { editor.setErrorText(text); },
-                     [&editor, before] { return editor.sections().reread(_payments, WriteOutcomes::Change::added, before); }));
+                     [&editor](const QString &text) { editor.setErrorText(text); }, readBack));
     // Sending again is held only while the payments cannot tell.
     const bool settledRead = settled.reread == WriteOutcomes::Reread::shown
                              || settled.reread == WriteOutcomes::Reread::notShown;
@@ -273,11 +275,11 @@ QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, 
 QCoro::Task<> DocumentEditorActions::_settleCommand(QString action, std::exception_ptr failure, CommandBefore before)
 {
     DocumentEditorController &editor = _editor;
+    const auto readBack = [this, action, before] { return _rereadCommand(action, before); };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         &editor, WriteOutcomes::settle(
                      failure, BrevantErrorText::forDisplay(failure),
-                     [&editor](const QString &text) { editor.setErrorText(text); },
-                     [this, action, before] { return _rereadCommand(action, before); }));
+                     [&editor](const QString &text) { editor.setErrorText(text); }, readBack));
     const QString unfound = _unfoundText(action);
     if (settled.outcome == WriteOutcome::unknown && !unfound.isEmpty()) {
         _heldCommands.insert(action, unfound);

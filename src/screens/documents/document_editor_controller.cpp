@@ -224,12 +224,12 @@ QCoro::Task<> DocumentEditorController::save()
         co_return;
     if (failure) {
         // A new document has no number to read it by: its list tells.
+        const auto readBack = [this, creating]() -> QCoro::Task<WriteOutcomes::Reread> {
+            return creating ? _unread() : _rereadStored();
+        };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
-            this, WriteOutcomes::settle(
-                      failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { setErrorText(text); },
-                      [this, creating]() -> QCoro::Task<WriteOutcomes::Reread> {
-                          return creating ? _unread() : _rereadStored();
-                      }));
+            this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
+                                        [this](const QString &text) { setErrorText(text); }, readBack));
         if (creating && settled.outcome == WriteOutcome::unknown)
             setErrorText(FervText::tr(QStringLiteral(
                 "Sem resposta do servidor: o documento pode ter sido criado. Veja a lista de documentos antes de repetir.")));

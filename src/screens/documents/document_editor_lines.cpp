@@ -162,11 +162,11 @@ QCoro::Task<WriteOutcomes::Settlement> DocumentEditorLines::_settleLineWrite(std
                                                                              WriteOutcomes::Change change)
 {
     DocumentEditorController &editor = _editor;
+    const auto readBack = [this, change] { return _rereadLines(change); };
     WriteOutcomes::Settlement settled = co_await whileAlive(
         &editor, WriteOutcomes::settle(
                      failure, BrevantErrorText::forDisplay(failure),
-                     [&editor](const QString &text) { editor.setErrorText(text); },
-                     [this, change] { return _rereadLines(change); }));
+                     [&editor](const QString &text) { editor.setErrorText(text); }, readBack));
     editor.setErrorText(settled.text);
     co_return settled;
 }

@@ -43,10 +43,10 @@ QCoro::Task<WriteOutcomes::Settlement> DocumentEditorSections::settleWrite(std::
                                                                            std::optional<RowList> before)
 {
     DocumentEditorController &editor = _editor;
+    const auto readBack = [this, section, change, before] { return reread(section, change, before); };
     WriteOutcomes::Settlement settled = co_await whileAlive(
-        &editor, WriteOutcomes::settle(
-                     failure, std::move(failureText), [&editor](const QString &text) { editor.setErrorText(text); },
-                     [this, section, change, before] { return reread(section, change, before); }));
+        &editor, WriteOutcomes::settle(failure, std::move(failureText),
+                                       [&editor](const QString &text) { editor.setErrorText(text); }, readBack));
     editor.setErrorText(settled.text);
     co_return settled;
 }

@@ -453,15 +453,15 @@ QCoro::Task<bool> EntityEditorController::save()
     const QString code = entityCode();
     const Row initial = _initialFields;
     auto found = std::make_shared<Row>();
-    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-        failure, BrevantErrorText::forDisplay(failure),
-        [this](const QString &text) {
-            _saveError = text;
-            Q_EMIT changed();
-        },
-        [lookup, isNew, code, values, initial, found] {
-            return isNew ? _rereadCreated(lookup, values, found) : _rereadUpdated(lookup, code, values, initial);
-        });
+    const auto readBack = [lookup, isNew, code, values, initial, found] {
+        return isNew ? _rereadCreated(lookup, values, found) : _rereadUpdated(lookup, code, values, initial);
+    };
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
+                                                                             [this](const QString &text) {
+                                                                                 _saveError = text;
+                                                                                 Q_EMIT changed();
+                                                                             },
+                                                                             readBack);
     if (!self)
         co_return settled.done();
     // Found created: this editor is now that record's, so a repeat updates it.

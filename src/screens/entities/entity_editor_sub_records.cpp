@@ -188,9 +188,9 @@ QCoro::Task<> _settledWrite(std::function<QCoro::Task<>()> write, std::function<
     }
     if (!failure)
         co_return;
-    const WriteOutcomes::Settlement settlement = co_await WriteOutcomes::settle(
-        failure, BrevantErrorText::forDisplay(failure), {},
-        [reread, before, change] { return _rereadRows(reread, before, change); });
+    const auto readBack = [reread, before, change] { return _rereadRows(reread, before, change); };
+    const WriteOutcomes::Settlement settlement =
+        co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure), {}, readBack);
     if (settlement.done()) {
         *settled = settlement.text;
         co_return;
@@ -205,12 +205,11 @@ QCoro::Task<> _writeTab(Execute execute, Lookup lookup, int tab, QString entityC
                         RowList before, std::shared_ptr<QString> settled)
 {
     const QString query = queryAction(tab);
-    co_await _settledWrite(
-        [execute, tab, entityCode, operation, values] {
-            return _executeTab(execute, tab, entityCode, operation, values);
-        },
-        [lookup, query, entityCode] { return lookup(query, entityCode); }, std::move(before), _changeOf(operation),
-        std::move(settled));
+    const auto write = [execute, tab, entityCode, operation, values] {
+        return _executeTab(execute, tab, entityCode, operation, values);
+    };
+    const auto readBack = [lookup, query, entityCode] { return lookup(query, entityCode); };
+    co_await _settledWrite(write, readBack, std::move(before), _changeOf(operation), std::move(settled));
 }
 
 QCoro::Task<> _writeContactMethod(Execute execute, QString operation, QString entityCode, Row values)
@@ -225,12 +224,11 @@ QCoro::Task<> _writeContactMethodSettled(Execute execute, Lookup lookup, QString
                                          QString contact, Row values, RowList before, std::shared_ptr<QString> settled)
 {
     const QString query = entityCode + u'|' + contact;
-    co_await _settledWrite(
-        [execute, operation, entityCode, values] {
-            return _writeContactMethod(execute, operation, entityCode, values);
-        },
-        [lookup, query] { return lookup(QStringLiteral("Entity.ContactMethod.Query"), query); }, std::move(before),
-        _changeOf(operation), std::move(settled));
+    const auto write = [execute, operation, entityCode, values] {
+        return _writeContactMethod(execute, operation, entityCode, values);
+    };
+    const auto readBack = [lookup, query] { return lookup(QStringLiteral("Entity.ContactMethod.Query"), query); };
+    co_await _settledWrite(write, readBack, std::move(before), _changeOf(operation), std::move(settled));
 }
 
 } // namespace
@@ -354,7 +352,8 @@ QCoro::Task<> EntityEditorController::uploadFile()
         co_return;
     const QString code = entityCode();
     const Row fields = EntityFiles::uploadFields(code, *_chosenFile, _fileDescription);
-    co_await _uploads.run([this, code, fields] { return _upload(code, fields); });
+    const auto upload = [this, code, fields] { return _upload(code, fields); };
+    co_await _uploads.run(upload);
 }
 
 QCoro::Task<> EntityEditorController::_upload(QString code, Row fields)
@@ -375,13 +374,13 @@ QCoro::Task<> EntityEditorController::_upload(QString code, Row fields)
             std::rethrow_exception(failure);
         const Lookup lookup = _callbacks.lookup;
         const RowList before = _tabRows.value(files);
+        const auto readBack = [lookup, code, before] {
+            return _rereadRows([lookup, code] { return lookup(queryAction(files), code); }, before,
+                               WriteOutcomes::Change::added);
+        };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
-            this, WriteOutcomes::settle(
-                      failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setTabError(text); },
-                      [lookup, code, before] {
-                          return _rereadRows([lookup, code] { return lookup(queryAction(files), code); }, before,
-                                             WriteOutcomes::Change::added);
-                      }));
+            this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
+                                        [this](const QString &text) { _setTabError(text); }, readBack));
         said = settled.text;
         if (!settled.done()) {
             _setTabError(said);

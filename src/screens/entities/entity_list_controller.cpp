@@ -62,11 +62,12 @@ QCoro::Task<> EntityListController::_buildOrders(LatestRequest::Ticket set, RowL
     QPointer<EntityListController> self(this);
     while (const std::optional<QString> column = _nextOrder()) {
         const EntitySortFields fields = sortFields(*column);
-        EntityResultIndex::Order order = co_await Worker::run([rows, fields, stale]() -> EntityResultIndex::Order {
+        const auto sort = [rows, fields, stale]() -> EntityResultIndex::Order {
             if (stale->load())
                 return {};
             return EntityResultIndex::order(rows, fields, stale.get());
-        });
+        };
+        EntityResultIndex::Order order = co_await Worker::run(sort);
         if (!self || !_orderSets.isCurrent(set))
             co_return;
         _index.adopt(*column, std::move(order));

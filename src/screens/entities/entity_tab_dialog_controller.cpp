@@ -456,7 +456,8 @@ QCoro::Task<bool> EntityTabDialogController::save()
 
     const auto onSave = _setup.onSave;
     const Row values = _values;
-    const bool saved = co_await _save.run([onSave, values] { return _saveWith(onSave, values); });
+    const auto write = [onSave, values] { return _saveWith(onSave, values); };
+    const bool saved = co_await _save.run(write);
     co_return saved;
 }
 

@@ -582,9 +582,9 @@ QCoro::Task<std::optional<QString>> DebtReceiptController::saveClass(int index, 
     if (isOwnerGone(failure))
         std::rethrow_exception(failure);
     // Unknown: the rows of the search read again show the class or not.
-    const WriteOutcomes::Settlement settled = co_await whileAlive(
-        this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure), {},
-                                    [this, row, code, query] { return _rereadClass(row, code, query); }));
+    const auto readBack = [this, row, code, query] { return _rereadClass(row, code, query); };
+    const WriteOutcomes::Settlement settled =
+        co_await whileAlive(this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure), {}, readBack));
     if (!settled.done())
         co_return settled.text;
     _classNote = settled.text;

@@ -167,7 +167,7 @@ QCoro::Task<> FiscalViewController::search()
     }
     _clear();
     const quint64 generation = _generation;
-    co_await _operation.run([this, generation]() -> QCoro::Task<> {
+    const auto query = [this, generation]() -> QCoro::Task<> {
         const std::shared_ptr<BrevantService> service = _service;
         BrevantService::ExecuteOptions options;
         options.fields = _filters();
@@ -182,7 +182,8 @@ QCoro::Task<> FiscalViewController::search()
             if (isOwnerGone(failure) || generation == _generation)
                 throw;
         }
-    });
+    };
+    co_await _operation.run(query);
 }
 
 QCoro::Task<> FiscalViewController::preview(Row row)
@@ -191,7 +192,8 @@ QCoro::Task<> FiscalViewController::preview(Row row)
         co_return;
     _error.reset();
     const OpenReport open = _previewRow;
-    co_await _operation.run([this, open, row]() -> QCoro::Task<> { co_await whileAlive(this, open(row)); });
+    const auto show = [this, open, row]() -> QCoro::Task<> { co_await whileAlive(this, open(row)); };
+    co_await _operation.run(show);
 }
 
 QCoro::Task<> FiscalViewController::printSelection()
@@ -210,7 +212,8 @@ QCoro::Task<> FiscalViewController::_selectionAction(bool print)
         co_return;
     _error.reset();
     const QString documents = _selection.join(u',');
-    const bool ran = co_await _operation.run([this, print, documents] { return _sendSelection(print, documents); });
+    const auto send = [this, print, documents] { return _sendSelection(print, documents); };
+    const bool ran = co_await _operation.run(send);
     // The grid shows the server's new mail marks.
     if (ran && !print && !_error)
         co_await search();
@@ -240,14 +243,14 @@ QCoro::Task<> FiscalViewController::_sendSelection(bool print, QString documents
         }
         // The mail marks read again say whether the documents were chosen
         // for e-mail; the re-read replaces the results.
-        const WriteOutcomes::Settlement settled = co_await whileAlive(
-            this, WriteOutcomes::settle(
-                      failure, QString(),
-                      [this](const QString &text) {
-                          _error = text;
-                          Q_EMIT changed();
-                      },
-                      [this, documents] { return _rereadMarks(documents.split(u',')); }));
+        const auto readBack = [this, documents] { return _rereadMarks(documents.split(u',')); };
+        const WriteOutcomes::Settlement settled = co_await whileAlive(this, WriteOutcomes::settle(
+                                                                                failure, QString(),
+                                                                                [this](const QString &text) {
+                                                                                    _error = text;
+                                                                                    Q_EMIT changed();
+                                                                                },
+                                                                                readBack));
         _error = settled.text;
         co_return;
     }

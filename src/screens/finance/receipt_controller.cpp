@@ -223,6 +223,7 @@ QCoro::Task<> ReceiptController::_addPayment()
     }
     // Unknown: the payments read again say whether it was added; the
     // amount left follows them, so adding again never pays twice.
+    const auto readBack = [this, before] { return _rereadAdded(before); };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(
                   failure, BrevantErrorText::forDisplay(failure),
@@ -230,7 +231,7 @@ QCoro::Task<> ReceiptController::_addPayment()
                       _error = text;
                       Q_EMIT changed();
                   },
-                  [this, before] { return _rereadAdded(before); }));
+                  readBack));
     if (settled.outcome != WriteOutcome::unknown)
         _state = State::ready;
     // Payments that could not be read keep their own advice.

@@ -182,8 +182,8 @@ void KanbanCardDialogController::_fillMap()
 QCoro::Task<bool> KanbanCardDialogController::perform(QString operation, Row fields, int tab)
 {
     auto done = std::make_shared<bool>(false);
-    const bool ran = co_await _writes.run(
-        [this, operation, fields, tab, done] { return _perform(operation, fields, tab, done); });
+    const auto write = [this, operation, fields, tab, done] { return _perform(operation, fields, tab, done); };
+    const bool ran = co_await _writes.run(write);
     co_return ran && *done;
 }
 
@@ -199,6 +199,7 @@ QCoro::Task<> KanbanCardDialogController::_perform(QString operation, Row fields
     if (failure) {
         if (isOwnerGone(failure))
             std::rethrow_exception(failure);
+        const auto readBack = [this, operation, tab] { return _reread(operation, tab); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(
                       failure, BrevantErrorText::forDisplay(failure),
@@ -206,7 +207,7 @@ QCoro::Task<> KanbanCardDialogController::_perform(QString operation, Row fields
                           _errorText = text;
                           Q_EMIT stateChanged();
                       },
-                      [this, operation, tab] { return _reread(operation, tab); }));
+                      readBack));
         _errorText = settled.text;
         if (settled.done())
             _changed = true;

@@ -165,7 +165,8 @@ QCoro::Task<> KanbanPermissionsController::_read()
 
 QCoro::Task<> KanbanPermissionsController::write(QString operation, Row values)
 {
-    co_await _operation.run([this, operation, values] { return _write(operation, values); });
+    const auto write = [this, operation, values] { return _write(operation, values); };
+    co_await _operation.run(write);
 }
 
 QCoro::Task<> KanbanPermissionsController::_write(QString operation, Row values)
@@ -192,6 +193,9 @@ QCoro::Task<> KanbanPermissionsController::_write(QString operation, Row values)
     // A lost reply: the user's permissions are read again before a repeat.
     const RowList before = _row ? RowList{*_row} : RowList{};
     auto read = std::make_shared<RowList>();
+    const auto readBack = [api = _api, cardId = _cardId, userId = _userId, before, read] {
+        return _rereadPermissions(api, cardId, userId, before, read);
+    };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(
                   failure, BrevantErrorText::forDisplay(failure),
@@ -199,9 +203,7 @@ QCoro::Task<> KanbanPermissionsController::_write(QString operation, Row values)
                       _errorText = text;
                       Q_EMIT changed();
                   },
-                  [api = _api, cardId = _cardId, userId = _userId, before, read] {
-                      return _rereadPermissions(api, cardId, userId, before, read);
-                  }));
+                  readBack));
     if (!read->isEmpty())
         _row = read->first();
     _errorText = settled.text;
@@ -235,7 +237,8 @@ QCoro::Task<> KanbanPermissionsController::_readStates(bool copy, std::shared_pt
 QCoro::Task<> KanbanPermissionsController::stateAction(bool copy)
 {
     auto states = std::make_shared<RowList>();
-    const bool read = co_await _operation.run([this, copy, states] { return _readStates(copy, states); });
+    const auto readStates = [this, copy, states] { return _readStates(copy, states); };
+    const bool read = co_await _operation.run(readStates);
     // Not read: busy, failed (shown) or the dialog went.
     if (!read || !_chooser)
         co_return;

@@ -166,7 +166,8 @@ QCoro::Task<> KanbanScreenController::create()
         _pendingCardId = KanbanService::newId();
     const QString id = *_pendingCardId;
     auto written = std::make_shared<bool>(false);
-    const bool ran = co_await _writes.run([this, id, written] { return _create(id, written); });
+    const auto create = [this, id, written] { return _create(id, written); };
+    const bool ran = co_await _writes.run(create);
     // Not run: busy, or the screen went.
     if (!ran || !*written)
         co_return;
@@ -224,9 +225,10 @@ QCoro::Task<> KanbanScreenController::move(KanbanCard card, KanbanBoard target)
 {
     if (_busy || card.boardId == target.id())
         co_return;
-    co_await _writes.run([this, id = card.id(), state = target.id()] {
+    const auto move = [this, id = card.id(), state = target.id()] {
         return _writeThenLoad(QStringLiteral("Move"), id, Row{{QStringLiteral("State"), state}});
-    });
+    };
+    co_await _writes.run(move);
 }
 
 QCoro::Task<> KanbanScreenController::_writeThenLoad(QString operation, QString id, Row fields)
@@ -262,10 +264,11 @@ QCoro::Task<> KanbanScreenController::changeBoardColor(KanbanBoard board)
         }
         co_return;
     }
-    co_await _writes.run([this, id = board.id(), color = *chosen] {
+    const auto paint = [this, id = board.id(), color = *chosen] {
         return _writeThenLoad(QStringLiteral("Column.Color"), id,
                               Row{{QStringLiteral("Cards"), _templateCode}, {QStringLiteral("Color"), color}});
-    });
+    };
+    co_await _writes.run(paint);
 }
 
 void KanbanScreenController::setTemplateCode(const QString &code)

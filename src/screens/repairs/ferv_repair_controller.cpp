@@ -298,9 +298,9 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
     std::optional<QString> settledText;
     if (failure) {
         // A new repair has no tab to read again: its create says where to look.
+        const auto readBack = [this, operation, sent] { return _reread(operation, sent); };
         const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setMessage(text); },
-            [this, operation, sent] { return _reread(operation, sent); });
+            failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setMessage(text); }, readBack);
         if (!self || _closed)
             co_return;
         if (!settled.done()) {

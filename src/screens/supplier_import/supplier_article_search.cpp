@@ -54,6 +54,10 @@ SupplierArticleSearch::SupplierArticleSearch(Search searchAction, NewArticle new
         QStringLiteral("Cancelar"), [this] { reject(); }, true);
     QPushButton *create = bvButton(QStringLiteral("Novo artigo"), [this] { TaskStarter::start(this, newArticle()); });
     create->setObjectName(QStringLiteral("article-new"));
+    // Enter in the search field searches: no button takes it, or the first
+    // one would cancel the dialog along with the search.
+    cancel->setAutoDefault(false);
+    create->setAutoDefault(false);
     buttons->addWidget(cancel);
     buttons->addWidget(create);
     layout->addLayout(buttons);

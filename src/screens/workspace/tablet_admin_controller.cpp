@@ -180,13 +180,13 @@ QCoro::Task<bool> TabletAdminController::write(QString operation, Row fields)
         co_return confirmed;
     if (failure) {
         const RowList before = _touched(operation, fields);
-        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure, BrevantErrorText::forDisplay(failure),
-            [this](const QString &text) {
-                _error = text;
-                Q_EMIT changed();
-            },
-            [this, operation, fields, before] { return _reread(operation, fields, before); });
+        const auto readBack = [this, operation, fields, before] { return _reread(operation, fields, before); };
+        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
+                                                                                 [this](const QString &text) {
+                                                                                     _error = text;
+                                                                                     Q_EMIT changed();
+                                                                                 },
+                                                                                 readBack);
         if (!self)
             co_return settled.done();
         _error = settled.text;

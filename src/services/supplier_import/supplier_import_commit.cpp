@@ -291,8 +291,8 @@ QCoro::Task<> SupplierImport::_update()
         std::rethrow_exception(failure);
     // The document read back shows the update by the reference and date it
     // wrote: held, it counts as done and the import goes on.
-    const WriteOutcomes::Settlement settled =
-        co_await WriteOutcomes::settle(failure, {}, {}, [keep] { return _updateShown(keep); });
+    const auto readBack = [keep] { return _updateShown(keep); };
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, {}, {}, readBack);
     if (settled.done())
         co_return;
     if (settled.reread == WriteOutcomes::Reread::notShown)
@@ -385,8 +385,8 @@ QCoro::Task<> SupplierImport::adjust()
     // The totals read again tell whether it was made: matching the printed
     // ones, it counts as done; a second "Ajustar" is offered only on what
     // the re-read shows.
-    const WriteOutcomes::Settlement settled =
-        co_await WriteOutcomes::settle(failure, {}, {}, [keep] { return _adjustShown(keep); });
+    const auto readBack = [keep] { return _adjustShown(keep); };
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, {}, {}, readBack);
     if (settled.done())
         co_return;
     if (settled.reread == WriteOutcomes::Reread::notShown)

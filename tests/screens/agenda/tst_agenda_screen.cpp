@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -140,6 +141,36 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Nome"), "Carlos Mendes");
         QCOMPARE(sent.value(u"Data_Agenda"), "2025-03-12");
         QCOMPARE(sent.value(u"Hora_Agenda"), "08:00");
+    }
+
+    // The editor is taller than its fields: the spare height goes below
+    // them, so the notes stay right under "Estado" and under their label.
+    void editorFieldsStayTogether()
+    {
+        _screen->newButton()->click();
+        AgendaEditorDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = _screen->findChild<AgendaEditorDialog *>()));
+        QTRY_VERIFY(dialog->isVisible());
+        dialog->resize(600, 900);
+        QTRY_COMPARE(dialog->height(), 900);
+        const auto label = [dialog](QStringView text) -> QLabel * {
+            for (QLabel *candidate : dialog->findChildren<QLabel *>()) {
+                if (candidate->text() == text)
+                    return candidate;
+            }
+            return nullptr;
+        };
+        QLabel *state = label(u"Estado");
+        QLabel *notesLabel = label(u"Observações");
+        QPlainTextEdit *notes = dialog->findChild<QPlainTextEdit *>();
+        QVERIFY(state && notesLabel && notes);
+        QTRY_VERIFY(notes->isVisible());
+        const auto top = [dialog](QWidget *widget) { return widget->mapTo(dialog, QPoint(0, 0)).y(); };
+        const int stateField = top(notesLabel) - top(state);
+        const int notesField = top(notes) - top(notesLabel);
+        QVERIFY2(stateField <= 80, qPrintable(QString::number(stateField)));
+        QVERIFY2(notesField <= 40, qPrintable(QString::number(notesField)));
+        dialog->reject();
     }
 };
 

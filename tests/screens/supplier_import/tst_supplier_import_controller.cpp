@@ -286,6 +286,26 @@ private Q_SLOTS:
         QCOMPARE(search.result(), int(QDialog::Accepted));
     }
 
+    // Enter in the search field searches and leaves the dialog open with
+    // the articles found, to be chosen.
+    void articleSearchEnterKeepsDialog()
+    {
+        SupplierImportController controller(_service, session);
+        controller.model().supplierCode = "F0007";
+        std::optional<QString> made;
+        SupplierArticleSearch search([&controller](QString text) { return controller.searchArticles(text); },
+                                     [&made] { return _made(made); });
+        search.show();
+        search.field()->setText("sumo");
+        QTest::keyClick(search.field(), Qt::Key_Return);
+        QTRY_COMPARE(search.list()->count(), 1);
+        QVERIFY(search.isVisible());
+        QVERIFY(!search.chosen());
+        search.choose(0);
+        QCOMPARE(search.chosen().value_or(QString()), QStringLiteral("BEB11"));
+        QCOMPARE(search.result(), int(QDialog::Accepted));
+    }
+
     // The dialog closes with the created document only, and not while a
     // step runs.
     void dialogCloses()

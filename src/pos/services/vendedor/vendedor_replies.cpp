@@ -211,7 +211,6 @@ QList<ProdutoPos> parseProducts(const RowList &found)
 
 QString summarizeClose(const QString &reply)
 {
-    static const QString generated = QStringLiteral("Talão/Documento gerado");
     RowList found;
     try {
         found = rows(reply);
@@ -223,7 +222,8 @@ QString summarizeClose(const QString &reply)
 
 QString summarizeClose(const RowList &found)
 {
-    static const QString generated = QStringLiteral("Talão/Documento gerado");
+    // In the interface language: the screen shows it as it is.
+    const QString generated = PosText::current().literal(QStringLiteral("Talão/Documento gerado"));
     if (found.isEmpty())
         return generated + u'.';
     const Row &row = found.first();

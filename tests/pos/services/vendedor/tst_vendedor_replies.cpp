@@ -2,9 +2,13 @@
 // documents, values by child order, the failure judge, the saved code,
 // the close summary and the numbers it lets through.
 #include "fake_backend.h"
+#include "task_runner.h"
 
 #include "pos/services/vendedor/vendedor_replies.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -141,6 +145,20 @@ private Q_SLOTS:
         QFETCH(QString, reply);
         QFETCH(QString, summary);
         QCOMPARE(VendedorReplies::summarizeClose(reply), summary);
+    }
+
+    // The summary is shown as it is, so it comes in the interface language.
+    void closeSummaryInEnglish()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const auto restore = qScopeGuard([] {
+            PosLocaleController::followDevice();
+            BvTranslations::clear();
+        });
+        const RowList rows{{{"Tipo_Documento", "ENC"}, {"Documento", "ENC 1"}, {"Total", "3.10"}}};
+        QCOMPARE(VendedorReplies::summarizeClose(rows), QStringLiteral("Receipt/document issued · ENC · ENC 1 · Total 3.10"));
+        QCOMPARE(VendedorReplies::summarizeClose(RowList{}), QStringLiteral("Receipt/document issued."));
     }
 
     void lookupHelpers()
