@@ -313,17 +313,25 @@ qsizetype ReplyDocument::SetIndex::_add(QStringView name, qsizetype slot)
     return at;
 }
 
-// A reader over the body. Given a byte array, the XML reader would decode
-// all of it into one text before reading (twice the reply's size, on top of
-// it); through a device it decodes a few kilobytes at a time.
+// A reader over the body. Given a byte array, the XML reader decodes all of
+// it into one text before reading, which reads a page of a list quicker;
+// a longer reply would stand beside that text, at twice its size, and
+// reads slower for it (twice as slow at 3 MB, measured), so it goes
+// through a device, decoded a few kilobytes at a time.
 class ReplyDocument::Reader {
 public:
+    static constexpr qsizetype wholeUpTo = 64 * 1024;
+
     explicit Reader(const QByteArray &bytes)
     {
+        xml.setNamespaceProcessing(false);
+        if (bytes.size() <= wholeUpTo) {
+            xml.addData(bytes); // shared, not copied
+            return;
+        }
         _bytes.setData(bytes); // shared, not copied
         _bytes.open(QIODevice::ReadOnly);
         xml.setDevice(&_bytes);
-        xml.setNamespaceProcessing(false);
     }
     explicit Reader(const QString &text) : xml(text) { xml.setNamespaceProcessing(false); }
 

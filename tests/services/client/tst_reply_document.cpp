@@ -197,6 +197,34 @@ private Q_SLOTS:
         QCOMPARE(document->rows(u"Session"), RowList());
     }
 
+    // A short reply is read from its bytes at once, a long one a few
+    // kilobytes at a time: both read the same rows, and both refuse a
+    // reply cut short.
+    void shortAndLongRepliesReadAlike_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::newRow("short") << 100;
+        QTest::newRow("past 64 KB") << 64 * 1024 + 10;
+        QTest::newRow("megabytes") << 3 * 1024 * 1024;
+    }
+
+    void shortAndLongRepliesReadAlike()
+    {
+        QFETCH(int, padding);
+        const QString xml = QStringLiteral("<Session><Sessao>s</Sessao></Session><Empresa><A>1</A><B>b1</B></Empresa>"
+                                           "<Empresa><A>2</A><B>%1</B></Empresa><Empresa><A>ç3</A><B>b3</B></Empresa>")
+                                .arg(QString(padding, u'x'));
+        const QByteArray body = _envelope(xml);
+        const auto document = ReplyDocument::parse(body);
+        QVERIFY(document);
+        const RowList rows = document->rows(u"Empresa");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[1].value(u"B").size(), padding);
+        QCOMPARE(rows[2].entries(), (QList<Row::Entry>{{"A", "ç3"}, {"B", "b3"}}));
+        QCOMPARE(TestSupport::rowTexts(document->rows(u"Session")), QStringList{"Sessao=s"});
+        QVERIFY(!ReplyDocument::parse(body.chopped(20)));
+    }
+
     // Rows nested in rows copy their text once per level; a reply that
     // would copy it past twice its size is refused instead of growing
     // without bound.
