@@ -404,6 +404,11 @@ void RowBuilder::appendFollowing(QStringView value)
     ++_count;
 }
 
+void RowBuilder::reserve(qsizetype text)
+{
+    _store->text.reserve(text);
+}
+
 void RowBuilder::squeeze()
 {
     _store->text.squeeze();

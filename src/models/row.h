@@ -174,6 +174,10 @@ public:
     void appendNamed(const QString &name, QStringView value);
     // The row so far.
     Row take();
+    // Room for this much text in the store, for a reader that knows how
+    // long its rows may be: a store grown step by step stands twice in
+    // memory while it moves.
+    void reserve(qsizetype text);
     // Gives back the store's room kept for growth; once no more rows come.
     void squeeze();
 

@@ -26,8 +26,9 @@ namespace {
 class RowCollector {
 public:
     // Rows of the one name given, or of every result set ("Empresa",
-    // "Empresa1", ...) when it is empty.
-    RowCollector(QStringView name, qsizetype budget) : _name(name), _budget(budget) { }
+    // "Empresa1", ...) when it is empty; `room` is the text their values
+    // may take, when known.
+    RowCollector(QStringView name, qsizetype budget, qsizetype room = 0) : _name(name), _budget(budget), _room(room) { }
 
     void start(QStringView name, int depth)
     {
@@ -40,8 +41,14 @@ public:
         // A set's first row follows the last row of any set: many small
         // sets of one shape then share one name table.
         const std::size_t level = _open.size();
-        if (_builders.size() == level)
+        if (_builders.size() == level) {
             _builders.emplace_back();
+            // Rows not nested in rows hold at most a character per byte of
+            // the reply: room untouched is never mapped, and given back once
+            // the rows are read.
+            if (level == 0)
+                _builders[0].reserve(_room);
+        }
         _builders[level].start(target.lastDone >= 0 ? target.rows.at(target.lastDone) : _lastDone());
         OpenRow &row = _open.emplace_back();
         row.depth = depth;
@@ -188,6 +195,7 @@ private:
 
     QStringView _name;
     qsizetype _budget = 0;
+    qsizetype _room = 0;
     qsizetype _copied = 0;
     QStringList _names;
     ReplyDocument::SetIndex _index;
@@ -360,7 +368,7 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
             return std::nullopt;
     }
 
-    RowCollector collector({}, _copyBudget(body));
+    RowCollector collector({}, _copyBudget(body), body.size());
     const std::unique_ptr<Reader> source = document._reader();
     QXmlStreamReader *reader = &source->xml;
     int depth = 0;
