@@ -65,6 +65,17 @@ public:
     }
 };
 
+// The values of the rows read together, one after the other in one text.
+// Rows only ever add to the end of a store they share, so a row's range
+// never moves; a row that changes takes a store of its own first.
+class Row::Values : public QSharedData {
+public:
+    QString text;
+    // For each row, where it begins in the text, then where each of its
+    // values ends.
+    QList<quint32> bounds;
+};
+
 Row::Row() = default;
 Row::Row(const Row &other) = default;
 Row::Row(Row &&other) noexcept = default;
@@ -74,7 +85,7 @@ Row::~Row() = default;
 
 Row::Row(std::initializer_list<Entry> entries)
 {
-    _ends.reserve(qsizetype(entries.size()));
+    reserve(qsizetype(entries.size()));
     for (const auto &entry : entries)
         insert(entry.first, entry.second);
 }
@@ -91,8 +102,8 @@ const QString &Row::_name(qsizetype at) const
 
 QStringView Row::_view(qsizetype at) const
 {
-    const qsizetype start = at > 0 ? qsizetype(_ends[at - 1]) : 0;
-    return QStringView(_text).mid(start, qsizetype(_ends[at]) - start);
+    const quint32 *bounds = _values->bounds.constData() + _first + at;
+    return QStringView(_values->text).mid(qsizetype(bounds[0]), qsizetype(bounds[1] - bounds[0]));
 }
 
 QString Row::_value(qsizetype at) const
@@ -101,15 +112,48 @@ QString Row::_value(qsizetype at) const
     // Present but empty is an empty text, never a null one.
     if (view.isEmpty())
         return QString(QLatin1String(""));
-    if (view.size() == _text.size())
-        return _text; // the one value: shared, not copied
+    if (view.size() == _values->text.size())
+        return _values->text; // the one value: shared, not copied
     return view.toString();
+}
+
+bool Row::_ownsValues() const
+{
+    if (!_values || _values->ref.loadRelaxed() != 1 || _first != 0)
+        return false;
+    const QList<quint32> &bounds = _values->bounds;
+    return bounds.size() == _count + 1 && bounds[0] == 0 && qsizetype(bounds[_count]) == _values->text.size();
+}
+
+void Row::_ownValues()
+{
+    if (_ownsValues())
+        return;
+    QExplicitlySharedDataPointer<Values> own(new Values);
+    own->bounds.reserve(_count + 1);
+    own->bounds.append(0);
+    if (_values) {
+        const quint32 *bounds = _values->bounds.constData() + _first;
+        own->text = QStringView(_values->text).mid(qsizetype(bounds[0]), qsizetype(bounds[_count] - bounds[0])).toString();
+        for (qsizetype i = 1; i <= _count; ++i)
+            own->bounds.append(bounds[i] - bounds[0]);
+    }
+    _values = std::move(own);
+    _first = 0;
 }
 
 void Row::_appendValue(QStringView value)
 {
-    _text.append(value);
-    _ends.append(quint32(_text.size()));
+    _ownValues();
+    _values->text.append(value);
+    _values->bounds.append(quint32(_values->text.size()));
+    ++_count;
+}
+
+void Row::reserve(qsizetype size)
+{
+    _ownValues();
+    _values->bounds.reserve(size + 1);
 }
 
 void Row::append(const QString &name, QStringView value)
@@ -142,14 +186,16 @@ void Row::insert(const QString &name, const QString &value)
         append(name, value);
         return;
     }
-    const qsizetype start = at > 0 ? qsizetype(_ends[at - 1]) : 0;
-    const qsizetype length = qsizetype(_ends[at]) - start;
-    if (QStringView(_text).mid(start, length) == value)
+    if (_view(at) == value)
         return;
-    _text.replace(start, length, value);
+    _ownValues();
+    QList<quint32> &bounds = _values->bounds;
+    const qsizetype start = qsizetype(bounds[at]);
+    const qsizetype length = qsizetype(bounds[at + 1]) - start;
+    _values->text.replace(start, length, value);
     const qint64 grown = value.size() - length;
-    for (qsizetype i = at; i < _ends.size(); ++i)
-        _ends[i] = quint32(qint64(_ends[i]) + grown);
+    for (qsizetype i = at + 1; i <= _count; ++i)
+        bounds[i] = quint32(qint64(bounds[i]) + grown);
 }
 
 bool Row::remove(QStringView name)
@@ -157,21 +203,27 @@ bool Row::remove(QStringView name)
     const qsizetype at = _find(name);
     if (at < 0)
         return false;
-    const qsizetype start = at > 0 ? qsizetype(_ends[at - 1]) : 0;
-    const qsizetype length = qsizetype(_ends[at]) - start;
+    _ownValues();
+    QList<quint32> &bounds = _values->bounds;
+    const qsizetype start = qsizetype(bounds[at]);
+    const qsizetype length = qsizetype(bounds[at + 1]) - start;
     _names.detach();
     _names->removeAt(at);
-    _text.remove(start, length);
-    _ends.removeAt(at);
-    for (qsizetype i = at; i < _ends.size(); ++i)
-        _ends[i] = quint32(qsizetype(_ends[i]) - length);
+    _values->text.remove(start, length);
+    bounds.removeAt(at + 1);
+    --_count;
+    for (qsizetype i = at + 1; i <= _count; ++i)
+        bounds[i] = quint32(qsizetype(bounds[i]) - length);
     return true;
 }
 
 void Row::squeeze()
 {
-    _text.squeeze();
-    _ends.squeeze();
+    // A store shared with other rows is squeezed by whoever built it.
+    if (!_ownsValues())
+        return;
+    _values->text.squeeze();
+    _values->bounds.squeeze();
 }
 
 QString Row::value(QStringView name) const
@@ -267,59 +319,122 @@ Row Row::fromJson(const QJsonObject &object)
 
 bool Row::operator==(const Row &other) const
 {
-    if (size() != other.size() || _ends != other._ends || _text != other._text)
+    if (_count != other._count)
         return false;
+    for (qsizetype i = 0; i < _count; ++i) {
+        if (_view(i) != other._view(i))
+            return false;
+    }
     return _names == other._names || isEmpty() || _names->list == other._names->list;
 }
 
 namespace {
 
-// Room a built row's text may keep: giving back less than the allocator's
+// Room a row's text may keep: giving back less than the allocator's
 // smallest block (32 bytes) frees nothing, and would cost every row a
 // reallocation.
 constexpr qsizetype _textSlack = 8;
 
 } // namespace
 
-RowBuilder::RowBuilder(const Row &shape) : _shape(shape)
+RowBuilder::RowBuilder() : _store(new Row::Values)
 {
-    _row._ends.reserve(shape.size());
-    if (!shape._text.isEmpty())
-        _row._text.reserve(shape._text.size() + _textSlack);
+    start(Row());
+}
+
+// One row after its shape: room for as much text as the shape holds.
+RowBuilder::RowBuilder(const Row &shape) : _store(new Row::Values)
+{
+    _store->bounds.reserve(shape.size() + 1);
+    if (!shape.isEmpty()) {
+        const QList<quint32> &bounds = shape._values->bounds;
+        _store->text.reserve(qsizetype(bounds[shape._first + shape._count] - bounds[shape._first]) + _textSlack);
+    }
+    start(shape);
+}
+
+RowBuilder::~RowBuilder() = default;
+RowBuilder::RowBuilder(RowBuilder &&other) noexcept = default;
+RowBuilder &RowBuilder::operator=(RowBuilder &&other) noexcept = default;
+
+void RowBuilder::start(const Row &shape)
+{
+    Row::Values &store = *_store;
+    if (_open) {
+        // The row begun before and never taken leaves nothing behind.
+        store.text.truncate(qsizetype(store.bounds[_first]));
+        store.bounds.resize(_first);
+    }
+    _shape = shape;
+    _first = store.bounds.size();
+    store.bounds.append(quint32(store.text.size()));
+    _count = 0;
+    _open = true;
+    _ownNames = false;
+    _names.clear();
 }
 
 bool RowBuilder::follows(QStringView name) const
 {
-    const qsizetype at = _row.size();
-    return !_ownNames && at < _shape.size() && _shape._name(at) == name;
+    return !_ownNames && _count < _shape.size() && _shape._name(_count) == name;
+}
+
+QStringView RowBuilder::_valueAt(qsizetype at) const
+{
+    const quint32 *bounds = _store->bounds.constData() + _first + at;
+    return QStringView(_store->text).mid(qsizetype(bounds[0]), qsizetype(bounds[1] - bounds[0]));
 }
 
 void RowBuilder::appendNamed(const QString &name, QStringView value)
 {
     if (!_ownNames) {
         _ownNames = true;
-        _names.reserve(_row.size() + 16);
-        for (qsizetype i = 0; i < _row.size(); ++i)
+        _names.reserve(_count + 16);
+        for (qsizetype i = 0; i < _count; ++i)
             _names.append(_shape._name(i));
     }
     _names.append(name);
-    _row._appendValue(value);
+    appendFollowing(value);
 }
 
 void RowBuilder::appendFollowing(QStringView value)
 {
-    _row._appendValue(value);
+    _store->text.append(value);
+    _store->bounds.append(quint32(_store->text.size()));
+    ++_count;
+}
+
+void RowBuilder::reserve(qsizetype text)
+{
+    _store->text.reserve(text);
+}
+
+void RowBuilder::squeeze()
+{
+    _store->text.squeeze();
+    _store->bounds.squeeze();
 }
 
 Row RowBuilder::take()
 {
-    if (_row.isEmpty())
-        return std::move(_row);
+    if (!_open)
+        return Row();
+    _open = false;
+    Row::Values &store = *_store;
+    if (_count == 0) {
+        store.bounds.removeLast();
+        return Row();
+    }
+    Row row;
+    row._values = _store;
+    row._first = _first;
+    row._count = _count;
     if (_ownNames) {
         // One table for the names, its index built once at its full size;
         // a name seen twice shows as an index smaller than the list.
         QExplicitlySharedDataPointer<Row::NameTable> table(new Row::NameTable);
         table->list = std::move(_names);
+        _names = QStringList();
         _ownNames = false;
         const qsizetype count = table->list.size();
         bool repeats = false;
@@ -331,40 +446,41 @@ Row RowBuilder::take()
                 repeats = table->list.indexOf(table->list[i]) < i;
         }
         if (!repeats) {
-            _row._names = table;
-            _row.squeeze();
-            return std::move(_row);
+            row._names = table;
+            return row;
         }
-        // Rare: each name at its first place with its last value.
+        // Rare: each name at its first place with its last value, in a
+        // store of the row's own; the shared store gives the row back.
         QHash<QString, qsizetype> last;
         last.reserve(count);
         for (qsizetype i = 0; i < count; ++i)
             last.insert(table->list[i], i);
-        Row row;
-        row.reserve(last.size());
+        Row own;
+        own.reserve(last.size());
         for (qsizetype i = 0; i < count; ++i) {
             const auto at = last.find(table->list[i]);
             if (at == last.end())
                 continue; // placed already
-            row.append(table->list[i], _row._view(*at));
+            own.append(table->list[i], _valueAt(*at));
             last.erase(at);
         }
-        row.squeeze();
-        _row = Row();
-        return row;
+        own.squeeze();
+        row = Row();
+        store.text.truncate(qsizetype(store.bounds[_first]));
+        store.bounds.resize(_first);
+        return own;
     }
-    if (_row.size() == _shape.size()) {
-        _row._names = _shape._names;
+    if (_count == _shape.size()) {
+        row._names = _shape._names;
     } else {
         // Fewer names than the shape: a table of its own.
-        _row._names = new Row::NameTable;
-        for (qsizetype i = 0; i < _row.size(); ++i)
-            _row._names->append(_shape._name(i));
-        _row._ends.squeeze();
+        row._names = new Row::NameTable;
+        for (qsizetype i = 0; i < _count; ++i)
+            row._names->append(_shape._name(i));
     }
-    // A row as long as the one before, or a little shorter, keeps its text
-    // as reserved.
-    if (_row._text.capacity() - _row._text.size() > _textSlack)
-        _row._text.squeeze();
-    return std::move(_row);
+    // A builder's first row, as one row after its shape, keeps no more room
+    // than a little.
+    if (_first == 0 && store.text.capacity() - store.text.size() > _textSlack)
+        squeeze();
+    return row;
 }

@@ -15,8 +15,9 @@
 //
 // Stored compactly, because a list may hold 100,000 of them: the names live
 // in a table shared by every row of the same shape (the rows of one reply,
-// and the copies made of them), the values of a row in one text buffer.
-// Values are handed out as new texts.
+// and the copies made of them), the values in one store shared by the rows
+// read together (a row is a range of it) until a row changes, which then
+// takes a store of its own. Values are handed out as new texts.
 class Row {
 public:
     using Entry = std::pair<QString, QString>;
@@ -73,7 +74,7 @@ public:
     // that already know the name is new.
     void append(const QString &name, QStringView value);
     bool remove(QStringView name);
-    void reserve(qsizetype size) { _ends.reserve(size); }
+    void reserve(qsizetype size);
     // Gives back the room kept for growth; for readers, once a row is whole.
     void squeeze();
 
@@ -106,8 +107,8 @@ public:
         return _names && _names == other._names && size() == other.size();
     }
 
-    qsizetype size() const { return _ends.size(); }
-    bool isEmpty() const { return _ends.isEmpty(); }
+    qsizetype size() const { return _count; }
+    bool isEmpty() const { return _count == 0; }
     QStringList keys() const;
     QList<Entry> entries() const;
     const_iterator begin() const { return const_iterator(this, 0); }
@@ -121,6 +122,7 @@ public:
 private:
     friend class RowBuilder;
     class NameTable;
+    class Values;
 
     qsizetype _find(QStringView name) const;
     const QString &_name(qsizetype at) const;
@@ -128,24 +130,40 @@ private:
     QString _value(qsizetype at) const;
     Entry _entry(qsizetype at) const { return {_name(at), _value(at)}; }
     void _appendValue(QStringView value);
+    bool _ownsValues() const;
+    // Makes the row's values a store of its own before it changes them.
+    void _ownValues();
     template<typename List> QString _firstPresent(const List &names, const QString &whenAbsent) const;
     template<typename List> QString _firstNonBlank(const List &names) const;
 
     QExplicitlySharedDataPointer<NameTable> _names;
-    QString _text; // every value, one after the other
-    QList<quint32> _ends; // where each value ends in _text
+    QExplicitlySharedDataPointer<Values> _values;
+    qsizetype _first = 0; // where the row's bounds begin in _values
+    qsizetype _count = 0;
 };
+
+// Two pointers and two numbers: moved as bytes.
+Q_DECLARE_TYPEINFO(Row, Q_RELOCATABLE_TYPE);
 
 using RowList = QList<Row>;
 
 // Builds rows value by value for readers of long replies, whose rows nearly
 // all repeat the names of the row before: a row built after a shape row
-// takes the shape's names, and shares them when it has them all.
+// takes the shape's names, and shares them when it has them all. The rows
+// one builder takes share its one store of values.
 class RowBuilder {
 public:
-    explicit RowBuilder(const Row &shape = Row());
+    RowBuilder();
+    explicit RowBuilder(const Row &shape);
+    ~RowBuilder();
+    RowBuilder(RowBuilder &&other) noexcept;
+    RowBuilder &operator=(RowBuilder &&other) noexcept;
 
-    qsizetype size() const { return _row.size(); }
+    // Begins the next row, on the names of `shape`; the row before must
+    // have been taken.
+    void start(const Row &shape);
+
+    qsizetype size() const { return _count; }
     // Whether the shape's next name is `name`; never once a name left it.
     bool follows(QStringView name) const;
     // A value for the shape's next name; only once follows() said so.
@@ -156,10 +174,21 @@ public:
     void appendNamed(const QString &name, QStringView value);
     // The row so far.
     Row take();
+    // Room for this much text in the store, for a reader that knows how
+    // long its rows may be: a store grown step by step stands twice in
+    // memory while it moves.
+    void reserve(qsizetype text);
+    // Gives back the store's room kept for growth; once no more rows come.
+    void squeeze();
 
 private:
+    QStringView _valueAt(qsizetype at) const;
+
     Row _shape;
-    Row _row;
+    QExplicitlySharedDataPointer<Row::Values> _store;
+    qsizetype _first = 0; // where the row being built begins in the store
+    qsizetype _count = 0;
+    bool _open = false; // a row begun and not taken
     bool _ownNames = false;
     QStringList _names; // once the row left the shape
 };

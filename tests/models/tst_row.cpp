@@ -93,6 +93,64 @@ private Q_SLOTS:
         QVERIFY(rows[0] != copy);
     }
 
+    // Rows read together share one store of values: a row kept alone
+    // reads and changes its own values however the others went.
+    void rowsOutliveTheRowsReadWithThem()
+    {
+        Row first;
+        Row middle;
+        {
+            const RowList rows = _readRows(5);
+            first = rows[0];
+            middle = rows[2];
+        }
+        QCOMPARE(first.entries(), (QList<Row::Entry>{{"Codigo", "C0"}, {"Nome", "Nome 0"}, {"Vazio", ""}}));
+        QCOMPARE(middle.value(u"Nome"), QStringLiteral("Nome 2"));
+        const Row kept = first;
+        first.insert("Nome", "outro nome");
+        first.insert("Extra", "e");
+        middle.remove(u"Codigo");
+        middle.insert("Nome", "");
+        QCOMPARE(first.entries(),
+                 (QList<Row::Entry>{{"Codigo", "C0"}, {"Nome", "outro nome"}, {"Vazio", ""}, {"Extra", "e"}}));
+        QCOMPARE(middle.entries(), (QList<Row::Entry>{{"Nome", ""}, {"Vazio", ""}}));
+        QCOMPARE(kept.value(u"Nome"), QStringLiteral("Nome 0"));
+        QVERIFY(!kept.contains(u"Extra"));
+        QCOMPARE(middle, (Row{{"Nome", ""}, {"Vazio", ""}}));
+    }
+
+    // A builder's rows share its store; a row begun and never taken leaves
+    // nothing in the next, nor does one whose repeated name it gave back.
+    void builderRowsShareTheirStore()
+    {
+        RowBuilder builder;
+        builder.appendNamed("A", u"1");
+        builder.appendNamed("B", u"22");
+        const Row shape = builder.take();
+        builder.start(shape);
+        QVERIFY(builder.follows(u"A"));
+        builder.appendFollowing(u"abandoned");
+        builder.start(shape);
+        builder.appendFollowing(u"3");
+        QVERIFY(builder.follows(u"B"));
+        builder.appendFollowing(u"44");
+        const Row second = builder.take();
+        builder.start(second);
+        builder.appendNamed("A", u"5");
+        builder.appendNamed("A", u"6");
+        const Row repeated = builder.take();
+        builder.start(repeated);
+        builder.appendFollowing(u"7");
+        const Row shorter = builder.take();
+        QVERIFY(builder.take().isEmpty());
+
+        QCOMPARE(shape, (Row{{"A", "1"}, {"B", "22"}}));
+        QCOMPARE(second, (Row{{"A", "3"}, {"B", "44"}}));
+        QVERIFY(second.sharesNamesWith(shape));
+        QCOMPARE(repeated, (Row{{"A", "6"}}));
+        QCOMPARE(shorter, (Row{{"A", "7"}}));
+    }
+
     // Past a few dozen names they are looked up by hash: repeats appended
     // by a reader keep the first one found, removals move the others.
     void wideRows()

@@ -179,16 +179,38 @@ void WorkspaceFilters::loadStarts(const WorkspaceModule &module)
 RowList WorkspaceFilters::keptRows(const WorkspaceModule &module, RowList reply) const
 {
     if (module.panel == WorkspacePanel::documents) {
-        // Changed in place: a reply nobody else holds is not copied.
+        // The reply's rows share one store of values: the kept ones are
+        // built again into one new store, rather than each changed into a
+        // store of its own, which would hold the list twice.
         const QString described = QStringLiteral("Descricao_Tipo_Documento");
         RowList kept;
         kept.reserve(reply.size());
-        for (Row &row : reply) {
-            row.insert(described, documentTypeDescription(row));
-            row.squeeze();
-            if (documentRowMatchesType(row, _documentFilters.type))
-                kept.append(std::move(row));
+        RowBuilder builder;
+        Row source; // the row before, as read
+        Row built; // the same with its description
+        for (const Row &row : std::as_const(reply)) {
+            if (!documentRowMatchesType(row, _documentFilters.type))
+                continue;
+            const QString description = documentTypeDescription(row);
+            if (row.indexOf(described) >= 0) {
+                Row own = row;
+                own.insert(described, description);
+                kept.append(std::move(own));
+                continue;
+            }
+            const bool sameShape = !built.isEmpty() && row.sharesNamesWith(source);
+            builder.start(sameShape ? built : row);
+            for (qsizetype i = 0; i < row.size(); ++i)
+                builder.appendFollowing(row.viewAt(i));
+            if (sameShape)
+                builder.appendFollowing(description);
+            else
+                builder.appendNamed(described, description);
+            source = row;
+            built = builder.take();
+            kept.append(built);
         }
+        builder.squeeze();
         kept.squeeze();
         return kept;
     }

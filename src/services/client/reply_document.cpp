@@ -26,8 +26,9 @@ namespace {
 class RowCollector {
 public:
     // Rows of the one name given, or of every result set ("Empresa",
-    // "Empresa1", ...) when it is empty.
-    RowCollector(QStringView name, qsizetype budget) : _name(name), _budget(budget) { }
+    // "Empresa1", ...) when it is empty; `room` is the text their values
+    // may take, when known.
+    RowCollector(QStringView name, qsizetype budget, qsizetype room = 0) : _name(name), _budget(budget), _room(room) { }
 
     void start(QStringView name, int depth)
     {
@@ -39,7 +40,17 @@ public:
         Set &target = _sets[std::size_t(set)];
         // A set's first row follows the last row of any set: many small
         // sets of one shape then share one name table.
-        OpenRow &row = _open.emplace_back(target.lastDone >= 0 ? target.rows.at(target.lastDone) : _lastDone());
+        const std::size_t level = _open.size();
+        if (_builders.size() == level) {
+            _builders.emplace_back();
+            // Rows not nested in rows hold at most a character per byte of
+            // the reply: room untouched is never mapped, and given back once
+            // the rows are read.
+            if (level == 0)
+                _builders[0].reserve(_room);
+        }
+        _builders[level].start(target.lastDone >= 0 ? target.rows.at(target.lastDone) : _lastDone());
+        OpenRow &row = _open.emplace_back();
         row.depth = depth;
         row.set = set;
         row.slot = target.rows.size();
@@ -57,7 +68,7 @@ public:
     {
         if (!_open.empty() && _open.back().depth == depth) {
             OpenRow &row = _open.back();
-            Row done = row.built.take();
+            Row done = _builder().take();
             Set &target = _sets[std::size_t(row.set)];
             if (done.isEmpty()) {
                 ++target.dropped;
@@ -83,6 +94,8 @@ public:
     // elements without children are dropped.
     QList<RowList> takeRows()
     {
+        for (RowBuilder &builder : _builders)
+            builder.squeeze();
         QList<RowList> out;
         out.reserve(qsizetype(_sets.size()));
         for (Set &set : _sets) {
@@ -112,14 +125,12 @@ public:
     }
 
 private:
+    // Each built on the names of the row before while they follow them,
+    // by the builder of its level.
     struct OpenRow {
-        explicit OpenRow(const Row &shape) : built(shape) { }
-
         int depth = 0;
         qsizetype set = 0;
         qsizetype slot = 0;
-        // Built on the names of the row before while they follow them.
-        RowBuilder built;
         // The open child: its name when it left that shape, and where its
         // text begins in the buffer.
         bool inChild = false;
@@ -138,9 +149,8 @@ private:
         // Rows of one name nearly always follow each other.
         if (_last >= 0 && _names[_last] == name)
             return _last;
-        _last = _index.find(name);
-        if (_last < 0) {
-            _last = _index.add(name);
+        _last = _index.findOrAdd(name);
+        if (std::size_t(_last) == _sets.size()) {
             _names.append(name.toString());
             _sets.emplace_back();
         }
@@ -155,9 +165,12 @@ private:
         return _lastSet < 0 ? none : _sets[std::size_t(_lastSet)].rows.at(_sets[std::size_t(_lastSet)].lastDone);
     }
 
+    // The builder of the innermost open row.
+    RowBuilder &_builder() { return _builders[_open.size() - 1]; }
+
     void _startChild(OpenRow &row, QStringView name)
     {
-        row.following = row.built.follows(name);
+        row.following = _builder().follows(name);
         if (!row.following)
             row.childName = name.toString();
         row.inChild = true;
@@ -171,9 +184,9 @@ private:
     {
         const QStringView text = QStringView(_characters).mid(row.valueStart);
         if (row.following)
-            row.built.appendFollowing(text);
+            _builder().appendFollowing(text);
         else
-            row.built.appendNamed(std::exchange(row.childName, QString()), text);
+            _builder().appendNamed(std::exchange(row.childName, QString()), text);
         _copied += text.size();
         row.inChild = false;
         if (--_openChildren == 0)
@@ -182,6 +195,7 @@ private:
 
     QStringView _name;
     qsizetype _budget = 0;
+    qsizetype _room = 0;
     qsizetype _copied = 0;
     QStringList _names;
     ReplyDocument::SetIndex _index;
@@ -189,6 +203,9 @@ private:
     std::vector<Set> _sets;
     qsizetype _lastSet = -1; // the set of the last row with children
     std::vector<OpenRow> _open; // innermost last
+    // One per level of rows nested in rows, each filling one store of
+    // values for the rows it builds: a row costs no buffers of its own.
+    std::vector<RowBuilder> _builders;
     QString _characters; // text since the outermost open child began
     int _openChildren = 0;
 };
@@ -269,7 +286,18 @@ qsizetype _numberSlot(QStringView name)
 
 qsizetype ReplyDocument::SetIndex::find(QStringView name) const
 {
+    return _find(name, _numberSlot(name));
+}
+
+qsizetype ReplyDocument::SetIndex::findOrAdd(QStringView name)
+{
     const qsizetype slot = _numberSlot(name);
+    const qsizetype at = _find(name, slot);
+    return at >= 0 ? at : _add(name, slot);
+}
+
+qsizetype ReplyDocument::SetIndex::_find(QStringView name, qsizetype slot) const
+{
     if (slot >= 0 && std::size_t(slot) < _byNumber.size() && _byNumber[std::size_t(slot)] > 0)
         return _byNumber[std::size_t(slot)] - 1;
     // A numbered name is in the hash only when its number was too far.
@@ -278,10 +306,9 @@ qsizetype ReplyDocument::SetIndex::find(QStringView name) const
     return _byName.value(name.toString(), -1);
 }
 
-qsizetype ReplyDocument::SetIndex::add(QStringView name)
+qsizetype ReplyDocument::SetIndex::_add(QStringView name, qsizetype slot)
 {
     const qsizetype at = _size++;
-    const qsizetype slot = _numberSlot(name);
     if (slot >= 0 && slot < 2 * _size + 64) {
         if (std::size_t(slot) >= _byNumber.size())
             _byNumber.resize(std::max(std::size_t(slot) + 1, 2 * _byNumber.size()), 0);
@@ -341,7 +368,7 @@ std::optional<ReplyDocument> ReplyDocument::parse(const QByteArray &body)
             return std::nullopt;
     }
 
-    RowCollector collector({}, _copyBudget(body));
+    RowCollector collector({}, _copyBudget(body), body.size());
     const std::unique_ptr<Reader> source = document._reader();
     QXmlStreamReader *reader = &source->xml;
     int depth = 0;

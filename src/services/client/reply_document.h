@@ -53,10 +53,14 @@ public:
     public:
         // -1 when the name has no place.
         qsizetype find(QStringView name) const;
-        // Gives the name the next place; only for a name without one.
-        qsizetype add(QStringView name);
+        // The name's place; a name without one takes the next.
+        qsizetype findOrAdd(QStringView name);
 
     private:
+        // Both given the name's number slot, worked out once.
+        qsizetype _find(QStringView name, qsizetype slot) const;
+        qsizetype _add(QStringView name, qsizetype slot);
+
         // Place + 1 of "Empresa" at 0 and of "Empresa<n>" at n + 1; 0 where
         // none. Kept to about twice the names held, so a far number goes to
         // the hash.

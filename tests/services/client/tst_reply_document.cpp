@@ -36,6 +36,12 @@ private Q_SLOTS:
         QTest::newRow("repeat in a row of the same shape")
             << "<Empresa><A>1</A><B>b</B></Empresa><Empresa><A>3</A><B>d</B><A>4</A></Empresa>"
             << QStringList{"A=1,B=b", "A=4,B=d"};
+        // The rows after a repeat, and after an element without children,
+        // read their own values.
+        QTest::newRow("rows after a repeat")
+            << "<Empresa><A>1</A><B>b</B><A>2</A></Empresa><Empresa><A>3</A><B>c</B></Empresa>"
+               "<Empresa>texto</Empresa><Empresa><A>5</A><B>e</B></Empresa>"
+            << QStringList{"A=2,B=b", "A=3,B=c", "A=5,B=e"};
         QTest::newRow("shared values stay apart")
             << "<Empresa><A>1</A><B>1</B></Empresa><Empresa><A>1</A><B>2</B></Empresa>"
             << QStringList{"A=1,B=1", "A=1,B=2"};
