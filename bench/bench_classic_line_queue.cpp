@@ -24,7 +24,7 @@
 #include "server_process.h"
 #include "task_runner.h"
 
-#include "platform/ready_connection.h"
+#include "platform/network/ready_connection.h"
 #include "pos/models/classic_keypad.h"
 #include "pos/models/global_data.h"
 #include "screens/pos/sales/classic_workspace.h"

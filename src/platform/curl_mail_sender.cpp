@@ -5,14 +5,14 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSocketNotifier>
-#include <QSslCertificate>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
+#include <arpa/inet.h>
 #include <coroutine>
 #include <unordered_map>
 #include <utility>
@@ -111,15 +111,45 @@ bool usableAddress(const QString &address)
     return address.size() <= 254 && isPrintableAscii(address) && shape.match(address).hasMatch();
 }
 
+// An IP address literal in its canonical form (IPv6 with its scope, if
+// any, and in brackets), as Qt's address parser reads one: unbracketed, the
+// IPv4 shorthands too. Empty when the host is no address.
+QByteArray addressLiteral(const QString &host)
+{
+    const QString simple = host.simplified();
+    QString address = simple;
+    QString scope;
+    if (simple.contains(u':')) {
+        const qsizetype percent = simple.lastIndexOf(u'%');
+        if (percent >= 0) {
+            scope = simple.mid(percent + 1);
+            address = simple.left(percent);
+        }
+    }
+    for (const QChar c : address) {
+        if (c.unicode() <= u' ' || c.unicode() > u'~')
+            return {};
+    }
+    const bool ip6 = address.contains(u':');
+    QUrl url;
+    url.setHost(ip6 ? u'[' + address + u']' : address, QUrl::StrictMode);
+    const QString canonical = url.isValid() ? url.host() : QString();
+    if (canonical.isEmpty())
+        return {};
+    if (ip6) {
+        const QString full = scope.isEmpty() ? canonical : canonical + u'%' + scope;
+        return "[" + full.toLatin1().replace("%", "%25") + "]";
+    }
+    // A name stays a name; only an IPv4 address comes back dotted.
+    in_addr parsed{};
+    return inet_pton(AF_INET, canonical.toLatin1().constData(), &parsed) == 1 ? canonical.toLatin1() : QByteArray();
+}
+
 // The host as it goes into the server address; empty when it cannot be one.
 QByteArray urlHost(const QString &host)
 {
-    QHostAddress address;
-    if (address.setAddress(host)) {
-        if (address.protocol() != QAbstractSocket::IPv6Protocol)
-            return address.toString().toLatin1();
-        return "[" + address.toString().toLatin1().replace("%", "%25") + "]";
-    }
+    if (QByteArray literal = addressLiteral(host); !literal.isEmpty())
+        return literal;
     static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_-]+(?:\\.[A-Za-z0-9_-]+)*\\.?$"));
     return host.size() <= 253 && name.match(host).hasMatch() ? host.toLatin1() : QByteArray();
 }
@@ -327,7 +357,7 @@ curl_slist *append(curl_slist *list, const QByteArray &line)
 // The system's authorities stay; those that TlsTrust added join them.
 void applyTrust(CURL *easy)
 {
-    const QList<QSslCertificate> extra = TlsTrust::addedAuthorities();
+    const QByteArray extra = TlsTrust::addedAuthorities();
     if (extra.isEmpty())
         return;
     QByteArray pem;
@@ -337,8 +367,7 @@ void applyTrust(CURL *easy)
         if (file.open(QIODevice::ReadOnly))
             pem = file.readAll() + '\n';
     }
-    for (const QSslCertificate &certificate : extra)
-        pem += certificate.toPem();
+    pem += extra;
     curl_blob blob{pem.data(), size_t(pem.size()), CURL_BLOB_COPY};
     _curl().easySetopt(easy, CURLOPT_CAINFO_BLOB, &blob);
 }

@@ -3,24 +3,21 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
-#include <QPointer>
 #include <QUrl>
 #include <chrono>
 #include <memory>
 #include <utility>
 
-class HttpsConnectionPool;
+class HttpTransport;
 class RequestAbort;
-class HttpsGet;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // The HTTP client that back-end clients share. A post runs under a time
 // limit that covers the whole exchange and a size limit checked while the
 // reply streams in, and tells a time-out, an untrusted certificate and a
 // reply too large apart from every other failure. Only https addresses are
 // served (HttpsOnly); any other fails at once as a Connection failure, with
-// nothing sent. Closing it ends every exchange in flight.
+// nothing sent. Closing it ends every exchange in flight. The exchanges run
+// in the network engine (platform/network_engine.h), opened by the first.
 class HttpClient {
 public:
     using Header = std::pair<QByteArray, QByteArray>;
@@ -82,17 +79,12 @@ public:
 
 private:
     bool _canSend(const QUrl &url) const;
-    QCoro::Task<Response> _postOnSocket(QUrl url, QByteArray body, QList<Header> headers,
-                                        std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort);
-    static Response _response(HttpsGet &exchange);
-    QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 maxBytes,
-                                  std::shared_ptr<RequestAbort> abort = {});
+    // The engine's, made on the first request; null when the engine cannot
+    // be opened.
+    HttpTransport *_transport();
 
-    std::shared_ptr<QNetworkAccessManager> _manager;
-    std::shared_ptr<HttpsConnectionPool> _connections;
-    QList<QPointer<QNetworkReply>> _inFlight;
-    QList<QPointer<HttpsGet>> _downloads;
+    Pool _pool;
+    std::unique_ptr<HttpTransport> _opened;
     bool _closed = false;
-    bool _readyPosts = false;
     qint64 _replyLimit = defaultReplyLimit;
 };

@@ -1,17 +1,24 @@
 #pragma once
 
 #include <QString>
-
-class QUrl;
+#include <QUrl>
 
 // Every request leaves over https, on every road: an address of any other
 // scheme is refused before anything is sent, never upgraded behind the
-// user's back.
+// user's back. Header-only: the network module checks the same way.
 namespace HttpsOnly {
 
 // Whether a request may go to this address: https, with a host.
-bool allows(const QUrl &address);
+inline bool allows(const QUrl &address)
+{
+    return address.isValid() && address.scheme().compare(u"https", Qt::CaseInsensitive) == 0
+        && !address.host().isEmpty();
+}
+
 // The text shown when an address is refused, as the sign-in shows it.
-QString refusal();
+inline QString refusal()
+{
+    return QStringLiteral("A ligação ao servidor não é segura. Use um endereço https.");
+}
 
 } // namespace HttpsOnly

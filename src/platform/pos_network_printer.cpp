@@ -1,12 +1,11 @@
 #include "platform/pos_network_printer.h"
 
+#include "platform/network_engine.h"
 #include "platform/printer_link.h"
 #include "platform/wakeup.h"
 #include "support/format_exception.h"
 
-#include <QNetworkProxy>
 #include <QSocketNotifier>
-#include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
 #include <cerrno>
@@ -33,18 +32,19 @@ QString _cutShort()
 
 // Why the printer could not be reached, in the user's words, naming it.
 // The socket's own text is English and says nothing of which printer.
-QString _unreachable(QAbstractSocket::SocketError error, const QString &printer)
+QString _unreachable(NetworkEngine::TcpFailure failure, const QString &printer)
 {
+    using Failure = NetworkEngine::TcpFailure;
     QString text;
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
+    switch (failure) {
+    case Failure::refused:
         text = QStringLiteral("A impressora {address} recusou a ligação. Verifique se está ligada e se a porta está "
                               "certa.");
         break;
-    case QAbstractSocket::HostNotFoundError:
+    case Failure::hostNotFound:
         text = QStringLiteral("A impressora {address} não foi encontrada. Verifique o endereço.");
         break;
-    case QAbstractSocket::RemoteHostClosedError:
+    case Failure::closed:
         text = QStringLiteral("A impressora {address} fechou a ligação. Verifique se está ligada e tente novamente.");
         break;
     default:
@@ -95,7 +95,7 @@ bool _send(int descriptor, const QByteArray &bytes, qsizetype &sent, std::option
         if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
         ending = errno == EPIPE || errno == ECONNRESET ? _cutShort()
-                                                       : _unreachable(QAbstractSocket::NetworkError, printer);
+                                                       : _unreachable(NetworkEngine::TcpFailure::other, printer);
         return false;
     }
     return true;
@@ -117,7 +117,7 @@ bool _peerEnded(int descriptor, std::optional<QString> &ending, const QString &p
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK)
             return false;
-        ending = errno == ECONNRESET ? _cutShort() : _unreachable(QAbstractSocket::NetworkError, printer);
+        ending = errno == ECONNRESET ? _cutShort() : _unreachable(NetworkEngine::TcpFailure::other, printer);
         return true;
     }
 }
@@ -138,36 +138,23 @@ PosNetworkPrinter::Endpoint PosNetworkPrinter::parseAddress(const QString &addre
 QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes, Limits limits)
 {
     const Endpoint endpoint = parseAddress(address);
-    QTcpSocket socket;
-    socket.setProxy(QNetworkProxy::NoProxy); // a printer on the local network, reached directly
-    Wakeup wakeup;
-    std::optional<QString> failure;
-    QObject::connect(&socket, &QAbstractSocket::stateChanged, &wakeup, &Wakeup::poke);
     const QString printer = endpoint.host + u':' + QString::number(endpoint.port);
-    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &wakeup,
-                     [&failure, &wakeup, &printer](QAbstractSocket::SocketError error) {
-                         if (!failure)
-                             failure = _unreachable(error, printer);
-                         emit wakeup.poke();
-                     });
-
-    socket.connectToHost(endpoint.host, endpoint.port);
-    const bool connected = co_await wakeup.until(
-        [&] { return failure || socket.state() == QAbstractSocket::ConnectedState; }, limits.connect);
-    if (failure)
-        throw PrinterException(*failure);
-    if (!connected) {
-        socket.abort();
+    NetworkEngine *engine = NetworkEngine::instance();
+    if (!engine)
+        throw PrinterException(_unreachable(NetworkEngine::TcpFailure::other, printer));
+    QCoro::Task<NetworkEngine::TcpConnection> connecting =
+        engine->connectDirect(endpoint.host, endpoint.port, limits.connect);
+    const NetworkEngine::TcpConnection connection = co_await std::move(connecting);
+    if (connection.failure == NetworkEngine::TcpFailure::timedOut)
         throw PrinterException(QStringLiteral("A impressora não respondeu a tempo."));
-    }
+    if (connection.failure != NetworkEngine::TcpFailure::none)
+        throw PrinterException(_unreachable(connection.failure, printer));
 
     // From here on the connection is ours alone: Qt would hand bytes to the
     // kernel and call that written, and would take a reset for an orderly
     // close.
-    const Descriptor link(fcntl(int(socket.socketDescriptor()), F_DUPFD_CLOEXEC, 0));
-    socket.abort(); // our duplicate keeps the connection open
-    if (link.value < 0)
-        throw PrinterException(_unreachable(QAbstractSocket::UnknownSocketError, printer));
+    const Descriptor link(connection.descriptor);
+    Wakeup wakeup;
     QSocketNotifier readable(link.value, QSocketNotifier::Read);
     QSocketNotifier writable(link.value, QSocketNotifier::Write);
     QTimer ticks; // nothing signals an acknowledgement: look as time passes

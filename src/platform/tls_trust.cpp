@@ -1,39 +1,35 @@
 #include "platform/tls_trust.h"
 
+#include "platform/network_engine.h"
+
 #include <QFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QtDebug>
+#include <utility>
 
 namespace TlsTrust {
 
 namespace {
 
-QList<QSslCertificate> &added()
+// Set at start, before any thread; read when the engine opens.
+QString &remembered()
 {
-    static QList<QSslCertificate> certificates;
-    return certificates;
+    static QString file;
+    return file;
 }
 
 } // namespace
 
 bool addCertificateAuthorities(const QString &pemFile)
 {
-    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(pemFile, QSsl::Pem);
-    if (certificates.isEmpty())
-        return false;
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    QList<QSslCertificate> authorities = configuration.caCertificates();
-    authorities += certificates;
-    configuration.setCaCertificates(authorities);
-    QSslConfiguration::setDefaultConfiguration(configuration);
-    added() += certificates;
-    return true;
+    NetworkEngine *engine = NetworkEngine::instance();
+    return engine && engine->addCertificateAuthorities(pemFile);
 }
 
-QList<QSslCertificate> addedAuthorities()
+QByteArray addedAuthorities()
 {
-    return added();
+    // The remembered file counts once the engine has it.
+    NetworkEngine *engine = remembered().isEmpty() ? NetworkEngine::ifOpen() : NetworkEngine::instance();
+    return engine ? engine->addedAuthorities() : QByteArray();
 }
 
 void installFromEnvironment()
@@ -41,7 +37,18 @@ void installFromEnvironment()
     const QString file = qEnvironmentVariable(environmentVariable);
     if (file.isEmpty())
         return;
-    if (!addCertificateAuthorities(file))
+    QFile readable(file);
+    if (!readable.open(QIODevice::ReadOnly)) {
+        qWarning("%s names %s, which holds no PEM certificate", environmentVariable, qPrintable(file));
+        return;
+    }
+    remembered() = file;
+}
+
+void applyRemembered(NetworkEngine &engine)
+{
+    const QString file = std::exchange(remembered(), {});
+    if (!file.isEmpty() && !engine.addCertificateAuthorities(file))
         qWarning("%s names %s, which holds no PEM certificate", environmentVariable, qPrintable(file));
 }
 

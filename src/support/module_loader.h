@@ -11,6 +11,9 @@ public:
     // Null, with a warning, when the module or its entry point is missing.
     // The module stays loaded for the rest of the run.
     static void *entryPoint(const QString &name, const char *symbol);
+    // Whether the module is loaded already (opened, or linked in by a test),
+    // without loading it.
+    static bool isLoaded(const QString &name);
 
     // The engine an entry point `Interface *symbol()` returns.
     template<typename Interface> static Interface *entry(const QString &name, const char *symbol)

@@ -6,7 +6,7 @@
 #include "test_certificates.h"
 
 #include "platform/http_client.h"
-#include "platform/https_get.h"
+#include "platform/network/https_get.h"
 #include "support/request_abort.h"
 
 #include <QTest>

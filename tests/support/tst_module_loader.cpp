@@ -1,23 +1,74 @@
 // Modules are opened on first use and never before: the base library starts
-// without Qt Bluetooth, Qt Multimedia, ZXing, Qt TextToSpeech, QtKeychain or
-// libqrencode, and a missing module or entry point is a null engine, not a
-// crash.
+// without Qt Network, Qt Bluetooth, Qt Multimedia, ZXing, Qt TextToSpeech,
+// QtKeychain or libqrencode, and a missing module or entry point is a null
+// engine, not a crash.
 #include "mapped_libraries.h"
+#include "task_runner.h"
+
 #include "platform/barcode_decoder.h"
 #include "platform/bluetooth_engine.h"
 #include "platform/camera_engine.h"
+#include "platform/http_client.h"
 #include "platform/keychain_engine.h"
 #include "platform/qr_encoder_engine.h"
 #include "platform/text_to_speech.h"
+#include "platform/tls_trust.h"
 #include "support/module_loader.h"
 
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestModuleLoader : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // First, before any other module (Qt Multimedia loads Qt Network too).
+    // Making a client, dropping TLS sessions and naming an authority file
+    // load nothing; the first request opens the module, which then adds the
+    // named authorities before connecting.
+    void networkOpensOnTheFirstRequest()
+    {
+        if (mappedLibraries().isEmpty())
+            QSKIP("no /proc/self/maps here");
+        QTemporaryDir folder;
+        const QString authority = folder.filePath(QStringLiteral("ca.pem"));
+        QProcess openssl; // its chatter stays in the process
+        openssl.start(QStringLiteral("openssl"),
+                      {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                       QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                       folder.filePath(QStringLiteral("ca.key")), QStringLiteral("-out"), authority,
+                       QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=TestCA")});
+        QVERIFY(openssl.waitForFinished(-1));
+        const int made = openssl.exitStatus() == QProcess::NormalExit ? openssl.exitCode() : -1;
+        QCOMPARE(made, 0);
+
+        // A file that cannot be read is told at once.
+        qputenv(TlsTrust::environmentVariable, folder.filePath(QStringLiteral("none.pem")).toLocal8Bit());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("none\\.pem, which holds no PEM certificate$"));
+        TlsTrust::installFromEnvironment();
+        qputenv(TlsTrust::environmentVariable, authority.toLocal8Bit());
+        TlsTrust::installFromEnvironment();
+        qunsetenv(TlsTrust::environmentVariable);
+
+        HttpClient client;
+        HttpClient::forgetTlsSessions();
+        QVERIFY(!HttpClient::keepsTlsSession(QUrl(QStringLiteral("https://127.0.0.1/"))));
+        const QByteArray before = mappedLibraries();
+        QVERIFY2(!before.contains("libQt6Network"), "Qt Network was loaded before the first request");
+        QVERIFY2(!before.contains("libQCoro6Network"), "QCoro's network part was loaded before the first request");
+        QVERIFY2(!before.contains("libbrevant_network"), "the network module was opened before the first request");
+
+        // Nothing listens on port 1: refused, once the module is open.
+        const auto answered = TestSupport::run(
+            client.get(QUrl(QStringLiteral("https://127.0.0.1:1/")), {}, std::chrono::seconds(60)));
+        QVERIFY(answered.ok());
+        QCOMPARE(answered.value->failure, HttpClient::Response::Failure::Connection);
+        QVERIFY(mappedLibraries().contains("libQt6Network"));
+        QVERIFY(TlsTrust::addedAuthorities().startsWith("-----BEGIN CERTIFICATE-----"));
+    }
+
     // One function, in order: what is mapped before the first use matters.
     void opensOnFirstUse()
     {

@@ -1,6 +1,7 @@
 #include "services/assistant/bv_ai_service.h"
 
 #include "platform/http_client.h"
+#include "platform/network_engine.h"
 #include "services/client/reply_document.h"
 #include "services/client/xml_request_writer.h"
 #include "support/brevant_config.h"
@@ -9,10 +10,6 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
@@ -68,55 +65,8 @@ QString _withoutDataPrefix(const QString &line)
     return line.mid(at);
 }
 
-// Ends the exchange when the reading stops early (a failure, or the caller
-// gave up), so nothing keeps streaming into a reply nobody reads.
-struct ReplyGuard {
-    QPointer<QNetworkReply> reply;
-    ~ReplyGuard()
-    {
-        if (!reply)
-            return;
-        reply->disconnect();
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-
-// Waits for the reply to signal anything (head, bytes, end) or for the limit.
-// The coroutine resumes on a later turn of the event loop, never inside the
-// reply's own signal.
-class ReplySignal {
-public:
-    ReplySignal(QNetworkReply *reply, std::chrono::milliseconds limit) : _reply(reply), _limit(limit) { }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto *context = new QObject(_reply);
-        const auto wake = [this, handle, context](bool signalled) {
-            if (context->property("woke").toBool())
-                return;
-            context->setProperty("woke", true);
-            _signalled = signalled;
-            context->deleteLater();
-            QTimer::singleShot(0, [handle] { handle.resume(); });
-        };
-        QObject::connect(_reply, &QNetworkReply::metaDataChanged, context, [wake] { wake(true); });
-        QObject::connect(_reply, &QNetworkReply::readyRead, context, [wake] { wake(true); });
-        QObject::connect(_reply, &QNetworkReply::finished, context, [wake] { wake(true); });
-        QTimer::singleShot(std::max(_limit, std::chrono::milliseconds(0)), context, [wake] { wake(false); });
-    }
-    // False when the limit passed first.
-    bool await_resume() const noexcept { return _signalled; }
-
-private:
-    QNetworkReply *_reply;
-    std::chrono::milliseconds _limit;
-    bool _signalled = false;
-};
-
 // Whether the condition came true within the limit.
-QCoro::Task<bool> _until(QNetworkReply *reply, std::function<bool()> condition, std::chrono::milliseconds limit)
+QCoro::Task<bool> _until(StreamedReply &reply, std::function<bool()> condition, std::chrono::milliseconds limit)
 {
     QElapsedTimer clock;
     clock.start();
@@ -124,8 +74,8 @@ QCoro::Task<bool> _until(QNetworkReply *reply, std::function<bool()> condition, 
         const auto left = limit - std::chrono::milliseconds(clock.elapsed());
         if (left <= std::chrono::milliseconds(0))
             co_return false;
-        ReplySignal signal(reply, left);
-        co_await signal;
+        QCoro::Task<bool> waiting = reply.changed(left);
+        co_await std::move(waiting);
     }
     co_return true;
 }
@@ -202,7 +152,7 @@ QString BvAiResponse::textFrom(const QJsonObject &object)
 }
 
 BvAiService::BvAiService(QString host, QString feedbackHost)
-    : _manager(std::make_shared<QNetworkAccessManager>()), _feedbackClient(std::make_shared<HttpClient>())
+    : _feedbackClient(std::make_shared<HttpClient>())
 {
     if (host.isEmpty())
         host = BrevantConfig::aiHost();
@@ -379,34 +329,38 @@ QCoro::Task<> BvAiService::clearHistory(BrevantSession session, QString model, Q
 
 QCoro::Task<BvAiResponse> BvAiService::_send(Payload payload, bool stream, StatusCallback onStatus)
 {
-    // Held by the exchange, so a reply outlives the service that asked.
-    const std::shared_ptr<QNetworkAccessManager> manager = _manager;
     const BvAiLimits limits = _limits;
-
-    QNetworkRequest request(_endpoint);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
-    request.setRawHeader("x-request-id", _microseconds());
-    if (stream)
-        request.setRawHeader("x-ai-stream", "1");
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply *reply = manager->post(request, payloadJson(payload));
-    const ReplyGuard guard{reply};
-    const std::function<bool()> headArrived = [reply] {
-        return reply->isFinished() || reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    // The engine's connections, made by the first question.
+    if (!_poster) {
+        NetworkEngine *engine = NetworkEngine::instance();
+        if (!engine)
+            throw BvAiTransportException(BvAiTransportException::Kind::Connection);
+        _poster = engine->streamedPoster();
+    }
+    QList<HttpClient::Header> headers{
+        {QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json; charset=utf-8")},
+        {QByteArrayLiteral("x-request-id"), _microseconds()},
     };
-    const std::function<bool()> finished = [reply] { return reply->isFinished(); };
-    const std::function<bool()> lineOrEnd = [reply] { return reply->canReadLine() || reply->isFinished(); };
+    if (stream)
+        headers.append({QByteArrayLiteral("x-ai-stream"), QByteArrayLiteral("1")});
+    // Letting it go ends the exchange when the reading stops early (a
+    // failure, or the caller gave up).
+    const std::unique_ptr<StreamedReply> owned = _poster->post(_endpoint, headers, payloadJson(payload));
+    StreamedReply &reply = *owned;
+    const std::function<bool()> headArrived = [&reply] { return reply.isFinished() || reply.status() != 0; };
+    const std::function<bool()> finished = [&reply] { return reply.isFinished(); };
+    const std::function<bool()> lineOrEnd = [&reply] { return reply.canReadLine() || reply.isFinished(); };
     QCoro::Task<bool> heading = _until(reply, headArrived, limits.head);
     const bool headed = co_await std::move(heading);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = reply.status();
     if (!headed)
         throw BvAiTransportException(BvAiTransportException::Kind::Timeout);
-    if (!status.isValid())
+    if (status == 0)
         throw BvAiTransportException(BvAiTransportException::Kind::Connection);
-    if (status.toInt() != 200)
-        throw BvAiException(QStringLiteral("O serviço IA respondeu com HTTP %1.").arg(status.toInt()));
+    if (status != 200)
+        throw BvAiException(QStringLiteral("O serviço IA respondeu com HTTP %1.").arg(status));
 
-    const QString contentType = QString::fromUtf8(reply->rawHeader("Content-Type")).toLower();
+    const QString contentType = QString::fromUtf8(reply.rawHeader("Content-Type")).toLower();
     const bool streamed = contentType.contains(u"ndjson") || contentType.contains(u"json-seq")
         || contentType.contains(u"event-stream") || contentType.contains(u"text/plain");
     if (!streamed) {
@@ -414,9 +368,9 @@ QCoro::Task<BvAiResponse> BvAiService::_send(Payload payload, bool stream, Statu
         const bool whole = co_await std::move(reading);
         if (!whole)
             throw BvAiTransportException(BvAiTransportException::Kind::Timeout);
-        if (reply->error() != QNetworkReply::NoError)
+        if (reply.failed())
             throw BvAiTransportException(BvAiTransportException::Kind::Connection);
-        co_return BvAiResponse::fromBody(QString::fromUtf8(reply->readAll()));
+        co_return BvAiResponse::fromBody(QString::fromUtf8(reply.readAll()));
     }
 
     QString received;
@@ -449,14 +403,14 @@ QCoro::Task<BvAiResponse> BvAiService::_send(Payload payload, bool stream, Statu
     QElapsedTimer sinceLine;
     sinceLine.start();
     for (;;) {
-        while (reply->canReadLine()) {
-            take(reply->readLine());
+        while (reply.canReadLine()) {
+            take(reply.readLine());
             sinceLine.restart();
         }
-        if (reply->isFinished()) {
-            if (reply->error() != QNetworkReply::NoError)
+        if (reply.isFinished()) {
+            if (reply.failed())
                 throw BvAiTransportException(BvAiTransportException::Kind::Connection);
-            const QByteArray rest = reply->readAll();
+            const QByteArray rest = reply.readAll();
             if (!rest.isEmpty())
                 take(rest);
             break;

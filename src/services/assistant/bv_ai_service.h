@@ -17,7 +17,7 @@
 #include <utility>
 
 class HttpClient;
-class QNetworkAccessManager;
+class StreamedPoster;
 
 // One answer of the assistant.
 struct BvAiResponse {
@@ -138,7 +138,7 @@ private:
 
     QUrl _endpoint;
     QUrl _feedbackEndpoint;
-    std::shared_ptr<QNetworkAccessManager> _manager;
+    std::shared_ptr<StreamedPoster> _poster; // made by the first question
     std::shared_ptr<HttpClient> _feedbackClient;
     BvAiLimits _limits;
 };

@@ -4,7 +4,7 @@
 #include "task_runner.h"
 
 #include "platform/http_client.h"
-#include "platform/ready_connection.h"
+#include "platform/network/ready_connection.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_session_navigation.h"
 #include "pos/services/transport/shared_functions.h"

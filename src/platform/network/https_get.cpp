@@ -1,8 +1,8 @@
-#include "platform/https_get.h"
+#include "platform/network/https_get.h"
 
 #include "platform/https_only.h"
-#include "platform/ready_connection.h"
-#include "platform/tls_sessions.h"
+#include "platform/network/ready_connection.h"
+#include "platform/network/tls_sessions.h"
 
 #include <QSslConfiguration>
 #include <QSslError>

@@ -1,4 +1,4 @@
-#include "platform/tls_sessions.h"
+#include "platform/network/tls_sessions.h"
 
 #include <QHash>
 #include <QMutex>

@@ -8,7 +8,7 @@
 #include "test_certificates.h"
 
 #include "platform/http_client.h"
-#include "platform/ready_connection.h"
+#include "platform/network/ready_connection.h"
 
 #include <QSet>
 #include <QTest>

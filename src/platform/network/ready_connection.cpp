@@ -1,7 +1,7 @@
-#include "platform/ready_connection.h"
+#include "platform/network/ready_connection.h"
 
 #include "platform/https_only.h"
-#include "platform/tls_sessions.h"
+#include "platform/network/tls_sessions.h"
 
 #include <QCoreApplication>
 #include <QSslConfiguration>
