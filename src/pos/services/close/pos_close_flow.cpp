@@ -372,14 +372,24 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
         qCInfo(_closeLog) << "POS.Close gave no usable reply; reading the table";
     }
 
-    // The ticket must have left the table.
+    // The ticket must have left the table. A read that fails shows nothing
+    // either way: the close stays in doubt, said as such, never as an
+    // unexpected error that invites a second close.
     PosCloseTicket after;
     bool left = false;
     for (int read = 0; read < _confirmationReads && !left; ++read) {
         co_await QCoro::sleepFor(_confirmationPause);
         _stillWanted(setup);
-        after = co_await _read(setup);
-        left = after.ticket != ticket || after.lines.isEmpty();
+        std::optional<PosCloseTicket> found;
+        try {
+            found = co_await _read(setup);
+        } catch (const ClassicPosException &error) {
+            qCInfo(_closeLog) << "the table did not read after the close:" << error.what();
+        }
+        if (found) {
+            after = std::move(*found);
+            left = after.ticket != ticket || after.lines.isEmpty();
+        }
     }
     if (!left && !answered)
         throw ClassicCloseError(text.ui(QStringLiteral("closeConfirmFailed")));

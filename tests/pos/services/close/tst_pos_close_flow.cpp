@@ -391,6 +391,43 @@ private Q_SLOTS:
         QVERIFY(shop.pos->documents().isEmpty());
     }
 
+    // The close is sent, then the table no longer reads (the server went
+    // quiet): the close is said to be in doubt in the close's own words,
+    // never as an unexpected error that invites a second close, and nothing
+    // more is written.
+    void unreadableTableAfterTheCloseLeavesItInDoubt_data()
+    {
+        QTest::addColumn<bool>("replyLost");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("close answered") << false
+                                        << QStringLiteral("Fecho pendente de confirmação. Consulte o histórico.");
+        QTest::newRow("close reply lost")
+            << true << PosText::fromCode(QStringLiteral("pt")).ui(QStringLiteral("closeConfirmFailed"));
+    }
+
+    void unreadableTableAfterTheCloseLeavesItInDoubt()
+    {
+        QFETCH(bool, replyLost);
+        QFETCH(QString, said);
+        SoldShop shop;
+        const PosCloseSetup setup = _setup(shop);
+        if (replyLost)
+            shop.backend.setSpoil(FakeBackend::mobKey(QStringLiteral("POS.Close")), FakeBackend::Spoil::dropReply);
+        FakeBackend *backend = &shop.backend;
+        shop.wrap(QStringLiteral("POS.Close"), [backend](const FakeBackend::Request &request, const auto &demo) {
+            backend->setSpoil(FakeBackend::mobKey(QStringLiteral("POS.Get")), FakeBackend::Spoil::dropReply);
+            return demo(request);
+        });
+        const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+
+        const auto closed = run(PosCloseFlow::run(setup, _cash(total)));
+        const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
+        QVERIFY(error);
+        QCOMPARE(error->message(), said);
+        QCOMPARE(shop.writes(), QStringList({"POS.Payment.Clear", "POS.Payment.Add", "POS.Close"}));
+        QCOMPARE(shop.pos->documents().size(), 1);
+    }
+
     // The screen goes away: the close stops at its next step, and a step
     // that had not started sends nothing.
     void goneScreenStopsTheClose_data()
