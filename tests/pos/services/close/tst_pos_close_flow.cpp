@@ -402,7 +402,8 @@ private Q_SLOTS:
         const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
         PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
         ClassicPaymentRequest request = _cash(total);
-        for (const auto &[code, cents] : {std::pair{QStringLiteral("V"), qint64(100)}, {QStringLiteral("N"), total - 100}})
+        for (const auto &[code, cents] :
+             {std::pair{QStringLiteral("V"), qint64(100)}, {QStringLiteral("N"), total - 100}})
             request.paymentParts.append(
                 {code, PosCloseFlow::paymentLabel(code), MoneyText::formatCentsWithPoint(cents)});
         QCOMPARE(request.paymentParts.back().method, QStringLiteral("Cash"));
