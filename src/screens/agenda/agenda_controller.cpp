@@ -4,6 +4,8 @@
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "texts/ferv_text.h"
+#include "texts/pos_locale_catalog.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -253,9 +255,15 @@ QString AgendaController::title() const
     }
     case AgendaView::week:
         return FervText::tr(QStringLiteral("Semana de ")) + date(monday(_focused));
-    case AgendaView::day:
+    case AgendaView::day: {
+        // Built of Portuguese words, which no catalogue can translate as a
+        // whole: another language has its own long date instead.
+        const PosLocaleDefinition language = PosLocaleController::effectiveDefinition();
+        if (!language.code.startsWith(u"pt"))
+            return language.locale.toQLocale().toString(_focused, QLocale::LongFormat);
         return FervText::tr(QString::number(_focused.day()) + QStringLiteral(" de ") + months[_focused.month() - 1]
                             + QStringLiteral(" de ") + QString::number(_focused.year()));
+    }
     case AgendaView::agenda:
         return _from + QStringLiteral(" – ") + _to;
     }

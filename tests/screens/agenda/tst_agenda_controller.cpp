@@ -7,6 +7,7 @@
 #include "screens/agenda/agenda_controller.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QTest>
 
@@ -74,6 +75,21 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Estado"), "%");
         QVERIFY(!sent.contains(u"Pesquisa")); // empty fields are left out
         QCOMPARE(agenda->title(), "12 de março de 2025");
+    }
+
+    // The day view's title is Portuguese words only in Portuguese; another
+    // interface language has its own long date, with no "de" left in it.
+    void dayTitleInTheInterfaceLanguage()
+    {
+        auto agenda = _make();
+        TestSupport::run(agenda->prepare());
+        QCOMPARE(agenda->title(), "12 de março de 2025");
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        const QString title = agenda->title();
+        PosLocaleController::followDevice();
+        QCOMPARE(title,
+                 QLocale(QLocale::English, QLocale::UnitedKingdom).toString(QDate(2025, 3, 12), QLocale::LongFormat));
+        QVERIFY2(title.contains(QStringLiteral("March")) && !title.contains(QStringLiteral(" de ")), qPrintable(title));
     }
 
     void failedLookupShowsTheErrorAndLoadsNothing()

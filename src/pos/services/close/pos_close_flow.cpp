@@ -33,6 +33,7 @@ constexpr int _confirmationReads = 3;
 constexpr auto _confirmationPause = 350ms;
 constexpr int _fiscalReads = 6;
 constexpr auto _fiscalPause = 700ms;
+const QStringList _knownMethods{QStringLiteral("N"), QStringLiteral("M"), QStringLiteral("V"), QStringLiteral("C")};
 
 std::optional<QString> _nonBlank(const QString &text)
 {
@@ -372,14 +373,24 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
         qCInfo(_closeLog) << "POS.Close gave no usable reply; reading the table";
     }
 
-    // The ticket must have left the table.
+    // The ticket must have left the table. A read that fails shows nothing
+    // either way: the close stays in doubt, said as such, never as an
+    // unexpected error that invites a second close.
     PosCloseTicket after;
     bool left = false;
     for (int read = 0; read < _confirmationReads && !left; ++read) {
         co_await QCoro::sleepFor(_confirmationPause);
         _stillWanted(setup);
-        after = co_await _read(setup);
-        left = after.ticket != ticket || after.lines.isEmpty();
+        std::optional<PosCloseTicket> found;
+        try {
+            found = co_await _read(setup);
+        } catch (const ClassicPosException &error) {
+            qCInfo(_closeLog) << "the table did not read after the close:" << error.what();
+        }
+        if (found) {
+            after = std::move(*found);
+            left = after.ticket != ticket || after.lines.isEmpty();
+        }
     }
     if (!left && !answered)
         throw ClassicCloseError(text.ui(QStringLiteral("closeConfirmFailed")));
@@ -497,6 +508,14 @@ PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues
     pedido.serviceFee = QStringLiteral("0");
     pedido.total = total;
     pedido.paymentParts = values.paymentParts;
+    // The receipt is Portuguese whatever the interface language: a method
+    // the paper knows is named there as the paper names it, not as the
+    // payment step showed it.
+    const PosText paper = PosText::fromCode(QStringLiteral("pt"));
+    for (PosInvoicePaymentPart &part : pedido.paymentParts) {
+        if (_knownMethods.contains(part.paymentType.trimmed().toUpper()))
+            part.method = paymentLabel(part.paymentType, paper);
+    }
     return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
 }
 
@@ -542,7 +561,11 @@ void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QSt
 
 QString PosCloseFlow::paymentLabel(const QString &code)
 {
-    const PosText text = PosText::of();
+    return paymentLabel(code, PosText::of());
+}
+
+QString PosCloseFlow::paymentLabel(const QString &code, const PosText &text)
+{
     const QString method = code.trimmed().toUpper();
     if (method == u"N")
         return text.ui(QStringLiteral("cash"));

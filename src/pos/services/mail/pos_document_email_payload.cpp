@@ -127,23 +127,28 @@ void PosDocumentEmailPayload::_validate() const
     }
 }
 
+QString PosDocumentEmailPayload::label() const
+{
+    const QString label = documentLabel.trimmed();
+    if (!label.isEmpty())
+        return label;
+    QStringList parts;
+    for (const QString &part : {documentType, documentSeries, documentNumber}) {
+        if (!part.trimmed().isEmpty())
+            parts.append(part.trimmed());
+    }
+    return parts.join(u' ');
+}
+
 QString PosDocumentEmailPayload::subject() const
 {
-    QString label = documentLabel.trimmed();
-    if (label.isEmpty()) {
-        QStringList parts;
-        for (const QString &part : {documentType, documentSeries, documentNumber}) {
-            if (!part.trimmed().isEmpty())
-                parts.append(part.trimmed());
-        }
-        label = parts.join(u' ');
-    }
+    const QString shown = label();
     const QString company = companyName.trimmed();
-    if (label.isEmpty())
+    if (shown.isEmpty())
         return company;
     if (company.isEmpty())
-        return label;
-    return label + QStringLiteral(" - ") + company;
+        return shown;
+    return shown + QStringLiteral(" - ") + company;
 }
 
 QString PosDocumentEmailPayload::xmlFileName() const

@@ -29,6 +29,8 @@ struct PosDocumentEmailPayload {
     // FormatException with the XML reader's message for a malformed reply.
     static PosDocumentEmailPayload fromSoapResponse(const QString &reply);
 
+    // The document's name: its label, else its type, series and number.
+    QString label() const;
     // "<label> - <company>", either alone when the other is empty.
     QString subject() const;
     // The label (else the subject) as a file name, with ".xml".

@@ -16,6 +16,13 @@ QString _issuer(const PosDocumentEmailPayload &payload)
     return company.isEmpty() ? QStringLiteral("a empresa emissora") : company;
 }
 
+// The first sentence ends with the issuer; a name that already ends with a
+// full stop ("Lda.") takes no second one.
+QString _closed(const QString &issuer)
+{
+    return issuer.endsWith(u'.') ? issuer : issuer + u'.';
+}
+
 } // namespace
 
 QCoro::Task<> PosEmailDeliveryService::sendInvoice(GlobalData session, PosInvoice invoice, QString languageCode,
@@ -122,9 +129,8 @@ QStringList PosEmailDeliveryService::emailFooterLines()
 
 QString PosEmailDeliveryService::_plainBody(const PosDocumentEmailPayload &payload)
 {
-    QString body = QStringLiteral("Segue em anexo o documento ") + payload.documentLabel
-        + QStringLiteral(" emitido por ") + _issuer(payload)
-        + QStringLiteral(".\n\nEste envio é efetuado por conta da empresa emissora.\n\n");
+    QString body = QStringLiteral("Segue em anexo o documento ") + payload.label() + QStringLiteral(" emitido por ")
+        + _closed(_issuer(payload)) + QStringLiteral("\n\nEste envio é efetuado por conta da empresa emissora.\n\n");
     for (const QString &line : emailFooterLines())
         body += line + u'\n';
     return body;
@@ -135,9 +141,9 @@ QString PosEmailDeliveryService::_htmlBody(const PosDocumentEmailPayload &payloa
     QStringList footer;
     for (const QString &line : emailFooterLines())
         footer.append(_escapeHtml(line));
-    return QStringLiteral("<p>Segue em anexo o documento ") + _escapeHtml(payload.documentLabel)
-        + QStringLiteral(" emitido por ") + _escapeHtml(_issuer(payload))
-        + QStringLiteral(".</p>\n<p>Este envio é efetuado por conta da empresa emissora.</p>\n<p>\n")
+    return QStringLiteral("<p>Segue em anexo o documento ") + _escapeHtml(payload.label())
+        + QStringLiteral(" emitido por ") + _escapeHtml(_closed(_issuer(payload)))
+        + QStringLiteral("</p>\n<p>Este envio é efetuado por conta da empresa emissora.</p>\n<p>\n")
         + footer.join(QStringLiteral("<br>")) + QStringLiteral("\n</p>\n");
 }
 

@@ -196,8 +196,8 @@ void ClassicPaymentScreen::_build()
 
     if (!in.tableZero) {
         _positionLabel = _label({14, 101, 65, 20}, 14, true);
-        _positionLabel->setText(in.positionLabel);
-        const int width = in.positionLabel == u"Comanda" ? 80 : 52;
+        _commandPosition = in.positionLabel == u"Comanda";
+        const int width = _commandPosition ? 80 : 52;
         _position = _keyed(_label({81, 90, width, 25}, 23, false, Qt::AlignCenter), QStringLiteral("payment-position"));
         _position->setStyleSheet(fieldSheet());
         _position->setText(in.position);
@@ -367,6 +367,10 @@ void ClassicPaymentScreen::_retranslate()
     for (const TypeButton &method : std::as_const(_methodButtons))
         method.button->setText(ui(method.key));
     _partial->setText(ui("partial"));
+    // The close flow names the kind in Portuguese; the caption is the
+    // interface language's, as on the sales screen.
+    if (_positionLabel)
+        _positionLabel->setText(ui(_commandPosition ? "command" : "position"));
     if (_join)
         _join->setText(ui("joinTables"));
     _paymentHeading->setText(ui("payment"));

@@ -83,6 +83,7 @@ private:
     QList<TypeButton> _typeButtons;
     QList<TypeButton> _methodButtons;
     QLabel *_positionLabel = nullptr;
+    bool _commandPosition = false; // a command card's number, not a table's
     QLabel *_position = nullptr;
     QLabel *_missingCaption = nullptr;
     QLabel *_missingValue = nullptr;

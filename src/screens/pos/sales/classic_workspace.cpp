@@ -40,6 +40,16 @@ ClassicWorkspace::ClassicWorkspace(GlobalData session, PosTerminal terminal, Exi
     connect(_queue, &ClassicLineQueue::lineFailed, this,
             [this](const QString &, const QString &, const QString &reason) { _lineFailed(reason); });
     connect(_queue, &ClassicLineQueue::entryLinesRead, this, &ClassicWorkspace::_applyEntryLines);
+    // A language saved in the settings while the sales screen is open (from
+    // "Outros" or the host's own settings button) is the screen's from then
+    // on: the one applied at start would otherwise keep it half translated.
+    connect(PosLocaleController::instance(), &PosLocaleController::configuredCodeChanged, this, [this] {
+        const std::optional<QString> code = PosLocaleController::configuredCode();
+        if (!_locale || !code || *code == *_locale)
+            return;
+        _locale = *code;
+        Q_EMIT changed();
+    });
 }
 
 ClassicWorkspace::~ClassicWorkspace() = default;

@@ -21,6 +21,7 @@
 #include "support/brevant_config.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -389,6 +390,69 @@ private Q_SLOTS:
         QVERIFY(!closed.value->receipt);
         QVERIFY(shop.writes().isEmpty());
         QVERIFY(shop.pos->documents().isEmpty());
+    }
+
+    // Paid in two parts with the interface in English: the receipt, which is
+    // Portuguese, names each part as the paper does, not as the payment step
+    // showed it.
+    void receiptNamesThePaymentPartsInPortuguese()
+    {
+        SoldShop shop;
+        const PosCloseSetup setup = _setup(shop);
+        const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        ClassicPaymentRequest request = _cash(total);
+        for (const auto &[code, cents] :
+             {std::pair{QStringLiteral("V"), qint64(100)}, {QStringLiteral("N"), total - 100}})
+            request.paymentParts.append(
+                {code, PosCloseFlow::paymentLabel(code), MoneyText::formatCentsWithPoint(cents)});
+        QCOMPARE(request.paymentParts.back().method, QStringLiteral("Cash"));
+
+        const auto closed = run(PosCloseFlow::run(setup, request));
+        PosLocaleController::followDevice();
+        QVERIFY(closed.ok());
+        QVERIFY(closed.value->receipt && closed.value->receipt->payment);
+        QStringList methods;
+        for (const PosInvoicePaymentPart &part : closed.value->receipt->payment->parts)
+            methods.append(part.method);
+        QCOMPARE(methods, QStringList({"Visa", "Dinheiro"}));
+    }
+
+    // The close is sent, then the table no longer reads (the server went
+    // quiet): the close is said to be in doubt in the close's own words,
+    // never as an unexpected error that invites a second close, and nothing
+    // more is written.
+    void unreadableTableAfterTheCloseLeavesItInDoubt_data()
+    {
+        QTest::addColumn<bool>("replyLost");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("close answered") << false
+                                        << QStringLiteral("Fecho pendente de confirmação. Consulte o histórico.");
+        QTest::newRow("close reply lost")
+            << true << PosText::fromCode(QStringLiteral("pt")).ui(QStringLiteral("closeConfirmFailed"));
+    }
+
+    void unreadableTableAfterTheCloseLeavesItInDoubt()
+    {
+        QFETCH(bool, replyLost);
+        QFETCH(QString, said);
+        SoldShop shop;
+        const PosCloseSetup setup = _setup(shop);
+        if (replyLost)
+            shop.backend.setSpoil(FakeBackend::mobKey(QStringLiteral("POS.Close")), FakeBackend::Spoil::dropReply);
+        FakeBackend *backend = &shop.backend;
+        shop.wrap(QStringLiteral("POS.Close"), [backend](const FakeBackend::Request &request, const auto &demo) {
+            backend->setSpoil(FakeBackend::mobKey(QStringLiteral("POS.Get")), FakeBackend::Spoil::dropReply);
+            return demo(request);
+        });
+        const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+
+        const auto closed = run(PosCloseFlow::run(setup, _cash(total)));
+        const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
+        QVERIFY(error);
+        QCOMPARE(error->message(), said);
+        QCOMPARE(shop.writes(), QStringList({"POS.Payment.Clear", "POS.Payment.Add", "POS.Close"}));
+        QCOMPARE(shop.pos->documents().size(), 1);
     }
 
     // The screen goes away: the close stops at its next step, and a step

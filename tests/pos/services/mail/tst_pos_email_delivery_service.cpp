@@ -148,6 +148,29 @@ private slots:
         QTEST(PosEmailDeliveryService::mailServer(payload).implicitTls, "implicitTls");
     }
 
+    // A reply without a label names the document by type, series and
+    // number in the body as in the subject, and a company whose name ends
+    // with a full stop takes no second one.
+    void bodyNamesTheDocumentWithoutALabel()
+    {
+        PosDocumentEmailPayload payload;
+        payload.documentType = QStringLiteral("FS");
+        payload.documentSeries = QStringLiteral("A");
+        payload.documentNumber = QStringLiteral("18");
+        payload.companyName = QStringLiteral("Padaria Central, Lda.");
+        payload.documentXml = QStringLiteral("<x/>");
+
+        const MailMessage message = PosEmailDeliveryService::mailMessage(payload, pdf, QStringLiteral("a.pdf"),
+                                                                         QStringLiteral("a@b.pt"));
+        QCOMPARE(message.subject, QStringLiteral("FS A 18 - Padaria Central, Lda."));
+        QVERIFY2(message.plainBody.startsWith(
+                     QStringLiteral("Segue em anexo o documento FS A 18 emitido por Padaria Central, Lda.\n\n")),
+                 qPrintable(message.plainBody));
+        QVERIFY2(message.htmlBody.startsWith(
+                     QStringLiteral("<p>Segue em anexo o documento FS A 18 emitido por Padaria Central, Lda.</p>\n")),
+                 qPrintable(message.htmlBody));
+    }
+
     // A receipt: its internal id asks the back end for the settings, which
     // then carry the message; refused before any request without an id.
     void invoiceNeedsItsIdAndTheBackEndsSettings()

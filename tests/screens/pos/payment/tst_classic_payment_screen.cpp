@@ -130,6 +130,35 @@ private Q_SLOTS:
         QVERIFY(!answer->value);
     }
 
+    // The close flow names the position's kind in Portuguese; the page shows
+    // it in the interface language, for a table and a command card alike.
+    void positionCaptionInTheInterfaceLanguage_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("table") << QStringLiteral("Posição") << QStringLiteral("Position");
+        QTest::newRow("command card") << QStringLiteral("Comanda") << QStringLiteral("Order card");
+    }
+
+    void positionCaptionInTheInterfaceLanguage()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, caption);
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("en-GB"));
+        auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();
+        ClassicPaymentInput in = _input();
+        in.positionLabel = kind;
+        ClassicPaymentScreen *screen = _openPayment(answer, in);
+        QStringList captions;
+        for (const QLabel *label : screen->findChildren<QLabel *>())
+            captions.append(label->text());
+        QVERIFY2(captions.contains(caption), qPrintable(captions.join(u'|')));
+        QVERIFY(!captions.contains(kind));
+
+        QTest::mouseClick(buttonWithText(screen, ui("back")), Qt::LeftButton);
+        QTRY_VERIFY(answer->done);
+    }
+
     void keypadAndInsertCloseGiveTheRequest()
     {
         auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();

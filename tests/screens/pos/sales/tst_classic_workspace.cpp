@@ -10,8 +10,10 @@
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/sales/classic_workspace.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
+#include "services/settings/config_service.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -163,6 +165,27 @@ private Q_SLOTS:
         QCOMPARE(workspace.articles().front().code, QStringLiteral("BEB1"));
         QCOMPARE(shop.tableReads(QStringLiteral("0")), 1);
         QVERIFY(!workspace.busy());
+    }
+
+    // The language saved in the settings while the sales screen is open is
+    // the screen's from then on, not the one applied at start.
+    void followsTheLanguageSavedWhileOpen()
+    {
+        Shop shop;
+        AppConfig settings;
+        settings.speechLocale = QStringLiteral("pt-PT");
+        QVERIFY(TestSupport::run(ConfigService().save(settings)).ok());
+        ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
+        QVERIFY(TestSupport::run(workspace.start()).ok());
+        QCOMPARE(workspace.text().ui(QStringLiteral("entities")), QStringLiteral("Entidades"));
+        QSignalSpy changes(&workspace, &ClassicWorkspace::changed);
+
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        QCOMPARE(workspace.text().ui(QStringLiteral("entities")), QStringLiteral("Entities"));
+        QVERIFY(!changes.isEmpty());
+
+        PosLocaleController::followDevice();
+        PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
     }
 
     void startWithoutDocumentTypeStops()
