@@ -4,6 +4,8 @@
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "texts/ferv_text.h"
+#include "texts/pos_locale_catalog.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -253,9 +255,15 @@ QString AgendaController::title() const
     }
     case AgendaView::week:
         return FervText::tr(QStringLiteral("Semana de ")) + date(monday(_focused));
-    case AgendaView::day:
-        return FervText::tr(QString::number(_focused.day()) + QStringLiteral(" de ") + months[_focused.month() - 1]
-                            + QStringLiteral(" de ") + QString::number(_focused.year()));
+    case AgendaView::day: {
+        // Written out in Portuguese for a Portuguese interface; any other
+        // language takes its own long date, as no catalogue can hold a date.
+        const QLocale locale = PosLocaleController::effectiveDefinition().locale.toQLocale();
+        if (locale.language() != QLocale::Portuguese)
+            return locale.toString(_focused, QLocale::LongFormat);
+        return QString::number(_focused.day()) + QStringLiteral(" de ") + months[_focused.month() - 1]
+            + QStringLiteral(" de ") + QString::number(_focused.year());
+    }
     case AgendaView::agenda:
         return _from + QStringLiteral(" – ") + _to;
     }

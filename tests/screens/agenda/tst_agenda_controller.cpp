@@ -7,6 +7,7 @@
 #include "screens/agenda/agenda_controller.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QTest>
 
@@ -46,6 +47,9 @@ class TestAgendaController : public BackendTest {
     }
 
 private Q_SLOTS:
+    // The day view's title depends on the interface language.
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+
     void init()
     {
         QVERIFY(startBackend());
@@ -74,6 +78,22 @@ private Q_SLOTS:
         QCOMPARE(sent.value(u"Estado"), "%");
         QVERIFY(!sent.contains(u"Pesquisa")); // empty fields are left out
         QCOMPARE(agenda->title(), "12 de março de 2025");
+    }
+
+    // The day view's title is a date: written out in Portuguese, and in the
+    // interface language's own long form in any other.
+    void dayTitleFollowsTheLanguage()
+    {
+        auto agenda = _make();
+        TestSupport::run(agenda->prepare());
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
+        QCOMPARE(agenda->title(), "12 de março de 2025");
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        const QString english = agenda->title();
+        PosLocaleController::followDevice();
+        QCOMPARE(english, QLocale(QLocale::English, QLocale::UnitedKingdom).toString(QDate(2025, 3, 12),
+                                                                                   QLocale::LongFormat));
+        QVERIFY2(english.contains(u"March") && !english.contains(u" de "), qPrintable(english));
     }
 
     void failedLookupShowsTheErrorAndLoadsNothing()
