@@ -5,7 +5,9 @@
 #include "texts/bv_translations.h"
 #include "texts/ferv_localizations.h"
 #include "texts/ferv_text.h"
+#include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
+#include "texts/pos_text.h"
 #include "texts/pos_translation_assets.h"
 
 #include <QFile>
@@ -221,6 +223,32 @@ private Q_SLOTS:
                 missing << it.key();
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
+    }
+
+    // The language picker names every language in the interface language
+    // (the shipped names, else the built-in table), never some in their own.
+    void shippedLanguageNamesCoverThePicker()
+    {
+        QVERIFY(TestSupport::run(PosTranslationAssets::load()).ok());
+        const auto tables = PosTextTables::localeLabels();
+        QStringList unnamed;
+        for (const QString &interface : {"pt", "es", "ca", "gl", "eu", "fr", "it", "en", "de", "ga", "nl"}) {
+            const QHash<QString, QString> table = tables.value(interface);
+            for (const PosLocaleDefinition &definition : PosLocaleCatalog::visibleOptions()) {
+                bool named = PosTranslationAssets::languageName(interface, definition.code).has_value();
+                const QStringList legacy = definition.aliases + QStringList{definition.code.toLower()};
+                for (const QString &code : legacy)
+                    named = named || table.contains(code);
+                if (!named)
+                    unnamed << interface + u' ' + definition.code;
+            }
+        }
+        // Greek has no row in the built-in table: its names come from the data.
+        const QStringList greek{PosText::fromCode("pt").localeLabel(PosLocaleCatalog::resolve("el")),
+                                PosText::fromCode("en").localeLabel(PosLocaleCatalog::resolve("el"))};
+        PosTranslationAssets::clear();
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u' ')));
+        QCOMPARE(greek, QStringList({"Grego", "Greek"}));
     }
 
     // Start-up reads the catalogues early on a thread of their own; they

@@ -53,7 +53,9 @@ RowList _documents()
                     {"Descricao_Tipo_Documento", description},
                     {"Serie", QString::number(date.year())},
                     {"Numero_Documento", QString::number(number)},
-                    {"Numero_Visivel", QStringLiteral("%1 %2/%3").arg(type).arg(date.year()).arg(number)},
+                    // The number alone: the grid puts the type and series before it
+                    // and sorts the column by it as a number.
+                    {"Numero_Visivel", QString::number(number)},
                     {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
                     {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
                     {"Entidade", code},
@@ -113,7 +115,9 @@ void installDemoDocumentSearch(FakeBackend &backend)
                 continue;
             DemoPrintedDocument printed;
             printed.type = row.value(u"Tipo_Documento");
-            printed.title = row.value(u"Descricao_Tipo_Documento") + u' ' + row.value(u"Numero_Visivel");
+            printed.title = QStringLiteral("%1 %2 %3/%4")
+                                .arg(row.value(u"Descricao_Tipo_Documento"), row.value(u"Tipo_Documento"),
+                                     row.value(u"Serie"), row.value(u"Numero_Visivel"));
             printed.entity = row.value(u"Entidade");
             printed.customer = row.value(u"Nome_Entidade");
             printed.date = row.value(u"Data_Documento");

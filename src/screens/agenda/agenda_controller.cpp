@@ -256,13 +256,13 @@ QString AgendaController::title() const
     case AgendaView::week:
         return FervText::tr(QStringLiteral("Semana de ")) + date(monday(_focused));
     case AgendaView::day: {
-        // Built of Portuguese words, which no catalogue can translate as a
-        // whole: another language has its own long date instead.
-        const PosLocaleDefinition language = PosLocaleController::effectiveDefinition();
-        if (!language.code.startsWith(u"pt"))
-            return language.locale.toQLocale().toString(_focused, QLocale::LongFormat);
-        return FervText::tr(QString::number(_focused.day()) + QStringLiteral(" de ") + months[_focused.month() - 1]
-                            + QStringLiteral(" de ") + QString::number(_focused.year()));
+        // Written out in Portuguese for a Portuguese interface; any other
+        // language takes its own long date, as no catalogue can hold a date.
+        const QLocale locale = PosLocaleController::effectiveDefinition().locale.toQLocale();
+        if (locale.language() != QLocale::Portuguese)
+            return locale.toString(_focused, QLocale::LongFormat);
+        return QString::number(_focused.day()) + QStringLiteral(" de ") + months[_focused.month() - 1]
+            + QStringLiteral(" de ") + QString::number(_focused.year());
     }
     case AgendaView::agenda:
         return _from + QStringLiteral(" – ") + _to;

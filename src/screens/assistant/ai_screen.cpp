@@ -162,7 +162,6 @@ void AiScreen::_build()
         optionRow->addWidget(box);
     optionRow->addWidget(_previous, 1);
     layout->addWidget(options);
-    _fillOptions();
     connect(_model, &QComboBox::activated, this,
             [this](int index) { _controller->setModel(_model->itemData(index).toString()); });
     connect(_program, &QComboBox::activated, this,
@@ -246,7 +245,7 @@ void AiScreen::_fillOptions()
     const auto fill = [](QComboBox *box, const QList<AiController::Option> &options, const QString &current) {
         box->clear();
         for (const auto &[key, label] : options)
-            box->addItem(label, key);
+            box->addItem(FervText::tr(label), key);
         box->setCurrentIndex(std::max(0, box->findData(current)));
     };
     fill(_model, AiController::models(), _controller->model());
@@ -265,6 +264,7 @@ void AiScreen::_retranslate()
     _theme->setToolTip(FervText::tr(QStringLiteral("Tema")));
     _input->setPlaceholderText(FervText::tr(QStringLiteral("Digite uma questão para a IA...")));
     _send->setText(FervText::tr(QStringLiteral("Enviar")));
+    _fillOptions();
     _shownRevision = -1;
     _refresh();
 }

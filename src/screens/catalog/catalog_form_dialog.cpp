@@ -150,7 +150,8 @@ QWidget *CatalogFormDialog::_lookup(const QString &key, const QString &label, bo
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    auto *list = new BvValueList(BvFieldDecoration{label, {}, {}});
+    auto *list = new BvValueList(BvFieldDecoration{FervText::tr(label), {}, {}});
+    list->setProperty(_sourceText, label);
     list->setObjectName(QStringLiteral("list-") + key);
     list->setSearchable(searchable);
     layout->addWidget(list);
@@ -444,6 +445,8 @@ void CatalogFormDialog::_retranslate()
             label->setText(FervText::tr(source.toString()));
         else if (auto *button = qobject_cast<QAbstractButton *>(widget))
             button->setText(FervText::tr(source.toString()));
+        else if (auto *list = qobject_cast<BvValueList *>(widget))
+            list->setDecoration(BvFieldDecoration{FervText::tr(source.toString()), {}, {}});
     };
     for (QWidget *widget : findChildren<QWidget *>())
         update(widget);

@@ -35,7 +35,7 @@ CatalogFilterCard::CatalogFilterCard(WorkspaceController &workspace, WorkspaceCa
     setObjectName(QStringLiteral("catalog-filters"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 0);
-    _categories = new BvValueList(BvFieldDecoration{QStringLiteral("Categoria"), {}, {}});
+    _categories = new BvValueList;
     _categories->setObjectName(QStringLiteral("catalog-category"));
     _categories->setMinimumWidth(240);
     _categories->setOnChanged(
@@ -59,6 +59,7 @@ CatalogFilterCard::CatalogFilterCard(WorkspaceController &workspace, WorkspaceCa
     connect(&_catalog, &WorkspaceCatalog::changed, this, &CatalogFilterCard::_refresh);
     connect(&_workspace.filters(), &WorkspaceFilters::changed, this, &CatalogFilterCard::_refresh);
     FervText::build(this, [this] {
+        _categories->setDecoration(BvFieldDecoration{FervText::tr(QStringLiteral("Categoria")), {}, {}});
         _reload->setToolTip(FervText::tr(QStringLiteral("Atualizar categorias")));
         _refresh();
     });

@@ -20,8 +20,7 @@ QToolButton *_tool(const QString &icon, const QString &tip, const QString &name)
     auto *button = new QToolButton;
     button->setObjectName(name);
     button->setIcon(QIcon(QStringLiteral(":/assets/icons/") + icon + QStringLiteral(".svg")));
-    button->setToolTip(FervText::tr(tip));
-    button->setAccessibleName(button->toolTip());
+    button->setProperty("tip", tip);
     return button;
 }
 
@@ -29,11 +28,11 @@ QToolButton *_tool(const QString &icon, const QString &tip, const QString &name)
 
 WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, WorkspaceDocuments &documents, QWidget *parent)
     : QWidget(parent), _workspace(workspace), _documents(documents),
-      _customers(new BvValueList(BvFieldDecoration{FervText::tr(QStringLiteral("Cliente"))})),
+      _customers(new BvValueList),
       _reloadCustomers(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar clientes"), "document-reload-customers")),
       _pick(_tool(QStringLiteral("search"), QStringLiteral("Pesquisar outro cliente"), "document-pick-customer")),
       _clear(_tool(QStringLiteral("close"), QStringLiteral("Limpar cliente"), "document-clear-customer")),
-      _types(new BvValueList(BvFieldDecoration{FervText::tr(QStringLiteral("Tipo de documento"))})),
+      _types(new BvValueList),
       _reloadTypes(_tool(QStringLiteral("refresh"), QStringLiteral("Atualizar tipos de documento"), "document-reload-types")),
       _import(bvButton(
           QStringLiteral("Importar PDF/XML"),
@@ -78,6 +77,15 @@ WorkspaceDocumentCard::WorkspaceDocumentCard(WorkspaceController &workspace, Wor
     flow->addWidget(_new);
     connect(&_documents, &WorkspaceDocuments::changed, this, &WorkspaceDocumentCard::_refresh);
     connect(&_workspace.filters(), &WorkspaceFilters::changed, this, &WorkspaceDocumentCard::_refresh);
+    // The card may be built before the signed-in user's language is taken.
+    FervText::build(this, [this] {
+        _customers->setDecoration(BvFieldDecoration{FervText::tr(QStringLiteral("Cliente"))});
+        _types->setDecoration(BvFieldDecoration{FervText::tr(QStringLiteral("Tipo de documento"))});
+        for (QToolButton *tool : {_reloadCustomers, _pick, _clear, _reloadTypes}) {
+            tool->setToolTip(FervText::tr(tool->property("tip").toString()));
+            tool->setAccessibleName(tool->toolTip());
+        }
+    });
     _refresh();
 }
 

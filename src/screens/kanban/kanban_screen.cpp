@@ -163,8 +163,7 @@ void KanbanScreen::_build()
     _hide->setObjectName(QStringLiteral("kanban-hide"));
     connect(_hide, &QCheckBox::toggled, _controller, &KanbanScreenController::setHideNonMatching);
     flow->addWidget(_hide);
-    _priority = new BvValueList({}, {{QString(""), "Todos"}, {"High", "Alta"}, {"Medium", "Média"}, {"Low", "Baixa"}},
-                                filters);
+    _priority = new BvValueList({}, {}, filters);
     _priority->setObjectName(QStringLiteral("kanban-priority"));
     _priority->setFixedWidth(140);
     _priority->setInitialValue(QString(""));
@@ -261,6 +260,10 @@ void KanbanScreen::_retranslate()
         calendar->setToolTip(FervText::tr(QStringLiteral("Escolher data")));
     _hide->setToolTip(FervText::tr(QStringLiteral("Esconder itens que não cumprem o filtro")));
     _priority->setDecoration({FervText::tr(QStringLiteral("Prioridade")), {}, {}});
+    _priority->setEntries({{QString(""), FervText::tr(QStringLiteral("Todos"))},
+                           {QStringLiteral("High"), FervText::tr(QStringLiteral("Alta"))},
+                           {QStringLiteral("Medium"), FervText::tr(QStringLiteral("Média"))},
+                           {QStringLiteral("Low"), FervText::tr(QStringLiteral("Baixa"))}});
     _filter->setPlaceholderText(FervText::tr(QStringLiteral("Filtro")));
     _fontLabel->setText(FervText::tr(QStringLiteral("Fonte")));
     _refreshLabel->setText(FervText::tr(QStringLiteral("Refresh")));

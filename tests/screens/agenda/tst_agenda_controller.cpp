@@ -47,6 +47,9 @@ class TestAgendaController : public BackendTest {
     }
 
 private Q_SLOTS:
+    // The day view's title depends on the interface language.
+    void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
+
     void init()
     {
         QVERIFY(startBackend());
@@ -77,19 +80,20 @@ private Q_SLOTS:
         QCOMPARE(agenda->title(), "12 de março de 2025");
     }
 
-    // The day view's title is Portuguese words only in Portuguese; another
-    // interface language has its own long date, with no "de" left in it.
-    void dayTitleInTheInterfaceLanguage()
+    // The day view's title is a date: written out in Portuguese, and in the
+    // interface language's own long form in any other.
+    void dayTitleFollowsTheLanguage()
     {
         auto agenda = _make();
         TestSupport::run(agenda->prepare());
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
         QCOMPARE(agenda->title(), "12 de março de 2025");
         PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
-        const QString title = agenda->title();
+        const QString english = agenda->title();
         PosLocaleController::followDevice();
-        QCOMPARE(title,
-                 QLocale(QLocale::English, QLocale::UnitedKingdom).toString(QDate(2025, 3, 12), QLocale::LongFormat));
-        QVERIFY2(title.contains(QStringLiteral("March")) && !title.contains(QStringLiteral(" de ")), qPrintable(title));
+        QCOMPARE(english, QLocale(QLocale::English, QLocale::UnitedKingdom).toString(QDate(2025, 3, 12),
+                                                                                   QLocale::LongFormat));
+        QVERIFY2(english.contains(u"March") && !english.contains(u" de "), qPrintable(english));
     }
 
     void failedLookupShowsTheErrorAndLoadsNothing()

@@ -6,6 +6,9 @@
 #include "screens/assistant/ai_controller.h"
 #include "screens/assistant/ai_screen.h"
 #include "support/task_starter.h"
+#include "task_runner.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 #include "screens/assistant/bv_ai_chart.h"
 #include "widgets/safe_text_browser.h"
 
@@ -99,6 +102,29 @@ private Q_SLOTS:
         for (int i = 0; i < _screen->themeBox()->count(); ++i)
             themes.append(_screen->themeBox()->itemText(i));
         QCOMPARE(themes, (QStringList{"Administrativo", "Clientes", "Geral"}));
+    }
+
+    // The option lists' labels follow the interface language; the keys sent
+    // stay as they are.
+    void optionLabelsFollowTheLanguage()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        _open("2");
+        const auto items = [](QComboBox *box) {
+            QStringList out;
+            for (int i = 0; i < box->count(); ++i)
+                out.append(box->itemText(i));
+            return out;
+        };
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const QStringList models = items(_screen->modelBox());
+        const QStringList themes = items(_screen->themeBox());
+        const QString model = _screen->modelBox()->currentData().toString();
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(models, (QStringList{"Fast", "Medium", "Slow"}));
+        QCOMPARE(themes, (QStringList{"Administrative", "Customers", "General"}));
+        QCOMPARE(model, QStringLiteral("medio"));
     }
 
     void answersAreShownByKind()

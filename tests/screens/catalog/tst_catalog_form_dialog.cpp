@@ -25,6 +25,7 @@
 #include "screens/window/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/client/brevant_service.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
 #include "screens/catalog/catalog_article_picker.h"
@@ -450,6 +451,29 @@ private Q_SLOTS:
         QTest::mouseClick(form->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!_workspace->recordEditor());
         QTRY_COMPARE(_table()->rows().size(), before + 1);
+    }
+
+    // The pick lists' labels, on the list's filter and in the editor, follow
+    // the interface language like the other labels.
+    void pickListLabelsFollowTheLanguage()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        CatalogFormDialog *editor = _openFirstArticle();
+        QVERIFY(editor);
+        auto *filter = _stack->findChild<BvValueList *>(QStringLiteral("catalog-category"));
+        auto *category = editor->findChild<BvValueList *>(QStringLiteral("list-Categoria"));
+        auto *vat = editor->findChild<BvValueList *>(QStringLiteral("list-Codigo_Iva_Empresa"));
+        QVERIFY(filter && category && vat);
+        QCOMPARE(category->decoration().label, QStringLiteral("Categoria"));
+
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        QCOMPARE(filter->decoration().label, QStringLiteral("Category"));
+        QCOMPARE(category->decoration().label, QStringLiteral("Category"));
+        QCOMPARE(vat->decoration().label, QStringLiteral("VAT (%)"));
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
+        QCOMPARE(filter->decoration().label, QStringLiteral("Categoria"));
+        QCOMPARE(category->decoration().label, QStringLiteral("Categoria"));
+        PosLocaleController::followDevice();
     }
 };
 

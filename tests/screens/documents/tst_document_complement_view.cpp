@@ -7,6 +7,7 @@
 #include "screens/documents/document_complement_view.h"
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/entity_google_map.h"
 #include "widgets/toast.h"
@@ -75,6 +76,20 @@ private Q_SLOTS:
         QVERIFY(view->input("Data")->isReadOnly());
         _tab(*view, 3)->click();
         QCOMPARE(view->input("Navio")->text(), "Santa Maria");
+    }
+
+    // The complementary tabs read in the interface language.
+    void complementaryTabsFollowTheLanguage()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        auto view = _view();
+        view->button("tab-data")->click();
+        QCOMPARE(_tab(*view, 2)->text(), QStringLiteral("DADOS"));
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const QStringList english{_tab(*view, 2)->text(), _tab(*view, 15)->text()};
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(english, QStringList({"DATA", "SEALS"}));
     }
 
     // The panels are made when first opened: what was typed or read before

@@ -3,10 +3,14 @@
 // the reload; a column it does not list is never highlighted and takes
 // nothing.
 #include "kanban_fixture.h"
+#include "task_runner.h"
 #include "screens/kanban/kanban_board_view.h"
 #include "screens/kanban/kanban_screen.h"
 #include "screens/kanban/kanban_screen_controller.h"
 #include "services/client/brevant_service.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
+#include "widgets/bv_value_list.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -136,6 +140,29 @@ private Q_SLOTS:
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
         QTRY_COMPARE(opened, QList<QString>({"b"}));
         QVERIFY(!_view()->dragged());
+    }
+
+    // The priority filter's choices are read in the interface language.
+    void priorityChoicesFollowTheLanguage()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        auto *priority = _screen->findChild<BvValueList *>(QStringLiteral("kanban-priority"));
+        QVERIFY(priority);
+        const auto labels = [priority] {
+            QStringList out;
+            for (const BvValueListEntry &entry : priority->entries())
+                out << entry.label;
+            return out;
+        };
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const QStringList english = labels();
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
+        const QStringList portuguese = labels();
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(english, QStringList({"All", "High", "Medium", "Low"}));
+        QCOMPARE(portuguese, QStringList({"Todos", "Alta", "Média", "Baixa"}));
+        QCOMPARE(priority->entries().at(1).value, QVariant(QStringLiteral("High")));
     }
 };
 

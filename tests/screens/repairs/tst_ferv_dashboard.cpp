@@ -1,6 +1,9 @@
 // The repair dashboard: dashes for missing figures, the ring's share, the
 // event dates, the activity kinds and the layout by width.
 #include "screens/repairs/ferv_dashboard.h"
+#include "task_runner.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QLabel>
 #include <QTest>
@@ -81,6 +84,25 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines.at(0)->text(), "Artigo #7 — Ecrã"); // only "ordem" is an order
         QCOMPARE(lines.at(1)->text(), "Cliente # — Ana");
+    }
+
+    // The word before an activity's number reads in the interface language.
+    void activitiesInEnglish()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        FervDashboard dashboard;
+        dashboard.resize(1200, 900);
+        dashboard.setData({}, {},
+                          {Row{{"Tipo", "ordem"}, {"Referencia", "7"}, {"Descricao", "Ecrã"}},
+                           Row{{"Tipo", "cliente"}, {"Referencia", "C1"}, {"Descricao", "Ana"}}},
+                          false, std::nullopt);
+        QStringList shown;
+        for (QLabel *line : dashboard.findChildren<QLabel *>("ferv-activity"))
+            shown << line->text();
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(shown, QStringList({"Order #7 — Ecrã", "Customer #C1 — Ana"}));
     }
 
     void layoutByWidth_data()

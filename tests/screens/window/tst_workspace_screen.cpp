@@ -22,7 +22,9 @@
 #include "screens/workspace/workspace_table.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_service.h"
+#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/page_stack.h"
 #include "widgets/unavailable_page.h"
@@ -519,6 +521,27 @@ private Q_SLOTS:
         QTRY_COMPARE(closing.count(), 1);
         QCOMPARE(_dialogs->asked().size(), 1);
         QCOMPARE(_dialogs->asked().first().text, QStringLiteral("A sessão terminou. Volte a entrar."));
+    }
+
+    // The document list's filter card is built with the workspace, before a
+    // user's language may be taken: its labels and tips follow a change.
+    void documentFiltersFollowTheLanguage()
+    {
+        QVERIFY(TestSupport::run(BvTranslations::load()).ok());
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _workspace->select(Modules::documents);
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        auto *customers = _find<BvValueList>("document-customers");
+        auto *types = _find<BvValueList>("document-types");
+        auto *pick = _find<QToolButton>("document-pick-customer");
+        QVERIFY(customers && types && pick);
+        QCOMPARE(customers->decoration().label, QStringLiteral("Cliente"));
+
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const QStringList english{customers->decoration().label, types->decoration().label, pick->toolTip()};
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(english, QStringList({"Customer", "Document type", "Search another customer"}));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "screens/workspace/workspace_filters.h"
 #include "screens/workspace/workspace_modules.h"
 #include "services/client/brevant_service.h"
+#include "services/documents/document_search_rows.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QDate>
@@ -74,6 +75,32 @@ private Q_SLOTS:
         QVERIFY(run(search.search()).ok());
         QCOMPARE(_workspace->total(), 1);
         QCOMPARE(_workspace->rows().first().value(u"Numero_Documento"), "17");
+    }
+
+    // The grid writes type, series and number itself, and sorts the
+    // "Documento" column by the number read as one.
+    void aRowNamesItsDocumentOnceAndSortsByItsNumber()
+    {
+        WorkspaceDocumentSearch search(*_workspace);
+        _workspace->setSearchText("17", false);
+        QVERIFY(run(search.search()).ok());
+        const Row found = _workspace->rows().first();
+        QCOMPARE(documentSearchIdentity(found),
+                 found.value(u"Tipo_Documento") + u' ' + found.value(u"Serie") + QStringLiteral(" 17"));
+
+        _workspace->setSearchText(QString(), false);
+        WorkspaceFilters::DocumentSearchFilters filters = _workspace->filters().documentSearchFilters();
+        filters.startDate = QDate::currentDate().addYears(-1).toString(QStringLiteral("yyyy-MM-dd"));
+        filters.currency = "%";
+        _workspace->filters().setDocumentSearchFilters(filters);
+        QVERIFY(run(search.search()).ok());
+        const RowList rows = _workspace->rows();
+        QCOMPARE(rows.first().value(u"Numero_Documento"), "300"); // newest first
+        const QList<qsizetype> order = documentSearchOrder(rows, {QStringLiteral("Documento"), true}, {});
+        QStringList numbers;
+        for (const qsizetype at : order.first(3))
+            numbers << rows[at].value(u"Numero_Documento");
+        QCOMPARE(numbers, QStringList({"251", "252", "253"}));
     }
 };
 
