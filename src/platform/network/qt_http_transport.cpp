@@ -22,6 +22,23 @@
 
 namespace {
 
+// Stops an exchange on the next turn once `abort` is aborted: the one who
+// aborts may be in the middle of its own work, and the exchange's end must
+// not run inside it.
+template<typename Exchange> void _abortOnNextTurn(RequestAbort &abort, Exchange *exchange)
+{
+    abort.listen([exchange = QPointer<Exchange>(exchange)] {
+        if (!exchange)
+            return;
+        QMetaObject::invokeMethod(
+            exchange, [exchange] {
+                if (exchange)
+                    exchange->abort();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 // The body of one post, readable once. QNetworkAccessManager sends a request
 // again when its connection closes before any answer, unless the body cannot
 // be read again: then it fails the request. A post is never repeated behind
@@ -261,20 +278,8 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::_postOnSocket(QUrl url, QByte
     HttpsGet *running = exchange.get();
     running->setPost(std::move(body), opened);
     _downloads.append(running);
-    // Stopped on the next turn: the one who aborts may be in the middle of
-    // its own work, and the exchange's end must not run inside it.
-    if (abort) {
-        abort->listen([running = QPointer<HttpsGet>(running)] {
-            if (!running)
-                return;
-            QMetaObject::invokeMethod(
-                running, [running] {
-                    if (running)
-                        running->abort();
-                },
-                Qt::QueuedConnection);
-        });
-    }
+    if (abort)
+        _abortOnNextTurn(*abort, running);
     running->start(limit);
     // The next opens once this request is out (or waits on its connection):
     // opened before it, the next connection's handshake reaches the server
@@ -314,20 +319,8 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::_finish(QNetworkReply *reply,
         reply->abort();
     });
     limitTimer->start(limit);
-    // Stopped on the next turn: the one who aborts may be in the middle of
-    // its own work, and the reply's end must not run inside it.
-    if (abort) {
-        abort->listen([reply = QPointer<QNetworkReply>(reply)] {
-            if (!reply)
-                return;
-            QMetaObject::invokeMethod(
-                reply, [reply] {
-                    if (reply)
-                        reply->abort();
-                },
-                Qt::QueuedConnection);
-        });
-    }
+    if (abort)
+        _abortOnNextTurn(*abort, reply);
     // The whole reply is kept in memory: stop it as soon as it is larger than
     // the client allows (or a download's own allowance), from its announced
     // length or from what has arrived.
