@@ -33,7 +33,22 @@ constexpr int _confirmationReads = 3;
 constexpr auto _confirmationPause = 350ms;
 constexpr int _fiscalReads = 6;
 constexpr auto _fiscalPause = 700ms;
-const QStringList _knownMethods{QStringLiteral("N"), QStringLiteral("M"), QStringLiteral("V"), QStringLiteral("C")};
+
+// The name of a method the program knows ("N" cash, "M", "V", "C"); none
+// for any other.
+std::optional<QString> _knownPaymentLabel(const QString &code, const PosText &text)
+{
+    const QString method = code.trimmed().toUpper();
+    if (method == u"N")
+        return text.ui(QStringLiteral("cash"));
+    if (method == u"M")
+        return text.ui(QStringLiteral("multibanco"));
+    if (method == u"V")
+        return text.ui(QStringLiteral("visa"));
+    if (method == u"C")
+        return text.ui(QStringLiteral("cheque"));
+    return std::nullopt;
+}
 
 std::optional<QString> _nonBlank(const QString &text)
 {
@@ -513,8 +528,8 @@ PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues
     // payment step showed it.
     const PosText paper = PosText::fromCode(QStringLiteral("pt"));
     for (PosInvoicePaymentPart &part : pedido.paymentParts) {
-        if (_knownMethods.contains(part.paymentType.trimmed().toUpper()))
-            part.method = paymentLabel(part.paymentType, paper);
+        if (std::optional<QString> named = _knownPaymentLabel(part.paymentType, paper))
+            part.method = std::move(*named);
     }
     return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
 }
@@ -561,20 +576,10 @@ void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QSt
 
 QString PosCloseFlow::paymentLabel(const QString &code)
 {
-    return paymentLabel(code, PosText::of());
-}
-
-QString PosCloseFlow::paymentLabel(const QString &code, const PosText &text)
-{
+    const PosText text = PosText::of();
+    if (std::optional<QString> known = _knownPaymentLabel(code, text))
+        return *known;
     const QString method = code.trimmed().toUpper();
-    if (method == u"N")
-        return text.ui(QStringLiteral("cash"));
-    if (method == u"M")
-        return text.ui(QStringLiteral("multibanco"));
-    if (method == u"V")
-        return text.ui(QStringLiteral("visa"));
-    if (method == u"C")
-        return text.ui(QStringLiteral("cheque"));
     if (!method.isEmpty())
         return method;
     return text.ui(QStringLiteral("payment"));

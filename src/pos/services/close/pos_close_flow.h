@@ -168,9 +168,8 @@ public:
     static void requireTicketIdentity(const PosCloseTicket &ticket, const QString &entity, const QString &vat,
                                       const QString &country);
     // The name of a payment method ("N" cash, "M", "V", "C") in the
-    // interface language, or in the language of the given texts.
+    // interface language.
     static QString paymentLabel(const QString &code);
-    static QString paymentLabel(const QString &code, const PosText &text);
 
     // Source texts.
     static QString ticketChangedText(); // "{p0}" the new total
