@@ -18,7 +18,9 @@ class HttpTransport {
 public:
     virtual ~HttpTransport() = default;
 
-    // As HttpClient::post and get; `replyLimit` is the client's allowance.
+    // As HttpClient::post and get, which have checked the address, that the
+    // client is open and that the post was not aborted; `replyLimit` is the
+    // client's allowance.
     virtual QCoro::Task<HttpClient::Response> post(QUrl url, QByteArray body, QList<HttpClient::Header> headers,
                                                    std::chrono::milliseconds limit,
                                                    std::shared_ptr<RequestAbort> abort, qint64 replyLimit) = 0;

@@ -1,6 +1,5 @@
 #include "platform/network/qt_http_transport.h"
 
-#include "platform/https_only.h"
 #include "platform/network/https_get.h"
 #include "platform/network/ready_connection.h"
 #include "platform/network/tls_sessions.h"
@@ -171,7 +170,6 @@ QtHttpTransport::~QtHttpTransport()
 
 void QtHttpTransport::close()
 {
-    _closed = true;
     const auto inFlight = std::exchange(_inFlight, {});
     for (const auto &reply : inFlight) {
         if (reply)
@@ -191,18 +189,10 @@ void QtHttpTransport::forgetTlsSessions()
     ReadyConnection::dropAll();
 }
 
-bool QtHttpTransport::_canSend(const QUrl &url) const
-{
-    return !_closed && HttpsOnly::allows(url);
-}
-
 QCoro::Task<HttpClient::Response> QtHttpTransport::post(QUrl url, QByteArray body, QList<Header> headers,
                                                         std::chrono::milliseconds limit,
                                                         std::shared_ptr<RequestAbort> abort, qint64 replyLimit)
 {
-    if (!_canSend(url) || (abort && abort->isAborted()))
-        co_return Response{.failure = Response::Failure::Connection};
-
     if (_readyPosts) {
         Response answered = co_await _postOnSocket(std::move(url), std::move(body), std::move(headers), limit,
                                                    std::move(abort), replyLimit);
@@ -223,9 +213,6 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::post(QUrl url, QByteArray bod
 QCoro::Task<HttpClient::Response> QtHttpTransport::get(QUrl url, QList<Header> headers,
                                                        std::chrono::milliseconds limit, qint64 cap)
 {
-    if (!_canSend(url))
-        co_return Response{.failure = Response::Failure::Connection};
-
     // On a socket of this thread rather than through the network manager,
     // whose network thread hands every decrypted piece of about 4 KB across
     // to this one: for a report of megabytes that hand-over cost more than

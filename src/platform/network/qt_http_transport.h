@@ -30,7 +30,6 @@ public:
     static void forgetTlsSessions();
 
 private:
-    bool _canSend(const QUrl &url) const;
     QCoro::Task<Response> _postOnSocket(QUrl url, QByteArray body, QList<Header> headers,
                                         std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort,
                                         qint64 replyLimit);
@@ -42,6 +41,5 @@ private:
     std::shared_ptr<HttpsConnectionPool> _connections;
     QList<QPointer<QNetworkReply>> _inFlight;
     QList<QPointer<HttpsGet>> _downloads;
-    bool _closed = false;
     bool _readyPosts = false;
 };
