@@ -59,3 +59,19 @@ std::optional<qint64> readFinanceAmount(QStringView text, int decimals, int maxF
         return std::nullopt;
     return MoneyText::scaleDigits(negative, whole, fraction, decimals);
 }
+
+std::optional<qint64> addAmounts(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return std::nullopt;
+    return sum;
+}
+
+std::optional<qint64> subtractAmounts(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return std::nullopt;
+    return difference;
+}

@@ -11,3 +11,8 @@
 // `maxFraction` digits (0: any number). Scaled by 10^decimals, halves away
 // from zero; nothing when it does not read or leaves the qint64 range.
 std::optional<qint64> readFinanceAmount(QStringView text, int decimals, int maxFraction = 0);
+
+// a + b, nothing past the qint64 range.
+std::optional<qint64> addAmounts(qint64 a, qint64 b);
+// a - b, nothing past the qint64 range.
+std::optional<qint64> subtractAmounts(qint64 a, qint64 b);
