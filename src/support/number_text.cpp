@@ -65,14 +65,9 @@ std::optional<double> read(QStringView text)
 
 QString commaDecimalForm(QStringView text)
 {
-    const bool comma = text.contains(u',');
     QString plain;
     plain.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isSpace() || (comma && c == u'.'))
-            continue;
-        plain.append(c == u',' ? QChar(u'.') : c);
-    }
+    appendCommaDecimal(text, plain);
     return plain.isEmpty() ? QStringLiteral("0") : plain;
 }
 

@@ -31,6 +31,18 @@ std::optional<double> readCommaDecimal(QStringView text);
 // removed and every comma a point; "0" for a blank text. The characters are
 // not checked.
 QString commaDecimalForm(QStringView text);
+// The characters of commaDecimalForm appended to `out` (anything with
+// append(QChar)), nothing for a blank text: for readers that build no text.
+template<typename Out> void appendCommaDecimal(QStringView text, Out &out)
+{
+    const bool comma = text.contains(u',');
+    for (const QChar c : text) {
+        // QChar::isSpace also takes the no-break space.
+        if (c.isSpace() || (comma && c == u'.'))
+            continue;
+        out.append(c == u',' ? QChar(u'.') : c);
+    }
+}
 
 // Every comma is a point and a point never groups, so "12,5" is 12.5 but
 // "1.234,5" is no number. Surrounding blanks are ignored, an exponent is
