@@ -69,11 +69,16 @@ std::optional<QString> duplicateCheck(const Row &record)
         return _boundMessage("Espaçamento dias", 1);
     if (!_integer(record.value(u"Duplicata_Protesto", ""), 0))
         return _boundMessage("Protesto dias", 0);
-    // Blanks dropped and every comma a point: "1.234,50" reads as 0.
+    // The typed value: blanks dropped and every comma a point, so
+    // "1.234,50" reads as 0.
     const double amount = _unspacedNumber(record.value(u"Duplicata_Valor", ""));
     if (!(amount >= 1))
         return FervText::tr(QStringLiteral("Indique o valor total das duplicatas (mínimo 1,00)."));
-    if (amount > _unspacedNumber(record.value(u"Total", "")) + 0.0000001)
+    // The server's total as the record reads it (the value starts from it):
+    // a total it writes grouped must not block every value.
+    QString total = record.value(u"Total", "");
+    total.remove(QRegularExpression(QStringLiteral("\\s")));
+    if (amount > DocumentRecord::number(total) + 0.0000001)
         return FervText::tr(QStringLiteral("Indique um valor igual ou inferior ao total do documento."));
     return std::nullopt;
 }

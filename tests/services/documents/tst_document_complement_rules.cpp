@@ -13,7 +13,7 @@ namespace {
 Row _duplicates(std::initializer_list<std::pair<const char *, const char *>> changes)
 {
     Row record{{"Duplicata_Quantidade", "2"}, {"Duplicata_Inicio", "2024-05-01"}, {"Duplicata_Espacamento", "15"},
-               {"Duplicata_Protesto", "4"},   {"Duplicata_Valor", "100,00"},      {"Total", "1234,50"}};
+               {"Duplicata_Protesto", "4"},   {"Duplicata_Valor", "100,00"},      {"Total", "1.234,50"}};
     for (const auto &[key, value] : changes)
         record.insert(QString::fromUtf8(key), QString::fromUtf8(value));
     return record;
@@ -71,12 +71,12 @@ private Q_SLOTS:
                                       << "Protesto dias: indique um inteiro entre 0 e 32767.";
         QTest::newRow("value below 1") << _duplicates({{"Duplicata_Valor", "0,99"}}) << minimum;
         QTest::newRow("value a word") << _duplicates({{"Duplicata_Valor", "cem"}}) << minimum;
-        // Blanks dropped and every comma a point: a grouping point makes no
-        // number, which reads as 0.
-        QTest::newRow("value with blanks equal to the total") << _duplicates({{"Duplicata_Valor", "1 234,50"}}) << "";
+        // The typed value: blanks dropped and every comma a point, so a
+        // grouping point makes no number, which reads as 0. The server's
+        // grouped total reads whole.
+        QTest::newRow("value with blanks equal to the grouped total")
+            << _duplicates({{"Duplicata_Valor", "1 234,50"}}) << "";
         QTest::newRow("grouped value") << _duplicates({{"Duplicata_Valor", "1.234,50"}}) << minimum;
-        QTest::newRow("grouped total reads as 0")
-            << _duplicates({{"Total", "1.234,50"}}) << "Indique um valor igual ou inferior ao total do documento.";
         QTest::newRow("value above the total") << _duplicates({{"Duplicata_Valor", "1234,51"}})
                                                << "Indique um valor igual ou inferior ao total do documento.";
     }

@@ -331,7 +331,7 @@ private Q_SLOTS:
         const auto lines = _backend->requestsFor(importKey + "CreateLine");
         QCOMPARE(lines.size(), 2);
         QCOMPARE(_fields(lines.first()).value(u"Desconto1"), QStringLiteral("0.0"));
-        QCOMPARE(_fields(lines.first()).value(u"Quantidade"), QStringLiteral("10"));
+        QCOMPARE(_fields(lines.first()).value(u"Quantidade"), QStringLiteral("10.0"));
     }
 
     // A number written with its point first (".050", "-.66") reads as the
