@@ -91,5 +91,4 @@ QString failureWords(const std::exception_ptr &error);
 // "BR", "BRA" or "BRASIL" in any case.
 bool isBrazil(const QString &country);
 
-
 } // namespace VendedorReplies
