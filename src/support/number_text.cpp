@@ -20,6 +20,13 @@ bool _blank(QStringView text)
     return text.trimmed().isEmpty();
 }
 
+QString _commaAsPoint(QStringView text)
+{
+    QString point = text.trimmed().toString();
+    point.replace(u',', u'.');
+    return point;
+}
+
 } // namespace
 
 namespace NumberText {
@@ -56,12 +63,18 @@ std::optional<double> read(QStringView text)
     return _finite(plainForm(text));
 }
 
-std::optional<double> readStrict(QStringView text)
+QString commaDecimalForm(QStringView text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    appendCommaDecimal(text, plain);
+    return plain.isEmpty() ? QStringLiteral("0") : plain;
+}
+
+std::optional<double> readCommaDecimal(QStringView text)
 {
     static const QRegularExpression shape(QStringLiteral("^[+-]?\\d+(\\.\\d+)?$"));
-    if (_blank(text))
-        return 0.0;
-    const QString plain = plainForm(text);
+    const QString plain = commaDecimalForm(text);
     if (!shape.match(plain).hasMatch())
         return std::nullopt;
     return _finite(plain);
@@ -71,9 +84,17 @@ std::optional<double> readCommaAsPoint(QStringView text)
 {
     if (_blank(text))
         return std::nullopt;
-    QString point = text.trimmed().toString();
-    point.replace(u',', u'.');
-    return _finite(point);
+    return _finite(_commaAsPoint(text));
+}
+
+std::optional<QString> pointText(QStringView text)
+{
+    if (_blank(text))
+        return std::nullopt;
+    QString point = _commaAsPoint(text);
+    if (!_finite(point))
+        return std::nullopt;
+    return point;
 }
 
 std::optional<double> readWithPoint(QStringView text)

@@ -1,13 +1,16 @@
-// The converter's analysis from any bytes: it decodes or throws the format
-// or type error, never anything else; a decoded one is checked, its notes
-// cleaned and its text written again, which decodes to the same document.
+// The converter's analysis from any bytes: it decodes, with every member and
+// line, or throws the format or type error, never anything else; a decoded
+// one is checked, its notes cleaned and its text written again, which
+// decodes to the same document.
 #include "services/client/brevant_exception.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_values.h"
 #include "support/format_exception.h"
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,6 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const std::runtime_error &) {
         return 0;
     }
+    // What was read keeps every member and line the reader found: a copy
+    // that lost them would show an analysis without lines.
+    const QJsonObject decoded = QJsonDocument::fromJson(json).object();
+    if (read.analysis.keys() != decoded.keys()
+        || read.lines.size() != decoded.value(QStringLiteral("linhas")).toArray().size())
+        std::abort();
     SupplierImport model(nullptr, {});
     model.analysis = read.analysis;
     model.analysisText = read.text;

@@ -9,6 +9,7 @@
 #include "services/documents/customer_document_aeat.h"
 #include "services/documents/document_complement_rules.h"
 #include "services/documents/document_record.h"
+#include "services/documents/document_rules.h"
 #include "services/entities/entity_files.h"
 #include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
@@ -149,6 +150,10 @@ QCoro::Task<> DocumentComplement::createDuplicates()
         co_return;
     if (const auto message = DocumentComplementRules::duplicateCheck(_editor->record())) {
         _editor->setErrorText(*message);
+        co_return;
+    }
+    if (const auto refused = DocumentRules::headerNumberError(_editor->record())) {
+        _editor->setErrorText(*refused);
         co_return;
     }
     const int quantity = DocumentComplementRules::duplicateQuantity(_editor->record()).value_or(0);

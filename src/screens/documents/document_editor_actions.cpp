@@ -112,6 +112,11 @@ QCoro::Task<> DocumentEditorActions::_start(QString action)
     }
     if (action == u"Document.Close" && (!editor.loaded() || !editor.validate()))
         co_return;
+    // Every action sends the header, and a payment is held once sent.
+    if (const auto refused = DocumentRules::headerNumberError(editor.record())) {
+        editor.setErrorText(*refused);
+        co_return;
+    }
     std::optional<QString> reason;
     if (action == u"Document.Cancel") {
         if (!editor._presenters.reason)

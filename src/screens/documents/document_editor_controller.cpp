@@ -204,6 +204,10 @@ QCoro::Task<> DocumentEditorController::save()
     // would blank the server's values.
     if (_busy || !_loaded || !validate())
         co_return;
+    if (const auto refused = DocumentRules::headerNumberError(_record)) {
+        setErrorText(*refused);
+        co_return;
+    }
     QPointer<DocumentEditorController> self = this;
     _busy = true;
     setErrorText(std::nullopt);

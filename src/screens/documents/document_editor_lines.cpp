@@ -8,6 +8,7 @@
 #include "services/documents/document_rules.h"
 #include "support/format_exception.h"
 #include "support/guarded_operation.h"
+#include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
@@ -29,8 +30,9 @@ Row _lineBody(const Row &line, const QString &key, bool create)
         body.insert(QStringLiteral("Numero_Linha_Documento"), line.value(u"Numero_Linha_Documento").trimmed());
     for (const auto &[name, value] : line)
         body.insert(name, value);
+    // The number rules have passed them (a blank discount too).
     for (const QString &name : QStringList{"Quantidade", "Preco", "Desconto"})
-        body.insert(name, line.value(name, "").trimmed().replace(u',', u'.'));
+        body.insert(name, NumberText::pointText(line.value(name, "")).value_or(QString()));
     if (create) {
         body.remove(u"Numero_Linha_Documento");
     } else {

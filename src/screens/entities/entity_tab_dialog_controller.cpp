@@ -440,13 +440,13 @@ QCoro::Task<bool> EntityTabDialogController::save()
     if (_setup.title == u"Preço") {
         static const QStringList numbers{"Inicio", "Fim", "Valor", "Desconto"};
         for (const QString &key : numbers) {
-            const QString text = value(key).trimmed().replace(u',', u'.');
-            if (!NumberText::readCommaAsPoint(text)) {
+            const std::optional<QString> text = NumberText::pointText(value(key));
+            if (!text) {
                 _fail(BrevantErrorText::localize(QStringLiteral("Indique um número válido em ") + key + u'.',
                                                  _invalidRequest));
                 co_return false;
             }
-            _set(key, text);
+            _set(key, *text);
         }
     }
     if (_setup.title == u"Acesso" && value(QStringLiteral("Password")) != value(QStringLiteral("ConfirmPassword"))) {

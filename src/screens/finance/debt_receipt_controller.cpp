@@ -390,6 +390,8 @@ QCoro::Task<> DebtReceiptController::_process()
 }
 
 // ---- the grid --------------------------------------------------------------
+// The sums below cannot leave the qint64 range: a selection is built only
+// from rows whose amounts' magnitudes add up within it (checkDebtRowAmounts).
 
 QList<qint64> DebtReceiptController::subtotals() const
 {

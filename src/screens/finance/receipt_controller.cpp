@@ -4,6 +4,7 @@
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/finance/debt_selection.h"
+#include "services/finance/finance_amount.h"
 #include "services/finance/finance_document.h"
 #include "services/client/write_outcome.h"
 #include "support/format_exception.h"
@@ -84,10 +85,15 @@ std::optional<qint64> ReceiptController::remaining() const
 {
     if (!_paymentsReadable)
         return std::nullopt;
+    // Past the range the remaining amount is as unknown as an unreadable one.
     qint64 paid = 0;
-    for (const Row &row : _paymentRows)
-        paid += debtCents(row.value(u"Valor", QStringLiteral("0")));
-    return _amount - paid;
+    for (const Row &row : _paymentRows) {
+        const auto next = addAmounts(paid, debtCents(row.value(u"Valor", QStringLiteral("0"))));
+        if (!next)
+            return std::nullopt;
+        paid = *next;
+    }
+    return subtractAmounts(_amount, paid);
 }
 
 bool ReceiptController::canAdd() const
@@ -121,6 +127,8 @@ void ReceiptController::_takePayments(RowList rows)
             _paymentsReadable = false;
         }
     }
+    if (_paymentsReadable && !remaining())
+        _paymentsReadable = false;
     if (_paymentsReadable) {
         _inputs.insert(QStringLiteral("Valor"), MoneyText::formatCentsGrouped(*remaining()));
     } else {
@@ -330,13 +338,18 @@ QCoro::Task<> ReceiptController::_issue()
         const RowList after = co_await whileAlive(this, _createdDocuments(fields));
         RowList fresh;
         qint64 sum = 0;
+        bool fits = true;
         for (const Row &row : after) {
             if (known.contains(row.value(u"Documento")))
                 continue;
             fresh.append(row);
-            sum += debtCents(row.value(u"Valor_Total", QStringLiteral("0")));
+            const auto next = addAmounts(sum, debtCents(row.value(u"Valor_Total", QStringLiteral("0"))));
+            fits = fits && next;
+            sum = next.value_or(sum);
         }
-        if (fresh.isEmpty() || (sum < 0 ? -sum : sum) != _amount)
+        // A sum past the range is no match; _amount is a magnitude, so its
+        // negation fits.
+        if (fresh.isEmpty() || !fits || (sum != _amount && sum != -_amount))
             throw BrevantException(
                 QStringLiteral("Não foi possível confirmar a criação. Não repita sem consultar os documentos."),
                 BrevantException::serviceError);

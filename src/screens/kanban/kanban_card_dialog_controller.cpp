@@ -25,13 +25,6 @@ bool _textEditor(const KanbanField &field)
     return type != u"lov" && type != u"color" && type != u"date" && type != u"progress";
 }
 
-QString _decimal(const QString &text)
-{
-    QString point = text.trimmed();
-    point.replace(u',', u'.');
-    return point;
-}
-
 } // namespace
 
 KanbanCardDialogController::KanbanCardDialogController(KanbanService api, KanbanCard card, RowList lookupRows,
@@ -115,7 +108,7 @@ std::optional<QString> KanbanCardDialogController::fieldError(const KanbanField 
     if (field.required() && text.trimmed().isEmpty())
         return FervText::tr(QStringLiteral("Campo obrigatório"));
     if (field.numeric() && !text.trimmed().isEmpty()) {
-        if (!NumberText::readCommaAsPoint(text))
+        if (!NumberText::pointText(text))
             return FervText::tr(QStringLiteral("Número inválido"));
     }
     return std::nullopt;
@@ -268,8 +261,9 @@ QCoro::Task<> KanbanCardDialogController::save()
             Q_EMIT stateChanged();
             co_return;
         }
+        // The check above let through only blanks and numbers.
         if (field.numeric())
-            _values.insert(field.id(), _decimal(text));
+            _values.insert(field.id(), NumberText::pointText(text).value_or(text));
     }
     QString document;
     try {

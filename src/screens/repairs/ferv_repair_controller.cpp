@@ -423,6 +423,8 @@ QCoro::Task<> FervRepairController::save()
         _setMessage(FervText::tr(QStringLiteral("Selecione a entidade.")));
         co_return;
     }
+    if (!_numbersRead(RepairRecord::amountFields()))
+        co_return;
     co_await mutate(isNew() ? QStringLiteral("Repair.Create") : QStringLiteral("Repair.Save"),
                     RepairRecord::writeFields(_values, isNew()), true);
 }
@@ -498,8 +500,27 @@ void FervRepairController::chooseArticle(const Row &article)
     Q_EMIT changed();
 }
 
+bool FervRepairController::_numbersRead(const QStringList &keys)
+{
+    // "1.234,5" with its comma turned would go out as "1.234.5".
+    bool read = true;
+    for (const QString &key : keys) {
+        if (RepairRecord::decimalPoint(value(key)))
+            continue;
+        _fieldErrors.insert(key, FervText::tr(QStringLiteral("Indique um valor numérico válido.")));
+        read = false;
+    }
+    if (!read)
+        Q_EMIT changed();
+    return read;
+}
+
 QCoro::Task<> FervRepairController::createLine()
 {
+    _fieldErrors.remove(QStringLiteral("LabQuantidade"));
+    _fieldErrors.remove(QStringLiteral("LabValor"));
+    if (!_numbersRead({QStringLiteral("LabQuantidade"), QStringLiteral("LabValor")}))
+        co_return;
     auto time = [this](const char *key) {
         const QString text = value(QString::fromLatin1(key));
         return text.isEmpty() ? QStringLiteral("00:00") : text;
@@ -507,8 +528,8 @@ QCoro::Task<> FervRepairController::createLine()
     Row fields;
     fields.insert(QStringLiteral("Referencia"), value(QStringLiteral("LabReferencia")));
     fields.insert(QStringLiteral("Descricao"), value(QStringLiteral("LabDescricao")));
-    fields.insert(QStringLiteral("Quantidade"), RepairRecord::decimalPoint(value(QStringLiteral("LabQuantidade"))));
-    fields.insert(QStringLiteral("Valor"), RepairRecord::decimalPoint(value(QStringLiteral("LabValor"))));
+    fields.insert(QStringLiteral("Quantidade"), *RepairRecord::decimalPoint(value(QStringLiteral("LabQuantidade"))));
+    fields.insert(QStringLiteral("Valor"), *RepairRecord::decimalPoint(value(QStringLiteral("LabValor"))));
     fields.insert(QStringLiteral("Inicio"), time("LabInicio"));
     fields.insert(QStringLiteral("Fim"), time("LabFim"));
     fields.insert(QStringLiteral("Desconto1"), QStringLiteral("0"));

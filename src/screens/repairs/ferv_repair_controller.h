@@ -135,6 +135,8 @@ private:
     void _fill();
     void _fail(std::exception_ptr error);
     void _setMessage(const QString &text);
+    // Marks each key whose text is neither blank nor a number; true when none is.
+    bool _numbersRead(const QStringList &keys);
     QCoro::Task<> _loadRecord();
     QCoro::Task<> _loadTab(int tab, LatestRequest::Ticket ticket);
     QCoro::Task<bool> _confirm(QString text);

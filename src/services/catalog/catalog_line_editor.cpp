@@ -1,6 +1,7 @@
 #include "services/catalog/catalog_line_editor.h"
 
 #include "services/catalog/catalog_line_values.h"
+#include "support/number_text.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ std::optional<Row> CatalogLineEditorState::save()
         if (_form.flags.contains(key))
             result.insert(key, flag(key) ? QStringLiteral("true") : QStringLiteral("false"));
         else
-            result.insert(key, text(key).trimmed().replace(u',', u'.'));
+            result.insert(key, NumberText::pointText(text(key)).value_or(QString()));
     }
     if (_form.remark)
         result.insert(QStringLiteral("Observacoes"), text(QStringLiteral("Observacoes")).trimmed().left(remarkLength));

@@ -63,12 +63,12 @@ QString key(const Row &line)
 
 std::optional<QString> decimal(const QString &text, bool wide)
 {
-    QString value = text.trimmed().remove(u' ').replace(u',', u'.');
-    if (value.isEmpty())
-        value = QStringLiteral("0");
+    const QString unspaced = QString(text).remove(u' ');
+    const std::optional<QString> value
+        = unspaced.trimmed().isEmpty() ? QStringLiteral("0") : NumberText::pointText(unspaced);
     static const QRegularExpression price(QStringLiteral("^-?\\d{1,17}(\\.\\d{1,2})?$"));
     static const QRegularExpression discount(QStringLiteral("^\\d{1,3}(\\.\\d{1,2})?$"));
-    if (!(wide ? price : discount).match(value).hasMatch())
+    if (!value || !(wide ? price : discount).match(*value).hasMatch())
         return std::nullopt;
     return value;
 }

@@ -20,7 +20,7 @@ std::optional<int> _limitedDecimals(QStringView key)
 
 bool _tooManyDigits(const QString &text, int decimals)
 {
-    QString plain = NumberText::plainForm(text);
+    QString plain = NumberText::commaDecimalForm(text);
     if (plain.startsWith(u'+') || plain.startsWith(u'-'))
         plain.remove(0, 1);
     const QStringList parts = plain.split(u'.');
@@ -33,7 +33,7 @@ bool _tooManyDigits(const QString &text, int decimals)
 
 std::optional<double> catalogNumber(const QString &text)
 {
-    return NumberText::readStrict(text);
+    return NumberText::readCommaDecimal(text);
 }
 
 namespace CatalogKeys {

@@ -11,9 +11,10 @@
 // when they show them. Nothing here throws.
 
 // A number typed in Portuguese (1.234,56) or English (1234.56) form, read by
-// NumberText::readStrict: blanks anywhere are ignored, a blank text is 0,
-// anything else that is not exactly a number is none. Without a comma a point
-// is the decimal mark, so 1.500 is 1.5.
+// NumberText::readCommaDecimal: blanks anywhere are ignored, a blank text is
+// 0, anything else that is not exactly a number is none. With a comma every
+// point groups, so 1,2.3 is 1.23; without one a point is the decimal mark,
+// so 1.500 is 1.5.
 std::optional<double> catalogNumber(const QString &text);
 
 namespace CatalogKeys {

@@ -2,6 +2,7 @@
 
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
+#include "support/number_text.h"
 #include "texts/ferv_text.h"
 
 #include <QRegularExpression>
@@ -26,6 +27,13 @@ bool _strictDate(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     return pattern.match(text).hasMatch() && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
+// Every blank dropped and every comma a point; 0 when that is no number.
+double _unspacedNumber(QString text)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s"));
+    return NumberText::readCommaAsPoint(text.remove(blanks)).value_or(0);
 }
 
 QString _boundMessage(const char *label, int minimum)
@@ -61,12 +69,13 @@ std::optional<QString> duplicateCheck(const Row &record)
         return _boundMessage("Espaçamento dias", 1);
     if (!_integer(record.value(u"Duplicata_Protesto", ""), 0))
         return _boundMessage("Protesto dias", 0);
-    // Amounts read whole, grouping included: "1.234,50" is 1234.5.
-    QString value = record.value(u"Duplicata_Valor", "");
-    value.remove(QRegularExpression(QStringLiteral("\\s")));
-    const double amount = DocumentRecord::number(value);
+    // The typed value: blanks dropped and every comma a point, so
+    // "1.234,50" reads as 0.
+    const double amount = _unspacedNumber(record.value(u"Duplicata_Valor", ""));
     if (!(amount >= 1))
         return FervText::tr(QStringLiteral("Indique o valor total das duplicatas (mínimo 1,00)."));
+    // The server's total as the record reads it (the value starts from it):
+    // a total it writes grouped must not block every value.
     QString total = record.value(u"Total", "");
     total.remove(QRegularExpression(QStringLiteral("\\s")));
     if (amount > DocumentRecord::number(total) + 0.0000001)

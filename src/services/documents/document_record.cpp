@@ -2,6 +2,7 @@
 
 #include "services/values/record_flag.h"
 #include "support/money_text.h"
+#include "support/number_text.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -107,9 +108,10 @@ int _lineNumber(const QString &text)
     return ok ? n : 0;
 }
 
-QString _pointed(QString text)
+// A header number with a point; headerNumberError has refused the others.
+QString _pointed(const QString &text)
 {
-    return text.replace(u',', u'.');
+    return NumberText::pointText(text).value_or(text);
 }
 
 } // namespace

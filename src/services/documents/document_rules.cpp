@@ -73,20 +73,19 @@ const NumberRule &lineRule(const QString &key)
 
 std::optional<QString> decimalError(const QString &text, const NumberRule &rule)
 {
-    QString trimmed = text.trimmed();
+    const QString trimmed = text.trimmed();
     if (trimmed.isEmpty()) {
         if (rule.required)
             return FervText::tr(QStringLiteral("Obrigatório"));
         return std::nullopt;
     }
-    trimmed.replace(u',', u'.');
+    const std::optional<QString> point = NumberText::pointText(trimmed);
     const QRegularExpression shape(
-        QStringLiteral("^-?\\d{1,%1}(?:\\.\\d{1,%2})?$").arg(rule.integerDigits).arg(rule.decimalDigits));
-    const std::optional<double> read = NumberText::readCommaAsPoint(trimmed);
-    if (!shape.match(trimmed).hasMatch() || !read)
+        QStringLiteral("^-?[0-9]{1,%1}(?:\\.[0-9]{1,%2})?$").arg(rule.integerDigits).arg(rule.decimalDigits));
+    if (!point || !shape.match(*point).hasMatch())
         return FervText::format(QStringLiteral("Número inválido (máx. {p0},{p1} dígitos)"),
                                 {QString::number(rule.integerDigits), QString::number(rule.decimalDigits)});
-    const double value = *read;
+    const double value = NumberText::readCommaAsPoint(*point).value_or(0);
     if (rule.nonZero && value == 0)
         return FervText::tr(QStringLiteral("O valor deve ser diferente de zero"));
     if (rule.percentage && (value < 0 || value > 100))
@@ -230,13 +229,31 @@ QStringList plainHeaderLines(const QString &html)
     return lines;
 }
 
+std::optional<QString> headerNumberError(const Row &record)
+{
+    // They go out with a point in place of a comma: "1.234,5" would go out
+    // as "1.234.5".
+    static const std::pair<const char16_t *, const char *> numbers[] = {
+        {u"DescontoGeral1", "Desconto geral 1 (%)"}, {u"DescontoGeral2", "Desconto geral 2 (%)"},
+        {u"Peso_Liquido", "Peso líquido"},           {u"Peso_Bruto", "Peso bruto"},
+        {u"Volumes", "Volumes"},
+    };
+    for (const auto &[key, label] : numbers) {
+        const QString text = record.value(key, "");
+        if (!text.trimmed().isEmpty() && !NumberText::pointText(text))
+            return FervText::format(QStringLiteral("Indique um número válido em {p0}."),
+                                    {FervText::tr(QString::fromUtf8(label))});
+    }
+    return std::nullopt;
+}
+
 bool paymentInputsValid(const QString &date, const QString &amount, const QString &method, const QString &deposit)
 {
     if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
         return false;
-    // Grouped amounts ("1.234,50") read whole.
-    const auto cents = MoneyText::readCents(amount);
-    if (amount.trimmed().isEmpty() || !cents || *cents == 0)
+    // Every comma a point: "1.234,50" is no amount, as it would go out.
+    const std::optional<double> value = NumberText::readCommaAsPoint(amount);
+    if (!value || *value == 0)
         return false;
     return !method.isEmpty() && deposit.trimmed().size() <= 50;
 }

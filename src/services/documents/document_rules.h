@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/row.h"
 #include "services/values/lookup_values.h"
 
 #include <QDate>
@@ -67,8 +68,14 @@ QStringList plainHeaderLines(const QString &html);
 QString deliveryAddress(const QList<LookupEntry> &entries, const QString &code);
 QString deliveryMoment(const QString &date, const QString &time);
 
-// The payment inputs a payment save needs: a date, a non-zero amount, a
-// method, a deposit number of at most 50 characters.
+// The first header number sent with a point (the general discounts, the
+// weights and the volumes) whose text is neither blank nor a number, as a
+// message naming its field; none when every one reads.
+std::optional<QString> headerNumberError(const Row &record);
+
+// The payment inputs a payment save needs: a date, a non-zero amount (every
+// comma a point, so "1.234,50" is none), a method, a deposit number of at
+// most 50 characters.
 bool paymentInputsValid(const QString &date, const QString &amount, const QString &method, const QString &deposit);
 
 // A cancellation reason takes 5 to 50 characters once trimmed.

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
+#include <limits>
 
 namespace {
 
@@ -17,6 +18,11 @@ const QString _outsideBlock = QStringLiteral("A consulta devolveu documentos for
 const QString _blockChanged
     = QStringLiteral("O saldo anterior mudou ou não corresponde aos documentos. Pesquise novamente.");
 const QString _searchAgain = QStringLiteral("Pesquise novamente antes de selecionar o saldo anterior.");
+
+QString _outOfRange(const QString &field)
+{
+    return QStringLiteral("O servidor devolveu um valor inválido em %1.").arg(field);
+}
 
 bool _system(const Row &row)
 {
@@ -38,9 +44,10 @@ QString _serverSubtotal(const Row &row)
 
 qint64 debtCents(const QString &text)
 {
-    // Beyond a qint64 is refused, never wrapped.
+    // Beyond a qint64 is refused, never wrapped; so is its most negative
+    // value, whose magnitude has no qint64: every amount can be negated.
     const auto cents = readFinanceAmount(text, 2);
-    if (!cents)
+    if (!cents || *cents == std::numeric_limits<qint64>::min())
         throw FormatException(_invalidNumber);
     return *cents;
 }
@@ -89,7 +96,11 @@ RowList debtOpeningDocuments(const Row &opening, const RowList &reply, const QSt
         if (!inBlock)
             throw FormatException(_outsideBlock);
         documents.insert(document);
-        sum += _debt(row);
+        // A sum past the range cannot be the balance.
+        const auto next = addAmounts(sum, _debt(row));
+        if (!next)
+            throw FormatException(_blockChanged);
+        sum = *next;
         accepted.append(row);
     }
     if (accepted.isEmpty() || sum != _debt(opening))
@@ -104,10 +115,14 @@ QList<qint64> debtSubtotals(const RowList &rows)
     qint64 running = 0;
     for (const Row &row : rows) {
         const QString server = _serverSubtotal(row);
-        if (!server.trimmed().isEmpty())
+        if (!server.trimmed().isEmpty()) {
             running = debtCents(server);
-        else
-            running += _debt(row);
+        } else {
+            const auto next = addAmounts(running, _debt(row));
+            if (!next)
+                throw FormatException(_outOfRange(QStringLiteral("Valor_Divida")));
+            running = *next;
+        }
         subtotals.append(running);
     }
     return subtotals;
@@ -115,6 +130,9 @@ QList<qint64> debtSubtotals(const RowList &rows)
 
 void checkDebtRowAmounts(const RowList &rows)
 {
+    // The magnitudes of every amount add up within the range, so no sum
+    // the grid or the selection makes of them can leave it.
+    qint64 magnitudes = 0;
     for (const Row &row : rows) {
         QStringList fields{QStringLiteral("Valor_Divida"), QStringLiteral("Valor_Total")};
         for (const QString &name : {QStringLiteral("Sub_Total"), QStringLiteral("Subtotal"), QStringLiteral("SubTotal")}) {
@@ -124,11 +142,16 @@ void checkDebtRowAmounts(const RowList &rows)
             }
         }
         for (const QString &field : fields) {
+            qint64 cents = 0;
             try {
-                debtCents(row.value(field));
+                cents = debtCents(row.value(field));
             } catch (const FormatException &) {
-                throw FormatException(QStringLiteral("O servidor devolveu um valor inválido em %1.").arg(field));
+                throw FormatException(_outOfRange(field));
             }
+            const auto next = addAmounts(magnitudes, cents < 0 ? -cents : cents);
+            if (!next)
+                throw FormatException(_outOfRange(field));
+            magnitudes = *next;
         }
     }
 }
@@ -173,7 +196,7 @@ void DebtSelection::distribute(const QString &text)
     const qint64 read = debtCents(text);
     if (read == 0)
         throw FormatException(QStringLiteral("Indique um valor maior que zero."));
-    // debtCents never gives the minimum qint64, so the absolute value fits.
+    // debtCents never gives the minimum qint64, so the magnitude fits.
     qint64 remaining = read < 0 ? -read : read;
     _selected.clear();
     for (int i = 0; i < _rows.size(); ++i) {
@@ -192,6 +215,8 @@ void DebtSelection::distribute(const QString &text)
 
 qint64 DebtSelection::total() const
 {
+    // Each amount lies between 0 and its row's debt, and the debts' magnitudes
+    // add up within the range (checkDebtRowAmounts): the sum fits.
     qint64 sum = 0;
     for (int index : _selected)
         sum += _amounts.value(index);

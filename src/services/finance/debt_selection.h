@@ -15,7 +15,8 @@
 // form ("1234.56"); without a comma a point is the decimal mark, so "1.234"
 // is 1,234 thousandths. Rounds to cents, halves away from zero. Not
 // MoneyText's rule: ",5" and "1.234.567" are refused, and "1,234.50" is
-// 1.2345 (with a comma, every point is grouping).
+// 1.2345 (with a comma, every point is grouping). The most negative qint64
+// is refused with the rest past the range, so an amount always negates.
 qint64 debtCents(const QString &text);
 // The form sent to the server: "-1234.56", no grouping, no plus sign. The
 // amount inputs are written with MoneyText::formatCentsGrouped.
@@ -33,7 +34,8 @@ QList<qint64> debtSubtotals(const RowList &rows);
 
 // Every amount a grid reads from a debt row, checked once when a search
 // arrives: a value that does not read fails the whole search, naming the
-// field, instead of counting as 0.
+// field, instead of counting as 0; so do amounts whose magnitudes add up
+// past the qint64 range, so that no sum of the search can leave it.
 void checkDebtRowAmounts(const RowList &rows);
 // "Valor_Total", or "Valor_Divida" when the row has none, in cents.
 qint64 debtDocumentValue(const Row &row);

@@ -1,8 +1,10 @@
 #include "services/finance/finance_amount.h"
 
 #include "support/money_text.h"
+#include "support/number_text.h"
 
 #include <QVarLengthArray>
+#include <algorithm>
 
 namespace {
 
@@ -26,25 +28,10 @@ std::optional<qint64> readFinanceAmount(QStringView text, int decimals, int maxF
 {
     // Most amounts need no normalising: read them in place. The others are
     // normalised on the stack, as lists read one or two per row.
-    bool plain = true;
-    bool comma = false;
-    for (QChar c : text) {
-        // QChar::isSpace also takes the no-break space.
-        if (c.isSpace())
-            plain = false;
-        else if (c == u',') {
-            plain = false;
-            comma = true;
-        }
-    }
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace() || c == u','; });
     QVarLengthArray<QChar, 64> compact;
-    if (!plain) {
-        for (QChar c : text) {
-            if (c.isSpace() || (comma && c == u'.'))
-                continue;
-            compact.append(c == u',' ? QChar(u'.') : c);
-        }
-    }
+    if (!plain)
+        NumberText::appendCommaDecimal(text, compact);
     QStringView rest = plain ? text : QStringView(compact.constData(), compact.size());
     if (rest.isEmpty())
         return 0;
@@ -58,4 +45,20 @@ std::optional<qint64> readFinanceAmount(QStringView text, int decimals, int maxF
     if (!_allDigits(whole) || !fractionFits)
         return std::nullopt;
     return MoneyText::scaleDigits(negative, whole, fraction, decimals);
+}
+
+std::optional<qint64> addAmounts(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return std::nullopt;
+    return sum;
+}
+
+std::optional<qint64> subtractAmounts(qint64 a, qint64 b)
+{
+    qint64 difference = 0;
+    if (__builtin_sub_overflow(a, b, &difference))
+        return std::nullopt;
+    return difference;
 }

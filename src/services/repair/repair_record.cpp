@@ -1,5 +1,7 @@
 #include "services/repair/repair_record.h"
 
+#include "support/number_text.h"
+
 #include <QRegularExpression>
 
 namespace RepairRecord {
@@ -131,14 +133,13 @@ QString company(const Row &record, const QString &sessionCompany)
 Row writeFields(const QHash<QString, QString> &values, bool create)
 {
     static const QStringList truthFields{"Activo", "Garantia", "GarantiaProva", "Anonimo"};
-    static const QStringList amounts{"Orcamentado", "Caucao", "Actual"};
     Row out;
     for (const Field &field : fields()) {
         if (field.name == u"Reparacao")
             continue;
         QString value = values.value(field.name);
-        if (amounts.contains(field.name))
-            value = decimalPoint(value);
+        if (amountFields().contains(field.name))
+            value = decimalPoint(value).value_or(value);
         else if (create && truthFields.contains(field.name))
             value = trueFalse(value);
         out.insert(field.name, value);
@@ -146,9 +147,17 @@ Row writeFields(const QHash<QString, QString> &values, bool create)
     return out;
 }
 
-QString decimalPoint(QString text)
+const QStringList &amountFields()
 {
-    return text.replace(u',', u'.');
+    static const QStringList amounts{"Orcamentado", "Caucao", "Actual"};
+    return amounts;
+}
+
+std::optional<QString> decimalPoint(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return text;
+    return NumberText::pointText(text);
 }
 
 QString variableDate(QString text)

@@ -56,12 +56,15 @@ std::optional<QString> displayLabel(const Row &record, QStringView field);
 QString company(const Row &record, const QString &sessionCompany);
 
 // The 28 fields that Repair.Save and Repair.Create send, in record order:
-// amounts with a decimal point; Create sends the four truth fields as
+// amounts with a decimal point (checked before, see decimalPoint); Create sends the four truth fields as
 // "true"/"false", Save as held.
 Row writeFields(const QHash<QString, QString> &values, bool create);
 
-// Every comma replaced by a point.
-QString decimalPoint(QString text);
+// The amounts the repair sends with a decimal point.
+const QStringList &amountFields();
+// A typed number with a decimal point in place of a comma ("12,5" gives
+// "12.5"), a blank one as it is; nothing for a text that is no number.
+std::optional<QString> decimalPoint(const QString &text);
 // "2024-05-02T10:20:30.123" → "2024-05-02 10:20:30".
 QString variableDate(QString text);
 // A server date ("2024-05-02") or stamp ("2024-05-02T10:20:30.123",

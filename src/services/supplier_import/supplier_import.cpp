@@ -32,10 +32,10 @@ const QStringList _classification{QStringLiteral("categoria_financeira"), QStrin
                                   QStringLiteral("chave")};
 const QStringList _lineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco"), QStringLiteral("desconto1"),
                                QStringLiteral("iva_percentagem"), QStringLiteral("total_pdf")};
-// The line amounts the created document is written with: one that is not
-// there must not go out as 0.
-const QStringList _writtenLineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco"),
-                                      QStringLiteral("desconto1")};
+// The line amounts the created document is written with: a quantity or a
+// price that is not there must not go out as 0. A discount that is not there
+// is no discount.
+const QStringList _writtenLineNumbers{QStringLiteral("quantidade"), QStringLiteral("preco")};
 
 } // namespace
 
@@ -110,7 +110,15 @@ SupplierImport::Analysis SupplierImport::readAnalysis(QByteArray json)
     // Read from a copy that keeps how each number was written; the text
     // stored and shown stays as received.
     const std::optional<QByteArray> spelled = spelledNumbers(json);
-    read.analysis = spelled ? QJsonDocument::fromJson(*spelled).object() : document.object();
+    if (spelled) {
+        // A copy that does not read would leave an analysis without lines.
+        const QJsonDocument copy = QJsonDocument::fromJson(*spelled, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !copy.isObject())
+            throw FormatException(parseError.errorString());
+        read.analysis = copy.object();
+    } else {
+        read.analysis = document.object();
+    }
     const QJsonArray lineValues = read.analysis.value(QStringLiteral("linhas")).toArray();
     read.lines.reserve(lineValues.size());
     for (const QJsonValue &line : lineValues) {

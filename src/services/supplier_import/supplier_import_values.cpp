@@ -133,7 +133,8 @@ std::optional<QByteArray> spelledNumbers(const QByteArray &json)
             ++at;
             continue;
         }
-        if (c != '-' && (c < '0' || c > '9')) {
+        // The reader takes a number that starts with its point too (".050").
+        if (c != '-' && c != '.' && (c < '0' || c > '9')) {
             ++at;
             continue;
         }

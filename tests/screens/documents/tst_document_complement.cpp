@@ -230,23 +230,31 @@ private Q_SLOTS:
     void duplicates_data()
     {
         QTest::addColumn<QString>("quantity");
+        QTest::addColumn<Row>("typed");
         QTest::addColumn<RowList>("reply");
         QTest::addColumn<int>("sent");
         QTest::addColumn<QString>("error");
         // Not confirmed: the bills read again, unchanged, do not show it made.
         const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
-        QTest::newRow("confirmed") << "2" << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "2"}}} << 1 << "";
+        QTest::newRow("confirmed") << "2" << Row{} << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "2"}}} << 1
+                                   << "";
         QTest::newRow("another quantity made")
-            << "2" << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "3"}}} << 1 << notShown;
-        QTest::newRow("another document") << "2" << RowList{Row{{"Documento", "18"}, {"Quantidade_Criada", "2"}}} << 1
-                                          << notShown;
+            << "2" << Row{} << RowList{Row{{"Documento", "17"}, {"Quantidade_Criada", "3"}}} << 1 << notShown;
+        QTest::newRow("another document")
+            << "2" << Row{} << RowList{Row{{"Documento", "18"}, {"Quantidade_Criada", "2"}}} << 1 << notShown;
         QTest::newRow("bad quantity sends nothing")
-            << "dois" << RowList{} << 0 << "Indique uma quantidade inteira entre 0 e 32767.";
+            << "dois" << Row{} << RowList{} << 0 << "Indique uma quantidade inteira entre 0 e 32767.";
+        // Every comma a point: a grouped value reads as 0.
+        QTest::newRow("grouped value sends nothing") << "2" << Row{{"Duplicata_Valor", "1.234,50"}} << RowList{} << 0
+                                                     << "Indique o valor total das duplicatas (mínimo 1,00).";
+        QTest::newRow("weight that is no number sends nothing")
+            << "2" << Row{{"Peso_Bruto", "1.234,5"}} << RowList{} << 0 << "Indique um número válido em Peso bruto.";
     }
 
     void duplicates()
     {
         QFETCH(QString, quantity);
+        QFETCH(Row, typed);
         QFETCH(RowList, reply);
         QFETCH(int, sent);
         QFETCH(QString, error);
@@ -256,6 +264,8 @@ private Q_SLOTS:
         DocumentComplement complement(editor.get());
         QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.Duplicate.Query"), TestSupport::waitLimitMs);
         editor->setField("Duplicata_Quantidade", quantity);
+        for (const auto &[key, text] : typed)
+            editor->setField(key, text);
         const int reads = _sent("Document.Duplicate.Query");
         QVERIFY(run(complement.createDuplicates()).ok());
         QCOMPARE(_sent("Document.Duplicate.Create"), sent);

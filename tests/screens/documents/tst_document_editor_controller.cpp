@@ -177,6 +177,15 @@ private Q_SLOTS:
         QTest::newRow("no due date") << "Data_Vencimento" << " " << "Data_Vencimento" << "Obrigatório";
         QTest::newRow("no payment method") << "Pagamento_Forma" << "" << ""
                                            << "Preencha a data, a forma e um valor de pagamento válido.";
+        // Every comma a point: a grouped amount would go out as "1.234.50".
+        QTest::newRow("grouped payment") << "Pagamento_Valor" << "1.234,50" << ""
+                                         << "Preencha a data, a forma e um valor de pagamento válido.";
+        QTest::newRow("grouped line quantity") << "LinhaQuantidade" << "1.234,5" << "LinhaQuantidade"
+                                               << "Número inválido (máx. 7,3 dígitos)";
+        QTest::newRow("grouped net weight") << "Peso_Liquido" << "1.234,5" << ""
+                                            << "Indique um número válido em Peso líquido.";
+        QTest::newRow("general discount that is no number") << "DescontoGeral1" << "1,2,3" << ""
+                                                            << "Indique um número válido em Desconto geral 1 (%).";
     }
 
     void badInputSendsNothingAndKeepsWhatWasTyped()

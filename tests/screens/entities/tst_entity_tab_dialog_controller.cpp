@@ -139,6 +139,11 @@ private Q_SLOTS:
         QVERIFY(refused.ok() && !*refused.value);
         QCOMPARE(dialog.error().value_or(QString()), QStringLiteral("Indique um número válido em Valor."));
         QVERIFY(calls->saved.isEmpty());
+        // A grouped figure would go out as "1.234.5".
+        dialog.setValue("Valor", "1.234,5");
+        QVERIFY(run(dialog.save()).ok());
+        QCOMPARE(dialog.error().value_or(QString()), QStringLiteral("Indique um número válido em Valor."));
+        QVERIFY(calls->saved.isEmpty());
 
         dialog.setValue("Valor", " 12,5 ");
         const auto saved = run(dialog.save());

@@ -220,6 +220,43 @@ private Q_SLOTS:
         QVERIFY(!controller->loading());
     }
 
+    // The edge of the money range: the most negative amount, typed or read
+    // from a row, and amounts whose sizes sum past the range are refused, and
+    // nothing is prepared.
+    void edgeOfTheMoneyRange_data()
+    {
+        QTest::addColumn<RowList>("rows");
+        QTest::addColumn<QString>("spread");
+        QTest::addColumn<QString>("message");
+        const QString fromServer = QStringLiteral("O servidor devolveu um valor inválido em Valor_Divida.");
+        QTest::newRow("typed to spread") << RowList{_debt("1", "10,00"), _debt("2", "20,00")}
+                                         << "-92.233.720.368.547.758,08" << "Indique um valor numérico válido.";
+        QTest::newRow("read from a row") << RowList{_debt("1", "10,00"), _debt("2", "-92233720368547758.08")} << ""
+                                         << fromServer;
+        QTest::newRow("debts summing past the range")
+            << RowList{_debt("1", "92.233.720.368.547.758,07"), _debt("2", "0,01")} << "" << fromServer;
+    }
+    void edgeOfTheMoneyRange()
+    {
+        QFETCH(RowList, rows);
+        QFETCH(QString, spread);
+        QFETCH(QString, message);
+        _backend->setReply("DebtReceipt.Query", _ok(rows));
+        _backend->setReply("DebtReceipt.Prepare", _ok({Row{{"Success", "1"}}}));
+        _receiptCreated = true;
+        DebtReceiptController *controller = _withCustomer();
+        run(controller->search());
+        if (!spread.isEmpty()) {
+            controller->setAmountToSpread(spread);
+            controller->allocate();
+        }
+        QCOMPARE(controller->message(), std::optional<QString>(message));
+        QVERIFY(controller->selection().selected().empty());
+        run(controller->process());
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Prepare").size(), 0);
+        QVERIFY(_receipts.isEmpty());
+    }
+
     void staleRepliesAreDropped_data()
     {
         QTest::addColumn<int>("kind");

@@ -14,6 +14,8 @@
 using TestSupport::run;
 using State = ReceiptController::State;
 
+Q_DECLARE_METATYPE(RowList)
+
 namespace {
 
 FakeBackend::Reply _ok(const RowList &rows)
@@ -210,6 +212,45 @@ private Q_SLOTS:
         QVERIFY(!controller->showsIssue());
         run(controller->issue());
         QCOMPARE(_backend->requestsFor("DebtReceipt.Created.Query").size(), 0);
+    }
+
+    // Payments whose sum leaves the money range leave the remaining amount
+    // as unknown as an unreadable one: nothing more is sent.
+    void paymentsPastTheRangeLeaveThePaymentsUnverified_data()
+    {
+        QTest::addColumn<RowList>("payments");
+        QTest::newRow("sum past the range") << RowList{Row{{"Valor", "92233720368547758.07"}}, Row{{"Valor", "0,01"}}};
+        QTest::newRow("remaining past the range") << RowList{Row{{"Valor", "-92233720368547758.07"}}};
+        QTest::newRow("the most negative amount") << RowList{Row{{"Valor", "-92.233.720.368.547.758,08"}}};
+    }
+    void paymentsPastTheRangeLeaveThePaymentsUnverified()
+    {
+        QFETCH(RowList, payments);
+        _payments = payments;
+        ReceiptController *controller = _controller();
+        QCOMPARE(controller->state(), State::paymentsUnverified);
+        QCOMPARE(controller->remaining(), std::optional<qint64>());
+        controller->setPaymentType("NU");
+        controller->setInput("Valor", "1");
+        run(controller->addPayment());
+        run(controller->issue());
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Payment.Add").size(), 0);
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Create").size(), 0);
+    }
+
+    // New documents whose sum leaves the range are no match for the amount.
+    void newDocumentsPastTheRangeStayUnconfirmed()
+    {
+        _payments = {Row{{"Valor", "100"}}};
+        ReceiptController *controller = _controller();
+        _backend->setResponder("DebtReceipt.Create", [this](const FakeBackend::Request &) {
+            _documents += Row{{"Documento", "701"}, {"Valor_Total", "92233720368547758.07"}};
+            _documents += Row{{"Documento", "702"}, {"Valor_Total", "0,01"}};
+            return _ok({Row{{"Success", "1"}}});
+        });
+        run(controller->issue());
+        QCOMPARE(controller->state(), State::unconfirmed);
+        QVERIFY(!controller->canIssue());
     }
 
     void aPaymentNotConfirmedIsReadAgain()

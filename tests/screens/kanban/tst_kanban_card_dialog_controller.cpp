@@ -127,6 +127,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sent");
         QTest::newRow("comma becomes a point") << 2 << " 12,5 " << "" << "" << "12.5";
         QTest::newRow("not a number") << 2 << "1,2,3" << "Número inválido" << "" << "";
+        QTest::newRow("grouped") << 2 << "1.234,5" << "Número inválido" << "" << "";
         QTest::newRow("point in a number field") << 2 << "." << "Número inválido" << "" << "";
         QTest::newRow("blank required") << 2 << "  " << "Campo obrigatório" << "" << "";
         QTest::newRow("only a point") << 0 << "." << "" << "Preencha o campo Título." << "";

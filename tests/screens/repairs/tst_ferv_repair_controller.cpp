@@ -139,6 +139,46 @@ private Q_SLOTS:
         QCOMPARE(editor->value("Descricao"), descricao);
     }
 
+    // A typed amount turns its comma into a point: one that is then no
+    // number ("1.234,5" would go out as "1.234.5") is marked under its field
+    // and nothing is sent.
+    void numbersThatDoNotReadSendNothing_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("grouped budget") << "Orcamentado" << "1.234,5" << "Repair.Create";
+        QTest::newRow("deposit in words") << "Caucao" << "dez" << "Repair.Create";
+        QTest::newRow("grouped current value on an existing repair") << "Actual" << "1.000,00" << "Repair.Save";
+        QTest::newRow("grouped line quantity") << "LabQuantidade" << "1.234,5" << "Line.Create";
+        QTest::newRow("line value with two commas") << "LabValor" << "1,2,3" << "Line.Create";
+    }
+    void numbersThatDoNotReadSendNothing()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, operation);
+        auto editor = _make(operation == u"Repair.Create" ? QString() : QStringLiteral("41"));
+        editor->setValue("Descricao", "Ecrã partido");
+        editor->setValue("Entidade", "C1");
+        editor->setValue(key, text);
+        TestSupport::run(operation == u"Line.Create" ? editor->createLine() : editor->save());
+        QCOMPARE(_count(operation), 0);
+        QCOMPARE(editor->fieldError(key), "Indique um valor numérico válido.");
+        QCOMPARE(editor->value(key), text);
+        QVERIFY(!editor->busy());
+        // Typing again clears the mark; a number then goes out with its point.
+        _backend->setReply("FERV/" + operation, _rows({Row{{"Confirmado", "1"}, {"Reparacao", "41"}}}));
+        editor->setValue(key, "1234,5");
+        QCOMPARE(editor->fieldError(key), "");
+        TestSupport::run(operation == u"Line.Create" ? editor->createLine() : editor->save());
+        QCOMPARE(_count(operation), 1);
+        const QString sentKey = key == u"LabQuantidade" ? QStringLiteral("Quantidade")
+                                : key == u"LabValor"    ? QStringLiteral("Valor")
+                                                        : key;
+        QCOMPARE(_sent(operation).value(sentKey), "1234.5");
+    }
+
     void createOutcomes_data()
     {
         QTest::addColumn<FakeBackend::Reply>("reply");

@@ -30,6 +30,10 @@ private Q_SLOTS:
         QTest::newRow("portuguese") << "1.234,56" << OptionalNumber(1234.56);
         QTest::newRow("point without comma") << "1.500" << OptionalNumber(1.5);
         QTest::newRow("two points") << "1.234.567" << OptionalNumber();
+        // With a comma, every point groups, wherever it stands.
+        QTest::newRow("point after the comma") << "1,2.3" << OptionalNumber(1.23);
+        QTest::newRow("english grouping") << "1,234.5" << OptionalNumber(1.2345);
+        QTest::newRow("two commas") << "1,2,3" << OptionalNumber();
         QTest::newRow("leading comma") << ",5" << OptionalNumber();
         QTest::newRow("trailing point") << "5." << OptionalNumber();
         QTest::newRow("exponent") << "1e5" << OptionalNumber();

@@ -71,10 +71,12 @@ private Q_SLOTS:
                                       << "Protesto dias: indique um inteiro entre 0 e 32767.";
         QTest::newRow("value below 1") << _duplicates({{"Duplicata_Valor", "0,99"}}) << minimum;
         QTest::newRow("value a word") << _duplicates({{"Duplicata_Valor", "cem"}}) << minimum;
-        // Grouped amounts read whole, so a grouped total does not block every
-        // value.
-        QTest::newRow("grouped value equal to the grouped total")
+        // The typed value: blanks dropped and every comma a point, so a
+        // grouping point makes no number, which reads as 0. The server's
+        // grouped total reads whole.
+        QTest::newRow("value with blanks equal to the grouped total")
             << _duplicates({{"Duplicata_Valor", "1 234,50"}}) << "";
+        QTest::newRow("grouped value") << _duplicates({{"Duplicata_Valor", "1.234,50"}}) << minimum;
         QTest::newRow("value above the total") << _duplicates({{"Duplicata_Valor", "1234,51"}})
                                                << "Indique um valor igual ou inferior ao total do documento.";
     }

@@ -82,7 +82,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("deposit");
         QTest::addColumn<bool>("valid");
         QTest::newRow("negative amount") << "2024-03-05" << "-5,00" << "NU" << "" << true;
-        QTest::newRow("grouped amount") << "2024-03-05" << "1.234,50" << "NU" << "" << true;
+        // Every comma a point: a grouped amount would go out as "1.234.50".
+        QTest::newRow("grouped amount") << "2024-03-05" << "1.234,50" << "NU" << "" << false;
+        QTest::newRow("amount with a point") << "2024-03-05" << "1234.50" << "NU" << "" << true;
+        QTest::newRow("amount below a cent") << "2024-03-05" << "-0,004" << "NU" << "" << true;
         QTest::newRow("zero") << "2024-03-05" << "0" << "NU" << "" << false;
         QTest::newRow("letters") << "2024-03-05" << "abc" << "NU" << "" << false;
         QTest::newRow("no amount") << "2024-03-05" << "" << "NU" << "" << false;
@@ -100,6 +103,28 @@ private Q_SLOTS:
         QFETCH(QString, deposit);
         QFETCH(bool, valid);
         QCOMPARE(paymentInputsValid(date, amount, method, deposit), valid);
+    }
+
+    // The header numbers that go out with a point: blank or a number passes,
+    // anything else is named.
+    void headerNumbers_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("blank") << "Peso_Bruto" << "  " << "";
+        QTest::newRow("comma") << "DescontoGeral2" << "5,5" << "";
+        QTest::newRow("grouped weight") << "Peso_Bruto" << "1.234,5" << "Indique um número válido em Peso bruto.";
+        QTest::newRow("volumes in words") << "Volumes" << "três" << "Indique um número válido em Volumes.";
+        QTest::newRow("a text that is no header number") << "Numeracao_Volumes" << "1.234,5" << "";
+    }
+    void headerNumbers()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        const Row record{{"DescontoGeral1", "10"}, {"Peso_Liquido", "1,5"}, {key, text}};
+        QCOMPARE(headerNumberError(record).value_or(QString()), error);
     }
 
     void reasons()

@@ -68,9 +68,12 @@ private Q_SLOTS:
         QTest::newRow("one cent past qint64") << "92233720368547758.08" << qint64(0) << true;
         QTest::newRow("rounding past qint64") << "92233720368547758.075" << qint64(0) << true;
         QTest::newRow("far past qint64") << "99999999999999999999999" << qint64(0) << true;
-        QTest::newRow("smallest cents") << "-92233720368547758.08" << std::numeric_limits<qint64>::min() << false;
-        QTest::newRow("rounding onto the smallest") << "-92233720368547758.075" << std::numeric_limits<qint64>::min()
-                                                    << false;
+        // The most negative qint64 has no magnitude to negate: refused.
+        QTest::newRow("smallest cents") << "-92233720368547758.08" << qint64(0) << true;
+        QTest::newRow("smallest cents, grouped") << "-92.233.720.368.547.758,08" << qint64(0) << true;
+        QTest::newRow("rounding onto the smallest") << "-92233720368547758.075" << qint64(0) << true;
+        QTest::newRow("one cent above the smallest") << "-92233720368547758.07" << qint64(-9223372036854775807)
+                                                     << false;
         QTest::newRow("one cent below qint64") << "-92233720368547758.09" << qint64(0) << true;
         QTest::newRow("rounding below qint64") << "-92233720368547758.085" << qint64(0) << true;
         QTest::newRow("letters") << "abc" << qint64(0) << true;
@@ -181,6 +184,12 @@ private Q_SLOTS:
                                       << QList<qint64>{10000, -3000, 8000} << qint64(0);
         QTest::newRow("not a number refused")
             << mixed << "x" << _notANumber << QList<int>{} << QList<qint64>{10000, -3000, 8000} << qint64(0);
+        QTest::newRow("the most negative amount refused")
+            << mixed << "-92.233.720.368.547.758,08" << _notANumber << QList<int>{}
+            << QList<qint64>{10000, -3000, 8000} << qint64(0);
+        QTest::newRow("the largest amount takes every debt")
+            << mixed << "92.233.720.368.547.758,07" << "" << QList<int>{0, 1, 2}
+            << QList<qint64>{10000, -3000, 8000} << qint64(15000);
     }
     void distribute()
     {
@@ -302,6 +311,10 @@ private Q_SLOTS:
                                            << _outsideBlock << QStringList{};
         QTest::newRow("no date") << RowList{doc("5", "", "100")} << _outsideBlock << QStringList{};
         QTest::newRow("no document") << RowList{doc("0", "2023-12-01", "100")} << _outsideBlock << QStringList{};
+        QTest::newRow("sum past the range") << RowList{doc("5", "2023-12-01", "92233720368547758.07"),
+                                                       doc("6", "2023-12-02", "92233720368547758.07"),
+                                                       doc("7", "2023-12-03", "-92233720368547758.07")}
+                                            << _blockChanged << QStringList{};
     }
     void debtOpeningDocuments()
     {
@@ -341,6 +354,13 @@ private Q_SLOTS:
         QCOMPARE(::debtSubtotals(rows), subtotals);
     }
 
+    void subtotalPastTheRangeIsRefused()
+    {
+        const RowList rows{Row{{"Sub_Total", "92233720368547758.07"}}, Row{{"Valor_Divida", "0,01"}}};
+        QCOMPARE(_failure([&] { ::debtSubtotals(rows); }),
+                 QStringLiteral("O servidor devolveu um valor inválido em Valor_Divida."));
+    }
+
     // A debt row whose amount does not read fails the whole search, naming
     // the field, instead of counting as 0.
     void unreadableAmountsFailTheSelection_data()
@@ -354,6 +374,17 @@ private Q_SLOTS:
                                          << "Subtotal";
         QTest::newRow("past qint64") << Row{{"Documento", "1"}, {"Valor_Divida", "99999999999999999999"}}
                                      << "Valor_Divida";
+        QTest::newRow("the most negative amount")
+            << Row{{"Documento", "1"}, {"Valor_Divida", "-92233720368547758.08"}} << "Valor_Divida";
+        // Every sum the grid makes fits: the amounts' sizes must add up
+        // within the range.
+        QTest::newRow("debts that sum past the range")
+            << Row{{"Documento", "1"}, {"Valor_Divida", "92233720368547758.07"}} << "Valor_Divida";
+        QTest::newRow("a debt and a credit whose sizes sum past the range")
+            << Row{{"Documento", "1"}, {"Valor_Divida", "-92233720368547758.04"}} << "Valor_Divida";
+        QTest::newRow("a total past the range with its debt")
+            << Row{{"Documento", "1"}, {"Valor_Divida", "1"}, {"Valor_Total", "92233720368547758.07"}}
+            << "Valor_Total";
     }
     void unreadableAmountsFailTheSelection()
     {

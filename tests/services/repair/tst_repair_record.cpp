@@ -62,7 +62,7 @@ private Q_SLOTS:
     {
         QHash<QString, QString> values = RepairRecord::read(Row{}, true, QDate(2025, 3, 12));
         values["Reparacao"] = "9";
-        values["Orcamentado"] = "1.234,50";
+        values["Orcamentado"] = "1234,50";
         values["Garantia"] = "Sim";
         values["Anonimo"] = "0";
         values["GarantiaProva"] = "TRUE";
@@ -71,7 +71,11 @@ private Q_SLOTS:
         QVERIFY(!save.contains(u"Reparacao"));
         QCOMPARE(save.keys().first(), "Activo");
         QCOMPARE(save.keys().last(), "Data");
-        QCOMPARE(save.value(u"Orcamentado"), "1.234.50");
+        QCOMPARE(save.value(u"Orcamentado"), "1234.50");
+        // A grouped amount would go out as "1.234.50": it reads as no number,
+        // and the editor refuses it before writing.
+        QCOMPARE(RepairRecord::decimalPoint("1.234,50"), std::nullopt);
+        QCOMPARE(RepairRecord::decimalPoint(" "), std::optional<QString>(" "));
         QCOMPARE(save.value(u"Garantia"), "Sim"); // as held
         QCOMPARE(save.value(u"Activo"), "1");
 

@@ -285,9 +285,8 @@ private Q_SLOTS:
             << "A linha 1 não tem valor em quantidade." << 2;
         QTest::newRow("blank price") << _analysis({}, 1, {{"preco", " "}}) << "1" << one
                                      << "A linha 2 não tem valor em preco." << 2;
-        QTest::newRow("null discount")
-            << _analysis({}, 0, {{"desconto1", "<null>"}}).replace("\"<null>\"", "null") << "1" << one
-            << "A linha 1 não tem valor em desconto1." << 2;
+        QTest::newRow("discount that does not read") << _analysis({}, 0, {{"desconto1", "10 %"}}) << "1" << one
+                                                     << "A linha 1 tem um número ilegível em desconto1." << 2;
         QTest::newRow("header amount that does not read") << _analysis({{"total", "184,50 EUR"}}) << "1" << one
                                                           << "O cabeçalho tem um número ilegível em total." << 2;
         QTest::newRow("general discount out of range") << _analysis({{"desconto_geral2", 100.5}}) << "1" << one
@@ -312,6 +311,43 @@ private Q_SLOTS:
         // Nothing can be created from a refused analysis.
         QVERIFY(!_commit().isEmpty());
         QVERIFY(_backend->requestsFor("Supplier.Document.Create").isEmpty());
+    }
+
+    // A discount the converter leaves out is no discount: the analysis is
+    // taken and its line goes out with 0.
+    void missingDiscountIsNone_data()
+    {
+        QTest::addColumn<QString>("analysis");
+        QTest::newRow("left out") << _analysis({}, 0, {{"desconto1", QVariant()}});
+        QTest::newRow("null") << _analysis({}, 0, {{"desconto1", "<null>"}}).replace("\"<null>\"", "null");
+        QTest::newRow("blank") << _analysis({}, 0, {{"desconto1", " "}});
+    }
+    void missingDiscountIsNone()
+    {
+        QFETCH(QString, analysis);
+        _standard(analysis);
+        QCOMPARE(_analyze(), QString());
+        QCOMPARE(_commit(), QString());
+        const auto lines = _backend->requestsFor(importKey + "CreateLine");
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(_fields(lines.first()).value(u"Desconto1"), QStringLiteral("0.0"));
+        QCOMPARE(_fields(lines.first()).value(u"Quantidade"), QStringLiteral("10.0"));
+    }
+
+    // A number written with its point first (".050", "-.66") reads as the
+    // reader reads it; the analysis keeps its lines.
+    void leadingPointNumbers()
+    {
+        const QByteArray json = "{\"cabecalho\":{\"numero_externo\":\"FT 9\",\"base\":.5},\"linhas\":[{\"quantidade\":"
+                                ".050,\"preco\":-.66,\"desconto1\":.0,\"factor\":1.}]}";
+        const SupplierImport::Analysis read = SupplierImport::readAnalysis(json);
+        QCOMPARE(read.lines.size(), 1);
+        const QJsonObject line = read.lines.first();
+        QCOMPARE(SupplierImport::number(line.value("quantidade")), 0.05);
+        QCOMPARE(SupplierImport::number(line.value("preco")), -0.66);
+        QCOMPARE(SupplierImport::text(line, {"desconto1"}), QStringLiteral("0.0"));
+        QCOMPARE(SupplierImport::text(line, {"factor"}), QStringLiteral("1.0"));
+        QCOMPARE(SupplierImport::number(read.analysis.value("cabecalho").toObject().value("base")), 0.5);
     }
 
     // A number's text keeps how the converter wrote it: whole digits stay

@@ -4,6 +4,7 @@
 #include "pos/services/transport/pos_service_envelope.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
+#include "support/number_text.h"
 
 namespace {
 
@@ -30,6 +31,17 @@ QString PosPartialCloseContract::buildSoapEnvelope(const PosPartialCloseRequest 
     if (parts.isEmpty())
         parts.append({.paymentType = close.paymentType, .method = {}, .amount = close.amount});
 
+    // Each amount with a point: a text that is no number ("1.234,50" would
+    // go out as "1.234.50") refuses the request before anything is sent.
+    QStringList amounts;
+    for (const PosInvoicePaymentPart &part : std::as_const(parts)) {
+        const std::optional<QString> amount = NumberText::pointText(part.amount);
+        if (!amount)
+            throw ArgumentException(QStringLiteral("Cada pagamento exige um valor numérico."), QStringLiteral("Amount"),
+                                    part.amount);
+        amounts.append(*amount);
+    }
+
     PosServiceEnvelope envelope(sessionId, comId, _action);
     envelope.version(u"1.0").query(close.ticket).element(u"Table", formattedTable).element(u"Talao", close.ticket);
     close.writeDocument(envelope);
@@ -43,12 +55,8 @@ QString PosPartialCloseContract::buildSoapEnvelope(const PosPartialCloseRequest 
             .end();
     }
     envelope.end().start(u"Pagamentos");
-    for (const PosInvoicePaymentPart &part : parts) {
-        envelope.start(u"Pagamento")
-            .element(u"Payment_Type", part.paymentType)
-            .element(u"Amount", QString(part.amount).replace(u',', u'.'))
-            .end();
-    }
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        envelope.start(u"Pagamento").element(u"Payment_Type", parts[i].paymentType).element(u"Amount", amounts[i]).end();
     envelope.end();
     return envelope.text();
 }

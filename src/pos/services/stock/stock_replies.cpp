@@ -4,6 +4,7 @@
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/vendedor/vendedor_replies.h"
 #include "support/money_text.h"
+#include "support/number_text.h"
 
 #include <QHash>
 #include <QStringList>
@@ -122,12 +123,9 @@ QList<PosEntitySearchResult> suppliers(const RowList &rows)
 
 std::optional<QString> quantity(const QString &text, std::optional<QString> blank)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() && blank)
+    if (text.trimmed().isEmpty() && blank)
         return blank;
-    if (!VendedorReplies::readsAsNumber(trimmed))
-        return std::nullopt;
-    return QString(trimmed).replace(u',', u'.');
+    return NumberText::pointText(text);
 }
 
 double value(const QString &text)

@@ -25,9 +25,7 @@ QList<StockVoiceItem> parse(const QString &text, qint64 stamp)
         const QRegularExpressionMatch match = line.match(piece);
         if (!match.hasMatch())
             continue;
-        QString quantity = match.captured(1).trimmed().replace(u',', u'.');
-        if (!NumberText::readCommaAsPoint(quantity))
-            quantity = QStringLiteral("1");
+        const QString quantity = NumberText::pointText(match.captured(1)).value_or(QStringLiteral("1"));
         QStringList words = match.captured(2).trimmed().split(blanks, Qt::SkipEmptyParts);
         if (words.isEmpty() || words.first().isEmpty())
             continue;

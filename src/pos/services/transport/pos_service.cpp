@@ -5,6 +5,7 @@
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
 #include "support/format_exception.h"
+#include "support/number_text.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -132,7 +133,9 @@ QString PosService::_orDefault(const QString &text, const QString &fallback)
 
 QString PosService::_withPoint(const QString &text)
 {
-    QString trimmed = text.trimmed();
-    trimmed.replace(u',', u'.');
-    return trimmed;
+    // The screens refuse such a text first; none goes out mangled.
+    const std::optional<QString> point = NumberText::pointText(text);
+    if (!point)
+        throw FormatException(QStringLiteral("Indique um valor numérico válido."));
+    return *point;
 }

@@ -74,7 +74,8 @@ public:
     static QString _formatMesa(const QString &table);
 
     // Texts the requests send: the trimmed text, or `fallback` when blank;
-    // an amount or quantity with its decimal comma made a point.
+    // an amount or quantity with its decimal comma made a point (throws
+    // FormatException, before anything is sent, when it is no number).
     static QString _orDefault(const QString &text, const QString &fallback);
     static QString _withPoint(const QString &text);
 };

@@ -6,8 +6,6 @@
 #include "pos/services/transport/pos_reply_reader.h"
 #include "texts/pos_text.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 QStringView _localName(QStringView name)
@@ -314,12 +312,6 @@ bool isBrazil(const QString &country)
 {
     const QString code = country.trimmed().toUpper();
     return code == u"BR" || code == u"BRA" || code == u"BRASIL";
-}
-
-bool readsAsNumber(const QString &text)
-{
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+([.,]\\d+)?|[.,]\\d+)$"));
-    return number.match(text.trimmed()).hasMatch();
 }
 
 } // namespace VendedorReplies

@@ -91,9 +91,4 @@ QString failureWords(const std::exception_ptr &error);
 // "BR", "BRA" or "BRASIL" in any case.
 bool isBrazil(const QString &country);
 
-// A quantity, price or discount the server can read once its comma is a
-// point: an optional sign, digits, and at most one decimal mark ("," or
-// ".") with digits after it.
-bool readsAsNumber(const QString &text);
-
 } // namespace VendedorReplies

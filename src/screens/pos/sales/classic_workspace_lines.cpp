@@ -6,6 +6,7 @@
 #include "pos/models/classic_terminal.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "support/money_text.h"
+#include "support/number_text.h"
 #include "texts/ferv_text.h"
 
 #include <cmath>
@@ -49,10 +50,15 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
         _refuse(QStringLiteral("O preço indicado não é um número válido."), false);
         return false;
     }
-    QString discount = keypad ? keypad->value(ClassicField::discount).trimmed() : QString();
-    discount.replace(u',', u'.');
-    if (discount.endsWith(u'.'))
-        discount.chop(1);
+    QString discountText = keypad ? keypad->value(ClassicField::discount).trimmed() : QString();
+    // The keypad leaves a mark typed last ("10,") as it is.
+    if (discountText.endsWith(u',') || discountText.endsWith(u'.'))
+        discountText.chop(1);
+    const std::optional<QString> discount = NumberText::pointText(discountText);
+    if (!discountText.isEmpty() && !discount) {
+        _refuse(QStringLiteral("O desconto indicado não é um número válido."), false);
+        return false;
+    }
 
     ClassicPendingMutation mutation{
         .article = article,
@@ -61,7 +67,7 @@ bool ClassicWorkspace::insert(const ClassicArticle &article, ClassicKeypad *keyp
         .quantity = quantity,
         .price = priceText.isEmpty() ? QStringLiteral("0")
                                      : MoneyText::formatCentsWithPoint(*MoneyText::readCents(priceText)),
-        .discount = discount.isEmpty() ? QStringLiteral("0") : discount,
+        .discount = discount.value_or(QStringLiteral("0")),
         .positionFlag = ClassicTerminal::positionFlag(_terminal),
         .version = ClassicTerminal::insertVersion(_terminal),
         .entryOnly = entryOnly(),

@@ -5,6 +5,7 @@
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/vendedor/pos_vendedor_service.h"
 #include "pos/services/vendedor/vendedor_replies.h"
+#include "support/number_text.h"
 #include "support/pause.h"
 #include "support/task_starter.h"
 
@@ -112,7 +113,9 @@ QCoro::Task<> PosVendedorOrder::prepareAndSendProduct(ProdutoPos product)
     if (_state.busy)
         co_return;
     _state.articleSearch = product.Referencia;
-    _state.price = product.Preco_Venda.trimmed().replace(u',', u'.');
+    // With a point; a price that is no number stays as it is, for the send
+    // to refuse.
+    _state.price = NumberText::pointText(product.Preco_Venda).value_or(product.Preco_Venda.trimmed());
     Q_EMIT _owner.changed();
     co_await sendProduct(std::move(product));
 }
@@ -134,10 +137,10 @@ QCoro::Task<> PosVendedorOrder::sendProduct(ProdutoPos product)
     }
     const QString price = _state.price.trimmed().isEmpty() ? product.Preco_Venda.trimmed() : _state.price.trimmed();
     // Letters would reach the order as they are: refused before anything goes out.
-    const char *refused = !VendedorReplies::readsAsNumber(_state.quantity) ? "Quantidade inválida: escreva um número, como 2 ou 2,5."
-        : !VendedorReplies::readsAsNumber(price)                          ? "Preço inválido: escreva um número, como 12,50."
-        : !VendedorReplies::readsAsNumber(_state.discount)                ? "Desconto inválido: escreva um número, como 0 ou 5."
-                                                                        : nullptr;
+    const char *refused = !NumberText::pointText(_state.quantity) ? "Quantidade inválida: escreva um número, como 2 ou 2,5."
+        : !NumberText::pointText(price)                          ? "Preço inválido: escreva um número, como 12,50."
+        : !NumberText::pointText(_state.discount)                ? "Desconto inválido: escreva um número, como 0 ou 5."
+                                                               : nullptr;
     if (refused) {
         _owner._setNotice(QString::fromUtf8(refused));
         Q_EMIT _owner.changed();

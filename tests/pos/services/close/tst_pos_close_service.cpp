@@ -348,6 +348,8 @@ private Q_SLOTS:
         QTest::newRow("a line of quantity 0")
             << 3 << "Cada linha parcial exige Numero_Linha, Numero_Linha_Documento e quantidade positiva.";
         QTest::newRow("credit note without reference") << 4 << "CREDIT_NOTE_REFERENCE_REQUIRED";
+        // Its comma a point, it would go out as "1.234.50".
+        QTest::newRow("grouped payment amount") << 5 << "Cada pagamento exige um valor numérico.";
     }
 
     // Refused before anything is recorded or sent.
@@ -371,6 +373,9 @@ private Q_SLOTS:
             break;
         case 4:
             request.close.documentType = QStringLiteral("NC");
+            break;
+        case 5:
+            request.paymentParts[1].amount = QStringLiteral("1.234,50");
             break;
         }
         const auto outcome = run(PosCloseService::partialClosePOS(_session(), request));

@@ -177,26 +177,6 @@ private Q_SLOTS:
         QCOMPARE(VendedorReplies::offered({{"BR", "BR"}, {"PT", " Portugal "}, {" PT", "Outro"}, {"", "Nada"}, {"es", "ES"}}),
                  (QList<VendedorLookup>{{"PT", "Portugal"}}));
     }
-
-    void numbers_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("number");
-        QTest::newRow("whole") << "2" << true;
-        QTest::newRow("comma") << " 2,5 " << true;
-        QTest::newRow("point") << "12.50" << true;
-        QTest::newRow("negative") << "-1" << true;
-        QTest::newRow("letters") << "dois" << false;
-        QTest::newRow("blank") << "" << false;
-        QTest::newRow("two marks") << "1.234,50" << false;
-        QTest::newRow("trailing mark") << "3," << false;
-    }
-    void numbers()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, number);
-        QCOMPARE(VendedorReplies::readsAsNumber(text), number);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestVendedorReplies)

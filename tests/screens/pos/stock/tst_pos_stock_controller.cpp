@@ -194,6 +194,8 @@ private Q_SLOTS:
         QTest::newRow("blank quantity, blank gross") << true << "12" << "  " << "" << "1" << "12|Entrance|1|0|Br";
         QTest::newRow("letters refused") << false << "" << "dez" << "0" << "1" << _lit("Informe uma quantidade.");
         QTest::newRow("gross letters refused") << false << "" << "1" << "x" << "1" << _lit("Informe uma quantidade.");
+        QTest::newRow("grouped quantity refused")
+            << true << "12" << "1.234,5" << "0" << "1" << _lit("Informe uma quantidade.");
         QTest::newRow("0 and 0") << false << "" << "0" << "0" << "1" << _lit("Informe uma quantidade.");
         QTest::newRow("receipt without supplier")
             << true << "" << "1" << "0" << "1" << _lit("Na entrada, informe o fornecedor.");

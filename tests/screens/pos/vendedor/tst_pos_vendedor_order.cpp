@@ -84,6 +84,13 @@ private Q_SLOTS:
         QTest::newRow("quantity") << "dois" << "3" << "0" << "Quantidade inválida: escreva um número, como 2 ou 2,5.";
         QTest::newRow("price") << "1" << "três" << "0" << "Preço inválido: escreva um número, como 12,50.";
         QTest::newRow("discount") << "1" << "3" << "5%" << "Desconto inválido: escreva um número, como 0 ou 5.";
+        // With the comma a point these would go out as "1.234.5".
+        QTest::newRow("grouped quantity") << "1.234,5" << "3" << "0"
+                                          << "Quantidade inválida: escreva um número, como 2 ou 2,5.";
+        QTest::newRow("grouped article price") << "1" << "1.234,50" << "0"
+                                               << "Preço inválido: escreva um número, como 12,50.";
+        QTest::newRow("grouped discount") << "1" << "3" << "1.234,5"
+                                          << "Desconto inválido: escreva um número, como 0 ou 5.";
     }
 
     void numbersThatDoNotReadAreRefusedBeforeSending()
