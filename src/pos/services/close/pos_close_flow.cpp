@@ -118,6 +118,7 @@ PosCloseRequest _wholeRequest(const PosCloseValues &values, const QString &ticke
     PosCloseRequest close = _closeRequest(values, ticket);
     close.amount = amount;
     if (values.tableView()) {
+        close.amount = QStringLiteral("0");
         close.documentType = sourceType;
         close.paymentType = QStringLiteral("CC");
         close.series = QStringLiteral("A");
@@ -320,11 +321,11 @@ QCoro::Task<PosCloseFlow::Payments> PosCloseFlow::writePayments(PosCloseSetup se
                                                                 QString ticket)
 {
     Payments payments{.amount = values.amount, .method = values.paymentMethod};
-    if (values.partial())
+    // A partial close carries its payments; a table view and a delivery
+    // note record none, and the delivery note's close carries its amount.
+    if (values.partial() || values.tableView() || values.documentType == u"TL")
         co_return payments;
     payments.amount = QStringLiteral("0");
-    if (values.tableView() || values.documentType == u"TL")
-        co_return payments;
     QList<PosInvoicePaymentPart> parts = values.paymentParts;
     if (parts.isEmpty()) {
         parts.append(PosInvoicePaymentPart{.paymentType = values.paymentMethod,

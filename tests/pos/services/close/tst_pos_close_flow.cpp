@@ -202,6 +202,63 @@ private Q_SLOTS:
         QVERIFY2(printer.tickets().front() == file.readAll(), qPrintable(path));
     }
 
+    // What the close records and sends by document type: an invoice records
+    // its payment and closes with 0; a delivery note records none and its
+    // close carries the ticket's total; a table view records none and
+    // closes with 0 as the company's document (a VB), paid "CC".
+    void amountAndPaymentsByDocumentType_data()
+    {
+        QTest::addColumn<QString>("companyType");
+        QTest::addColumn<QString>("chosenType"); // empty: a quick close
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<bool>("closeCarriesTotal");
+        QTest::newRow("FS, quick") << "FS" << "" << QStringList({"POS.Payment.Clear", "POS.Payment.Add", "POS.Close"})
+                                   << false;
+        QTest::newRow("TL, quick") << "TL" << "" << QStringList({"POS.Close"}) << true;
+        QTest::newRow("VM, from the payment step") << "VB" << "VM" << QStringList({"POS.Close"}) << false;
+    }
+
+    void amountAndPaymentsByDocumentType()
+    {
+        QFETCH(QString, companyType);
+        QFETCH(QString, chosenType);
+        QFETCH(QStringList, writes);
+        QFETCH(bool, closeCarriesTotal);
+        SoldShop shop;
+        // The server reopens a table view's copy on the table.
+        DemoPos *pos = shop.pos.get();
+        shop.wrap(QStringLiteral("POS.Close"), [pos](const FakeBackend::Request &request, const auto &demo) {
+            const FakeBackend::Reply reply = demo(request);
+            if (request.elementText("Payment_Type") == u"CC")
+                pos->insert(QStringLiteral("I"), QStringLiteral("0"), QStringLiteral("CAF01"), 2, "0", "0");
+            return reply;
+        });
+        PosCloseSetup setup = _setup(shop);
+        setup.companyDocumentType = companyType;
+        const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+        std::optional<ClassicPaymentRequest> request;
+        if (!chosenType.isEmpty()) {
+            request = _cash(total);
+            request->documentType = chosenType;
+        }
+
+        const auto closed = run(PosCloseFlow::run(setup, request));
+        const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
+        QVERIFY2(closed.ok(), error ? error->what() : "");
+        QVERIFY(closed.value->receipt);
+        QCOMPARE(shop.writes(), writes);
+        const QString totalText = MoneyText::formatCentsWithPoint(total);
+        for (const FakeBackend::Request &payment : shop.backend.mobRequests(QStringLiteral("POS.Payment.Add"))) {
+            QCOMPARE(payment.elementText("Payment_Type"), QStringLiteral("N"));
+            QCOMPARE(payment.elementText("Amount"), totalText);
+        }
+        const FakeBackend::Request close = shop.backend.mobRequests(QStringLiteral("POS.Close")).front();
+        QCOMPARE(close.elementText("Amount"), closeCarriesTotal ? totalText : QStringLiteral("0"));
+        QCOMPARE(close.elementText("Doc_Type"), companyType);
+        QCOMPARE(close.elementText("Payment_Type"), chosenType == u"VM" ? QStringLiteral("CC") : QStringLiteral("N"));
+        QCOMPARE(closed.value->table, chosenType == u"VM" ? PosCloseTable::kept : PosCloseTable::cleared);
+    }
+
     // Some lines closed: one POS.PartialClose and no payment writes, the
     // receipt of those lines only, the pending record gone once the receipt
     // exists, and the rest of the ticket left on the table.
