@@ -197,7 +197,7 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
 
     const PosFiscalData fiscal = co_await fiscalData(setup.session, closedTicket);
     _stillWanted(setup);
-    if (!fiscal.isFinal())
+    if (!fiscal.hasFiscalIdentity())
         _failWith(setup.text,
                   QStringLiteral("Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
                                  "Consulte o histórico antes de imprimir."));
@@ -467,7 +467,9 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
             // A failed read counts as none; the next read may do.
             continue;
         }
-        if (data.isFinal())
+        // The first reply that names the document is the answer: a date
+        // it lacks is one the receipt shows none of.
+        if (data.hasFiscalIdentity())
             co_return data;
         if (!data.fields.isEmpty())
             remembered = std::move(data);
@@ -539,7 +541,7 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
                                                                    QString table)
 {
     const PosFiscalData fiscal = co_await fiscalData(session, ticket);
-    if (!fiscal.isFinal())
+    if (!fiscal.hasFiscalIdentity())
         co_return std::nullopt;
     QList<LinhaPos> lines;
     try {
