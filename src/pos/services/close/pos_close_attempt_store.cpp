@@ -283,6 +283,30 @@ QCoro::Task<> _removeFromIndex(std::shared_ptr<SecureStore> store, QString key)
     }
 }
 
+// Entries whose write was given up on may land after their close was done
+// (or dropped as never sent), outside the list of pending closes: each is
+// deleted when it shows.
+QCoro::Task<> _dropLandedEntries(std::shared_ptr<SecureStore> journal, std::shared_ptr<SecureStore> store)
+{
+    const QHash<QString, QString> givenUp = _unsent();
+    for (auto it = givenUp.cbegin(); it != givenUp.cend(); ++it) {
+        // A close on its way, or held in the journal, is no landed copy.
+        if (_running().contains(it.key()))
+            continue;
+        const std::optional<QString> journaled = co_await journal->read(it.key());
+        if (journaled)
+            continue;
+        const std::optional<QString> stored = co_await store->read(it.key());
+        if (!stored || _comIdOf(*stored) != it.value())
+            continue;
+        qCInfo(_closeStore) << "an entry that landed after its close was settled is dropped";
+        co_await store->remove(it.key());
+        co_await _removeFromIndex(store, it.key());
+        if (_unsent().value(it.key()) == it.value())
+            _unsent().remove(it.key());
+    }
+}
+
 // Sends the recorded request under its ComId; an accepted reply is kept
 // in the entry. No reply or a blank one leaves the entry as it was.
 QCoro::Task<QString> _sendAndKeep(std::shared_ptr<SecureStore> store, QString key, Entry entry, QString request,
@@ -488,6 +512,7 @@ QCoro::Task<QString> PosCloseAttemptStore::repeat(PosPendingCloseRecord record, 
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData session, QString ticket)
 {
     const QString key = _key(session, ticket);
+    const QString givenUp = _unsent().value(key); // a write of the entry given up on
     // The journal first: it answers while the secure store may not.
     std::shared_ptr<SecureStore> journal = PosCloseJournal::instance();
     const std::optional<QString> journaled = co_await journal->read(key);
@@ -496,8 +521,12 @@ QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData session, QString ticket)
         co_await _removeFromIndex(journal, key);
     }
     std::shared_ptr<SecureStore> store = SecureStore::instance();
+    const std::optional<QString> stored = co_await store->read(key);
     co_await store->remove(key);
-    _unsent().remove(key);
+    // A given-up write that has not landed yet may land still: it stays
+    // watched for, and the listing drops it once it shows.
+    if (stored && _comIdOf(*stored) == givenUp)
+        _unsent().remove(key);
     co_await _removeFromIndex(store, key);
 }
 
@@ -561,10 +590,12 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
 {
     // The journal first: a journal that does not read is said, never
     // passed over.
-    QList<PosPendingCloseRecord> records = co_await _pendingIn(PosCloseJournal::instance(), true);
+    std::shared_ptr<SecureStore> journal = PosCloseJournal::instance();
+    QList<PosPendingCloseRecord> records = co_await _pendingIn(journal, true);
     std::shared_ptr<SecureStore> store = SecureStore::instance();
     QList<PosPendingCloseRecord> inStore;
     try {
+        co_await _dropLandedEntries(journal, store);
         QList<PosPendingCloseRecord> listed = co_await _pendingIn(store, false);
         inStore = std::move(listed);
     } catch (const SecureStoreException &error) {
