@@ -558,6 +558,8 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
     document.customer = request.customer.entity.trimmed().isEmpty() && request.customer.vat.trimmed().isEmpty()
         ? open->customer
         : request.customer;
+    if (!request.customerName.trimmed().isEmpty())
+        document.customer.name = request.customerName.trimmed();
     if (document.customer.name.isEmpty() && !(document.customer.entity + document.customer.vat).trimmed().isEmpty()) {
         const std::optional<Row> known = customer(document.customer.entity, document.customer.vat);
         document.customer.name = known ? known->value(u"Nome") : QStringLiteral("Consumidor final");

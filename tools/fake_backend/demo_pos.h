@@ -125,6 +125,7 @@ public:
         QString series;
         QString paymentType;
         Customer customer; // replaces the ticket's when its entity or tax number is given
+        QString customerName; // the name the document is issued to; empty: the customer's
         QString email;
         QString originalDocument;
         QString reason;

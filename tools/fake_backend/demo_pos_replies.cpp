@@ -391,6 +391,7 @@ DemoPos::CloseRequest _closeRequest(const Row &fields, const DemoPos::Ticket *op
     DemoPos::CloseRequest request{.documentType = fields.value(u"Doc_Type"),
                                   .series = fields.value(u"Serie"),
                                   .paymentType = fields.value(u"Payment_Type"),
+                                  .customerName = fields.value(u"Nome").trimmed(),
                                   .email = fields.value(u"Email")};
     // A tax number other than the ticket's names another customer.
     const QString vat = fields.value(u"Contribuinte").trimmed();
