@@ -174,9 +174,16 @@ Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Ro
                                 document.series, document.number, document.atcud, _money(document.taxCents()),
                                 _money(document.totalCents()))
                            .arg(document.hash.left(4));
+    // The history names one way of paying: the one used, or "Multiplos"
+    // when the parts were paid in several (as the receipt names them).
     qint64 paid = 0;
-    for (const DemoPos::Payment &payment : document.payments)
+    QStringList kinds;
+    for (const DemoPos::Payment &payment : document.payments) {
         paid += payment.cents;
+        if (!kinds.contains(payment.type.trimmed().toUpper()))
+            kinds.append(payment.type.trimmed().toUpper());
+    }
+    const QString paymentType = kinds.size() > 1 ? QStringLiteral("Multiplos") : kinds.value(0, document.paymentType);
     Row row{{"Talao", document.ticket},
             {"Documento", document.internalId},
             {"Tipo_Documento", document.type},
@@ -197,8 +204,9 @@ Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Ro
             {"Valor_Impostos", _money(document.taxCents())},
             {"Valor_Descontos", _money(document.discountCents())},
             {"Valor_Total", _money(document.totalCents())},
-            {"Payment_Type", document.paymentType},
-            {"Valor_Pago", _money(paid)}};
+            {"Payment_Type", paymentType},
+            {"Valor_Pago", _money(paid)},
+            {"Troco", _money(document.changeCents)}};
     if (!document.originalDocument.isEmpty())
         row.insert(QStringLiteral("Documento_Origem"), document.originalDocument);
     if (!document.reason.isEmpty())
@@ -383,6 +391,41 @@ std::optional<QMap<int, qint64>> _partialLines(const QByteArray &body)
     if (reader.hasError())
         return std::nullopt;
     return lines;
+}
+
+// The payment parts of a partial close; none when one does not read.
+std::optional<QList<DemoPos::Payment>> _partialPayments(const QByteArray &body)
+{
+    QList<DemoPos::Payment> payments;
+    QXmlStreamReader reader(body);
+    reader.setNamespaceProcessing(false);
+    DemoPos::Payment payment;
+    QString amount;
+    bool inPayment = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        const QStringView name = reader.name();
+        if (token == QXmlStreamReader::StartElement && name == u"Pagamento") {
+            inPayment = true;
+            payment = {};
+            amount.clear();
+        } else if (token == QXmlStreamReader::StartElement && inPayment && name == u"Payment_Type") {
+            payment.type = reader.readElementText().trimmed();
+        } else if (token == QXmlStreamReader::StartElement && inPayment && name == u"Amount") {
+            amount = reader.readElementText().trimmed();
+        } else if (token == QXmlStreamReader::EndElement && name == u"Pagamento") {
+            inPayment = false;
+            const std::optional<qint64> cents = MoneyText::readCents(amount);
+            if (!cents || *cents < 0 || payment.type.isEmpty())
+                return std::nullopt;
+            payment.cents = *cents;
+            payment.method = _paymentLabel(payment.type);
+            payments.append(payment);
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return payments;
 }
 
 // The document fields both closes send.
@@ -615,11 +658,15 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
         const QString ticket = fields.value(u"Talao").trimmed();
         CloseRequest close = _closeRequest(fields, pos->ticket(ticket));
         const std::optional<QMap<int, qint64>> lines = _partialLines(request.body);
+        const std::optional<QList<DemoPos::Payment>> payments = _partialPayments(request.body);
         CloseResult closed;
         if (!lines || lines->isEmpty())
             closed.error = QStringLiteral("Linhas do fecho parcial inválidas.");
+        else if (!payments)
+            closed.error = QStringLiteral("Pagamentos do fecho parcial inválidos.");
         else {
             close.partialLines = *lines;
+            close.payments = *payments;
             closed = pos->closeTicket(ticket, close);
         }
         const Reply reply = _answer(closed.error,
