@@ -357,74 +357,64 @@ Reply _reportReply(const RowList &rows)
                                                  + QLatin1String("</NewDataSet>")));
 }
 
-// The chosen lines of a partial close: line number → quantity in
-// thousandths; none when a line does not read.
-std::optional<QMap<int, qint64>> _partialLines(const QByteArray &body)
+// The trimmed texts of the children of each `item` element of the body, in
+// order; none when the body does not read.
+std::optional<RowList> _items(const QByteArray &body, QStringView item)
 {
-    QMap<int, qint64> lines;
+    RowList items;
     QXmlStreamReader reader(body);
     reader.setNamespaceProcessing(false);
-    QString number;
-    QString quantity;
-    bool inLine = false;
+    bool inside = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        const QStringView name = reader.name();
-        if (token == QXmlStreamReader::StartElement && name == u"Linha") {
-            inLine = true;
-            number.clear();
-            quantity.clear();
-        } else if (token == QXmlStreamReader::StartElement && inLine && name == u"Numero_Linha") {
-            number = reader.readElementText().trimmed();
-        } else if (token == QXmlStreamReader::StartElement && inLine && name == u"Quantity") {
-            quantity = reader.readElementText().trimmed();
-        } else if (token == QXmlStreamReader::EndElement && name == u"Linha") {
-            inLine = false;
-            bool ok = false;
-            const int line = number.toInt(&ok);
-            const std::optional<qint64> thousandths = MoneyText::readScaled(quantity, 3);
-            if (!ok || !thousandths)
-                return std::nullopt;
-            lines.insert(line, *thousandths);
+        if (token == QXmlStreamReader::StartElement && reader.name() == item) {
+            inside = true;
+            items.append(Row());
+        } else if (token == QXmlStreamReader::StartElement && inside) {
+            const QString name = reader.name().toString();
+            items.last().insert(name, reader.readElementText().trimmed());
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == item) {
+            inside = false;
         }
     }
     if (reader.hasError())
         return std::nullopt;
+    return items;
+}
+
+// The chosen lines of a partial close: line number → quantity in
+// thousandths; none when a line does not read.
+std::optional<QMap<int, qint64>> _partialLines(const QByteArray &body)
+{
+    const std::optional<RowList> items = _items(body, u"Linha");
+    if (!items)
+        return std::nullopt;
+    QMap<int, qint64> lines;
+    for (const Row &item : *items) {
+        bool ok = false;
+        const int line = item.value(u"Numero_Linha").toInt(&ok);
+        const std::optional<qint64> thousandths = MoneyText::readScaled(item.value(u"Quantity"), 3);
+        if (!ok || !thousandths)
+            return std::nullopt;
+        lines.insert(line, *thousandths);
+    }
     return lines;
 }
 
 // The payment parts of a partial close; none when one does not read.
 std::optional<QList<DemoPos::Payment>> _partialPayments(const QByteArray &body)
 {
-    QList<DemoPos::Payment> payments;
-    QXmlStreamReader reader(body);
-    reader.setNamespaceProcessing(false);
-    DemoPos::Payment payment;
-    QString amount;
-    bool inPayment = false;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        const QStringView name = reader.name();
-        if (token == QXmlStreamReader::StartElement && name == u"Pagamento") {
-            inPayment = true;
-            payment = {};
-            amount.clear();
-        } else if (token == QXmlStreamReader::StartElement && inPayment && name == u"Payment_Type") {
-            payment.type = reader.readElementText().trimmed();
-        } else if (token == QXmlStreamReader::StartElement && inPayment && name == u"Amount") {
-            amount = reader.readElementText().trimmed();
-        } else if (token == QXmlStreamReader::EndElement && name == u"Pagamento") {
-            inPayment = false;
-            const std::optional<qint64> cents = MoneyText::readCents(amount);
-            if (!cents || *cents < 0 || payment.type.isEmpty())
-                return std::nullopt;
-            payment.cents = *cents;
-            payment.method = _paymentLabel(payment.type);
-            payments.append(payment);
-        }
-    }
-    if (reader.hasError())
+    const std::optional<RowList> items = _items(body, u"Pagamento");
+    if (!items)
         return std::nullopt;
+    QList<DemoPos::Payment> payments;
+    for (const Row &item : *items) {
+        const QString type = item.value(u"Payment_Type");
+        const std::optional<qint64> cents = MoneyText::readCents(item.value(u"Amount"));
+        if (!cents || *cents < 0 || type.isEmpty())
+            return std::nullopt;
+        payments.append({type, _paymentLabel(type), *cents});
+    }
     return payments;
 }
 
