@@ -195,6 +195,12 @@ void _insertSale(QJsonObject &object, const PosPendingCloseSummary &summary)
     object.insert(QStringLiteral("total"), summary.total);
     object.insert(QStringLiteral("taxId"), summary.taxId);
     object.insert(QStringLiteral("whole"), summary.whole);
+    if (!summary.linesBefore.isEmpty()) {
+        QJsonObject lines;
+        for (auto it = summary.linesBefore.cbegin(); it != summary.linesBefore.cend(); ++it)
+            lines.insert(it.key(), it.value());
+        object.insert(QStringLiteral("linesBefore"), lines);
+    }
 }
 
 QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const PosPendingCloseSummary &summary,
@@ -230,6 +236,9 @@ PosPendingCloseRecord _recordFromIndex(const QString &key, const QJsonObject &it
     record.summary.customerName = item.value(u"customerName").toString();
     record.summary.lineCount = item.value(u"lineCount").toInt();
     record.summary.whole = item.value(u"whole").toBool();
+    const QJsonObject linesBefore = item.value(u"linesBefore").toObject();
+    for (auto it = linesBefore.constBegin(); it != linesBefore.constEnd(); ++it)
+        record.summary.linesBefore.insert(it.key(), it.value().toInteger());
     record.request = item.value(u"request").toString();
     return record;
 }

@@ -230,9 +230,13 @@ QCoro::Task<std::optional<bool>> PosPendingCloseReview::ticketHoldsLines(GlobalD
     if (!chosen)
         co_return !held.isEmpty();
     for (const ChosenLine &line : std::as_const(*chosen)) {
-        const auto holds = [&line](const LinhaPos &one) {
+        // All the line had when the close was made, where the record says
+        // (else at least what the close took): a close that took part of a
+        // line leaves it shorter.
+        const qint64 required = close.summary.linesBefore.value(line.number, line.thousandths);
+        const auto holds = [&line, required](const LinhaPos &one) {
             const std::optional<qint64> quantity = _thousandths(one.Quantidade);
-            return one.Numero_Linha.trimmed() == line.number && quantity && *quantity >= line.thousandths;
+            return one.Numero_Linha.trimmed() == line.number && quantity && *quantity >= required;
         };
         if (std::none_of(held.begin(), held.end(), holds))
             co_return false;

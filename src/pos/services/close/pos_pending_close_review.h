@@ -152,8 +152,9 @@ public:
 
     // Whether the server's open ticket still holds the close's lines (a
     // whole close: the ticket is open with lines; a partial close: each
-    // chosen line with at least the chosen quantity). None when the ticket
-    // or the recorded request could not be read.
+    // chosen line with all it had when the close was made, or, for a close
+    // recorded without that, at least the chosen quantity). None when the
+    // ticket or the recorded request could not be read.
     static QCoro::Task<std::optional<bool>> ticketHoldsLines(GlobalData session, PosPendingCloseRecord close);
 
     // The ticket the confirmed document was issued from, for its receipt:
