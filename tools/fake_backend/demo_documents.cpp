@@ -74,7 +74,7 @@ QList<Article> _articles()
 
 QList<Customer> _customers()
 {
-    return {{"C0001", "Padaria Central, Lda.", "509876543", "Rua Augusta, 120, Lisboa"},
+    return {{"C0001", "Padaria Central, Lda.", "509876544", "Rua Augusta, 120, Lisboa"},
             {"C0002", "Café Avenida", "510234567", "Avenida da Liberdade, 45, Lisboa"},
             {"C0003", "Maria Fernandes", "234567890", "Rua das Flores, 8, Porto"},
             {"C0004", "Oficina Rápida Auto", "514567890", "Estrada Nacional 10, Setúbal"},

@@ -458,22 +458,21 @@ QString DemoPos::discount(const QString &ticket, qint64 percentScaled, qint64 am
         gross += line.grossCents();
     if (percentScaled < 0 || percentScaled > 100 * 100000 || amountCents < 0 || amountCents > gross)
         return QStringLiteral("Desconto inválido.");
-    // A discount replaces the ticket's earlier one.
-    qint64 left = amountCents;
+    // A discount replaces the ticket's earlier one. A percentage is of the
+    // ticket's total, rounded once (10 % of 7,40 is 0,74 however many
+    // lines make it), and shared out as an amount is.
+    const qint64 discount = percentScaled > 0 ? _roundDiv(gross * percentScaled, 100 * 100000) : amountCents;
+    qint64 left = discount;
     qsizetype last = -1;
     for (qsizetype i = 0; i < open->lines.size(); ++i) {
         Line &line = open->lines[i];
-        if (percentScaled > 0) {
-            line.discountCents = _roundDiv(line.grossCents() * percentScaled, 100 * 100000);
-        } else {
-            line.discountCents = gross > 0 ? _roundDiv(amountCents * line.grossCents(), gross) : 0;
-            left -= line.discountCents;
-            if (line.grossCents() > 0)
-                last = i;
-        }
+        line.discountCents = gross > 0 ? _roundDiv(discount * line.grossCents(), gross) : 0;
+        left -= line.discountCents;
+        if (line.grossCents() > 0)
+            last = i;
     }
     // The cents lost to rounding go to the last line that can take them.
-    if (percentScaled == 0 && last >= 0)
+    if (last >= 0)
         open->lines[last].discountCents += left;
     return {};
 }
@@ -558,6 +557,8 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
     document.customer = request.customer.entity.trimmed().isEmpty() && request.customer.vat.trimmed().isEmpty()
         ? open->customer
         : request.customer;
+    if (!request.customerName.trimmed().isEmpty())
+        document.customer.name = request.customerName.trimmed();
     if (document.customer.name.isEmpty() && !(document.customer.entity + document.customer.vat).trimmed().isEmpty()) {
         const std::optional<Row> known = customer(document.customer.entity, document.customer.vat);
         document.customer.name = known ? known->value(u"Nome") : QStringLiteral("Consumidor final");
@@ -590,9 +591,22 @@ DemoPos::CloseResult DemoPos::closeTicket(const QString &number, const CloseRequ
             document.lines.append(taken);
         }
         open->lines.removeIf([](const Line &line) { return line.quantityThousandths == 0; });
+        document.payments = request.payments;
     }
     if (document.payments.isEmpty())
         document.payments = {{document.paymentType, _paymentLabel(document.paymentType), document.totalCents()}};
+    qint64 paid = 0;
+    for (const Payment &payment : std::as_const(document.payments))
+        paid += payment.cents;
+    for (qsizetype i = document.payments.size() - 1; i >= 0 && paid > document.totalCents(); --i) {
+        Payment &payment = document.payments[i];
+        if (payment.type.trimmed().toUpper() != u"N")
+            continue;
+        const qint64 change = std::min(payment.cents, paid - document.totalCents());
+        payment.cents -= change;
+        document.changeCents += change;
+        paid -= change;
+    }
 
     const bool whole = open->lines.isEmpty();
     result.remainingTicket = whole ? QString() : open->number;

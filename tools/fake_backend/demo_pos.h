@@ -103,7 +103,9 @@ public:
         QDateTime date;
         QString table;
         QList<Line> lines;
+        // What was taken, by kind: the change handed back is not in the cash.
         QList<Payment> payments;
+        qint64 changeCents = 0;
         Customer customer;
         QString email;
         QString paymentType;
@@ -125,12 +127,15 @@ public:
         QString series;
         QString paymentType;
         Customer customer; // replaces the ticket's when its entity or tax number is given
+        QString customerName; // the name the document is issued to; empty: the customer's
         QString email;
         QString originalDocument;
         QString reason;
         // A partial close: line number → quantity in thousandths taken from
         // that line. Empty: the whole ticket.
         QMap<int, qint64> partialLines;
+        // A partial close's payment parts, as its request carries them.
+        QList<Payment> payments;
     };
 
     struct CloseResult {
@@ -177,8 +182,10 @@ public:
 
     // The hook of the closes: the ticket's lines (or the chosen part of
     // them) become a numbered document; a whole ticket leaves its table. The
-    // payments recorded on the ticket go with the document; with none, one
-    // part of the payment type for the whole total.
+    // payments recorded on the ticket (a partial close: those of its
+    // request) go with the document; with none, one part of the payment
+    // type for the whole total. What they give over the total is change,
+    // handed back out of the cash parts.
     CloseResult closeTicket(const QString &ticket, const CloseRequest &request);
 
     // The state, for tests and for the closes.

@@ -174,9 +174,16 @@ Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Ro
                                 document.series, document.number, document.atcud, _money(document.taxCents()),
                                 _money(document.totalCents()))
                            .arg(document.hash.left(4));
+    // The history names one way of paying: the one used, or "Multiplos"
+    // when the parts were paid in several (as the receipt names them).
     qint64 paid = 0;
-    for (const DemoPos::Payment &payment : document.payments)
+    QStringList kinds;
+    for (const DemoPos::Payment &payment : document.payments) {
         paid += payment.cents;
+        if (!kinds.contains(payment.type.trimmed().toUpper()))
+            kinds.append(payment.type.trimmed().toUpper());
+    }
+    const QString paymentType = kinds.size() > 1 ? QStringLiteral("Multiplos") : kinds.value(0, document.paymentType);
     Row row{{"Talao", document.ticket},
             {"Documento", document.internalId},
             {"Tipo_Documento", document.type},
@@ -197,8 +204,9 @@ Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Ro
             {"Valor_Impostos", _money(document.taxCents())},
             {"Valor_Descontos", _money(document.discountCents())},
             {"Valor_Total", _money(document.totalCents())},
-            {"Payment_Type", document.paymentType},
-            {"Valor_Pago", _money(paid)}};
+            {"Payment_Type", paymentType},
+            {"Valor_Pago", _money(paid)},
+            {"Troco", _money(document.changeCents)}};
     if (!document.originalDocument.isEmpty())
         row.insert(QStringLiteral("Documento_Origem"), document.originalDocument);
     if (!document.reason.isEmpty())
@@ -349,40 +357,65 @@ Reply _reportReply(const RowList &rows)
                                                  + QLatin1String("</NewDataSet>")));
 }
 
-// The chosen lines of a partial close: line number → quantity in
-// thousandths; none when a line does not read.
-std::optional<QMap<int, qint64>> _partialLines(const QByteArray &body)
+// The trimmed texts of the children of each `item` element of the body, in
+// order; none when the body does not read.
+std::optional<RowList> _items(const QByteArray &body, QStringView item)
 {
-    QMap<int, qint64> lines;
+    RowList items;
     QXmlStreamReader reader(body);
     reader.setNamespaceProcessing(false);
-    QString number;
-    QString quantity;
-    bool inLine = false;
+    bool inside = false;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
-        const QStringView name = reader.name();
-        if (token == QXmlStreamReader::StartElement && name == u"Linha") {
-            inLine = true;
-            number.clear();
-            quantity.clear();
-        } else if (token == QXmlStreamReader::StartElement && inLine && name == u"Numero_Linha") {
-            number = reader.readElementText().trimmed();
-        } else if (token == QXmlStreamReader::StartElement && inLine && name == u"Quantity") {
-            quantity = reader.readElementText().trimmed();
-        } else if (token == QXmlStreamReader::EndElement && name == u"Linha") {
-            inLine = false;
-            bool ok = false;
-            const int line = number.toInt(&ok);
-            const std::optional<qint64> thousandths = MoneyText::readScaled(quantity, 3);
-            if (!ok || !thousandths)
-                return std::nullopt;
-            lines.insert(line, *thousandths);
+        if (token == QXmlStreamReader::StartElement && reader.name() == item) {
+            inside = true;
+            items.append(Row());
+        } else if (token == QXmlStreamReader::StartElement && inside) {
+            const QString name = reader.name().toString();
+            items.last().insert(name, reader.readElementText().trimmed());
+        } else if (token == QXmlStreamReader::EndElement && reader.name() == item) {
+            inside = false;
         }
     }
     if (reader.hasError())
         return std::nullopt;
+    return items;
+}
+
+// The chosen lines of a partial close: line number → quantity in
+// thousandths; none when a line does not read.
+std::optional<QMap<int, qint64>> _partialLines(const QByteArray &body)
+{
+    const std::optional<RowList> items = _items(body, u"Linha");
+    if (!items)
+        return std::nullopt;
+    QMap<int, qint64> lines;
+    for (const Row &item : *items) {
+        bool ok = false;
+        const int line = item.value(u"Numero_Linha").toInt(&ok);
+        const std::optional<qint64> thousandths = MoneyText::readScaled(item.value(u"Quantity"), 3);
+        if (!ok || !thousandths)
+            return std::nullopt;
+        lines.insert(line, *thousandths);
+    }
     return lines;
+}
+
+// The payment parts of a partial close; none when one does not read.
+std::optional<QList<DemoPos::Payment>> _partialPayments(const QByteArray &body)
+{
+    const std::optional<RowList> items = _items(body, u"Pagamento");
+    if (!items)
+        return std::nullopt;
+    QList<DemoPos::Payment> payments;
+    for (const Row &item : *items) {
+        const QString type = item.value(u"Payment_Type");
+        const std::optional<qint64> cents = MoneyText::readCents(item.value(u"Amount"));
+        if (!cents || *cents < 0 || type.isEmpty())
+            return std::nullopt;
+        payments.append({type, _paymentLabel(type), *cents});
+    }
+    return payments;
 }
 
 // The document fields both closes send.
@@ -391,6 +424,7 @@ DemoPos::CloseRequest _closeRequest(const Row &fields, const DemoPos::Ticket *op
     DemoPos::CloseRequest request{.documentType = fields.value(u"Doc_Type"),
                                   .series = fields.value(u"Serie"),
                                   .paymentType = fields.value(u"Payment_Type"),
+                                  .customerName = fields.value(u"Nome").trimmed(),
                                   .email = fields.value(u"Email")};
     // A tax number other than the ticket's names another customer.
     const QString vat = fields.value(u"Contribuinte").trimmed();
@@ -614,11 +648,15 @@ void DemoPos::install(FakeBackend &backend, std::shared_ptr<DemoPos> pos)
         const QString ticket = fields.value(u"Talao").trimmed();
         CloseRequest close = _closeRequest(fields, pos->ticket(ticket));
         const std::optional<QMap<int, qint64>> lines = _partialLines(request.body);
+        const std::optional<QList<DemoPos::Payment>> payments = _partialPayments(request.body);
         CloseResult closed;
         if (!lines || lines->isEmpty())
             closed.error = QStringLiteral("Linhas do fecho parcial inválidas.");
+        else if (!payments)
+            closed.error = QStringLiteral("Pagamentos do fecho parcial inválidos.");
         else {
             close.partialLines = *lines;
+            close.payments = *payments;
             closed = pos->closeTicket(ticket, close);
         }
         const Reply reply = _answer(closed.error,

@@ -48,7 +48,7 @@ struct Customer {
 };
 
 const Customer _customers[] = {
-    {"C0001", "Padaria Central, Lda.", "213456789", "geral@padariacentral.pt", "509876543", "Rua Augusta 120, Lisboa"},
+    {"C0001", "Padaria Central, Lda.", "213456789", "geral@padariacentral.pt", "509876544", "Rua Augusta 120, Lisboa"},
     {"C0002", "Café Avenida", "223344556", "cafe.avenida@mail.pt", "510234567", "Avenida dos Aliados 45, Porto"},
     {"C0003", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt", "234567890", "Rua da Sofia 12, Coimbra"},
     {"C0004", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt", "514567890", "Rua do Raio 210, Braga"},

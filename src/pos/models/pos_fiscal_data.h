@@ -38,9 +38,6 @@ struct PosFiscalData {
 
     // A number, or an ATCUD or QR text that is not a placeholder.
     bool hasFiscalIdentity() const;
-    // The identity and the date the server issued the document on: a fiscal
-    // receipt goes without neither, so a reply lacking either is not final.
-    bool isFinal() const { return hasFiscalIdentity() && date.has_value(); }
 
     // Present and not blank.
     static bool hasValue(const std::optional<QString> &value);

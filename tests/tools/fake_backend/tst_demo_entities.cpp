@@ -3,12 +3,15 @@
 // sends is kept and read back.
 #include "demo_entities.h"
 #include "demo_pos_customers.h"
+#include "demo_shop_data.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
 #include "services/client/brevant_service.h"
+#include "services/entities/entity_tax_id_service.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -47,6 +50,41 @@ private Q_SLOTS:
         QVERIFY(read.ok());
         QCOMPARE(read.value->size(), 1);
         QCOMPARE(read.value->first().value(u"Morada1"), QStringLiteral("Rua da Prata 5"));
+    }
+
+    // The customers of the demo's data file, as the customer search finds
+    // them: Padaria Central's tax number is one Portugal's rule takes, so
+    // choosing it on the point of sale is not refused as "NIF inválido".
+    void padariaCentralHasAValidTaxNumber()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        const QJsonObject customers = demoShopData()
+                                          .value(QStringLiteral("replies"))
+                                          .toObject()
+                                          .value(QStringLiteral("Entity.Initial.Read"))
+                                          .toObject();
+        const QJsonArray columns = customers.value(QStringLiteral("columns")).toArray();
+        RowList rows;
+        for (const QJsonValue &cells : customers.value(QStringLiteral("rows")).toArray()) {
+            Row row;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                row.insert(columns.at(i).toString(), cells.toArray().at(i).toString());
+            rows.append(row);
+        }
+        installDemoCustomers(backend, rows);
+
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        BrevantSession session;
+        session.sessao = QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f");
+        session.empresa = QStringLiteral("1");
+        const auto found = run(service->query(session, QStringLiteral("Entity.Query"), 0, QStringLiteral("Padaria")));
+        QVERIFY(found.ok());
+        QCOMPARE(found.value->size(), 1);
+        const Row padaria = found.value->first();
+        QCOMPARE(padaria.value(u"Nome"), QStringLiteral("Padaria Central, Lda."));
+        QCOMPARE(EntityTaxIdService::locallyValid(padaria.value(u"Pais"), padaria.value(u"Contribuinte")),
+                 std::optional<bool>(true));
     }
 };
 

@@ -5,7 +5,10 @@
 #include "smtp_server.h"
 #include "task_runner.h"
 
+#include "platform/secure_store.h"
 #include "platform/tls_trust.h"
+#include "pos/services/close/pos_close_flow.h"
+#include "pos/services/close/pos_close_service.h"
 #include "pos/models/global_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/models/pos_pedido_utils.h"
@@ -272,6 +275,31 @@ private Q_SLOTS:
         };
         QCOMPARE(totals("1"), QStringList{"3.51"});
         QCOMPARE(totals("2"), (QStringList{"2.00", "1.51"}));
+    }
+
+    // A name typed on the payment step beside a tax number that no customer
+    // holds: the close names the document so, and the receipt made from
+    // the server's data shows that name, not "Consumidor final".
+    void typedNameNamesTheDocument()
+    {
+        SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+        const GlobalData &s = *_session;
+        QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "7", "", 1, "CAF01", "1.0")));
+        const QString ticket = _pos->openTicket("7")->number;
+        // As the close writes the customer first: no entity, the tax number.
+        QVERIFY(run(PosTicketService::posVat(s, "", "7", "00", ticket, "501964843")).ok());
+        const PosCloseRequest close{.amount = QStringLiteral("0"),
+                                    .taxId = QStringLiteral("501964843"),
+                                    .documentType = QStringLiteral("FS"),
+                                    .customerName = QStringLiteral("Oficina do Rui"),
+                                    .paymentType = QStringLiteral("N"),
+                                    .series = QStringLiteral("A"),
+                                    .ticket = ticket};
+        QVERIFY(run(PosCloseService::closePOS(s, close)).ok());
+        const auto receipt = run(PosCloseFlow::issuedReceipt(s, ticket, QStringLiteral("7")));
+        QVERIFY(receipt.ok() && receipt.value->has_value());
+        QCOMPARE(receipt.value->value().customer.name, QStringLiteral("Oficina do Rui"));
+        QCOMPARE(receipt.value->value().customer.nif, QStringLiteral("501964843"));
     }
 
     void joinCopyAndPartialClose()

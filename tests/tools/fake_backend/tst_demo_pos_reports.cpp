@@ -6,6 +6,12 @@
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
+#include "platform/secure_store.h"
+#include "pos/services/close/pos_close_service.h"
+#include "pos/services/reports/pos_report_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
+#include "pos/services/transport/pos_service.h"
+#include "support/money_text.h"
 #include "pos/services/reports/pos_report_format.h"
 #include "pos/services/mail/pos_mail_service.h"
 #include "screens/pos/reports/pos_history_controller.h"
@@ -69,6 +75,63 @@ private Q_SLOTS:
             QVERIFY2(reports.rows().size() >= 4, qPrintable(id));
             QVERIFY(!reports.error());
         }
+    }
+
+    // A sale of 7,40 less 10 %, paid as the payment step sends it: 2,00 by
+    // Multibanco and 5,00 in cash, the change worked out on the receipt. The
+    // discount is a tenth of the ticket, rounded once, whatever its lines;
+    // the day's payments add up to its documents (the change handed back
+    // is no cash taken); and the history's copy names the payment as made
+    // in parts, never as one card payment of all that was handed over.
+    void discountedSplitSaleIsReportedAsPaid()
+    {
+        DemoShop shop;
+        shop.pos->setClock({}); // today, as the reports read the day
+        SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+        const GlobalData session = shop.session();
+        // Four lines whose tenth ends in half a cent, and one that does not.
+        for (const char *price : {"0.85", "0.85", "0.85", "0.85", "4.00"})
+            QVERIFY(run(PosTicketService::insertPOS(session, "I", "6", "", 1, "Extra", "1.0", price)).ok());
+        const QString ticket = shop.pos->openTicket("6")->number;
+        QCOMPARE(shop.pos->openTicket("6")->totalCents(), 740);
+        QVERIFY(run(PosTicketService::editTicket(session, "POS.Discount", PosService::newComId(session), "6", ticket,
+                                                 {.percentScaled = 10 * 100000}))
+                    .ok());
+        QCOMPARE(shop.pos->openTicket("6")->totalCents(), 666);
+
+        QVERIFY(run(PosTicketService::clearTalaoPaymentsPOS(session, ticket)).ok());
+        QVERIFY(run(PosTicketService::addTalaoPaymentPOS(session, {"M", "Multibanco", "2.00"}, ticket)).ok());
+        QVERIFY(run(PosTicketService::addTalaoPaymentPOS(session, {"N", "Dinheiro", "5.00"}, ticket)).ok());
+        const PosCloseRequest close{.amount = QStringLiteral("0"),
+                                    .documentType = QStringLiteral("FS"),
+                                    .paymentType = QStringLiteral("M"),
+                                    .series = QStringLiteral("A"),
+                                    .ticket = ticket};
+        QVERIFY(run(PosCloseService::closePOS(session, close)).ok());
+        QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(shop.pos->documents().front().discountCents(), 74);
+
+        const auto total = [&session](const char *report) {
+            qint64 cents = 0;
+            const auto rows = run(PosReportService::getPosReport(session, QString::fromLatin1(report)));
+            for (const PosReportRow &row : rows.value.value_or(QList<PosReportRow>()))
+                cents += MoneyText::readCentsOr0(row.values.value(u"Total"));
+            return cents;
+        };
+        QCOMPARE(total("1"), 666);
+        QCOMPARE(total("2"), 666);
+
+        PosHistoryController history(session);
+        QVERIFY(run(history.load()).ok());
+        QCOMPARE(history.shown().size(), 1);
+        const auto receipt = run(history.reprint(history.shown().first()));
+        QVERIFY(receipt.ok() && receipt.value->has_value());
+        const std::optional<PosInvoicePayment> payment = receipt.value->value().payment;
+        QVERIFY(payment);
+        QCOMPARE(payment->method, QStringLiteral("Multiplos"));
+        QCOMPARE(payment->paidAmount, QStringLiteral("6,66"));
+        QCOMPARE(payment->status, QStringLiteral("Totalmente pago"));
+        QCOMPARE(receipt.value->value().total, QStringLiteral("6,66"));
     }
 
     void historyListsSearchesAndRebuilds()

@@ -195,6 +195,12 @@ void _insertSale(QJsonObject &object, const PosPendingCloseSummary &summary)
     object.insert(QStringLiteral("total"), summary.total);
     object.insert(QStringLiteral("taxId"), summary.taxId);
     object.insert(QStringLiteral("whole"), summary.whole);
+    if (!summary.linesBefore.isEmpty()) {
+        QJsonObject lines;
+        for (auto it = summary.linesBefore.cbegin(); it != summary.linesBefore.cend(); ++it)
+            lines.insert(it.key(), it.value());
+        object.insert(QStringLiteral("linesBefore"), lines);
+    }
 }
 
 QJsonObject _summaryJson(const GlobalData &session, const QString &ticket, const PosPendingCloseSummary &summary,
@@ -230,6 +236,9 @@ PosPendingCloseRecord _recordFromIndex(const QString &key, const QJsonObject &it
     record.summary.customerName = item.value(u"customerName").toString();
     record.summary.lineCount = item.value(u"lineCount").toInt();
     record.summary.whole = item.value(u"whole").toBool();
+    const QJsonObject linesBefore = item.value(u"linesBefore").toObject();
+    for (auto it = linesBefore.constBegin(); it != linesBefore.constEnd(); ++it)
+        record.summary.linesBefore.insert(it.key(), it.value().toInteger());
     record.request = item.value(u"request").toString();
     return record;
 }
@@ -280,6 +289,30 @@ QCoro::Task<> _removeFromIndex(std::shared_ptr<SecureStore> store, QString key)
         }
     } catch (const SecureStoreException &error) {
         qCWarning(_closeStore) << "a pending close was deleted but stays listed:" << error.detail();
+    }
+}
+
+// Entries whose write was given up on may land after their close was done
+// (or dropped as never sent), outside the list of pending closes: each is
+// deleted when it shows.
+QCoro::Task<> _dropLandedEntries(std::shared_ptr<SecureStore> journal, std::shared_ptr<SecureStore> store)
+{
+    const QHash<QString, QString> givenUp = _unsent();
+    for (auto it = givenUp.cbegin(); it != givenUp.cend(); ++it) {
+        // A close on its way, or held in the journal, is no landed copy.
+        if (_running().contains(it.key()))
+            continue;
+        const std::optional<QString> journaled = co_await journal->read(it.key());
+        if (journaled)
+            continue;
+        const std::optional<QString> stored = co_await store->read(it.key());
+        if (!stored || _comIdOf(*stored) != it.value())
+            continue;
+        qCInfo(_closeStore) << "an entry that landed after its close was settled is dropped";
+        co_await store->remove(it.key());
+        co_await _removeFromIndex(store, it.key());
+        if (_unsent().value(it.key()) == it.value())
+            _unsent().remove(it.key());
     }
 }
 
@@ -488,6 +521,7 @@ QCoro::Task<QString> PosCloseAttemptStore::repeat(PosPendingCloseRecord record, 
 QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData session, QString ticket)
 {
     const QString key = _key(session, ticket);
+    const QString givenUp = _unsent().value(key); // a write of the entry given up on
     // The journal first: it answers while the secure store may not.
     std::shared_ptr<SecureStore> journal = PosCloseJournal::instance();
     const std::optional<QString> journaled = co_await journal->read(key);
@@ -496,8 +530,12 @@ QCoro::Task<> PosCloseAttemptStore::confirm(GlobalData session, QString ticket)
         co_await _removeFromIndex(journal, key);
     }
     std::shared_ptr<SecureStore> store = SecureStore::instance();
+    const std::optional<QString> stored = co_await store->read(key);
     co_await store->remove(key);
-    _unsent().remove(key);
+    // A given-up write that has not landed yet may land still: it stays
+    // watched for, and the listing drops it once it shows.
+    if (stored && _comIdOf(*stored) == givenUp)
+        _unsent().remove(key);
     co_await _removeFromIndex(store, key);
 }
 
@@ -561,10 +599,12 @@ QCoro::Task<QList<PosPendingCloseRecord>> PosCloseAttemptStore::pendingCloses()
 {
     // The journal first: a journal that does not read is said, never
     // passed over.
-    QList<PosPendingCloseRecord> records = co_await _pendingIn(PosCloseJournal::instance(), true);
+    std::shared_ptr<SecureStore> journal = PosCloseJournal::instance();
+    QList<PosPendingCloseRecord> records = co_await _pendingIn(journal, true);
     std::shared_ptr<SecureStore> store = SecureStore::instance();
     QList<PosPendingCloseRecord> inStore;
     try {
+        co_await _dropLandedEntries(journal, store);
         QList<PosPendingCloseRecord> listed = co_await _pendingIn(store, false);
         inStore = std::move(listed);
     } catch (const SecureStoreException &error) {

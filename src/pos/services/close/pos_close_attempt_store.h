@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -52,6 +53,10 @@ struct PosPendingCloseSummary {
     QString customerName;
     int lineCount = 0;
     bool whole = false; // a close of the whole ticket (POS.Close), else a partial close
+    // A partial close: the quantity (in thousandths) each chosen line had on
+    // the ticket when the close was made, by line number; what tells that
+    // the close took its part of a line it did not take whole.
+    QMap<QString, qint64> linesBefore;
 
     bool operator==(const PosPendingCloseSummary &other) const = default;
 };

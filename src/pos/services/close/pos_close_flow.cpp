@@ -118,6 +118,7 @@ PosCloseRequest _wholeRequest(const PosCloseValues &values, const QString &ticke
     PosCloseRequest close = _closeRequest(values, ticket);
     close.amount = amount;
     if (values.tableView()) {
+        close.amount = QStringLiteral("0");
         close.documentType = sourceType;
         close.paymentType = QStringLiteral("CC");
         close.series = QStringLiteral("A");
@@ -196,7 +197,7 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
 
     const PosFiscalData fiscal = co_await fiscalData(setup.session, closedTicket);
     _stillWanted(setup);
-    if (!fiscal.isFinal())
+    if (!fiscal.hasFiscalIdentity())
         _failWith(setup.text,
                   QStringLiteral("Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
                                  "Consulte o histórico antes de imprimir."));
@@ -320,11 +321,11 @@ QCoro::Task<PosCloseFlow::Payments> PosCloseFlow::writePayments(PosCloseSetup se
                                                                 QString ticket)
 {
     Payments payments{.amount = values.amount, .method = values.paymentMethod};
-    if (values.partial())
+    // A partial close carries its payments; a table view and a delivery
+    // note record none, and the delivery note's close carries its amount.
+    if (values.partial() || values.tableView() || values.documentType == u"TL")
         co_return payments;
     payments.amount = QStringLiteral("0");
-    if (values.tableView() || values.documentType == u"TL")
-        co_return payments;
     QList<PosInvoicePaymentPart> parts = values.paymentParts;
     if (parts.isEmpty()) {
         parts.append(PosInvoicePaymentPart{.paymentType = values.paymentMethod,
@@ -466,7 +467,9 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
             // A failed read counts as none; the next read may do.
             continue;
         }
-        if (data.isFinal())
+        // The first reply that names the document is the answer: a date
+        // it lacks is one the receipt shows none of.
+        if (data.hasFiscalIdentity())
             co_return data;
         if (!data.fields.isEmpty())
             remembered = std::move(data);
@@ -538,7 +541,7 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
                                                                    QString table)
 {
     const PosFiscalData fiscal = co_await fiscalData(session, ticket);
-    if (!fiscal.isFinal())
+    if (!fiscal.hasFiscalIdentity())
         co_return std::nullopt;
     QList<LinhaPos> lines;
     try {

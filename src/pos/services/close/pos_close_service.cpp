@@ -12,6 +12,7 @@
 #include "support/money_text.h"
 
 #include <QLoggingCategory>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -44,8 +45,11 @@ bool _accepted(const QString &reply, const QString &comId)
 PosPendingCloseSummary _summary(const PosPartialCloseRequest &request, const QString &table)
 {
     qint64 total = 0;
-    for (const PosPartialCloseLine &line : request.lines)
+    QMap<QString, qint64> before;
+    for (const PosPartialCloseLine &line : request.lines) {
         total += line.selectedTotalCents();
+        before.insert(line.Numero_Linha.trimmed(), std::llround(line.ticketQuantity * 1000));
+    }
     const PosCloseRequest &close = request.close;
     return PosPendingCloseSummary{.table = table,
                                   .documentType = close.documentType,
@@ -54,7 +58,9 @@ PosPendingCloseSummary _summary(const PosPartialCloseRequest &request, const QSt
                                   .total = MoneyText::formatCents(total),
                                   .taxId = close.taxId,
                                   .customerName = close.customerName.value_or(QString()),
-                                  .lineCount = static_cast<int>(request.lines.size())};
+                                  .lineCount = static_cast<int>(request.lines.size()),
+                                  .whole = false,
+                                  .linesBefore = before};
 }
 
 } // namespace

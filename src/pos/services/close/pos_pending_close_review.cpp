@@ -56,6 +56,21 @@ bool _sameTaxIdOrUnknown(const QString &closeTaxId, const QString &documentTaxId
     return b.isEmpty() || a.endsWith(b) || b.endsWith(a);
 }
 
+// Table numbers as the tickets compare them: "012", "12" and " 12 " are
+// one table; empty when the text names none.
+QString _tableKey(const QString &table)
+{
+    QString key = table.trimmed().toUpper();
+    bool digits = !key.isEmpty();
+    for (const QChar c : std::as_const(key))
+        digits = digits && c >= u'0' && c <= u'9';
+    if (digits) {
+        while (key.size() > 1 && key.startsWith(u'0'))
+            key.remove(0, 1);
+    }
+    return key;
+}
+
 std::optional<qint64> _cents(const QString &text)
 {
     if (text.trimmed().isEmpty())
@@ -215,9 +230,13 @@ QCoro::Task<std::optional<bool>> PosPendingCloseReview::ticketHoldsLines(GlobalD
     if (!chosen)
         co_return !held.isEmpty();
     for (const ChosenLine &line : std::as_const(*chosen)) {
-        const auto holds = [&line](const LinhaPos &one) {
+        // All the line had when the close was made, where the record says
+        // (else at least what the close took): a close that took part of a
+        // line leaves it shorter.
+        const qint64 required = close.summary.linesBefore.value(line.number, line.thousandths);
+        const auto holds = [&line, required](const LinhaPos &one) {
             const std::optional<qint64> quantity = _thousandths(one.Quantidade);
-            return one.Numero_Linha.trimmed() == line.number && quantity && *quantity >= line.thousandths;
+            return one.Numero_Linha.trimmed() == line.number && quantity && *quantity >= required;
         };
         if (std::none_of(held.begin(), held.end(), holds))
             co_return false;
@@ -277,9 +296,30 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
     }
     if (!documents)
         co_return result;
+    QList<PosHistoryDocument> sameSales;
     for (const PosHistoryDocument &document : std::as_const(*documents)) {
-        if (mayBe(close, document))
+        const Match found = match(close, document);
+        if (found == Match::names)
             result.documents.append(document);
+        else if (found == Match::sameSale)
+            sameSales.append(document);
+    }
+    // A sale of the same amount that does not name the close is it only
+    // when it was issued on the close's table and the ticket no longer
+    // holds what the close took; otherwise the history cannot tell.
+    if (result.documents.isEmpty() && !sameSales.isEmpty()) {
+        std::optional<bool> holds = co_await ticketHoldsLines(session, close);
+        result.ticketHoldsLines = holds;
+        const QString closeTable = _tableKey(close.summary.table);
+        for (const PosHistoryDocument &document : std::as_const(sameSales)) {
+            if (holds == false && !closeTable.isEmpty() && _tableKey(document.table) == closeTable)
+                result.documents.append(document);
+        }
+        if (result.documents.isEmpty()) {
+            result.finding = PosPendingCloseFinding::unlinked;
+            result.documents = sameSales;
+            co_return result;
+        }
     }
     if (!result.documents.isEmpty())
         result.finding = PosPendingCloseFinding::found;
@@ -330,7 +370,9 @@ QString PosPendingCloseReview::documentTicket(const PosPendingCloseCheck &check)
 
 bool PosPendingCloseReview::canConfirm(const PosPendingCloseCheck &check)
 {
-    return check.finding != PosPendingCloseFinding::unavailable;
+    // A document that cannot be tied to the close is never confirmed as
+    // its own: only the repeat tells.
+    return check.finding != PosPendingCloseFinding::unavailable && check.finding != PosPendingCloseFinding::unlinked;
 }
 
 bool PosPendingCloseReview::canDiscard(const PosPendingCloseCheck &check)
@@ -351,6 +393,9 @@ QCoro::Task<> PosPendingCloseReview::discard(PosPendingCloseCheck check)
     if (check.finding == PosPendingCloseFinding::found || check.finding == PosPendingCloseFinding::accepted)
         throw PosPendingCloseRefused(
             QStringLiteral("O histórico mostra um documento deste fecho; não pode ser descartado."));
+    if (check.finding == PosPendingCloseFinding::unlinked)
+        throw PosPendingCloseRefused(QStringLiteral("O histórico mostra um documento que pode ser deste fecho; não "
+                                                    "pode ser descartado. Repita o pedido, com o mesmo ComID."));
     if (check.finding == PosPendingCloseFinding::notFound && !canDiscard(check))
         throw PosPendingCloseRefused(QStringLiteral("O servidor ainda pode concluir este fecho; não pode ser "
                                                     "descartado. Repita o pedido, com o mesmo ComID."));
@@ -439,7 +484,7 @@ bool PosPendingCloseReview::canRepeat(const PosPendingCloseCheck &check)
 {
     const PosPendingCloseRecord &close = check.close;
     const bool cannotTell = check.finding == PosPendingCloseFinding::unknown
-        || check.finding == PosPendingCloseFinding::unavailable
+        || check.finding == PosPendingCloseFinding::unavailable || check.finding == PosPendingCloseFinding::unlinked
         || (check.finding == PosPendingCloseFinding::notFound && !canDiscard(check))
         || (check.finding == PosPendingCloseFinding::found && check.documents.size() > 1);
     return cannotTell && close.readable && !close.response && !close.comId.isEmpty() && !close.request.isEmpty();
@@ -516,33 +561,48 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::repeat(GlobalData sessi
     throw PosPendingCloseRefused(QStringLiteral("Este fecho mudou desde a consulta. Consulte o histórico de novo."));
 }
 
-bool PosPendingCloseReview::mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
-                                  const QString &issuedTicket)
+PosPendingCloseReview::Match PosPendingCloseReview::match(const PosPendingCloseRecord &close,
+                                                           const PosHistoryDocument &document,
+                                                           const QString &issuedTicket)
 {
     const QString comId = _rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")});
     if (!comId.isEmpty())
-        return comId == close.comId;
+        return comId == close.comId ? Match::names : Match::none;
     // An earlier sale of the same amount is never this close.
     const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
     if (!close.recordedAt.isValid() || !date || !date->isValid()
         || *date < close.recordedAt.addSecs(-clockSkewSeconds))
-        return false;
+        return Match::none;
+    // Nor is another table's sale.
+    const QString table = _tableKey(document.table);
+    const QString closeTable = _tableKey(close.summary.table);
+    if (!table.isEmpty() && !closeTable.isEmpty() && table != closeTable)
+        return Match::none;
     const QString ticket = document.ticket.trimmed();
     if (!ticket.isEmpty()
         && (ticket == close.ticket.trimmed() || (!issuedTicket.trimmed().isEmpty() && ticket == issuedTicket.trimmed())))
-        return true;
+        return Match::names;
     // A whole close issues its document from the ticket itself.
     if (close.summary.whole && !ticket.isEmpty())
-        return false;
+        return Match::none;
     const QString source = _rowText(document.raw, {QStringLiteral("Talao_Origem"), QStringLiteral("TalaoOrigem")});
     if (!source.isEmpty() && source != close.ticket.trimmed())
-        return false;
+        return Match::none;
     const std::optional<qint64> closeTotal = _cents(close.summary.total);
     const std::optional<qint64> documentTotal = _cents(document.total);
-    return closeTotal && documentTotal && *closeTotal == *documentTotal
+    const bool sameSale = closeTotal && documentTotal && *closeTotal == *documentTotal
         && _sameOrUnknown(close.summary.documentType, document.documentType)
         && _sameOrUnknown(close.summary.series, document.series)
         && _sameTaxIdOrUnknown(close.summary.taxId, document.customerVat);
+    if (!sameSale)
+        return Match::none;
+    return source.isEmpty() ? Match::sameSale : Match::names;
+}
+
+bool PosPendingCloseReview::mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
+                                  const QString &issuedTicket)
+{
+    return match(close, document, issuedTicket) != Match::none;
 }
 
 QString PosPendingCloseReview::title()
@@ -582,6 +642,20 @@ QString PosPendingCloseReview::findingText(const PosPendingCloseCheck &check)
                                 {QString::number(check.documents.size())})
             + u'\n' + listed.join(u'\n');
     }
+    case PosPendingCloseFinding::unlinked: {
+        QStringList listed;
+        for (const PosHistoryDocument &document : check.documents)
+            listed.append(QStringLiteral("- ") + documentText(document));
+        const QString said = check.documents.size() == 1
+            ? FervText::tr(QStringLiteral("O histórico do servidor mostra um documento do mesmo valor que não nomeia "
+                                          "este fecho nem lhe fica ligado pela mesa e pelo talão: não é possível "
+                                          "saber se é este fecho. O fecho fica pendente."))
+            : FervText::format(QStringLiteral("O histórico do servidor mostra {p0} documentos do mesmo valor que não "
+                                              "nomeiam este fecho nem lhe ficam ligados pela mesa e pelo talão: não "
+                                              "é possível saber se algum é este fecho. O fecho fica pendente."),
+                               {QString::number(check.documents.size())});
+        return said + u'\n' + listed.join(u'\n');
+    }
     case PosPendingCloseFinding::notFound:
         if (!check.pastServerLimit)
             return FervText::tr(QStringLiteral("O histórico do servidor ainda não mostra nenhum documento deste "
@@ -607,9 +681,9 @@ QString PosPendingCloseReview::documentText(const PosHistoryDocument &document)
     const auto orDash = [](const QString &text) {
         return text.trimmed().isEmpty() ? QStringLiteral("-") : text.trimmed();
     };
-    return FervText::format(QStringLiteral("{p0}, {p1}, total {p2}, talão {p3}"),
+    return FervText::format(QStringLiteral("{p0}, {p1}, total {p2}, mesa {p3}, talão {p4}"),
                             {document.displayNumber(), orDash(document.date), orDash(document.total),
-                             orDash(document.ticket)});
+                             orDash(document.table), orDash(document.ticket)});
 }
 
 QString PosPendingCloseReview::candidateQuestion(const PosHistoryDocument &document)

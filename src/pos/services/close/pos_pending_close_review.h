@@ -28,7 +28,11 @@ private:
 // What the server's history says of a pending close.
 enum class PosPendingCloseFinding {
     accepted, // the server's accepted reply is stored: the document exists
-    found, // the history shows a document that may be this close
+    found, // the history shows a document that names this close, or is tied to it
+    // The history shows a sale of the close's amount that neither names the
+    // close nor is tied to it by its table and a ticket that no longer
+    // holds the close's lines: it cannot tell whether it is this close.
+    unlinked,
     notFound, // the history answered, reaches back past the close, and shows none
     // The history answered but does not reach back to the close's time (no
     // documents, or only later ones): it cannot show the close is missing.
@@ -79,7 +83,10 @@ public:
     // The pending closes of the session's server and company, oldest first.
     static QCoro::Task<QList<PosPendingCloseRecord>> pending(GlobalData session);
     // Reads the history (not for a close whose accepted reply is stored) and
-    // keeps the documents that may be this close. "Not found" only when the
+    // keeps the documents that may be this close: those that name it, else
+    // the same sales issued on its table once the server's open ticket no
+    // longer holds the close's lines (found); other same sales leave it
+    // unlinked, shown but never confirmed as it. "Not found" only when the
     // history holds a document dated `coverMargin` or more before the close
     // was recorded: else the close may lie beyond it. PosPendingCloseRefused
     // while a send of it is on its way; an expired session passes through.
@@ -117,8 +124,9 @@ public:
     static QString lateDocumentText(const PosLateDocument &late);
 
     // Whether `repeat` applies: the history could not tell (or shows no
-    // document while the request may still commit, or several that may be
-    // it), and the close's request was kept.
+    // document while the request may still commit, several that may be it,
+    // or a sale it cannot tie to the close), and the close's request was
+    // kept.
     static bool canRepeat(const PosPendingCloseCheck &check);
     // The close's request as first sent, under the current session: the
     // same elements, the same ComId. A null text when it does not read.
@@ -144,8 +152,9 @@ public:
 
     // Whether the server's open ticket still holds the close's lines (a
     // whole close: the ticket is open with lines; a partial close: each
-    // chosen line with at least the chosen quantity). None when the ticket
-    // or the recorded request could not be read.
+    // chosen line with all it had when the close was made, or, for a close
+    // recorded without that, at least the chosen quantity). None when the
+    // ticket or the recorded request could not be read.
     static QCoro::Task<std::optional<bool>> ticketHoldsLines(GlobalData session, PosPendingCloseRecord close);
 
     // The ticket the confirmed document was issued from, for its receipt:
@@ -153,16 +162,28 @@ public:
     // history shows; empty when it is not known which.
     static QString documentTicket(const PosPendingCloseCheck &check);
 
+    // On the user's word, once the history was read; never while it shows
+    // a sale it cannot tie to the close (only the repeat tells then).
     static bool canConfirm(const PosPendingCloseCheck &check);
     static bool canDiscard(const PosPendingCloseCheck &check);
 
-    // A history document may be this close only when the server issued it
-    // at or after the close was recorded (less `clockSkewSeconds`) and it
-    // names this close wherever it can: a ComId on the row must be the
-    // close's; a whole close's document carries the close's ticket; a
-    // partial close's document (which gets a ticket of its own) carries the
-    // close's ticket or the issued ticket, or else agrees in type, series,
-    // total and customer tax number. A row whose ComId is the close's is it.
+    // How a history document stands to a close. It may be the close only
+    // when the server issued it at or after the close was recorded (less
+    // `clockSkewSeconds`), on the close's table (or a table it does not
+    // say), and it names the close wherever it can: a ComId on the row must
+    // be the close's; a whole close's document carries the close's ticket.
+    // It names the close by its ComId, by the close's ticket or issued
+    // ticket, or by a source ticket (`Talao_Origem`) that is the close's
+    // with the close's type, series, total and customer tax number. A
+    // partial close's document (which gets a ticket of its own) that only
+    // agrees in type, series, total and customer tax number is the same
+    // sale, not yet tied to the close. A row whose ComId is the close's is
+    // it, whatever else it says.
+    enum class Match { none, names, sameSale };
+    static Match match(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
+                       const QString &issuedTicket = {});
+    // Whether the document may be the close: it names the close or is the
+    // same sale.
     static bool mayBe(const PosPendingCloseRecord &close, const PosHistoryDocument &document,
                       const QString &issuedTicket = {});
 
@@ -170,7 +191,8 @@ public:
     static QString title();
     static QString describe(const PosPendingCloseRecord &close);
     static QString findingText(const PosPendingCloseCheck &check);
-    // One document as the review shows it: number, date and time, total, ticket.
+    // One document as the review shows it: number, date and time, total,
+    // table, ticket.
     static QString documentText(const PosHistoryDocument &document);
     static QString candidateQuestion(const PosHistoryDocument &document);
     static QString confirmWarning(const PosPendingCloseCheck &check);

@@ -142,6 +142,9 @@ PosTemporaryService::Transport PosTemporaryService::mobTransport(const GlobalDat
 
 QCoro::Task<QString> PosTemporaryService::sendWithSingleRetry(GlobalData session, QString envelope)
 {
+    // The request writer refused a value: nothing goes, not even empty.
+    if (envelope.isNull())
+        throw FormatException(QStringLiteral("INVALID_REQUEST"));
     const std::optional<QString> reply = co_await postWithSingleRetry(envelope, mobTransport(session));
     co_return reply.value_or(QString());
 }

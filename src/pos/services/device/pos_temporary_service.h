@@ -51,7 +51,8 @@ public:
     // The Mob transport with the session's address and the 25-second limit.
     static Transport mobTransport(const GlobalData &session);
     // The envelope posted with postWithSingleRetry over mobTransport; an
-    // empty text when no reply came.
+    // empty text when no reply came. A null envelope (one the request
+    // writer refused) is not sent: FormatException "INVALID_REQUEST".
     static QCoro::Task<QString> sendWithSingleRetry(GlobalData session, QString envelope);
 
     // Throws FormatException for the first rule the reply breaks, and

@@ -388,9 +388,6 @@ void PosInvoicePortugalTextFormatter::validateFiscalPrint(const PosInvoice &invo
         missing.append(QStringLiteral("NIF do emitente"));
     if (!hasValue(PosInvoiceCustomer::normalizeName(invoice.customer.name, invoice.customer.nif)))
         missing.append(QStringLiteral("nome do cliente"));
-    // The builder never invents a date, so a reply without one stops here.
-    if (!invoice.date.isValid())
-        missing.append(QStringLiteral("data do documento"));
     if (missing.isEmpty())
         return;
     throw PrinterException(QStringLiteral("Impressao fiscal bloqueada: faltam ") + missing.join(QStringLiteral(", "))

@@ -41,6 +41,29 @@ public:
     }
 };
 
+// A store that gives up on each write of a pending entry and holds it
+// back until the test lets it land, as a keyring answering long past its
+// time limit does.
+class StoreThatLandsLate : public MemorySecureStore {
+public:
+    QHash<QString, QString> held;
+
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        if (key.startsWith(PosCloseAttemptStore::keyPrefix)) {
+            held.insert(key, value);
+            throw SecureStoreException(QStringLiteral("O armazenamento seguro não respondeu a tempo."));
+        }
+        co_await MemorySecureStore::write(std::move(key), std::move(value));
+    }
+    void land()
+    {
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            values.insert(it.key(), it.value());
+        held.clear();
+    }
+};
+
 // How a secure store fails a whole close.
 enum class StoreFailure {
     unavailable, // nothing answers
@@ -427,6 +450,39 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(_journalPath()));
         QVERIFY(run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
         QVERIFY(store->values.isEmpty());
+    }
+
+    // A whole close recorded in the journal, its entry's write to the secure
+    // store given up on: should that write land once the close is done, the
+    // next listing drops it, and nothing of the close stays behind.
+    void lateEntryOfADoneCloseIsDropped_data()
+    {
+        QTest::addColumn<bool>("landsAfterTheClose");
+        QTest::newRow("the write lands once the close is done") << true;
+        QTest::newRow("the write lands before the close is done") << false;
+    }
+
+    void lateEntryOfADoneCloseIsDropped()
+    {
+        QFETCH(bool, landsAfterTheClose);
+        auto store = std::make_shared<StoreThatLandsLate>();
+        SecureStore::setInstance(store);
+        QVERIFY(run(PosCloseService::closePOS(_session(), _wholeClose())).ok());
+        QCOMPARE(_wholeClosesSent().size(), 1);
+        const QString comId = _wholeClosesSent().first().comId;
+        QCOMPARE(_journalEntry().value("comId").toString(), comId);
+        if (!landsAfterTheClose)
+            store->land();
+
+        QVERIFY(run(PosCloseAttemptStore::confirm(_session(), QStringLiteral("77"))).ok());
+        QVERIFY(!QFile::exists(_journalPath()));
+        store->land();
+        QCOMPARE(store->values.contains(_entryKey()), landsAfterTheClose);
+
+        QVERIFY(run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
+        QVERIFY(!store->values.contains(_entryKey()));
+        QVERIFY(!store->values.contains(PosCloseAttemptStore::indexKey));
+        QVERIFY(!QFile::exists(_journalPath()));
     }
 
     // A journaled close whose reply was lost is the ticket's pending close

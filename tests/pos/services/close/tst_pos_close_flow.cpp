@@ -14,6 +14,7 @@
 #include "pos/services/close/pos_close_flow.h"
 #include "pos/services/close/pos_close_attempt_store.h"
 #include "pos/services/close/pos_close_journal.h"
+#include "pos/services/invoice/pos_invoice_portugal_text_formatter.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/tickets/pos_ticket_read.h"
 #include "pos/services/printing/thermal_printer_service.h"
@@ -202,6 +203,63 @@ private Q_SLOTS:
         QVERIFY2(printer.tickets().front() == file.readAll(), qPrintable(path));
     }
 
+    // What the close records and sends by document type: an invoice records
+    // its payment and closes with 0; a delivery note records none and its
+    // close carries the ticket's total; a table view records none and
+    // closes with 0 as the company's document (a VB), paid "CC".
+    void amountAndPaymentsByDocumentType_data()
+    {
+        QTest::addColumn<QString>("companyType");
+        QTest::addColumn<QString>("chosenType"); // empty: a quick close
+        QTest::addColumn<QStringList>("writes");
+        QTest::addColumn<bool>("closeCarriesTotal");
+        QTest::newRow("FS, quick") << "FS" << "" << QStringList({"POS.Payment.Clear", "POS.Payment.Add", "POS.Close"})
+                                   << false;
+        QTest::newRow("TL, quick") << "TL" << "" << QStringList({"POS.Close"}) << true;
+        QTest::newRow("VM, from the payment step") << "VB" << "VM" << QStringList({"POS.Close"}) << false;
+    }
+
+    void amountAndPaymentsByDocumentType()
+    {
+        QFETCH(QString, companyType);
+        QFETCH(QString, chosenType);
+        QFETCH(QStringList, writes);
+        QFETCH(bool, closeCarriesTotal);
+        SoldShop shop;
+        // The server reopens a table view's copy on the table.
+        DemoPos *pos = shop.pos.get();
+        shop.wrap(QStringLiteral("POS.Close"), [pos](const FakeBackend::Request &request, const auto &demo) {
+            const FakeBackend::Reply reply = demo(request);
+            if (request.elementText("Payment_Type") == u"CC")
+                pos->insert(QStringLiteral("I"), QStringLiteral("0"), QStringLiteral("CAF01"), 2, "0", "0");
+            return reply;
+        });
+        PosCloseSetup setup = _setup(shop);
+        setup.companyDocumentType = companyType;
+        const qint64 total = shop.pos->openTicket(QStringLiteral("0"))->totalCents();
+        std::optional<ClassicPaymentRequest> request;
+        if (!chosenType.isEmpty()) {
+            request = _cash(total);
+            request->documentType = chosenType;
+        }
+
+        const auto closed = run(PosCloseFlow::run(setup, request));
+        const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
+        QVERIFY2(closed.ok(), error ? error->what() : "");
+        QVERIFY(closed.value->receipt);
+        QCOMPARE(shop.writes(), writes);
+        const QString totalText = MoneyText::formatCentsWithPoint(total);
+        for (const FakeBackend::Request &payment : shop.backend.mobRequests(QStringLiteral("POS.Payment.Add"))) {
+            QCOMPARE(payment.elementText("Payment_Type"), QStringLiteral("N"));
+            QCOMPARE(payment.elementText("Amount"), totalText);
+        }
+        const FakeBackend::Request close = shop.backend.mobRequests(QStringLiteral("POS.Close")).front();
+        QCOMPARE(close.elementText("Amount"), closeCarriesTotal ? totalText : QStringLiteral("0"));
+        QCOMPARE(close.elementText("Doc_Type"), companyType);
+        QCOMPARE(close.elementText("Payment_Type"), chosenType == u"VM" ? QStringLiteral("CC") : QStringLiteral("N"));
+        QCOMPARE(closed.value->table, chosenType == u"VM" ? PosCloseTable::kept : PosCloseTable::cleared);
+    }
+
     // Some lines closed: one POS.PartialClose and no payment writes, the
     // receipt of those lines only, the pending record gone once the receipt
     // exists, and the rest of the ticket left on the table.
@@ -328,30 +386,33 @@ private Q_SLOTS:
         QVERIFY(shop.pos->documents().isEmpty());
     }
 
-    // A fiscal reply without the server's date is not final: the close reads
-    // again until one carries it, and refuses when none does; the receipt's
-    // date is always the server's.
-    void fiscalReadsWaitForTheDate_data()
+    // The fiscal data are the first reply that names the document (its
+    // number, ATCUD or QR code), even one without the server's date: the
+    // receipt then shows no date, never one made up. Six reads without a
+    // name refuse the receipt.
+    void fiscalReadsTakeTheFirstIdentity_data()
     {
-        QTest::addColumn<int>("undatedReplies");
+        QTest::addColumn<QString>("removed"); // the fields every fiscal reply lacks
+        QTest::addColumn<int>("reads");
         QTest::addColumn<bool>("receipt");
-        QTest::newRow("dated on the third read") << 2 << true;
-        QTest::newRow("never dated") << 99 << false;
+        QTest::newRow("named, without a date: the first read") << "Data_Documento|Data|Data_Talao" << 1 << true;
+        QTest::newRow("never named: six reads") << "Numero_Documento|ATCUD|QRCode" << 6 << false;
     }
 
-    void fiscalReadsWaitForTheDate()
+    void fiscalReadsTakeTheFirstIdentity()
     {
-        QFETCH(int, undatedReplies);
+        QFETCH(QString, removed);
+        QFETCH(int, reads);
         QFETCH(bool, receipt);
         SoldShop shop;
-        auto undated = std::make_shared<int>(undatedReplies);
-        shop.wrap(QStringLiteral("POS.Get"), [undated](const FakeBackend::Request &request, const auto &demo) {
+        const QRegularExpression fields(QStringLiteral("(&lt;|<)(%1)(&gt;|>).*?(&lt;|<)/\\2(&gt;|>)").arg(removed));
+        const QString ticket = shop.ticket;
+        auto fiscalReads = std::make_shared<int>(0);
+        shop.wrap(QStringLiteral("POS.Get"), [=](const FakeBackend::Request &request, const auto &demo) {
             FakeBackend::Reply reply = demo(request);
-            if (*undated > 0) {
-                --*undated;
-                static const QRegularExpression dates(
-                    QStringLiteral("(&lt;|<)(Data_Documento|Data|Data_Talao)(&gt;|>).*?(&lt;|<)/\\2(&gt;|>)"));
-                reply.body = QString::fromUtf8(reply.body).remove(dates).toUtf8();
+            if (request.elementText("Version") == u"2.0" && request.elementText("Query") == ticket) {
+                ++*fiscalReads;
+                reply.body = QString::fromUtf8(reply.body).remove(fields).toUtf8();
             }
             return reply;
         });
@@ -360,16 +421,25 @@ private Q_SLOTS:
 
         const auto closed = run(PosCloseFlow::run(setup, _cash(total)));
         QCOMPARE(shop.pos->documents().size(), 1);
+        QCOMPARE(*fiscalReads, reads);
         if (receipt) {
             QVERIFY(closed.ok());
             QVERIFY(closed.value->receipt);
-            QCOMPARE(closed.value->receipt->date, shop.pos->documents().front().date);
-            QCOMPARE(*undated, 0);
+            QCOMPARE(closed.value->receipt->documentNumber,
+                     std::optional<QString>(shop.pos->documents().front().number));
+            QVERIFY(!closed.value->receipt->date.isValid());
+            const QStringList paper = PosInvoicePortugalTextFormatter::format(*closed.value->receipt,
+                                                                                PosDocumentLanguage::none);
+            QVERIFY(!paper.filter(QStringLiteral("Data")).isEmpty());
+            QVERIFY2(paper.filter(QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d{4}"))).isEmpty(),
+                     qPrintable(paper.join(u'\n')));
+            PosInvoicePortugalTextFormatter::validateFiscalPrint(*closed.value->receipt);
         } else {
             const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
             QVERIFY(error);
-            QVERIFY2(error->message().contains(QStringLiteral("dados fiscais definitivos")),
-                     qPrintable(error->message()));
+            QCOMPARE(error->message(),
+                     QStringLiteral("Documento fechado, mas os dados fiscais definitivos ainda não estão disponíveis. "
+                                    "Consulte o histórico antes de imprimir."));
         }
     }
 

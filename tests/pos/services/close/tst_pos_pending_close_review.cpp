@@ -25,6 +25,7 @@
 
 Q_DECLARE_METATYPE(PosHistoryDocument)
 Q_DECLARE_METATYPE(PosPendingCloseFinding)
+Q_DECLARE_METATYPE(PosPendingCloseReview::Match)
 
 using TestSupport::run;
 
@@ -59,6 +60,15 @@ Row _earlierSameSale()
                {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", "5"},  {"Data", date}};
 }
 
+// A sale of the fixture close's amount, type, series and customer made on
+// `table` after the close, from another ticket: never that close.
+Row _laterSameSale(const QString &table)
+{
+    const QString date = QDateTime::currentDateTime().addSecs(60).toString(u"yyyy-MM-dd HH:mm:ss");
+    return Row{{"Talao", "117"},        {"Tipo_Documento", "FR"},        {"Serie", "A"},  {"Numero_Documento", "18"},
+               {"Valor_Total", "5,10"}, {"Contribuinte", "PT501964843"}, {"Mesa", table}, {"Data", date}};
+}
+
 // A line of ticket 77 as the server's open ticket lists it.
 Row _ticketLine(const QString &number, const QString &quantity)
 {
@@ -70,6 +80,10 @@ enum class History { listing, html, noRows, laterOnly };
 
 // What the user does next with a close left pending.
 enum class Next { confirm, repeat, closeAgain, discard };
+
+// A sale of the same amount made before the restart: none, on another
+// table, or on the close's own table.
+enum class LaterSale { none, otherTable, sameTable };
 
 PosHistoryDocument _document(const QString &ticket, const QString &type, const QString &series, const QString &total,
                              const QString &vat)
@@ -93,6 +107,7 @@ template<typename T> QCoro::Task<> _done(QCoro::Task<T> task)
 
 Q_DECLARE_METATYPE(History)
 Q_DECLARE_METATYPE(Next)
+Q_DECLARE_METATYPE(LaterSale)
 
 class TestPosPendingCloseReview : public QObject {
     Q_OBJECT
@@ -100,6 +115,7 @@ class TestPosPendingCloseReview : public QObject {
     FakeBackend _backend;
     RowList _documents; // the server's documents, newest last
     RowList _earlier; // documents of the day before the close
+    RowList _later; // other sales made since the close
     QSet<QString> _issuedComIds; // a close whose ComId the server has seen is never issued again
     History _history = History::listing;
     bool _issue = true; // whether the server issues a document for a close it receives
@@ -225,7 +241,7 @@ private Q_SLOTS:
             case History::listing:
                 break;
             }
-            return FakeBackend::ok(FakeBackend::mobRows(_documents + _earlier));
+            return FakeBackend::ok(FakeBackend::mobRows(_documents + _later + _earlier));
         });
     }
 
@@ -235,6 +251,7 @@ private Q_SLOTS:
         _documents.clear();
         _issuedComIds.clear();
         _earlier = {_otherDocument(1, -120), _earlierSameSale()};
+        _later.clear();
         _history = History::listing;
         _issue = true;
         _hold = false;
@@ -332,17 +349,22 @@ private Q_SLOTS:
     }
 
     // Killed at each point of a close, whole or partial (its record written
-    // and the request not yet sent; the server committed it and the reply
-    // was lost; the accepted reply stored, no receipt yet), then started
-    // again under a new session, on a history that already holds an earlier
-    // sale of the same amount on another ticket: whatever the history
-    // answers and whatever the user does next, the close ends with exactly
-    // one document on the server and its receipt made from the server's
-    // data. "No document" leads to a discard only once the server's close
-    // limit has passed and the ticket still holds the close's lines (the
-    // close is then made anew); otherwise the same request goes again under
-    // its first ComId, from the review or by closing the ticket again, and
-    // the server never issues a ComId twice.
+    // and the request not yet sent; sent and not committed; the server
+    // committed it and the reply was lost; the accepted reply stored, no
+    // receipt yet), then started again under a new session, on a history
+    // that already holds an earlier sale of the same amount on another
+    // ticket, and at times a later one, on another table or on the close's
+    // own: whatever the history answers and whatever the user does next, the
+    // close ends with exactly one document on the server and its receipt
+    // made from the server's data. Another table's sale is never the close;
+    // one on its table that does not name it, while the ticket still holds
+    // the close's lines, cannot be told from it: it is shown, never
+    // confirmed, and the same request tells. "No document" leads to a
+    // discard only once the server's close limit has passed and the ticket
+    // still holds the close's lines (the close is then made anew);
+    // otherwise the same request goes again under its first ComId, from the
+    // review or by closing the ticket again, and the server never issues a
+    // ComId twice.
     void crashAtEachPointNeverDoubles_data()
     {
         QTest::addColumn<bool>("whole");
@@ -351,40 +373,69 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pastLimit");
         QTest::addColumn<PosPendingCloseFinding>("finding");
         QTest::addColumn<Next>("next");
+        QTest::addColumn<LaterSale>("later");
         const auto notFound = PosPendingCloseFinding::notFound;
         const auto found = PosPendingCloseFinding::found;
         const auto unknown = PosPendingCloseFinding::unknown;
         const auto unavailable = PosPendingCloseFinding::unavailable;
+        const auto none = LaterSale::none;
+        const auto otherTable = LaterSale::otherTable;
         for (const bool whole : {false, true}) {
             const char *kind = whole ? "whole" : "partial";
             const auto row = [kind](const char *name) -> QTestData & {
                 return QTest::addRow("%s close, %s", kind, name);
             };
             row("before sending, history of the day, within the server's limit: closed again under its ComId")
-                << whole << "before" << History::listing << false << notFound << Next::closeAgain;
+                << whole << "before" << History::listing << false << notFound << Next::closeAgain << none;
             row("before sending, history of the day, within the server's limit: sent again")
-                << whole << "before" << History::listing << false << notFound << Next::repeat;
+                << whole << "before" << History::listing << false << notFound << Next::repeat << none;
             row("before sending, history of the day, past the server's limit: discarded, closed anew")
-                << whole << "before" << History::listing << true << notFound << Next::discard;
+                << whole << "before" << History::listing << true << notFound << Next::discard << none;
             row("before sending, HTML page: sent again")
-                << whole << "before" << History::html << false << unavailable << Next::repeat;
+                << whole << "before" << History::html << false << unavailable << Next::repeat << none;
             row("before sending, no rows: closed again under its ComId")
-                << whole << "before" << History::noRows << false << unknown << Next::closeAgain;
+                << whole << "before" << History::noRows << false << unknown << Next::closeAgain << none;
             row("committed, history of the day: confirmed")
-                << whole << "committed" << History::listing << false << found << Next::confirm;
+                << whole << "committed" << History::listing << false << found << Next::confirm << none;
             row("committed, history of the day, past the server's limit: confirmed")
-                << whole << "committed" << History::listing << true << found << Next::confirm;
+                << whole << "committed" << History::listing << true << found << Next::confirm << none;
             row("committed, HTML page: sent again")
-                << whole << "committed" << History::html << false << unavailable << Next::repeat;
-            row("committed, no rows: sent again") << whole << "committed" << History::noRows << false << unknown
-                                                  << Next::repeat;
+                << whole << "committed" << History::html << false << unavailable << Next::repeat << none;
+            row("committed, no rows: sent again")
+                << whole << "committed" << History::noRows << false << unknown << Next::repeat << none;
             row("committed, no rows: closed again under its ComId")
-                << whole << "committed" << History::noRows << false << unknown << Next::closeAgain;
+                << whole << "committed" << History::noRows << false << unknown << Next::closeAgain << none;
             row("committed, beyond the latest 50: sent again")
-                << whole << "committed" << History::laterOnly << false << unknown << Next::repeat;
-            row("accepted reply stored, HTML page: confirmed")
-                << whole << "accepted" << History::html << false << PosPendingCloseFinding::accepted << Next::confirm;
+                << whole << "committed" << History::laterOnly << false << unknown << Next::repeat << none;
+            row("accepted reply stored, HTML page: confirmed") << whole << "accepted" << History::html << false
+                                                              << PosPendingCloseFinding::accepted << Next::confirm
+                                                              << none;
+            // Another table sells the same amount before the restart.
+            row("before sending, another table's sale since: sent again")
+                << whole << "before" << History::listing << false << notFound << Next::repeat << otherTable;
+            row("before sending, another table's sale since, past the server's limit: discarded, closed anew")
+                << whole << "before" << History::listing << true << notFound << Next::discard << otherTable;
+            row("sent, not committed, another table's sale since: sent again")
+                << whole << "uncommitted" << History::listing << false << notFound << Next::repeat << otherTable;
+            row("sent, not committed, another table's sale since: closed again under its ComId")
+                << whole << "uncommitted" << History::listing << false << notFound << Next::closeAgain
+                << otherTable;
+            row("committed, another table's sale since: confirmed")
+                << whole << "committed" << History::listing << false << found << Next::confirm << otherTable;
         }
+        // A sale of the same amount on the close's own table, from another
+        // ticket, while ticket 77 still holds the lines the close was to
+        // take: a whole close's document would carry ticket 77, so it is
+        // not that; a partial close's cannot be told from it.
+        QTest::newRow("partial close, before sending, a sale on its table since: cannot tell, sent again")
+            << false << "before" << History::listing << false << PosPendingCloseFinding::unlinked << Next::repeat
+            << LaterSale::sameTable;
+        QTest::newRow("partial close, sent, not committed, a sale on its table since: cannot tell, sent again")
+            << false << "uncommitted" << History::listing << true << PosPendingCloseFinding::unlinked
+            << Next::repeat << LaterSale::sameTable;
+        QTest::newRow("whole close, sent, not committed, a sale on its table since: closed again under its ComId")
+            << true << "uncommitted" << History::listing << false << PosPendingCloseFinding::notFound << Next::closeAgain
+            << LaterSale::sameTable;
     }
 
     void crashAtEachPointNeverDoubles()
@@ -395,10 +446,13 @@ private Q_SLOTS:
         QFETCH(bool, pastLimit);
         QFETCH(PosPendingCloseFinding, finding);
         QFETCH(Next, next);
+        QFETCH(LaterSale, later);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString storeFile = folder.filePath(QStringLiteral("secure-store.json"));
-        _hold = point == u"committed";
+        const bool sent = point == u"committed" || point == u"uncommitted";
+        _hold = sent;
+        _issue = point != u"uncommitted";
 
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -408,7 +462,7 @@ private Q_SLOTS:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QStringList arguments{_backend.url().toString(), storeFile,
                               whole ? QStringLiteral("whole") : QStringLiteral("partial")};
-        if (point != u"committed")
+        if (!sent)
             arguments.append(point);
         child.start(QStringLiteral(BREVANT_CLOSE_CRASH_CHILD), arguments);
         QVERIFY(child.waitForStarted());
@@ -428,7 +482,10 @@ private Q_SLOTS:
 
         SecureStore::setInstance(std::make_shared<FileSecureStore>(storeFile));
         _hold = false;
+        _issue = true;
         _history = history;
+        if (later != LaterSale::none)
+            _later = {_laterSameSale(later == LaterSale::otherTable ? QStringLiteral("7") : QStringLiteral("12"))};
         if (pastLimit)
             _pastServerLimit();
         const GlobalData session = _session();
@@ -439,11 +496,24 @@ private Q_SLOTS:
         QCOMPARE(check.finding, finding);
         QCOMPARE(check.close.summary.whole, whole);
         QCOMPARE(check.close.summary.total, QStringLiteral("5,10"));
+        const QString said = PosPendingCloseReview::findingText(check);
         if (finding == PosPendingCloseFinding::found) {
-            // Only the close's own document: never the earlier sale.
+            // Only the close's own document: never the earlier sale, nor a later one.
             QCOMPARE(check.documents.size(), 1);
             QCOMPARE(check.documents.first().number, QStringLiteral("15"));
-            QVERIFY(PosPendingCloseReview::findingText(check).contains(QStringLiteral("FR A/15")));
+            QVERIFY2(said.contains(QStringLiteral("FR A/15")), qPrintable(said));
+        }
+        if (finding == PosPendingCloseFinding::unlinked) {
+            // Shown with its table and ticket, never to be confirmed as the close's.
+            QCOMPARE(check.documents.size(), 1);
+            QCOMPARE(check.documents.first().number, QStringLiteral("18"));
+            for (const char *text : {"FR A/18", "mesa 12", "talão 117"})
+                QVERIFY2(said.contains(QString::fromUtf8(text)), qPrintable(said));
+            QVERIFY(PosPendingCloseReview::documentTicket(check).isEmpty());
+            QVERIFY(!PosPendingCloseReview::canConfirm(check));
+            QVERIFY(run(PosPendingCloseReview::confirm(check)).errorAs<PosPendingCloseRefused>());
+        } else {
+            QVERIFY2(!said.contains(QStringLiteral("117")), qPrintable(said));
         }
         QCOMPARE(PosPendingCloseReview::canDiscard(check), next == Next::discard);
         QCOMPARE(PosPendingCloseReview::canRepeat(check), next == Next::repeat || next == Next::closeAgain);
@@ -909,53 +979,70 @@ private Q_SLOTS:
         QVERIFY(!PosPendingCloseReview::coversClose(documents, QDateTime()));
     }
 
-    // Recorded at 12:30; a document may be the close only from 12:28 on,
-    // and only when it names this close wherever the row can.
-    void mayBe_data()
+    // Recorded at 12:30 on table 12; a document may be the close only from
+    // 12:28 on, on that table (or one the row does not say), and it names
+    // the close only by what the row can carry: its ComId, the close's
+    // ticket, or a source ticket that is the close's.
+    void match_data()
     {
+        using Match = PosPendingCloseReview::Match;
         QTest::addColumn<bool>("whole");
         QTest::addColumn<PosHistoryDocument>("document");
-        QTest::addColumn<bool>("match");
-        const auto at = [](PosHistoryDocument document, const char *date, const Row &raw = {}) {
+        QTest::addColumn<Match>("match");
+        const auto at = [](PosHistoryDocument document, const char *date, const Row &raw = {},
+                           const char *table = "") {
             document.date = QString::fromLatin1(date);
             document.raw = raw;
+            document.table = QString::fromLatin1(table);
             return document;
         };
         const char *after = "2026-03-02 12:31:00";
-        QTest::newRow("the close's own ticket") << false << at(_document("77", "FT", "B", "99,00", ""), after) << true;
+        QTest::newRow("the close's own ticket")
+            << false << at(_document("77", "FT", "B", "99,00", ""), after) << Match::names;
         QTest::newRow("a new ticket, same type, series, total and customer")
-            << false << at(_document("501", " fr ", "a", "5.10", "PT 501 964 843"), after) << true;
+            << false << at(_document("501", " fr ", "a", "5.10", "PT 501 964 843"), after) << Match::sameSale;
         QTest::newRow("no tax number on the history row")
-            << false << at(_document("501", "FR", "A", "5,10", ""), after) << true;
+            << false << at(_document("501", "FR", "A", "5,10", ""), after) << Match::sameSale;
         QTest::newRow("within the clock margin")
-            << false << at(_document("501", "FR", "A", "5,10", ""), "2026-03-02 12:28:30") << true;
+            << false << at(_document("501", "FR", "A", "5,10", ""), "2026-03-02 12:28:30") << Match::sameSale;
+        QTest::newRow("the same sale on the close's table, written with a leading zero")
+            << false << at(_document("501", "FR", "A", "5,10", ""), after, {}, "012") << Match::sameSale;
+        QTest::newRow("the same sale on another table")
+            << false << at(_document("117", "FR", "A", "5,10", "501964843"), after, {}, "7") << Match::none;
+        QTest::newRow("the close's ticket, but on another table")
+            << true << at(_document("77", "FR", "A", "5,10", ""), after, {}, "7") << Match::none;
         QTest::newRow("an earlier sale of the same amount on another ticket")
-            << false << at(_document("480", "FR", "A", "5,10", "501964843"), "2026-03-02 09:15:00") << false;
+            << false << at(_document("480", "FR", "A", "5,10", "501964843"), "2026-03-02 09:15:00") << Match::none;
         QTest::newRow("the close's ticket, but issued before the close")
-            << true << at(_document("77", "FR", "A", "5,10", "501964843"), "2026-03-02 12:00:00") << false;
-        QTest::newRow("no date") << false << at(_document("501", "FR", "A", "5,10", "501964843"), "") << false;
-        QTest::newRow("another total") << false << at(_document("501", "FR", "A", "5,11", "501964843"), after) << false;
-        QTest::newRow("another type") << false << at(_document("501", "FS", "A", "5,10", "501964843"), after) << false;
+            << true << at(_document("77", "FR", "A", "5,10", "501964843"), "2026-03-02 12:00:00") << Match::none;
+        QTest::newRow("no date") << false << at(_document("501", "FR", "A", "5,10", "501964843"), "") << Match::none;
+        QTest::newRow("another total")
+            << false << at(_document("501", "FR", "A", "5,11", "501964843"), after) << Match::none;
+        QTest::newRow("another type")
+            << false << at(_document("501", "FS", "A", "5,10", "501964843"), after) << Match::none;
         QTest::newRow("another customer")
-            << false << at(_document("501", "FR", "A", "5,10", "123456789"), after) << false;
-        QTest::newRow("no total") << false << at(_document("501", "FR", "A", "", "501964843"), after) << false;
+            << false << at(_document("501", "FR", "A", "5,10", "123456789"), after) << Match::none;
+        QTest::newRow("no total") << false << at(_document("501", "FR", "A", "", "501964843"), after) << Match::none;
         QTest::newRow("a whole close, another ticket of the same amount")
-            << true << at(_document("78", "FR", "A", "5,10", "501964843"), after) << false;
-        QTest::newRow("a whole close, its own ticket") << true << at(_document("77", "FR", "A", "5,10", ""), after)
-                                                       << true;
+            << true << at(_document("78", "FR", "A", "5,10", "501964843"), after) << Match::none;
+        QTest::newRow("a whole close, its own ticket")
+            << true << at(_document("77", "FR", "A", "5,10", ""), after) << Match::names;
+        QTest::newRow("the row names the close's ticket as its source")
+            << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"Talao_Origem", "77"}}) << Match::names;
         QTest::newRow("the row names another source ticket")
-            << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"Talao_Origem", "78"}}) << false;
+            << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"Talao_Origem", "78"}}) << Match::none;
         QTest::newRow("the row carries another close's ComId")
-            << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"ComId", "C-2"}}) << false;
-        QTest::newRow("the row carries the close's ComId, whatever its date")
-            << false << at(_document("501", "FR", "A", "9,99", ""), "", Row{{"ComId", "C-1"}}) << true;
+            << false << at(_document("501", "FR", "A", "5,10", ""), after, Row{{"ComId", "C-2"}}) << Match::none;
+        QTest::newRow("the row carries the close's ComId, whatever its date and table")
+            << false << at(_document("501", "FR", "A", "9,99", ""), "", Row{{"ComId", "C-1"}}, "7") << Match::names;
     }
 
-    void mayBe()
+    void match()
     {
+        using Match = PosPendingCloseReview::Match;
         QFETCH(bool, whole);
         QFETCH(PosHistoryDocument, document);
-        QFETCH(bool, match);
+        QFETCH(Match, match);
         PosPendingCloseRecord close;
         close.ticket = QStringLiteral("77");
         close.comId = QStringLiteral("C-1");
@@ -969,7 +1056,8 @@ private Q_SLOTS:
                          .customerName = {},
                          .lineCount = 2,
                          .whole = whole};
-        QCOMPARE(PosPendingCloseReview::mayBe(close, document), match);
+        QCOMPARE(PosPendingCloseReview::match(close, document), match);
+        QCOMPARE(PosPendingCloseReview::mayBe(close, document), match != Match::none);
     }
 
     // What cannot be decided is not decided; what changed meanwhile is not

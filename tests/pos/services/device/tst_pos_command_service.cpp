@@ -5,6 +5,8 @@
 #include "task_runner.h"
 
 #include "pos/services/device/pos_command_service.h"
+#include "pos/services/transport/pos_error.h"
+#include "services/client/brevant_error_text.h"
 #include "support/format_exception.h"
 
 #include <QTest>
@@ -67,6 +69,16 @@ private Q_SLOTS:
         const auto tooLong = run(PosCommandService::registerCommand(_session(), "42", fifty + "n", ""));
         QCOMPARE(tooLong.errorAs<FormatException>()->message(),
                  QStringLiteral("Nome e telefone permitem até 50 caracteres."));
+        QVERIFY(_backend.mobRequests().isEmpty());
+
+        // A character XML cannot carry: the request writer refuses the
+        // envelope, nothing is sent (not even an empty body), and the user
+        // is told the input is not valid.
+        const auto refused = run(PosCommandService::registerCommand(_session(), "42", "Ana\u0001", ""));
+        QCOMPARE(refused.errorAs<FormatException>()->message(), QStringLiteral("INVALID_REQUEST"));
+        QCOMPARE(PosRequestError::outcomeOf(refused.error), WriteOutcome::notSent);
+        QCOMPARE(BrevantErrorText::forDisplay(refused.error),
+                 BrevantErrorText::localize(QStringLiteral("INVALID_REQUEST")));
         QVERIFY(_backend.mobRequests().isEmpty());
     }
 

@@ -107,21 +107,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<qint64>("quantity");
         QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("reference");
         QTest::addColumn<QString>("refused"); // the argument, or the message; empty: sent
-        QTest::newRow("remove all with quantity 0") << "R" << qint64(0) << "7"
+        QTest::newRow("remove all with quantity 0") << "R" << qint64(0) << "7" << "BICA"
                                                     << "";
-        QTest::newRow("add with quantity 0") << "I" << qint64(0) << "7"
+        QTest::newRow("add with quantity 0") << "I" << qint64(0) << "7" << "BICA"
                                              << "quantity";
-        QTest::newRow("a million") << "E" << qint64(1000000) << "7"
+        QTest::newRow("a million") << "E" << qint64(1000000) << "7" << "BICA"
                                    << "quantity";
-        QTest::newRow("the largest quantity") << "I" << qint64(999999) << "7"
+        QTest::newRow("the largest quantity") << "I" << qint64(999999) << "7" << "BICA"
                                               << "";
-        QTest::newRow("unknown command") << "X" << qint64(1) << "7"
+        QTest::newRow("unknown command") << "X" << qint64(1) << "7" << "BICA"
                                          << "command";
-        QTest::newRow("seven digits") << "I" << qint64(1) << "1234567"
+        QTest::newRow("seven digits") << "I" << qint64(1) << "1234567" << "BICA"
                                       << "Mesa/comanda deve ter até 6 dígitos numéricos.";
-        QTest::newRow("not a number") << "I" << qint64(1) << "7a"
+        QTest::newRow("not a number") << "I" << qint64(1) << "7a" << "BICA"
                                       << "Mesa/comanda deve ter até 6 dígitos numéricos.";
+        // XML cannot carry the character: the request writer refuses it.
+        QTest::newRow("a control character in the reference")
+            << "I" << qint64(1) << "7" << QStringLiteral("BI\u0001CA") << "INVALID_REQUEST";
     }
 
     void refusedBeforeSending()
@@ -129,9 +133,10 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(qint64, quantity);
         QFETCH(QString, table);
+        QFETCH(QString, reference);
         QFETCH(QString, refused);
         const auto outcome = run(
-            PosTemporaryService::insertTemporary(command, _session(), table, "00", quantity, "BICA"));
+            PosTemporaryService::insertTemporary(command, _session(), table, "00", quantity, reference));
         if (refused.isEmpty()) {
             QVERIFY(outcome.ok());
             QCOMPARE(_backend.mobRequests().size(), 1);
@@ -140,6 +145,8 @@ private Q_SLOTS:
         const auto argument = outcome.errorAs<ArgumentException>();
         const auto format = outcome.errorAs<FormatException>();
         QCOMPARE(argument ? argument->name() : format ? format->message() : QString(), refused);
+        if (refused == u"INVALID_REQUEST")
+            QCOMPARE(PosRequestError::outcomeOf(outcome.error), WriteOutcome::notSent);
         QVERIFY(_backend.mobRequests().isEmpty());
     }
 

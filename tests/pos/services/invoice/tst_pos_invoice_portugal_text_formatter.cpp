@@ -270,10 +270,11 @@ void TestPosInvoicePortugalTextFormatter::fiscalPrintCheck_data()
                               << "";
     QTest::newRow("all missing") << "all"
                                  << "Impressao fiscal bloqueada: faltam uNike, cabecalho da empresa, NIF do emitente, "
-                                    "nome do cliente, data do documento"
+                                    "nome do cliente"
             + tail;
+    // A date the server did not name is left off the receipt; it stops no print.
     QTest::newRow("no date from the server") << "no date"
-                                             << "Impressao fiscal bloqueada: faltam data do documento" + tail;
+                                             << "";
     QTest::newRow("table view is not fiscal") << "table"
                                               << "";
     QTest::newRow("QR not from the tax authority") << "foreign qr"
