@@ -41,6 +41,17 @@ class TestDocumentEditorView : public QObject {
     PageStack *_stack = nullptr;
     WorkspaceScreen *_workspace = nullptr;
 
+    // An editor of document 17 over the fake back end, on screen.
+    std::unique_ptr<DocumentEditorView> _openEditor()
+    {
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        auto view = std::make_unique<DocumentEditorView>(
+            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false)));
+        view->resize(1400, 900);
+        view->show();
+        return view;
+    }
+
 private Q_SLOTS:
     void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
 
@@ -177,21 +188,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
     }
 
-    // The header is read-only on the main section and editable on the data
-    // section; nothing that writes the whole header is offered before the
-    // document is read back, and a failed first read offers to read again.
-    // "No lines" is said only of a document read back without any.
     // "DOCUMENTOS" and "DADOS COMPLEMENTARES" read as tabs: the open
     // section's is drawn selected (filled), the other not, and a tap on
     // "DOCUMENTOS" from a panel brings the main section back.
     void topTabsShowTheOpenSection()
     {
-        auto service = BrevantService::create({.api = _backend->url().toString()});
-        auto *controller =
-            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
-        DocumentEditorView view(controller);
-        view.resize(1400, 900);
-        view.show();
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
         const auto fill = [&view](const char *name) {
             QPushButton *tab = view.button(QString::fromUtf8(name));
             return tab->grab().toImage().pixelColor(8, tab->height() / 2);
@@ -216,12 +219,9 @@ private Q_SLOTS:
     void headerListsFollowTheSectionAndBusy()
     {
         _backend->setReply("Document.Update", FakeBackend::never());
-        auto service = BrevantService::create({.api = _backend->url().toString()});
-        auto *controller =
-            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
-        DocumentEditorView view(controller);
-        view.resize(1400, 900);
-        view.show();
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        DocumentEditorController *controller = view.controller();
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
         const auto list = [&view](const char *key) {
             return view.findChild<BvValueList *>(QStringLiteral("document-list-") + QString::fromUtf8(key));
@@ -264,12 +264,8 @@ private Q_SLOTS:
     {
         QFETCH(int, windowWidth);
         QFETCH(QList<int>, widths);
-        auto service = BrevantService::create({.api = _backend->url().toString()});
-        auto *controller =
-            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
-        DocumentEditorView view(controller);
-        view.resize(1400, 900);
-        view.show();
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
         view.setSection(2);
         view.resize(windowWidth, 900);
         const auto box = [&view](const char *key) {
@@ -284,16 +280,17 @@ private Q_SLOTS:
         QCOMPARE(shown, widths);
     }
 
+    // The header is read-only on the main section and editable on the data
+    // section; nothing that writes the whole header is offered before the
+    // document is read back, and a failed first read offers to read again.
+    // "No lines" is said only of a document read back without any.
     void headerAndActionsFollowTheEditorState()
     {
         _backend->setReply("Document.Read", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
         _backend->setReply("Document.Line.Query", rowsReply({}));
-        auto service = BrevantService::create({.api = _backend->url().toString()});
-        auto *controller =
-            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
-        DocumentEditorView view(controller);
-        view.resize(1400, 900);
-        view.show();
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        DocumentEditorController *controller = view.controller();
         QVERIFY(!view.button("save")->isEnabled());
         QVERIFY(!view.button("finalise")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(view.button("retry")->isVisible(), TestSupport::waitLimitMs);

@@ -70,6 +70,27 @@ class TestDemoRepairs : public QObject {
     const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Padaria Central"),
                                   QStringLiteral("demo"), QStringLiteral("PT")};
 
+    // A repair's editor over `service`, loaded.
+    std::unique_ptr<FervRepairScreen> _openRepair(std::shared_ptr<BrevantService> service, const QString &repair)
+    {
+        auto page = std::make_unique<FervRepairScreen>(RepairContext{std::move(service), _session, repair},
+                                                       Row{{"Reparacao", repair}});
+        page->start();
+        // The caller checks that it loaded.
+        [[maybe_unused]] const bool loaded =
+            QTest::qWaitFor([&page] { return !page->controller()->loading(); }, TestSupport::waitLimitMs);
+        return page;
+    }
+
+    // "E-Mail" of the history tab, with an address and a message.
+    static void _sendEmail(FervRepairController *editor, const QString &to, const QString &text)
+    {
+        TestSupport::run(editor->selectTab(FervRepairController::history));
+        editor->setValue("Endereco", to);
+        editor->setValue("TextoEmail", text);
+        TestSupport::run(editor->sendEmail());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -202,11 +223,9 @@ private Q_SLOTS:
     // their value and VAT, and a second one finds nothing left to bill.
     void billingIssuesOnlyWhatTheRepairHolds()
     {
-        auto *page = new FervRepairScreen(RepairContext{_service, _session, "1007"}, Row{{"Reparacao", "1007"}});
-        std::unique_ptr<FervRepairScreen> owner(page);
-        page->start();
+        const auto page = _openRepair(_service, "1007");
         FervRepairController *editor = page->controller();
-        QTRY_VERIFY(!editor->loading());
+        QVERIFY(!editor->loading());
         TestSupport::run(editor->selectTab(FervRepairController::billing));
         editor->chooseDocumentType("FT");
         QTRY_VERIFY(!editor->lookupLoading("Serie"));
@@ -248,15 +267,10 @@ private Q_SLOTS:
                            DemoPos::MailServer{"127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password,
                                                "oficina@demo.example", false});
         auto service = BrevantService::create({.api = backend.url().toString()});
-        auto *page = new FervRepairScreen(RepairContext{service, _session, "1001"}, Row{{"Reparacao", "1001"}});
-        std::unique_ptr<FervRepairScreen> owner(page);
-        page->start();
+        const auto page = _openRepair(service, "1001");
         FervRepairController *editor = page->controller();
-        QTRY_VERIFY(!editor->loading());
-        TestSupport::run(editor->selectTab(FervRepairController::history));
-        editor->setValue("Endereco", "maria.fernandes@mail.pt");
-        editor->setValue("TextoEmail", "O seu telemóvel está pronto a levantar.");
-        TestSupport::run(editor->sendEmail());
+        QVERIFY(!editor->loading());
+        _sendEmail(editor, "maria.fernandes@mail.pt", "O seu telemóvel está pronto a levantar.");
         QVERIFY2(!editor->message(), qPrintable(editor->message().value_or("")));
         QTRY_COMPARE(smtp.messages().size(), 1);
         const QList<SmtpServer::Message> messages = smtp.messages();
@@ -274,15 +288,10 @@ private Q_SLOTS:
     // log it as sent.
     void aRepairEmailWithoutAMailServerIsRefused()
     {
-        auto *page = new FervRepairScreen(RepairContext{_service, _session, "1002"}, Row{{"Reparacao", "1002"}});
-        std::unique_ptr<FervRepairScreen> owner(page);
-        page->start();
+        const auto page = _openRepair(_service, "1002");
         FervRepairController *editor = page->controller();
-        QTRY_VERIFY(!editor->loading());
-        TestSupport::run(editor->selectTab(FervRepairController::history));
-        editor->setValue("Endereco", "geral@padariacentral.pt");
-        editor->setValue("TextoEmail", "Orçamento em anexo.");
-        TestSupport::run(editor->sendEmail());
+        QVERIFY(!editor->loading());
+        _sendEmail(editor, "geral@padariacentral.pt", "Orçamento em anexo.");
         QVERIFY2(editor->message().value_or("").contains(QStringLiteral("não está configurado")),
                  qPrintable(editor->message().value_or("")));
         for (const Row &event : editor->rows(FervRepairController::history))
