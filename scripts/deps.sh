@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev libqt6svg6
   qtkeychain-qt6-dev gnome-keyring dbus dbus-x11
   qt6-pdf-dev libqrencode-dev qt6-connectivity-dev libcurl4-openssl-dev libssl-dev
-  qt6-multimedia-dev libzxing-dev qt6-speech-dev qt6-declarative-dev qt6-speech-flite-plugin
+  qt6-multimedia-dev libzxing-dev qt6-webengine-dev qt6-speech-dev qt6-declarative-dev qt6-speech-flite-plugin
   qt6-charts-dev libqt6opengl6-dev libicu-dev qt6-translations-l10n
   fonts-roboto fonts-liberation2 xvfb xauth libbenchmark-dev openssl python3-aiosmtpd poppler-utils
   clang libclang-rt-14-dev lld llvm

@@ -77,6 +77,11 @@ if [ "$demo" = 1 ]; then
   # The camera pages read from a virtual camera that shows the drawn codes
   # one after the other, a second each.
   export BREVANT_VIRTUAL_CAMERA="${BREVANT_VIRTUAL_CAMERA:-$build/demo-camera}"
+  # The map's web engine will not start as root with its sandbox on; the
+  # demo, run as root, shows the embedded map without it.
+  if [ "$(id -u)" -eq 0 ] && [ -z "${QTWEBENGINE_DISABLE_SANDBOX:-}" ]; then
+    export QTWEBENGINE_DISABLE_SANDBOX=1
+  fi
   echo "run: virtual camera showing $BREVANT_VIRTUAL_CAMERA"
   # E-mail: a local SMTP server with STARTTLS, under the demo authority's
   # certificate and a login made now; each message lands here as .eml.

@@ -85,9 +85,20 @@ ApiConfiguration ApiConfiguration::fromJson(const QJsonObject &json)
     QJsonValue address = json.value(QStringLiteral("server"));
     if (address.isNull() || address.isUndefined())
         address = json.value(QStringLiteral("apiUrl"));
-    return fromUrl(JsonSupport::text(address).value_or(QString()),
-                   JsonSupport::text(json.value(QStringLiteral("description"))),
-                   _flag(json.value(QStringLiteral("useHttps"))), JsonSupport::text(json.value(QStringLiteral("id"))));
+    ApiConfiguration entry =
+        fromUrl(JsonSupport::text(address).value_or(QString()),
+                JsonSupport::text(json.value(QStringLiteral("description"))),
+                _flag(json.value(QStringLiteral("useHttps"))), JsonSupport::text(json.value(QStringLiteral("id"))));
+    for (auto it = json.begin(); it != json.end(); ++it) {
+        if (!isKnownKey(it.key()))
+            entry.otherKeys.insert(it.key(), it.value());
+    }
+    return entry;
+}
+
+bool ApiConfiguration::isKnownKey(const QString &key)
+{
+    return key == u"id" || key == u"description" || key == u"server" || key == u"useHttps" || key == u"apiUrl";
 }
 
 ApiConfiguration ApiConfiguration::normalized(const std::optional<QString> &fallbackId) const
@@ -99,6 +110,7 @@ ApiConfiguration ApiConfiguration::normalized(const std::optional<QString> &fall
     entry.description = _cut(description.trimmed(), _descriptionLimit);
     entry.server = normalizeServer(server);
     entry.useHttps = useHttps;
+    entry.otherKeys = otherKeys;
     return entry;
 }
 
@@ -119,12 +131,12 @@ ApiConfiguration ApiConfiguration::stored() const
 QJsonObject ApiConfiguration::toJson() const
 {
     const ApiConfiguration entry = stored();
-    return QJsonObject{
-        {"id", entry.id},
-        {"description", entry.description},
-        {"server", entry.server},
-        {"useHttps", entry.useHttps},
-    };
+    QJsonObject json = entry.otherKeys;
+    json.insert(QStringLiteral("id"), entry.id);
+    json.insert(QStringLiteral("description"), entry.description);
+    json.insert(QStringLiteral("server"), entry.server);
+    json.insert(QStringLiteral("useHttps"), entry.useHttps);
+    return json;
 }
 
 QString ApiConfiguration::apiUrl() const

@@ -10,6 +10,8 @@ struct ApiConfiguration {
     QString description; // at most 15 characters once normalized
     QString server; // host and optional path, no scheme, no "/service.asmx"
     bool useHttps = true;
+    // Keys of a stored entry this program does not know, written back as read.
+    QJsonObject otherKeys;
 
     // Blanks, a leading scheme, a closing "/service.asmx" (any case) and
     // trailing slashes removed.
@@ -19,6 +21,8 @@ struct ApiConfiguration {
     static ApiConfiguration fromUrl(const QString &address, const std::optional<QString> &description = std::nullopt,
                                     bool useHttps = true, const std::optional<QString> &id = std::nullopt);
     static ApiConfiguration fromJson(const QJsonObject &json);
+    // A key an entry's own fields are read from.
+    static bool isKnownKey(const QString &key);
 
     // Trimmed id (else fallbackId, else "api_1"), trimmed description cut
     // to 15 characters, normalized server.
@@ -27,7 +31,8 @@ struct ApiConfiguration {
     // normalizes again and takes an address with a scheme apart, so a server
     // such as "https:host" or "/service.asmx" would come back as another.
     ApiConfiguration stored() const;
-    // "id", "description", "server", "useHttps", from the stored entry.
+    // "id", "description", "server", "useHttps", from the stored entry, then
+    // the other keys it was read with.
     QJsonObject toJson() const;
 
     // "https://server/service.asmx" (http when useHttps is off).

@@ -74,12 +74,17 @@ QByteArray _objectText(const QList<std::pair<QString, QByteArray>> &fields)
 QByteArray _entryText(const ApiConfiguration &entry)
 {
     const ApiConfiguration stored = entry.stored();
-    return _objectText({
+    QList<std::pair<QString, QByteArray>> fields{
         {"id", JsonSupport::encode(stored.id)},
         {"description", JsonSupport::encode(stored.description)},
         {"server", JsonSupport::encode(stored.server)},
         {"useHttps", JsonSupport::encode(stored.useHttps)},
-    });
+    };
+    for (auto it = stored.otherKeys.begin(); it != stored.otherKeys.end(); ++it) {
+        if (!ApiConfiguration::isKnownKey(it.key()))
+            fields.append({it.key(), JsonSupport::encode(it.value())});
+    }
+    return _objectText(fields);
 }
 
 QJsonValue _nullable(const std::optional<QString> &text)

@@ -65,3 +65,15 @@ QUrl entityGoogleMapsUri(const QString &address)
     url.setQuery(query);
     return url;
 }
+
+QString entityMapPage(const QString &address)
+{
+    const QString source = QString::fromLatin1(entityGoogleMapsUri(address).toEncoded()).toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html><html><head>"
+                          "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+                          "</head><body style=\"margin:0\">"
+                          "<iframe title=\"Morada da entidade\" src=\"%1\" "
+                          "style=\"border:0;width:100%;height:100vh\"></iframe>"
+                          "</body></html>")
+        .arg(source);
+}

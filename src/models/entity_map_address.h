@@ -19,3 +19,9 @@ QString buildEntityPostalMapAddress(const QString &street, const QString &doorNu
 // path "/maps", query "q" (the trimmed address) then "output" "embed", in
 // UTF-8 percent escapes with a space as "+".
 QUrl entityGoogleMapsUri(const QString &address);
+
+// The page that shows an address's map, with no other markup: the HTML5
+// doctype, a head with only the viewport, and a body with no margin holding
+// only an iframe titled "Morada da entidade" on entityGoogleMapsUri of the
+// address (HTML-escaped) that fills it.
+QString entityMapPage(const QString &address);

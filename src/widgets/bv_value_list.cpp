@@ -227,7 +227,7 @@ QString BvValueList::displayedText() const
 
 void BvValueList::openPicker()
 {
-    if (!_onChanged || _dialog)
+    if (!_onChanged || _dialog || !isEnabled())
         return;
     const QString title = FervText::tr(_decoration.label.isEmpty() ? QStringLiteral("Escolher valor")
                                                                    : _decoration.label);
@@ -269,8 +269,16 @@ void BvValueList::_pickerFinished(int code)
 
 void BvValueList::_refresh()
 {
+    // Without a handler the field disables itself, and a handler gives back
+    // only that: a form that disabled the field (busy, read-only) keeps it so.
     const bool enabled = bool(_onChanged);
-    setEnabled(enabled);
+    if (!enabled && !testAttribute(Qt::WA_ForceDisabled)) {
+        setEnabled(false);
+        _disabledWithoutHandler = true;
+    } else if (enabled && _disabledWithoutHandler) {
+        _disabledWithoutHandler = false;
+        setEnabled(true);
+    }
     _box->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
     _box->setAccessibleName(_decoration.label);
 

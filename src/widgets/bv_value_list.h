@@ -36,7 +36,8 @@ public:
     void setEntries(QList<BvValueListEntry> entries);
     QList<BvValueListEntry> entries() const;
     // Called with each chosen value, after the field took it and emitted
-    // changed(). Without one the field is disabled.
+    // changed(). Without one the field is disabled; setting one never
+    // enables a field its form disabled.
     void setOnChanged(OnChanged onChanged);
     // Whether the dialog offers the filter box; true by default.
     void setSearchable(bool searchable);
@@ -80,6 +81,8 @@ private:
     OnChanged _onChanged;
     Validator _validator;
     bool _searchable = true;
+    // Disabled by the field itself for want of a handler.
+    bool _disabledWithoutHandler = false;
     QVariant _initialValue;
     QVariant _value;
     std::optional<QString> _error;

@@ -5,15 +5,18 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/toast.h"
+#include "widgets/web_page_engine.h"
 
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <utility>
 
 EntityGoogleMap::EntityGoogleMap(const QString &address, QWidget *parent)
-    : QWidget(parent), _pages(new QStackedLayout(this)), _placeholder(new QLabel), _mapPage(new QWidget),
+    : QWidget(parent), _pages(new QStackedLayout(this)), _placeholder(new QLabel), _fallback(new QWidget),
       _addressLabel(new QLabel)
 {
     setAutoFillBackground(true);
@@ -33,7 +36,7 @@ EntityGoogleMap::EntityGoogleMap(const QString &address, QWidget *parent)
     _open = bvButton(QStringLiteral("Abrir no mapa"), [this] { _openMap(); });
     _open->setObjectName(QStringLiteral("entity-map-open"));
     _open->setIcon(QIcon(QStringLiteral(":/assets/icons/search.svg")));
-    auto *layout = new QVBoxLayout(_mapPage);
+    auto *layout = new QVBoxLayout(_fallback);
     layout->addStretch();
     layout->addWidget(_addressLabel);
     layout->addSpacing(12);
@@ -41,7 +44,7 @@ EntityGoogleMap::EntityGoogleMap(const QString &address, QWidget *parent)
     layout->addStretch();
 
     _pages->addWidget(_placeholder);
-    _pages->addWidget(_mapPage);
+    _pages->addWidget(_fallback);
     FervText::build(this, [this] { _retranslate(); });
     setAddress(address);
 }
@@ -50,12 +53,74 @@ void EntityGoogleMap::setAddress(const QString &address)
 {
     _address = address.trimmed();
     _addressLabel->setText(_address);
-    _pages->setCurrentWidget(_address.isEmpty() ? static_cast<QWidget *>(_placeholder) : _mapPage);
+    _show();
 }
 
 QUrl EntityGoogleMap::mapUrl() const
 {
     return _address.isEmpty() ? QUrl() : entityGoogleMapsUri(_address);
+}
+
+bool EntityGoogleMap::showsFallback() const
+{
+    return _pages->currentWidget() == _fallback;
+}
+
+void EntityGoogleMap::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _show();
+}
+
+void EntityGoogleMap::_show()
+{
+    if (_address.isEmpty()) {
+        _pages->setCurrentWidget(_placeholder);
+        return;
+    }
+    // The engine is opened by the first map on screen, not by one built
+    // for a tab nobody opened.
+    if (!_viewTried && isVisible())
+        _startView();
+    if (!_view) {
+        _pages->setCurrentWidget(_viewTried ? _fallback : _placeholder);
+        return;
+    }
+    const QString page = entityMapPage(_address);
+    if (page != _shownPage) {
+        _shownPage = page;
+        WebPageEngine::instance()->showHtml(_view, page, mapUrl().adjusted(QUrl::RemovePath | QUrl::RemoveQuery));
+    }
+    _pages->setCurrentWidget(_view);
+}
+
+void EntityGoogleMap::_startView()
+{
+    _viewTried = true;
+    WebPageEngine *engine = WebPageEngine::instance();
+    if (!engine)
+        return;
+    QPointer<EntityGoogleMap> self(this);
+    _view = engine->newView(
+        this, [self](bool ok) {
+            if (self)
+                Q_EMIT self->pageLoaded(ok);
+        },
+        [self] {
+            if (self)
+                self->_useFallback();
+        });
+    _view->setObjectName(QStringLiteral("entity-map-view"));
+    _pages->addWidget(_view);
+}
+
+void EntityGoogleMap::_useFallback()
+{
+    // The page's process died: the browser button serves from here on.
+    QWidget *view = std::exchange(_view, nullptr);
+    _pages->setCurrentWidget(_fallback);
+    if (view)
+        view->deleteLater();
 }
 
 void EntityGoogleMap::_openMap()

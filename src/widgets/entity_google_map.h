@@ -8,9 +8,11 @@ class QLabel;
 class QPushButton;
 class QStackedLayout;
 
-// The map of an address. No web engine is built in, so it shows the
-// address and a button that opens the map service's page for it in the
-// browser; a blank address shows a request to fill it in.
+// The map of an address: the map page (entityMapPage) in an embedded web
+// view that fills the control, made the first time the control shows an
+// address; a blank address shows a request to fill it in. Where the web
+// engine cannot start, the address and a button that opens the map
+// service's page in the browser stand in its place.
 class EntityGoogleMap : public QWidget {
     Q_OBJECT
 public:
@@ -19,21 +21,39 @@ public:
     void setAddress(const QString &address);
     // The trimmed address.
     const QString &address() const { return _address; }
-    // The page the button opens; empty for a blank address.
+    // The map service's page for it; empty for a blank address.
     QUrl mapUrl() const;
 
     QLabel *placeholder() const { return _placeholder; }
+    // The web view; null until a map was first shown, and where the engine
+    // cannot start.
+    QWidget *webView() const { return _view; }
+    // The browser button stands in for the web view.
+    bool showsFallback() const;
     QLabel *addressLabel() const { return _addressLabel; }
     QPushButton *openButton() const { return _open; }
 
+Q_SIGNALS:
+    // The web view loaded the map page (true) or failed to (false).
+    void pageLoaded(bool ok);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void _show();
+    void _startView();
+    void _useFallback();
     void _openMap();
     void _retranslate();
 
     QString _address;
+    QString _shownPage; // the page the web view was given
+    bool _viewTried = false;
     QStackedLayout *_pages;
     QLabel *_placeholder;
-    QWidget *_mapPage;
+    QWidget *_view = nullptr;
+    QWidget *_fallback;
     QLabel *_addressLabel;
     QPushButton *_open;
 };

@@ -360,6 +360,22 @@ private Q_SLOTS:
         QCOMPARE(clash.toJson().value("terminal").toString(), QStringLiteral("stock"));
     }
 
+    // So are the keys of a server entry, written after the entry's own.
+    void otherKeysOfAServerEntryAreKept()
+    {
+        const AppConfig config = _read(_json(
+            "{'apiConfigurations':[{'id':'api_1','server':'a','certificatePin':'x','timeouts':{'read':30}},"
+            "{'id':'api_2','server':'b'}]}"));
+        const QByteArray text = config.toJsonText();
+        const QJsonArray entries = _object(text).value("apiConfigurations").toArray();
+        QCOMPARE(entries.at(0).toObject().value("certificatePin"), QJsonValue("x"));
+        QCOMPARE(entries.at(0).toObject().value("timeouts").toObject().value("read"), QJsonValue(30));
+        QCOMPARE(entries.at(0).toObject().size(), 6);
+        QCOMPARE(entries.at(1).toObject().size(), 4);
+        QCOMPARE(_object(text), config.toJson());
+        QCOMPARE(_read(text), config);
+    }
+
     // A save followed by a load gives back what was saved, also for server
     // texts that normalize to something that reads as another address.
     void saveThenLoadGivesWhatWasSaved_data()

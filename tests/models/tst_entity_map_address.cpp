@@ -58,6 +58,30 @@ private Q_SLOTS:
         QVERIFY(!url.hasFragment());
         QCOMPARE(QUrlQuery(url).queryItems(QUrl::FullyDecoded).size(), 2);
     }
+
+    // The map page: the doctype, the viewport, and an iframe on the map
+    // address, HTML-escaped (the ampersand between the two parameters
+    // too), with nothing else.
+    void mapPage_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("query");
+        QTest::newRow("space and comma") << " Rua Nova, 10 " << "q=Rua+Nova%2C+10&amp;output=embed";
+        QTest::newRow("markup and quotes") << "<b>\"A\" & 'B'</b>"
+                                           << "q=%3Cb%3E%22A%22+%26+%27B%27%3C%2Fb%3E&amp;output=embed";
+    }
+    void mapPage()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, query);
+        QCOMPARE(entityMapPage(address),
+                 QStringLiteral("<!DOCTYPE html><html><head>"
+                                "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+                                "</head><body style=\"margin:0\">"
+                                "<iframe title=\"Morada da entidade\" src=\"https://")
+                     + BrevantConfig::mapHost() + QStringLiteral("/maps?") + query
+                     + QStringLiteral("\" style=\"border:0;width:100%;height:100vh\"></iframe></body></html>"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEntityMapAddress)

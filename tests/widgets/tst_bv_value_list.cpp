@@ -102,6 +102,29 @@ private Q_SLOTS:
         QVERIFY(!_field->findChild<ValueListDialog *>());
     }
 
+    // A field its form disabled (busy, read-only) stays disabled whatever
+    // the form gives it next: entries, a value, a handler. Only the
+    // disabling it did itself for want of a handler is undone by one.
+    void aFieldTheFormDisabledStaysDisabled()
+    {
+        _makeField(_places());
+        _field->setEnabled(false);
+        _field->setEntries(_places());
+        _field->setInitialValue(2);
+        _field->setOnChanged([](const QVariant &) {});
+        QVERIFY(!_field->isEnabled());
+        QVERIFY(!_tap());
+        _field->openPicker();
+        QVERIFY(!_field->findChild<ValueListDialog *>());
+        _field->setEnabled(true);
+        QVERIFY(_tap());
+
+        _makeField(_places(), QStringLiteral("Distrito"), false);
+        QVERIFY(!_field->isEnabled());
+        _field->setOnChanged([](const QVariant &) {});
+        QVERIFY(_field->isEnabled());
+    }
+
     void theFieldShowsTheFirstEntryOfItsValue_data()
     {
         QTest::addColumn<QVariant>("value");

@@ -1,14 +1,42 @@
 // The entity display controls: colour mark and name, flag or country code
 // and tax number, address lines, status icons, and the map panel.
+#include "models/entity_map_address.h"
 #include "platform/url_opener.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/elided_label.h"
 #include "widgets/entity_display.h"
 #include "widgets/entity_google_map.h"
+#include "widgets/web_page_engine.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
+
+namespace {
+
+// A web engine that draws nothing: it keeps what each view was given, and
+// can end a view's page process as a crash would.
+class RecordingWebEngine : public WebPageEngine {
+public:
+    struct Shown {
+        QString html;
+        QUrl base;
+    };
+    QList<Shown> shown;
+    int views = 0;
+    std::function<void()> end;
+
+    QWidget *newView(QWidget *parent, std::function<void(bool)>, std::function<void()> ended) override
+    {
+        ++views;
+        end = std::move(ended);
+        return new QWidget(parent);
+    }
+    void showHtml(QWidget *, const QString &html, const QUrl &baseUrl) override { shown.append({html, baseUrl}); }
+};
+
+} // namespace
 
 class TestEntityDisplay : public QObject {
     Q_OBJECT
@@ -19,6 +47,7 @@ private Q_SLOTS:
     {
         PosLocaleController::followDevice();
         UrlOpener::setInstance(nullptr);
+        WebPageEngine::setInstance(std::nullopt);
     }
 
     void identityShowsMarkAndName_data()
@@ -150,13 +179,58 @@ private Q_SLOTS:
         QVERIFY(map.mapUrl().isEmpty());
     }
 
-    void mapOpensTheAddressInTheBrowser()
+    // The map page is made when the map is first on screen, shown in the
+    // engine's view, and given again only when the address changes.
+    void mapShowsThePageOnceOnScreen()
     {
+        RecordingWebEngine engine;
+        WebPageEngine::setInstance(&engine);
+        EntityGoogleMap map(QStringLiteral(" Rua Nova, 10 "));
+        QCOMPARE(engine.views, 0);
+        map.resize(400, 300);
+        map.show();
+        QCOMPARE(engine.views, 1);
+        QVERIFY(map.webView() && map.webView()->isVisible());
+        QVERIFY(!map.placeholder()->isVisible());
+        QVERIFY(!map.openButton()->isVisible());
+        QCOMPARE(engine.shown.size(), 1);
+        QCOMPARE(engine.shown.first().html, entityMapPage(QStringLiteral("Rua Nova, 10")));
+        QCOMPARE(engine.shown.first().base.path(), QString());
+        QCOMPARE(engine.shown.first().base.scheme(), QStringLiteral("https"));
+        map.setAddress(QStringLiteral("Rua Nova, 10"));
+        QCOMPARE(engine.shown.size(), 1);
+        map.setAddress(QStringLiteral("  "));
+        QVERIFY(map.placeholder()->isVisible());
+        map.setAddress(QStringLiteral("Largo da Sé 3, Faro"));
+        QCOMPARE(engine.shown.size(), 2);
+        QCOMPARE(engine.views, 1);
+        QVERIFY(map.webView()->isVisible());
+    }
+
+    // Where the engine cannot start, or its page process dies, the address
+    // and a button that opens the map in the browser stand in its place.
+    void mapFallsBackToTheBrowser_data()
+    {
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("engine cannot start") << false;
+        QTest::newRow("page process ends") << true;
+    }
+    void mapFallsBackToTheBrowser()
+    {
+        QFETCH(bool, starts);
+        RecordingWebEngine engine;
+        WebPageEngine::setInstance(starts ? &engine : nullptr);
         auto opener = std::make_shared<RecordingUrlOpener>();
         UrlOpener::setInstance(opener);
         EntityGoogleMap map(QStringLiteral(" Rua <b>Nova</b> & Filhos, São João "));
         map.resize(400, 300);
         map.show();
+        QCOMPARE(map.showsFallback(), !starts);
+        if (starts) {
+            engine.end();
+            QVERIFY(map.showsFallback());
+            QVERIFY(!map.webView());
+        }
         QVERIFY(!map.placeholder()->isVisible());
         QCOMPARE(map.addressLabel()->text(), QStringLiteral("Rua <b>Nova</b> & Filhos, São João"));
         QCOMPARE(map.addressLabel()->textFormat(), Qt::PlainText);

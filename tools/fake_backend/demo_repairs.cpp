@@ -1,5 +1,6 @@
 #include "demo_repairs.h"
 
+#include "demo_mail.h"
 #include "demo_report_page.h"
 #include "fake_backend.h"
 #include "support/money_text.h"
@@ -23,6 +24,7 @@ struct Repair {
     RowList services;
     RowList variables;
     RowList documents;
+    QHash<QString, QStringList> documentLines; // the lines (Linha) each document covers
     RowList history;
     RowList files;
     QString contractPath; // a signed contract served by this back end
@@ -278,7 +280,12 @@ void _seed(Workshop &shop)
             _event(repair, QStringLiteral("Diagnóstico feito"), QDateTime(start.addDays(1), QTime(11, 0)));
         }
         if (QString::fromLatin1(seed.state) == u"E") {
-            repair.documents.append(Row{{"Documento", QString::number(shop.nextDocument)},
+            // The invoice billed the diagnosis.
+            const QString document = QString::number(shop.nextDocument);
+            for (Row &line : repair.products)
+                line.insert(QStringLiteral("Documento"), document);
+            repair.documentLines.insert(document, {repair.products.first().value(u"Linha")});
+            repair.documents.append(Row{{"Documento", document},
                                         {"Numero_Documento", QStringLiteral("FT 2025A/%1").arg(shop.nextDocument)},
                                         {"Doc", "FT"},
                                         {"Descricao", "Fatura"},
@@ -584,9 +591,11 @@ QByteArray _documentPdf(const Workshop &shop, const QString &document)
                                   + QStringLiteral(" - ") + repair.record.value(u"Marca") + u' '
                                   + repair.record.value(u"Modelo"),
                               QString()};
+            const QStringList covered = repair.documentLines.value(document);
             for (const RowList *lines2 : {&repair.products, &repair.services}) {
                 for (const Row &line : *lines2)
-                    lines.append(line.value(u"Referencia") + QStringLiteral("  ") + line.value(u"Descricao")
+                    if (covered.contains(line.value(u"Linha")))
+                        lines.append(line.value(u"Referencia") + QStringLiteral("  ") + line.value(u"Descricao")
                                  + QStringLiteral("  ") + money(line.value(u"Valor")));
             }
             lines << QString() << QStringLiteral("Total sem IVA: ") + money(row.value(u"Valor_Debito"))
@@ -664,7 +673,7 @@ RowList *_lineList(Repair &repair, const QString &reference)
 
 } // namespace
 
-void installDemoRepairs(FakeBackend &backend, QDate today)
+void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos::MailServer> mail)
 {
     auto shop = std::make_shared<Workshop>();
     shop->today = today;
@@ -840,27 +849,47 @@ void installDemoRepairs(FakeBackend &backend, QDate today)
     _handle(shop, server, "Repair.Document.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
         return r ? _rows(r->documents) : _notFound();
     });
+    // As the server issues it: an invoice bills the repair's lines that no
+    // invoice billed yet, a quote covers them all, and a document with no
+    // line is refused rather than issued at 0,00.
     _handle(shop, server, "Document.Create", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)
             return _notFound();
-        const QString type = f.value(u"Tipo_Documento");
+        const QString type = f.value(u"Tipo_Documento").trimmed();
         if (type.isEmpty())
             return _error(QStringLiteral("Indique o tipo de documento."));
-        double total = 0;
-        for (const RowList *lines : {&r->products, &r->services}) {
-            for (const Row &line : *lines)
-                total += line.value(u"Valor").toDouble() * line.value(u"Quantidade", QStringLiteral("1")).toDouble();
+        if (_label(_documentTypes, type).isEmpty())
+            return _error(QStringLiteral("Tipo de documento desconhecido."));
+        const bool quote = type == u"ORC";
+        const QString document = QString::number(s.nextDocument);
+        QStringList covered;
+        qint64 cents = 0;
+        for (RowList *lines : {&r->products, &r->services}) {
+            for (Row &line : *lines) {
+                if (!quote && !line.value(u"Documento").isEmpty())
+                    continue;
+                bool ok = false;
+                const double quantity = line.value(u"Quantidade", QStringLiteral("1")).replace(u',', u'.').toDouble(&ok);
+                cents += qRound64(double(MoneyText::readCentsOr0(line.value(u"Valor"))) * (ok ? quantity : 1.0));
+                covered << line.value(u"Linha");
+                if (!quote)
+                    line.insert(QStringLiteral("Documento"), document);
+            }
         }
-        const double tax = total * 0.23;
+        if (covered.isEmpty())
+            return _error(quote ? QStringLiteral("A reparação não tem linhas para orçamentar.")
+                                : QStringLiteral("A reparação não tem linhas por faturar."));
+        const qint64 tax = (cents * 23 + 50) / 100;
         const QString serie = f.value(u"Serie").isEmpty() ? _series.value(type).value(0) : f.value(u"Serie");
-        r->documents.append(Row{{"Documento", QString::number(s.nextDocument)},
-                                {"Numero_Documento", QStringLiteral("%1 %2/%3").arg(type, serie).arg(s.nextDocument)},
+        r->documentLines.insert(document, covered);
+        r->documents.append(Row{{"Documento", document},
+                                {"Numero_Documento", QStringLiteral("%1 %2/%3").arg(type, serie, document)},
                                 {"Doc", type},
                                 {"Descricao", _label(_documentTypes, type)},
-                                {"Valor_Debito", QString::number(total, 'f', 2)},
+                                {"Valor_Debito", MoneyText::formatCentsWithPoint(cents)},
                                 {"Valor_Credito", "0.00"},
-                                {"Valor_Impostos", QString::number(tax, 'f', 2)},
-                                {"Valor_Total", QString::number(total + tax, 'f', 2)},
+                                {"Valor_Impostos", MoneyText::formatCentsWithPoint(tax)},
+                                {"Valor_Total", MoneyText::formatCentsWithPoint(cents + tax)},
                                 {"Data", s.today.toString(Qt::ISODate)}});
         ++s.nextDocument;
         if (f.value(u"Fecha") == u"1") {
@@ -922,16 +951,31 @@ void installDemoRepairs(FakeBackend &backend, QDate today)
     _handle(shop, server, "Repair.History.Query", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
         return r ? _rows(r->history) : _notFound();
     });
-    _handle(shop, server, "Email.Send", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
-        if (!r)
-            return _notFound();
-        if (!f.value(u"Endereco").contains(u'@'))
-            return _error(QStringLiteral("Indique um endereço de e-mail."));
-        if (f.value(u"Texto").trimmed().isEmpty())
-            return _error(QStringLiteral("Escreva a mensagem."));
-        _event(*r, QStringLiteral("E-mail enviado para ") + f.value(u"Endereco"));
-        return _rows({});
-    });
+    // The message goes out through the shop's SMTP server, as the e-invoices
+    // do; the history says so only once it was handed over.
+    _handle(shop, server, "Email.Send",
+            [server, mail](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+                if (!r)
+                    return _notFound();
+                const QString to = f.value(u"Endereco").trimmed();
+                if (!to.contains(u'@'))
+                    return _error(QStringLiteral("Indique um endereço de e-mail."));
+                if (f.value(u"Texto").trimmed().isEmpty())
+                    return _error(QStringLiteral("Escreva a mensagem."));
+                if (!mail)
+                    return _error(QStringLiteral("O envio de e-mail não está configurado neste servidor."));
+                MailMessage message;
+                message.fromAddress = mail->from;
+                message.fromName = QStringLiteral("Ombrel Lisboa - Assistência técnica");
+                message.to = to;
+                message.subject = QStringLiteral("Reparação n.º %1 - %2 %3")
+                                      .arg(r->record.value(u"Reparacao"), r->record.value(u"Marca"),
+                                           r->record.value(u"Modelo"));
+                message.plainBody = f.value(u"Texto");
+                sendDemoMail(server, *mail, std::move(message));
+                _event(*r, QStringLiteral("E-mail enviado para ") + to);
+                return _rows({});
+            });
     _handle(shop, server, "File.Query", [server](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
         if (!r)
             return _notFound();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "demo_pos.h"
+
 #include <QDate>
+#include <optional>
 
 class FakeBackend;
 
@@ -10,5 +13,7 @@ class FakeBackend;
 // checklists, lab lines, variables, documents, history and files, kept in
 // memory so that every repair operation the screens send changes them.
 // Documents print through the demo's report page; files are served by
-// this back end over HTTPS.
-void installDemoRepairs(FakeBackend &backend, QDate today = QDate::currentDate());
+// this back end over HTTPS. A repair's e-mail goes to its address through
+// `mail`, the shop's SMTP server; without one it is refused.
+void installDemoRepairs(FakeBackend &backend, QDate today = QDate::currentDate(),
+                        std::optional<DemoPos::MailServer> mail = std::nullopt);

@@ -1,15 +1,12 @@
 #include "demo_reports.h"
 
+#include "demo_mail.h"
 #include "demo_report_page.h"
 #include "fake_backend.h"
-
-#include "platform/mail_sender.h"
-#include "support/task_starter.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QUrlQuery>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -144,16 +141,6 @@ QString _email(const Shop &shop, const QString &entity)
     return QString();
 }
 
-QCoro::Task<> _deliver(MailServer server, MailMessage message)
-{
-    const QString to = message.to;
-    try {
-        co_await MailSender::instance()->send(std::move(server), std::move(message));
-    } catch (const MailSendException &failure) {
-        std::fprintf(stderr, "fake_backend: e-mail to %s not sent: %s\n", qPrintable(to), qPrintable(failure.detail()));
-    }
-}
-
 // The e-invoice's PDF to its customer, through the shop's SMTP server, as
 // the receipts of the point of sale go.
 void _mail(FakeBackend &backend, const DemoPos::MailServer &mail, const Row &submission, const QString &to)
@@ -170,8 +157,7 @@ void _mail(FakeBackend &backend, const DemoPos::MailServer &mail, const Row &sub
                                 submission.value(u"Numero_Documento").replace(u' ', u'-').replace(u'/', u'-')
                                     + QStringLiteral(".pdf"),
                                 QByteArrayLiteral("application/pdf")});
-    TaskStarter::start(&backend, _deliver(MailServer{mail.host, mail.port, mail.user, mail.password, mail.implicitTls},
-                                          std::move(message)));
+    sendDemoMail(&backend, mail, std::move(message));
 }
 
 QByteArray _report(const Shop &shop, const QUrlQuery &query, const QString &session)

@@ -228,7 +228,7 @@ int main(int argc, char *argv[])
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);
     installDemoAgenda(backend);
-    installDemoRepairs(backend);
+    installDemoRepairs(backend, QDate::currentDate(), mailServer);
     // The commercial documents, after the catalog whose reads they extend.
     installDemoDocuments(backend, seriesBook);
     // After the customers: it wraps their address lookup.

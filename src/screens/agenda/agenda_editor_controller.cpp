@@ -34,8 +34,12 @@ AgendaEditorController::AgendaEditorController(std::shared_ptr<BrevantService> s
     _values.insert(QStringLiteral("keyId"), read(u"Chave"));
     _values.insert(QStringLiteral("notes"), read(u"Observacoes"));
     QString time;
-    if (_booking)
+    // A booking without a time starts at 08:00, as a new one at midnight;
+    // one whose time does not read keeps it as stored.
+    if (_booking && !read(u"Hora_Agenda").trimmed().isEmpty())
         time = normalTime(read(u"Hora_Agenda"));
+    else if (_booking)
+        time = QStringLiteral("08:00");
     else
         time = slot.time().hour() != 0 ? slot.time().toString(QStringLiteral("HH:mm")) : QStringLiteral("08:00");
     _values.insert(QStringLiteral("time"), time);

@@ -153,8 +153,15 @@ QString CatalogFormController::startValue(const Row &record, const QString &key)
     const QString own = record.value(key).trimmed();
     if (!own.isEmpty())
         return own;
-    if (key == u"Referencia")
-        return record.firstPresent({u"Codigo", u"Artigo"}, QString(""));
+    if (key == u"Referencia") {
+        // The first filled one, as it came.
+        for (const QStringView name : {u"Codigo", u"Artigo"}) {
+            const QString code = record.value(name, QString(""));
+            if (!code.trimmed().isEmpty())
+                return code;
+        }
+        return QString("");
+    }
     if (key == u"Descricao")
         return record.firstPresent({u"Nome"}, QString(""));
     if (key == u"Preco_Venda")

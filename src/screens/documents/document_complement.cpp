@@ -80,7 +80,7 @@ QCoro::Task<> DocumentComplement::chooseFile()
         const EntityFiles::ChosenFile file = EntityFiles::read(*path);
         _chosenFile = file.contents;
         _editor->setField(QStringLiteral("Ficheiro_Nome"), file.name);
-        _editor->setField(QStringLiteral("Ficheiro_Tipo"), EntityFiles::mediaType(file.name));
+        _editor->setField(QStringLiteral("Ficheiro_Tipo"), DocumentComplementRules::attachmentType(file.name));
     } catch (...) {
         // Gone while the chooser was open: nobody to tell.
         if (self)

@@ -94,8 +94,8 @@ DocumentComplementView::DocumentComplementView(DocumentEditorController *editor,
                                     "MAPA",     "COMANDOS",   "FICHEIROS", "PAGAMENTOS", "LACRES"};
     for (int i = 0; i < sections().size(); ++i) {
         const int number = sections()[i];
-        auto *tab = new QPushButton(FervText::tr(labels[i]));
-        tab->setProperty(_source, labels[i]);
+        // Shown as written, in every language.
+        auto *tab = new QPushButton(labels[i]);
         tab->setObjectName(QStringLiteral("document-complement-tab-%1").arg(number));
         tab->setCheckable(true);
         tab->setStyleSheet(BvLook::buttonSheet(true)

@@ -120,6 +120,38 @@ const QStringList &_timeKeys()
     return keys;
 }
 
+// The box of one input (its caption, field and message). A fitted box is
+// as wide as its preferred width allows in the window (the window's width
+// less 190, never under 120; a preferred width of 0 or less is the full
+// width), or narrower when its column is.
+class InputBox : public QWidget {
+public:
+    explicit InputBox(QWidget *parent) : QWidget(parent) {}
+
+    void setPreferredWidth(int width)
+    {
+        _preferred = width;
+        fit();
+    }
+
+    void fit()
+    {
+        const int width = bvFitWidth(this, _preferred > 0 ? _preferred : QWIDGETSIZE_MAX, _windowReserve);
+        if (width == _width)
+            return;
+        _width = width;
+        setMaximumWidth(width);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override { return {_width, QWidget::sizeHint().height()}; }
+
+private:
+    static constexpr int _windowReserve = 190;
+    int _preferred = 0;
+    int _width = 0;
+};
+
 QList<BvValueListEntry> _entries(const QList<LookupEntry> &values)
 {
     QList<BvValueListEntry> entries;
@@ -256,14 +288,19 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
     bar->setStyleSheet(BvLook::buttonSheet(false).replace(QStringLiteral("QPushButton"),
                                                           QStringLiteral("QPushButton[bvButton=\"filled\"]"))
                        + BvLook::buttonSheet(true).replace(QStringLiteral("QPushButton"),
-                                                           QStringLiteral("QPushButton[bvButton=\"outlined\"]")));
+                                                           QStringLiteral("QPushButton[bvButton=\"outlined\"]"))
+                       // The open section's tab looks selected, so the two read as tabs.
+                       + QStringLiteral("QPushButton[bvTab=\"true\"]:checked { background: %1; color: %2; }")
+                             .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark)));
     auto *flow = new FlowLayout(bar, 8, 8);
     auto *documents = _button(QStringLiteral("tab-main"), QStringLiteral("DOCUMENTOS"), false, true, bar);
     documents->setCheckable(true);
+    documents->setProperty("bvTab", true);
     connect(documents, &QPushButton::clicked, this, [this] { setSection(0); });
     flow->addWidget(documents);
     auto *data = _button(QStringLiteral("tab-data"), QStringLiteral("DADOS COMPLEMENTARES"), false, true, bar);
     data->setCheckable(true);
+    data->setProperty("bvTab", true);
     connect(data, &QPushButton::clicked, this, [this] { setSection(2); });
     flow->addWidget(data);
     auto *back = _button(QStringLiteral("back"), QStringLiteral("VOLTAR"), false, true, bar);
@@ -295,9 +332,9 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
 }
 
 QWidget *DocumentEditorView::_field(const QString &key, const QString &label, int width, bool header,
-                                    QWidget *parent)
+                                    QWidget *parent, bool fitted)
 {
-    auto *box = new QWidget(parent);
+    auto *box = new InputBox(parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -328,12 +365,32 @@ QWidget *DocumentEditorView::_field(const QString &key, const QString &label, in
     } else {
         layout->addWidget(edit);
     }
-    if (width > 0)
-        box->setFixedWidth(width);
+    _size(box, width, fitted);
     _edits.insert(key, edit);
     if (header)
         _headerInputs.append(edit);
     return box;
+}
+
+void DocumentEditorView::_size(QWidget *box, int width, bool fitted)
+{
+    if (!fitted) {
+        if (width > 0)
+            box->setFixedWidth(width);
+        return;
+    }
+    static_cast<InputBox *>(box)->setPreferredWidth(width);
+    _fittedBoxes.append(box);
+}
+
+void DocumentEditorView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The widths follow the window's.
+    for (const QPointer<QWidget> &box : std::as_const(_fittedBoxes)) {
+        if (box)
+            static_cast<InputBox *>(box.data())->fit();
+    }
 }
 
 QCoro::Task<> DocumentEditorView::_pickDate(QString key)
@@ -356,9 +413,9 @@ QCoro::Task<> DocumentEditorView::_pickTime(QString key)
 }
 
 QWidget *DocumentEditorView::_list(const QString &key, const QString &label, List list, int width, bool header,
-                                   QWidget *parent)
+                                   QWidget *parent, bool fitted)
 {
-    auto *box = new QWidget(parent);
+    auto *box = new InputBox(parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -374,8 +431,7 @@ QWidget *DocumentEditorView::_list(const QString &key, const QString &label, Lis
             _controller->setField(key, code);
     });
     layout->addWidget(values);
-    if (width > 0)
-        box->setFixedWidth(width);
+    _size(box, width, fitted);
     _lists.insert(key, values);
     _listSources.insert(key, list);
     if (header)
@@ -413,8 +469,8 @@ QWidget *DocumentEditorView::_buildHeader(QWidget *parent)
     _bold(_customer);
     right->addWidget(_customer);
     right->addWidget(
-        _list(QStringLiteral("Morada"), QStringLiteral("Morada"), List::entityAddresses, 420, true, paper));
-    right->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("- Referência externa"), 420, true, paper));
+        _list(QStringLiteral("Morada"), QStringLiteral("Morada"), List::entityAddresses, 0, true, paper));
+    right->addWidget(_field(QStringLiteral("Referencia"), QStringLiteral("- Referência externa"), 0, true, paper));
     _discounts = new QLabel(paper);
     _discounts->setTextFormat(Qt::PlainText);
     right->addWidget(_discounts);
@@ -433,8 +489,8 @@ QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
 {
     auto *creator = new QWidget(parent);
     auto *flow = new FlowLayout(creator, 8, 8);
-    flow->addWidget(_field(QStringLiteral("LinhaEAN"), QStringLiteral("EAN"), 110, false, creator));
-    flow->addWidget(_field(QStringLiteral("LinhaProduto"), QStringLiteral("Produto/Serviço"), 220, false, creator));
+    flow->addWidget(_field(QStringLiteral("LinhaEAN"), QStringLiteral("EAN"), 110, false, creator, false));
+    flow->addWidget(_field(QStringLiteral("LinhaProduto"), QStringLiteral("Produto/Serviço"), 220, false, creator, false));
     auto *search = new QToolButton(creator);
     search->setObjectName(QStringLiteral("document-product-search"));
     search->setIcon(_searchIcon());
@@ -442,11 +498,11 @@ QWidget *DocumentEditorView::_buildCreator(QWidget *parent)
     connect(search, &QToolButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->lineEditor().pickInlineProduct()); });
     flow->addWidget(search);
-    flow->addWidget(_field(QStringLiteral("LinhaDescricao"), QStringLiteral("Descrição"), 260, false, creator));
-    flow->addWidget(_field(QStringLiteral("LinhaQuantidade"), QStringLiteral("Qtd."), 70, false, creator));
-    flow->addWidget(_field(QStringLiteral("LinhaPreco"), QStringLiteral("Preço"), 90, false, creator));
-    flow->addWidget(_field(QStringLiteral("LinhaDesconto"), QStringLiteral("Desconto"), 90, false, creator));
-    flow->addWidget(_list(QStringLiteral("LinhaIVA"), QStringLiteral("IVA"), List::vatCodes, 120, false, creator));
+    flow->addWidget(_field(QStringLiteral("LinhaDescricao"), QStringLiteral("Descrição"), 260, false, creator, false));
+    flow->addWidget(_field(QStringLiteral("LinhaQuantidade"), QStringLiteral("Qtd."), 70, false, creator, false));
+    flow->addWidget(_field(QStringLiteral("LinhaPreco"), QStringLiteral("Preço"), 90, false, creator, false));
+    flow->addWidget(_field(QStringLiteral("LinhaDesconto"), QStringLiteral("Desconto"), 90, false, creator, false));
+    flow->addWidget(_list(QStringLiteral("LinhaIVA"), QStringLiteral("IVA"), List::vatCodes, 120, false, creator, false));
     auto *create = _button(QStringLiteral("create-line"), QStringLiteral("CRIAR LINHA"), true, false, creator);
     connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->lineEditor().createLine()); });
     flow->addWidget(create);

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 class BvValueList;
@@ -36,6 +37,9 @@ public:
     int section() const { return _section; }
     void setSection(int section);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     // Each part is built inside its final parent: moving a finished part
     // with styled buttons into another widget styles them all over again.
@@ -46,10 +50,13 @@ private:
     QWidget *_buildDeliverySummary(QWidget *parent);
     QWidget *_buildNewForm(QWidget *parent);
     void _buildComplement();
+    // An input of a preferred width fitted to the window (0: the full
+    // width), or of that width exactly when not `fitted`.
     QWidget *_field(const QString &key, const QString &label, int width, bool header = false,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, bool fitted = true);
     QWidget *_list(const QString &key, const QString &label, DocumentEditorController::List list, int width,
-                   bool header = false, QWidget *parent = nullptr);
+                   bool header = false, QWidget *parent = nullptr, bool fitted = true);
+    void _size(QWidget *box, int width, bool fitted);
     QPushButton *_button(const QString &name, const QString &label, bool filled, bool inBar, QWidget *parent);
     QCoro::Task<> _pickDate(QString key);
     QCoro::Task<> _pickTime(QString key);
@@ -65,6 +72,7 @@ private:
     QHash<QString, BvValueList *> _lists;
     QHash<QString, DocumentEditorController::List> _listSources;
     QList<QWidget *> _headerInputs;
+    QList<QPointer<QWidget>> _fittedBoxes;
     QHash<QString, QPushButton *> _buttons;
     QLabel *_error = nullptr;
     QScrollArea *_scroll = nullptr;

@@ -459,10 +459,9 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
         if (!controller || !button)
             return;
         QString text = controller->value(key + QStringLiteral("Display"));
+        // No chosen name and no label: nothing, not the bare code.
         if (text.isEmpty() && ownCustomer)
             text = controller->displayLabel(key).value_or(QString());
-        if (text.isEmpty())
-            text = controller->value(key);
         button->setText(button->fontMetrics().elidedText(text, Qt::ElideRight, qMax(80, button->width() - 40)));
         button->setToolTip(BvLook::plainToolTip(text));
         button->setEnabled(!controller->busy() && !(ownCustomer && !controller->isNew()));

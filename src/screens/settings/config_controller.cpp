@@ -141,8 +141,13 @@ ApiConfiguration ConfigController::_editedEntry() const
 {
     const QString id = _selectedId.value_or(_defaultId);
     const QString name = _nameText.trimmed();
-    return ApiConfiguration{id, name.isEmpty() ? _defaultDescription : name, _serverText.trimmed(), true}.normalized(
-        id);
+    ApiConfiguration edited{id, name.isEmpty() ? _defaultDescription : name, _serverText.trimmed(), true};
+    // What the page does not show of the entry stays as stored.
+    for (const ApiConfiguration &entry : _entries) {
+        if (entry.id == id)
+            edited.otherKeys = entry.otherKeys;
+    }
+    return edited.normalized(id);
 }
 
 QList<ApiConfiguration> ConfigController::entries() const

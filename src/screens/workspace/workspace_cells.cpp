@@ -4,7 +4,6 @@
 #include "screens/workspace/workspace_filters.h"
 #include "services/catalog/catalog_result_sort.h"
 #include "services/catalog/catalog_validation.h"
-#include "services/values/record_flag.h"
 #include "support/number_text.h"
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
@@ -23,11 +22,10 @@ bool _isYes(const QString &text, std::initializer_list<QStringView> yes)
     return std::any_of(yes.begin(), yes.end(), [&normal](QStringView word) { return normal == word; });
 }
 
-// Articles and categories are active unless they say otherwise, in the list
-// as in their editors.
+// The list says "Sim" only for a flag that says so: a blank one is "Não".
 QString _activeText(const QString &text)
 {
-    return FervText::tr(readRecordFlag(text, true) ? QStringLiteral("Sim") : QStringLiteral("Não"));
+    return FervText::tr(_isYes(text, {u"1", u"true", u"sim"}) ? QStringLiteral("Sim") : QStringLiteral("Não"));
 }
 
 bool _isActiveColumn(const WorkspaceColumn &column)

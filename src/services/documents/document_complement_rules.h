@@ -39,4 +39,10 @@ QStringList duplicateCells(const Row &row);
 // "Sem descrição" translated when the list lacks it.
 QString paymentMethodText(const QString &code, const QList<LookupEntry> &methods);
 
+// The type of a file attached to a document: "application/" and its
+// extension (the text after the last point, else the whole name), trimmed
+// and in lower case; "application/octet-stream" when that is empty. A JPEG,
+// PNG or PDF gets its own type.
+QString attachmentType(const QString &fileName);
+
 } // namespace DocumentComplementRules

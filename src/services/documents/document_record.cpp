@@ -327,7 +327,7 @@ void applyServerValues(Row &record, RowList &lines, const Row &header, const Row
     }
     if (follow && serverValue(header, QStringLiteral("Duplicata_Inicio")).isEmpty())
         record.insert(QStringLiteral("Duplicata_Inicio"), record.value(u"Data"));
-    const QString number_ = header.firstPresent({u"Documento", u"Numero", u"Codigo"}, "");
+    const QString number_ = header.firstNonBlank({u"Documento", u"Numero", u"Codigo"});
     if (!number_.trimmed().isEmpty())
         record.insert(QStringLiteral("Documento"), number_.trimmed());
 

@@ -148,7 +148,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("picked"); // "" picks nothing
         QTest::addColumn<QString>("sent");
         QTest::newRow("kept") << "9h30" << "" << "9h30";
-        QTest::newRow("kept when empty") << "" << "" << "";
         QTest::newRow("picked") << "9h30" << "10:30" << "10:30";
     }
     void anUnreadTimeIsKeptUntilChosen()
@@ -167,6 +166,35 @@ private Q_SLOTS:
             editor->setValue("time", picked);
         QCOMPARE(*TestSupport::run(editor->save()).value, true);
         QCOMPARE(_backend->requestsFor("Agenda.Update").first().children("xml").value(u"Hora_Agenda"), sent);
+    }
+
+    // A booking stored without a time starts at 08:00, as a new one at
+    // midnight does, and is saved so.
+    void aBookingWithoutATimeStartsAtEight_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("empty") << true << "";
+        QTest::newRow("blanks") << true << "  ";
+        QTest::newRow("missing") << false << "";
+    }
+    void aBookingWithoutATimeStartsAtEight()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, stored);
+        _backend->setReply("Agenda.Update", FakeBackend::ok(FakeBackend::rows({Row{{"Confirmado", "1"}}})));
+        Row booking;
+        for (const auto &[key, value] : _stored) {
+            if (key != u"Hora_Agenda")
+                booking.insert(key, value);
+        }
+        if (present)
+            booking.insert(QStringLiteral("Hora_Agenda"), stored);
+        auto editor = _make(booking);
+        QCOMPARE(editor->value("time"), "08:00");
+        QCOMPARE(editor->times().size(), 48);
+        QCOMPARE(*TestSupport::run(editor->save()).value, true);
+        QCOMPARE(_backend->requestsFor("Agenda.Update").first().children("xml").value(u"Hora_Agenda"), "08:00");
     }
 
     void codes_data()

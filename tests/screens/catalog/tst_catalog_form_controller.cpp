@@ -70,6 +70,7 @@ private Q_SLOTS:
         QTest::newRow("own value trimmed") << Row{{"Descricao", " Café "}} << "Descricao" << "Café";
         QTest::newRow("reference from Codigo") << Row{{"Codigo", " A1 "}} << "Referencia" << " A1 ";
         QTest::newRow("reference from Artigo") << Row{{"Artigo", "B2"}} << "Referencia" << "B2";
+        QTest::newRow("blank Codigo passed over") << Row{{"Codigo", " "}, {"Artigo", "B2"}} << "Referencia" << "B2";
         QTest::newRow("description from Nome") << Row{{"Descricao", " "}, {"Nome", "Bolo"}} << "Descricao" << "Bolo";
         QTest::newRow("price from Preco") << Row{{"Preco", "1,20"}} << "Preco_Venda" << "1,20";
         QTest::newRow("colour white") << Row{} << "Cor" << "rgb(255, 255, 255)";

@@ -182,7 +182,7 @@ private Q_SLOTS:
 
         _chooser->enqueue(_file("notas.xyz", "abc"));
         QVERIFY(run(complement.chooseFile()).ok());
-        QCOMPARE(editor->field("Ficheiro_Tipo"), "application/octet-stream");
+        QCOMPARE(editor->field("Ficheiro_Tipo"), "application/xyz");
         _chooser->enqueue(_file("Fatura.PDF", "%PDF-1"));
         QVERIFY(run(complement.chooseFile()).ok());
         QCOMPARE(editor->field("Ficheiro_Nome"), "Fatura.PDF");

@@ -78,18 +78,23 @@ private Q_SLOTS:
         QCOMPARE(view->input("Navio")->text(), "Santa Maria");
     }
 
-    // The complementary tabs read in the interface language.
-    void complementaryTabsFollowTheLanguage()
+    // The complementary tabs show their labels as written, in every
+    // interface language; the rest of the editor is translated.
+    void complementaryTabsKeepTheirLabels()
     {
         QVERIFY(TestSupport::run(BvTranslations::load()).ok());
         auto view = _view();
         view->button("tab-data")->click();
-        QCOMPARE(_tab(*view, 2)->text(), QStringLiteral("DADOS"));
         PosLocaleController::useConfiguredCode(QStringLiteral("en"));
-        const QStringList english{_tab(*view, 2)->text(), _tab(*view, 15)->text()};
+        QStringList shown;
+        for (int number : DocumentComplementView::sections())
+            shown << _tab(*view, number)->text();
+        const QString back = view->button("back")->text();
         PosLocaleController::followDevice();
         BvTranslations::clear();
-        QCOMPARE(english, QStringList({"DATA", "SEALS"}));
+        QCOMPARE(shown, QStringList({"DADOS", "TRANSPORTE", "VOLUMES", "IMPOSTOS", "DUPLICATA", "IMP/EXP", "MAPA",
+                                     "COMANDOS", "FICHEIROS", "PAGAMENTOS", "LACRES"}));
+        QCOMPARE(back, QStringLiteral("BACK"));
     }
 
     // The panels are made when first opened: what was typed or read before

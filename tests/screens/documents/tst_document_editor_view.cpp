@@ -19,8 +19,11 @@
 #include "texts/pos_locale_controller.h"
 #include "widgets/document_preview/document_pdf_view.h"
 #include "widgets/document_preview/document_preview_dialog.h"
+#include "widgets/bv_look.h"
+#include "widgets/bv_value_list.h"
 #include "widgets/page_stack.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <algorithm>
 #include <QLineEdit>
@@ -37,6 +40,17 @@ class TestDocumentEditorView : public QObject {
     FakeBackend *_backend = nullptr;
     PageStack *_stack = nullptr;
     WorkspaceScreen *_workspace = nullptr;
+
+    // An editor of document 17 over the fake back end, on screen.
+    std::unique_ptr<DocumentEditorView> _openEditor()
+    {
+        auto service = BrevantService::create({.api = _backend->url().toString()});
+        auto view = std::make_unique<DocumentEditorView>(
+            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false)));
+        view->resize(1400, 900);
+        view->show();
+        return view;
+    }
 
 private Q_SLOTS:
     void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
@@ -174,6 +188,98 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
     }
 
+    // "DOCUMENTOS" and "DADOS COMPLEMENTARES" read as tabs: the open
+    // section's is drawn selected (filled), the other not, and a tap on
+    // "DOCUMENTOS" from a panel brings the main section back.
+    void topTabsShowTheOpenSection()
+    {
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        const auto fill = [&view](const char *name) {
+            QPushButton *tab = view.button(QString::fromUtf8(name));
+            return tab->grab().toImage().pixelColor(8, tab->height() / 2);
+        };
+        QCOMPARE(fill("tab-main"), BvLook::seed);
+        QVERIFY(fill("tab-data") != BvLook::seed);
+        QTest::mouseClick(view.button("tab-data"), Qt::LeftButton);
+        QCOMPARE(view.section(), 2);
+        QCOMPARE(fill("tab-data"), BvLook::seed);
+        QVERIFY(fill("tab-main") != BvLook::seed);
+        QTest::mouseClick(view.button("tab-main"), Qt::LeftButton);
+        QCOMPARE(view.section(), 0);
+        QCOMPARE(fill("tab-main"), BvLook::seed);
+        QTest::mouseClick(view.button("tab-main"), Qt::LeftButton);
+        QVERIFY(view.button("tab-main")->isChecked());
+    }
+
+    // On the main section the header's lists show their value and offer no
+    // choice; on a complementary panel they offer it, except while a save
+    // runs, when no list of the editor does. The existing document's type is
+    // never offered.
+    void headerListsFollowTheSectionAndBusy()
+    {
+        _backend->setReply("Document.Update", FakeBackend::never());
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        DocumentEditorController *controller = view.controller();
+        QTRY_VERIFY_WITH_TIMEOUT(controller->loaded(), TestSupport::waitLimitMs);
+        const auto list = [&view](const char *key) {
+            return view.findChild<BvValueList *>(QStringLiteral("document-list-") + QString::fromUtf8(key));
+        };
+        const QList<const char *> header{"Vendedor", "Morada", "Serie"};
+        for (const char *key : header) {
+            QVERIFY2(!list(key)->isEnabled(), key);
+            list(key)->openPicker();
+            QVERIFY2(!list(key)->findChild<QDialog *>(), key);
+        }
+        QVERIFY(!list("Tipo")->isEnabled());
+        QVERIFY(list("LinhaIVA")->isEnabled());
+
+        QTest::mouseClick(view.button("tab-data"), Qt::LeftButton);
+        for (const char *key : header)
+            QVERIFY2(list(key)->isEnabled(), key);
+        QVERIFY(!list("Tipo")->isEnabled());
+
+        QTest::mouseClick(view.button("save"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->busy(), TestSupport::waitLimitMs);
+        const QList<BvValueList *> lists = view.findChildren<BvValueList *>();
+        QVERIFY(lists.size() > 5);
+        for (BvValueList *shown : lists)
+            QVERIFY2(!shown->isEnabled(), qPrintable(shown->objectName()));
+    }
+
+    // An input is as wide as its preferred width allows in the window (its
+    // width less 190, never under 120); "Morada" and "- Referência externa"
+    // take the full width.
+    void inputWidthsFollowTheWindow_data()
+    {
+        QTest::addColumn<int>("windowWidth");
+        QTest::addColumn<QList<int>>("widths"); // Data, Morada, Referencia, Serie, Codigo_Morada_Carga
+        QTest::newRow("wide") << 1366 << QList<int>{200, 1176, 1176, 160, 320};
+        QTest::newRow("narrow") << 480 << QList<int>{200, 290, 290, 160, 290};
+        QTest::newRow("narrower than the least") << 250 << QList<int>{120, 120, 120, 120, 120};
+    }
+
+    void inputWidthsFollowTheWindow()
+    {
+        QFETCH(int, windowWidth);
+        QFETCH(QList<int>, widths);
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        view.setSection(2);
+        view.resize(windowWidth, 900);
+        const auto box = [&view](const char *key) {
+            QWidget *input = view.input(QString::fromUtf8(key));
+            if (!input)
+                input = view.findChild<BvValueList *>(QStringLiteral("document-list-") + QString::fromUtf8(key));
+            return input->parentWidget();
+        };
+        QList<int> shown;
+        for (const char *key : {"Data", "Morada", "Referencia", "Serie", "Codigo_Morada_Carga"})
+            shown << box(key)->maximumWidth();
+        QCOMPARE(shown, widths);
+    }
+
     // The header is read-only on the main section and editable on the data
     // section; nothing that writes the whole header is offered before the
     // document is read back, and a failed first read offers to read again.
@@ -182,12 +288,9 @@ private Q_SLOTS:
     {
         _backend->setReply("Document.Read", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
         _backend->setReply("Document.Line.Query", rowsReply({}));
-        auto service = BrevantService::create({.api = _backend->url().toString()});
-        auto *controller =
-            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
-        DocumentEditorView view(controller);
-        view.resize(1400, 900);
-        view.show();
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        DocumentEditorController *controller = view.controller();
         QVERIFY(!view.button("save")->isEnabled());
         QVERIFY(!view.button("finalise")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(view.button("retry")->isVisible(), TestSupport::waitLimitMs);

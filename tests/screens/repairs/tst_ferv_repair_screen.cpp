@@ -58,6 +58,23 @@ private Q_SLOTS:
         QVERIFY(page.findChild<QWidget *>("customer-Entidade")->isEnabled());
     }
 
+    // A customer field with no chosen name and no label shows nothing, not
+    // the customer's code.
+    void customerFieldWithoutANameShowsNothing()
+    {
+        _backend->setReply("FERV/Read",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Reparacao", "41"}, {"Entidade", "C0003"}}})));
+        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        page.resize(1200, 800);
+        page.show();
+        page.start();
+        QTRY_COMPARE(page.controller()->value("Entidade"), "C0003");
+        QTRY_VERIFY(!page.controller()->loading());
+        auto *own = page.findChild<QPushButton *>("customer-Entidade");
+        QVERIFY(own);
+        QCOMPARE(own->text(), "");
+    }
+
     // "Ordem Serviço" is a command of the first tab, beside the reports,
     // not a button of the bottom row on every tab.
     void serviceOrderIsACommandOfTheFirstTab()

@@ -360,10 +360,18 @@ private Q_SLOTS:
         document.insert(QStringLiteral("kioskMode"), true);
         document.insert(QStringLiteral("drawer"), QJsonObject{{"pulse", 120}, {"pins", QJsonArray{2, 5}}});
         document.insert(QStringLiteral("receiptFooter"), QStringLiteral("Obrigado, volte sempre"));
+        // Inside a server entry too, also when the page edits that entry.
+        QJsonArray entries = document.value("apiConfigurations").toArray();
+        QJsonObject first = entries.first().toObject();
+        first.insert(QStringLiteral("certificatePin"), QStringLiteral("sha256/abc"));
+        first.insert(QStringLiteral("timeouts"), QJsonObject{{"read", 30}});
+        entries.replace(0, first);
+        document.insert(QStringLiteral("apiConfigurations"), entries);
         _preferences->values.insert(ConfigService::preferenceKey,
                                     QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Compact)));
         ConfigController *page = _load();
         page->setTerminal(PosTerminal::vendedor);
+        page->setServerText(QStringLiteral("nova.example"));
         QVERIFY(_save());
         const QJsonObject saved =
             QJsonDocument::fromJson(_preferences->values.value(ConfigService::preferenceKey).toUtf8()).object();
@@ -372,6 +380,10 @@ private Q_SLOTS:
         QCOMPARE(saved.value("receiptFooter"), document.value("receiptFooter"));
         QCOMPARE(saved.value("terminal").toString(), QStringLiteral("vendedor"));
         QCOMPARE(saved.size(), document.size());
+        const QJsonObject savedEntry = saved.value("apiConfigurations").toArray().first().toObject();
+        QCOMPARE(savedEntry.value("server").toString(), QStringLiteral("nova.example"));
+        QCOMPARE(savedEntry.value("certificatePin"), first.value("certificatePin"));
+        QCOMPARE(savedEntry.value("timeouts"), first.value("timeouts"));
     }
 
     void aFailedSaveSaysSoAndStays()

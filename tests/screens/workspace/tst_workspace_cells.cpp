@@ -56,9 +56,9 @@ private Q_SLOTS:
         const QStringList active{"Activo", "Ativo"};
         QTest::newRow("catalog active TRUE") << 5 << Row{{"Activo", "TRUE"}} << "Ativo" << active << false << "Sim";
         QTest::newRow("catalog active 0") << 5 << Row{{"Activo", "0"}} << "Ativo" << active << false << "Não";
-        // A blank flag is active, as the editors tick it.
-        QTest::newRow("catalog active missing") << 5 << Row{} << "Ativo" << active << false << "Sim";
-        QTest::newRow("category active blank") << 6 << Row{{"Activo", "  "}} << "Activo" << active << false << "Sim";
+        // A blank or missing flag shows "Não", whatever the editors tick.
+        QTest::newRow("catalog active missing") << 5 << Row{} << "Ativo" << active << false << "Não";
+        QTest::newRow("category active blank") << 6 << Row{{"Activo", "  "}} << "Activo" << active << false << "Não";
         QTest::newRow("category active other text") << 6 << Row{{"Activo", "x"}} << "Activo" << active << false << "Não";
         QTest::newRow("category active sim") << 6 << Row{{"Ativo", " Sim "}} << "Activo" << active << false << "Sim";
         QTest::newRow("active elsewhere as is") << 3 << Row{{"Activo", "1"}} << "Ativo" << active << false << "1";

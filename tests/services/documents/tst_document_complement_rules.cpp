@@ -113,6 +113,32 @@ private Q_SLOTS:
         QCOMPARE(DocumentComplementRules::taxCells(row), cells);
     }
 
+    // "application/" and the extension in lower case (the whole name when it
+    // has no point); nothing after the last point gives the general type;
+    // pictures and PDFs get their own.
+    void attachmentTypeFollowsTheExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("xml") << "fatura.xml" << "application/xml";
+        QTest::newRow("zip in capitals") << "Copia.ZIP" << "application/zip";
+        QTest::newRow("json, last point counts") << "dados.v2.json" << "application/json";
+        QTest::newRow("no point: the whole name") << "LEIAME" << "application/leiame";
+        QTest::newRow("ends in a point") << "nota." << "application/octet-stream";
+        QTest::newRow("blank extension") << "nota.  " << "application/octet-stream";
+        QTest::newRow("pdf in capitals") << "Fatura.PDF" << "application/pdf";
+        QTest::newRow("jpg") << "foto.jpg" << "image/jpeg";
+        QTest::newRow("jpeg") << "foto.JPEG" << "image/jpeg";
+        QTest::newRow("png") << "logo.png" << "image/png";
+    }
+
+    void attachmentTypeFollowsTheExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QCOMPARE(DocumentComplementRules::attachmentType(name), type);
+    }
+
     void duplicateRowsTakeTheirFirstNames()
     {
         const Row named{{"Numero", "7"}, {"Sequencia", " "}, {"Valor", "617,25"}, {"Vencimento", "2024-06-01"},

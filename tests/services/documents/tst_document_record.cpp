@@ -103,6 +103,8 @@ private Q_SLOTS:
             << closed << lines << Row{{"Total", "0"}, {"Sub_Total", "0"}, {"Estado", "Fechado"}};
         QTest::newRow("grouped server amounts read whole")
             << Row{{"Valor_Total", "1.234,50"}} << none << Row{{"Total", "1.234,50"}, {"Duplicata_Valor", "1234,50"}};
+        QTest::newRow("blank number passed over") << Row{{"Documento", "  "}, {"Numero", "18"}} << none
+                                                  << Row{{"Documento", "18"}};
         QTest::newRow("cancelled wins over closed") << Row{{"Anulado", "1"}, {"Fechado", "1"}, {"Estado", "Aberto"}}
                                                     << none << Row{{"Estado", "Anulado"}};
     }

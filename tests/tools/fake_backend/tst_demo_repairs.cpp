@@ -4,9 +4,11 @@
 // new repair found in the list.
 #include "demo_repairs.h"
 #include "fake_backend.h"
+#include "smtp_server.h"
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
+#include "platform/tls_trust.h"
 #include "platform/url_opener.h"
 #include "screens/repairs/repair_home_controller.h"
 #include "screens/repairs/ferv_native_screen.h"
@@ -23,6 +25,7 @@
 #include "widgets/safe_text_browser.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -66,6 +69,27 @@ class TestDemoRepairs : public QObject {
     std::shared_ptr<BrevantService> _service;
     const BrevantSession _session{QStringLiteral("s-1"), QStringLiteral("1"), QStringLiteral("Padaria Central"),
                                   QStringLiteral("demo"), QStringLiteral("PT")};
+
+    // A repair's editor over `service`, loaded.
+    std::unique_ptr<FervRepairScreen> _openRepair(std::shared_ptr<BrevantService> service, const QString &repair)
+    {
+        auto page = std::make_unique<FervRepairScreen>(RepairContext{std::move(service), _session, repair},
+                                                       Row{{"Reparacao", repair}});
+        page->start();
+        // The caller checks that it loaded.
+        [[maybe_unused]] const bool loaded =
+            QTest::qWaitFor([&page] { return !page->controller()->loading(); }, TestSupport::waitLimitMs);
+        return page;
+    }
+
+    // "E-Mail" of the history tab, with an address and a message.
+    static void _sendEmail(FervRepairController *editor, const QString &to, const QString &text)
+    {
+        TestSupport::run(editor->selectTab(FervRepairController::history));
+        editor->setValue("Endereco", to);
+        editor->setValue("TextoEmail", text);
+        TestSupport::run(editor->sendEmail());
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -194,6 +218,86 @@ private Q_SLOTS:
         QCOMPARE(home.rows().size(), 1);
         QCOMPARE(home.rows().first().value(u"Nome"), "Maria Fernandes");
     }
+    // "Criar" on the billing tab: a repair with no line is refused with the
+    // server's reason and nothing is issued; an invoice bills the lines at
+    // their value and VAT, and a second one finds nothing left to bill.
+    void billingIssuesOnlyWhatTheRepairHolds()
+    {
+        const auto page = _openRepair(_service, "1007");
+        FervRepairController *editor = page->controller();
+        QVERIFY(!editor->loading());
+        TestSupport::run(editor->selectTab(FervRepairController::billing));
+        editor->chooseDocumentType("FT");
+        QTRY_VERIFY(!editor->lookupLoading("Serie"));
+        TestSupport::run(editor->createDocument());
+        QVERIFY2(editor->message().value_or("").contains(QStringLiteral("não tem linhas por faturar")),
+                 qPrintable(editor->message().value_or("")));
+        QVERIFY(editor->rows(FervRepairController::billing).isEmpty());
+
+        TestSupport::run(editor->selectTab(FervRepairController::laboratory));
+        editor->setValue("LabReferencia", "ECR-A54");
+        editor->chooseArticle(TestSupport::run(editor->searchCatalog()).value->value().first());
+        editor->setValue("LabQuantidade", "2");
+        TestSupport::run(editor->createLine());
+        TestSupport::run(editor->selectTab(FervRepairController::billing));
+        editor->chooseDocumentType("FT");
+        QTRY_VERIFY(!editor->lookupLoading("Serie"));
+        TestSupport::run(editor->createDocument());
+        QCOMPARE(editor->rows(FervRepairController::billing).size(), 1);
+        const Row invoice = editor->rows(FervRepairController::billing).first();
+        QCOMPARE(invoice.value(u"Valor_Debito"), "179.80");
+        QCOMPARE(invoice.value(u"Valor_Impostos"), "41.35");
+        QCOMPARE(invoice.value(u"Valor_Total"), "221.15");
+        TestSupport::run(editor->createDocument());
+        QVERIFY2(editor->message().value_or("").contains(QStringLiteral("não tem linhas por faturar")),
+                 qPrintable(editor->message().value_or("")));
+        QCOMPARE(editor->rows(FervRepairController::billing).size(), 1);
+    }
+
+    // "E-Mail" of the history tab: the demo back end sends the message
+    // through the shop's SMTP server, so it arrives, and the history says so.
+    void aRepairEmailReachesTheMailServer()
+    {
+        SmtpServer smtp;
+        QVERIFY2(smtp.start(), qPrintable(smtp.error()));
+        QVERIFY(TlsTrust::addCertificateAuthorities(smtp.authorityFile()));
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        installDemoRepairs(backend, QDate::currentDate(),
+                           DemoPos::MailServer{"127.0.0.1", smtp.port(), smtp.options().user, smtp.options().password,
+                                               "oficina@demo.example", false});
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const auto page = _openRepair(service, "1001");
+        FervRepairController *editor = page->controller();
+        QVERIFY(!editor->loading());
+        _sendEmail(editor, "maria.fernandes@mail.pt", "O seu telemóvel está pronto a levantar.");
+        QVERIFY2(!editor->message(), qPrintable(editor->message().value_or("")));
+        QTRY_COMPARE(smtp.messages().size(), 1);
+        const QList<SmtpServer::Message> messages = smtp.messages();
+        const SmtpServer::Message &message = messages.first();
+        QCOMPARE(message.parsed.value("recipients").toArray().first().toString(), "maria.fernandes@mail.pt");
+        QVERIFY2(message.parsed.value("subject").toString().contains(QStringLiteral("Reparação n.º 1001")),
+                 qPrintable(message.parsed.value("subject").toString()));
+        QVERIFY(message.part("text/plain").value("text").toString().contains(
+            QStringLiteral("O seu telemóvel está pronto a levantar.")));
+        QCOMPARE(editor->rows(FervRepairController::history).first().value(u"Evento"),
+                 "E-mail enviado para maria.fernandes@mail.pt");
+    }
+
+    // Without an SMTP server the back end refuses the e-mail rather than
+    // log it as sent.
+    void aRepairEmailWithoutAMailServerIsRefused()
+    {
+        const auto page = _openRepair(_service, "1002");
+        FervRepairController *editor = page->controller();
+        QVERIFY(!editor->loading());
+        _sendEmail(editor, "geral@padariacentral.pt", "Orçamento em anexo.");
+        QVERIFY2(editor->message().value_or("").contains(QStringLiteral("não está configurado")),
+                 qPrintable(editor->message().value_or("")));
+        for (const Row &event : editor->rows(FervRepairController::history))
+            QVERIFY(!event.value(u"Evento").startsWith(u"E-mail enviado"));
+    }
+
     // The service order of the repair home: Maria Fernandes' repairs by her
     // tax number (one held by the Coimbra shop, one delivered and closed),
     // then a new order with a drawn pattern, saved and read back.
