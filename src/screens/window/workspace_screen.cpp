@@ -831,6 +831,12 @@ QCoro::Task<> _deleteOpen(QPointer<WorkspaceDocuments> documents, Row row)
         co_await documents->deleteDocument(std::move(row));
 }
 
+QCoro::Task<> _openListed(QPointer<WorkspaceDocuments> documents, Row row)
+{
+    if (documents)
+        co_await documents->openDocument(std::move(row));
+}
+
 } // namespace
 
 // The list's delete button on every row of the documents module.
@@ -891,6 +897,7 @@ bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
         };
         if (!open->isNew)
             callbacks.remove = [documents, row = open->row]() -> QCoro::Task<> { return _deleteOpen(documents, row); };
+        callbacks.open = [documents](Row row) -> QCoro::Task<> { return _openListed(documents, std::move(row)); };
         auto *controller = new DocumentEditorController(open->row, open->isNew, _controller->session().lingua,
                                                         std::move(callbacks));
         controller->setCompany(_controller->session().raw);
