@@ -649,7 +649,7 @@ void ServiceOrderScreen::_refresh()
     _clearPattern->setEnabled(idle && form.canEdit());
 
     _print->setEnabled(idle);
-    _saveButton->setEnabled(idle && form.canEdit());
+    _saveButton->setEnabled(form.canSave());
     _closedMark->setVisible(form.closed());
     _backButton->setEnabled(idle);
     _refreshHtml();
