@@ -50,6 +50,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_print_open.h"
 #include "widgets/page_stack.h"
+#include "widgets/panel_rebuild.h"
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
 
@@ -943,10 +944,7 @@ void WorkspaceScreen::_retranslate()
         drawerSignOut->setText(FervText::tr(QStringLiteral("Sair")));
 
     // The drawer's sections and entries.
-    while (QLayoutItem *item = _drawerList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    PanelRebuild::clear(_drawerList);
     const QString sectionSheet =
         QStringLiteral("color: %1; font-weight: bold; letter-spacing: 2px; font-size: %2px; padding: 12px 8px 4px 8px")
             .arg(BvLook::css(BvLook::Colour::drawerHeading))
