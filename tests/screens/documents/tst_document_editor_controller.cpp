@@ -219,6 +219,7 @@ private Q_SLOTS:
         QVERIFY(run(editor->save()).ok());
         QCOMPARE(_sent("Document.Create"), 1);
         // The list asked as the documents module asks for it.
+        QVERIFY(_sent("Document.Query") > 0);
         const Row asked = _last("Document.Query");
         QCOMPARE(asked.value(u"Entidade"), "C1");
         QCOMPARE(asked.value(u"Tipo_Documento"), "FT");
