@@ -19,16 +19,21 @@ QString _today()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The customer's documents of the editor's type, asked as the documents
-// module asks for its list; none when the reply holds only a page of them.
-QCoro::Task<std::optional<RowList>> _listed(DocumentEditorController::Execute execute, Row record)
+// The fields of the list of the record's customer and type, as the
+// documents module asks for its list.
+Row _listFields(const Row &record)
 {
     const QString entity = record.value(u"Entidade").trimmed();
     const QString type = record.value(u"Tipo").trimmed();
-    const Row fields{{QStringLiteral("Entidade"), entity},
-                     {QStringLiteral("Ver"), entity},
-                     {QStringLiteral("Tipo_Documento"), type},
-                     {QStringLiteral("Tipo"), type}};
+    return Row{{QStringLiteral("Entidade"), entity},
+               {QStringLiteral("Ver"), entity},
+               {QStringLiteral("Tipo_Documento"), type},
+               {QStringLiteral("Tipo"), type}};
+}
+
+// That list; none when the reply holds only a page of it.
+QCoro::Task<std::optional<RowList>> _listed(DocumentEditorController::Execute execute, Row fields)
+{
     const RowList rows = co_await execute(QStringLiteral("Document.Query"), QString(), fields);
     if (!rows.isEmpty()) {
         bool ok = false;
@@ -242,18 +247,21 @@ QCoro::Task<> DocumentEditorController::save()
     _busy = true;
     setErrorText(std::nullopt);
     const bool creating = _isNew || number().isEmpty();
-    // The list before the first creation: a document that appears in it
-    // later, as sent, is the one a lost reply made.
-    if (creating && !_listedBefore) {
+    // The list before the first creation (read again for another type): a
+    // document that appears in it later, as sent, is the one a lost reply made.
+    const Row listFields = _listFields(_record);
+    if (creating && (!_listedBefore || _listedBefore->first != listFields)) {
         std::optional<RowList> listed;
         try {
-            listed = co_await _listed(_callbacks.execute, _record);
+            listed = co_await _listed(_callbacks.execute, listFields);
         } catch (...) {
             // Without it a lost reply cannot be told apart: "Criar" is then held.
         }
         if (!self)
             co_return;
-        _listedBefore = std::move(listed);
+        _listedBefore.reset();
+        if (listed)
+            _listedBefore.emplace(listFields, std::move(*listed));
     }
     std::exception_ptr failure;
     try {
@@ -317,12 +325,13 @@ QCoro::Task<> DocumentEditorController::_settleCreate(std::exception_ptr failure
 QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
 {
     _created.reset();
-    if (!_listedBefore)
-        co_return WriteOutcomes::Reread::unclear;
-    const RowList before = *_listedBefore;
     const Row sent = _record;
+    const Row listFields = _listFields(sent);
+    if (!_listedBefore || _listedBefore->first != listFields)
+        co_return WriteOutcomes::Reread::unclear;
+    const RowList before = _listedBefore->second;
     QPointer<DocumentEditorController> self = this;
-    const std::optional<RowList> after = co_await _listed(_callbacks.execute, sent);
+    const std::optional<RowList> after = co_await _listed(_callbacks.execute, listFields);
     if (!self || !after)
         co_return WriteOutcomes::Reread::unclear;
     const WriteOutcomes::Created found = WriteOutcomes::findCreated(

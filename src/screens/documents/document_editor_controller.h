@@ -174,8 +174,8 @@ private:
     // The header as last read from the server.
     std::optional<Row> _storedHeader;
     // The customer's documents as listed before the first creation went
-    // out; none until that list was read whole.
-    std::optional<RowList> _listedBefore;
+    // out: the list's fields, then its rows; none until read whole.
+    std::optional<std::pair<Row, RowList>> _listedBefore;
     // The document a lost creation made, as its list shows it.
     std::optional<Row> _created;
     // Why "CRIAR DOCUMENTO" is held: a creation that may have gone through.

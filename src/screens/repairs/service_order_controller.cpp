@@ -538,7 +538,8 @@ QCoro::Task<> ServiceOrderController::save()
 QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(QString customer, Row fields)
 {
     QPointer<ServiceOrderController> self(this);
-    if (!_repairsBefore) {
+    // Read again for another customer.
+    if (!_repairsBefore || _repairsBefore->first != customer) {
         std::optional<RowList> listed;
         try {
             listed = co_await _customerRepairs(customer);
@@ -547,7 +548,9 @@ QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(QString cu
         }
         if (!self)
             co_return std::nullopt;
-        _repairsBefore = std::move(listed);
+        _repairsBefore.reset();
+        if (listed)
+            _repairsBefore.emplace(customer, std::move(*listed));
     }
     const QString serial = fields.value(u"Serie");
     std::exception_ptr failure;
@@ -593,9 +596,9 @@ QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(QString cu
 QCoro::Task<WriteOutcomes::Reread> ServiceOrderController::_findCreated(QString customer, QString serial)
 {
     _created.reset();
-    if (!_repairsBefore)
+    if (!_repairsBefore || _repairsBefore->first != customer)
         co_return WriteOutcomes::Reread::unclear;
-    const RowList before = *_repairsBefore;
+    const RowList before = _repairsBefore->second;
     const RowList after = co_await whileAlive(this, _customerRepairs(customer));
     const BrevantSession session = _session;
     const WriteOutcomes::Created found = WriteOutcomes::findCreated(

@@ -125,9 +125,9 @@ private:
     Row _entity;
     QHash<QString, RowList> _lookups;
     QHash<QString, QString> _fieldErrors;
-    // The new order's customer's repairs before its first "Repair.Create";
-    // none until read.
-    std::optional<RowList> _repairsBefore;
+    // The repairs of the new order's customer (its code, then the rows)
+    // before its first "Repair.Create"; none until read.
+    std::optional<std::pair<QString, RowList>> _repairsBefore;
     // The repair a lost "Repair.Create" made, as that list shows it.
     std::optional<Row> _created;
     bool _createHeld = false;

@@ -246,6 +246,38 @@ private Q_SLOTS:
             QCOMPARE(editor->errorText().value_or(QString()), heldText);
     }
 
+    // The type changed after a lost creation that made nothing: the next
+    // one is looked for against the list of its own type, never taking a
+    // document of that type made long before for the one just sent.
+    void aLostCreationOfAnotherTypeReadsItsOwnList()
+    {
+        const RowList stored{Row{{"Documento", "17"}, {"Entidade", "C1"}, {"Tipo_Documento", "FT"},
+                                 {"Serie", "A"},       {"Data", "2025-03-12"}},
+                             Row{{"Documento", "30"}, {"Entidade", "C1"}, {"Tipo_Documento", "FR"},
+                                 {"Serie", "A"},       {"Data", "2025-03-12"}}};
+        _backend->setResponder("Document.Query", [stored](const FakeBackend::Request &request) {
+            RowList rows;
+            for (const Row &row : stored) {
+                if (row.value(u"Tipo_Documento") == request.elementText("Tipo_Documento"))
+                    rows.append(row);
+            }
+            return rowsReply(rows);
+        });
+        _backend->setReply("Document.Create", FakeBackend::drop());
+        auto editor = _open(Row{{"Estado", "Novo"}, {"Entidade", "C1"}, {"Tipo", "FT"}, {"Serie", "A"},
+                                {"Data", "2025-03-12"}},
+                            true);
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(editor->errorText().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        editor->setField("Tipo", "FR");
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_sent("Document.Create"), 2);
+        QCOMPARE(_last("Document.Query").value(u"Tipo_Documento"), "FR");
+        QVERIFY(_windows->opened.isEmpty());
+        QCOMPARE(editor->errorText().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QVERIFY(editor->canSave());
+    }
+
     void badInputSendsNothingAndKeepsWhatWasTyped_data()
     {
         QTest::addColumn<QString>("key");

@@ -454,6 +454,33 @@ private Q_SLOTS:
             QVERIFY(form->canSave());
         }
     }
+
+    // Another customer found after a lost create that made nothing: the next
+    // create is looked for among that customer's repairs, never taking one
+    // of theirs made long before for the one just sent.
+    void aLostCreateForAnotherCustomerReadsTheirList()
+    {
+        auto form = _newOrder();
+        _backend->setResponder("FERV/Query", [](const FakeBackend::Request &request) {
+            const QString customer = _fields(request).value(u"Entidade");
+            return _rows(customer == u"B" ? RowList{Row{{"Reparacao", "31"}, {"Entidade", "B"}, {"Serie", "SN"}}}
+                                          : RowList{});
+        });
+        _backend->setReply("FERV/Repair.Create", FakeBackend::drop());
+        run(form->save());
+        QCOMPARE(form->error(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        _backend->setReply("Entity.Query", _rows({Row{{"Entidade", "B"}, {"NIF", "501964843"}}}));
+        form->setField("NIF", "501964843");
+        run(form->search());
+        QCOMPARE(form->rememberedEntity().value(u"Entidade"), QStringLiteral("B"));
+        run(form->save());
+        QCOMPARE(_sent("Repair.Create").size(), 2);
+        QCOMPARE(_fields(_sent("Query").last()).value(u"Entidade"), QStringLiteral("B"));
+        QCOMPARE(form->repair(), QString());
+        QCOMPARE(_sent("Order.Save").size(), 0);
+        QCOMPARE(form->error(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QVERIFY(form->canSave());
+    }
 };
 
 QTEST_MAIN(TestServiceOrderController)
