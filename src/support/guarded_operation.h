@@ -15,19 +15,33 @@ public:
     const char *what() const noexcept override { return "owner destroyed while an operation waited"; }
 };
 
-// Awaits `task`, then throws OwnerGone when `owner` went meanwhile, so the
-// line after the await never reaches a destroyed object.
+// Awaits `task`, then throws OwnerGone when `owner` went meanwhile, whether
+// the task succeeded or failed: neither the line after the await nor a catch
+// handler around it reaches a destroyed object.
 template<typename T> QCoro::Task<T> whileAlive(QPointer<const QObject> owner, QCoro::Task<T> task)
 {
+    std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {
-        co_await std::move(task);
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (!owner)
             throw OwnerGone();
+        if (failure)
+            std::rethrow_exception(failure);
     } else {
-        T value = co_await std::move(task);
+        try {
+            T value = co_await std::move(task);
+            if (owner)
+                co_return value;
+        } catch (...) {
+            failure = std::current_exception();
+        }
         if (!owner)
             throw OwnerGone();
-        co_return value;
+        std::rethrow_exception(failure);
     }
 }
 

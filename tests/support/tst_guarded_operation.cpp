@@ -14,6 +14,12 @@ class Gate : public QObject {
     Q_OBJECT
 public:
     QCoro::Task<> passed() { co_await qCoro(this, &Gate::opened); }
+    // Fails once opened, as a request whose connection broke.
+    QCoro::Task<int> failed()
+    {
+        co_await qCoro(this, &Gate::opened);
+        throw std::runtime_error("connection failed");
+    }
 Q_SIGNALS:
     void opened();
 };
@@ -104,6 +110,39 @@ private Q_SLOTS:
         QTRY_VERIFY(result.ended);
         QVERIFY(!result.value);
         QVERIFY(!afterAwait);
+    }
+
+    // A wait that fails after its owner went ends as OwnerGone: the handler
+    // around it, which reads the owner, must not see the failure itself.
+    void aFailureAfterTheOwnerWentEndsAsOwnerGone_data()
+    {
+        QTest::addColumn<bool>("ownerGone");
+        QTest::newRow("owner alive") << false;
+        QTest::newRow("owner gone") << true;
+    }
+
+    void aFailureAfterTheOwnerWentEndsAsOwnerGone()
+    {
+        QFETCH(bool, ownerGone);
+        auto *owner = new QObject;
+        Gate gate;
+        QString caught;
+        TaskStarter::start(this, [](QPointer<const QObject> watched, Gate *gate, QString *caught) -> QCoro::Task<> {
+            try {
+                co_await whileAlive(watched, gate->failed());
+                *caught = QStringLiteral("nothing");
+            } catch (...) {
+                const std::exception_ptr failure = std::current_exception();
+                *caught = isOwnerGone(failure) ? QStringLiteral("owner gone") : QStringLiteral("the failure");
+            }
+        }(QPointer<const QObject>(owner), &gate, &caught));
+        if (ownerGone)
+            delete owner;
+        Q_EMIT gate.opened();
+        QTRY_VERIFY(!caught.isEmpty());
+        QCOMPARE(caught, ownerGone ? QStringLiteral("owner gone") : QStringLiteral("the failure"));
+        if (!ownerGone)
+            delete owner;
     }
 
     void anotherObjectGoneIsNoFailureToShow()

@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/captured_rows.h"
+#include "services/documents/document_delete.h"
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
 #include "support/guarded_operation.h"
@@ -18,9 +19,41 @@ QString _today()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-QCoro::Task<WriteOutcomes::Reread> _unread()
+// The fields of the list of the record's customer and type, as the
+// documents module asks for its list.
+Row _listFields(const Row &record)
 {
-    co_return WriteOutcomes::Reread::unclear;
+    const QString entity = record.value(u"Entidade").trimmed();
+    const QString type = record.value(u"Tipo").trimmed();
+    return Row{{QStringLiteral("Entidade"), entity},
+               {QStringLiteral("Ver"), entity},
+               {QStringLiteral("Tipo_Documento"), type},
+               {QStringLiteral("Tipo"), type}};
+}
+
+// That list; none when the reply holds only a page of it.
+QCoro::Task<std::optional<RowList>> _listed(DocumentEditorController::Execute execute, Row fields)
+{
+    const RowList rows = co_await execute(QStringLiteral("Document.Query"), QString(), fields);
+    if (!rows.isEmpty()) {
+        bool ok = false;
+        const qsizetype total = rows.first().value(u"Total").trimmed().toLongLong(&ok);
+        if (ok && total > rows.size())
+            co_return std::nullopt;
+    }
+    co_return rows;
+}
+
+// Whether a listed document can be the one sent: the customer, type, series
+// and date the list gives are those of the record.
+bool _listedAsSent(const Row &row, const Row &record)
+{
+    const auto same = [&row](std::initializer_list<QStringView> names, QString sent, qsizetype length = -1) {
+        const QString listed = row.firstNonBlank(names);
+        return listed.isEmpty() || listed.left(length).compare(sent.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    return same({u"Entidade"}, record.value(u"Entidade")) && same({u"Tipo_Documento", u"Tipo"}, record.value(u"Tipo"))
+        && same({u"Serie"}, record.value(u"Serie")) && same({u"Data_Documento", u"Data"}, record.value(u"Data"), 10);
 }
 
 bool _closedOrCancelled(const Row &record)
@@ -94,7 +127,7 @@ std::optional<QString> DocumentEditorController::fieldError(const QString &key) 
 
 bool DocumentEditorController::canSave() const
 {
-    return _loaded && !_busy && !_closedOrCancelled(_record);
+    return _loaded && !_busy && !_createHeld && !_closedOrCancelled(_record);
 }
 
 QCoro::Task<bool> DocumentEditorController::reload()
@@ -202,7 +235,13 @@ QCoro::Task<> DocumentEditorController::save()
 {
     // Every field goes out, blanks included: before the first re-read it
     // would blank the server's values.
-    if (_busy || !_loaded || !validate())
+    if (_busy || !_loaded)
+        co_return;
+    if (_createHeld) {
+        setErrorText(*_createHeld);
+        co_return;
+    }
+    if (!validate())
         co_return;
     if (const auto refused = DocumentRules::headerNumberError(_record)) {
         setErrorText(*refused);
@@ -212,6 +251,22 @@ QCoro::Task<> DocumentEditorController::save()
     _busy = true;
     setErrorText(std::nullopt);
     const bool creating = _isNew || number().isEmpty();
+    // The list before the first creation (read again for another type): a
+    // document that appears in it later, as sent, is the one a lost reply made.
+    const Row listFields = _listFields(_record);
+    if (creating && (!_listedBefore || _listedBefore->first != listFields)) {
+        std::optional<RowList> listed;
+        try {
+            listed = co_await _listed(_callbacks.execute, listFields);
+        } catch (...) {
+            // Without it a lost reply cannot be told apart: "Criar" is then held.
+        }
+        if (!self)
+            co_return;
+        _listedBefore.reset();
+        if (listed)
+            _listedBefore.emplace(listFields, std::move(*listed));
+    }
     std::exception_ptr failure;
     try {
         const std::optional<Row> saved = co_await _callbacks.save(DocumentRecord::saveBody(_record, _lines));
@@ -226,22 +281,68 @@ QCoro::Task<> DocumentEditorController::save()
     }
     if (!self)
         co_return;
-    if (failure) {
-        // A new document has no number to read it by: its list tells.
-        const auto readBack = [this, creating]() -> QCoro::Task<WriteOutcomes::Reread> {
-            return creating ? _unread() : _rereadStored();
-        };
+    if (failure && creating) {
+        co_await _settleCreate(failure);
+        if (!self)
+            co_return;
+    } else if (failure) {
+        const auto readBack = [this] { return _rereadStored(); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
                                         [this](const QString &text) { setErrorText(text); }, readBack));
-        if (creating && settled.outcome == WriteOutcome::unknown)
-            setErrorText(FervText::tr(QStringLiteral(
-                "Sem resposta do servidor: o documento pode ter sido criado. Veja a lista de documentos antes de repetir.")));
-        else
-            setErrorText(settled.text);
+        setErrorText(settled.text);
     }
     _busy = false;
     Q_EMIT changed();
+}
+
+// A creation that failed: when it may have gone through, the customer's list
+// read again tells. The document found there opens as created; while the
+// list cannot tell, "CRIAR DOCUMENTO" stays held.
+QCoro::Task<> DocumentEditorController::_settleCreate(std::exception_ptr failure)
+{
+    const auto readBack = [this] { return _findCreated(); };
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
+                                    [this](const QString &text) { setErrorText(text); }, readBack));
+    if (settled.outcome != WriteOutcome::unknown || settled.reread == WriteOutcomes::Reread::notShown) {
+        setErrorText(settled.text);
+        co_return;
+    }
+    _createHeld = settled.done() ? settled.text
+                                 : FervText::tr(QStringLiteral("Sem resposta do servidor: o documento pode ter sido "
+                                                               "criado. Veja a lista de documentos antes de repetir."));
+    setErrorText(*_createHeld);
+    if (!settled.done() || !_created || !_callbacks.open)
+        co_return;
+    Q_EMIT notice(settled.text);
+    const Row created = *_created;
+    try {
+        co_await _callbacks.open(created);
+    } catch (...) {
+        // The document stays listed; this editor keeps saying so.
+    }
+}
+
+// The customer's list read again after a lost creation, against the list
+// before it.
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
+{
+    _created.reset();
+    const Row sent = _record;
+    const Row listFields = _listFields(sent);
+    if (!_listedBefore || _listedBefore->first != listFields)
+        co_return WriteOutcomes::Reread::unclear;
+    const RowList before = _listedBefore->second;
+    QPointer<DocumentEditorController> self = this;
+    const std::optional<RowList> after = co_await _listed(_callbacks.execute, listFields);
+    if (!self || !after)
+        co_return WriteOutcomes::Reread::unclear;
+    const WriteOutcomes::Created found = WriteOutcomes::findCreated(
+        before, *after, brevantDocumentId, [&sent](const Row &row) { return _listedAsSent(row, sent); });
+    if (found.reread == WriteOutcomes::Reread::shown)
+        _created = found.row;
+    co_return found.reread;
 }
 
 // The header as stored, against the one last read; the fields on screen

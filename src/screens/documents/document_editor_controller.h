@@ -52,6 +52,9 @@ public:
         std::function<void()> close;
         // Deletes the document; none for a new one.
         std::function<QCoro::Task<>()> remove;
+        // Opens a listed document in place of this editor, as a creation
+        // does: a new document found by the read after a lost reply.
+        std::function<QCoro::Task<>(Row)> open;
     };
 
     // The windows the editor asks through; tests answer them.
@@ -111,6 +114,8 @@ public:
     bool loaded() const { return _loaded; }
     // The first re-read failed; the view offers to read again.
     bool loadFailed() const { return _loadFailed; }
+    // Also false once a creation may have gone through: "CRIAR DOCUMENTO"
+    // stays held in this editor until the user has seen the list.
     bool canSave() const;
 
     // Reads header and lines again and applies the newest reply; true once
@@ -148,6 +153,8 @@ private:
     friend class DocumentEditorSections;
 
     QCoro::Task<WriteOutcomes::Reread> _rereadStored();
+    QCoro::Task<WriteOutcomes::Reread> _findCreated();
+    QCoro::Task<> _settleCreate(std::exception_ptr failure);
 
     Row _record;
     RowList _lines;
@@ -166,6 +173,13 @@ private:
     bool _loadFailed = false;
     // The header as last read from the server.
     std::optional<Row> _storedHeader;
+    // The customer's documents as listed before the first creation went
+    // out: the list's fields, then its rows; none until read whole.
+    std::optional<std::pair<Row, RowList>> _listedBefore;
+    // The document a lost creation made, as its list shows it.
+    std::optional<Row> _created;
+    // Why "CRIAR DOCUMENTO" is held: a creation that may have gone through.
+    std::optional<QString> _createHeld;
     LatestRequest _reloads;
 
     const std::unique_ptr<DocumentEditorLookups> _lookups;

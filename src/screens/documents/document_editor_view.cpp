@@ -756,7 +756,7 @@ void DocumentEditorView::_refresh()
     };
     enable("back", !busy);
     enable("save", c.canSave());
-    enable("create", !busy && c.loaded());
+    enable("create", c.canSave());
     enable("delete", !busy);
     enable("cancel", c.actions().canCancel());
     enable("finalise", c.actions().canFinalise());

@@ -6,6 +6,7 @@
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 #include "widgets/flow_layout.h"
+#include "widgets/panel_rebuild.h"
 #include "widgets/toast.h"
 
 #include <QHBoxLayout>
@@ -300,10 +301,7 @@ void EntityTabDialog::_refreshChips()
     const QStringList &values = _controller->variableValues();
     if (values != _shownChips) {
         _shownChips = values;
-        while (QLayoutItem *item = _chipsLayout->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
+        PanelRebuild::clear(_chipsLayout);
         for (const QString &value : values) {
             auto *chip = new QPushButton(value);
             chip->setObjectName(QStringLiteral("entity-tab-chip"));

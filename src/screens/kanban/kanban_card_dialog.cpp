@@ -11,6 +11,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/entity_google_map.h"
 #include "widgets/kanban_card_colors.h"
+#include "widgets/panel_rebuild.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -233,11 +234,9 @@ void KanbanCardDialog::_refresh()
     if (!page)
         return;
     QLayout *pageLayout = page->layout();
-    while (QLayoutItem *item = pageLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    const QString focused = PanelRebuild::clear(pageLayout);
     pageLayout->addWidget(_body(tab));
+    PanelRebuild::focusAgain(page, focused);
 }
 
 QWidget *KanbanCardDialog::_body(int tab)

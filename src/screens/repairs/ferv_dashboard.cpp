@@ -3,6 +3,7 @@
 #include "support/number_text.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/panel_rebuild.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -133,8 +134,7 @@ void FervDashboard::_rebuild()
     const Layout layout = layoutFor(width());
     _shown = layout;
     _shownRingBeside = _ringBeside();
-    // Never called from inside the old content, so it can go at once.
-    delete _content;
+    PanelRebuild::retire(_content);
     _content = new QWidget;
     auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(layout.margin, 18, layout.margin, 18);

@@ -14,6 +14,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
+#include "widgets/panel_rebuild.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -127,11 +128,7 @@ void FervRepairScreen::_close(const QVariant &result)
 void FervRepairScreen::_build()
 {
     if (QLayout *old = layout()) {
-        while (QLayoutItem *item = old->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
+        PanelRebuild::clear(old);
         delete old;
     }
     _syncers.clear();

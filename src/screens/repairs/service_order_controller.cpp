@@ -5,6 +5,7 @@
 #include "services/client/brevant_service.h"
 #include "services/repair/repair_operations.h"
 #include "support/brevant_config.h"
+#include "support/guarded_operation.h"
 
 #include <QDate>
 #include <QDebug>
@@ -129,6 +130,21 @@ QCoro::Task<RowList> ServiceOrderController::_customers(QString nif)
     RowList kept;
     for (const Row &row : rows) {
         if (customerMatches(row, nif, session))
+            kept.append(row);
+    }
+    co_return kept;
+}
+
+// The repairs of one customer in this session, each once.
+QCoro::Task<RowList> ServiceOrderController::_customerRepairs(QString customer)
+{
+    const BrevantSession session = _session;
+    const Row fields{{"Entidade", customer}, {"FERV", "0"},     {"Filtro", "%"},
+                     {"Estado", "%"},        {"Fechado", "%"}, {"Aberto", "%"}};
+    const RowList repairs = co_await _ferv(QStringLiteral("Query"), fields);
+    RowList kept;
+    for (const Row &row : repairs) {
+        if (row.value(u"Entidade") == customer && inSession(row, session) && !repairIdentifier(row).isEmpty())
             kept.append(row);
     }
     co_return kept;
@@ -266,16 +282,11 @@ QCoro::Task<> ServiceOrderController::search()
                                                                          : customer.value(u"Entidade");
             if (code.isEmpty())
                 continue;
-            const Row fields{{"Entidade", code}, {"FERV", "0"},  {"Filtro", "%"},
-                             {"Estado", "%"},    {"Fechado", "%"}, {"Aberto", "%"}};
-            const RowList repairs = co_await _ferv(QStringLiteral("Query"), fields);
+            const RowList repairs = co_await _customerRepairs(code);
             if (!self)
                 co_return;
             for (const Row &row : repairs) {
-                const QString identifier = repairIdentifier(row);
-                if (row.value(u"Entidade") != code || !inSession(row, _session) || identifier.isEmpty())
-                    continue;
-                const QString fileKey = owner(row, _session) + u'|' + identifier;
+                const QString fileKey = owner(row, _session) + u'|' + repairIdentifier(row);
                 if (!filed.contains(fileKey))
                     order.append(fileKey);
                 filed.insert(fileKey, row);
@@ -363,6 +374,8 @@ QCoro::Task<> ServiceOrderController::create()
     _isNew = true;
     _repair.clear();
     _ownerCompany.clear();
+    _repairsBefore.reset();
+    _createHeld = false;
     _results.clear();
     _position = -1;
     _order = Row{{QStringLiteral("Fechado"), QStringLiteral("0")}};
@@ -420,6 +433,11 @@ QCoro::Task<> ServiceOrderController::save()
 {
     if (_loading || _busy || !canEdit())
         co_return;
+    if (_createHeld) {
+        _error = createUnknownText;
+        Q_EMIT changed();
+        co_return;
+    }
     _fieldErrors = validate();
     if (!_fieldErrors.isEmpty()) {
         Q_EMIT changed();
@@ -430,7 +448,6 @@ QCoro::Task<> ServiceOrderController::save()
     _error.clear();
     _info.clear();
     Q_EMIT changed();
-    bool creating = false;
     try {
         const std::optional<QDate> diagnosis = typedDate(_fields.value(QStringLiteral("PrevisaoDiagnostico")));
         const QString iso = QStringLiteral("yyyy-MM-dd");
@@ -468,19 +485,16 @@ QCoro::Task<> ServiceOrderController::save()
                 {"GarantiaProva", "false"},
                 {"Anonimo", "false"},
             };
-            creating = true;
-            const RowList rows = co_await _ferv(QStringLiteral("Repair.Create"), fields);
-            creating = false;
-            RowList confirmed;
-            for (const Row &row : rows) {
-                if (row.value(u"Confirmado") == u"1" && !row.value(u"Reparacao").isEmpty())
-                    confirmed.append(row);
-            }
-            if (confirmed.size() != 1)
-                throw _serviceError(RepairOperations::unconfirmedText);
+            const std::optional<Row> made = co_await _createRepair(customer, fields);
             if (!self)
                 co_return;
-            const Row created = confirmed.first();
+            if (!made) {
+                // What the customer's list showed is said; nothing more is sent.
+                _loading = false;
+                Q_EMIT changed();
+                co_return;
+            }
+            const Row created = *made;
             _repair = created.value(u"Reparacao");
             _fields.insert(QStringLiteral("NumeroOrdem"), _repair);
             _ownerCompany = created.value(u"Empresa_Reparacao").isEmpty() ? created.value(u"Empresa")
@@ -513,16 +527,87 @@ QCoro::Task<> ServiceOrderController::save()
             _info = savedText;
         Q_EMIT changed();
     } catch (...) {
-        if (!self)
-            co_return;
-        // A create that got no reply may have gone through: another save
-        // would create a second repair.
-        if (creating && RepairOperations::outcomeUnknown(std::current_exception())) {
-            _loading = false;
-            _error = createUnknownText;
-            Q_EMIT changed();
-        } else {
+        if (self)
             fail(std::current_exception());
-        }
     }
+}
+
+// Creates the new order's repair: its confirmed row, or, when the reply was
+// lost, the repair the customer's list then shows; none when the list shows
+// none (a repeat is safe) or cannot tell (the save is held), with its words.
+QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(QString customer, Row fields)
+{
+    QPointer<ServiceOrderController> self(this);
+    // Read again for another customer.
+    if (!_repairsBefore || _repairsBefore->first != customer) {
+        std::optional<RowList> listed;
+        try {
+            listed = co_await _customerRepairs(customer);
+        } catch (...) {
+            // Without it a lost reply cannot be told apart: the save is then held.
+        }
+        if (!self)
+            co_return std::nullopt;
+        _repairsBefore.reset();
+        if (listed)
+            _repairsBefore.emplace(customer, std::move(*listed));
+    }
+    const QString serial = fields.value(u"Serie");
+    std::exception_ptr failure;
+    RowList rows;
+    try {
+        rows = co_await _ferv(QStringLiteral("Repair.Create"), fields);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return std::nullopt;
+    if (failure && !RepairOperations::outcomeUnknown(failure))
+        std::rethrow_exception(failure);
+    if (!failure) {
+        RowList confirmed;
+        for (const Row &row : std::as_const(rows)) {
+            if (row.value(u"Confirmado") == u"1" && !row.value(u"Reparacao").isEmpty())
+                confirmed.append(row);
+        }
+        if (confirmed.size() != 1)
+            throw _serviceError(RepairOperations::unconfirmedText);
+        co_return confirmed.first();
+    }
+    const auto readBack = [this, customer, serial] { return _findCreated(customer, serial); };
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(failure, QString(), {}, readBack));
+    if (settled.done() && _created) {
+        Row created = *_created;
+        created.insert(QStringLiteral("Reparacao"), repairIdentifier(created));
+        co_return created;
+    }
+    if (settled.reread == WriteOutcomes::Reread::notShown) {
+        _error = settled.text;
+    } else {
+        _createHeld = true;
+        _error = createUnknownText;
+    }
+    co_return std::nullopt;
+}
+
+// The customer's repairs read again after a lost "Repair.Create", against
+// the list before it: a new one of the serial number sent is the one made.
+QCoro::Task<WriteOutcomes::Reread> ServiceOrderController::_findCreated(QString customer, QString serial)
+{
+    _created.reset();
+    if (!_repairsBefore || _repairsBefore->first != customer)
+        co_return WriteOutcomes::Reread::unclear;
+    const RowList before = _repairsBefore->second;
+    const RowList after = co_await whileAlive(this, _customerRepairs(customer));
+    const BrevantSession session = _session;
+    const WriteOutcomes::Created found = WriteOutcomes::findCreated(
+        before, after, [&session](const Row &row) { return owner(row, session) + u'|' + repairIdentifier(row); },
+        [&serial](const Row &row) {
+            const QString listed = row.value(u"Serie");
+            return listed.isEmpty() || listed.trimmed() == serial.trimmed();
+        });
+    if (found.reread == WriteOutcomes::Reread::shown)
+        _created = found.row;
+    co_return found.reread;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/brevant_session.h"
+#include "services/client/write_outcome.h"
 #include "services/repair/service_order_rules.h"
 #include "models/row.h"
 
@@ -57,6 +58,9 @@ public:
     bool closed() const { return _order.value(u"Fechado") == u"1"; }
     ServiceOrderRules::Editability editability() const;
     bool canEdit() const { return editability().canEdit(); }
+    // "Guardar" is offered: editable, idle, and no repair that may have
+    // been created waits to be looked for.
+    bool canSave() const { return canEdit() && !_loading && !_busy && !_createHeld; }
     bool readOnly(const QString &key) const { return editability().readOnly(key); }
     bool checked(const QString &key) const { return ServiceOrderRules::checked(_order.value(key)); }
     const QString &error() const { return _error; }
@@ -83,9 +87,10 @@ public:
     static inline const QString failedText = QStringLiteral("Não foi possível concluir a operação da Ordem de Serviço.");
     static inline const QString requiredText = QStringLiteral("Campo obrigatório");
     static inline const QString badDateText = QStringLiteral("Data inválida (dd/mm/aaaa)");
+    // A new order's repair may have been created and its list cannot tell:
+    // "Guardar" stays held until "Novo" starts over.
     static inline const QString createUnknownText = QStringLiteral(
-        "Sem resposta do servidor: a reparação pode ter sido criada. Procure as reparações do cliente com "
-        "\"Buscar\" antes de guardar de novo.");
+        "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de reparações antes de repetir.");
 
 Q_SIGNALS:
     void changed();
@@ -93,6 +98,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<RowList> _ferv(QString operation, Row fields);
     QCoro::Task<RowList> _customers(QString nif);
+    QCoro::Task<RowList> _customerRepairs(QString customer);
+    QCoro::Task<std::optional<Row>> _createRepair(QString customer, Row fields);
+    QCoro::Task<WriteOutcomes::Reread> _findCreated(QString customer, QString serial);
     QCoro::Task<> _findNewEntity(QString nif);
     QCoro::Task<> _loadOrder(QString repair, QString company, std::optional<int> position);
     void _fillNewEntity(const Row &row);
@@ -117,4 +125,10 @@ private:
     Row _entity;
     QHash<QString, RowList> _lookups;
     QHash<QString, QString> _fieldErrors;
+    // The repairs of the new order's customer (its code, then the rows)
+    // before its first "Repair.Create"; none until read.
+    std::optional<std::pair<QString, RowList>> _repairsBefore;
+    // The repair a lost "Repair.Create" made, as that list shows it.
+    std::optional<Row> _created;
+    bool _createHeld = false;
 };

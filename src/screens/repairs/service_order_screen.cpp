@@ -13,6 +13,7 @@
 #include "widgets/document_preview/pdf_bytes_preview.h"
 #include "widgets/page_bar.h"
 #include "widgets/page_stack.h"
+#include "widgets/panel_rebuild.h"
 #include "widgets/safe_text_browser.h"
 
 #include <QApplication>
@@ -187,11 +188,7 @@ QCoro::Task<> ServiceOrderScreen::print()
 void ServiceOrderScreen::_build()
 {
     if (QLayout *old = layout()) {
-        while (QLayoutItem *item = old->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
+        PanelRebuild::clear(old);
         delete old;
     }
     _fields.clear();
@@ -649,7 +646,7 @@ void ServiceOrderScreen::_refresh()
     _clearPattern->setEnabled(idle && form.canEdit());
 
     _print->setEnabled(idle);
-    _saveButton->setEnabled(idle && form.canEdit());
+    _saveButton->setEnabled(form.canSave());
     _closedMark->setVisible(form.closed());
     _backButton->setEnabled(idle);
     _refreshHtml();

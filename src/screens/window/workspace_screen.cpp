@@ -50,6 +50,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/document_preview/document_print_open.h"
 #include "widgets/page_stack.h"
+#include "widgets/panel_rebuild.h"
 #include "widgets/toast.h"
 #include "widgets/unavailable_page.h"
 
@@ -831,6 +832,12 @@ QCoro::Task<> _deleteOpen(QPointer<WorkspaceDocuments> documents, Row row)
         co_await documents->deleteDocument(std::move(row));
 }
 
+QCoro::Task<> _openListed(QPointer<WorkspaceDocuments> documents, Row row)
+{
+    if (documents)
+        co_await documents->openDocument(std::move(row));
+}
+
 } // namespace
 
 // The list's delete button on every row of the documents module.
@@ -891,6 +898,7 @@ bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
         };
         if (!open->isNew)
             callbacks.remove = [documents, row = open->row]() -> QCoro::Task<> { return _deleteOpen(documents, row); };
+        callbacks.open = [documents](Row row) -> QCoro::Task<> { return _openListed(documents, std::move(row)); };
         auto *controller = new DocumentEditorController(open->row, open->isNew, _controller->session().lingua,
                                                         std::move(callbacks));
         controller->setCompany(_controller->session().raw);
@@ -936,10 +944,7 @@ void WorkspaceScreen::_retranslate()
         drawerSignOut->setText(FervText::tr(QStringLiteral("Sair")));
 
     // The drawer's sections and entries.
-    while (QLayoutItem *item = _drawerList->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    PanelRebuild::clear(_drawerList);
     const QString sectionSheet =
         QStringLiteral("color: %1; font-weight: bold; letter-spacing: 2px; font-size: %2px; padding: 12px 8px 4px 8px")
             .arg(BvLook::css(BvLook::Colour::drawerHeading))

@@ -4,6 +4,7 @@
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_look.h"
 #include "widgets/flow_layout.h"
+#include "widgets/panel_rebuild.h"
 
 #include <QHash>
 #include <QLabel>
@@ -69,10 +70,7 @@ QList<ReadOnlyBvForm::Field> ReadOnlyBvForm::fields(const Row &record)
 
 void ReadOnlyBvForm::_build()
 {
-    if (_content) {
-        _layout->removeWidget(_content);
-        _content->deleteLater();
-    }
+    PanelRebuild::retire(_content);
     _content = new QWidget(this);
     auto *outer = new QVBoxLayout(_content);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
+#include "widgets/panel_rebuild.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -347,7 +348,7 @@ void WorkspaceDashboard::setWidth(int width)
 void WorkspaceDashboard::_rebuild()
 {
     using namespace WorkspaceDashboardData;
-    delete _content;
+    PanelRebuild::retire(_content);
     _content = new QWidget(this);
     auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(0, 0, 0, 0);

@@ -3,6 +3,8 @@
 #include "services/client/brevant_exception.h"
 #include "texts/bv_translations.h"
 
+#include <QSet>
+
 namespace WriteOutcomes {
 
 WriteOutcome ofNoReply(SoapTransport::NoReply why)
@@ -63,6 +65,28 @@ Reread compare(Change change, const RowList &before, const RowList &after)
         break;
     }
     return Reread::unclear;
+}
+
+Created findCreated(const RowList &before, const RowList &after, const std::function<QString(const Row &)> &key,
+                    const std::function<bool(const Row &)> &matches)
+{
+    QSet<QString> known;
+    for (const Row &row : before)
+        known.insert(key(row));
+    QSet<QString> fresh;
+    Created found{.reread = Reread::notShown};
+    for (const Row &row : after) {
+        const QString identity = key(row);
+        if (identity.isEmpty() || known.contains(identity) || fresh.contains(identity) || !matches(row))
+            continue;
+        fresh.insert(identity);
+        found.row = row;
+    }
+    if (fresh.size() == 1)
+        found.reread = Reread::shown;
+    else if (fresh.size() > 1)
+        found = Created{.reread = Reread::unclear};
+    return found;
 }
 
 QCoro::Task<Settlement> settle(std::exception_ptr failure, QString failureText,

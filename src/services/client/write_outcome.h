@@ -48,6 +48,17 @@ enum class Change {
 
 Reread compare(Change change, const RowList &before, const RowList &after);
 
+// A create whose outcome is unknown, looked for in a list read before it was
+// sent and again after: the rows with a key the first read did not have that
+// match what was sent. One is the record made (shown); none, the create did
+// not go through (notShown); more than one cannot tell.
+struct Created {
+    Reread reread = Reread::unclear;
+    Row row; // the record made, when shown
+};
+Created findCreated(const RowList &before, const RowList &after, const std::function<QString(const Row &)> &key,
+                    const std::function<bool(const Row &)> &matches);
+
 // A failed write, settled: its outcome and, when unknown, what the re-read
 // found. `text` is what the user is told, translated.
 struct Settlement {

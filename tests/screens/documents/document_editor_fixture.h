@@ -69,7 +69,15 @@ struct Windows {
     QList<DocumentLineSetup> lineSetups;
     QList<RowPickRequest> productRequests;
     RowList printed;
+    // The listed documents the editor asked the workspace to open.
+    RowList opened;
 };
+
+inline QCoro::Task<> _opened(std::shared_ptr<Windows> windows, Row row)
+{
+    windows->opened.append(row);
+    co_return;
+}
 
 inline QCoro::Task<std::optional<QString>> _reason(std::shared_ptr<Windows> windows)
 {
@@ -147,7 +155,9 @@ protected:
     std::unique_ptr<DocumentEditorController> _open(const Row &row = Row{{"Documento", "17"}, {"Entidade", "C1"}},
                                                     bool isNew = false, bool wait = true, bool waitForLists = false)
     {
-        auto editor = std::make_unique<DocumentEditorController>(row, isNew, "pt", callbacks(_service, isNew));
+        DocumentEditorController::Callbacks given = callbacks(_service, isNew);
+        given.open = [windows = _windows](Row listed) { return _opened(windows, std::move(listed)); };
+        auto editor = std::make_unique<DocumentEditorController>(row, isNew, "pt", std::move(given));
         editor->setPresenters(presenters(_windows));
         QSignalSpy reloaded(editor.get(), &DocumentEditorController::reloaded);
         QSignalSpy lists(editor.get(), &DocumentEditorController::lookupsLoaded);

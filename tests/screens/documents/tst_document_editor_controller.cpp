@@ -130,28 +130,22 @@ private Q_SLOTS:
         QCOMPARE(editor->lines().size(), 1);
     }
 
-    // A save whose reply is lost: an existing document is read again (the
-    // fields stay as typed); a new one has no number to read it by.
+    // An update whose reply is lost: the document is read again (the fields
+    // stay as typed).
     void lostSave_data()
     {
-        QTest::addColumn<bool>("isNew");
         QTest::addColumn<bool>("written");
         QTest::addColumn<QString>("error");
-        QTest::newRow("update, stored") << false << true << WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
-        QTest::newRow("update, not stored")
-            << false << false << WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
-        QTest::newRow("create") << true << false
-                                << "Sem resposta do servidor: o documento pode ter sido criado. Veja a lista de "
-                                   "documentos antes de repetir.";
+        QTest::newRow("stored") << true << WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
+        QTest::newRow("not stored") << false << WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
     }
 
     void lostSave()
     {
-        QFETCH(bool, isNew);
         QFETCH(bool, written);
         QFETCH(QString, error);
-        auto editor = isNew ? _open(Row{}, true) : _open();
-        _backend->setReply(isNew ? "Document.Create" : "Document.Update", FakeBackend::drop());
+        auto editor = _open();
+        _backend->setReply("Document.Update", FakeBackend::drop());
         Row stored = header;
         if (written)
             stored.insert("Observacoes", "Entregar de manhã");
@@ -161,9 +155,127 @@ private Q_SLOTS:
         editor->setField("Observacoes", "Entregar de manhã");
         QVERIFY(run(editor->save()).ok());
         QCOMPARE(editor->errorText().value_or(QString()), error);
-        QCOMPARE(_sent("Document.Read") - reads, isNew ? 0 : 1);
+        QCOMPARE(_sent("Document.Read") - reads, 1);
         QCOMPARE(editor->field("Observacoes"), "Entregar de manhã");
         QVERIFY(!editor->busy());
+    }
+
+    // A creation whose reply is lost after the server wrote it, or before:
+    // the customer's list, read before the creation went out and again
+    // after, tells. The new document found there opens as created; none
+    // new, "Criar" may go again; when the list cannot tell, it stays held.
+    void lostCreate_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<QString>("other"); // a document made meanwhile by someone else: for whom
+        QTest::addColumn<int>("failingRead"); // 1: the list before, 2: the list after
+        QTest::addColumn<bool>("paged"); // the list says it holds more than it sent
+        QTest::addColumn<QString>("ends"); // opened, repeatable or held
+        QTest::newRow("made") << true << "" << 0 << false << "opened";
+        QTest::newRow("not made") << false << "" << 0 << false << "repeatable";
+        QTest::newRow("made, and one for another customer") << true << "C9" << 0 << false << "opened";
+        QTest::newRow("made, and another like it") << true << "C1" << 0 << false << "held";
+        QTest::newRow("list not read before") << false << "" << 1 << false << "held";
+        QTest::newRow("list not read after") << true << "" << 2 << false << "held";
+        QTest::newRow("only a page of the list") << true << "" << 0 << true << "held";
+    }
+
+    void lostCreate()
+    {
+        QFETCH(bool, made);
+        QFETCH(QString, other);
+        QFETCH(int, failingRead);
+        QFETCH(bool, paged);
+        QFETCH(QString, ends);
+        const auto listed = [](const QString &number, const QString &entity) {
+            return Row{{"Documento", number}, {"Entidade", entity}, {"Tipo_Documento", "FT"},
+                       {"Serie", "A"},        {"Data", "2025-03-12"}, {"Valor_Total", "0,00"}};
+        };
+        auto list = std::make_shared<RowList>(RowList{listed("17", "C1")});
+        auto reads = std::make_shared<int>(0);
+        _backend->setResponder("Document.Query", [list, reads, failingRead, paged](const FakeBackend::Request &) {
+            if (++*reads == failingRead)
+                return FakeBackend::drop();
+            RowList rows = *list;
+            if (paged)
+                rows.first().insert("Total", "60");
+            return rowsReply(rows);
+        });
+        _backend->setResponder("Document.Create", [list, made, other, listed](const FakeBackend::Request &) {
+            if (made)
+                list->prepend(listed("41", "C1"));
+            if (!other.isEmpty())
+                list->prepend(listed("42", other));
+            return rowsReply({Row{{"Documento", "41"}}});
+        });
+        _backend->setSpoil("Document.Create", FakeBackend::Spoil::dropReply);
+        const Row fresh{{"Estado", "Novo"},           {"Entidade", "C1"},
+                        {"Nome", "Padaria Central"},  {"Tipo", "FT"},
+                        {"Tipo_Documento", "FT"},     {"Serie", "A"},
+                        {"Data", "2025-03-12"},       {"Data_Documento", "2025-03-12"},
+                        {"Data_Vencimento", "2025-04-11"}};
+        auto editor = _open(fresh, true);
+        QVERIFY(editor->canSave());
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_sent("Document.Create"), 1);
+        // The list asked as the documents module asks for it.
+        QVERIFY(_sent("Document.Query") > 0);
+        const Row asked = _last("Document.Query");
+        QCOMPARE(asked.value(u"Entidade"), "C1");
+        QCOMPARE(asked.value(u"Tipo_Documento"), "FT");
+        QVERIFY(!editor->busy());
+
+        const QString heldText = QStringLiteral("Sem resposta do servidor: o documento pode ter sido criado. "
+                                                "Veja a lista de documentos antes de repetir.");
+        if (ends == u"opened") {
+            QCOMPARE(editor->errorText().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::shown));
+            QCOMPARE(_windows->opened.size(), 1);
+            QCOMPARE(_windows->opened.first().value(u"Documento"), "41");
+        } else {
+            QVERIFY(_windows->opened.isEmpty());
+            QCOMPARE(editor->errorText().value_or(QString()),
+                     ends == u"held" ? heldText : WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        }
+        QCOMPARE(editor->canSave(), ends == u"repeatable");
+
+        // Pressed again: a second document only where none was made.
+        _backend->setSpoil("Document.Create", FakeBackend::Spoil::none);
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_sent("Document.Create"), ends == u"repeatable" ? 2 : 1);
+        if (ends == u"held")
+            QCOMPARE(editor->errorText().value_or(QString()), heldText);
+    }
+
+    // The type changed after a lost creation that made nothing: the next
+    // one is looked for against the list of its own type, never taking a
+    // document of that type made long before for the one just sent.
+    void aLostCreationOfAnotherTypeReadsItsOwnList()
+    {
+        const RowList stored{Row{{"Documento", "17"}, {"Entidade", "C1"}, {"Tipo_Documento", "FT"},
+                                 {"Serie", "A"},       {"Data", "2025-03-12"}},
+                             Row{{"Documento", "30"}, {"Entidade", "C1"}, {"Tipo_Documento", "FR"},
+                                 {"Serie", "A"},       {"Data", "2025-03-12"}}};
+        _backend->setResponder("Document.Query", [stored](const FakeBackend::Request &request) {
+            RowList rows;
+            for (const Row &row : stored) {
+                if (row.value(u"Tipo_Documento") == request.elementText("Tipo_Documento"))
+                    rows.append(row);
+            }
+            return rowsReply(rows);
+        });
+        _backend->setReply("Document.Create", FakeBackend::drop());
+        auto editor = _open(Row{{"Estado", "Novo"}, {"Entidade", "C1"}, {"Tipo", "FT"}, {"Serie", "A"},
+                                {"Data", "2025-03-12"}},
+                            true);
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(editor->errorText().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        editor->setField("Tipo", "FR");
+        QVERIFY(run(editor->save()).ok());
+        QCOMPARE(_sent("Document.Create"), 2);
+        QCOMPARE(_last("Document.Query").value(u"Tipo_Documento"), "FR");
+        QVERIFY(_windows->opened.isEmpty());
+        QCOMPARE(editor->errorText().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QVERIFY(editor->canSave());
     }
 
     void badInputSendsNothingAndKeepsWhatWasTyped_data()

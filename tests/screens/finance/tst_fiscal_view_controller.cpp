@@ -275,10 +275,19 @@ private Q_SLOTS:
         QCOMPARE(controller->selection(), QStringList{QStringLiteral("12")});
     }
 
-    // The view closed while a request waited: the reply is left alone.
+    // The view closed while a request waited: the reply, or the failure
+    // that comes instead, is left alone.
+    void goneMidRequest_data()
+    {
+        QTest::addColumn<FakeBackend::Reply>("late");
+        QTest::newRow("answered") << FakeBackend::ok(FakeBackend::rows(_submissions()));
+        QTest::newRow("connection failed") << FakeBackend::drop();
+        QTest::newRow("refused") << FakeBackend::status(500, FakeBackend::fault("Sessão inválida"));
+    }
+
     void goneMidRequest()
     {
-        auto late = FakeBackend::ok(FakeBackend::rows(_submissions()));
+        QFETCH(FakeBackend::Reply, late);
         late.delayMs = 200;
         _backend->setReply("Fiscal.Query", late);
         FiscalViewController *controller = _controller();

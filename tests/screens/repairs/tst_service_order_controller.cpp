@@ -6,6 +6,7 @@
 
 #include "screens/repairs/service_order_controller.h"
 #include "services/client/brevant_service.h"
+#include "services/client/write_outcome.h"
 #include "support/brevant_config.h"
 
 #include <QTest>
@@ -81,6 +82,22 @@ class TestServiceOrderController : public BackendTest {
                               {"NIF", "501964843"},
                               {"DataAbertura", "2026-03-09T10:00:00"}}});
         });
+    }
+
+    // A new order of customer A (123456789), ready to save.
+    std::unique_ptr<ServiceOrderController> _newOrder()
+    {
+        _backend->setReply("Entity.Query", _rows({Row{{"Entidade", "A"}, {"NIF", "123456789"}}}));
+        _backend->setReply("FERV/Repair.Lookup", _rows({Row{{"Codigo", "X"}}}));
+        auto form = _make();
+        form->setField("NIF", "123456789");
+        run(form->search());
+        run(form->create());
+        form->setField("NumeroSerie", "SN");
+        form->setField("DescricaoCliente", "Não liga");
+        for (const QString &name : QStringList{"Estado", "Codigo_MM", "Condicao"})
+            form->setOrderValue(name, "X");
+        return form;
     }
 
 private Q_SLOTS:
@@ -343,37 +360,126 @@ private Q_SLOTS:
         QCOMPARE(form->field("DescricaoCliente"), QStringLiteral("Não liga"));
     }
 
-    // A create that brings no reply may have gone through: the form says so
-    // and points at "Buscar"; an unconfirmed one is a plain failure.
-    void createWithoutConfirmation_data()
-    {
-        QTest::addColumn<FakeBackend::Reply>("reply");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("connection dropped") << FakeBackend::drop() << ServiceOrderController::createUnknownText;
-        QTest::newRow("not confirmed") << _rows({Row{{"Confirmado", "0"}, {"Reparacao", "57"}}})
-                                       << QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
-    }
+    // A create the server answers without confirming it is a plain failure.
     void createWithoutConfirmation()
     {
-        QFETCH(FakeBackend::Reply, reply);
-        QFETCH(QString, error);
-        _backend->setReply("Entity.Query", _rows({Row{{"Entidade", "A"}, {"NIF", "123456789"}}}));
-        _backend->setReply("FERV/Repair.Lookup", _rows({Row{{"Codigo", "X"}}}));
-        _backend->setReply("FERV/Repair.Create", reply);
-        auto form = _make();
-        form->setField("NIF", "123456789");
-        run(form->search());
-        run(form->create());
-        form->setField("NumeroSerie", "SN");
-        form->setField("DescricaoCliente", "Não liga");
-        for (const QString &name : QStringList{"Estado", "Codigo_MM", "Condicao"})
-            form->setOrderValue(name, "X");
+        const QString error = QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
+        _backend->setReply("FERV/Repair.Create", _rows({Row{{"Confirmado", "0"}, {"Reparacao", "57"}}}));
+        auto form = _newOrder();
         run(form->save());
         QCOMPARE(form->error(), error);
         QVERIFY(!form->loading());
         QCOMPARE(form->repair(), QString());
         QCOMPARE(form->field("NumeroSerie"), QStringLiteral("SN"));
         QCOMPARE(_sent("Order.Save").size(), 0);
+    }
+
+    // A create whose reply is lost after the server wrote it, or before: the
+    // customer's repairs, read before it went and again after, tell. The
+    // repair found there gets its order saved and opens; none new, "Guardar"
+    // may go again; when the list cannot tell, it stays held until "Novo".
+    void lostCreate_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<QString>("otherSerial"); // another repair of the customer made meanwhile
+        QTest::addColumn<int>("failingRead"); // 1: the list before, 2: the list after
+        QTest::addColumn<QString>("ends"); // opened, repeatable or held
+        QTest::newRow("made") << true << "" << 0 << "opened";
+        QTest::newRow("not made") << false << "" << 0 << "repeatable";
+        QTest::newRow("made, and another device") << true << "SN-2" << 0 << "opened";
+        QTest::newRow("made, and another like it") << true << "SN" << 0 << "held";
+        QTest::newRow("list not read before") << false << "" << 1 << "held";
+        QTest::newRow("list not read after") << true << "" << 2 << "held";
+    }
+    void lostCreate()
+    {
+        QFETCH(bool, made);
+        QFETCH(QString, otherSerial);
+        QFETCH(int, failingRead);
+        QFETCH(QString, ends);
+        auto form = _newOrder();
+        auto repairs = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
+        auto reads = std::make_shared<int>(0);
+        _backend->setResponder("FERV/Query", [repairs, reads, failingRead](const FakeBackend::Request &) {
+            return ++*reads == failingRead ? FakeBackend::drop() : _rows(*repairs);
+        });
+        _backend->setResponder("FERV/Repair.Create", [repairs, made, otherSerial](const FakeBackend::Request &) {
+            if (made)
+                repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}, {"Empresa", "1"}});
+            if (!otherSerial.isEmpty())
+                repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
+            return _rows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}});
+        });
+        _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::dropReply);
+        _backend->setResponder("FERV/Order.Read", [](const FakeBackend::Request &request) {
+            return _rows({Row{{"Reparacao", _fields(request).value(u"Reparacao")}, {"Fechado", "0"}}});
+        });
+        QVERIFY(form->canSave());
+        run(form->save());
+        QCOMPARE(_sent("Repair.Create").size(), 1);
+        QCOMPARE(_fields(_sent("Query").last()).value(u"Entidade"), QStringLiteral("A"));
+        QVERIFY(!form->loading());
+        if (ends == u"opened") {
+            // The order of the repair made is saved, once, and opens.
+            QCOMPARE(form->repair(), QStringLiteral("57"));
+            QCOMPARE(_sent("Order.Save").size(), 1);
+            QCOMPARE(_fields(_sent("Order.Save").first()).value(u"Reparacao"), QStringLiteral("57"));
+            QCOMPARE(_fields(_sent("Order.Read").last()).value(u"Reparacao"), QStringLiteral("57"));
+            QVERIFY(!form->isNew());
+            QCOMPARE(form->error(), QString());
+            QCOMPARE(form->info(), ServiceOrderController::savedText);
+            return;
+        }
+        QCOMPARE(_sent("Order.Save").size(), 0);
+        QCOMPARE(form->repair(), QString());
+        QCOMPARE(form->field("NumeroSerie"), QStringLiteral("SN"));
+        QCOMPARE(form->error(), ends == u"held" ? ServiceOrderController::createUnknownText
+                                                : WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QCOMPARE(form->canSave(), ends == u"repeatable");
+
+        // Pressed again: a second repair only where none was made.
+        _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::none);
+        run(form->save());
+        QCOMPARE(_sent("Repair.Create").size(), ends == u"repeatable" ? 2 : 1);
+        if (ends == u"held") {
+            QCOMPARE(form->error(), ServiceOrderController::createUnknownText);
+            // "Novo" starts over.
+            run(form->create());
+            QVERIFY(form->isNew());
+            QVERIFY(form->error().isEmpty());
+            form->setField("NumeroSerie", "SN-3");
+            form->setField("DescricaoCliente", "Não carrega");
+            for (const QString &name : QStringList{"Estado", "Codigo_MM", "Condicao"})
+                form->setOrderValue(name, "X");
+            QVERIFY(form->canSave());
+        }
+    }
+
+    // Another customer found after a lost create that made nothing: the next
+    // create is looked for among that customer's repairs, never taking one
+    // of theirs made long before for the one just sent.
+    void aLostCreateForAnotherCustomerReadsTheirList()
+    {
+        auto form = _newOrder();
+        _backend->setResponder("FERV/Query", [](const FakeBackend::Request &request) {
+            const QString customer = _fields(request).value(u"Entidade");
+            return _rows(customer == u"B" ? RowList{Row{{"Reparacao", "31"}, {"Entidade", "B"}, {"Serie", "SN"}}}
+                                          : RowList{});
+        });
+        _backend->setReply("FERV/Repair.Create", FakeBackend::drop());
+        run(form->save());
+        QCOMPARE(form->error(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        _backend->setReply("Entity.Query", _rows({Row{{"Entidade", "B"}, {"NIF", "501964843"}}}));
+        form->setField("NIF", "501964843");
+        run(form->search());
+        QCOMPARE(form->rememberedEntity().value(u"Entidade"), QStringLiteral("B"));
+        run(form->save());
+        QCOMPARE(_sent("Repair.Create").size(), 2);
+        QCOMPARE(_fields(_sent("Query").last()).value(u"Entidade"), QStringLiteral("B"));
+        QCOMPARE(form->repair(), QString());
+        QCOMPARE(_sent("Order.Save").size(), 0);
+        QCOMPARE(form->error(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QVERIFY(form->canSave());
     }
 };
 

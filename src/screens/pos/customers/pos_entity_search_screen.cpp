@@ -9,6 +9,7 @@
 #include "widgets/bv_look.h"
 #include "widgets/entity_display.h"
 #include "widgets/page_stack.h"
+#include "widgets/panel_rebuild.h"
 
 #include <QAction>
 #include <QFrame>
@@ -225,11 +226,7 @@ void PosEntitySearchScreen::_rebuildRows(bool force)
     if (!force && rows == _shownRows)
         return;
     _shownRows = rows;
-    while (QLayoutItem *item = _rowsLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    PanelRebuild::clear(_rowsLayout);
     for (const Row &row : rows) {
         _rowsLayout->addWidget(new ResultLine(
             row, [this, row] { TaskStarter::start(_controller, _controller->edit(row)); },
@@ -239,8 +236,7 @@ void PosEntitySearchScreen::_rebuildRows(bool force)
 
 void PosEntitySearchScreen::_showRecord()
 {
-    if (_card)
-        _card->deleteLater();
+    PanelRebuild::retire(_card);
     if (_form)
         _form->deleteLater();
     _card = nullptr;

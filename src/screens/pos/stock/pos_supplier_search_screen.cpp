@@ -6,6 +6,7 @@
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/page_stack.h"
+#include "widgets/panel_rebuild.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -121,8 +122,7 @@ void PosSupplierSearchScreen::_refresh()
     _noResults->setVisible(state.searched && !state.busy && !state.failed && state.results.isEmpty());
     while (_rows->count() > 1) {
         QLayoutItem *item = _rows->takeAt(0);
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
+        PanelRebuild::retire(item->widget());
         delete item;
     }
     int at = 0;
