@@ -1,6 +1,5 @@
 #include "pos/services/tickets/product_image_cache.h"
 
-#include "platform/https_only.h"
 #include "support/format_exception.h"
 
 #include <QBuffer>
@@ -102,9 +101,6 @@ QCoro::Task<QByteArray> ProductImageCache::load(QString scope, QUrl address)
 {
     if (!_isImageAddress(address))
         throw FormatException(invalidAddressMessage());
-    // Plain http is refused as on every other road, never upgraded.
-    if (!HttpsOnly::allows(address))
-        throw FormatException(HttpsOnly::refusal());
     const QString key = keyFor(scope, address);
     if (const auto hit = _memoryIndex.find(key); hit != _memoryIndex.end()) {
         _memory.splice(_memory.end(), _memory, *hit);
@@ -168,6 +164,10 @@ QCoro::Task<QByteArray> ProductImageCache::_read(QString key, QUrl address)
 
 QCoro::Task<QByteArray> ProductImageCache::_download(QUrl address)
 {
+    // Nothing goes over plain http: an http image is fetched over https
+    // from the same host.
+    if (address.scheme().compare(u"http", Qt::CaseInsensitive) == 0)
+        address.setScheme(QStringLiteral("https"));
     const Limits limits = _limits;
     const QList<HttpClient::Header> headers{{"Accept", "image/*"}};
     const HttpClient::Response response = co_await _http.get(address, headers, limits.downloadTime,

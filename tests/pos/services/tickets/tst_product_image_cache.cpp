@@ -3,7 +3,6 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "platform/https_only.h"
 #include "pos/services/tickets/product_image_cache.h"
 #include "support/format_exception.h"
 
@@ -142,17 +141,19 @@ private Q_SLOTS:
         QCOMPARE(QDir(_directory()).entryList(QDir::Files).size(), 2);
     }
 
-    // Plain http is refused at once, in the sign-in's words, never fetched
-    // over https instead.
-    void anHttpAddressIsRefusedAtOnce()
+    // An http address is fetched over https from the same host and port:
+    // nothing goes over plain http.
+    void anHttpAddressIsFetchedOverHttps()
     {
         _backend->setGetReply(QStringLiteral("/a.png"), _image(_png()));
         QUrl address = _address(QStringLiteral("/a.png"));
         address.setScheme(QStringLiteral("http"));
         const auto cache = _cache();
-        const FormatException error = TestSupport::failure<FormatException>(cache->load(_scope, address));
-        QCOMPARE(error.message(), HttpsOnly::refusal());
-        QVERIFY(_backend->requests().isEmpty());
+        const auto loaded = TestSupport::run(cache->load(_scope, address));
+        QVERIFY(loaded.ok());
+        QCOMPARE(*loaded.value, _png());
+        QCOMPARE(_backend->getRequests().size(), 1);
+        QCOMPARE(_backend->getRequests().first().path, QByteArray("/a.png"));
     }
 
     // A redirect to another server (here another port of 127.0.0.1) is not
