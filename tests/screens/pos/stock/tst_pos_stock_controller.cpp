@@ -415,7 +415,8 @@ private Q_SLOTS:
 
     // Five scans read quickly, each with its own quantity: searched and
     // sent one after the other, in reading order, each with its quantity;
-    // the shared quantity field is left alone.
+    // the fields show each scan's code and quantity as its turn comes, so
+    // the last one's at the end.
     void queuedScansSendInOrderWithTheirOwnQuantities()
     {
         _answerOneArticlePerCode();
@@ -439,7 +440,8 @@ private Q_SLOTS:
         QCOMPARE(order, QStringList({"POS.ReadProduct", "SaveStock", "POS.ReadProduct", "SaveStock", "POS.ReadProduct",
                                      "SaveStock", "POS.ReadProduct", "SaveStock", "POS.ReadProduct", "SaveStock"}));
         QCOMPARE(lines, QStringList({"5601234567892×1", "4006381333931×2.5", "5601234567892×3", "A1×1", "B2×5"}));
-        QCOMPARE(controller.state().quantity, QStringLiteral("1"));
+        QCOMPARE(controller.state().quantity, QStringLiteral("5"));
+        QCOMPARE(controller.state().search, QStringLiteral("B2"));
         QCOMPARE(controller.state().queuedScans, 0);
     }
 

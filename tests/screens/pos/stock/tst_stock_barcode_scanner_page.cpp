@@ -149,6 +149,10 @@ private Q_SLOTS:
         for (const FakeBackend::Request &request : _backend->mobRequests("SaveStock"))
             lines.append(request.elementText("Product") + u'×' + request.elementText("Qty"));
         QCOMPARE(lines, sent.isEmpty() ? QStringList() : QStringList{sent});
+        // The screen's fields show what was read: the code and its quantity.
+        QCOMPARE(screen.controller()->state().search, _code);
+        QCOMPARE(screen.controller()->state().quantity, QStringLiteral("2"));
+        QCOMPARE(screen.findChild<QLineEdit *>("stockQuantity")->text(), QStringLiteral("2"));
         if (!notice.isEmpty())
             QCOMPARE(screen.controller()->state().notice, notice);
         page->reject();
