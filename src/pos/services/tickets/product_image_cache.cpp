@@ -1,5 +1,6 @@
 #include "pos/services/tickets/product_image_cache.h"
 
+#include "platform/https_only.h"
 #include "support/format_exception.h"
 
 #include <QBuffer>
@@ -183,6 +184,10 @@ QCoro::Task<QByteArray> ProductImageCache::_download(QUrl address)
         throw ImageLoadException(ImageLoadException::Kind::InvalidReply, invalidReplyMessage());
     case Failure::None:
         break;
+    }
+    if (HttpsOnly::isRedirect(response.status)) {
+        qCInfo(_imagesLog) << "image refused: a redirect elsewhere" << response.status;
+        throw ImageLoadException(ImageLoadException::Kind::InvalidReply, HttpsOnly::redirectedElsewhere());
     }
     const bool accepted = response.status == 200 && response.contentType.toLower().startsWith("image/")
         && !response.body.isEmpty() && response.body.size() <= limits.maxImageBytes && isWholeImage(response.body);

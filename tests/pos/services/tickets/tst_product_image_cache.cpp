@@ -157,7 +157,8 @@ private Q_SLOTS:
     }
 
     // A redirect to another server (here another port of 127.0.0.1) is not
-    // followed: the image is refused and nothing is asked of that server.
+    // followed: the image is refused, saying why, and nothing is asked of
+    // that server.
     void aRedirectElsewhereIsRefused()
     {
         FakeBackend other;
@@ -170,6 +171,7 @@ private Q_SLOTS:
         const auto error = TestSupport::failure<ImageLoadException>(
             cache->load(_scope, _address(QStringLiteral("/a.png"))));
         QCOMPARE(error.kind(), ImageLoadException::Kind::InvalidReply);
+        QCOMPARE(error.message(), QStringLiteral("O servidor respondeu com um redirecionamento para outro endereço."));
         QVERIFY(other.requests().isEmpty());
         QVERIFY(QDir(_directory()).entryList(QDir::Files).isEmpty());
     }
