@@ -1,7 +1,7 @@
 #include "screens/pos/sales/classic_pos_screen.h"
 
-#include "screens/pos/sales/classic_brand_header.h"
-#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/shared/classic_brand_header.h"
+#include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
 #include "screens/pos/sales/classic_grids.h"
 #include "screens/pos/sales/classic_ticket_list.h"
