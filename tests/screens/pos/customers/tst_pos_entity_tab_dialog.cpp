@@ -6,7 +6,7 @@
 
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/pos/customers/pos_entity_tab_dialog.h"
-#include "support/task_starter.h"
+#include "support/shared_task.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
@@ -33,14 +33,11 @@ QCoro::Task<> _succeed()
     co_return;
 }
 
-// Holds a write until the test lets it through.
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    QCoro::Task<> passed() { co_await qCoro(this, &Gate::opened); }
-Q_SIGNALS:
-    void opened();
-};
+// Holds a write until the test lets it through (emits the gate's finished()).
+QCoro::Task<> _through(SharedTaskNotifier *gate)
+{
+    co_await qCoro(gate, &SharedTaskNotifier::finished);
+}
 
 QStringList _texts(const QWidget *dialog)
 {
@@ -92,10 +89,10 @@ private Q_SLOTS:
     // circle stands where "Salvar" was; it goes when the write ends.
     void progressWhileSaving()
     {
-        Gate gate;
+        SharedTaskNotifier gate;
         PosEntityTabDialog dialog(
             "Contacto", Row{{"Entidade", "7"}, {"Nome", "Rui"}}, {}, true,
-            [&gate](Row) { return gate.passed(); }, [] { return _succeed(); });
+            [&gate](Row) { return _through(&gate); }, [] { return _succeed(); });
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QVERIFY(dialog.saveButton()->isVisible());
@@ -105,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(dialog.progress()->isVisible());
         QVERIFY(!dialog.saveButton()->isVisible());
         QVERIFY(!dialog.deleteButton()->isEnabled());
-        Q_EMIT gate.opened();
+        Q_EMIT gate.finished();
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
         QVERIFY(!dialog.busy());
         QVERIFY(!dialog.progress()->isVisible());

@@ -89,6 +89,7 @@ private Q_SLOTS:
         PreferenceStore::setInstance(nullptr);
     }
 
+    // What the page shows, and its chip.
     void layout()
     {
         PosStockScreen screen(_session(), {});
@@ -107,41 +108,29 @@ private Q_SLOTS:
         QCOMPARE(page->quantityField()->text(), QStringLiteral("1"));
         QCOMPARE(CameraPreview::frameSize, QSize(280, 150));
         QVERIFY(!page->keyboardButton()->isVisible());
-        page->exitButton()->click();
-        QTRY_VERIFY(!screen.cameraPage());
-        QVERIFY(_backend->mobRequests("POS.ReadProduct").isEmpty());
-    }
 
-    // The chip says plainly whether continuous reading is on: it is drawn
-    // otherwise and ticked, and the line under it says what reading will do.
-    void continuousChipShowsItsState()
-    {
-        PosStockScreen screen(_session(), {});
-        screen.show();
-        QTemporaryDir frames;
-        qint64 now = 0;
-        StockBarcodeScannerPage *page = _openOnCode(screen, frames, now);
-        QVERIFY(page);
+        // The chip says plainly whether continuous reading is on: it is
+        // drawn otherwise and ticked, and the line under it says what
+        // reading will do.
         QVERIFY(QTest::qWaitForWindowExposed(page));
         QPushButton *chip = page->continuousChip();
-        QVERIFY(page->controller()->continuous());
         const QImage on = chip->grab().toImage();
         const QString onText = chip->text();
         const QString onHint = page->readingHint()->text();
+        QCOMPARE(onHint, PosText::current().literal(
+                             "Leitura contínua ligada: cada código lido é procurado e enviado logo, com a quantidade "
+                             "acima; o mesmo código, se continuar à frente da câmara, conta de novo a cada 1,2 s."));
         chip->click();
         QVERIFY(!page->controller()->continuous());
         QCOMPARE(chip->text(), _ui("continuousReading"));
         QVERIFY(onText != chip->text());
         QVERIFY(onHint != page->readingHint()->text());
         QVERIFY(page->readingHint()->isVisible());
-        // Drawn otherwise, the same size kept aside.
-        const QImage off = chip->grab().toImage();
-        QVERIFY(on != off);
-        QCOMPARE(onHint, PosText::current().literal(
-                             "Leitura contínua ligada: cada código lido é procurado e enviado logo, com a quantidade "
-                             "acima; o mesmo código, se continuar à frente da câmara, conta de novo a cada 1,2 s."));
-        page->reject();
+        QVERIFY(on != chip->grab().toImage());
+
+        page->exitButton()->click();
         QTRY_VERIFY(!screen.cameraPage());
+        QVERIFY(_backend->mobRequests("POS.ReadProduct").isEmpty());
     }
 
     void aScanAppliedByTheStockScreen_data()
