@@ -7,6 +7,7 @@
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/pos/customers/pos_entity_tab_dialog.h"
 #include "support/shared_task.h"
+#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
@@ -112,6 +113,7 @@ private Q_SLOTS:
     // language when it changes while the dialog is open.
     void followsTheInterfaceLanguage()
     {
+        QVERIFY(run(BvTranslations::load()).ok());
         PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
         PosEntityTabDialog dialog(
             "Contacto", Row{{"Entidade", "7"}, {"Nome", "Rui"}}, {}, true, [](Row) { return _succeed(); },
@@ -127,7 +129,7 @@ private Q_SLOTS:
                                    PosText::current().ui(QStringLiteral("entity"))};
         PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt);
         for (const QString &text : expected)
-            QVERIFY2(english.contains(text), qPrintable(text + u" not in " + english.join(u'|')));
+            QVERIFY2(english.contains(text), qPrintable(text + QStringLiteral(" not in ") + english.join(u'|')));
         QVERIFY(english.contains(QStringLiteral("Close")));
         QVERIFY(english.contains(QStringLiteral("Name")));
         QVERIFY(!english.contains(QStringLiteral("Fechar")));

@@ -8,6 +8,7 @@
 #include "pos_operation_test.h"
 
 #include "platform/preference_store.h"
+#include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/payment/classic_payment_screen.h"
 #include "screens/pos/shared/classic_brand_header.h"
 #include "screens/pos/shared/classic_button.h"
