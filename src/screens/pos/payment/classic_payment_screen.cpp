@@ -8,6 +8,7 @@
 #include "screens/pos/shared/classic_brand_header.h"
 #include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
+#include "screens/pos/shared/classic_fit_label.h"
 #include "screens/pos/tables/classic_join_tables_dialog.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
@@ -116,9 +117,9 @@ ClassicButton *ClassicPaymentScreen::_button(QRect rect, int points, bool blue)
     return _canvas->place(button, rect);
 }
 
-QLabel *ClassicPaymentScreen::_label(QRect rect, double points, bool bold, Qt::Alignment alignment)
+QLabel *ClassicPaymentScreen::_label(QRect rect, double points, bool bold, Qt::Alignment alignment, bool shrinks)
 {
-    auto *label = new QLabel;
+    auto *label = shrinks ? new ClassicFitLabel : new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::classicText)));
@@ -187,10 +188,11 @@ void ClassicPaymentScreen::_build()
     }
 
     if (!in.tableZero) {
-        _positionLabel = _label({14, 101, 65, 20}, 14, true);
+        _positionLabel = _label({14, 101, 65, 20}, 14, true, Qt::AlignLeft, true);
         _commandPosition = in.positionLabel == u"Comanda";
         const int width = _commandPosition ? 80 : 52;
-        _position = _keyed(_label({81, 90, width, 25}, 23, false, Qt::AlignCenter), QStringLiteral("payment-position"));
+        _position = _keyed(_label({81, 90, width, 25}, 23, false, Qt::AlignCenter, true),
+                           QStringLiteral("payment-position"));
         _position->setStyleSheet(fieldSheet());
         _position->setText(in.position);
     }
@@ -202,11 +204,16 @@ void ClassicPaymentScreen::_build()
     auto *scroll = _keyed(new QScrollArea, QStringLiteral("payment-summary"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // On the panel of the background, as the rest of the column.
     _summary = new QWidget;
     _summaryLayout = new QVBoxLayout(_summary);
     _summaryLayout->setContentsMargins(0, 0, 0, 0);
     _summaryLayout->setSpacing(2);
     scroll->setWidget(_summary);
+    // On the panel of the background, as the rest of the column (setWidget
+    // has the summary fill its own).
+    scroll->viewport()->setAutoFillBackground(false);
+    _summary->setAutoFillBackground(false);
     _canvas->place(scroll, {14, 194, 250, 326}, 12);
     _canvas->place(_label({0, 0, 1, 1}, 14), {8, 528, 34, 32})->setText(QStringLiteral("▲"));
     _canvas->place(_label({0, 0, 1, 1}, 14), {8, 565, 34, 32})->setText(QStringLiteral("▼"));

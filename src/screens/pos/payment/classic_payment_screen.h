@@ -71,7 +71,9 @@ private:
     void _showPending();
     void _showJoinFailure();
     ClassicButton *_button(QRect rect, int points, bool blue = false);
-    QLabel *_label(QRect rect, double points, bool bold = false, Qt::Alignment alignment = Qt::AlignLeft);
+    // A label whose text shrinks to fit, when `shrinks`.
+    QLabel *_label(QRect rect, double points, bool bold = false, Qt::Alignment alignment = Qt::AlignLeft,
+                   bool shrinks = false);
     QLineEdit *_field(QRect rect, const QString &key = {});
     template<typename W> W *_keyed(W *widget, const QString &key);
 
