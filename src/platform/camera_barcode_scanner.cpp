@@ -107,6 +107,10 @@ bool CameraBarcodeScanner::toggleTorch()
 
 bool CameraBarcodeScanner::switchCamera()
 {
+    // The virtual camera turns to its next picture, as a camera turned to
+    // another code.
+    if (auto *camera = qobject_cast<VirtualCamera *>(_source.data()); camera && _status == Status::running)
+        return camera->showNext();
     CameraEngine *engine = _device ? CameraEngine::instance() : nullptr;
     const int count = engine ? engine->cameraCount() : 0;
     if (count < 2)

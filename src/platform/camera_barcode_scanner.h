@@ -45,7 +45,8 @@ public:
     // False when there is no camera or it has no torch.
     bool toggleTorch();
     bool torchOn() const { return _torch; }
-    // The next camera; false when there is no other.
+    // The next camera (the virtual camera's next picture); false when there
+    // is no other.
     bool switchCamera();
     // A frame is being decoded.
     bool decoding() const { return _decoding; }

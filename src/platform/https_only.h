@@ -21,4 +21,18 @@ inline QString refusal()
     return QStringLiteral("A ligação ao servidor não é segura. Use um endereço https.");
 }
 
+// Whether an answer is a redirect: a download follows one only on the
+// server it asked, so one that reaches its caller points elsewhere.
+inline bool isRedirect(int status)
+{
+    return status >= 300 && status < 400;
+}
+
+// What the user is told of a redirect to another address, which is never
+// followed.
+inline QString redirectedElsewhere()
+{
+    return QStringLiteral("O servidor respondeu com um redirecionamento para outro endereço.");
+}
+
 } // namespace HttpsOnly

@@ -191,14 +191,13 @@ QCoro::Task<> PosNetworkPrinter::write(QString address, QByteArray bytes, Limits
     if (!flushed)
         throw PrinterException(QStringLiteral("A impressora não recebeu o talão a tempo."));
 
-    // A printer that has read the whole ticket closes its side once ours is
-    // closed; one that resets instead dropped what it had not read.
+    // Every byte is the printer's: our side closes. One that resets now
+    // dropped what it had not read; one that closes, or keeps the connection
+    // open until the limit, has the ticket, and the connection is torn down.
     writable.setEnabled(false);
     ticks.stop();
     ::shutdown(link.value, SHUT_WR);
-    const bool closed = co_await wakeup.until([&] { return _peerEnded(link.value, ending, printer); }, limits.close);
-    if (!closed)
-        throw PrinterException(QStringLiteral("A impressora não fechou a ligação a tempo."));
+    co_await wakeup.until([&] { return _peerEnded(link.value, ending, printer); }, limits.close);
     if (ending)
         throw PrinterException(*ending);
 }

@@ -6,12 +6,13 @@
 #include <chrono>
 
 // A network receipt printer over TCP: connect, send the whole ticket, wait
-// until the printer has acknowledged every byte, close our side and wait for
-// the printer to close its own. Each step has its own time limit; a refused,
-// dropped, reset or stalled connection, or a printer that keeps it open,
-// throws PrinterException saying so in the user's words (naming the
-// printer's address when it cannot be reached) or naming the limit that ran
-// out, and the ticket does not count as printed.
+// until the printer has acknowledged every byte, then close our side and
+// give the printer the close limit to close its own (or to keep it open:
+// the ticket is its all the same). Each step has its own time limit; a
+// refused, dropped, reset or stalled connection throws PrinterException
+// saying so in the user's words (naming the printer's address when it
+// cannot be reached) or naming the limit that ran out, and the ticket does
+// not count as printed.
 class PosNetworkPrinter {
 public:
     struct Limits {

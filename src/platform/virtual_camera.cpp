@@ -9,7 +9,7 @@ QString VirtualCamera::configuredPath()
 }
 
 VirtualCamera::VirtualCamera(const QString &folder, int frameIntervalMs, int framesPerImage, QObject *parent)
-    : QObject(parent), _framesPerImage(qMax(1, framesPerImage))
+    : QObject(parent), _framesPerImage(qMax(0, framesPerImage))
 {
     const QStringList names = QDir(folder).entryList(
         {QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp")},
@@ -36,7 +36,19 @@ void VirtualCamera::step()
 {
     if (_images.isEmpty())
         return;
-    const QImage image = _images.at((_sent / _framesPerImage) % _images.size());
+    if (_framesPerImage > 0 && _sent == _framesPerImage) {
+        _shown = (_shown + 1) % _images.size();
+        _sent = 0;
+    }
     ++_sent;
-    Q_EMIT frame(image);
+    Q_EMIT frame(_images.at(_shown));
+}
+
+bool VirtualCamera::showNext()
+{
+    if (_images.size() < 2)
+        return false;
+    _shown = (_shown + 1) % _images.size();
+    _sent = 0;
+    return true;
 }

@@ -133,6 +133,11 @@ inline const QColor classicConfirmHover{0x25, 0x66, 0x29};
 // banner over the canvas.
 inline const QColor classicLineSelected{0xd6, 0xe2, 0xee};
 inline const QColor classicSeparator{0x9a, 0xa6, 0xb3};
+// The boxes the sales screen draws on the shared background: the clock's
+// panel, the fields' label chips and the edge of the lines' list.
+inline const QColor classicPanel{0xee, 0xf1, 0xf4};
+inline const QColor classicChip{0xdf, 0xe4, 0xe9};
+inline const QColor classicListEdge{0xd5, 0xdb, 0xe1};
 inline const QColor classicRule{0xb6, 0xc0, 0xca};
 inline const QColor classicFieldActive{0x6d, 0x7f, 0x93};
 inline const QColor classicBanner{0x28, 0x30, 0x3a, 220};

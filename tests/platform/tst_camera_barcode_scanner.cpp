@@ -91,6 +91,38 @@ private Q_SLOTS:
         QTRY_COMPARE(reads.size(), 1);
     }
 
+    // A virtual camera shows one picture until it is switched to the next,
+    // as a camera held over one code: its frames read that code only.
+    void theVirtualCameraHoldsAPictureUntilSwitched()
+    {
+        Frames frames({_a, _b});
+        qint64 now = 1000;
+        CameraBarcodeScanner scanner(BarcodeFormat::ean13);
+        scanner.setClock([&now] { return now; });
+        auto *camera = new VirtualCamera(frames.dir.path(), 0);
+        scanner.start(camera);
+        QSignalSpy reads(&scanner, &BarcodeScanner::read);
+        for (int frame = 0; frame < 12; ++frame) {
+            now += CameraBarcodeScanner::detectionIntervalMs;
+            camera->step();
+            QTRY_VERIFY(!scanner.decoding());
+        }
+        QCOMPARE(reads.size(), 12);
+        for (const QList<QVariant> &read : std::as_const(reads))
+            QCOMPARE(read.at(0).value<BarcodeRead>().codes, QStringList{_a});
+        QVERIFY(scanner.switchCamera());
+        now += CameraBarcodeScanner::detectionIntervalMs;
+        camera->step();
+        QTRY_COMPARE(reads.size(), 13);
+        QCOMPARE(reads.last().at(0).value<BarcodeRead>().codes, QStringList{_b});
+        // Round to the first again.
+        QVERIFY(scanner.switchCamera());
+        now += CameraBarcodeScanner::detectionIntervalMs;
+        camera->step();
+        QTRY_COMPARE(reads.size(), 14);
+        QCOMPARE(reads.last().at(0).value<BarcodeRead>().codes, QStringList{_a});
+    }
+
     // The demo and the tests point BREVANT_VIRTUAL_CAMERA at a folder.
     void startsTheConfiguredVirtualCamera()
     {

@@ -23,6 +23,8 @@ private slots:
     void stalledPrinter();
     void printerThatStopsReading_data();
     void printerThatStopsReading();
+    void printerThatKeepsTheConnectionOpen_data();
+    void printerThatKeepsTheConnectionOpen();
 };
 
 void TestPosNetworkPrinter::addresses_data()
@@ -119,9 +121,9 @@ void TestPosNetworkPrinter::stalledPrinter()
     QCOMPARE(error.message(), "A impressora não recebeu o talão a tempo.");
 }
 
-// A ticket counts as printed only once the printer has taken every byte and
-// closed its side: one that stops reading, resets part-way or keeps the
-// connection open fails with a message, whatever its kernel buffers held.
+// A ticket counts as printed only once the printer has taken every byte: one
+// that stops reading or resets part-way fails with a message, whatever its
+// kernel buffers held.
 void TestPosNetworkPrinter::printerThatStopsReading_data()
 {
     QTest::addColumn<LoopbackPrinter::Mode>("mode");
@@ -130,19 +132,14 @@ void TestPosNetworkPrinter::printerThatStopsReading_data()
     QTest::addColumn<QStringList>("messages"); // any of them
     const QString notTaken = QStringLiteral("A impressora não recebeu o talão a tempo.");
     const QString cutShort = QStringLiteral("A impressora fechou a ligação antes de receber o talão todo.");
-    const QString notClosed = QStringLiteral("A impressora não fechou a ligação a tempo.");
     using Mode = LoopbackPrinter::Mode;
-    // Whether 2 MB fit in the printer's kernel buffer depends on the
-    // machine's settings; either way it is not printed.
-    QTest::newRow("never reads 2 MB") << Mode::neverRead << qsizetype(0) << qsizetype(2 << 20)
-                                      << QStringList{notTaken, notClosed};
-    QTest::newRow("never reads 2 KB") << Mode::neverRead << qsizetype(0) << qsizetype(2048) << QStringList{notClosed};
+    // Far more than any kernel buffer holds for a reader that reads nothing.
+    QTest::newRow("never reads 64 MB") << Mode::neverRead << qsizetype(0) << qsizetype(64 << 20)
+                                       << QStringList{notTaken};
     QTest::newRow("reads 20 KB of 2 MB, resets")
         << Mode::resetAfterFirstBytes << qsizetype(20 * 1024) << qsizetype(2 << 20) << QStringList{cutShort};
     QTest::newRow("reads 1 KB of 4 KB, resets")
         << Mode::resetAfterFirstBytes << qsizetype(1024) << qsizetype(4096) << QStringList{cutShort};
-    QTest::newRow("reads all, never closes")
-        << Mode::neverClose << qsizetype(0) << qsizetype(4096) << QStringList{notClosed};
 }
 
 void TestPosNetworkPrinter::printerThatStopsReading()
@@ -158,6 +155,36 @@ void TestPosNetworkPrinter::printerThatStopsReading()
     const auto error = outcome.errorAs<PrinterException>();
     QVERIFY2(error, "counted as printed");
     QVERIFY2(messages.contains(error->message()), qPrintable(error->message()));
+}
+
+// A printer that has acknowledged every byte and then keeps the connection
+// open past the close limit has the ticket: it is printed, not a failure.
+// (One whose kernel took a small ticket it never reads looks the same from
+// here.)
+void TestPosNetworkPrinter::printerThatKeepsTheConnectionOpen_data()
+{
+    QTest::addColumn<LoopbackPrinter::Mode>("mode");
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("reads all, never closes") << LoopbackPrinter::Mode::neverClose << qsizetype(4096);
+    QTest::newRow("its kernel takes 2 KB, never reads") << LoopbackPrinter::Mode::neverRead << qsizetype(2048);
+}
+
+void TestPosNetworkPrinter::printerThatKeepsTheConnectionOpen()
+{
+    QFETCH(LoopbackPrinter::Mode, mode);
+    QFETCH(qsizetype, size);
+    LoopbackPrinter printer(mode);
+    const QByteArray ticket(size, 'x');
+    const auto outcome =
+        TestSupport::run(PosNetworkPrinter::write(printer.address(), ticket, {8000ms, 1500ms, 300ms}));
+    QVERIFY(outcome.finished);
+    const auto error = outcome.errorAs<PrinterException>();
+    QVERIFY2(!error, qPrintable(error ? error->message() : QString()));
+    QVERIFY(outcome.ok());
+    if (mode == LoopbackPrinter::Mode::neverClose) {
+        QTRY_COMPARE(printer.tickets().size(), 1);
+        QCOMPARE(printer.tickets().first(), ticket);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPosNetworkPrinter)

@@ -75,7 +75,7 @@ private:
             _held.append(dup(int(socket->socketDescriptor())));
         }
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket, received] {
-            if (_mode == Mode::print) {
+            if (_mode == Mode::print || _mode == Mode::neverClose) {
                 received->append(socket->readAll());
                 _tickets->append(*received);
             }

@@ -2,6 +2,7 @@
 
 #include "fake_backend.h"
 #include "task_runner.h"
+#include "test_certificates.h"
 
 #include "models/api_configuration.h"
 #include "models/app_config.h"
@@ -34,5 +35,15 @@ inline void configure(const QUrl &address)
     config.activeApiId = api.id;
     QVERIFY(TestSupport::run(ConfigService().save(config)).ok());
 }
+
+// A server whose certificate the device does not trust: a request to it is
+// refused in the handshake, before anything is sent.
+struct UntrustedServer {
+    TestCertificates certificates;
+    FakeBackend backend;
+
+    bool start() { return certificates.make() && certificates.serve(backend); }
+    QUrl url() const { return backend.url(); }
+};
 
 } // namespace PosDeviceServer

@@ -1,7 +1,7 @@
-// Draws the pictures of the classic sales screen into a folder (normally
+// Draws the pictures of the classic sales and payment screens into a folder (normally
 // assets/classic/):
 // - pos_base.png: the 970 x 600 background at twice its size, slate and
-//   grey panels with white boxes under the fields the screen places there;
+//   grey panels, shared by the sales and payment screens;
 // - the button sprites: three frames stacked top to bottom (normal,
 //   selected, unused), one colour per kind: grey function keys, blue keypad
 //   keys, and one colour per grid row (a to e), small and large.
@@ -43,27 +43,17 @@ QImage _base()
     page.setColorAt(1, QColor(0xcf, 0xd6, 0xdd));
     p.fillRect(image.rect(), page);
 
-    const QColor white(0xff, 0xff, 0xff);
     const QColor panel(0xee, 0xf1, 0xf4);
     const QColor edge(0x9a, 0xa6, 0xb3);
     const QColor recess(0xa6, 0xb1, 0xbd);
 
-    // The ticket panel on the left, with the brand, the position, the
-    // customer and the list.
+    // The panel on the left (the brand, the position, the ticket or the
+    // payment's summary). The boxes of each screen's own controls are that
+    // screen's: the sales and payment screens share this background.
     _box(p, _at(4, 4, 272, 592), panel, 8, edge);
-    _box(p, _at(14, 124, 176, 25), white, 4, edge); // customer box
-    _box(p, _at(14, 286, 250, 225), white, 4, QColor(0xd5, 0xdb, 0xe1)); // the lines
-
-    // The keypad fields: a grey chip for the short label, a white box for
-    // the value.
-    for (const QPointF &at : {QPointF(285, 14), QPointF(375, 14), QPointF(285, 44), QPointF(375, 44)}) {
-        _box(p, _at(at.x(), at.y(), 85, 25), QColor(0xdf, 0xe4, 0xe9), 5, edge);
-        _box(p, _at(at.x() + 35, at.y() + 2, 48, 21), white, 5);
-    }
-    // The clock and access date.
-    _box(p, _at(883, 14, 80, 64), panel, 6, edge);
-    // The keypad keys and the category grid sit in one recess, the
-    // articles in another.
+    // A recess in the middle (the keypad and categories, or the payment's
+    // commands) and one on the right (the articles, or the customer,
+    // document and payment).
     _box(p, _at(280, 86, 183, 503), recess, 6);
     _box(p, _at(476, 86, 483, 503), recess, 6);
     p.end();

@@ -1,7 +1,9 @@
-// Writes the frames of the demo's virtual camera: for each counted article
-// of the demo warehouse a picture of its EAN-13 code, the codes of the
-// shop's first three articles that have one, and a QR code holding a
-// warehouse article's reference, each on a 1280x720 grey "counter".
+// Writes the frames of the demo's virtual camera: first the empty grey
+// "counter" (the camera opens on no code, so nothing is read until the user
+// turns it to one with "Trocar câmara"), then for each counted article of
+// the demo warehouse a picture of its EAN-13 code, the codes of the shop's
+// first three articles that have one, and a QR code holding a warehouse
+// article's reference, each on the counter (1280x720).
 // ./scripts/run.sh --demo builds them and points the program at the folder.
 //
 //   draw_codes --data tools/fake_backend/demo_data.json --out build-demo/demo-camera
@@ -20,10 +22,16 @@
 
 namespace {
 
-QImage _frame(const QImage &code)
+QImage _counter()
 {
     QImage frame(1280, 720, QImage::Format_RGB32);
     frame.fill(QColor(0x5a, 0x5f, 0x66));
+    return frame;
+}
+
+QImage _frame(const QImage &code)
+{
+    QImage frame = _counter();
     QPainter painter(&frame);
     QRect label(QPoint(), code.size() + QSize(40, 40));
     label.moveCenter(frame.rect().center());
@@ -50,6 +58,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "draw_codes: cannot write in '%s'\n", qPrintable(parser.value(out)));
         return 1;
     }
+    if (!_counter().save(folder.filePath(QStringLiteral("00-no-code.png"))))
+        return 1;
     int number = 0;
     QString firstReference;
     for (const DemoPos::Article &article : demoStockArticles()) {

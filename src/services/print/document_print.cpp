@@ -1,6 +1,7 @@
 #include "services/print/document_print.h"
 
 #include "platform/http_client.h"
+#include "platform/https_only.h"
 #include "platform/url_opener.h"
 #include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
@@ -170,6 +171,8 @@ QCoro::Task<QByteArray> loadDocumentPdf(QUrl url, std::chrono::milliseconds limi
         throw BrevantException(QStringLiteral("Não foi possível contactar o servidor de impressão."),
                                BrevantException::connection);
     }
+    if (HttpsOnly::isRedirect(response.status))
+        throw BrevantException(HttpsOnly::redirectedElsewhere(), BrevantException::serviceError);
     if (response.status != 200 || response.body.size() < 4 || !response.body.startsWith("%PDF"))
         throw BrevantException(notPdf, BrevantException::serviceError);
     co_return std::move(response.body);

@@ -238,7 +238,8 @@ private Q_SLOTS:
     }
 
     // The report comes from the server the print reply named: a redirect to
-    // another server (another port of 127.0.0.1) is not followed.
+    // another server (another port of 127.0.0.1) is not followed, and the
+    // user is told that is what happened.
     void aRedirectElsewhereIsNotFollowed()
     {
         FakeBackend other;
@@ -249,7 +250,8 @@ private Q_SLOTS:
         moved.headers = {{"Location", other.url().resolved(QUrl(QStringLiteral("/rel/doc.aspx"))).toEncoded()}};
         _backend->setGetReply(QStringLiteral("/rel/doc.aspx"), moved);
         const auto error = TestSupport::failure<BrevantException>(loadDocumentPdf(_reportUrl()));
-        QCOMPARE(error.rawMessage(), QStringLiteral("O servidor não devolveu um PDF válido."));
+        QCOMPARE(error.rawMessage(),
+                 QStringLiteral("O servidor respondeu com um redirecionamento para outro endereço."));
         QVERIFY(other.requests().isEmpty());
     }
 

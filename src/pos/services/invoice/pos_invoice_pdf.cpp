@@ -62,6 +62,22 @@ double _size(Size size, bool narrow)
     return 8.8;
 }
 
+// The PDF writer keeps a page's size in whole points and writes its
+// MediaBox as "164.000000": the exact width, written with as many
+// characters, takes its place, so no offset of the file moves.
+void _exactWidth(QByteArray &pdf, double width)
+{
+    const QByteArray prefix = QByteArrayLiteral("/MediaBox [0 0 ");
+    const qsizetype at = pdf.indexOf(prefix);
+    if (at < 0)
+        return;
+    const QByteArray written = QByteArray::number(std::round(width), 'f', 6);
+    const QByteArray exact = QByteArray::number(width, 'f', 6);
+    const qsizetype start = at + prefix.size();
+    if (exact.size() == written.size() && pdf.mid(start, written.size()) == written)
+        pdf.replace(start, written.size(), exact);
+}
+
 } // namespace
 
 namespace PosInvoicePdf {
@@ -85,9 +101,8 @@ void loadFonts()
 QByteArray build(const PosInvoice &invoice, PosInvoicePdfPaperSize size, PosDocumentLanguage language)
 {
     const Families &families = _families();
-    // The writer keeps whole points: 164 for 58 mm, 227 for 80 mm. The
-    // margins are laid out from that width so both stay as wide.
-    const double width = std::round(pageWidth(size));
+    // Exactly the roll's width: 164.41 points for 58 mm, 226.77 for 80 mm.
+    const double width = pageWidth(size);
     const double side = sideMargin(size);
     const bool narrow = side < 14;
 
@@ -125,6 +140,7 @@ QByteArray build(const PosInvoice &invoice, PosInvoicePdfPaperSize size, PosDocu
     layout.paint(&painter, QPointF(side, verticalMargin));
     if (!painter.end() || bytes.isEmpty())
         throw PosInvoicePdfException(QStringLiteral("Não foi possível escrever o PDF."));
+    _exactWidth(bytes, width);
     return bytes;
 }
 

@@ -280,10 +280,8 @@ ClassicPosRepository::ImageBase ClassicPosRepository::_imageBase() const
     if (!caminho.isValid() || caminho.host().isEmpty())
         return {};
     QUrl root;
-    // A Caminho of plain http stays so, for the image cache to refuse as
-    // every road does; without a scheme it is https.
-    root.setScheme(caminho.scheme().compare(u"http", Qt::CaseInsensitive) == 0 ? QStringLiteral("http")
-                                                                               : QStringLiteral("https"));
+    // Images come over https, whatever scheme Caminho names.
+    root.setScheme(QStringLiteral("https"));
     root.setHost(caminho.host());
     if (caminho.port() != -1)
         root.setPort(caminho.port());
@@ -310,7 +308,7 @@ std::optional<QUrl> ClassicPosRepository::_imageUri(const QString &path, const I
         const QString scheme = address.scheme().toLower();
         if (scheme != u"http" && scheme != u"https")
             return std::nullopt;
-        address.setScheme(scheme); // http is not upgraded: the image cache refuses it
+        address.setScheme(QStringLiteral("https")); // never plain http: the same host over https
         return _rebuildSafely(address);
     }
     if (!base.root)

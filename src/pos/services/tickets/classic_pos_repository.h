@@ -90,7 +90,8 @@ public:
     const QList<ClassicArticle> &allArticles() const { return _articles; }
 
     // The https address of an image path of the layout or the catalogue: an
-    // http(s) address as it is, without user information; a relative path
+    // http(s) address at its host over https, without user information; a
+    // relative path
     // (backslashes read as "/") from the root of the session's image server
     // (Caminho); none for anything else.
     std::optional<QUrl> imageUri(const QString &path) const;

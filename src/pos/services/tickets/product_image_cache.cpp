@@ -102,9 +102,6 @@ QCoro::Task<QByteArray> ProductImageCache::load(QString scope, QUrl address)
 {
     if (!_isImageAddress(address))
         throw FormatException(invalidAddressMessage());
-    // Plain http is refused as on every other road, never upgraded.
-    if (!HttpsOnly::allows(address))
-        throw FormatException(HttpsOnly::refusal());
     const QString key = keyFor(scope, address);
     if (const auto hit = _memoryIndex.find(key); hit != _memoryIndex.end()) {
         _memory.splice(_memory.end(), _memory, *hit);
@@ -168,6 +165,10 @@ QCoro::Task<QByteArray> ProductImageCache::_read(QString key, QUrl address)
 
 QCoro::Task<QByteArray> ProductImageCache::_download(QUrl address)
 {
+    // Nothing goes over plain http: an http image is fetched over https
+    // from the same host.
+    if (address.scheme().compare(u"http", Qt::CaseInsensitive) == 0)
+        address.setScheme(QStringLiteral("https"));
     const Limits limits = _limits;
     const QList<HttpClient::Header> headers{{"Accept", "image/*"}};
     const HttpClient::Response response = co_await _http.get(address, headers, limits.downloadTime,
@@ -183,6 +184,10 @@ QCoro::Task<QByteArray> ProductImageCache::_download(QUrl address)
         throw ImageLoadException(ImageLoadException::Kind::InvalidReply, invalidReplyMessage());
     case Failure::None:
         break;
+    }
+    if (HttpsOnly::isRedirect(response.status)) {
+        qCInfo(_imagesLog) << "image refused: a redirect elsewhere" << response.status;
+        throw ImageLoadException(ImageLoadException::Kind::InvalidReply, HttpsOnly::redirectedElsewhere());
     }
     const bool accepted = response.status == 200 && response.contentType.toLower().startsWith("image/")
         && !response.body.isEmpty() && response.body.size() <= limits.maxImageBytes && isWholeImage(response.body);

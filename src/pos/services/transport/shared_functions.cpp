@@ -55,9 +55,9 @@ std::optional<QUrl> SharedFunctions::normalizeApiUri(const QString &text)
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https")
         return std::nullopt;
-    // An http address stays http, for the transport to refuse as the back
-    // office does: never sent elsewhere, nor upgraded behind the user's back.
-    url.setScheme(scheme);
+    // Nothing goes over plain http: an http address is asked over https, at
+    // the same host and port, with the same query and fragment.
+    url.setScheme(QStringLiteral("https"));
     QString path = url.path(QUrl::FullyEncoded).trimmed();
     if (!path.endsWith(_servicePath, Qt::CaseInsensitive)) {
         if (path.endsWith(u'/'))

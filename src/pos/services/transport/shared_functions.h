@@ -61,9 +61,8 @@ public:
 
     // An http or https address with a host and no user information, its
     // path ending in "/service.asmx" (any case; else one trailing "/"
-    // dropped and "/service.asmx" appended). Scheme (lower-cased), port,
-    // query and fragment stay: an http address is refused when posted,
-    // never upgraded. None for anything else.
+    // dropped and "/service.asmx" appended). An http address becomes https;
+    // host, port, query and fragment stay. None for anything else.
     static std::optional<QUrl> normalizeApiUri(const QString &text);
     // Trimmed, and every run of whitespace between ">" and "<" removed.
     static QString _compactXml(const QString &xml);

@@ -3,6 +3,7 @@
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/toast.h"
 
@@ -43,20 +44,20 @@ QString _labelKey(const QString &key)
 
 PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString, QList<LookupEntry>> lookups, bool canDelete,
                                        Save save, Delete remove, QWidget *parent)
-    : QDialog(parent), _values(std::move(fields)), _save(std::move(save)), _remove(std::move(remove))
+    : QDialog(parent), _title(std::move(title)), _values(std::move(fields)), _save(std::move(save)),
+      _remove(std::move(remove))
 {
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    auto *heading = new QLabel(FervText::tr(title), this);
-    heading->setTextFormat(Qt::PlainText);
-    QFont font = heading->font();
+    _heading = new QLabel(this);
+    _heading->setTextFormat(Qt::PlainText);
+    QFont font = _heading->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.3);
-    heading->setFont(font);
-    layout->addWidget(heading);
+    _heading->setFont(font);
+    layout->addWidget(_heading);
 
     auto *form = new QFormLayout;
-    const PosText texts = PosText::current();
     for (const auto &[key, value] : _values) {
         const QList<LookupEntry> entries = withCurrent(lookups.value(key), value);
         QWidget *field = nullptr;
@@ -82,25 +83,45 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
             _edits.insert(key, edit);
             field = edit;
         }
-        form->addRow(texts.ui(_labelKey(key)), field);
+        auto *label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        _labels.insert(key, label);
+        form->addRow(label, field);
     }
     layout->addLayout(form);
 
     auto *buttons = new QHBoxLayout;
     if (canDelete) {
-        _delete = new QPushButton(FervText::tr(QStringLiteral("Eliminar")), this);
+        _delete = new QPushButton(this);
         connect(_delete, &QPushButton::clicked, this, [this] { TaskStarter::start(this, this->remove()); });
         buttons->addWidget(_delete);
     }
     buttons->addStretch();
-    _close = new QPushButton(FervText::tr(QStringLiteral("Fechar")), this);
+    _close = new QPushButton(this);
     connect(_close, &QPushButton::clicked, this, &QDialog::reject);
-    _saveButton = new QPushButton(FervText::tr(QStringLiteral("Salvar")), this);
+    _saveButton = new QPushButton(this);
     _saveButton->setDefault(true);
     connect(_saveButton, &QPushButton::clicked, this, [this] { TaskStarter::start(this, this->save()); });
+    // Stands in for "Salvar" while a write runs.
+    _progress = new BusyIndicator(BvLook::seed, 20, this);
+    _progress->hide();
     buttons->addWidget(_close);
     buttons->addWidget(_saveButton);
+    buttons->addWidget(_progress);
     layout->addLayout(buttons);
+    FervText::build(this, [this] { _retranslate(); });
+}
+
+void PosEntityTabDialog::_retranslate()
+{
+    _heading->setText(FervText::tr(_title));
+    const PosText texts = PosText::current();
+    for (auto it = _labels.cbegin(); it != _labels.cend(); ++it)
+        it.value()->setText(texts.ui(_labelKey(it.key())));
+    if (_delete)
+        _delete->setText(FervText::tr(QStringLiteral("Eliminar")));
+    _close->setText(FervText::tr(QStringLiteral("Fechar")));
+    _saveButton->setText(FervText::tr(QStringLiteral("Salvar")));
 }
 
 Row PosEntityTabDialog::values() const
@@ -179,6 +200,8 @@ void PosEntityTabDialog::_refresh()
         _delete->setEnabled(!_busy);
     _close->setEnabled(!_busy);
     _saveButton->setEnabled(!_busy);
+    _saveButton->setVisible(!_busy);
+    _progress->setVisible(_busy);
     for (BvValueList *list : std::as_const(_lists))
         list->setEnabled(!_busy);
 }

@@ -9,15 +9,19 @@
 #include <QString>
 #include <functional>
 
+class BusyIndicator;
 class BvValueList;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
 // The dialog of one sub-record of a customer (a contact, an address, the
 // map point): one field per key of the sub-record, lists where the card
-// gave some, and "Eliminar", "Fechar" and "Salvar". It closes accepted after
-// a write the server took; a failed write shows a notice and keeps
-// everything typed. Nothing is asked before a delete.
+// gave some, and "Eliminar", "Fechar" and "Salvar". While a write runs its
+// buttons and lists are disabled and a progress circle stands in for
+// "Salvar". It closes accepted after a write the server took; a failed write
+// shows a notice and keeps everything typed. Nothing is asked before a
+// delete. Its texts follow the interface language.
 class PosEntityTabDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,11 +41,17 @@ public:
     static QList<LookupEntry> withCurrent(const QList<LookupEntry> &list, const QString &current);
     static bool isReadOnly(const QString &key);
     QPushButton *deleteButton() const { return _delete; }
+    QPushButton *saveButton() const { return _saveButton; }
+    BusyIndicator *progress() const { return _progress; }
 
 private:
     QCoro::Task<> _run(bool deleting);
     void _refresh();
+    void _retranslate();
 
+    QString _title;
+    QLabel *_heading;
+    QHash<QString, QLabel *> _labels;
     Row _values;
     Save _save;
     Delete _remove;
@@ -51,4 +61,5 @@ private:
     QPushButton *_delete = nullptr;
     QPushButton *_close;
     QPushButton *_saveButton;
+    BusyIndicator *_progress;
 };

@@ -1,7 +1,6 @@
 #include "screens/pos/payment/classic_payment_controller.h"
 
 #include "pos/services/close/pos_close_flow.h"
-#include "pos/services/invoice/pos_invoice_builder.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "screens/pos/payment/classic_payment_adjustments.h"
@@ -169,21 +168,6 @@ qint64 ClassicPaymentController::remainingCents() const
     const qint64 payable = payableCents();
     const qint64 typed = _fresh ? 0 : typedCents();
     return std::clamp(payable - partsTotalCents() - typed, qint64(0), std::max(payable, qint64(0)));
-}
-
-QList<LinhaPos> ClassicPaymentController::payableLines() const
-{
-    if (_partialLines.isEmpty())
-        return _currentLines;
-    QList<LinhaPos> lines;
-    for (const PosPartialCloseLine &line : _partialLines)
-        lines.append(line.toLinhaPos());
-    return lines;
-}
-
-qint64 ClassicPaymentController::discountCents() const
-{
-    return std::max(PosInvoiceBuilder::linesGrossCents(payableLines()) - payableCents(), qint64(0));
 }
 
 qint64 ClassicPaymentController::remainderBeforeTypingCents() const

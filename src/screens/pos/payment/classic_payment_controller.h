@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/row.h"
+#include "pos/models/classic_brand.h"
 #include "pos/models/global_data.h"
 #include "pos/models/linha_pos.h"
 #include "pos/models/pos_entity_search_result.h"
@@ -47,6 +48,7 @@ struct ClassicPaymentInput {
     QString seller; // the seller and warehouse shown at opening
     QString warehouse;
     bool tableZero = false; // hides the position
+    ClassicBrand brand = ClassicBrand::kestrow; // of the header, as the sales screen's
     QString user; // shown under the brand
     QString country; // the company's, for tax numbers
 
@@ -124,12 +126,6 @@ public:
     // "Falta": payable less parts less what the user typed (an amount the
     // screen offered is not a payment yet), between 0 and the payable.
     qint64 remainingCents() const;
-    // The lines being paid: the ticket's, or the chosen part of them in a
-    // partial close.
-    QList<LinhaPos> payableLines() const;
-    // "Descontos": what the payable lines come to before their discount less
-    // the payable total, never below 0.
-    qint64 discountCents() const;
     // Payable less parts, between 0 and the payable: offered after a part.
     qint64 remainderBeforeTypingCents() const;
     // Cash to hand back: what parts and the typed amount pass the payable by.

@@ -1,12 +1,14 @@
 #include "screens/pos/payment/classic_payment_screen.h"
 
 #include "pos/services/close/classic_payment_lookups.h"
-#include "pos/services/invoice/pos_invoice_builder.h"
 #include "screens/pos/payment/classic_payment_adjustments.h"
 #include "screens/pos/payment/classic_payment_customer.h"
 #include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/payment/pos_partial_close_screen.h"
+#include "screens/pos/shared/classic_brand_header.h"
+#include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
+#include "screens/pos/shared/classic_fit_label.h"
 #include "screens/pos/tables/classic_join_tables_dialog.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
@@ -35,16 +37,6 @@ namespace {
 QString ui(const char *key)
 {
     return PosText::of().ui(QString::fromLatin1(key));
-}
-
-QString buttonSheet(const QColor &fill)
-{
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px; }"
-                          "QPushButton:checked { border: 3px solid %4; }"
-                          "QPushButton:disabled { color: %5; }")
-        .arg(BvLook::css(fill), BvLook::css(BvLook::Colour::classicButtonText),
-             BvLook::css(BvLook::Colour::classicButtonBorder), BvLook::css(BvLook::Colour::classicSelected),
-             BvLook::css(BvLook::Colour::disabledText));
 }
 
 QString fieldSheet()
@@ -116,17 +108,18 @@ template<typename W> W *ClassicPaymentScreen::_keyed(W *widget, const QString &k
     return widget;
 }
 
-QPushButton *ClassicPaymentScreen::_button(QRect rect, double points, bool blue)
+ClassicButton *ClassicPaymentScreen::_button(QRect rect, int points, bool blue)
 {
-    auto *button = new QPushButton;
-    button->setStyleSheet(buttonSheet(blue ? BvLook::Colour::classicKey : BvLook::Colour::classicButton));
+    auto *button = new ClassicButton(QString(), blue ? QStringLiteral("pos_botoes_azul_peq.png")
+                                                     : QStringLiteral("pos_botoes_cinza_peq.png"));
+    button->setFontSize(points);
     button->setFocusPolicy(Qt::NoFocus);
-    return _canvas->place(button, rect, points);
+    return _canvas->place(button, rect);
 }
 
-QLabel *ClassicPaymentScreen::_label(QRect rect, double points, bool bold, Qt::Alignment alignment)
+QLabel *ClassicPaymentScreen::_label(QRect rect, double points, bool bold, Qt::Alignment alignment, bool shrinks)
 {
-    auto *label = new QLabel;
+    auto *label = shrinks ? new ClassicFitLabel : new QLabel;
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(alignment | Qt::AlignVCenter);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::classicText)));
@@ -147,6 +140,7 @@ void ClassicPaymentScreen::_build()
 {
     _faces = new QStackedLayout(this);
     _canvas = new ClassicCanvas;
+    _canvas->setBackground(QStringLiteral(":/assets/classic/pos_base.png"));
     _faces->addWidget(_canvas);
     _busy = new QWidget;
     auto *busyLayout = new QVBoxLayout(_busy);
@@ -158,10 +152,11 @@ void ClassicPaymentScreen::_build()
     _faces->addWidget(_busy);
 
     const ClassicPaymentInput &in = _controller->input();
+    _canvas->place(new ClassicBrandHeader(in.brand), {10, 4, 255, 70});
     _user = _label({14, 62, 250, 15}, 12);
     _user->setText(in.user);
     _back = _button({284, 20, 175, 45}, 12);
-    connect(_back, &QPushButton::clicked, this, &ClassicPaymentScreen::leave);
+    connect(_back, &ClassicButton::clicked, this, &ClassicPaymentScreen::leave);
 
     const QList<std::pair<QString, const char *>> types = {
         {in.documentType.trimmed().toUpper(), "simplifiedInvoiceShort"},
@@ -172,10 +167,9 @@ void ClassicPaymentScreen::_build()
         {QStringLiteral("RC"), "invoiceReceiptShort"},
     };
     for (int i = 0; i < types.size(); ++i) {
-        QPushButton *button = _button({480 + 80 * i, 14, 75, 25}, 12);
-        button->setCheckable(true);
+        ClassicButton *button = _button({480 + 80 * i, 14, 75, 25}, 12);
         const QString code = types.at(i).first;
-        connect(button, &QPushButton::clicked, this, [this, code] { _controller->selectDocumentType(code); });
+        connect(button, &ClassicButton::clicked, this, [this, code] { _controller->selectDocumentType(code); });
         _typeButtons.append({button, code, types.at(i).second});
     }
     const QList<std::pair<QString, const char *>> methods = {
@@ -183,22 +177,22 @@ void ClassicPaymentScreen::_build()
         {QStringLiteral("M"), "multibanco"}, {QStringLiteral("VM"), "forecast"},
     };
     for (int i = 0; i < methods.size(); ++i) {
-        QPushButton *button = _button({480 + 80 * i, 44, 75, 25}, 12);
-        button->setCheckable(true);
+        ClassicButton *button = _button({480 + 80 * i, 44, 75, 25}, 12);
         const QString code = methods.at(i).first;
         if (code == u"VM")
-            connect(button, &QPushButton::clicked, this,
+            connect(button, &ClassicButton::clicked, this,
                     [this] { _controller->selectDocumentType(QStringLiteral("VM")); });
         else
-            connect(button, &QPushButton::clicked, this, [this, code] { _controller->selectPayment(code); });
+            connect(button, &ClassicButton::clicked, this, [this, code] { _controller->selectPayment(code); });
         _methodButtons.append({button, code, methods.at(i).second});
     }
 
     if (!in.tableZero) {
-        _positionLabel = _label({14, 101, 65, 20}, 14, true);
+        _positionLabel = _label({14, 101, 65, 20}, 14, true, Qt::AlignLeft, true);
         _commandPosition = in.positionLabel == u"Comanda";
         const int width = _commandPosition ? 80 : 52;
-        _position = _keyed(_label({81, 90, width, 25}, 23, false, Qt::AlignCenter), QStringLiteral("payment-position"));
+        _position = _keyed(_label({81, 90, width, 25}, 23, false, Qt::AlignCenter, true),
+                           QStringLiteral("payment-position"));
         _position->setStyleSheet(fieldSheet());
         _position->setText(in.position);
     }
@@ -210,23 +204,26 @@ void ClassicPaymentScreen::_build()
     auto *scroll = _keyed(new QScrollArea, QStringLiteral("payment-summary"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // On the panel of the background, as the rest of the column.
     _summary = new QWidget;
     _summaryLayout = new QVBoxLayout(_summary);
     _summaryLayout->setContentsMargins(0, 0, 0, 0);
     _summaryLayout->setSpacing(2);
     scroll->setWidget(_summary);
+    // On the panel of the background, as the rest of the column (setWidget
+    // has the summary fill its own).
+    scroll->viewport()->setAutoFillBackground(false);
+    _summary->setAutoFillBackground(false);
     _canvas->place(scroll, {14, 194, 250, 326}, 12);
     _canvas->place(_label({0, 0, 1, 1}, 14), {8, 528, 34, 32})->setText(QStringLiteral("▲"));
     _canvas->place(_label({0, 0, 1, 1}, 14), {8, 565, 34, 32})->setText(QStringLiteral("▼"));
 
     _partial = _button({284, 94, 175, 45}, 12);
-    _partial->setCheckable(true);
-    connect(_partial, &QPushButton::clicked, this,
+    connect(_partial, &ClassicButton::clicked, this,
             [this] { TaskStarter::start(this, _controller->selectPartial(), [this] { _refresh(); }); });
     if (_controller->adjustments().canJoin()) {
         _join = _button({284, 148, 175, 45}, 12);
-        _join->setCheckable(true);
-        connect(_join, &QPushButton::clicked, this,
+        connect(_join, &ClassicButton::clicked, this,
                 [this] { TaskStarter::start(this, _controller->adjustments().joinTables(), [this] { _refresh(); }); });
     }
     _canvas->place(rule(nullptr, true), {740, 90, 1, 321});
@@ -241,14 +238,14 @@ void ClassicPaymentScreen::_build()
                               QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
                               QStringLiteral("9"), QStringLiteral("C"), QStringLiteral("0"), QStringLiteral(",")};
     for (int i = 0; i < keys.size(); ++i) {
-        QPushButton *key = _button({760 + 60 * (i % 3), 155 + 50 * (i / 3), 55, 45}, 14, true);
-        key->setText(keys.at(i));
+        ClassicButton *key = _button({760 + 60 * (i % 3), 155 + 50 * (i / 3), 55, 45}, 14, true);
+        key->setLabel(keys.at(i));
         const QString text = keys.at(i);
-        connect(key, &QPushButton::clicked, this, [this, text] { _controller->press(text); });
+        connect(key, &ClassicButton::clicked, this, [this, text] { _controller->press(text); });
         _keys.append(key);
     }
     _insertClose = _button({760, 355, 175, 45}, 17, true);
-    connect(_insertClose, &QPushButton::clicked, this, &ClassicPaymentScreen::_finish);
+    connect(_insertClose, &ClassicButton::clicked, this, &ClassicPaymentScreen::_finish);
     _buildCreditNote();
 }
 
@@ -329,7 +326,7 @@ void ClassicPaymentScreen::_buildDocument()
             &ClassicPaymentAdjustments::setDiscountPercentText);
     connect(_discountAmount, &QLineEdit::textEdited, &_controller->adjustments(),
             &ClassicPaymentAdjustments::setDiscountAmountText);
-    connect(_execute, &QPushButton::clicked, this,
+    connect(_execute, &ClassicButton::clicked, this,
             [this] { TaskStarter::start(this, _controller->adjustments().applyDiscount(), [this] { _refresh(); }); });
     _discountControls = {_discountHeading, percentSign, _discountPercent, euroSign, _discountAmount, _execute};
     for (QWidget *widget : _discountControls)
@@ -361,21 +358,21 @@ void ClassicPaymentScreen::_buildCreditNote()
 
 void ClassicPaymentScreen::_retranslate()
 {
-    _back->setText(ui("back"));
+    _back->setLabel(ui("back"));
     for (const TypeButton &type : std::as_const(_typeButtons))
-        type.button->setText(ui(type.key));
+        type.button->setLabel(ui(type.key));
     for (const TypeButton &method : std::as_const(_methodButtons))
-        method.button->setText(ui(method.key));
-    _partial->setText(ui("partial"));
+        method.button->setLabel(ui(method.key));
+    _partial->setLabel(ui("partial"));
     // The close flow names the kind in Portuguese; the caption is the
     // interface language's, as on the sales screen.
     if (_positionLabel)
         _positionLabel->setText(ui(_commandPosition ? "command" : "position"));
     if (_join)
-        _join->setText(ui("joinTables"));
+        _join->setLabel(ui("joinTables"));
     _paymentHeading->setText(ui("payment"));
     _amount->setAccessibleName(ui("paymentAmount"));
-    _insertClose->setText(ui("insertClose"));
+    _insertClose->setLabel(ui("insertClose"));
     _taxCaption->setText(ui("taxId"));
     _nameCaption->setText(ui("name"));
     _emailCaption->setText(ui("email"));
@@ -387,7 +384,7 @@ void ClassicPaymentScreen::_retranslate()
     _seriesField->setAccessibleName(ui("series"));
     _notesHeading->setText(ui("notes"));
     _discountHeading->setText(ui("discounts"));
-    _execute->setText(ui("execute"));
+    _execute->setLabel(ui("execute"));
     _creditTypeCaption->setText(ui("documentType"));
     _originalType->clear();
     _originalType->setPlaceholderText(ui("selectDocumentType"));
@@ -408,23 +405,19 @@ void ClassicPaymentScreen::_refresh()
     _faces->setCurrentWidget(c.canLeave() ? static_cast<QWidget *>(_canvas) : _busy);
 
     for (const TypeButton &type : std::as_const(_typeButtons))
-        type.button->setChecked(type.code == c.documentType());
+        type.button->setSelected(type.code == c.documentType());
     for (const TypeButton &method : std::as_const(_methodButtons)) {
-        method.button->setChecked(method.code == u"VM" ? c.documentType() == u"VM" : method.code == c.paymentMethod());
+        method.button->setSelected(method.code == u"VM" ? c.documentType() == u"VM" : method.code == c.paymentMethod());
     }
-    _partial->setChecked(!c.partialLines().isEmpty());
+    _partial->setSelected(!c.partialLines().isEmpty());
     if (_join)
-        _join->setChecked(c.adjustments().joining());
+        _join->setSelected(c.adjustments().joining());
 
-    if (c.remainingCents() == 0 && c.changeCents() > 0) {
-        _missingCaption->setText(ui("change"));
-        _missingValue->setText(MoneyText::formatCents(c.changeCents()));
-    } else {
-        _missingCaption->setText(ui("missing"));
-        _missingValue->setText(MoneyText::formatCents(c.remainingCents()));
-    }
+    // "Falta" whatever was typed: the change is worked out on the receipt.
+    _missingCaption->setText(ui("missing"));
+    _missingValue->setText(MoneyText::formatCents(c.remainingCents()));
     _amount->setText(c.shownAmount());
-    for (QPushButton *key : std::as_const(_keys))
+    for (ClassicButton *key : std::as_const(_keys))
         key->setVisible(!c.isNoPayment());
 
     _refreshSummary();
@@ -471,25 +464,13 @@ void ClassicPaymentScreen::_refreshSummary()
         _summaryLayout->addWidget(button);
     }
     _summaryLayout->addWidget(rule(_summary));
-    _keyed(row(ui("discounts"), MoneyText::formatCents(_controller->discountCents()), false),
-           QStringLiteral("payment-summary-discounts"));
-    row(ui("total"), MoneyText::formatCents(_controller->payableCents()), false);
+    // "Descontos" carries no value and no line follows the column header:
+    // the discount and the lines are the receipt's to show.
+    _keyed(row(ui("discounts"), {}, false), QStringLiteral("payment-summary-discounts"));
+    _keyed(row(ui("total"), MoneyText::formatCents(_controller->payableCents()), false),
+           QStringLiteral("payment-summary-total"));
     _summaryLayout->addWidget(rule(_summary));
     row(ui("quantityShort") + u' ' + ui("description") + QStringLiteral("  %  ") + ui("valueShort"), {}, true);
-    // The lines as the receipt will print them: before the discount, so they
-    // come to the total plus "Descontos".
-    const QList<LinhaPos> lines = _controller->payableLines();
-    for (int i = 0; i < lines.size(); ++i) {
-        const LinhaPos &line = lines.at(i);
-        if (MoneyText::readNumber(line.Quantidade) <= 0)
-            continue;
-        const QString rate = line.Percentagem_Imposto.trimmed().isEmpty()
-            ? QString()
-            : PosInvoiceBuilder::displayVat(line.Percentagem_Imposto);
-        _keyed(row(line.Quantidade.trimmed() + u' ' + line.Descricao.trimmed() + QStringLiteral("  ") + rate,
-                   MoneyText::formatAmount(PosInvoiceBuilder::lineTotal(line)), false),
-               QStringLiteral("payment-line-%1").arg(i));
-    }
     _summaryLayout->addStretch(1);
 }
 

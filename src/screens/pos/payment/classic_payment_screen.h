@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <optional>
 
+class ClassicButton;
 class ClassicCanvas;
 class PageStack;
 class QComboBox;
@@ -21,7 +22,8 @@ class QTextEdit;
 class QVBoxLayout;
 
 // The payment step of the touch point of sale, as one fixed page over the
-// sales screen: document type and series, customer, payment keypad and
+// sales screen and drawn as it is (the canvas with its background, the
+// brand header, sprite buttons): document type and series, customer, payment keypad and
 // parts, discount, partial close and table join. The close flow opens it
 // with the ticket as it stands and the operations that change the ticket;
 // it closes with a ClassicPaymentRequest (finish) or with nothing ("Voltar").
@@ -38,6 +40,7 @@ public:
     static QCoro::Task<std::optional<ClassicPaymentRequest>> open(PageStack *stack, ClassicPaymentInput input);
 
     ClassicPaymentController *controller() const { return _controller; }
+    ClassicCanvas *canvas() const { return _canvas; }
     // A control by its stable key ("payment-amount-display",
     // "discount-percent", "payment-part-0" ...), or none.
     QWidget *control(const QString &key) const;
@@ -51,7 +54,7 @@ protected:
 
 private:
     struct TypeButton {
-        QPushButton *button;
+        ClassicButton *button;
         QString code;
         const char *key;
     };
@@ -67,8 +70,10 @@ private:
     void _finish();
     void _showPending();
     void _showJoinFailure();
-    QPushButton *_button(QRect rect, double points, bool blue = false);
-    QLabel *_label(QRect rect, double points, bool bold = false, Qt::Alignment alignment = Qt::AlignLeft);
+    ClassicButton *_button(QRect rect, int points, bool blue = false);
+    // A label whose text shrinks to fit, when `shrinks`.
+    QLabel *_label(QRect rect, double points, bool bold = false, Qt::Alignment alignment = Qt::AlignLeft,
+                   bool shrinks = false);
     QLineEdit *_field(QRect rect, const QString &key = {});
     template<typename W> W *_keyed(W *widget, const QString &key);
 
@@ -79,7 +84,7 @@ private:
     QHash<QString, QWidget *> _keyedControls;
 
     QLabel *_user = nullptr;
-    QPushButton *_back = nullptr;
+    ClassicButton *_back = nullptr;
     QList<TypeButton> _typeButtons;
     QList<TypeButton> _methodButtons;
     QLabel *_positionLabel = nullptr;
@@ -89,12 +94,12 @@ private:
     QLabel *_missingValue = nullptr;
     QWidget *_summary = nullptr;
     QVBoxLayout *_summaryLayout = nullptr;
-    QPushButton *_partial = nullptr;
-    QPushButton *_join = nullptr;
+    ClassicButton *_partial = nullptr;
+    ClassicButton *_join = nullptr;
     QLabel *_paymentHeading = nullptr;
     QLabel *_amount = nullptr;
-    QList<QPushButton *> _keys;
-    QPushButton *_insertClose = nullptr;
+    QList<ClassicButton *> _keys;
+    ClassicButton *_insertClose = nullptr;
 
     // Customer block.
     QLabel *_taxCaption = nullptr;
@@ -124,7 +129,7 @@ private:
     QList<QWidget *> _discountControls;
     QLineEdit *_discountPercent = nullptr;
     QLineEdit *_discountAmount = nullptr;
-    QPushButton *_execute = nullptr;
+    ClassicButton *_execute = nullptr;
 
     // Credit-note block.
     QList<QWidget *> _creditNoteControls;

@@ -94,6 +94,7 @@ ClassicPaymentInput ClassicCloseDrive::_paymentInput(const QString &position)
     input.seller = ws._session.vendedor();
     input.warehouse = ws._session.iMerla();
     input.tableZero = ws.mesaZero();
+    input.brand = ws.brand();
     input.user = ws._session.utilizador();
     input.country = ws.companyCountry();
     input.onDiscount = [self](qint64 percentScaled, qint64 amountCents) {

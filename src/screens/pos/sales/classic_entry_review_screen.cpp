@@ -1,7 +1,7 @@
 #include "screens/pos/sales/classic_entry_review_screen.h"
 
-#include "screens/pos/sales/classic_brand_header.h"
-#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/shared/classic_brand_header.h"
+#include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
 #include "texts/pos_text.h"
 #include "widgets/bv_look.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pos/services/tickets/classic_pos_repository.h"
-#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/shared/classic_button.h"
 #include "support/latest_request.h"
 
 #include <QList>

@@ -1,8 +1,10 @@
 #include "screens/pos/sales/classic_pos_screen.h"
 
-#include "screens/pos/sales/classic_brand_header.h"
-#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/shared/classic_brand_header.h"
+#include "screens/pos/shared/classic_button.h"
+#include "screens/pos/shared/classic_box.h"
 #include "screens/pos/shared/classic_canvas.h"
+#include "screens/pos/shared/classic_fit_label.h"
 #include "screens/pos/sales/classic_grids.h"
 #include "screens/pos/sales/classic_ticket_list.h"
 #include "screens/pos/sales/classic_workspace.h"
@@ -32,30 +34,6 @@ QString _slate()
 {
     return BvLook::css(BvLook::Colour::classicText);
 }
-
-// A label that shrinks its font until its text fits its rectangle.
-class FitLabel : public QLabel {
-public:
-    FitLabel() { setProperty("shrinksToFit", true); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QFont fitted = font();
-        const QRect area = contentsRect().adjusted(2, 0, -2, 0);
-        const int flags = int(alignment());
-        const auto fits = [&] {
-            const QRect needed = QFontMetrics(fitted).boundingRect(area, flags, text());
-            return needed.width() <= area.width() && needed.height() <= area.height();
-        };
-        while (fitted.pixelSize() > 6 && !fits())
-            fitted.setPixelSize(fitted.pixelSize() - 1);
-        p.setFont(fitted);
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(area, flags, text());
-    }
-};
 
 // A keypad field's name (its control keys), short label and full label keys.
 struct FieldTexts {
@@ -191,6 +169,7 @@ void ClassicPosScreen::_build()
 {
     _canvas = new ClassicCanvas(this);
     _canvas->setBackground(QStringLiteral(":/assets/classic/pos_base.png"));
+    _placeBoxes();
     auto *taps = new TapFilter(this);
     ClassicWorkspace *ws = _workspace;
 
@@ -221,7 +200,7 @@ void ClassicPosScreen::_build()
     }
 
     _clock = _label({885, 19, 76, 18}, 14, true, Qt::AlignCenter, QStringLiteral("clock"));
-    _accessDate = new FitLabel;
+    _accessDate = new ClassicFitLabel;
     _accessDate->setTextFormat(Qt::PlainText);
     _accessDate->setAlignment(Qt::AlignCenter);
     _accessDate->setStyleSheet(QStringLiteral("color: %1;").arg(_slate()));
@@ -229,14 +208,14 @@ void ClassicPosScreen::_build()
 
     // Position row.
     if (!ws->mesaZero()) {
-        _positionLabel = new FitLabel;
+        _positionLabel = new ClassicFitLabel;
         _positionLabel->setTextFormat(Qt::PlainText);
         _positionLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         _positionLabel->setStyleSheet(QStringLiteral("color: %1;").arg(_slate()));
         _keyed(_canvas->place(_positionLabel, {14, 91, 65, 25}, 14, true), QStringLiteral("position-label"));
         const int width = ws->positionKind() == _card ? 80 : 52;
         if (ws->offersTableSelector()) {
-            _positionChooser = new FitLabel;
+            _positionChooser = new ClassicFitLabel;
             _positionChooser->setAlignment(Qt::AlignCenter);
             _positionChooser->setStyleSheet(
                 QStringLiteral("color: %1; background: white; border-radius: 5px;").arg(_slate()));
@@ -349,6 +328,21 @@ void ClassicPosScreen::_build()
         taps->add(box.shortLabel, [this, field] { selectField(field); });
         taps->add(box.value, [this, field] { selectField(field); });
     }
+}
+
+// The boxes of this screen's own controls, under them: the background is
+// the payment screen's too.
+void ClassicPosScreen::_placeBoxes()
+{
+    using namespace BvLook;
+    const QColor edge = Colour::classicSeparator;
+    _canvas->place(new ClassicBox(Colour::base, edge, 4), {14, 124, 176, 25}); // the customer
+    _canvas->place(new ClassicBox(Colour::base, Colour::classicListEdge, 4), {14, 286, 250, 225}); // the lines
+    for (const QPoint at : {QPoint(285, 14), QPoint(375, 14), QPoint(285, 44), QPoint(375, 44)}) {
+        _canvas->place(new ClassicBox(Colour::classicChip, edge, 5), {at.x(), at.y(), 85, 25});
+        _canvas->place(new ClassicBox(Colour::base, QColor(), 5), {at.x() + 35, at.y() + 2, 48, 21});
+    }
+    _canvas->place(new ClassicBox(Colour::classicPanel, edge, 6), {883, 14, 80, 64}); // the clock
 }
 
 void ClassicPosScreen::_buildFields()

@@ -96,6 +96,7 @@ protected:
 
 private:
     void _build();
+    void _placeBoxes();
     void _buildFields();
     void _buildPanel();
     void _refresh();

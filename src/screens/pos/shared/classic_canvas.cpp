@@ -37,6 +37,7 @@ QRect ClassicCanvas::designRect(QWidget *widget) const
 
 void ClassicCanvas::setBackground(const QString &resource)
 {
+    _backgroundResource = resource;
     _background = resource.isEmpty() ? QPixmap() : QPixmap(resource);
     update();
 }

@@ -33,6 +33,7 @@ public:
     // A picture stretched over the whole design (a Qt resource path); none
     // leaves the plain canvas colour.
     void setBackground(const QString &resource);
+    const QString &background() const { return _backgroundResource; }
     // The scale of the canvas the widget lies on (1 when none): controls that
     // draw their own text in design points scale it with this.
     static double scaleOf(const QWidget *widget);
@@ -54,6 +55,7 @@ private:
 
     QHash<QWidget *, Placement> _placements;
     QPixmap _background;
+    QString _backgroundResource;
     double _scale = 1;
     QPoint _origin;
 };

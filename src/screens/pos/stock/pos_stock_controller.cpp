@@ -354,7 +354,9 @@ QCoro::Task<> PosStockController::_drainScans()
 
 QCoro::Task<> PosStockController::_applyScan(QString code, LineValues values)
 {
+    // The fields show what the scan sends: its code and its quantity.
     _state.search = code;
+    _state.quantity = values.quantity;
     Q_EMIT changed();
     const bool stockOnly = values.mode == PosStockMode::inventory;
     const QList<ProdutoPos> found = co_await whileAlive(this, _search(code, values.session, stockOnly));

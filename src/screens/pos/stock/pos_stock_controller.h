@@ -104,7 +104,8 @@ public:
     // one queue: each is searched and, when one counted article matches,
     // sent with its own quantity, one after the other in reading order, in
     // the mode, for the supplier and under the company of its reading. A
-    // scan waits for a tapped line still sending.
+    // scan waits for a tapped line still sending; when its turn comes, the
+    // search and quantity fields show its code and quantity.
     void enqueueScan(const QString &code, const QString &quantity);
 
     // ---- Voice and quick text ----------------------------------------------

@@ -332,8 +332,6 @@ void PosStockScreen::openCameraPage()
         if (page->keyboardAsked()) {
             openScanPage();
         } else if (page->result()) {
-            // A single reading puts its quantity in the field, as typed on the page.
-            _controller->setQuantity(page->result()->quantity);
             _controller->enqueueScan(page->result()->code, page->result()->quantity);
         }
     });
@@ -357,8 +355,6 @@ void PosStockScreen::openScanPage()
     connect(_scanPage, &QDialog::finished, this, [this, page = _scanPage](int) {
         if (!page || !page->result())
             return;
-        // A single reading puts its quantity in the field, as typed on the page.
-        _controller->setQuantity(page->result()->quantity);
         _controller->enqueueScan(page->result()->code, page->result()->quantity);
     });
     _scanPage->open();

@@ -16,6 +16,17 @@ QString _ui(const char *key)
     return PosText::current().ui(QString::fromLatin1(key));
 }
 
+// A chip that reads on or off at a glance: filled and ticked when on,
+// outlined when off.
+QString _chipSheet()
+{
+    using namespace BvLook;
+    return QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %1;"
+                          " border-radius: 14px; padding: 4px 14px; }"
+                          "QPushButton:checked { background: %2; color: %3; border-color: %2; font-weight: 600; }")
+        .arg(css(Colour::onDark), css(seed), css(Colour::onDark));
+}
+
 } // namespace
 
 StockBarcodeScannerPage::StockBarcodeScannerPage(QWidget *parent)
@@ -41,12 +52,14 @@ StockBarcodeScannerPage::StockBarcodeScannerPage(QWidget *parent)
     _continuous->setObjectName(QStringLiteral("scanContinuous"));
     _continuous->setCheckable(true);
     _continuous->setFocusPolicy(Qt::NoFocus);
-    _continuous->setStyleSheet(BvLook::buttonSheet(true));
+    _continuous->setStyleSheet(_chipSheet());
     row->addWidget(quantityLabel);
     row->addWidget(_quantity);
     row->addWidget(_continuous);
     row->addStretch(1);
     panel()->addLayout(row);
+    _readingHint = panelText({});
+    _readingHint->setObjectName(QStringLiteral("scanReadingHint"));
     _lastRead = panelText({});
     _lastRead->setObjectName(QStringLiteral("scanLastRead"));
 
@@ -59,7 +72,16 @@ StockBarcodeScannerPage::StockBarcodeScannerPage(QWidget *parent)
 
 void StockBarcodeScannerPage::_refresh()
 {
-    _continuous->setChecked(controller()->continuous());
+    const bool continuous = controller()->continuous();
+    _continuous->setChecked(continuous);
+    _continuous->setText((continuous ? QStringLiteral("✓ ") : QString()) + _ui("continuousReading"));
+    const PosText t = PosText::current();
+    _readingHint->setText(
+        continuous ? t.literal(QStringLiteral("Leitura contínua ligada: cada código lido é procurado e enviado logo, "
+                                              "com a quantidade acima; o mesmo código, se continuar à frente da "
+                                              "câmara, conta de novo a cada 1,2 s."))
+                   : t.literal(QStringLiteral("Leitura contínua desligada: o primeiro código lido fecha a página e "
+                                              "é enviado com a quantidade acima.")));
     _lastRead->setText(controller()->lastReadMessage());
     _lastRead->setVisible(!controller()->lastReadMessage().isEmpty());
 }

@@ -6,9 +6,10 @@ class QLineEdit;
 class QPushButton;
 
 // The stock terminal's camera page: "Ler artigo", "Sair", a quantity typed
-// on the page and the "Leitura contínua" chip. In continuous reading each
-// new code is handed on (scanned()) and the page stays; otherwise the first
-// code closes it with its result (controller()->result()).
+// on the page and the "Leitura contínua" chip, filled and ticked while on,
+// with a line under it saying what reading will do. In continuous reading
+// each new code is handed on (scanned()) and the page stays; otherwise the
+// first code closes it with its result (controller()->result()).
 class StockBarcodeScannerPage : public CameraScanPage {
     Q_OBJECT
 public:
@@ -18,6 +19,7 @@ public:
     QPushButton *continuousChip() const { return _continuous; }
     QPushButton *exitButton() const { return _exit; }
     QLabel *lastReadLabel() const { return _lastRead; }
+    QLabel *readingHint() const { return _readingHint; }
 
 private:
     void _refresh();
@@ -25,5 +27,6 @@ private:
     QPushButton *_exit;
     QLineEdit *_quantity;
     QPushButton *_continuous;
+    QLabel *_readingHint;
     QLabel *_lastRead;
 };

@@ -229,13 +229,13 @@ private Q_SLOTS:
         const FakeBackend::Request configured = _sent(PosBvEntityService::searchEntities(_session(" "), "Ana"));
         QCOMPARE(configured.path, "/loja/service.asmx");
 
-        // A plain http override is refused: sent neither over https nor to
-        // the configured server.
+        // A plain http override is asked over https at its own host and
+        // port, not sent to the configured server.
         _backend->clearRequests();
-        const QString plain = QStringLiteral("http://127.0.0.1:%1").arg(_backend->port());
-        const auto refused = run(PosBvEntityService::searchEntities(_session(plain), "Ana"));
-        QCOMPARE(refused.errorAs<PosRequestError>()->noReply(), SharedFunctions::NoReply::notHttps);
-        QVERIFY(_backend->requests().isEmpty());
+        const QString plain = QStringLiteral("http://127.0.0.1:%1/pos").arg(_backend->port());
+        const FakeBackend::Request upgraded = _sent(PosBvEntityService::searchEntities(_session(plain), "Ana"));
+        QCOMPARE(upgraded.path, "/pos/service.asmx");
+        QCOMPARE(_backend->requests().size(), 1);
     }
 
     // What every operation makes of a reply: the rows it reads, or the

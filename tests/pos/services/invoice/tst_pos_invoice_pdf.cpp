@@ -109,7 +109,8 @@ void TestPosInvoicePdf::onePageOfTheRollWidth()
     QCOMPARE(info.exitCode, 0);
     QCOMPARE(_pages(info.output), 1);
     const QSizeF page = _pageSize(info.output);
-    QVERIFY2(qAbs(page.width() - width) < 0.5, qPrintable(info.output));
+    // Exactly the roll's width, not the whole points nearest to it.
+    QVERIFY2(qAbs(page.width() - width) < 0.005, qPrintable(info.output));
     QVERIFY(page.height() > 300);
 
     // Drawn at 72 dpi the picture is the page, one dot per point, and ink

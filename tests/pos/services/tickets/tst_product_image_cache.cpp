@@ -3,7 +3,6 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "platform/https_only.h"
 #include "pos/services/tickets/product_image_cache.h"
 #include "support/format_exception.h"
 
@@ -142,21 +141,24 @@ private Q_SLOTS:
         QCOMPARE(QDir(_directory()).entryList(QDir::Files).size(), 2);
     }
 
-    // Plain http is refused at once, in the sign-in's words, never fetched
-    // over https instead.
-    void anHttpAddressIsRefusedAtOnce()
+    // An http address is fetched over https from the same host and port:
+    // nothing goes over plain http.
+    void anHttpAddressIsFetchedOverHttps()
     {
         _backend->setGetReply(QStringLiteral("/a.png"), _image(_png()));
         QUrl address = _address(QStringLiteral("/a.png"));
         address.setScheme(QStringLiteral("http"));
         const auto cache = _cache();
-        const FormatException error = TestSupport::failure<FormatException>(cache->load(_scope, address));
-        QCOMPARE(error.message(), HttpsOnly::refusal());
-        QVERIFY(_backend->requests().isEmpty());
+        const auto loaded = TestSupport::run(cache->load(_scope, address));
+        QVERIFY(loaded.ok());
+        QCOMPARE(*loaded.value, _png());
+        QCOMPARE(_backend->getRequests().size(), 1);
+        QCOMPARE(_backend->getRequests().first().path, QByteArray("/a.png"));
     }
 
     // A redirect to another server (here another port of 127.0.0.1) is not
-    // followed: the image is refused and nothing is asked of that server.
+    // followed: the image is refused, saying why, and nothing is asked of
+    // that server.
     void aRedirectElsewhereIsRefused()
     {
         FakeBackend other;
@@ -169,6 +171,7 @@ private Q_SLOTS:
         const auto error = TestSupport::failure<ImageLoadException>(
             cache->load(_scope, _address(QStringLiteral("/a.png"))));
         QCOMPARE(error.kind(), ImageLoadException::Kind::InvalidReply);
+        QCOMPARE(error.message(), QStringLiteral("O servidor respondeu com um redirecionamento para outro endereço."));
         QVERIFY(other.requests().isEmpty());
         QVERIFY(QDir(_directory()).entryList(QDir::Files).isEmpty());
     }

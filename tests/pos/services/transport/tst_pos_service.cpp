@@ -107,10 +107,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::newRow("blank") << "  "
                                << "";
-        // Kept as it is, so that the transport refuses it rather than fall
-        // back to the configured server.
-        QTest::newRow("http kept") << " http://host/api "
-                                   << "http://host/api/service.asmx";
+        // Asked over https at the same host, never the configured server.
+        QTest::newRow("http made https") << " http://host/api "
+                                         << "https://host/api/service.asmx";
         QTest::newRow("service address") << "https://host/service.asmx"
                                          << "https://host/service.asmx";
         QTest::newRow("user information") << "https://u:p@host"

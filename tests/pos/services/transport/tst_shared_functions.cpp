@@ -2,7 +2,6 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
-#include "platform/https_only.h"
 #include "platform/preference_store.h"
 #include "pos/services/transport/shared_functions.h"
 #include "services/settings/config_service.h"
@@ -58,15 +57,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("address"); // empty: none
 
-        // http stays http here: the transport refuses it (plainHttpIsRefusedAtOnce).
-        QTest::newRow("http kept") << "http://host/api"
-                                   << "http://host/api/service.asmx";
+        QTest::newRow("http asked over https") << "http://host/api"
+                                               << "https://host/api/service.asmx";
+        QTest::newRow("http with port, query and fragment") << "http://host:8080/api?a=1#f"
+                                                            << "https://host:8080/api/service.asmx?a=1#f";
         QTest::newRow("trailing slash") << " https://host/api/ "
                                         << "https://host/api/service.asmx";
         QTest::newRow("no path") << "https://host"
                                  << "https://host/service.asmx";
         QTest::newRow("root path, scheme in capitals") << "HTTP://host/"
-                                                       << "http://host/service.asmx";
+                                                       << "https://host/service.asmx";
         QTest::newRow("upper-case service path kept") << "https://host/x/SERVICE.ASMX"
                                                       << "https://host/x/SERVICE.ASMX";
         QTest::newRow("port, query and fragment stay") << "https://host:8080/api?a=1#f"
@@ -195,36 +195,46 @@ private Q_SLOTS:
         QVERIFY(_backend->requests().isEmpty());
     }
 
-    // Plain http is refused before anything leaves, with the sign-in's
-    // words, whether the address was given or comes from the settings; it
-    // is never posted over https instead.
-    void plainHttpIsRefusedAtOnce_data()
+    // An http address, given or from the settings, is asked over https at
+    // the same host and port, its certificate checked as always; nothing
+    // goes over plain http: a server that speaks only plain http gets no
+    // request from it.
+    void plainHttpIsAskedOverHttps_data()
     {
         QTest::addColumn<bool>("configured");
         QTest::newRow("given") << false;
         QTest::newRow("configured") << true;
     }
 
-    void plainHttpIsRefusedAtOnce()
+    void plainHttpIsAskedOverHttps()
     {
         QFETCH(bool, configured);
         _backend->setDefaultReply(FakeBackend::ok("<r>ok</r>"));
-        std::optional<QUrl> address;
-        if (configured) {
-            AppConfig config;
-            config.server = QStringLiteral("127.0.0.1:%1/loja").arg(_backend->port());
-            config.useHttps = false;
-            _preferences->values.insert(ConfigService::preferenceKey, QString::fromUtf8(config.toJsonText()));
-        } else {
-            address = QUrl(QStringLiteral("http://127.0.0.1:%1/api").arg(_backend->port()));
+        FakeBackend plain;
+        QVERIFY(plain.listen());
+        plain.setDefaultReply(FakeBackend::ok("<r>plain</r>"));
+        for (FakeBackend *server : {_backend, &plain}) {
+            std::optional<QUrl> address;
+            if (configured) {
+                AppConfig config;
+                config.server = QStringLiteral("127.0.0.1:%1/loja").arg(server->port());
+                config.useHttps = false;
+                _preferences->values.insert(ConfigService::preferenceKey, QString::fromUtf8(config.toJsonText()));
+            } else {
+                address = QUrl(QStringLiteral("http://127.0.0.1:%1/loja").arg(server->port()));
+            }
+            const auto outcome = run(
+                SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"), address, 5s));
+            QVERIFY(outcome.ok());
+            if (server == &plain) {
+                QCOMPARE(outcome.value->reply, std::nullopt);
+                continue;
+            }
+            QCOMPARE(outcome.value->reply, std::optional<QString>(QStringLiteral("<r>ok</r>")));
+            QCOMPARE(server->requests().size(), 1);
+            QCOMPARE(server->requests().first().path, QByteArray("/loja/service.asmx"));
         }
-        const auto outcome = run(
-            SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"), address, 5s));
-        QVERIFY(outcome.ok());
-        QCOMPARE(outcome.value->reply, std::nullopt);
-        QCOMPARE(outcome.value->noReply, SharedFunctions::NoReply::notHttps);
-        QCOMPARE(SharedFunctions::noReplyText(outcome.value->noReply), HttpsOnly::refusal());
-        QVERIFY(_backend->requests().isEmpty());
+        QVERIFY(plain.requests().isEmpty());
     }
 
     // A redirect is not the service's answer, whatever its body holds: no

@@ -2,6 +2,7 @@
 // searches, the ReadEntity fall-back, picking a customer, opening one and
 // saving it.
 #include "fake_backend.h"
+#include "pos_device_server.h"
 #include "task_runner.h"
 
 #include "platform/preference_store.h"
@@ -330,8 +331,8 @@ private Q_SLOTS:
         const QString failed = PosText::current().ui("entitySaveFailed");
         const QString shown = WriteOutcomes::rereadText(WriteOutcomes::Reread::shown);
         const QString notShown = WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
-        const QString http = u' ' + SoapTransport::noReplyText(SoapTransport::NoReply::notHttps);
-        QTest::newRow("new, not sent") << Mode::notSent << true << "501964843" << failed + http << "";
+        const QString untrusted = u' ' + SoapTransport::noReplyText(SoapTransport::NoReply::untrustedCertificate);
+        QTest::newRow("new, not sent") << Mode::notSent << true << "501964843" << failed + untrusted << "";
         QTest::newRow("new, refused") << Mode::refused << true << "501964843" << failed + " Recusado pelo servidor"
                                       << "";
         QTest::newRow("new, applied, no reply") << Mode::appliedNoReply << true << "501964843" << shown
@@ -390,12 +391,13 @@ private Q_SLOTS:
         } else if (mode == Mode::appliedPage) {
             _backend->setSpoil("Entity.Create", FakeBackend::Spoil::htmlPage);
         }
-        QUrl plain = _backend->url();
-        plain.setScheme(QStringLiteral("http"));
+        PosDeviceServer::UntrustedServer untrusted;
+        if (mode == Mode::notSent)
+            QVERIFY(untrusted.start());
         PosEntitySearchController search(GlobalData({.empresa = "1",
                                                      .sessao = "6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f",
                                                      .pais = "PT",
-                                                     .apiUrl = (mode == Mode::notSent ? plain : _backend->url())
+                                                     .apiUrl = (mode == Mode::notSent ? untrusted.url() : _backend->url())
                                                                    .toString()}));
         if (isNew)
             search.newRecord();

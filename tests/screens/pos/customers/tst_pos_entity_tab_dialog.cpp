@@ -1,11 +1,21 @@
 // The sub-record dialog: a failed write keeps it open with a notice and
-// everything typed; a delete goes out at once and closes it accepted.
+// everything typed; a delete goes out at once and closes it accepted; a
+// write in flight shows a progress circle in place of "Salvar"; the texts
+// follow the interface language.
 #include "task_runner.h"
 
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/pos/customers/pos_entity_tab_dialog.h"
+#include "support/shared_task.h"
+#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
+#include "texts/pos_locale_controller.h"
+#include "texts/pos_text.h"
+#include "widgets/busy_indicator.h"
 #include "widgets/toast.h"
 
+#include <QFormLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -22,6 +32,22 @@ QCoro::Task<> _fail(QString text)
 QCoro::Task<> _succeed()
 {
     co_return;
+}
+
+// Holds a write until the test lets it through (emits the gate's finished()).
+QCoro::Task<> _through(SharedTaskNotifier *gate)
+{
+    co_await qCoro(gate, &SharedTaskNotifier::finished);
+}
+
+QStringList _texts(const QWidget *dialog)
+{
+    QStringList texts;
+    for (const QLabel *label : dialog->findChildren<QLabel *>())
+        texts.append(label->text());
+    for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+        texts.append(button->text());
+    return texts;
 }
 
 } // namespace
@@ -58,6 +84,55 @@ private Q_SLOTS:
         dialog.deleteButton()->click();
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(deletes, 1);
+    }
+
+    // While the write is awaited the buttons are disabled and a progress
+    // circle stands where "Salvar" was; it goes when the write ends.
+    void progressWhileSaving()
+    {
+        SharedTaskNotifier gate;
+        PosEntityTabDialog dialog(
+            "Contacto", Row{{"Entidade", "7"}, {"Nome", "Rui"}}, {}, true,
+            [&gate](Row) { return _through(&gate); }, [] { return _succeed(); });
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.saveButton()->isVisible());
+        QVERIFY(!dialog.progress()->isVisible());
+        dialog.saveButton()->click();
+        QTRY_VERIFY(dialog.busy());
+        QVERIFY(dialog.progress()->isVisible());
+        QVERIFY(!dialog.saveButton()->isVisible());
+        QVERIFY(!dialog.deleteButton()->isEnabled());
+        Q_EMIT gate.finished();
+        QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.busy());
+        QVERIFY(!dialog.progress()->isVisible());
+    }
+
+    // Heading, field labels and buttons are drawn again in the new
+    // language when it changes while the dialog is open.
+    void followsTheInterfaceLanguage()
+    {
+        QVERIFY(run(BvTranslations::load()).ok());
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT"));
+        PosEntityTabDialog dialog(
+            "Contacto", Row{{"Entidade", "7"}, {"Nome", "Rui"}}, {}, true, [](Row) { return _succeed(); },
+            [] { return _succeed(); });
+        const QStringList portuguese = _texts(&dialog);
+        QVERIFY2(portuguese.contains(QStringLiteral("Fechar")), qPrintable(portuguese.join(u'|')));
+        QVERIFY(portuguese.contains(PosText::current().ui(QStringLiteral("name"))));
+
+        PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("en-GB"));
+        const QStringList english = _texts(&dialog);
+        const QStringList expected{FervText::tr(QStringLiteral("Contacto")), FervText::tr(QStringLiteral("Eliminar")),
+                                   FervText::tr(QStringLiteral("Fechar")), FervText::tr(QStringLiteral("Salvar")),
+                                   PosText::current().ui(QStringLiteral("entity"))};
+        PosLocaleController::setDeviceLanguageTagForTesting(std::nullopt);
+        for (const QString &text : expected)
+            QVERIFY2(english.contains(text), qPrintable(text + QStringLiteral(" not in ") + english.join(u'|')));
+        QVERIFY(english.contains(QStringLiteral("Close")));
+        QVERIFY(english.contains(QStringLiteral("Name")));
+        QVERIFY(!english.contains(QStringLiteral("Fechar")));
     }
 
     void listsCountCase()

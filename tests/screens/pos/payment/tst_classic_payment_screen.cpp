@@ -8,6 +8,7 @@
 #include "screens/pos/payment/classic_payment_document.h"
 #include "screens/pos/payment/classic_payment_screen.h"
 #include "screens/pos/payment/pos_partial_close_screen.h"
+#include "screens/pos/shared/classic_button.h"
 #include "screens/pos/tables/classic_join_tables_dialog.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
@@ -37,10 +38,12 @@ LinhaPos line(const QString &reference, const QString &quantity, const QString &
                     .Valor_Linha_Total = total};
 }
 
-QPushButton *buttonWithText(QWidget *root, const QString &text)
+// A shown button by its caption: a sprite button's label or a push button's text.
+QAbstractButton *buttonWithText(QWidget *root, const QString &text)
 {
-    for (QPushButton *button : root->findChildren<QPushButton *>()) {
-        if (button->text() == text && button->isVisible())
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        const auto *sprite = qobject_cast<ClassicButton *>(button);
+        if ((sprite ? sprite->label() : button->text()) == text && button->isVisible())
             return button;
     }
     qFatal("no button %s", qPrintable(text));
@@ -186,10 +189,11 @@ private Q_SLOTS:
         QCOMPARE(answer->value->paymentType, QStringLiteral("V"));
     }
 
-    // A ticket with a 10 % discount: the summary lists the lines before the
-    // discount, "Descontos" and "Total" reconcile them, and "Falta" is the
-    // whole total until an amount is typed.
-    void summaryAddsUpBeforeAnythingIsTyped()
+    // A ticket with a 10 % discount: the summary shows "Descontos" without a
+    // value, the payable total, and no line rows under the column header;
+    // "Falta" is the whole total until an amount is typed, and stays
+    // "Falta" (0,00) when more than the total is typed.
+    void summaryAsThePageLaysItOut()
     {
         ClassicPaymentInput in = _input();
         in.totalCents = 346;
@@ -201,20 +205,29 @@ private Q_SLOTS:
                      .Valor = "1,75", .Valor_Linha_Total = "1,57", .Percentagem_Imposto = "13"}};
         auto answer = std::make_shared<Answer<ClassicPaymentRequest>>();
         ClassicPaymentScreen *screen = _openPayment(answer, in);
-        const auto figure = [screen](const QString &key) {
-            const QList<QLabel *> labels = screen->control(key)->findChildren<QLabel *>();
-            return labels.isEmpty() ? QString() : labels.last()->text();
+        const auto texts = [screen](const QString &key) {
+            QStringList found;
+            for (const QLabel *label : screen->control(key)->findChildren<QLabel *>())
+                found.append(label->text());
+            return found;
         };
-        QCOMPARE(figure("payment-summary-discounts"), QStringLiteral("0,39"));
-        QCOMPARE(figure("payment-line-0"), QStringLiteral("0,80"));
-        QCOMPARE(figure("payment-line-1"), QStringLiteral("1,30"));
-        QCOMPARE(figure("payment-line-2"), QStringLiteral("1,75"));
-        QVERIFY(screen->control("payment-summary-discounts")->findChildren<QLabel *>().first()->text().startsWith(
-            ui("discounts")));
+        QCOMPARE(texts("payment-summary-discounts"), (QStringList{ui("discounts"), QString()}));
+        QCOMPARE(texts("payment-summary-total"), (QStringList{ui("total"), QStringLiteral("3,46")}));
+        for (const QString &text : texts("payment-summary")) {
+            for (const char *description : {"Café expresso", "Galão", "Torrada"})
+                QVERIFY2(!text.contains(QString::fromUtf8(description)), qPrintable(text));
+        }
         auto *missing = qobject_cast<QLabel *>(screen->control("payment-missing"));
         QCOMPARE(missing->text(), QStringLiteral("3,46"));
         QTest::mouseClick(buttonWithText(screen, QStringLiteral("2")), Qt::LeftButton);
         QCOMPARE(missing->text(), QStringLiteral("1,46"));
+        QTest::mouseClick(buttonWithText(screen, QStringLiteral("0")), Qt::LeftButton);
+        QCOMPARE(missing->text(), QStringLiteral("0,00"));
+        QStringList captions;
+        for (const QLabel *label : screen->findChildren<QLabel *>())
+            captions.append(label->text());
+        QVERIFY(captions.contains(ui("missing")));
+        QVERIFY(!captions.contains(ui("change")));
     }
 
     // A credit note shows its block and hides the discount; a delivery note
@@ -230,8 +243,8 @@ private Q_SLOTS:
         QVERIFY(!screen->control("discount-percent")->isVisible());
         QTest::mouseClick(buttonWithText(screen, ui("deliveryNoteShort")), Qt::LeftButton);
         QCOMPARE(qobject_cast<QLabel *>(screen->control("payment-amount-display"))->text(), QStringLiteral("0,00"));
-        for (QPushButton *button : screen->findChildren<QPushButton *>()) {
-            if (button->text() == u"7")
+        for (ClassicButton *button : screen->findChildren<ClassicButton *>()) {
+            if (button->label() == u"7")
                 QVERIFY(!button->isVisible());
         }
     }

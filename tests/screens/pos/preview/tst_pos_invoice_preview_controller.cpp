@@ -272,7 +272,7 @@ void TestPosInvoicePreviewController::pdfGoesToTheChosenFile()
     const QByteArray bytes = file.readAll();
     QVERIFY(bytes.startsWith("%PDF-"));
     // The page of the layout shown: 80 mm.
-    QVERIFY(bytes.contains("/MediaBox [0 0 227."));
+    QVERIFY(bytes.contains("/MediaBox [0 0 226.77"));
     QCOMPARE(notices.size(), 1);
     QVERIFY(notices.takeFirst().first().toString().contains(path));
 
@@ -353,7 +353,7 @@ void TestPosInvoicePreviewController::emailThroughTheLocalSmtpServer()
     QCOMPARE(messages.first().part("application/pdf").value("fileName").toString(), QStringLiteral("pos_FS_A_15.pdf"));
     const QByteArray pdf = messages.first().partBytes("application/pdf");
     QVERIFY(pdf.startsWith("%PDF-"));
-    QVERIFY(pdf.contains("/MediaBox [0 0 227."));
+    QVERIFY(pdf.contains("/MediaBox [0 0 226.77"));
     QCOMPARE(messages.first().partBytes("application/xml"), QByteArray("<Documento>FS A/15</Documento>"));
 
     // No customer record for the number: the address is kept on the device.

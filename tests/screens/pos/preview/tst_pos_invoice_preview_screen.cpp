@@ -158,7 +158,7 @@ void TestPosInvoicePreviewScreen::paperAtBothWidths()
     }
     QCOMPARE(narrowQr, 150.0);
     // The PDF follows the width shown.
-    QVERIFY(screen->controller()->buildPdf().contains("/MediaBox [0 0 227."));
+    QVERIFY(screen->controller()->buildPdf().contains("/MediaBox [0 0 226.77"));
 }
 
 void TestPosInvoicePreviewScreen::secondLanguageChangesThePaper()

@@ -3,7 +3,7 @@
 // "Nova entrada".
 #include "classic_workspace_fixtures.h"
 
-#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/shared/classic_button.h"
 #include "screens/pos/sales/classic_entry_review_screen.h"
 #include "screens/pos/host/classic_window_pages.h"
 #include "support/task_starter.h"

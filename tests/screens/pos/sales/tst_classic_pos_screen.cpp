@@ -1,14 +1,17 @@
 // The classic sales screen in a real window (Xvfb when available) against
 // the fake back end: a sale across two category pages, command-card digits,
 // what each terminal kind hides, the article badge, screenshots and a check
-// that no text is clipped.
+// that no text is clipped; the payment page drawn on the same canvas.
 #include "demo_catalogue.h"
 #include "demo_pos.h"
 #include "fake_backend.h"
 #include "pos_operation_test.h"
 
 #include "platform/preference_store.h"
-#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/payment/classic_payment_document.h"
+#include "screens/pos/payment/classic_payment_screen.h"
+#include "screens/pos/shared/classic_brand_header.h"
+#include "screens/pos/shared/classic_button.h"
 #include "screens/pos/shared/classic_canvas.h"
 #include "screens/pos/sales/classic_grids.h"
 #include "screens/pos/host/classic_pos_host.h"
@@ -18,6 +21,7 @@
 #include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
+#include "texts/pos_text.h"
 #include "widgets/page_stack.h"
 
 #include <QDir>
@@ -117,6 +121,43 @@ Window _open(Shop &shop, PosTerminal terminal, QSize size = {}, std::function<vo
         qFatal("the point of sale started without categories: %s", qPrintable(ws->status().value_or(QString())));
     return window;
 }
+
+// The demo shop of ./scripts/run.sh --demo on the fake back end, and a
+// restaurant terminal on table 0 selling in it.
+struct DemoTerminal {
+    FakeBackend backend;
+    std::shared_ptr<const DemoCatalogue> catalogue;
+    std::unique_ptr<ClassicPosHost> host;
+
+    ClassicPosHost *open(QSize size)
+    {
+        QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            qFatal("the demo data does not read");
+        const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
+        if (!backend.listenTrusted())
+            qFatal("the fake back end did not start");
+        DemoPos::install(backend, DemoPos::fromJson(data));
+        catalogue = DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject());
+        installDemoCatalogue(backend, catalogue);
+        GlobalData::Fields fields{.empresa = QStringLiteral("1"),
+                                  .sessao = PosOperationTest::sessionId,
+                                  .codigoLingua = QStringLiteral("PT"),
+                                  .utilizador = QStringLiteral("demo"),
+                                  .caminho = demoImageBase(backend),
+                                  .apiUrl = backend.url().toString()};
+        host = std::make_unique<ClassicPosHost>(
+            PosScreenContext{.data = GlobalData(fields), .terminal = PosTerminal::restaurante});
+        host->resize(size);
+        host->show();
+        if (!QTest::qWaitForWindowExposed(host.get(), TestSupport::waitLimitMs))
+            qFatal("the window was not shown");
+        ClassicWorkspace *ws = host->workspace();
+        if (!QTest::qWaitFor([ws] { return !ws->busy() && !ws->categories().isEmpty(); }, TestSupport::waitLimitMs))
+            qFatal("the point of sale did not start");
+        return host.get();
+    }
+};
 
 void _click(QWidget *widget)
 {
@@ -470,24 +511,9 @@ private Q_SLOTS:
     // reads are what the screen needs to sell.
     void sellsInTheDemoShop()
     {
-        QFile file(qEnvironmentVariable("BREVANT_SOURCE_DIR") + QStringLiteral("/tools/fake_backend/demo_data.json"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonObject data = QJsonDocument::fromJson(file.readAll()).object();
-        FakeBackend backend;
-        QVERIFY(backend.listenTrusted());
-        DemoPos::install(backend, DemoPos::fromJson(data));
-        const auto catalogue = DemoCatalogue::fromJson(data.value(QStringLiteral("catalogue")).toObject());
-        installDemoCatalogue(backend, catalogue);
-        GlobalData::Fields fields{.empresa = QStringLiteral("1"),
-                                  .sessao = PosOperationTest::sessionId,
-                                  .codigoLingua = QStringLiteral("PT"),
-                                  .utilizador = QStringLiteral("demo"),
-                                  .caminho = demoImageBase(backend),
-                                  .apiUrl = backend.url().toString()};
-        ClassicPosHost host(PosScreenContext{.data = GlobalData(fields), .terminal = PosTerminal::restaurante});
-        host.resize(1280, 800);
-        host.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&host, TestSupport::waitLimitMs));
+        DemoTerminal shop;
+        ClassicPosHost &host = *shop.open(QSize(1280, 800));
+        const std::shared_ptr<const DemoCatalogue> &catalogue = shop.catalogue;
         ClassicWorkspace *ws = host.workspace();
         QVERIFY(QTest::qWaitFor([ws] { return !ws->busy(); }, TestSupport::waitLimitMs));
         QCOMPARE(ws->status(), std::nullopt);
@@ -519,6 +545,101 @@ private Q_SLOTS:
         const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
         QDir().mkpath(folder);
         QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_pos_demo.png"))));
+    }
+
+    // "Fechar" opens the payment page on the sales screen's canvas, at
+    // 1366 x 768 as at any size: the same background and brand header with
+    // the user under it, sprite buttons (blue for the keypad and
+    // "Inserir/Fechar", grey for the rest), "Falta", and "Descontos" without
+    // a value and no line rows in the summary. Both pages are kept as
+    // pictures side by side; no text on them is clipped.
+    void paymentPageOnTheSalesCanvas()
+    {
+        DemoTerminal shop;
+        ClassicPosHost &host = *shop.open(QSize(1366, 768));
+        ClassicWorkspace *ws = host.workspace();
+        ClassicArticleGrid *grid = host.screen()->articleGrid();
+        _click(grid->cell(0));
+        _click(grid->cell(1));
+        QVERIFY(QTest::qWaitFor([ws] { return ws->ticketPanel().lines.size() == 2 && ws->pendingInsertions() == 0; },
+                                TestSupport::waitLimitMs));
+        const QString folder = QDir(QDir::currentPath()).filePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_pos_1366x768.png"))));
+
+        _click(host.screen()->control(QStringLiteral("key-Fechar")));
+        ClassicPaymentScreen *payment = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                payment = host.findChild<ClassicPaymentScreen *>();
+                return payment && payment->isVisible()
+                    && !payment->controller()->document().loadingSeries();
+            },
+            TestSupport::waitLimitMs));
+        QCoreApplication::processEvents();
+
+        // One canvas: background, brand and the user under it as the sales screen draws them.
+        QCOMPARE(payment->canvas()->background(), host.screen()->canvas()->background());
+        QVERIFY(!payment->canvas()->background().isEmpty());
+        const QList<ClassicBrandHeader *> brands = payment->findChildren<ClassicBrandHeader *>();
+        QCOMPARE(brands.size(), 1);
+        QCOMPARE(brands.first()->brand(), host.screen()->findChild<ClassicBrandHeader *>()->brand());
+        QCOMPARE(payment->canvas()->designRect(brands.first()), QRect(10, 4, 255, 70));
+        bool userShown = false;
+        for (QLabel *label : payment->findChildren<QLabel *>())
+            userShown = userShown
+                || (label->text() == u"demo" && payment->canvas()->designRect(label) == QRect(14, 62, 250, 15));
+        QVERIFY(userShown);
+
+        // Sprite buttons: blue for the keypad and "Inserir/Fechar".
+        const PosText t = PosText::current();
+        const QStringList blue{"1", "2", "3", "4", "5", "6", "7", "8", "9", "C", "0", ",", t.ui("insertClose")};
+        const QStringList grey{t.ui("back"), t.ui("simplifiedInvoiceShort"), t.ui("creditNoteShort"),
+                               t.ui("cash"), t.ui("multibanco"), t.ui("forecast"), t.ui("partial"), t.ui("execute")};
+        QHash<QString, QString> sprites;
+        for (const ClassicButton *button : payment->findChildren<ClassicButton *>())
+            sprites.insert(button->label(), button->sprite());
+        for (const QString &label : blue)
+            QCOMPARE(sprites.value(label, QStringLiteral("none: ") + label), QStringLiteral("pos_botoes_azul_peq.png"));
+        for (const QString &label : grey)
+            QCOMPARE(sprites.value(label, QStringLiteral("none: ") + label), QStringLiteral("pos_botoes_cinza_peq.png"));
+        const auto button = [payment](const QString &label) -> ClassicButton * {
+            for (ClassicButton *each : payment->findChildren<ClassicButton *>()) {
+                if (each->label() == label && each->isVisible())
+                    return each;
+            }
+            return nullptr;
+        };
+        QVERIFY(button(t.ui("cash"))->selected());
+        QVERIFY(!button(t.ui("visa"))->selected());
+
+        // "Falta", even once more is typed than the total: the change is the receipt's.
+        _click(button(QStringLiteral("9")));
+        _click(button(QStringLiteral("9")));
+        QStringList texts;
+        for (const QLabel *label : payment->findChildren<QLabel *>())
+            texts.append(label->text());
+        QVERIFY2(texts.contains(t.ui("missing")), qPrintable(texts.join(u'|')));
+        QVERIFY(!texts.contains(t.ui("change")));
+        QCOMPARE(qobject_cast<QLabel *>(payment->control(QStringLiteral("payment-missing")))->text(),
+                 QStringLiteral("0,00"));
+
+        // "Descontos" with no value; no line rows after the column header.
+        QStringList discounts;
+        for (const QLabel *label : payment->control(QStringLiteral("payment-summary-discounts"))->findChildren<QLabel *>())
+            discounts.append(label->text());
+        QCOMPARE(discounts, (QStringList{t.ui("discounts"), QString()}));
+        const QWidget *summary = payment->control(QStringLiteral("payment-summary"));
+        for (const QLabel *label : summary->findChildren<QLabel *>()) {
+            for (const ClassicTicketLine &line : ws->ticketPanel().lines)
+                QVERIFY2(!label->text().contains(line.description), qPrintable(label->text()));
+        }
+
+        const QStringList clipped = _clipped(payment);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("\n"))));
+        QVERIFY(host.grab().toImage().save(QDir(folder).filePath(QStringLiteral("classic_payment_1366x768.png"))));
+        payment->leave();
+        QVERIFY(QTest::qWaitFor([&host] { return !host.findChild<ClassicPaymentScreen *>(); }, TestSupport::waitLimitMs));
     }
 
     // The window at its default size and at 1280 x 800, with a few lines:

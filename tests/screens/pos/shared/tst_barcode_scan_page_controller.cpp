@@ -29,13 +29,14 @@ struct Page {
     BarcodeScanPageController controller;
     QPointer<VirtualCamera> camera;
 
-    Page(BarcodeScanPageController::Kind kind, const QStringList &codes) : controller(kind)
+    // framesPerImage 0: a camera held over one code until switched.
+    Page(BarcodeScanPageController::Kind kind, const QStringList &codes, int framesPerImage = 1) : controller(kind)
     {
         for (int i = 0; i < codes.size(); ++i)
             BarcodePicture::draw(BarcodeFormat::ean13, codes.at(i), {640, 360})
                 .save(dir.filePath(QStringLiteral("%1.png").arg(i)));
         controller.setClock([this] { return now; });
-        camera = new VirtualCamera(dir.path(), 0, 1);
+        camera = new VirtualCamera(dir.path(), 0, framesPerImage);
         controller.start(camera);
     }
 
@@ -178,6 +179,29 @@ private Q_SLOTS:
         QCOMPARE(closing.size(), 1);
         QVERIFY(page.controller.keyboardAsked());
         QVERIFY(!page.controller.code());
+    }
+
+    // The point of sale's page reads the code the camera shows: a camera
+    // held over one code gives that one however many frames pass, and
+    // "Trocar câmara" on the virtual camera shows the next code, which is
+    // the one read.
+    void theSharedScreenReadsTheCodeShown()
+    {
+        Page held(BarcodeScanPageController::Kind::stock, {_a, _b}, 0);
+        QSignalSpy scanned(&held.controller, &BarcodeScanPageController::scanned);
+        held.frameAt(0);
+        held.frameAt(300);
+        held.frameAt(600);
+        QCOMPARE(scanned.size(), 1);
+        QCOMPARE(scanned.at(0).at(0).value<StockScanResult>().code, _a);
+
+        Page page(BarcodeScanPageController::Kind::shared, {_a, _b}, 0);
+        QSignalSpy closing(&page.controller, &BarcodeScanPageController::closeRequested);
+        page.controller.switchCamera();
+        QVERIFY(page.controller.cameraMessage().isEmpty());
+        page.frameAt(0);
+        QCOMPARE(closing.size(), 1);
+        QCOMPARE(page.controller.code(), std::optional<QString>(_b));
     }
 
     void aCameraWithoutTorchOrSecondCamera()

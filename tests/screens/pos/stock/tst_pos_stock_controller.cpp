@@ -54,7 +54,7 @@ ProdutoPos _article(const QString &stock = QStringLiteral("1"))
 
 // How a line ends, as the server or the road makes it end.
 enum class Mode {
-    notSent, // refused on the device: the configured server is plain http
+    notSent, // refused on the device: the configured server's certificate is not trusted
     refused, // the server says no, and writes nothing
     appliedNoReply, // the server writes, then the connection drops
     appliedPage, // the server writes, then a proxy's error page comes back
@@ -289,7 +289,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sent");
         const QString name = QStringLiteral("Lixa grão 50");
         const QString failed = _lit("Não foi possível enviar {p0}.", name);
-        const QString http = u' ' + _lit(SoapTransport::noReplyText(SoapTransport::NoReply::notHttps));
+        const QString untrusted = u' ' + _lit(SoapTransport::noReplyText(SoapTransport::NoReply::untrustedCertificate));
         const auto registered = [&](const QString &onHand) {
             return PosText::current().literal(QStringLiteral("O servidor não confirmou o envio de {p0}, mas o artigo "
                                                              "lido de novo mostra {p1} em stock: o envio foi "
@@ -303,7 +303,7 @@ private Q_SLOTS:
         for (const bool entrance : {false, true}) {
             const char *kind = entrance ? "receipt" : "count";
             const QString after = entrance ? QStringLiteral("14") : QStringLiteral("4");
-            QTest::addRow("%s, not sent", kind) << entrance << Mode::notSent << failed + http << false;
+            QTest::addRow("%s, not sent", kind) << entrance << Mode::notSent << failed + untrusted << false;
             QTest::addRow("%s, refused", kind) << entrance << Mode::refused << failed + " Documento fechado" << false;
             QTest::addRow("%s, applied, no reply", kind) << entrance << Mode::appliedNoReply << registered(after) << true;
             QTest::addRow("%s, applied, error page", kind) << entrance << Mode::appliedPage << registered(after) << true;
@@ -349,10 +349,10 @@ private Q_SLOTS:
         const QList<ProdutoPos> listed = run(controller.fetchProducts(QStringLiteral("L50"))).value.value_or(QList<ProdutoPos>());
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed.first().Existencias, "10");
+        PosDeviceServer::UntrustedServer untrusted;
         if (mode == Mode::notSent) {
-            QUrl plain = _backend->url();
-            plain.setScheme(QStringLiteral("http"));
-            PosDeviceServer::configure(plain);
+            QVERIFY(untrusted.start());
+            PosDeviceServer::configure(untrusted.url());
         }
         _backend->clearRequests();
 
@@ -417,7 +417,8 @@ private Q_SLOTS:
 
     // Five scans read quickly, each with its own quantity: searched and
     // sent one after the other, in reading order, each with its quantity;
-    // the shared quantity field is left alone.
+    // the fields show each scan's code and quantity as its turn comes, so
+    // the last one's at the end.
     void queuedScansSendInOrderWithTheirOwnQuantities()
     {
         _answerOneArticlePerCode();
@@ -441,7 +442,8 @@ private Q_SLOTS:
         QCOMPARE(order, QStringList({"POS.ReadProduct", "SaveStock", "POS.ReadProduct", "SaveStock", "POS.ReadProduct",
                                      "SaveStock", "POS.ReadProduct", "SaveStock", "POS.ReadProduct", "SaveStock"}));
         QCOMPARE(lines, QStringList({"5601234567892×1", "4006381333931×2.5", "5601234567892×3", "A1×1", "B2×5"}));
-        QCOMPARE(controller.state().quantity, QStringLiteral("1"));
+        QCOMPARE(controller.state().quantity, QStringLiteral("5"));
+        QCOMPARE(controller.state().search, QStringLiteral("B2"));
         QCOMPARE(controller.state().queuedScans, 0);
     }
 

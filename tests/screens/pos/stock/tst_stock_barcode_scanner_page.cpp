@@ -89,6 +89,7 @@ private Q_SLOTS:
         PreferenceStore::setInstance(nullptr);
     }
 
+    // What the page shows, and its chip.
     void layout()
     {
         PosStockScreen screen(_session(), {});
@@ -102,11 +103,31 @@ private Q_SLOTS:
         QCOMPARE(page->exitButton()->text(), _ui("exit"));
         QCOMPARE(page->flashButton()->toolTip(), _ui("flash"));
         QCOMPARE(page->switchButton()->toolTip(), _ui("switchCamera"));
-        QCOMPARE(page->continuousChip()->text(), _ui("continuousReading"));
+        QVERIFY(page->continuousChip()->text().endsWith(_ui("continuousReading")));
         QVERIFY(page->continuousChip()->isChecked());
         QCOMPARE(page->quantityField()->text(), QStringLiteral("1"));
         QCOMPARE(CameraPreview::frameSize, QSize(280, 150));
         QVERIFY(!page->keyboardButton()->isVisible());
+
+        // The chip says plainly whether continuous reading is on: it is
+        // drawn otherwise and ticked, and the line under it says what
+        // reading will do.
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QPushButton *chip = page->continuousChip();
+        const QImage on = chip->grab().toImage();
+        const QString onText = chip->text();
+        const QString onHint = page->readingHint()->text();
+        QCOMPARE(onHint, PosText::current().literal(
+                             "Leitura contínua ligada: cada código lido é procurado e enviado logo, com a quantidade "
+                             "acima; o mesmo código, se continuar à frente da câmara, conta de novo a cada 1,2 s."));
+        chip->click();
+        QVERIFY(!page->controller()->continuous());
+        QCOMPARE(chip->text(), _ui("continuousReading"));
+        QVERIFY(onText != chip->text());
+        QVERIFY(onHint != page->readingHint()->text());
+        QVERIFY(page->readingHint()->isVisible());
+        QVERIFY(on != chip->grab().toImage());
+
         page->exitButton()->click();
         QTRY_VERIFY(!screen.cameraPage());
         QVERIFY(_backend->mobRequests("POS.ReadProduct").isEmpty());
@@ -149,6 +170,10 @@ private Q_SLOTS:
         for (const FakeBackend::Request &request : _backend->mobRequests("SaveStock"))
             lines.append(request.elementText("Product") + u'×' + request.elementText("Qty"));
         QCOMPARE(lines, sent.isEmpty() ? QStringList() : QStringList{sent});
+        // The screen's fields show what was read: the code and its quantity.
+        QCOMPARE(screen.controller()->state().search, _code);
+        QCOMPARE(screen.controller()->state().quantity, QStringLiteral("2"));
+        QCOMPARE(screen.findChild<QLineEdit *>("stockQuantity")->text(), QStringLiteral("2"));
         if (!notice.isEmpty())
             QCOMPARE(screen.controller()->state().notice, notice);
         page->reject();

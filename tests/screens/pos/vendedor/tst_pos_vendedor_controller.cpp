@@ -90,7 +90,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("write");
         QTest::addColumn<Mode>("mode");
         QTest::addColumn<QString>("notice");
-        const QString http = u' ' + _lit(SoapTransport::noReplyText(SoapTransport::NoReply::notHttps));
+        const QString untrusted = u' ' + _lit(SoapTransport::noReplyText(SoapTransport::NoReply::untrustedCertificate));
         const QString line = _lit("Não foi possível lançar a linha.");
         const QString lineOpen = _lit("O servidor não confirmou a linha de {p0}: pode ter sido lançada. Confira a "
                                       "encomenda no servidor antes de a lançar de novo.",
@@ -102,15 +102,15 @@ private Q_SLOTS:
         const QString saveFound = _lit("Sem resposta ao gravar, mas a pesquisa encontrou {p0}: o cliente já existe, "
                                        "escolha-o na pesquisa em vez de gravar de novo.",
                                        "Nova Loja (91)");
-        QTest::newRow("line, not sent") << "SaveRequest" << Mode::notSent << line + http;
+        QTest::newRow("line, not sent") << "SaveRequest" << Mode::notSent << line + untrusted;
         QTest::newRow("line, refused") << "SaveRequest" << Mode::refused << line + " Recusado pelo servidor";
         QTest::newRow("line, applied, no reply") << "SaveRequest" << Mode::appliedNoReply << lineOpen;
         QTest::newRow("line, applied, error page") << "SaveRequest" << Mode::appliedPage << lineOpen;
-        QTest::newRow("close, not sent") << "CloseRequest" << Mode::notSent << close + http;
+        QTest::newRow("close, not sent") << "CloseRequest" << Mode::notSent << close + untrusted;
         QTest::newRow("close, refused") << "CloseRequest" << Mode::refused << close + " Recusado pelo servidor";
         QTest::newRow("close, applied, no reply") << "CloseRequest" << Mode::appliedNoReply << closeOpen;
         QTest::newRow("close, applied, error page") << "CloseRequest" << Mode::appliedPage << closeOpen;
-        QTest::newRow("new customer, not sent") << "SaveEntity" << Mode::notSent << save + http;
+        QTest::newRow("new customer, not sent") << "SaveEntity" << Mode::notSent << save + untrusted;
         QTest::newRow("new customer, refused") << "SaveEntity" << Mode::refused << save + " Recusado pelo servidor";
         QTest::newRow("new customer, applied, no reply") << "SaveEntity" << Mode::appliedNoReply << saveFound;
         QTest::newRow("new customer, applied, error page") << "SaveEntity" << Mode::appliedPage << saveFound;
@@ -174,10 +174,11 @@ private Q_SLOTS:
         };
 
         *spoiled = true;
-        QUrl plain = _backend->url();
-        plain.setScheme(QStringLiteral("http"));
-        if (mode == Mode::notSent)
-            PosDeviceServer::configure(plain);
+        PosDeviceServer::UntrustedServer untrusted;
+        if (mode == Mode::notSent) {
+            QVERIFY(untrusted.start());
+            PosDeviceServer::configure(untrusted.url());
+        }
         _backend->clearRequests();
         attempt();
         QCOMPARE(controller->state().notice, notice);

@@ -1,4 +1,4 @@
-#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/shared/classic_button.h"
 
 #include "screens/pos/shared/classic_canvas.h"
 #include "texts/ferv_text.h"

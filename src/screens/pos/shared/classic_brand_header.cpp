@@ -1,4 +1,4 @@
-#include "screens/pos/sales/classic_brand_header.h"
+#include "screens/pos/shared/classic_brand_header.h"
 
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"

@@ -1,5 +1,5 @@
-#include "screens/pos/sales/classic_brand_header.h"
-#include "screens/pos/sales/classic_button.h"
+#include "screens/pos/shared/classic_brand_header.h"
+#include "screens/pos/shared/classic_button.h"
 
 #include <QApplication>
 #include <QImage>
