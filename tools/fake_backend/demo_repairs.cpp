@@ -4,6 +4,7 @@
 #include "fake_backend.h"
 #include "support/money_text.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QDateTime>
 #include <QHash>
@@ -76,7 +77,8 @@ const QList<std::pair<QString, QString>> _variableKinds{
     {"COR", "Cor"}, {"CAP", "Capacidade"}, {"ACESS", "Acessórios entregues"}, {"PIN", "Código PIN"}};
 const QList<std::pair<QString, QString>> _documentTypes{
     {"FT", "Fatura"}, {"FR", "Fatura-recibo"}, {"ORC", "Orçamento"}};
-const QHash<QString, QStringList> _series{{"FT", {"2025A", "2025B"}}, {"FR", {"2025FR"}}, {"ORC", {"ORC25"}}};
+// The series of the shop's book, as every other screen numbers in.
+const QHash<QString, QStringList> _series{{"FT", {"A", "B"}}, {"FR", {"A"}}, {"ORC", {"A"}}};
 const QList<std::pair<QString, QString>> _network{
     {"1", "Ombrel Lisboa"}, {"2", "Ombrel Porto"}, {"3", "Ombrel Coimbra"}};
 
@@ -279,7 +281,7 @@ void _seed(Workshop &shop)
         }
         if (QString::fromLatin1(seed.state) == u"E") {
             repair.documents.append(Row{{"Documento", QString::number(shop.nextDocument)},
-                                        {"Numero_Documento", QStringLiteral("FT 2025A/%1").arg(shop.nextDocument)},
+                                        {"Numero_Documento", QStringLiteral("FT A/%1").arg(shop.nextDocument)},
                                         {"Doc", "FT"},
                                         {"Descricao", "Fatura"},
                                         {"Valor_Debito", seed.budget},
@@ -664,9 +666,29 @@ RowList *_lineList(Repair &repair, const QString &reference)
 
 } // namespace
 
+namespace {
+
+QHash<const FakeBackend *, std::weak_ptr<Workshop>> &_workshops()
+{
+    static QHash<const FakeBackend *, std::weak_ptr<Workshop>> workshops;
+    return workshops;
+}
+
+} // namespace
+
+int demoOpenRepairCount(const FakeBackend &backend)
+{
+    const std::shared_ptr<Workshop> shop = _workshops().value(&backend).lock();
+    if (!shop)
+        return 0;
+    return int(std::count_if(shop->repairs.cbegin(), shop->repairs.cend(),
+                             [](const Repair &repair) { return repair.record.value(u"Estado") != u"E"; }));
+}
+
 void installDemoRepairs(FakeBackend &backend, QDate today)
 {
     auto shop = std::make_shared<Workshop>();
+    _workshops().insert(&backend, shop);
     shop->today = today;
     _seed(*shop);
     FakeBackend *server = &backend;

@@ -12,3 +12,5 @@ class FakeBackend;
 // Documents print through the demo's report page; files are served by
 // this back end over HTTPS.
 void installDemoRepairs(FakeBackend &backend, QDate today = QDate::currentDate());
+// The repairs of the workshop not yet delivered; 0 without a workshop.
+int demoOpenRepairCount(const FakeBackend &backend);
