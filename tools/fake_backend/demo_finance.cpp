@@ -214,7 +214,27 @@ void _seed(Finance &finance, const QDate &today)
     }
 }
 
-Row _itemRow(const Item &item, const QString &kind)
+// A description in the session's language, as a real server writes its
+// captions: the Portuguese one, or its English words.
+QString _inLanguage(QString description, bool english)
+{
+    static const QList<std::pair<QString, QString>> words{
+        {"Nota de crédito ", "Credit note "}, {"Fatura ", "Invoice "}, {"Recibo ", "Receipt "},
+        {" (prestação ", " (instalment "},   {" (anulado)", " (cancelled)"}, {"Saldo anterior", "Previous balance"}};
+    if (english) {
+        for (const auto &[portuguese, inEnglish] : words)
+            description.replace(portuguese, inEnglish);
+    }
+    return description;
+}
+
+bool _english(const FakeBackend &backend, const Request &request)
+{
+    const QString language = demoSessionLanguage(backend, request.session).trimmed().toUpper();
+    return language == u"GB" || language == u"US" || language.startsWith(u"EN");
+}
+
+Row _itemRow(const Item &item, const QString &kind, bool english)
 {
     QString description = _itemDescription(item);
     if (item.sequence > 0)
@@ -226,24 +246,15 @@ Row _itemRow(const Item &item, const QString &kind)
                {"Data_Documento", _day(item.date)},
                {"Data_Vencimento", _day(item.due)},
                {"Data_Protesto", kind == u"duplicatas" ? _day(item.due.addDays(15)) : QString()},
-               {"Descricao", description},
+               {"Descricao", _inLanguage(description, english)},
                {"Valor_Total", _money(item.total)},
                {"Valor_Divida", _money(item.owed)},
                {"Classe", item.classCode}};
 }
 
-// The opening balance's caption, in the session's language as a real
-// server writes it.
-QString _openingBalance(const FakeBackend &backend, const Request &request)
-{
-    const QString language = demoSessionLanguage(backend, request.session).trimmed().toUpper();
-    return language == u"GB" || language == u"US" || language.startsWith(u"EN") ? QStringLiteral("Previous balance")
-                                                                                : QStringLiteral("Saldo anterior");
-}
-
 // The open items of a period; with "documentos", items before the start
 // make one opening-balance row at the top.
-RowList _debtRows(const Finance &finance, const Request &request, const QString &openingBalance)
+RowList _debtRows(const Finance &finance, const Request &request, bool english)
 {
     const QString entity = request.elementText(QStringLiteral("Entidade")).trimmed();
     const QString kind = request.elementText(QStringLiteral("Ver")).trimmed();
@@ -257,14 +268,14 @@ RowList _debtRows(const Finance &finance, const Request &request, const QString 
         if (item.date < start)
             before += item.owed;
         else
-            rows.append(_itemRow(item, kind));
+            rows.append(_itemRow(item, kind, english));
     }
     if (before != 0 && kind == u"documentos") {
         rows.prepend(Row{{"Documento", "-1"},
                          {"Sequencia", "0"},
                          {"Sistema", "1"},
                          {"Data", _day(start.addDays(-1))},
-                         {"Descricao", openingBalance},
+                         {"Descricao", _inLanguage(QStringLiteral("Saldo anterior"), english)},
                          {"Valor_Divida", _money(before)}});
     }
     return rows;
@@ -315,7 +326,7 @@ void _installDebts(FakeBackend &backend, std::shared_ptr<Finance> finance)
         return _rows(rows);
     });
     backend.setResponder(QStringLiteral("DebtReceipt.Query"), [finance, server](const Request &request) {
-        return _rows(_debtRows(*finance, request, _openingBalance(*server, request)));
+        return _rows(_debtRows(*finance, request, _english(*server, request)));
     });
     backend.setResponder(QStringLiteral("DebtReceipt.Print.Query"), [server](const Request &request) {
         return _rows({_printRow(*server, request, QStringLiteral("/debt.aspx"))});
@@ -449,6 +460,7 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
         const QString entity = request.elementText(QStringLiteral("Entidade")).trimmed();
         const QDate start = QDate::fromString(request.elementText(QStringLiteral("Data_Inicio")).left(10), Qt::ISODate);
         const QDate end = QDate::fromString(request.elementText(QStringLiteral("Data_Fim")).left(10), Qt::ISODate);
+        const bool english = _english(*server, request);
         RowList rows;
         qint64 before = 0;
         for (const Movement &movement : finance->movements.value(entity)) {
@@ -462,7 +474,10 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
             rows.append(Row{{"Documento", QString::number(movement.document)},
                             {"Data_Movimento", _day(movement.date)},
                             {"Data", _day(movement.date)},
-                            {"Descricao", movement.description + (movement.cancelled ? QStringLiteral(" (anulado)") : QString())},
+                            {"Descricao", _inLanguage(movement.description
+                                                              + (movement.cancelled ? QStringLiteral(" (anulado)")
+                                                                                    : QString()),
+                                                          english)},
                             {"Valor_Debito", movement.cancelled ? QStringLiteral("0") : _money(movement.debit)},
                             {"Valor_Credito", movement.cancelled ? QStringLiteral("0") : _money(movement.credit)},
                             {"Anulado", movement.cancelled ? "1" : "0"},
@@ -472,7 +487,7 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
         }
         rows.prepend(Row{{"Documento", "0"},
                          {"Data", _day(start)},
-                         {"Descricao", _openingBalance(*server, request)},
+                         {"Descricao", _inLanguage(QStringLiteral("Saldo anterior"), english)},
                          {"Valor_Debito", before > 0 ? _money(before) : QStringLiteral("0")},
                          {"Valor_Credito", before < 0 ? _money(-before) : QStringLiteral("0")},
                          {"Sistema", "1"}});

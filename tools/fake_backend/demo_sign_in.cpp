@@ -96,8 +96,11 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QL
                 continue;
             QString header = QStringLiteral("<strong>%1</strong>").arg(company.value(u"Descricao").toHtmlEscaped());
             const QString taxNumber = company.value(u"Contribuinte");
+            const QString language = state->sessionLanguages.value(request.session).trimmed().toUpper();
+            const bool english = language == u"GB" || language == u"US" || language.startsWith(u"EN");
             if (!taxNumber.isEmpty())
-                header += QStringLiteral("<br>NIF %1").arg(taxNumber.toHtmlEscaped());
+                header += QStringLiteral("<br>%1 %2").arg(english ? QStringLiteral("Tax ID") : QStringLiteral("NIF"),
+                                                         taxNumber.toHtmlEscaped());
             if (!company.value(u"Morada").isEmpty())
                 header += QStringLiteral("<br>%1").arg(company.value(u"Morada").toHtmlEscaped());
             return FakeBackend::ok(FakeBackend::rows({Row{{"Cabecalho", header}, {"Pais", "PT"}}}));

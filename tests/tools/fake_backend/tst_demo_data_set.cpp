@@ -212,7 +212,9 @@ private Q_SLOTS:
         }
     }
 
-    void theDashboardSpeaksTheSessionsLanguage()
+    // The dashboard's captions and months, the header and the ledgers'
+    // descriptions come in the session's language.
+    void theServerSpeaksTheSessionsLanguage()
     {
         TabletAdminController admin(_service, _sessions.first(), false);
         QVERIFY(run(admin.load()).ok());
@@ -226,6 +228,18 @@ private Q_SLOTS:
         const BrevantSession english = again.value->first();
         QCOMPARE(english.lingua, "EN");
         QCOMPARE(_home(english).value("VendasHoje").value(u"Descricao"), "Today's sales");
+        QVERIFY(_execute(english, QStringLiteral("Company.Header")).value(0).value(u"Cabecalho").contains(u"Tax ID"));
+        const RowList debts = _execute(english, QStringLiteral("DebtReceipt.Query"),
+                                       Row{{"Entidade", "C0002"}, {"Ver", "documentos"},
+                                           {"Data_Inicio", QDate::currentDate().addMonths(-1).toString(Qt::ISODate)},
+                                           {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
+        QVERIFY(!debts.isEmpty());
+        for (const Row &row : debts) {
+            const QString description = row.value(u"Descricao");
+            QVERIFY2(description.startsWith(u"Invoice") || description.startsWith(u"Credit note")
+                         || description == u"Previous balance",
+                     qPrintable(description));
+        }
         const RowList rows = _execute(english, QStringLiteral("Home.Read"));
         for (const Row &row : rows) {
             if (row.value(u"Tipo") == u"Grafico")
