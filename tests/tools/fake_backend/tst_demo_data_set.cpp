@@ -91,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("document search's customers") << "Document.Search.Entity.Query" << "Nome";
         QTest::newRow("document search") << "Document.Search" << "Nome_Entidade";
         QTest::newRow("documents") << "Document.Query" << "Cliente";
+        QTest::newRow("an article's stock movements") << "Catalog.CurrentAccount.Query" << "Nome";
     }
 
     void everyListNamesCustomersOfTheCustomerList()
@@ -101,11 +102,14 @@ private Q_SLOTS:
         QVERIFY(customers.size() > 8);
         const RowList rows = _execute(_sessions.first(), action,
                                       Row{{"Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)},
-                                          {"Fim", QDate::currentDate().toString(Qt::ISODate)}},
+                                          {"Fim", QDate::currentDate().toString(Qt::ISODate)},
+                                          {"Referencia", "BEB001"}},
                                       action == u"Document.Query" ? QString() : QStringLiteral("%"));
         QVERIFY(!rows.isEmpty());
         for (const Row &row : rows) {
             const QString code = row.value(u"Entidade");
+            if (code.startsWith(u'F')) // a supplier
+                continue;
             QVERIFY2(customers.contains(code), qPrintable(code + u' ' + row.value(nameKey)));
             QCOMPARE(row.value(nameKey), customers.value(code));
         }
