@@ -2,6 +2,7 @@
 
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -11,6 +12,9 @@
 namespace {
 
 using Request = FakeBackend::Request;
+
+// The search's documents, as the dashboard finds them.
+struct SearchTag;
 
 constexpr int _pageSize = 50;
 
@@ -118,19 +122,9 @@ FakeBackend::Reply _search(const RowList &documents, const Request &request)
 
 } // namespace
 
-namespace {
-
-QHash<const FakeBackend *, std::weak_ptr<const RowList>> &_searchStores()
-{
-    static QHash<const FakeBackend *, std::weak_ptr<const RowList>> stores;
-    return stores;
-}
-
-} // namespace
-
 RowList demoSearchDocuments(const FakeBackend &backend)
 {
-    const std::shared_ptr<const RowList> documents = _searchStores().value(&backend).lock();
+    const std::shared_ptr<const RowList> documents = DemoStore<const RowList, SearchTag>::of(backend);
     return documents ? *documents : RowList();
 }
 
@@ -140,7 +134,7 @@ void installDemoDocumentSearch(FakeBackend &backend, std::shared_ptr<DemoSeriesB
     if (!book)
         book = std::make_shared<DemoSeriesBook>();
     const auto documents = std::make_shared<const RowList>(_documents(customersOf, *book));
-    _searchStores().insert(&backend, documents);
+    DemoStore<const RowList, SearchTag>::keep(backend, documents);
     backend.setResponder(QStringLiteral("Document.Search"),
                          [documents](const Request &request) { return _search(*documents, request); });
     // A row's PDF shows that document.

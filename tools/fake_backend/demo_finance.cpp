@@ -3,6 +3,7 @@
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
 #include "demo_sign_in.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QHash>
@@ -549,19 +550,9 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
 
 } // namespace
 
-namespace {
-
-QHash<const FakeBackend *, std::weak_ptr<Finance>> &_ledgers()
-{
-    static QHash<const FakeBackend *, std::weak_ptr<Finance>> ledgers;
-    return ledgers;
-}
-
-} // namespace
-
 qint64 demoOpenDebtCents(const FakeBackend &backend)
 {
-    const std::shared_ptr<Finance> finance = _ledgers().value(&backend).lock();
+    const std::shared_ptr<Finance> finance = DemoStore<Finance>::of(backend);
     qint64 owed = 0;
     if (!finance)
         return owed;
@@ -577,7 +568,7 @@ qint64 demoOpenDebtCents(const FakeBackend &backend)
 void installDemoFinance(FakeBackend &backend, QDate today)
 {
     auto finance = std::make_shared<Finance>();
-    _ledgers().insert(&backend, finance);
+    DemoStore<Finance>::keep(backend, finance);
     finance->customers = _customersOf(demoCustomerList(backend));
     _seed(*finance, today);
     _installDebts(backend, finance);

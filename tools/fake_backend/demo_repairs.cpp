@@ -1,6 +1,7 @@
 #include "demo_repairs.h"
 
 #include "demo_report_page.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 #include "support/money_text.h"
 
@@ -666,19 +667,9 @@ RowList *_lineList(Repair &repair, const QString &reference)
 
 } // namespace
 
-namespace {
-
-QHash<const FakeBackend *, std::weak_ptr<Workshop>> &_workshops()
-{
-    static QHash<const FakeBackend *, std::weak_ptr<Workshop>> workshops;
-    return workshops;
-}
-
-} // namespace
-
 int demoOpenRepairCount(const FakeBackend &backend)
 {
-    const std::shared_ptr<Workshop> shop = _workshops().value(&backend).lock();
+    const std::shared_ptr<Workshop> shop = DemoStore<Workshop>::of(backend);
     if (!shop)
         return 0;
     return int(std::count_if(shop->repairs.cbegin(), shop->repairs.cend(),
@@ -688,7 +679,7 @@ int demoOpenRepairCount(const FakeBackend &backend)
 void installDemoRepairs(FakeBackend &backend, QDate today)
 {
     auto shop = std::make_shared<Workshop>();
-    _workshops().insert(&backend, shop);
+    DemoStore<Workshop>::keep(backend, shop);
     shop->today = today;
     _seed(*shop);
     FakeBackend *server = &backend;
