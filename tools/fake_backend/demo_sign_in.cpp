@@ -41,7 +41,9 @@ Row _session(const FakeBackend &backend, DemoState &state, const Row &company, c
                 {"UserID", "1"},
                 {"Descricao", company.value(u"Descricao")},
                 {"Lingua", company.value(u"Lingua", QStringLiteral("PT"))},
-                {"Caminho", demoImageBase(backend)}};
+                {"Caminho", demoImageBase(backend)},
+                // The company's own name heads its receipts.
+                {"Cabecalho", company.value(u"Descricao")}};
     for (const auto &[name, value] : state.sessionFields)
         session.insert(name, value);
     for (const auto &[name, value] : state.userFields.value(user))

@@ -125,6 +125,8 @@ private Q_SLOTS:
             const QString header = rows.first().value(u"Cabecalho");
             QVERIFY2(header.contains(session.descricao.toHtmlEscaped()), qPrintable(header));
             headers.insert(header);
+            // And its receipts.
+            QCOMPARE(session.raw.value(u"Cabecalho"), session.descricao);
         }
         QCOMPARE(headers.size(), _sessions.size());
     }
