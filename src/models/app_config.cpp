@@ -123,7 +123,8 @@ QList<std::pair<QString, QJsonValue>> _fields(const AppConfig &config)
         {"terminal", AppEnums::name(config.terminal)},
         {"aiMode", AppEnums::name(config.aiMode)},
         {"aiModelProfile", AppEnums::name(config.aiModelProfile)},
-        {"speechLocale", config.normalizedConfiguredLocale()},
+        {"speechLocale", config.hasConfiguredLocale() ? QJsonValue(config.normalizedConfiguredLocale())
+                                                      : QJsonValue(QJsonValue::Null)},
         {"aiResource", AppEnums::name(config.aiResource)},
         {"inputMode", AppEnums::name(config.inputMode)},
         {"responseMode", AppEnums::name(config.responseMode)},
@@ -209,8 +210,13 @@ AppConfig AppConfig::fromJson(const QJsonObject &json)
     config.terminal = _enum(json.value(QStringLiteral("terminal")), config.terminal);
     config.aiMode = _enum(json.value(QStringLiteral("aiMode")), config.aiMode);
     config.aiModelProfile = _enum(json.value(QStringLiteral("aiModelProfile")), config.aiModelProfile);
-    config.speechLocale = PosLocaleCatalog::normalizeConfiguredCode(
-        JsonSupport::text(json.value(QStringLiteral("speechLocale"))).value_or(config.speechLocale));
+    // A null language: none was chosen on this device, so the user's rules.
+    const QJsonValue locale = json.value(QStringLiteral("speechLocale"));
+    if (locale.isNull())
+        config.speechLocale.clear();
+    else
+        config.speechLocale =
+            PosLocaleCatalog::normalizeConfiguredCode(JsonSupport::text(locale).value_or(config.speechLocale));
     config.aiResource = _enum(json.value(QStringLiteral("aiResource")), config.aiResource);
     config.inputMode = _enum(json.value(QStringLiteral("inputMode")), config.inputMode);
     config.responseMode = _enum(json.value(QStringLiteral("responseMode")), config.responseMode);
@@ -275,7 +281,7 @@ AppConfig AppConfig::copyWith(const ApiChanges &changes) const
         copy.useHttps = *changes.useHttps;
     if (changes.testCountry)
         copy.testCountry = *changes.testCountry;
-    copy.speechLocale = normalizedConfiguredLocale();
+    copy.speechLocale = hasConfiguredLocale() ? normalizedConfiguredLocale() : QString();
     return copy;
 }
 

@@ -130,7 +130,9 @@ struct AppConfig {
     PosTerminal terminal = PosTerminal::restaurante;
     AiMode aiMode = AiMode::tovi7;
     AiModelProfile aiModelProfile = AiModelProfile::rapido;
-    QString speechLocale = QStringLiteral("pt-PT"); // the configured interface language
+    // The interface language chosen on this device; empty when none was, and
+    // then the signed-in user's language rules the point of sale too.
+    QString speechLocale = QStringLiteral("pt-PT");
     AiResource aiResource = AiResource::googleSpeech;
     VoiceInputMode inputMode = VoiceInputMode::button;
     ResponseMode responseMode = ResponseMode::voiceAndText;
@@ -158,6 +160,7 @@ struct AppConfig {
     ApiConfiguration activeApi() const;
     QString apiUrl() const;
     QString normalizedConfiguredLocale() const;
+    bool hasConfiguredLocale() const { return !speechLocale.trimmed().isEmpty(); }
     bool isComplete() const;
     bool isPrinterConfigured() const;
 

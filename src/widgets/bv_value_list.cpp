@@ -293,6 +293,12 @@ void BvValueList::_refresh()
     else
         content->setText(_decoration.label.isEmpty() ? _decoration.hint : _decoration.label, true);
     _caption->setText(_decoration.label);
+    // A label keeps its line while it stands inside the empty field, so
+    // choosing a value never moves the field, or what follows it, under
+    // the pointer.
+    QSizePolicy captionPolicy = _caption->sizePolicy();
+    captionPolicy.setRetainSizeWhenHidden(!_decoration.label.isEmpty());
+    _caption->setSizePolicy(captionPolicy);
     _caption->setVisible(chosen && !_decoration.label.isEmpty());
 
     if (_decoration.trailingIcon.isNull()) {

@@ -248,6 +248,9 @@ private Q_SLOTS:
             << _json("{'speechLocale':'en_gb'}") << "speechLocale" << QJsonValue("en-GB");
         QTest::newRow("unknown locale code") << _json("{'speechLocale':'xx'}") << "speechLocale" << QJsonValue("pt-PT");
         QTest::newRow("no locale") << QByteArray("{}") << "speechLocale" << QJsonValue("pt-PT");
+        // None chosen on the device: the user's language rules.
+        QTest::newRow("no language of the device's own")
+            << _json("{'speechLocale':null}") << "speechLocale" << QJsonValue(QJsonValue::Null);
 
         QTest::newRow("voice name trimmed")
             << _json("{'ttsVoiceName':' Joana '}") << "ttsVoiceName" << QJsonValue("Joana");

@@ -249,6 +249,24 @@ private Q_SLOTS:
         QTRY_VERIFY(!_field->findChild<ValueListDialog *>());
     }
 
+    // The label floats above the field once a value is chosen, in a line
+    // kept for it: the field does not move under the pointer, nor does the
+    // form below it.
+    void choosingAValueKeepsTheFieldInPlace()
+    {
+        _makeField(_places());
+        auto *box = _field->findChild<QPushButton *>(QStringLiteral("valueListBox"));
+        const int top = box->geometry().top();
+        const int height = _field->sizeHint().height();
+        ValueListDialog *dialog = _tap();
+        QVERIFY(dialog);
+        _tapEntry(dialog, QStringLiteral("Braga"));
+        QTRY_COMPARE(_field->value(), QVariant(5));
+        QCoreApplication::processEvents();
+        QCOMPARE(_field->sizeHint().height(), height);
+        QCOMPARE(box->geometry().top(), top);
+    }
+
     void closingOrANullEntryChangesNothing_data()
     {
         QTest::addColumn<bool>("close");

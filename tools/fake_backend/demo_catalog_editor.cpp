@@ -347,6 +347,6 @@ void installDemoCatalogEditor(FakeBackend &backend)
     });
     if (!backend.responder(QStringLiteral("Company.Header")))
         backend.setResponder(QStringLiteral("Company.Header"), [](const Request &) {
-            return _reply({Row{{"Pais", "PT"}, {"Cabecalho", "<strong>Café Central, Lda</strong>"}}});
+            return _reply({Row{{"Pais", "PT"}, {"Cabecalho", "<strong>Padaria Central, Lda.</strong>"}}});
         });
 }

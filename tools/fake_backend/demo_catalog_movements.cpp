@@ -23,9 +23,10 @@ struct Party {
 const QList<Party> &_parties()
 {
     static const QList<Party> parties{
-        {"C0001", "Padaria Central, Lda", false},      {"C0002", "Café Avenida", false},
-        {"C0003", "Restaurante O Marítimo", false},    {"C0004", "Mercearia São João", false},
-        {"C0005", "Hotel Atlântico", false},           {"F0001", "Distribuidora Lisboa, Lda", true},
+        // Customers of the customer list.
+        {"C0001", "Padaria Central, Lda.", false},     {"C0002", "Café Avenida", false},
+        {"C0005", "Restaurante O Farol", false},       {"C0011", "Mercearia São João", false},
+        {"C0012", "Hotel Mar Azul, S.A.", false},      {"F0001", "Distribuidora Lisboa, Lda", true},
         {"F0002", "Armazéns do Norte, SA", true},      {"F0003", "Cooperativa Agrícola de Évora", true},
     };
     return parties;

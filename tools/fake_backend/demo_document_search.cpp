@@ -1,22 +1,36 @@
 #include "demo_document_search.h"
 
+#include "demo_pos_customers.h"
 #include "demo_report_page.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QDate>
+#include <QHash>
 #include <memory>
 
 namespace {
 
 using Request = FakeBackend::Request;
 
+// The search's documents, as the dashboard finds them.
+struct SearchTag;
+
 constexpr int _pageSize = 50;
 
-const QList<std::pair<QString, QString>> _customers{
-    {"C0001", "Padaria Central, Lda."}, {"C0002", "Café Avenida"},        {"C0003", "Maria Fernandes"},
-    {"C0004", "Talho Silva & Filhos"},  {"C0005", "Mercearia do Bairro"}, {"C0006", "Restaurante O Pátio"},
-    {"C0007", "Pastelaria Estrela"},    {"C0008", "Hotel Miramar"},
-};
+// The customers of the customer list who buy most.
+QList<std::pair<QString, QString>> _customersOf(const FakeBackend &backend)
+{
+    QList<std::pair<QString, QString>> customers;
+    for (const char *code : {"C0002", "C0003", "C0004", "C0005", "C0006", "C0008", "C0011", "C0012"}) {
+        const Row customer = demoCustomer(backend, QString::fromLatin1(code));
+        if (!customer.isEmpty())
+            customers.append({customer.value(u"Entidade"), customer.value(u"Nome")});
+    }
+    if (customers.isEmpty())
+        customers.append({QStringLiteral("C0002"), QStringLiteral("Café Avenida")});
+    return customers;
+}
 
 const QList<std::pair<QString, QString>> _types{{"FT", "Fatura"},
                                                 {"FS", "Fatura simplificada"},
@@ -34,16 +48,21 @@ qint64 _cents(const QString &text)
     return text.section(u',', 0, 0).toLongLong() * 100 + text.section(u',', 1, 1).toLongLong();
 }
 
-// Spread over the last 365 days, newest first.
-RowList _documents()
+// Spread over the last 365 days, newest first; each numbered in series A
+// of the shop's book, older documents first.
+RowList _documents(const QList<std::pair<QString, QString>> &customers, DemoSeriesBook &book)
 {
     RowList rows;
     const QDate today = QDate::currentDate();
+    QList<int> numbers(300);
+    for (int i = 299; i >= 0; --i)
+        numbers[i] = book.take(_types[(i * 7) % _types.size()].first, QStringLiteral("A"));
     for (int i = 0; i < 300; ++i) {
         const QDate date = today.addDays(-(i * 365) / 300);
         const auto &[type, description] = _types[(i * 7) % _types.size()];
-        const auto &[code, name] = _customers[(i * 5) % _customers.size()];
+        const auto &[code, name] = customers[(i * 5) % customers.size()];
         const int number = 300 - i;
+        const int inSeries = numbers[i];
         const qint64 total = 1250 + (qint64(i) * 3791) % 98000;
         const bool cancelled = i % 23 == 7;
         const bool closed = !cancelled && i % 3 != 0;
@@ -51,11 +70,11 @@ RowList _documents()
         rows << Row{{"Documento", QString::number(3000 + number)},
                     {"Tipo_Documento", type},
                     {"Descricao_Tipo_Documento", description},
-                    {"Serie", QString::number(date.year())},
-                    {"Numero_Documento", QString::number(number)},
+                    {"Serie", QStringLiteral("A")},
+                    {"Numero_Documento", QString::number(inSeries)},
                     // The number alone: the grid puts the type and series before it
                     // and sorts the column by it as a number.
-                    {"Numero_Visivel", QString::number(number)},
+                    {"Numero_Visivel", QString::number(inSeries)},
                     {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
                     {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
                     {"Entidade", code},
@@ -103,9 +122,19 @@ FakeBackend::Reply _search(const RowList &documents, const Request &request)
 
 } // namespace
 
-void installDemoDocumentSearch(FakeBackend &backend)
+RowList demoSearchDocuments(const FakeBackend &backend)
 {
-    const auto documents = std::make_shared<const RowList>(_documents());
+    const std::shared_ptr<const RowList> documents = DemoStore<const RowList, SearchTag>::of(backend);
+    return documents ? *documents : RowList();
+}
+
+void installDemoDocumentSearch(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book)
+{
+    const QList<std::pair<QString, QString>> customersOf = _customersOf(backend);
+    if (!book)
+        book = std::make_shared<DemoSeriesBook>();
+    const auto documents = std::make_shared<const RowList>(_documents(customersOf, *book));
+    DemoStore<const RowList, SearchTag>::keep(backend, documents);
     backend.setResponder(QStringLiteral("Document.Search"),
                          [documents](const Request &request) { return _search(*documents, request); });
     // A row's PDF shows that document.
@@ -138,7 +167,7 @@ void installDemoDocumentSearch(FakeBackend &backend)
         types << Row{{"Tipo_Documento", code}, {"Descricao", description}};
     backend.setReply(QStringLiteral("Document.Search.Lookup.DocumentType"), FakeBackend::ok(FakeBackend::rows(types)));
     RowList customers;
-    for (const auto &[code, name] : _customers)
+    for (const auto &[code, name] : customersOf)
         customers << Row{{"Entidade", code}, {"Nome", name}};
     backend.setReply(QStringLiteral("Document.Search.Entity.Query"), FakeBackend::ok(FakeBackend::rows(customers)));
 }

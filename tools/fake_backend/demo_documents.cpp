@@ -1,5 +1,6 @@
 #include "demo_documents.h"
 
+#include "demo_pos_customers.h"
 #include "demo_report_page.h"
 #include "fake_backend.h"
 
@@ -257,10 +258,30 @@ DemoPrintedDocument _printed(const Document &document)
     return printed;
 }
 
-void _seed(State &state)
+// The customers of the customer list who buy on account, as the list has
+// them; the list above when none is installed.
+QList<Customer> _customersOf(const FakeBackend &backend)
+{
+    QList<Customer> customers;
+    for (const char *code : {"C0001", "C0002", "C0003", "C0004", "C0005", "C0011"}) {
+        const Row row = demoCustomer(backend, QString::fromLatin1(code));
+        if (row.isEmpty())
+            continue;
+        QStringList address{row.value(u"Morada1")};
+        for (QStringView key : {u"Numero", u"Localidade"}) {
+            if (!row.value(key).trimmed().isEmpty())
+                address << row.value(key).trimmed();
+        }
+        customers.append({row.value(u"Entidade"), row.value(u"Nome"), row.value(u"Contribuinte"),
+                          address.join(QStringLiteral(", "))});
+    }
+    return customers.isEmpty() ? _customers() : customers;
+}
+
+void _seed(State &state, QList<Customer> customers)
 {
     state.articles = _articles();
-    state.customers = _customers();
+    state.customers = std::move(customers);
     const QDate start = QDate::currentDate().addDays(-90);
     for (int i = 0; i < 30; ++i) {
         const int number = state.nextDocument++;
@@ -749,7 +770,7 @@ void installDemoDocuments(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> 
 {
     auto state = std::make_shared<State>();
     state->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
-    _seed(*state);
+    _seed(*state, _customersOf(backend));
 
     backend.setResponder(QStringLiteral("Document.Query"), [state](const Request &r) { return _list(*state, r); });
     backend.setResponder(QStringLiteral("Document.OpenEntity.Query"), [state](const Request &request) {

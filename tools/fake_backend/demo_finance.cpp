@@ -1,6 +1,9 @@
 #include "demo_finance.h"
 
+#include "demo_pos_customers.h"
 #include "demo_report_page.h"
+#include "demo_sign_in.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QHash>
@@ -19,18 +22,23 @@ struct Customer {
     QString street;
 };
 
-const QList<Customer> &_customers()
+// The customers of the customer list who buy on credit in the demo.
+QList<Customer> _customersOf(const RowList &list)
 {
-    static const QList<Customer> customers{
-        {"CF01", "Pastelaria Sol Nascente, Lda", "Rua de Santa Catarina, 112, Porto"},
-        {"CF02", "Mercearia do Bairro Alto", "Rua da Atalaia, 45, Lisboa"},
-        {"CF03", "Oficina Auto Rodrigues", "Estrada Nacional 10, km 3, Setúbal"},
-        {"CF04", "Farmácia Central de Braga", "Avenida da Liberdade, 210, Braga"},
-        {"CF05", "Restaurante O Pescador", "Largo do Peixe, 7, Peniche"},
-        {"CF06", "Livraria Letras Soltas", "Rua Ferreira Borges, 58, Coimbra"},
-        {"CF07", "Talho Irmãos Matos", "Rua Direita, 19, Viseu"},
-        {"CF08", "Hotel Miradouro do Douro", "Cais da Régua, 3, Peso da Régua"},
-    };
+    static const QStringList codes{"C0002", "C0003", "C0004", "C0005", "C0006", "C0008", "C0011", "C0012"};
+    QList<Customer> customers;
+    for (const QString &code : codes) {
+        for (const Row &row : list) {
+            if (row.value(u"Entidade") != code)
+                continue;
+            QStringList street{row.value(u"Morada1")};
+            for (QStringView key : {u"Numero", u"Localidade"}) {
+                if (!row.value(key).trimmed().isEmpty())
+                    street << row.value(key).trimmed();
+            }
+            customers.append({code, row.value(u"Nome"), street.join(QStringLiteral(", "))});
+        }
+    }
     return customers;
 }
 
@@ -56,6 +64,9 @@ struct Movement {
     bool cancelled = false;
     bool settled = false;
     QString reason;
+    // The receipt that settles the document, wholly or in part: a real
+    // server refuses to cancel it while the receipt stands.
+    int receipt = 0;
 };
 
 struct Receipt {
@@ -65,6 +76,7 @@ struct Receipt {
 };
 
 struct Finance {
+    QList<Customer> customers;
     QHash<QString, QList<Item>> items;
     QHash<QString, QList<Movement>> movements;
     QHash<QString, RowList> payments; // by session
@@ -127,27 +139,34 @@ QString _itemDescription(const Item &item)
 void _seed(Finance &finance, const QDate &today)
 {
     int document = 5000;
-    for (int c = 0; c < _customers().size(); ++c) {
-        const Customer &customer = _customers()[c];
+    for (int c = 0; c < finance.customers.size(); ++c) {
+        const Customer &customer = finance.customers[c];
         quint32 seed = 7919u * quint32(c + 1);
         QList<Movement> &movements = finance.movements[customer.code];
         QList<Item> &items = finance.items[customer.code];
-        const auto receipt = [&](const QDate &day, qint64 cents) {
+        // A receipt of the given documents.
+        const auto receipt = [&](const QDate &day, qint64 cents, const QList<int> &paid) {
             ++document;
             movements.append({document, day, QStringLiteral("Recibo RC A/%1").arg(document), 0, cents, false, true, {}});
+            for (Movement &movement : movements) {
+                if (paid.contains(movement.document))
+                    movement.receipt = document;
+            }
         };
         // The months before the open items: two invoices a month, settled
         // by a receipt of both.
         for (int month = 12; month >= 7; --month) {
             qint64 invoiced = 0;
+            QList<int> invoices;
             for (int half = 0; half < 2; ++half) {
                 const QDate day = today.addMonths(-month).addDays(-int(_next(seed) % 12) - half * 14);
                 const qint64 amount = 2000 + qint64(_next(seed) % 60000);
                 ++document;
                 movements.append({document, day, QStringLiteral("Fatura FT A/%1").arg(document), amount, 0, false, true, {}});
                 invoiced += amount;
+                invoices << document;
             }
-            receipt(today.addMonths(-month).addDays(5), invoiced);
+            receipt(today.addMonths(-month).addDays(5), invoiced, invoices);
         }
 
         // 15 to 25 open items over the last 200 days: mostly invoices, some
@@ -168,7 +187,7 @@ void _seed(Finance &finance, const QDate &today)
             movements.append({item.document, item.date, _itemDescription(item), credit ? 0 : item.total,
                               credit ? -item.total : 0, false, false, {}});
             if (item.owed != item.total)
-                receipt(std::min(item.date.addDays(10), today), item.total - item.owed);
+                receipt(std::min(item.date.addDays(10), today), item.total - item.owed, {item.document});
         }
         Item first{++document, 1, QStringLiteral("FT"), today.addDays(-12), today.addDays(-2), 36000, 18000};
         Item second = first;
@@ -196,7 +215,27 @@ void _seed(Finance &finance, const QDate &today)
     }
 }
 
-Row _itemRow(const Item &item, const QString &kind)
+// A description in the session's language, as a real server writes its
+// captions: the Portuguese one, or its English words.
+QString _inLanguage(QString description, bool english)
+{
+    static const QList<std::pair<QString, QString>> words{
+        {"Nota de crédito ", "Credit note "}, {"Fatura ", "Invoice "}, {"Recibo ", "Receipt "},
+        {" (prestação ", " (instalment "},   {" (anulado)", " (cancelled)"}, {"Saldo anterior", "Previous balance"}};
+    if (english) {
+        for (const auto &[portuguese, inEnglish] : words)
+            description.replace(portuguese, inEnglish);
+    }
+    return description;
+}
+
+bool _english(const FakeBackend &backend, const Request &request)
+{
+    const QString language = demoSessionLanguage(backend, request.session).trimmed().toUpper();
+    return language == u"GB" || language == u"US" || language.startsWith(u"EN");
+}
+
+Row _itemRow(const Item &item, const QString &kind, bool english)
 {
     QString description = _itemDescription(item);
     if (item.sequence > 0)
@@ -208,7 +247,7 @@ Row _itemRow(const Item &item, const QString &kind)
                {"Data_Documento", _day(item.date)},
                {"Data_Vencimento", _day(item.due)},
                {"Data_Protesto", kind == u"duplicatas" ? _day(item.due.addDays(15)) : QString()},
-               {"Descricao", description},
+               {"Descricao", _inLanguage(description, english)},
                {"Valor_Total", _money(item.total)},
                {"Valor_Divida", _money(item.owed)},
                {"Classe", item.classCode}};
@@ -216,7 +255,7 @@ Row _itemRow(const Item &item, const QString &kind)
 
 // The open items of a period; with "documentos", items before the start
 // make one opening-balance row at the top.
-RowList _debtRows(const Finance &finance, const Request &request)
+RowList _debtRows(const Finance &finance, const Request &request, bool english)
 {
     const QString entity = request.elementText(QStringLiteral("Entidade")).trimmed();
     const QString kind = request.elementText(QStringLiteral("Ver")).trimmed();
@@ -230,14 +269,14 @@ RowList _debtRows(const Finance &finance, const Request &request)
         if (item.date < start)
             before += item.owed;
         else
-            rows.append(_itemRow(item, kind));
+            rows.append(_itemRow(item, kind, english));
     }
     if (before != 0 && kind == u"documentos") {
         rows.prepend(Row{{"Documento", "-1"},
                          {"Sequencia", "0"},
                          {"Sistema", "1"},
                          {"Data", _day(start.addDays(-1))},
-                         {"Descricao", "Saldo anterior"},
+                         {"Descricao", _inLanguage(QStringLiteral("Saldo anterior"), english)},
                          {"Valor_Divida", _money(before)}});
     }
     return rows;
@@ -258,9 +297,9 @@ Row _printRow(const FakeBackend &backend, const Request &request, const QString 
                {"Morada", request.elementText(QStringLiteral("Morada"))}};
 }
 
-QString _customerName(const QString &code)
+QString _customerName(const Finance &finance, const QString &code)
 {
-    for (const Customer &customer : _customers()) {
+    for (const Customer &customer : finance.customers) {
         if (customer.code == code)
             return customer.name;
     }
@@ -281,21 +320,22 @@ QUrlQuery _query(const Request &request)
 void _installDebts(FakeBackend &backend, std::shared_ptr<Finance> finance)
 {
     FakeBackend *server = &backend;
-    backend.setResponder(QStringLiteral("DebtReceipt.Entity.Query"), [](const Request &) {
+    backend.setResponder(QStringLiteral("DebtReceipt.Entity.Query"), [finance](const Request &) {
         RowList rows;
-        for (const Customer &customer : _customers())
+        for (const Customer &customer : finance->customers)
             rows.append(Row{{"Entidade", customer.code}, {"Nome", customer.name}});
         return _rows(rows);
     });
-    backend.setResponder(QStringLiteral("DebtReceipt.Query"),
-                         [finance](const Request &request) { return _rows(_debtRows(*finance, request)); });
+    backend.setResponder(QStringLiteral("DebtReceipt.Query"), [finance, server](const Request &request) {
+        return _rows(_debtRows(*finance, request, _english(*server, request)));
+    });
     backend.setResponder(QStringLiteral("DebtReceipt.Print.Query"), [server](const Request &request) {
         return _rows({_printRow(*server, request, QStringLiteral("/debt.aspx"))});
     });
     backend.setGetResponder(QStringLiteral("/debt.aspx"), [finance](const Request &request) {
         const QUrlQuery query = _query(request);
         const QString entity = query.queryItemValue(QStringLiteral("ent"));
-        QStringList lines{QStringLiteral("Extrato de dívida"), _customerName(entity),
+        QStringList lines{QStringLiteral("Extrato de dívida"), _customerName(*finance, entity),
                           QStringLiteral("Período: %1 a %2")
                               .arg(query.queryItemValue(QStringLiteral("i")), query.queryItemValue(QStringLiteral("f"))),
                           QString()};
@@ -303,10 +343,13 @@ void _installDebts(FakeBackend &backend, std::shared_ptr<Finance> finance)
         for (const Item &item : finance->items.value(entity)) {
             if (item.kind != u"documentos" || item.owed == 0)
                 continue;
-            lines << QStringLiteral("%1  %2 A/%3  %4 EUR").arg(_day(item.date), item.type).arg(item.document).arg(_money(item.owed));
+            lines << QStringLiteral("%1  %2 A/%3  %4")
+                         .arg(_day(item.date), item.type)
+                         .arg(item.document)
+                         .arg(DemoReportPage::money(item.owed));
             total += item.owed;
         }
-        lines << QString() << QStringLiteral("Total em dívida: %1 EUR").arg(_money(total));
+        lines << QString() << QStringLiteral("Total em dívida: %1").arg(DemoReportPage::money(total));
         return _pdfReply(lines);
     });
     backend.setResponder(QStringLiteral("DebtReceipt.Class.Save"), [finance](const Request &request) {
@@ -387,13 +430,17 @@ void _installReceipts(FakeBackend &backend, std::shared_ptr<Finance> finance)
             total += _cents(payment.value(u"Valor"));
         if (chosen.isEmpty() || total == 0)
             return _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Não há documentos preparados para o recibo."}}});
+        const int number = finance->nextReceipt++;
         for (const auto &[key, cents] : chosen) {
             for (Item &item : finance->items[entity]) {
                 if (QStringLiteral("%1|%2").arg(item.document).arg(item.sequence) == key)
                     item.owed -= cents;
             }
+            for (Movement &movement : finance->movements[entity]) {
+                if (QString::number(movement.document) == key.section(u'|', 0, 0))
+                    movement.receipt = number;
+            }
         }
-        const int number = finance->nextReceipt++;
         finance->receipts.append({entity, number, total});
         finance->movements[entity].append({number, QDate::currentDate(), QStringLiteral("Recibo RC A/%1").arg(number),
                                            0, total, false, true, {}});
@@ -404,16 +451,17 @@ void _installReceipts(FakeBackend &backend, std::shared_ptr<Finance> finance)
 void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
 {
     FakeBackend *server = &backend;
-    backend.setResponder(QStringLiteral("CurrentAccount.Entity.Query"), [](const Request &) {
+    backend.setResponder(QStringLiteral("CurrentAccount.Entity.Query"), [finance](const Request &) {
         RowList rows;
-        for (const Customer &customer : _customers())
+        for (const Customer &customer : finance->customers)
             rows.append(Row{{"Entidade", customer.code}, {"Nome", customer.name}});
         return _rows(rows);
     });
-    backend.setResponder(QStringLiteral("CurrentAccount.Query"), [finance](const Request &request) {
+    backend.setResponder(QStringLiteral("CurrentAccount.Query"), [finance, server](const Request &request) {
         const QString entity = request.elementText(QStringLiteral("Entidade")).trimmed();
         const QDate start = QDate::fromString(request.elementText(QStringLiteral("Data_Inicio")).left(10), Qt::ISODate);
         const QDate end = QDate::fromString(request.elementText(QStringLiteral("Data_Fim")).left(10), Qt::ISODate);
+        const bool english = _english(*server, request);
         RowList rows;
         qint64 before = 0;
         for (const Movement &movement : finance->movements.value(entity)) {
@@ -427,17 +475,20 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
             rows.append(Row{{"Documento", QString::number(movement.document)},
                             {"Data_Movimento", _day(movement.date)},
                             {"Data", _day(movement.date)},
-                            {"Descricao", movement.description + (movement.cancelled ? QStringLiteral(" (anulado)") : QString())},
+                            {"Descricao", _inLanguage(movement.description
+                                                              + (movement.cancelled ? QStringLiteral(" (anulado)")
+                                                                                    : QString()),
+                                                          english)},
                             {"Valor_Debito", movement.cancelled ? QStringLiteral("0") : _money(movement.debit)},
                             {"Valor_Credito", movement.cancelled ? QStringLiteral("0") : _money(movement.credit)},
                             {"Anulado", movement.cancelled ? "1" : "0"},
-                            {"Abatido", movement.settled ? "1" : "0"},
+                            {"Abatido", movement.settled || movement.receipt != 0 ? "1" : "0"},
                             {"Sistema", "0"},
                             {"Motivo_Estado", movement.reason}});
         }
         rows.prepend(Row{{"Documento", "0"},
                          {"Data", _day(start)},
-                         {"Descricao", "Saldo anterior"},
+                         {"Descricao", _inLanguage(QStringLiteral("Saldo anterior"), english)},
                          {"Valor_Debito", before > 0 ? _money(before) : QStringLiteral("0")},
                          {"Valor_Credito", before < 0 ? _money(-before) : QStringLiteral("0")},
                          {"Sistema", "1"}});
@@ -451,7 +502,7 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
         const QString entity = query.queryItemValue(QStringLiteral("Entidade"));
         const QString start = query.queryItemValue(QStringLiteral("Inicio")).left(10);
         const QString end = query.queryItemValue(QStringLiteral("Fim")).left(10);
-        QStringList lines{QStringLiteral("Extrato de conta corrente"), _customerName(entity),
+        QStringList lines{QStringLiteral("Extrato de conta corrente"), _customerName(*finance, entity),
                           QStringLiteral("Período: %1 a %2").arg(start, end), QString()};
         qint64 balance = 0;
         for (const Movement &movement : finance->movements.value(entity)) {
@@ -461,8 +512,8 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
             if (_day(movement.date) < start || _day(movement.date) > end)
                 continue;
             lines << QStringLiteral("%1  %2  %3  %4  saldo %5")
-                         .arg(_day(movement.date), movement.description, _money(movement.debit),
-                              _money(movement.credit), _money(balance));
+                         .arg(_day(movement.date), movement.description, DemoReportPage::money(movement.debit),
+                              DemoReportPage::money(movement.credit), DemoReportPage::money(balance));
         }
         return _pdfReply(lines);
     });
@@ -474,6 +525,11 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
             for (Movement &movement : *it) {
                 if (movement.document != document)
                     continue;
+                if (movement.receipt != 0 && movement.receipt != document)
+                    return _rows({Row{{"Erro", "1"},
+                                      {"Erro_Texto", QStringLiteral("O documento está associado ao recibo RC A/%1 e "
+                                                                    "não pode ser anulado.")
+                                                         .arg(movement.receipt)}}});
                 if (movement.settled)
                     return _rows({Row{{"Erro", "1"},
                                       {"Erro_Texto", "O documento já foi pago e não pode ser anulado."}}});
@@ -494,9 +550,26 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
 
 } // namespace
 
+qint64 demoOpenDebtCents(const FakeBackend &backend)
+{
+    const std::shared_ptr<Finance> finance = DemoStore<Finance>::of(backend);
+    qint64 owed = 0;
+    if (!finance)
+        return owed;
+    for (const QList<Item> &items : std::as_const(finance->items)) {
+        for (const Item &item : items) {
+            if (item.kind == u"documentos")
+                owed += item.owed;
+        }
+    }
+    return owed;
+}
+
 void installDemoFinance(FakeBackend &backend, QDate today)
 {
     auto finance = std::make_shared<Finance>();
+    DemoStore<Finance>::keep(backend, finance);
+    finance->customers = _customersOf(demoCustomerList(backend));
     _seed(*finance, today);
     _installDebts(backend, finance);
     _installReceipts(backend, finance);
@@ -512,7 +585,7 @@ void installDemoFinance(FakeBackend &backend, QDate today)
                 printed.type = movement.description.section(u' ', -2, -2);
                 printed.title = movement.description;
                 printed.entity = it.key();
-                printed.customer = _customerName(it.key());
+                printed.customer = _customerName(*finance, it.key());
                 printed.date = _day(movement.date);
                 printed.totalCents = movement.debit ? movement.debit : movement.credit;
                 printed.lines.append({movement.description, QStringLiteral("1"), printed.totalCents, printed.totalCents});
@@ -531,17 +604,6 @@ void installDemoFinance(FakeBackend &backend, QDate today)
         });
     if (!backend.responder(QStringLiteral("Company.Header")))
         backend.setResponder(QStringLiteral("Company.Header"), [](const Request &) {
-            return _rows({Row{{"Cabecalho", "<strong>Café Central, Lda</strong><br>NIF 509 876 543 · Porto"}}});
+            return _rows({Row{{"Cabecalho", "<strong>Padaria Central, Lda.</strong>"}}});
         });
-    // The finance customers' addresses; any other customer's go on as before.
-    const auto earlier = backend.responder(QStringLiteral("Entity.Address.Query"));
-    backend.setResponder(QStringLiteral("Entity.Address.Query"), [earlier](const Request &request) {
-        const QString code = request.elementText(QStringLiteral("Query")).trimmed();
-        for (const Customer &customer : _customers()) {
-            if (customer.code == code)
-                return _rows({Row{{"Codigo_Morada", "1"}, {"Morada1", customer.street}},
-                              Row{{"Codigo_Morada", "2"}, {"Morada1", "Armazém – " + customer.street}}});
-        }
-        return earlier ? earlier(request) : _rows({});
-    });
 }

@@ -716,5 +716,5 @@ std::optional<Row> DemoPos::closeOrder(const QString &entity, const QString &add
         return std::nullopt;
     return Row{{"Documento", QStringLiteral("ENC %1").arg(_nextOrderNumber++)},
                {"Tipo_Documento", "ENC"},
-               {"Total", MoneyText::formatCentsWithPoint(total)}};
+               {"Total", MoneyText::formatCents(total)}};
 }

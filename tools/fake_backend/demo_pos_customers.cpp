@@ -147,12 +147,38 @@ FakeBackend::Reply _writeSubRecord(DemoEntities &state, QHash<QString, RowList> 
     return _rows({Row{{"Confirmado", "1"}}});
 }
 
+QHash<const FakeBackend *, RowList> &_customerLists()
+{
+    static QHash<const FakeBackend *, RowList> lists;
+    return lists;
+}
+
 } // namespace
 
-void installDemoCustomers(FakeBackend &backend, const RowList &customers)
+RowList demoCustomerList(const FakeBackend &backend)
+{
+    return _customerLists().value(&backend);
+}
+
+Row demoCustomer(const FakeBackend &backend, const QString &code)
+{
+    const RowList customers = demoCustomerList(backend);
+    const qsizetype at = _find(customers, u"Entidade", code);
+    return at < 0 ? Row() : customers[at];
+}
+
+void installDemoCustomers(FakeBackend &backend, const RowList &list)
 {
     auto state = std::make_shared<DemoEntities>();
+    RowList customers = list;
+    for (Row &customer : customers) {
+        if (customer.value(u"Descricao_Postal").trimmed().isEmpty() && !customer.value(u"Localidade").isEmpty())
+            customer.insert(QStringLiteral("Descricao_Postal"), customer.value(u"Localidade").toUpper());
+    }
     state->customers = customers;
+    if (!_customerLists().contains(&backend))
+        QObject::connect(&backend, &QObject::destroyed, [key = &backend] { _customerLists().remove(key); });
+    _customerLists().insert(&backend, customers);
     for (const Row &customer : customers) {
         const QString code = customer.value(u"Entidade");
         state->lastCode = std::max(state->lastCode, code.mid(1).toInt());
@@ -169,6 +195,7 @@ void installDemoCustomers(FakeBackend &backend, const RowList &customers)
                                      {"Localidade", customer.value(u"Localidade")},
                                      {"Pais", customer.value(u"Pais")},
                                      {"Codigo_Postal", customer.value(u"Codigo_Postal")},
+                                     {"Descricao_Postal", customer.value(u"Descricao_Postal")},
                                      {"Correspondencia", "1"},
                                      {"Sistema", "1"}}});
     }

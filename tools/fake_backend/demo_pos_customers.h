@@ -10,4 +10,13 @@ class FakeBackend;
 // holds is refused with a row error), the value lists of the record card
 // with their country, state and municipality levels, and the contacts and
 // addresses of each customer with their writes.
+// A customer without a postal description gets its locality's, as the
+// record card requires one.
 void installDemoCustomers(FakeBackend &backend, const RowList &customers);
+
+// The customers installDemoCustomers was given, so that the demo's
+// documents, debts and reports name the customers of the customer list;
+// empty when none were installed on this back end.
+RowList demoCustomerList(const FakeBackend &backend);
+// One of them by code; an empty row when unknown.
+Row demoCustomer(const FakeBackend &backend, const QString &code);

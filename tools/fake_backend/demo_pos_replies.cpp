@@ -17,9 +17,12 @@ namespace {
 using Request = FakeBackend::Request;
 using Reply = FakeBackend::Reply;
 
+// Amounts as a Portuguese server writes them ("12,50"); the readers take a
+// comma or a point, and the screens that show a text as it came (the
+// history, the reports) show this one.
 QString _money(qint64 cents)
 {
-    return MoneyText::formatCentsWithPoint(cents);
+    return MoneyText::formatCents(cents);
 }
 
 QString _quantity(qint64 thousandths)
@@ -171,8 +174,9 @@ Row _documentRow(const DemoPos &pos, const DemoPos::Document &document, const Ro
     const QString customerVat = document.customer.vat.isEmpty() ? QStringLiteral("999999990") : document.customer.vat;
     const QString qr = QStringLiteral("A:%1*B:%2*C:PT*D:%3*E:N*F:%4*G:%3 %5/%6*H:%7*I1:PT*N:%8*O:%9*Q:%10*R:0000")
                            .arg(companyVat, customerVat, document.type, document.date.toString(u"yyyyMMdd"),
-                                document.series, document.number, document.atcud, _money(document.taxCents()),
-                                _money(document.totalCents()))
+                                document.series, document.number, document.atcud,
+                                MoneyText::formatCentsWithPoint(document.taxCents()),
+                                MoneyText::formatCentsWithPoint(document.totalCents()))
                            .arg(document.hash.left(4));
     // The history names one way of paying: the one used, or "Multiplos"
     // when the parts were paid in several (as the receipt names them).

@@ -2,9 +2,11 @@
 
 #include "demo_mail.h"
 #include "demo_report_page.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 #include "support/money_text.h"
 
+#include <algorithm>
 #include <QBuffer>
 #include <QDateTime>
 #include <QHash>
@@ -78,7 +80,8 @@ const QList<std::pair<QString, QString>> _variableKinds{
     {"COR", "Cor"}, {"CAP", "Capacidade"}, {"ACESS", "Acessórios entregues"}, {"PIN", "Código PIN"}};
 const QList<std::pair<QString, QString>> _documentTypes{
     {"FT", "Fatura"}, {"FR", "Fatura-recibo"}, {"ORC", "Orçamento"}};
-const QHash<QString, QStringList> _series{{"FT", {"2025A", "2025B"}}, {"FR", {"2025FR"}}, {"ORC", {"ORC25"}}};
+// The series of the shop's book, as every other screen numbers in.
+const QHash<QString, QStringList> _series{{"FT", {"A", "B"}}, {"FR", {"A"}}, {"ORC", {"A"}}};
 const QList<std::pair<QString, QString>> _network{
     {"1", "Ombrel Lisboa"}, {"2", "Ombrel Porto"}, {"3", "Ombrel Coimbra"}};
 
@@ -286,7 +289,7 @@ void _seed(Workshop &shop)
                 line.insert(QStringLiteral("Documento"), document);
             repair.documentLines.insert(document, {repair.products.first().value(u"Linha")});
             repair.documents.append(Row{{"Documento", document},
-                                        {"Numero_Documento", QStringLiteral("FT 2025A/%1").arg(shop.nextDocument)},
+                                        {"Numero_Documento", QStringLiteral("FT A/%1").arg(shop.nextDocument)},
                                         {"Doc", "FT"},
                                         {"Descricao", "Fatura"},
                                         {"Valor_Debito", seed.budget},
@@ -673,9 +676,19 @@ RowList *_lineList(Repair &repair, const QString &reference)
 
 } // namespace
 
+int demoOpenRepairCount(const FakeBackend &backend)
+{
+    const std::shared_ptr<Workshop> shop = DemoStore<Workshop>::of(backend);
+    if (!shop)
+        return 0;
+    return int(std::count_if(shop->repairs.cbegin(), shop->repairs.cend(),
+                             [](const Repair &repair) { return repair.record.value(u"Estado") != u"E"; }));
+}
+
 void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos::MailServer> mail)
 {
     auto shop = std::make_shared<Workshop>();
+    DemoStore<Workshop>::keep(backend, shop);
     shop->today = today;
     _seed(*shop);
     FakeBackend *server = &backend;

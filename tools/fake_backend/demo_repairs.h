@@ -17,3 +17,5 @@ class FakeBackend;
 // `mail`, the shop's SMTP server; without one it is refused.
 void installDemoRepairs(FakeBackend &backend, QDate today = QDate::currentDate(),
                         std::optional<DemoPos::MailServer> mail = std::nullopt);
+// The repairs of the workshop not yet delivered; 0 without a workshop.
+int demoOpenRepairCount(const FakeBackend &backend);

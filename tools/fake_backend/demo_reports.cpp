@@ -70,7 +70,7 @@ void _makeSubmissions(Shop &shop)
         const bool sent = !error && i % 5 != 4;
         shop.submissions.append(Row{
             {QStringLiteral("Documento"), QString::number(9001 + i)},
-            {QStringLiteral("Numero_Documento"), QStringLiteral("FT 2026A/%1").arg(140 - i)},
+            {QStringLiteral("Numero_Documento"), QStringLiteral("FT A/%1").arg(140 - i)},
             {QStringLiteral("Nome"), customer.name},
             {QStringLiteral("Entidade"), customer.code},
             {QStringLiteral("Descricao"), error ? QStringLiteral("Rejeitada") : sent ? QStringLiteral("Aceite")
@@ -249,8 +249,13 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords, std::option
         }
         return _rows({Row{{QStringLiteral("Enviados"), QString::number(sent)}}});
     });
-    // A read that names a known customer gets that record alone.
-    backend.setResponder(QStringLiteral("Entity.Read"), [shop](const FakeBackend::Request &request) {
+    // A read that names a known customer gets that record alone; the
+    // customer store, when the demo has one, answers with its records as
+    // saved.
+    const auto store = backend.responder(QStringLiteral("Entity.Read"));
+    backend.setResponder(QStringLiteral("Entity.Read"), [shop, store](const FakeBackend::Request &request) {
+        if (store)
+            return store(request);
         const QString code = request.elementText(QStringLiteral("Query")).trimmed();
         RowList matching;
         for (const Row &row : shop->entityRecords) {

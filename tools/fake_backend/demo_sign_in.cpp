@@ -17,6 +17,8 @@ struct DemoState {
     Row sessionFields; // level, flags and the like of every session
     QHash<QString, Row> userFields; // a user's own, over those
     QHash<QString, QString> sessionUsers; // session → user it was opened for
+    QHash<QString, QString> sessionCompanies; // session → its company code
+    QHash<QString, QString> sessionLanguages; // session → the language it was opened in
     QHash<QString, Row> settings; // user → the settings saved on its page
 };
 
@@ -32,17 +34,21 @@ Row _session(const FakeBackend &backend, DemoState &state, const Row &company, c
 {
     const QString guid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     state.sessionUsers.insert(guid, user);
+    state.sessionCompanies.insert(guid, company.value(u"Empresa"));
     Row session{{"Empresa", company.value(u"Empresa")},
                 {"Sessao", guid},
                 {"Utilizador", user},
                 {"UserID", "1"},
                 {"Descricao", company.value(u"Descricao")},
                 {"Lingua", company.value(u"Lingua", QStringLiteral("PT"))},
-                {"Caminho", demoImageBase(backend)}};
+                {"Caminho", demoImageBase(backend)},
+                // The company's own name heads its receipts.
+                {"Cabecalho", company.value(u"Descricao")}};
     for (const auto &[name, value] : state.sessionFields)
         session.insert(name, value);
     for (const auto &[name, value] : state.userFields.value(user))
         session.insert(name, value);
+    state.sessionLanguages.insert(guid, session.value(u"Lingua"));
     return session;
 }
 
@@ -83,6 +89,26 @@ void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QL
             }
         }
         return FakeBackend::ok(FakeBackend::rows(sessions, QStringLiteral("Session")));
+    });
+    // The header of the session's company, as its screens and prints show it.
+    backend.setResponder(QStringLiteral("Company.Header"), [state](const FakeBackend::Request &request) {
+        const QString code = state->sessionCompanies.value(request.session);
+        for (const Row &company : state->companies) {
+            if (company.value(u"Empresa") != code)
+                continue;
+            QString header = QStringLiteral("<strong>%1</strong>").arg(company.value(u"Descricao").toHtmlEscaped());
+            const QString taxNumber = company.value(u"Contribuinte");
+            const QString language = state->sessionLanguages.value(request.session).trimmed().toUpper();
+            const bool english = language == u"GB" || language == u"US" || language.startsWith(u"EN");
+            if (!taxNumber.isEmpty())
+                header += QStringLiteral("<br>%1 %2").arg(english ? QStringLiteral("Tax ID") : QStringLiteral("NIF"),
+                                                         taxNumber.toHtmlEscaped());
+            if (!company.value(u"Morada").isEmpty())
+                header += QStringLiteral("<br>%1").arg(company.value(u"Morada").toHtmlEscaped());
+            return FakeBackend::ok(FakeBackend::rows({Row{{"Cabecalho", header}, {"Pais", "PT"}}}));
+        }
+        return FakeBackend::ok(FakeBackend::rows(
+            {Row{{"Erro", "1"}, {"Erro_Texto", "Sessão desconhecida."}, {"Codigo_Erro", "SESSION_INVALID"}}}));
     });
     backend.setResponder(QStringLiteral("Company/Query"), [state](const FakeBackend::Request &) {
         return FakeBackend::ok(FakeBackend::rows(state->companies));
@@ -147,4 +173,16 @@ QString demoSessionUser(const FakeBackend &backend, const QString &session)
 {
     const std::shared_ptr<DemoState> state = _states().value(&backend);
     return state ? state->sessionUsers.value(session) : QString();
+}
+
+QString demoSessionCompany(const FakeBackend &backend, const QString &session)
+{
+    const std::shared_ptr<DemoState> state = _states().value(&backend);
+    return state ? state->sessionCompanies.value(session) : QString();
+}
+
+QString demoSessionLanguage(const FakeBackend &backend, const QString &session)
+{
+    const std::shared_ptr<DemoState> state = _states().value(&backend);
+    return state ? state->sessionLanguages.value(session) : QString();
 }

@@ -19,7 +19,8 @@ struct DemoSignInUser {
 // Sign-in and companies for running the client by hand: known users sign
 // in, the company list comes from the data file, a switch moves the user and
 // a switch to an "unconfirmed" company answers with a row that does not
-// confirm it, so the way back can be tried. "sessionFields" go into every
+// confirm it, so the way back can be tried. "Company.Header" answers the
+// header of the session's company (its name, tax number and address). "sessionFields" go into every
 // session row (access level, point-of-sale flags, country...);
 // "userSessionFields" and `extraUsers` give a user fields of its own over them.
 void installDemoSignIn(FakeBackend &backend, const QJsonObject &config, const QList<DemoSignInUser> &extraUsers = {});
@@ -32,3 +33,8 @@ void installDemoUserSettings(FakeBackend &backend, const Row &settings);
 
 // The user a session of this back end was opened for; empty when unknown.
 QString demoSessionUser(const FakeBackend &backend, const QString &session);
+// The company of a session ("Empresa"); empty when unknown.
+QString demoSessionCompany(const FakeBackend &backend, const QString &session);
+// The language code of a session's user ("PT", "GB", ...), as its session
+// row gave it; empty when unknown.
+QString demoSessionLanguage(const FakeBackend &backend, const QString &session);

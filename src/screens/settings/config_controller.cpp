@@ -490,7 +490,7 @@ QCoro::Task<bool> ConfigController::save()
         saved = true;
     } catch (...) {
     }
-    if (saved)
+    if (saved && config.hasConfiguredLocale())
         PosLocaleController::useConfiguredCode(config.speechLocale);
     if (!self)
         co_return saved;

@@ -19,7 +19,9 @@ QString _folded(const QString &tag)
 
 } // namespace
 
-ConfigVoiceOptions::ConfigVoiceOptions(QObject *parent) : QObject(parent), _engine(TextToSpeech::create())
+ConfigVoiceOptions::ConfigVoiceOptions(QObject *parent)
+    : QObject(parent), _engine(TextToSpeech::create()),
+      _languageCode(PosLocaleCatalog::normalizeVisibleConfiguredCode(PosLocaleController::effectiveCode()))
 { }
 
 ConfigVoiceOptions::~ConfigVoiceOptions()
@@ -29,8 +31,11 @@ ConfigVoiceOptions::~ConfigVoiceOptions()
 
 void ConfigVoiceOptions::apply(const AppConfig &config)
 {
+    // Without a language of the device's own, the page shows the one in use.
+    _deviceLanguage = config.hasConfiguredLocale();
     _languageCode = PosLocaleCatalog::normalizeVisibleConfiguredCode(
-        PosLocaleCatalog::normalizeConfiguredCode(config.speechLocale));
+        _deviceLanguage ? PosLocaleCatalog::normalizeConfiguredCode(config.speechLocale)
+                        : PosLocaleController::effectiveCode());
     _resource = config.aiResource;
     _inputMode = config.inputMode;
     _responseMode = config.responseMode;
@@ -42,7 +47,7 @@ void ConfigVoiceOptions::apply(const AppConfig &config)
 
 void ConfigVoiceOptions::store(AppConfig &config) const
 {
-    config.speechLocale = _languageCode;
+    config.speechLocale = _deviceLanguage ? _languageCode : QString();
     config.aiResource = effectiveResource();
     config.inputMode = effectiveInputMode();
     config.responseMode = _responseMode;
@@ -131,8 +136,20 @@ void ConfigVoiceOptions::setModelProfile(AiModelProfile profile)
 
 void ConfigVoiceOptions::setLanguageCode(const QString &code)
 {
-    if (code == _languageCode)
+    // Back to the user's language: it rules from the next sign-in or point
+    // of sale on, so nothing changes now.
+    if (code.isEmpty()) {
+        _deviceLanguage = false;
+        Q_EMIT changed();
         return;
+    }
+    if (_deviceLanguage && code == _languageCode)
+        return;
+    _deviceLanguage = true;
+    if (code == _languageCode) {
+        Q_EMIT changed();
+        return;
+    }
     _languageCode = code;
     PosLocaleController::useConfiguredCode(code);
     Q_EMIT changed();

@@ -25,7 +25,12 @@ public:
     // Writes the section's values into the record to save.
     void store(AppConfig &config) const;
 
+    // The language the page and the voice use: the device's own, else the
+    // one in use (the user's).
     const QString &languageCode() const { return _languageCode; }
+    // Whether the device has a language of its own, which the point of sale
+    // then shows instead of the user's.
+    bool deviceLanguage() const { return _deviceLanguage; }
     // The speech tag of the chosen language ("pt-PT").
     QString speechTag() const;
     AiResource resource() const { return _resource; }
@@ -59,8 +64,9 @@ public:
     void setInputMode(VoiceInputMode mode);
     void setResponseMode(ResponseMode mode);
     void setModelProfile(AiModelProfile profile);
-    // A new language applies to the whole program at once and reloads the
-    // voices, forgetting the chosen one.
+    // A new language becomes the device's own, applies to the whole program
+    // at once and reloads the voices, forgetting the chosen one; an empty
+    // code leaves the device without one.
     void setLanguageCode(const QString &code);
     void selectVoice(const QString &id);
 
@@ -78,7 +84,8 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<TextToSpeech> _engine;
-    QString _languageCode = QStringLiteral("pt-PT");
+    QString _languageCode;
+    bool _deviceLanguage = false;
     AiResource _resource = AiResource::googleSpeech;
     VoiceInputMode _inputMode = VoiceInputMode::button;
     ResponseMode _responseMode = ResponseMode::voiceAndText;

@@ -101,10 +101,11 @@ void ConfigVoiceSection::refresh(const PosText &text)
     _responseMode->setValue(int(_options->responseMode()));
 
     _languageCaption->setText(config("languageAccent"));
-    QList<std::pair<QString, QVariant>> languages;
+    QList<std::pair<QString, QVariant>> languages{
+        {text.literal(QStringLiteral("Língua do utilizador")), QString()}};
     for (const PosLocaleDefinition &definition : PosLocaleCatalog::visibleOptions())
         languages.append({text.localeLabel(definition), definition.code});
-    ConfigWidgets::fill(_language, languages, _options->languageCode());
+    ConfigWidgets::fill(_language, languages, _options->deviceLanguage() ? _options->languageCode() : QString());
 
     _voiceCaption->setText(config("readingVoice"));
     QList<std::pair<QString, QVariant>> voices{{config("automaticDevice"), QString()}};

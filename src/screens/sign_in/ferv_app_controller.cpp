@@ -57,7 +57,7 @@ QCoro::Task<> FervAppController::start()
     if (!failed) {
         try {
             const std::optional<AppConfig> settings = co_await loaders.settings();
-            if (settings && !PosLocaleController::configuredCode())
+            if (settings && settings->hasConfiguredLocale() && !PosLocaleController::configuredCode())
                 PosLocaleController::useConfiguredCode(settings->speechLocale);
         } catch (...) {
             failed = true;

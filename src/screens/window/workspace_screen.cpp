@@ -1091,7 +1091,7 @@ void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
         if (module.sortable)
             _table->setSort(
                 WorkspaceTable::SortState{_controller->cells().sortColumn(), _controller->cells().sortAscending()});
-        _table->setRows(_controller->cells().displayRows(), _controller->total());
+        _table->setRows(_controller->cells().displayRows(), _controller->total(), _controller->paged());
         _table->setLoading(_controller->loading());
         _table->setRowActionEnabled(!_controller->records().deletingDocument());
         _content->setCurrentWidget(_tableScroll);

@@ -326,12 +326,14 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
         int total = announced.value_or(int(rows.size()));
         if (_filters->countsShownRows(current))
             total = int(rows.size());
-        if (limit)
-            total = qMin(total, *limit);
 
         _page = requestedPage;
         _rows = rows;
+        // A list cut to its first rows has no further pages, but its count
+        // still says how many matched ("20 de 200"), so a narrower search
+        // is seen to be needed.
         _total = total;
+        _paged = !limit;
         _filters->loadApplied(current, _rows, sentFields);
         _loading = false;
         Q_EMIT changed();

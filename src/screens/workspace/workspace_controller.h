@@ -64,7 +64,9 @@ public:
     const RowList &rows() const { return _rows; }
     int total() const { return _total; }
     int page() const { return _page; }
-    bool canLoadMore() const { return _rows.size() < _total; }
+    bool canLoadMore() const { return _paged && _rows.size() < _total; }
+    // Whether the current list has pages beyond those shown.
+    bool paged() const { return _paged; }
     bool entityListIncomplete() const { return _entityListIncomplete; }
     PaneContent paneContent() const;
 
@@ -138,6 +140,7 @@ private:
     std::optional<QString> _error;
     RowList _rows;
     int _total = 0;
+    bool _paged = true; // further pages may be asked for
     int _page = 0;
     QString _searchText;
     LatestRequest _catalogOpenRequest;

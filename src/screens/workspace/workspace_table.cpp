@@ -248,8 +248,9 @@ void WorkspaceTable::setCellText(CellText cellText)
     _resetModel();
 }
 
-void WorkspaceTable::setRows(RowList rows, int total)
+void WorkspaceTable::setRows(RowList rows, int total, bool paged)
 {
+    _paged = paged;
     // The shell hands the same rows again on every change of its state (a
     // keystroke in the search field among them): only new rows rebuild the
     // lines. Lists that share their data hold the same rows.
@@ -449,7 +450,7 @@ void WorkspaceTable::_updateCount()
 
 void WorkspaceTable::_updateLoadMore()
 {
-    _loadMore->setVisible(_rows.size() < _total);
+    _loadMore->setVisible(_paged && _rows.size() < _total);
     _loadMore->setEnabled(!_loading);
 }
 

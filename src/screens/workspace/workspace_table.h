@@ -48,7 +48,9 @@ public:
     void setColumns(QList<WorkspaceColumn> columns);
     void setCellText(CellText cellText);
     // The rows shown, in order, and how many the server holds.
-    void setRows(RowList rows, int total);
+    // `paged`: "Carregar mais" is offered while fewer rows than the total
+    // are shown.
+    void setRows(RowList rows, int total, bool paged = true);
     void setLoading(bool loading);
     void setRowAction(std::optional<RowAction> action);
     void setRowActionEnabled(bool enabled);
@@ -94,6 +96,7 @@ private:
     CellText _cellText;
     RowList _rows;
     int _total = 0;
+    bool _paged = true;
     bool _loading = false;
     bool _clickable = true;
     std::optional<RowAction> _action;

@@ -4,6 +4,7 @@
 #include "fake_backend.h"
 
 #include "demo_finance.h"
+#include "demo_shop_customers.h"
 #include "screens/finance/current_account_cancel_dialog.h"
 #include "screens/finance/current_account_view.h"
 #include "screens/workspace/workspace_controller.h"
@@ -26,6 +27,7 @@ private Q_SLOTS:
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
+        installDemoShopCustomers(backend);
         installDemoFinance(backend);
         auto service = BrevantService::create({.api = backend.url().toString()});
         WorkspaceController workspace(service, BrevantSession{.sessao = "S-1", .empresa = "1"});
@@ -36,7 +38,7 @@ private Q_SLOTS:
         view.show();
         TaskStarter::start(&account, account.prepare());
         QTRY_VERIFY_WITH_TIMEOUT(account.entities().size() == 8 && !account.entitiesLoading(), TestSupport::waitLimitMs);
-        TaskStarter::start(&account, account.changeEntity("CF02"));
+        TaskStarter::start(&account, account.changeEntity("C0003"));
         QTRY_VERIFY_WITH_TIMEOUT(!account.addressesLoading(), TestSupport::waitLimitMs);
         account.setStartDate(QDate::currentDate().addYears(-1).toString(Qt::ISODate));
         QTest::mouseClick(view.findChild<QPushButton *>("search"), Qt::LeftButton);

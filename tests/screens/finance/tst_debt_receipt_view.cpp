@@ -5,6 +5,7 @@
 #include "small_screen.h"
 
 #include "demo_finance.h"
+#include "demo_shop_customers.h"
 #include "screens/finance/debt_receipt_controller.h"
 #include "screens/finance/debt_receipt_view.h"
 #include "screens/finance/receipt_controller.h"
@@ -64,6 +65,7 @@ private Q_SLOTS:
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
+        installDemoShopCustomers(backend);
         installDemoFinance(backend);
         auto service = BrevantService::create({.api = backend.url().toString()});
         auto *controller = new DebtReceiptController(
@@ -74,7 +76,7 @@ private Q_SLOTS:
         view.show();
         QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->entityRows().size() == 8, TestSupport::waitLimitMs);
         controller->setStartDate(QDate::currentDate().addDays(-60).toString(Qt::ISODate));
-        TaskStarter::start(controller, controller->chooseEntity("CF01"));
+        TaskStarter::start(controller, controller->chooseEntity("C0002"));
         QTRY_VERIFY(!controller->loadingAddresses());
         _click(view.findChild<QPushButton *>("search"));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, TestSupport::waitLimitMs);
@@ -85,6 +87,7 @@ private Q_SLOTS:
     {
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
+        installDemoShopCustomers(backend);
         installDemoFinance(backend);
         auto service = BrevantService::create({.api = backend.url().toString()});
         QList<Row> printed;
@@ -102,7 +105,7 @@ private Q_SLOTS:
 
         controller->setStartDate(QDate::currentDate().addDays(-60).toString(Qt::ISODate));
         QTest::qWait(0);
-        TaskStarter::start(controller, controller->chooseEntity("CF01"));
+        TaskStarter::start(controller, controller->chooseEntity("C0002"));
         QTRY_VERIFY(!controller->loadingAddresses());
         _click(view.findChild<QPushButton *>("search"));
         QTRY_VERIFY_WITH_TIMEOUT(!controller->loading() && controller->selection().size() > 3, TestSupport::waitLimitMs);

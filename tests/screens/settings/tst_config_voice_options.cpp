@@ -193,6 +193,34 @@ private Q_SLOTS:
         QCOMPARE(saved.speechLocale, QStringLiteral("en-GB"));
     }
 
+    // A device without a language of its own shows the one in use (the
+    // user's) and keeps none when saved, so the point of sale goes on
+    // following the user; a language chosen here becomes the device's, and
+    // the first entry gives it back to the user.
+    void aDeviceWithoutALanguageFollowsTheUser()
+    {
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        AppConfig config;
+        config.speechLocale.clear();
+        ConfigVoiceOptions *options = _make(config);
+        QVERIFY(!options->deviceLanguage());
+        QCOMPARE(options->languageCode(), QStringLiteral("en-GB"));
+        AppConfig saved;
+        options->store(saved);
+        QVERIFY(!saved.hasConfiguredLocale());
+
+        options->setLanguageCode(QStringLiteral("es-ES"));
+        QVERIFY(options->deviceLanguage());
+        QCOMPARE(PosLocaleController::configuredCode(), std::optional<QString>("es-ES"));
+        options->store(saved);
+        QCOMPARE(saved.speechLocale, QStringLiteral("es-ES"));
+
+        options->setLanguageCode(QString());
+        QVERIFY(!options->deviceLanguage());
+        options->store(saved);
+        QVERIFY(!saved.hasConfiguredLocale());
+    }
+
     void previewReadsTheSample()
     {
         _speech->voices = {SpeechVoice{"Kate", "en_GB"}};

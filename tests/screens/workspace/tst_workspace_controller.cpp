@@ -218,12 +218,15 @@ private Q_SLOTS:
         QVERIFY(!HttpClient::keepsTlsSession(_backend->url()));
     }
 
+    // Twenty rows and no further pages, but the count says how many
+    // matched ("20 de 35"), so the user sees to narrow the search.
     void catalogShowsAtMostTwenty()
     {
         _backend->setReply("Catalog.Query", rowsReply(_numbered(35, "A", "35")));
         _enter(5);
         QCOMPARE(c().rows().size(), 20);
-        QCOMPARE(c().total(), 20);
+        QCOMPARE(c().total(), 35);
+        QVERIFY(!c().paged());
         QVERIFY(!c().canLoadMore());
         const Row sent = _backend->requestsFor("Catalog.Query").first().children("xml");
         QCOMPARE(sent.value(u"Limite"), QStringLiteral("20"));

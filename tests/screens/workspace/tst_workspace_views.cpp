@@ -248,23 +248,27 @@ private Q_SLOTS:
         QTest::addColumn<int>("shown");
         QTest::addColumn<int>("total");
         QTest::addColumn<bool>("loading");
+        QTest::addColumn<bool>("paged");
         QTest::addColumn<bool>("offered");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("more on the server") << 3 << 10 << false << true << true;
-        QTest::newRow("more, while loading") << 3 << 10 << true << true << false;
-        QTest::newRow("all shown") << 10 << 10 << false << false << true;
-        QTest::newRow("none") << 0 << 0 << false << false << true;
+        QTest::newRow("more on the server") << 3 << 10 << false << true << true << true;
+        QTest::newRow("more, while loading") << 3 << 10 << true << true << true << false;
+        QTest::newRow("all shown") << 10 << 10 << false << true << false << true;
+        QTest::newRow("none") << 0 << 0 << false << true << false << true;
+        // The catalogue's first 20 of 200: counted, but no pages.
+        QTest::newRow("first rows of a list without pages") << 20 << 200 << false << false << false << true;
     }
     void tableCountAndLoadMore()
     {
         QFETCH(int, shown);
         QFETCH(int, total);
         QFETCH(bool, loading);
+        QFETCH(bool, paged);
         QFETCH(bool, offered);
         QFETCH(bool, enabled);
         PosLocaleController::useConfiguredCode(QStringLiteral("pt"));
         WorkspaceTable table(_columns());
-        table.setRows(_numbered(shown), total);
+        table.setRows(_numbered(shown), total, paged);
         table.setLoading(loading);
         QCOMPARE(table.findChild<QLabel *>(QStringLiteral("resultCount"))->text(),
                  QStringLiteral("%1 de %2 resultados").arg(shown).arg(total));

@@ -1,6 +1,7 @@
 // The document search on the demo back end: its lists, 300 documents of the
 // last year served 50 a page, and a number found everywhere.
 #include "demo_document_search.h"
+#include "demo_shop_customers.h"
 #include "backend_test.h"
 #include "task_runner.h"
 
@@ -13,6 +14,7 @@
 #include "texts/pos_locale_controller.h"
 
 #include <QDate>
+#include <QSet>
 #include <QTest>
 
 using TestSupport::run;
@@ -36,6 +38,7 @@ private Q_SLOTS:
     {
         QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
+        installDemoShopCustomers(*_backend);
         installDemoDocumentSearch(*_backend);
         _workspace = std::make_unique<WorkspaceController>(_service, _session);
         _workspace->selectModule(WorkspaceModules::documentSearch);
@@ -68,13 +71,21 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Document.Search").size(), 6);
     }
 
+    // Each type is numbered in its series: number 17 names one document of
+    // each of the five types.
     void aNumberIsFoundWhateverTheDates()
     {
         WorkspaceDocumentSearch search(*_workspace);
         _workspace->setSearchText("17", false);
         QVERIFY(run(search.search()).ok());
-        QCOMPARE(_workspace->total(), 1);
-        QCOMPARE(_workspace->rows().first().value(u"Numero_Documento"), "17");
+        QCOMPARE(_workspace->total(), 5);
+        QSet<QString> types;
+        for (const Row &row : _workspace->rows()) {
+            QCOMPARE(row.value(u"Numero_Documento"), "17");
+            QCOMPARE(row.value(u"Serie"), "A");
+            types.insert(row.value(u"Tipo_Documento"));
+        }
+        QCOMPARE(types.size(), 5);
     }
 
     // The grid writes type, series and number itself, and sorts the
@@ -94,13 +105,18 @@ private Q_SLOTS:
         filters.currency = "%";
         _workspace->filters().setDocumentSearchFilters(filters);
         QVERIFY(run(search.search()).ok());
+        QVERIFY(*run(search.requireRows(0)).value);
         const RowList rows = _workspace->rows();
-        QCOMPARE(rows.first().value(u"Numero_Documento"), "300"); // newest first
+        QCOMPARE(rows.size(), 300);
+        QCOMPARE(rows.first().value(u"Numero_Documento"), "60"); // newest first, the last of its type
         const QList<qsizetype> order = documentSearchOrder(rows, {QStringLiteral("Documento"), true}, {});
         QStringList numbers;
-        for (const qsizetype at : order.first(3))
+        for (const qsizetype at : order)
             numbers << rows[at].value(u"Numero_Documento");
-        QCOMPARE(numbers, QStringList({"251", "252", "253"}));
+        QCOMPARE(numbers.first(), "1");
+        QCOMPARE(numbers.last(), "60");
+        // As numbers: 9 before 10.
+        QVERIFY(numbers.lastIndexOf("9") < numbers.indexOf("10"));
     }
 };
 

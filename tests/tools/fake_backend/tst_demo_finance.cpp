@@ -6,14 +6,17 @@
 // own cancellations.
 #include "demo_documents.h"
 #include "demo_finance.h"
+#include "demo_shop_customers.h"
 #include "backend_test.h"
 #include "task_runner.h"
 
 #include "screens/documents/document_editor_controller.h"
+#include "screens/finance/current_account_cancel_controller.h"
 #include "screens/finance/debt_receipt_controller.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/finance/workspace_current_account.h"
 #include "screens/documents/workspace_documents.h"
+#include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/finance/current_account_rows.h"
 #include "services/finance/debt_selection.h"
@@ -53,6 +56,36 @@ class TestDemoFinance : public BackendTest {
         return controller;
     }
 
+    // A customer's movements of the last year as "Conta Corrente" shows
+    // them, with their running balance.
+    RowList _movements(const QString &entity)
+    {
+        WorkspaceController workspace(_service, _session);
+        workspace.selectModule(WorkspaceModules::currentAccount);
+        WorkspaceCurrentAccount account(&workspace);
+        if (!run(account.prepare()).ok() || !run(account.changeEntity(entity)).ok())
+            return {};
+        if (!QTest::qWaitFor([&account] { return !account.addressesLoading(); }, TestSupport::waitLimitMs))
+            return {};
+        account.setStartDate(QDate::currentDate().addYears(-1).toString(Qt::ISODate));
+        account.setEndDate(QDate::currentDate().toString(Qt::ISODate));
+        if (!run(account.search()).ok())
+            return {};
+        if (!QTest::qWaitFor([&workspace] { return !workspace.loading() && !workspace.rows().isEmpty(); },
+                             TestSupport::waitLimitMs))
+            return {};
+        return currentAccountRows(workspace.rows());
+    }
+
+    static std::optional<Row> _movementOf(const RowList &movements, const QString &document)
+    {
+        for (const Row &row : movements) {
+            if (row.value(u"Documento") == document)
+                return row;
+        }
+        return std::nullopt;
+    }
+
 private Q_SLOTS:
     void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
 
@@ -60,8 +93,9 @@ private Q_SLOTS:
     {
         QVERIFY(startBackend());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
-        // As the demo program installs them: the documents, then the
-        // current accounts over them.
+        // As the demo program installs them: the customers, the documents,
+        // then the current accounts over them.
+        installDemoShopCustomers(*_backend);
         installDemoDocuments(*_backend);
         installDemoFinance(*_backend);
     }
@@ -76,9 +110,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entity");
         QTest::addColumn<int>("days");
-        QTest::newRow("CF01, three months") << "CF01" << 90;
-        QTest::newRow("CF04, a month") << "CF04" << 30;
-        QTest::newRow("CF08, a year") << "CF08" << 365;
+        QTest::newRow("C0002, three months") << "C0002" << 90;
+        QTest::newRow("C0005, a month") << "C0005" << 30;
+        QTest::newRow("C0012, a year") << "C0012" << 365;
     }
 
     void debtsAndCurrentAccountAgree()
@@ -116,9 +150,63 @@ private Q_SLOTS:
         }
     }
 
+    // An invoice paid in part by a receipt is "Abatido" in the current
+    // account, so its cancel dialog offers no "Anular", and the back end
+    // refuses to cancel it as a real server does; an unpaid invoice is
+    // cancelled, and both ledgers lose the same amount.
+    void aReceiptKeepsItsInvoiceAndTheLedgersAgree()
+    {
+        const QString entity = QStringLiteral("C0002");
+        DebtReceiptController *debts = _debts(entity, QDate::currentDate().addYears(-1));
+        QVERIFY(debts);
+        std::optional<Row> halfPaid;
+        std::optional<Row> unpaid;
+        for (const Row &row : debts->selection().rows()) {
+            if (row.value(u"Sistema") == u"1" || row.value(u"Sequencia") != u"0"
+                || !row.value(u"Descricao").startsWith(u"Fatura"))
+                continue;
+            const bool whole = debtCents(row.value(u"Valor_Divida")) == debtCents(row.value(u"Valor_Total"));
+            (whole ? unpaid : halfPaid) = row;
+        }
+        QVERIFY(halfPaid && unpaid);
+        const qint64 debtBefore = debts->totalDebt();
+
+        RowList movements = _movements(entity);
+        QCOMPARE(currentAccountMoney(movements.last().value(u"Subtotal")) / 100, debtBefore);
+        const std::optional<Row> receipted = _movementOf(movements, halfPaid->value(u"Documento"));
+        QVERIFY(receipted);
+        QCOMPARE(receipted->value(u"Abatido"), "1");
+        CurrentAccountCancelController blocked(_service, _session, *receipted);
+        QVERIFY(blocked.blocked());
+        QVERIFY(!blocked.canCancelHere());
+        BrevantExecuteOptions options;
+        options.query = halfPaid->value(u"Documento");
+        options.fields = Row{{"Documento", halfPaid->value(u"Documento")}, {"Motivo", "Emitido por engano"}};
+        const auto refused = run(_service->execute(_session, QStringLiteral("Document.Cancel"), options))
+                                 .errorAs<BrevantException>();
+        QVERIFY(refused);
+        QVERIFY2(refused->rawMessage().contains(u"recibo"), qPrintable(refused->rawMessage()));
+
+        const std::optional<Row> open = _movementOf(movements, unpaid->value(u"Documento"));
+        QVERIFY(open);
+        QCOMPARE(open->value(u"Abatido"), "0");
+        CurrentAccountCancelController cancel(_service, _session, *open);
+        QVERIFY(cancel.canCancelHere());
+        cancel.setReason(QStringLiteral("Emitido por engano"));
+        QVERIFY(run(cancel.cancelDocument()).ok());
+        QVERIFY(cancel.documentChanged());
+
+        const qint64 invoice = debtCents(unpaid->value(u"Valor_Total"));
+        DebtReceiptController *after = _debts(entity, QDate::currentDate().addYears(-1));
+        QVERIFY(after);
+        QCOMPARE(after->totalDebt(), debtBefore - invoice);
+        movements = _movements(entity);
+        QCOMPARE(currentAccountMoney(movements.last().value(u"Subtotal")) / 100, debtBefore - invoice);
+    }
+
     void theInvoiceInInstalmentsCountsOnce()
     {
-        DebtReceiptController *debts = _debts(QStringLiteral("CF01"), QDate::currentDate().addDays(-60));
+        DebtReceiptController *debts = _debts(QStringLiteral("C0002"), QDate::currentDate().addDays(-60));
         QVERIFY(debts);
         QHash<QString, int> instalments;
         qint64 values = 0;

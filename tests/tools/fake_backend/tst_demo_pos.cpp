@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(_confirmed(PosTicketService::insertPOS(s, "I", "3", "", 2, "CAF01", "1.0")));
         const RowList table = _rows(PosTicketService::getMesaTalao(s, "3", false));
         QCOMPARE(table.size(), 1);
-        QCOMPARE(table.first().value(u"Total"), QStringLiteral("1.60"));
+        QCOMPARE(table.first().value(u"Total"), QStringLiteral("1,60"));
     }
 
     // A whole sale: lines in and out, a discount, the customer, payments,
@@ -205,7 +205,7 @@ private Q_SLOTS:
         QCOMPARE(table.size(), 1);
         const QString ticket = table.first().value(u"Talao");
         QCOMPARE(ticket, QStringLiteral("101"));
-        QCOMPARE(table.first().value(u"Total"), QStringLiteral("3.90"));
+        QCOMPARE(table.first().value(u"Total"), QStringLiteral("3,90"));
         QCOMPARE(_rows(PosTicketService::getMesasAbertas(s)).size(), 1);
 
         const Row discounted = run(PosTicketService::editTicket(s, "POS.Discount", PosService::newComId(s), "5", ticket,
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(fiscal.documentType.value_or(QString()), QStringLiteral("FS"));
         QCOMPARE(fiscal.series.value_or(QString()), QStringLiteral("A"));
         QCOMPARE(fiscal.documentNumber.value_or(QString()), QStringLiteral("1"));
-        QCOMPARE(fiscal.totalAmount.value_or(QString()), QStringLiteral("3.51"));
+        QCOMPARE(fiscal.totalAmount.value_or(QString()), QStringLiteral("3,51"));
         QCOMPARE(fiscal.customerName, QStringLiteral("Ana Lopes"));
         QCOMPARE(fiscal.customerVat, QStringLiteral("123456789"));
         QStringList sold;
@@ -259,13 +259,13 @@ private Q_SLOTS:
              LinhaPosReader::fromDocumentRows(_rows(PosTicketService::getTalaoCompleto(s, ticket, "2.0"))))
             if (!line.Referencia.isEmpty())
                 sold << line.Referencia + u' ' + line.Valor_Linha_Total;
-        QCOMPARE(sold, (QStringList{"B001 0.72", "P001 1.17", "B012 1.62"}));
+        QCOMPARE(sold, (QStringList{"B001 0,72", "P001 1,17", "B012 1,62"}));
 
         const QList<PosHistoryDocument> history = PosHistoryDocument::listFromRows(
             _typed(PosReportService::lastDocuments(s)));
         QCOMPARE(history.size(), 1);
         QCOMPARE(history.first().displayNumber(), QStringLiteral("FS A/1"));
-        QCOMPARE(history.first().total, QStringLiteral("3.51"));
+        QCOMPARE(history.first().total, QStringLiteral("3,51"));
 
         const auto totals = [&s](const char *report) {
             QStringList totals;
@@ -273,8 +273,8 @@ private Q_SLOTS:
                 totals << row.values.value(u"Total");
             return totals;
         };
-        QCOMPARE(totals("1"), QStringList{"3.51"});
-        QCOMPARE(totals("2"), (QStringList{"2.00", "1.51"}));
+        QCOMPARE(totals("1"), QStringList{"3,51"});
+        QCOMPARE(totals("2"), (QStringList{"2,00", "1,51"}));
     }
 
     // A name typed on the payment step beside a tax number that no customer
@@ -440,9 +440,9 @@ private Q_SLOTS:
         // One from the shop's own list, one from its button catalogue.
         QCOMPARE(nata.size(), 2);
         QCOMPARE(nata.first().Referencia, QStringLiteral("PAS01"));
-        QCOMPARE(nata.first().Preco_Venda, QStringLiteral("1.15"));
+        QCOMPARE(nata.first().Preco_Venda, QStringLiteral("1,15"));
         QCOMPARE(nata.last().Referencia, QStringLiteral("P001"));
-        QCOMPARE(nata.last().Preco_Venda, QStringLiteral("1.30"));
+        QCOMPARE(nata.last().Preco_Venda, QStringLiteral("1,30"));
         QCOMPARE(produtosFromRows(_typed(PosTicketService::searchArticles(s, "", ""))).size(), _pos->articles().size());
 
         QVERIFY(run(PosStockService::saveStock(s, "1", "12", "12", "Entrance", "B011", "")).ok());
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(run(PosVendedorService::saveRequest(s, "1", "0", "1", "1,30", "P001", "2", "")).ok());
         const QString order = VendedorReplies::summarizeClose(_typed(PosVendedorService::closeRequest(s, "1", "1")));
         QVERIFY(order.contains("ENC 1"));
-        QVERIFY(order.contains("2.60"));
+        QVERIFY(order.contains("2,60"));
     }
 
     // Articles are found by reference, barcode or description, whatever the

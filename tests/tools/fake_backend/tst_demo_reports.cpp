@@ -7,6 +7,7 @@
 #include "demo_document_search.h"
 #include "demo_documents.h"
 #include "demo_finance.h"
+#include "demo_shop_customers.h"
 #include "demo_reports.h"
 #include "fake_backend.h"
 #include "smtp_server.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
         QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
         // In the demo program's order.
+        installDemoShopCustomers(*_backend);
         installDemoReports(*_backend, {});
         installDemoDocuments(*_backend);
         installDemoFinance(*_backend);
@@ -180,28 +182,28 @@ private Q_SLOTS:
         };
         // The customer's newest open invoice, paid in part.
         const auto debts = send("DebtReceipt.Query",
-                                Row{{"Entidade", "CF02"},
+                                Row{{"Entidade", "C0003"},
                                     {"Ver", "documentos"},
                                     {"Data_Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)},
                                     {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
         QVERIFY(debts.ok() && !debts.value->isEmpty());
         const Row debt = debts.value->last();
         QVERIFY(send("DebtReceipt.Prepare",
-                     Row{{"Entidade", "CF02"},
+                     Row{{"Entidade", "C0003"},
                          {"Selections", QStringLiteral("<rows><row Documento=\"%1\" Sequencia=\"%2\" Valor=\"12.34\"/></rows>")
                                             .arg(debt.value(u"Documento"), debt.value(u"Sequencia"))}})
                     .ok());
         QVERIFY(send("DebtReceipt.Payment.Add", Row{{"Tipo_Pagamento", "NU"}, {"Valor", "12.34"}}).ok());
-        const auto created = send("DebtReceipt.Create", Row{{"Entidade", "CF02"}});
+        const auto created = send("DebtReceipt.Create", Row{{"Entidade", "C0003"}});
         QVERIFY(created.ok() && !created.value->isEmpty());
         const QString receipt = created.value->first().value(u"Documento");
         QVERIFY(!receipt.isEmpty());
 
         const Row print = _printRow(receipt);
-        QCOMPARE(print.value(u"Entidade"), "CF02");
+        QCOMPARE(print.value(u"Entidade"), "C0003");
         const QString report = _reportText(print);
         QVERIFY2(report.contains(QStringLiteral("Recibo RC A/") + receipt), qPrintable(report));
-        QVERIFY2(report.contains(QStringLiteral("Mercearia do Bairro Alto")), qPrintable(report));
+        QVERIFY2(report.contains(QStringLiteral("Maria Fernandes")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("Total 12,34 €")), qPrintable(report));
     }
 

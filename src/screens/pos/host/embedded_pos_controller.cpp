@@ -42,7 +42,8 @@ bool EmbeddedPosController::allowed() const
 
 void EmbeddedPosController::usePosLanguage(const std::optional<AppConfig> &config, const QString &sessionLanguage)
 {
-    if (config)
+    // The device's own language when one was chosen on it; else the user's.
+    if (config && config->hasConfiguredLocale())
         PosLocaleController::useConfiguredCode(config->speechLocale);
     else
         PosLocaleController::useAccessLanguageCode(sessionLanguage);

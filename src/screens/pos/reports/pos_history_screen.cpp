@@ -60,8 +60,12 @@ public:
                 number += u' ' + document.date.trimmed();
             return number;
         }
-        case customerRole:
-            return document.displayCustomer();
+        case customerRole: {
+            // The final consumer reads in the interface language here; the
+            // receipt keeps the words the tax rules write.
+            const QString customer = document.displayCustomer();
+            return customer == u"Consumidor final" ? PosText::current().literal(customer) : customer;
+        }
         case totalRole:
             return document.total.trimmed().isEmpty() ? QStringLiteral("-") : document.total;
         default:

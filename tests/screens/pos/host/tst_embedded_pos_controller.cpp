@@ -110,6 +110,22 @@ private Q_SLOTS:
         QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("de-DE"));
     }
 
+    // Settings stored without a language of the device's own (as the demo
+    // writes them): the point of sale shows the user's language, as the
+    // back office does, not the record's default.
+    void settingsWithoutALanguageFollowTheUser()
+    {
+        AppConfig config;
+        config.terminal = PosTerminal::balcao;
+        config.speechLocale.clear();
+        _store(config);
+        PosLocaleController::useConfiguredCode(QStringLiteral("pt-PT"));
+        EmbeddedPosController controller(_session(QStringLiteral("GB")), {});
+        QVERIFY(TestSupport::run(controller.load()).ok());
+        QCOMPARE(controller.terminal(), PosTerminal::balcao);
+        QCOMPARE(PosLocaleController::configuredCode().value_or(QString()), QStringLiteral("en-GB"));
+    }
+
     void accessFollowsTheSessionRowAndTheKind()
     {
         // Level 2 without the point-of-sale flag: no touch point of sale;

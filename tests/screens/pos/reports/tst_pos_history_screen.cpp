@@ -10,6 +10,7 @@
 #include "screens/pos/reports/pos_history_screen.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 #include "texts/pos_translation_assets.h"
 #include "widgets/toast.h"
 
@@ -69,6 +70,23 @@ private Q_SLOTS:
         QCOMPARE(Toast::currentText(&screen), "O historico nao retornou o numero do talao.");
         QTest::qWait(100);
         QVERIFY(backend.mobRequests().isEmpty());
+    }
+
+    // The final consumer's placeholder reads in the interface language.
+    void theFinalConsumerReadsInTheInterfaceLanguage()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        backend.setMobReply("POS.Get", FakeBackend::ok(FakeBackend::mobRows(
+                                           {{{"Talao", "16"}, {"Tipo_Documento", "FS"}, {"Serie", "A"},
+                                             {"Numero_Documento", "7"}, {"Valor_Total", "3,00"}}})));
+        PosLocaleController::useConfiguredCode(QStringLiteral("en-GB"));
+        PosHistoryScreen screen(PosOperationTest::session(backend), {});
+        screen.show();
+        QTRY_COMPARE(screen.list()->model()->rowCount(), 1);
+        const int customerRole = Qt::UserRole + 2;
+        QCOMPARE(screen.list()->model()->index(0, 0).data(customerRole).toString(), "Final consumer");
+        PosLocaleController::followDevice();
     }
 };
 

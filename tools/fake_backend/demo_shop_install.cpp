@@ -1,0 +1,154 @@
+#include "demo_shop_install.h"
+
+#include "demo_agenda.h"
+#include "demo_assistant.h"
+#include "demo_catalog_editor.h"
+#include "demo_catalog_links.h"
+#include "demo_catalog_movements.h"
+#include "demo_catalog_prices.h"
+#include "demo_catalogue.h"
+#include "demo_document_search.h"
+#include "demo_documents.h"
+#include "demo_entities.h"
+#include "demo_finance.h"
+#include "demo_home.h"
+#include "demo_kanban.h"
+#include "demo_pos_customers.h"
+#include "demo_pos_reports.h"
+#include "demo_repairs.h"
+#include "demo_reports.h"
+#include "demo_series.h"
+#include "demo_sign_in.h"
+#include "demo_stock.h"
+#include "demo_supplier_import.h"
+#include "demo_vendedor.h"
+#include "fake_backend.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+
+namespace {
+
+FakeBackend::Reply _reply(const QJsonObject &entry)
+{
+    FakeBackend::Reply reply;
+    reply.status = entry.value(QStringLiteral("status")).toInt(200);
+    reply.delayMs = entry.value(QStringLiteral("delayMs")).toInt(0);
+    const QString element = entry.value(QStringLiteral("element")).toString(QStringLiteral("Empresa"));
+    if (entry.contains(QStringLiteral("fault"))) {
+        reply.body = FakeBackend::fault(entry.value(QStringLiteral("fault")).toString());
+    } else if (entry.contains(QStringLiteral("body"))) {
+        reply.body = entry.value(QStringLiteral("body")).toString().toUtf8();
+    } else if (entry.contains(QStringLiteral("sets"))) {
+        QList<std::pair<QString, RowList>> sets;
+        for (const QJsonValue &set : entry.value(QStringLiteral("sets")).toArray()) {
+            const QJsonObject object = set.toObject();
+            sets.append({object.value(QStringLiteral("element")).toString(QStringLiteral("Empresa")),
+                         demoDataRows(object)});
+        }
+        reply.body = FakeBackend::resultSets(sets);
+    } else {
+        reply.body = FakeBackend::rows(demoDataRows(entry), element);
+    }
+    return reply;
+}
+
+} // namespace
+
+RowList demoDataRows(const QJsonObject &entry)
+{
+    const QJsonArray columns = entry.value(QStringLiteral("columns")).toArray();
+    RowList rows;
+    for (const QJsonValue &value : entry.value(QStringLiteral("rows")).toArray()) {
+        if (value.isArray()) {
+            const QJsonArray cells = value.toArray();
+            Row row;
+            for (qsizetype i = 0; i < columns.size() && i < cells.size(); ++i)
+                row.insert(columns[i].toString(), cells[i].toVariant().toString());
+            rows.append(row);
+        } else {
+            rows.append(Row::fromJson(value.toObject()));
+        }
+    }
+    return rows;
+}
+
+std::shared_ptr<DemoPos> installDemoShop(FakeBackend &backend, const QList<QJsonObject> &dataFiles,
+                                         const std::optional<DemoPos::MailServer> &mailServer)
+{
+    // One book of document types and series for the point of sale, the
+    // documents and the administration page.
+    const auto seriesBook = std::make_shared<DemoSeriesBook>();
+    QList<std::shared_ptr<DemoPos>> shops;
+    for (const QJsonObject &document : dataFiles) {
+        const QJsonObject replies = document.value(QStringLiteral("replies")).toObject();
+        for (auto it = replies.begin(); it != replies.end(); ++it)
+            backend.setReply(it.key(), _reply(it.value().toObject()));
+        if (document.contains(QStringLiteral("catalogue")))
+            installDemoCatalogue(backend,
+                                 DemoCatalogue::fromJson(document.value(QStringLiteral("catalogue")).toObject()));
+        // The sample customers become a store the point of sale can search and change.
+        if (replies.contains(QStringLiteral("Entity.Initial.Read")))
+            installDemoCustomers(backend, demoDataRows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));
+        if (document.contains(QStringLiteral("signIn")))
+            installDemoSignIn(backend, document.value(QStringLiteral("signIn")).toObject(),
+                              demoVendedorUsers() + demoStockUsers());
+        if (document.contains(QStringLiteral("signIn")) && replies.contains(QStringLiteral("Admin/Config.Query")))
+            installDemoUserSettings(
+                backend, demoDataRows(replies.value(QStringLiteral("Admin/Config.Query")).toObject()).value(0));
+        // The EU VAT check: numbers of the register are valid, others unknown.
+        if (document.contains(QStringLiteral("vatRegister"))) {
+            QHash<QString, FakeBackend::VatRecord> registered;
+            const QJsonObject vat = document.value(QStringLiteral("vatRegister")).toObject();
+            for (auto it = vat.begin(); it != vat.end(); ++it) {
+                const QJsonObject record = it.value().toObject();
+                registered.insert(it.key(),
+                                  {record.value(QStringLiteral("name")).toString(),
+                                   record.value(QStringLiteral("address")).toString()});
+            }
+            backend.answerCheckVat(registered);
+        }
+
+        if (document.contains(QStringLiteral("pos"))) {
+            std::shared_ptr<DemoPos> pos = DemoPos::fromJson(document);
+            pos->mailServer = mailServer;
+            pos->useSeriesBook(seriesBook);
+            DemoPos::install(backend, pos);
+            installDemoVendedor(backend, pos);
+            installDemoStock(pos);
+            shops.append(pos);
+        }
+        // The e-invoice submissions and the report pages.
+        if (replies.contains(QStringLiteral("Entity.Read")))
+            installDemoReports(backend, demoDataRows(replies.value(QStringLiteral("Entity.Read")).toObject()),
+                               mailServer);
+        if (document.contains(QStringLiteral("entities")))
+            installDemoEntities(backend, document.value(QStringLiteral("entities")).toObject());
+        if (document.contains(QStringLiteral("default")))
+            backend.setDefaultReply(_reply(document.value(QStringLiteral("default")).toObject()));
+    }
+    // The back-office catalog and its categories, kept in memory.
+    installDemoCatalogEditor(backend);
+    installDemoCatalogPrices(backend);
+    installDemoCatalogLinks(backend);
+    installDemoCatalogMovements(backend);
+    installDemoKanban(backend);
+    // The assistant and the agenda, with data of their own.
+    installDemoAssistant(backend);
+    installDemoAgenda(backend);
+    installDemoRepairs(backend, QDate::currentDate(), mailServer);
+    // The commercial documents, after the catalog whose reads they extend;
+    // the year's documents of the search first, numbered before them.
+    installDemoDocumentSearch(backend, seriesBook);
+    installDemoDocuments(backend, seriesBook);
+    // The day's sales after the older documents, so that numbers follow
+    // the dates in each series and the next sale follows the day's last.
+    for (const std::shared_ptr<DemoPos> &pos : shops)
+        seedDemoPosDay(*pos, QDateTime::currentDateTime());
+    // After the customers: it names them.
+    installDemoFinance(backend);
+    installDemoSupplierImport(backend);
+    // The dashboard, from all of the above.
+    installDemoHome(backend, shops.isEmpty() ? nullptr : shops.first());
+    return shops.isEmpty() ? nullptr : shops.first();
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "demo_pos.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <optional>
+
+class FakeBackend;
+
+// The whole demo shop on a fake back end, as `scripts/run.sh --demo` serves
+// it: the replies and stores of each data file (later files add to earlier
+// ones), then the catalog, the documents, the debts and the other areas
+// over them. Tests install it the same way to walk the demo's roads.
+//
+// File shape: {"replies": {"<action or body element>": <reply>}, "default": <reply>}
+// where a reply is one of
+//   {"rows": [...], "columns": [...], "element": "Empresa"}  rows as objects,
+//                                  or as arrays in the order of "columns"
+//   {"sets": [{"element": "Empresa1", "columns": [...], "rows": [...]}, ...]}
+//   {"fault": "SESSION_INVALID"}
+//   {"body": "<raw/>"}
+// each with optional "status" and "delayMs"; "signIn": users, companies
+// and companies whose switch is not confirmed (see demo_sign_in.h); "pos":
+// the shop whose tables and tickets the point of sale sells on, kept in
+// memory while the program runs (see demo_pos.h); "catalogue": the point of
+// sale's button layout, articles and their drawn images (see
+// demo_catalogue.h); "entities": the entity editor's lists and sub-records
+// (see demo_entities.h). The customers of "Entity.Initial.Read" are kept in
+// memory too, so they can be searched and changed (see demo_pos_customers.h).
+// Gives the point of sale's shop (none when no file has one).
+std::shared_ptr<DemoPos> installDemoShop(FakeBackend &backend, const QList<QJsonObject> &dataFiles,
+                                         const std::optional<DemoPos::MailServer> &mailServer = std::nullopt);
+
+// The rows of a reply entry of a data file.
+RowList demoDataRows(const QJsonObject &entry);
