@@ -1,7 +1,6 @@
 #include "screens/assistant/bv_ai_chart.h"
 
 #include "support/number_text.h"
-#include "texts/bv_number_format.h"
 #include "texts/ferv_text.h"
 #include "widgets/flow_layout.h"
 
@@ -119,7 +118,7 @@ QStringList ChartPainter::gridLabels() const
     const double span = range.high - range.low;
     QStringList labels;
     for (int i = 0; i <= 4; ++i)
-        labels.append(bvFormatNumber(range.low + i * span / 4, 1));
+        labels.append(QString::number(range.low + i * span / 4, 'f', 1));
     return labels;
 }
 

@@ -1,7 +1,6 @@
 // The answer chart: numbers read from cells, the scale, what each chart kind
 // paints (sampled from an image), the legend's colours and the data table.
 #include "screens/assistant/bv_ai_chart.h"
-#include "texts/pos_locale_controller.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -41,9 +40,6 @@ class TestBvAiChart : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { PosLocaleController::useConfiguredCode(QStringLiteral("en-GB")); }
-    void cleanup() { PosLocaleController::followDevice(); }
-
     void chartNumber_data()
     {
         QTest::addColumn<QJsonValue>("cell");
@@ -86,8 +82,7 @@ private Q_SLOTS:
     }
 
     // Every grid line is labelled with its own value to one decimal, also
-    // where the span is wide: the line at 2.5 never reads "3"; in the number
-    // form of the interface language.
+    // where the span is wide: the line at 2.5 never reads "3".
     void gridLabels_data()
     {
         QTest::addColumn<QList<double>>("values");
@@ -95,7 +90,7 @@ private Q_SLOTS:
         QTest::newRow("span 10") << QList<double>{4, 10} << QStringList{"0.0", "2.5", "5.0", "7.5", "10.0"};
         QTest::newRow("span 30") << QList<double>{30} << QStringList{"0.0", "7.5", "15.0", "22.5", "30.0"};
         QTest::newRow("wide, with cents")
-            << QList<double>{1234.56} << QStringList{"0.0", "308.6", "617.3", "925.9", "1,234.6"};
+            << QList<double>{1234.56} << QStringList{"0.0", "308.6", "617.3", "925.9", "1234.6"};
         QTest::newRow("negative") << QList<double>{-5, -2} << QStringList{"-5.0", "-3.5", "-2.0", "-0.5", "1.0"};
         QTest::newRow("small span") << QList<double>{-1, 0.2} << QStringList{"-1.0", "-0.5", "0.0", "0.5", "1.0"};
     }
@@ -105,13 +100,6 @@ private Q_SLOTS:
         QFETCH(QStringList, labels);
         const ChartPainter painter("bar", QStringList(values.size(), "x"), {values});
         QCOMPARE(painter.gridLabels(), labels);
-    }
-
-    void gridLabelsInPortuguese()
-    {
-        PosLocaleController::useConfiguredCode(QStringLiteral("pt-PT"));
-        const ChartPainter painter("bar", {"x"}, {{900.4}});
-        QCOMPARE(painter.gridLabels(), (QStringList{"0,0", "225,1", "450,2", "675,3", "900,4"}));
     }
 
     void kindsPaintWhatTheySay()
