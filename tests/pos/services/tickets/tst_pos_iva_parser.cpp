@@ -1,5 +1,5 @@
 // VAT rows of a closed document, as plain elements or escaped documents.
-#include "pos/models/pos_iva_parser.h"
+#include "pos/services/tickets/pos_iva_parser.h"
 #include "support/xml_parse_exception.h"
 
 #include <QTest>
