@@ -3,7 +3,6 @@
 #include "models/row.h"
 #include "pos/services/transport/pos_reply_reader.h"
 #include "services/client/brevant_exception.h"
-#include "support/xml_tree.h"
 
 #include <QRegularExpression>
 #include <initializer_list>
@@ -31,23 +30,12 @@ QString _first(const Row &row, std::initializer_list<QStringView> aliases)
     return QString();
 }
 
-// The reply as written, no escaped document read.
-PosReplyReader::Reading _plainReading()
-{
-    PosReplyReader::Reading reading;
-    reading.carries = [](QStringView, const QString &) { return false; };
-    reading.escaped = false;
-    reading.xmlParts = false;
-    reading.deepestNesting = XmlTree::maxDepth;
-    return reading;
-}
-
 // The text of the reply's first element named Error or Erro; empty when
 // there is none or the reply does not read.
 QString _error(const QString &reply)
 {
     static const PosReplyReader::Reading reading = [] {
-        PosReplyReader::Reading r = _plainReading();
+        PosReplyReader::Reading r = PosReplyReader::asWritten();
         r.row = [](const PosReplyReader::Element &element) -> std::optional<Row> {
             if (element.name != u"Error" && element.name != u"Erro")
                 return std::nullopt;
@@ -65,7 +53,7 @@ QString _error(const QString &reply)
 RowList _payloadRows(const QString &reply)
 {
     static const PosReplyReader::Reading reading = [] {
-        PosReplyReader::Reading r = _plainReading();
+        PosReplyReader::Reading r = PosReplyReader::asWritten();
         r.row = [](const PosReplyReader::Element &element) -> std::optional<Row> {
             bool isRow = false;
             for (const PosReplyReader::Field &field : element.fields)

@@ -5,7 +5,6 @@
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/mail/pos_mail_service.h"
 #include "pos/services/transport/pos_reply_reader.h"
-#include "support/xml_tree.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,7 +67,7 @@ QStringList _scan(const QString &text)
 std::optional<QStringList> _mailTexts(const QString &reply)
 {
     static const PosReplyReader::Reading reading = [] {
-        PosReplyReader::Reading r;
+        PosReplyReader::Reading r = PosReplyReader::asWritten();
         r.row = [](const PosReplyReader::Element &element) -> std::optional<Row> {
             if (!element.name.toString().toLower().contains(u"mail"))
                 return std::nullopt;
@@ -78,10 +77,7 @@ std::optional<QStringList> _mailTexts(const QString &reply)
             return trimmed.startsWith(u'<') && trimmed.contains(u'>');
         };
         r.rowsCarry = true;
-        r.escaped = false;
-        r.xmlParts = false;
         r.deepest = _deepestDocument;
-        r.deepestNesting = XmlTree::maxDepth;
         r.failure = PosReplyReader::Failure::reported;
         return r;
     }();

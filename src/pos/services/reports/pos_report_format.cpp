@@ -1,7 +1,6 @@
 #include "pos/services/reports/pos_report_format.h"
 
 #include "pos/services/transport/pos_reply_reader.h"
-#include "support/xml_tree.h"
 #include "texts/pos_text.h"
 
 #include <QHash>
@@ -34,7 +33,7 @@ bool _isGenericRow(const Element &element)
 // gives none. Escaped texts stay text.
 QList<PosReportRow> _rows(const QString &reply, bool (*takes)(const Element &))
 {
-    PosReplyReader::Reading reading;
+    PosReplyReader::Reading reading = PosReplyReader::asWritten();
     reading.row = [takes](const Element &element) -> std::optional<Row> {
         if (!takes(element))
             return std::nullopt;
@@ -48,10 +47,6 @@ QList<PosReportRow> _rows(const QString &reply, bool (*takes)(const Element &))
             return std::nullopt;
         return values;
     };
-    reading.carries = [](QStringView, const QString &) { return false; };
-    reading.escaped = false;
-    reading.xmlParts = false;
-    reading.deepestNesting = XmlTree::maxDepth;
     QList<PosReportRow> rows;
     for (Row &values : PosReplyReader::read(reply, reading).rows)
         rows.append(PosReportRow{std::move(values)});

@@ -2,7 +2,6 @@
 
 #include "models/row.h"
 #include "pos/services/transport/pos_reply_reader.h"
-#include "support/xml_tree.h"
 
 namespace {
 
@@ -24,17 +23,14 @@ std::optional<Row> _fields(const PosReplyReader::Element &element)
 const PosReplyReader::Reading &_reading()
 {
     static const PosReplyReader::Reading reading = [] {
-        PosReplyReader::Reading r;
+        PosReplyReader::Reading r = PosReplyReader::asWritten();
         r.row = _fields;
         // A leaf whose text is a document of its own, two levels down at
         // most; one that does not read is only text.
         r.carries = [](QStringView, const QString &trimmed) {
             return trimmed.startsWith(u'<') && trimmed.contains(u'>');
         };
-        r.escaped = false;
-        r.xmlParts = false;
         r.deepest = 2;
-        r.deepestNesting = XmlTree::maxDepth;
         r.failure = PosReplyReader::Failure::replyThrows;
         return r;
     }();

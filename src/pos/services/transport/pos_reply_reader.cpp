@@ -318,6 +318,16 @@ Row trimmedRow(const Element &element, bool leavesOnly)
     return row;
 }
 
+Reading asWritten()
+{
+    Reading reading;
+    reading.carries = [](QStringView, const QString &) { return false; };
+    reading.escaped = false;
+    reading.xmlParts = false;
+    reading.deepestNesting = XmlTree::maxDepth;
+    return reading;
+}
+
 Result read(const QString &reply, const Reading &reading)
 {
     Result result;

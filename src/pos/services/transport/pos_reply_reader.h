@@ -130,6 +130,13 @@ struct Result {
     End end = End::read;
 };
 
+// A reading of the reply as written, for readers that take it as a plain
+// XML document: no text is unescaped but by the XML reader itself, "XML_"
+// parts are leaves like any other, no leaf carries a document until
+// `carries` says so, and elements nested deeper than XmlTree::maxDepth do
+// not read.
+Reading asWritten();
+
 Result read(const QString &reply, const Reading &reading);
 
 } // namespace PosReplyReader
