@@ -1,6 +1,9 @@
 #pragma once
 
+#include "models/row.h"
+
 #include <QString>
+#include <optional>
 
 // One VAT row of a closed document, as the server's texts, trimmed; a field
 // the reply lacks is empty.
@@ -10,6 +13,11 @@ struct PosIvaSummary {
     QString taxa; // rate
     QString lei; // exemption law
     QString valor; // tax amount
+
+    // The row an element's fields (child name, trimmed text) make. A row
+    // needs a tax name, base, rate or amount; an exemption law alone is not
+    // a VAT row. Names are matched loosely.
+    static std::optional<PosIvaSummary> fromFields(const Row &fields);
 
     bool hasAnyValue() const;
     // For diagnostics.

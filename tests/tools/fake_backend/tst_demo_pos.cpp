@@ -13,7 +13,7 @@
 #include "pos/models/pos_invoice_payment_part.h"
 #include "pos/models/pos_pedido_utils.h"
 #include "pos/models/pos_fiscal_data.h"
-#include "pos/models/pos_iva_parser.h"
+#include "pos/models/pos_iva_summary.h"
 #include "pos/services/customers/pos_bv_entity_service.h"
 #include "pos/services/device/pos_temporary_service.h"
 #include "pos/services/mail/pos_email_delivery_service.h"

@@ -7,7 +7,7 @@
 #include "pos/services/close/classic_payment_request.h"
 #include "pos/services/close/pos_close_request.h"
 #include "pos/models/pos_fiscal_data.h"
-#include "pos/models/pos_iva_parser.h"
+#include "pos/models/pos_iva_summary.h"
 #include "texts/pos_text.h"
 
 #include <QCoroTask>

@@ -1,7 +1,6 @@
 #include "pos/services/customers/entity_search_rows.h"
 
 #include "pos/services/transport/pos_reply_reader.h"
-#include "support/xml_tree.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ Row _childRow(const PosReplyReader::Element &element)
 // documents carried as text, three levels deep.
 PosReplyReader::Reading _reading(bool (*empresa)(const PosReplyReader::Element &))
 {
-    PosReplyReader::Reading r;
+    PosReplyReader::Reading r = PosReplyReader::asWritten();
     r.row = [empresa](const PosReplyReader::Element &element) -> std::optional<Row> {
         if (element.qualifiedName != u"Table" && !(element.qualifiedName == u"Empresa" && empresa(element)))
             return std::nullopt;
@@ -43,10 +42,7 @@ PosReplyReader::Reading _reading(bool (*empresa)(const PosReplyReader::Element &
         return trimmed.startsWith(u'<') && (trimmed.contains(u"<Table") || trimmed.contains(u"<Empresa"));
     };
     r.carried = PosReplyReader::Carried::whenNoRows;
-    r.escaped = false;
-    r.xmlParts = false;
     r.deepest = 3;
-    r.deepestNesting = XmlTree::maxDepth;
     r.failure = PosReplyReader::Failure::replyThrows;
     return r;
 }

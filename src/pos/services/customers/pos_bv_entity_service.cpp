@@ -12,7 +12,6 @@
 #include "services/client/xml_request_writer.h"
 #include "support/brevant_config.h"
 #include "support/format_exception.h"
-#include "support/xml_tree.h"
 
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -64,7 +63,7 @@ constexpr int _deepestCarried = 3;
 // texts, trimmed; for entities only rows with a code count.
 PosReplyReader::Reading _mapsReading(bool entity)
 {
-    PosReplyReader::Reading reading;
+    PosReplyReader::Reading reading = PosReplyReader::asWritten();
     reading.row = [entity](const PosReplyReader::Element &element) -> std::optional<Row> {
         if ((element.name != u"Empresa" && element.name != u"Table") || element.fields.empty())
             return std::nullopt;
@@ -75,10 +74,7 @@ PosReplyReader::Reading _mapsReading(bool entity)
     };
     reading.carries = [](QStringView, const QString &trimmed) { return trimmed.startsWith(u'<'); };
     reading.carried = PosReplyReader::Carried::whenNoRows;
-    reading.escaped = false;
-    reading.xmlParts = false;
     reading.deepest = _deepestCarried;
-    reading.deepestNesting = XmlTree::maxDepth;
     reading.failure = PosReplyReader::Failure::replyThrows;
     return reading;
 }

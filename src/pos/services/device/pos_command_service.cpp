@@ -53,10 +53,10 @@ PosCommandRegistration PosCommandService::parseResponse(const QString &reply, co
 {
     if (reply.trimmed().isEmpty())
         throw FormatException(QStringLiteral("Sem resposta ao registo da comanda."));
-    const QList<XmlElement> commands = PosTemporaryService::collect(reply, _commandContract());
+    const QList<PosTemporaryService::Answer> commands = PosTemporaryService::collect(reply, _commandContract());
     if (commands.size() != 1)
         throw FormatException(QStringLiteral("O servidor não suporta o registo da comanda."));
-    const XmlElement &command = commands.first();
+    const PosTemporaryService::Answer &command = commands.first();
     using Service = PosTemporaryService;
     if (Service::childText(command, u"Command_Contract") != u"1" || Service::childText(command, u"Status") != u"OK"
         || Service::childText(command, u"ComId") != comId || Service::childText(command, u"Operation") != query

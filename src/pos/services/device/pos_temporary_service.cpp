@@ -7,6 +7,9 @@
 #include "support/argument_exception.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
+#include "support/xml_tree.h"
+
+#include <utility>
 
 namespace {
 
@@ -149,33 +152,49 @@ QCoro::Task<QString> PosTemporaryService::sendWithSingleRetry(GlobalData session
     co_return reply.value_or(QString());
 }
 
-QList<XmlElement> PosTemporaryService::collect(const QString &reply, const ReplyContract &contract)
+QList<PosTemporaryService::Answer> PosTemporaryService::collect(const QString &reply, const ReplyContract &contract)
 {
-    QList<XmlElement> found;
+    QList<Answer> found;
+    // Rows of the Lines child being read, and those of the first Lines child
+    // of the answering element being read.
+    RowList lines;
+    std::optional<RowList> firstLines;
+    const auto inAnswer = [&contract](const PosReplyReader::Element &element, QStringView parent) {
+        const std::span<const QString> around = element.ancestors;
+        return around.size() >= 2 && around.back() == parent && around[around.size() - 2] == contract.element;
+    };
     PosReplyReader::Reading reading;
     reading.carries = [](QStringView, const QString &trimmed) { return PosReplyReader::startsLikeXml(trimmed); };
     reading.deepest = _deepestReply;
     reading.tooDeep = [&contract] { throw FormatException(contract.tooDeepMessage); };
     reading.deepestNesting = XmlTree::maxDepth;
     reading.fault = [&contract](const QString &) { throw FormatException(contract.faultMessage); };
-    reading.parsed = [&](const QString &document) {
-        const XmlElement root = XmlTree::parseOrThrow(document);
-        XmlTree::walk(root, [&](const XmlElement &element) {
-            if (element.name == contract.element)
-                found.append(element);
-        });
+    reading.row = [&](const PosReplyReader::Element &element) -> std::optional<Row> {
+        if (element.name == u"Line" && inAnswer(element, u"Lines")) {
+            lines.append(PosReplyReader::trimmedRow(element));
+        } else if (element.name == u"Lines" && !element.ancestors.empty()
+                   && element.ancestors.back() == contract.element) {
+            if (!firstLines)
+                firstLines = std::move(lines);
+            lines.clear();
+        } else if (element.name == contract.element) {
+            Answer answer;
+            for (const PosReplyReader::Field &field : element.fields) {
+                if (!answer.fields.contains(field.name))
+                    answer.fields.append(field.name, field.text.trimmed());
+            }
+            answer.lines = std::exchange(firstLines, std::nullopt);
+            found.append(std::move(answer));
+        }
+        return std::nullopt;
     };
     PosReplyReader::read(reply, reading);
     return found;
 }
 
-QString PosTemporaryService::childText(const XmlElement &element, QStringView name)
+QString PosTemporaryService::childText(const Answer &answer, QStringView name)
 {
-    for (const XmlElement &child : element.children) {
-        if (child.name == name)
-            return child.text.trimmed();
-    }
-    return {};
+    return answer.fields.value(name, QString());
 }
 
 PosTemporaryResult PosTemporaryService::parseResponse(const QString &reply, const QString &comId, const QString &table,
@@ -183,35 +202,20 @@ PosTemporaryResult PosTemporaryService::parseResponse(const QString &reply, cons
 {
     if (reply.trimmed().isEmpty())
         throw FormatException(QStringLiteral("Sem confirmação da entrada pelo servidor."));
-    const QList<XmlElement> entries = collect(reply, _entryContract());
+    const QList<Answer> entries = collect(reply, _entryContract());
     if (entries.size() != 1)
         throw FormatException(QStringLiteral("O servidor não confirmou o contrato POS.Entry."));
-    const XmlElement &entry = entries.first();
+    const Answer &entry = entries.first();
     if (childText(entry, u"Entry_Contract") != u"1" || childText(entry, u"Status") != u"OK"
         || childText(entry, u"ComId") != comId || childText(entry, u"Entry_Operation") != operation
         || childText(entry, u"Table") != table)
         throw FormatException(QStringLiteral("A confirmação POS.Entry não corresponde ao pedido."));
-
-    const XmlElement *lines = nullptr;
-    for (const XmlElement &child : entry.children) {
-        if (child.name == u"Lines") {
-            lines = &child;
-            break;
-        }
-    }
-    if (!lines)
+    if (!entry.lines)
         throw FormatException(QStringLiteral("Resposta POS.Entry sem lista de linhas."));
 
-    PosTemporaryResult result{.operation = operation, .rows = {}};
-    for (const XmlElement &line : lines->children) {
-        if (line.name != u"Line")
-            continue;
-        Row row;
-        for (const XmlElement &field : line.children)
-            row.insert(field.name, field.text.trimmed());
+    for (const Row &row : *entry.lines) {
         if (row.value(u"Referencia").isEmpty() || row.value(u"Numero_Linha_Documento").isEmpty())
             throw FormatException(QStringLiteral("Resposta POS.Entry contém uma linha inválida."));
-        result.rows.append(row);
     }
-    return result;
+    return PosTemporaryResult{.operation = operation, .rows = *entry.lines};
 }

@@ -2,7 +2,6 @@
 
 #include "pos/models/linha_pos.h"
 #include "models/row.h"
-#include "support/xml_tree.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -67,10 +66,17 @@ public:
         QString faultMessage;
         QString tooDeepMessage;
     };
+    // An answering element as read: each child's trimmed text, the first of
+    // each name; and the Line children of its first Lines child, each one's
+    // children's trimmed texts, the last of each name (none without Lines).
+    struct Answer {
+        Row fields;
+        std::optional<RowList> lines;
+    };
     // Every element named as the contract says, in the reply and in the XML
-    // documents escaped inside it (up to six levels down), in order.
-    static QList<XmlElement> collect(const QString &reply, const ReplyContract &contract);
-    // The trimmed text of the first direct child with this name; empty
-    // when there is none.
-    static QString childText(const XmlElement &element, QStringView name);
+    // documents escaped inside it (up to six levels down).
+    static QList<Answer> collect(const QString &reply, const ReplyContract &contract);
+    // The trimmed text of the first child with this name; empty when there
+    // is none.
+    static QString childText(const Answer &answer, QStringView name);
 };

@@ -1,8 +1,8 @@
 #include "pos/services/mail/pos_document_email_payload.h"
 
+#include "models/row.h"
+#include "pos/services/transport/pos_reply_reader.h"
 #include "services/client/brevant_exception.h"
-#include "support/format_exception.h"
-#include "support/xml_tree.h"
 
 #include <QRegularExpression>
 #include <initializer_list>
@@ -18,81 +18,76 @@ bool _bool(const QString &text)
     return value == u"1" || value == u"true" || value == u"sim";
 }
 
-bool _named(const XmlElement &element, std::initializer_list<QStringView> names)
+// The value of the row's first child, in the row's order, named any alias.
+QString _first(const Row &row, std::initializer_list<QStringView> aliases)
 {
-    for (QStringView name : names) {
-        if (element.name == name)
-            return true;
-    }
-    return false;
-}
-
-// The text of the row's first child, in the row's order, named any alias.
-QString _first(const XmlElement &row, std::initializer_list<QStringView> aliases)
-{
-    for (const XmlElement &child : row.children) {
-        if (_named(child, aliases))
-            return child.text;
+    for (const auto &[name, value] : row) {
+        for (QStringView alias : aliases) {
+            if (name == alias)
+                return value;
+        }
     }
     return QString();
 }
 
-QString _firstTextByName(const QString &reply, std::initializer_list<QStringView> names)
+// The text of the reply's first element named Error or Erro; empty when
+// there is none or the reply does not read.
+QString _error(const QString &reply)
 {
-    const auto root = XmlTree::parse(reply);
-    if (!root)
-        return QString();
-    QString found;
-    bool done = false;
-    XmlTree::walk(*root, [&](const XmlElement &element) {
-        if (!done && _named(element, names)) {
-            found = element.text;
-            done = true;
-        }
-    });
-    return found;
+    static const PosReplyReader::Reading reading = [] {
+        PosReplyReader::Reading r = PosReplyReader::asWritten();
+        r.row = [](const PosReplyReader::Element &element) -> std::optional<Row> {
+            if (element.name != u"Error" && element.name != u"Erro")
+                return std::nullopt;
+            return Row{{QStringLiteral("text"), element.text.toString()}};
+        };
+        r.failure = PosReplyReader::Failure::reported;
+        return r;
+    }();
+    const RowList rows = PosReplyReader::read(reply, reading).rows;
+    return rows.isEmpty() ? QString() : rows.first().value(u"text");
 }
 
-void _collectRows(const XmlElement &root, int level, QList<XmlElement> &rows)
+// Every element with a SmtpHost child, as its children's trimmed texts (the
+// first of each name), in the reply and in the data sets escaped inside it.
+RowList _payloadRows(const QString &reply)
 {
-    XmlTree::walk(root, [&](const XmlElement &element) {
-        bool isRow = false;
-        for (const XmlElement &child : element.children)
-            isRow = isRow || child.name == u"SmtpHost";
-        if (isRow)
-            rows.append(element);
-        if (!element.children.isEmpty() || level >= _escapedLevels)
-            return;
-        const QString text = element.text.trimmed();
-        if (!text.contains(u"<Table") && !text.contains(u"<NewDataSet"))
-            return;
-        if (const auto inner = XmlTree::parse(text))
-            _collectRows(*inner, level + 1, rows);
-    });
-}
-
-QList<XmlElement> _payloadRows(const QString &reply)
-{
-    QString error;
-    const auto root = XmlTree::parse(reply, &error);
-    if (!root)
-        throw FormatException(error);
-    QList<XmlElement> rows;
-    _collectRows(*root, 0, rows);
-    return rows;
+    static const PosReplyReader::Reading reading = [] {
+        PosReplyReader::Reading r = PosReplyReader::asWritten();
+        r.row = [](const PosReplyReader::Element &element) -> std::optional<Row> {
+            bool isRow = false;
+            for (const PosReplyReader::Field &field : element.fields)
+                isRow = isRow || field.name == u"SmtpHost";
+            if (!isRow)
+                return std::nullopt;
+            Row row;
+            for (const PosReplyReader::Field &field : element.fields) {
+                if (!row.contains(field.name))
+                    row.append(field.name, field.text.trimmed());
+            }
+            return row;
+        };
+        r.carries = [](QStringView, const QString &trimmed) {
+            return trimmed.contains(u"<Table") || trimmed.contains(u"<NewDataSet");
+        };
+        r.deepest = _escapedLevels;
+        r.failure = PosReplyReader::Failure::replyThrows;
+        return r;
+    }();
+    return PosReplyReader::read(reply, reading).rows;
 }
 
 } // namespace
 
 PosDocumentEmailPayload PosDocumentEmailPayload::fromSoapResponse(const QString &reply)
 {
-    const QString error = _firstTextByName(reply, {u"Error", u"Erro"}).trimmed();
+    const QString error = _error(reply).trimmed();
     if (!error.isEmpty())
         throw BrevantException(error, std::nullopt, true);
-    const QList<XmlElement> rows = _payloadRows(reply);
+    const RowList rows = _payloadRows(reply);
     if (rows.isEmpty())
         throw BrevantException(QStringLiteral("O servidor não devolveu os dados de envio."));
-    const XmlElement &row = rows.first();
+    const Row &row = rows.first();
 
     PosDocumentEmailPayload payload;
     payload.smtpHost = _first(row, {u"SmtpHost", u"Host", u"Site"}).trimmed();

@@ -4,7 +4,7 @@
 #include "pos/services/transport/pos_service.h"
 #include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/mail/pos_mail_service.h"
-#include "support/xml_tree.h"
+#include "pos/services/transport/pos_reply_reader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,8 +15,8 @@
 
 namespace {
 
-// Escaped documents are opened from these levels down to one below.
-constexpr int _deepestOpenedLevel = 2;
+// Documents escaped in a reply are read down to this level.
+constexpr int _deepestDocument = 3;
 
 const QString &_addressPattern()
 {
@@ -61,17 +61,33 @@ QStringList _scan(const QString &text)
     return found;
 }
 
-void _walk(const XmlElement &root, int level, QStringList &found)
+// The trimmed texts of the elements whose name holds "mail", in document
+// order, with those of the documents escaped in the reply read where they
+// stand, three levels down at most; none when the reply does not read.
+std::optional<QStringList> _mailTexts(const QString &reply)
 {
-    XmlTree::walk(root, [&](const XmlElement &element) {
-        const QString text = element.text.trimmed();
-        if (element.name.toLower().contains(u"mail"))
-            found += _scan(text);
-        if (level <= _deepestOpenedLevel && text.startsWith(u'<') && text.contains(u'>')) {
-            if (const auto inner = XmlTree::parse(text))
-                _walk(*inner, level + 1, found);
-        }
-    });
+    static const PosReplyReader::Reading reading = [] {
+        PosReplyReader::Reading r = PosReplyReader::asWritten();
+        r.row = [](const PosReplyReader::Element &element) -> std::optional<Row> {
+            if (!element.name.toString().toLower().contains(u"mail"))
+                return std::nullopt;
+            return Row{{QStringLiteral("text"), element.text.trimmed().toString()}};
+        };
+        r.carries = [](QStringView, const QString &trimmed) {
+            return trimmed.startsWith(u'<') && trimmed.contains(u'>');
+        };
+        r.rowsCarry = true;
+        r.deepest = _deepestDocument;
+        r.failure = PosReplyReader::Failure::reported;
+        return r;
+    }();
+    const PosReplyReader::Result read = PosReplyReader::read(reply, reading);
+    if (read.end == PosReplyReader::End::notXml)
+        return std::nullopt;
+    QStringList texts;
+    for (const Row &row : read.rows)
+        texts.append(row.value(u"text"));
+    return texts;
 }
 
 // Addresses in the order found; the first of each address (ignoring case)
@@ -174,10 +190,12 @@ QString normalizeVat(const QString &text)
 QStringList emailsFromXmlResponse(const QString &reply)
 {
     QStringList found;
-    if (const auto root = XmlTree::parse(reply))
-        _walk(*root, 0, found);
-    else
+    if (const std::optional<QStringList> texts = _mailTexts(reply)) {
+        for (const QString &text : *texts)
+            found += _scan(text);
+    } else {
         found = _scan(reply);
+    }
     QStringList unique;
     QSet<QString> seen;
     for (const QString &email : std::as_const(found)) {

@@ -2,7 +2,7 @@
 
 #include "pos/models/pos_document_reference.h"
 #include "pos/models/pos_fiscal_data.h"
-#include "pos/models/pos_iva_parser.h"
+#include "pos/models/pos_iva_summary.h"
 #include "pos/services/invoice/pos_invoice_builder.h"
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/services/transport/pos_error.h"

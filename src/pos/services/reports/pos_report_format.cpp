@@ -1,6 +1,6 @@
 #include "pos/services/reports/pos_report_format.h"
 
-#include "support/xml_tree.h"
+#include "pos/services/transport/pos_reply_reader.h"
 #include "texts/pos_text.h"
 
 #include <QHash>
@@ -12,33 +12,44 @@ namespace PosReportFormat {
 
 namespace {
 
-bool _isGenericRow(const XmlElement &element)
+using PosReplyReader::Element;
+
+bool _isGenericRow(const Element &element)
 {
-    if (element.children.size() < 2)
+    if (element.fields.size() < 2)
         return false;
     bool named = false;
-    for (const XmlElement &child : element.children) {
-        if (!child.children.isEmpty())
+    for (const PosReplyReader::Field &field : element.fields) {
+        if (!field.leaf)
             return false;
-        const QString name = child.name.toLower();
+        const QString name = field.name.toLower();
         named = named || name.contains(u"total") || name.contains(u"documento");
     }
     return named;
 }
 
-QList<PosReportRow> _rows(const QList<const XmlElement *> &candidates)
+// The rows of the elements `takes` accepts, in document order: each one's
+// children by name, the last of a name kept; an element without children
+// gives none. Escaped texts stay text.
+QList<PosReportRow> _rows(const QString &reply, bool (*takes)(const Element &))
 {
-    QList<PosReportRow> rows;
-    for (const XmlElement *candidate : candidates) {
-        PosReportRow row;
-        for (const XmlElement &child : candidate->children) {
-            const QString key = child.name.trimmed();
+    PosReplyReader::Reading reading = PosReplyReader::asWritten();
+    reading.row = [takes](const Element &element) -> std::optional<Row> {
+        if (!takes(element))
+            return std::nullopt;
+        Row values;
+        for (const PosReplyReader::Field &field : element.fields) {
+            const QString key = field.name.trimmed();
             if (!key.isEmpty())
-                row.values.insert(key, child.text.trimmed());
+                values.insert(key, field.text.trimmed().toString());
         }
-        if (!row.values.isEmpty())
-            rows.append(std::move(row));
-    }
+        if (values.isEmpty())
+            return std::nullopt;
+        return values;
+    };
+    QList<PosReportRow> rows;
+    for (Row &values : PosReplyReader::read(reply, reading).rows)
+        rows.append(PosReportRow{std::move(values)});
     return rows;
 }
 
@@ -96,34 +107,20 @@ const Aliases &_aliases()
 
 QList<PosReportRow> parseRows(const QString &reply)
 {
-    const XmlElement root = XmlTree::parseOrThrow(reply);
-    const auto named = [&root](QStringView name) {
-        QList<const XmlElement *> found;
-        XmlTree::walk(root, [&](const XmlElement &element) {
-            if (element.name == name)
-                found.append(&element);
-        });
-        return found;
+    using Shape = bool (*)(const Element &);
+    static const Shape shapes[] = {
+        [](const Element &element) { return element.name == u"Empresa"; },
+        [](const Element &element) { return element.name == u"Table"; },
+        [](const Element &element) { return !element.ancestors.empty() && element.ancestors.back() == u"Message"; },
+        _isGenericRow,
     };
-    for (const QStringView name : {u"Empresa", u"Table"}) {
-        QList<PosReportRow> rows = _rows(named(name));
+    QList<PosReportRow> rows;
+    for (const Shape shape : shapes) {
+        rows = _rows(reply, shape);
         if (!rows.isEmpty())
-            return rows;
+            break;
     }
-    QList<const XmlElement *> messageChildren;
-    for (const XmlElement *message : named(u"Message")) {
-        for (const XmlElement &child : message->children)
-            messageChildren.append(&child);
-    }
-    QList<PosReportRow> rows = _rows(messageChildren);
-    if (!rows.isEmpty())
-        return rows;
-    QList<const XmlElement *> generic;
-    XmlTree::walk(root, [&](const XmlElement &element) {
-        if (_isGenericRow(element))
-            generic.append(&element);
-    });
-    return _rows(generic);
+    return rows;
 }
 
 QString collapse(const QString &text)

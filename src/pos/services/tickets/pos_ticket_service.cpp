@@ -3,7 +3,7 @@
 #include "pos/models/global_data.h"
 #include "pos/models/pos_fiscal_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
-#include "pos/models/pos_iva_parser.h"
+#include "pos/services/tickets/pos_iva_parser.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/transport/pos_error.h"
 #include "support/argument_exception.h"

@@ -44,6 +44,7 @@ struct Slot {
     enum class Kind { Pending, Nothing, Row, Carried };
     Kind kind = Kind::Pending;
     bool preferred = false;
+    bool rowCarries = false; // a Row that carries a document too
     Row row;
     QString carried;
 };
@@ -75,19 +76,22 @@ private:
             throw XmlParseException(reader);
         return End::notXml;
     }
-    std::optional<Row> _row(const QString &text, const Frame &frame, QStringView qualifiedName) const;
+    std::optional<Row> _row(const QString &text, const Frame &frame, QStringView qualifiedName,
+                            std::span<const QString> ancestors) const;
 
     const Reading &_reading;
     NameCache _names;
 };
 
-std::optional<Row> Engine::_row(const QString &text, const Frame &frame, QStringView qualifiedName) const
+std::optional<Row> Engine::_row(const QString &text, const Frame &frame, QStringView qualifiedName,
+                                std::span<const QString> ancestors) const
 {
     std::vector<Field> fields;
     fields.reserve(frame.children.size());
     for (const Child &child : frame.children)
         fields.push_back({child.name, QStringView(text).mid(child.start, child.end - child.start), child.leaf});
-    return _reading.row(Element{ReplyDocument::localName(qualifiedName), qualifiedName, fields});
+    return _reading.row(Element{ReplyDocument::localName(qualifiedName), qualifiedName, fields,
+                                QStringView(text).mid(frame.start), ancestors});
 }
 
 End Engine::document(const QString &text, int depth, RowList &out, bool carried)
@@ -115,6 +119,7 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
     reader.setNamespaceProcessing(false);
     QString all; // every text of the document, in order
     std::vector<Frame> frames;
+    std::vector<QString> path; // the open elements' names, outermost first
     std::vector<Slot> pending;
     QString xmlParts;
     bool hasXmlParts = false;
@@ -138,6 +143,7 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
             if (_reading.start)
                 _reading.start(name, reader.attributes());
             frames.push_back(Frame{pending.size(), all.size()});
+            path.push_back(_names.intern(name));
             pending.emplace_back();
             break;
         }
@@ -154,12 +160,13 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
                 return End::stopped;
             Frame frame = std::move(frames.back());
             frames.pop_back();
-            const QString interned = _names.intern(name);
+            const QString interned = std::move(path.back());
+            path.pop_back();
             if (!frames.empty())
                 frames.back().children.push_back({interned, frame.start, all.size(), !frame.hasChildren});
             Slot &slot = pending[frame.slot];
             if (_reading.row) {
-                if (std::optional<Row> row = _row(all, frame, qualifiedName)) {
+                if (std::optional<Row> row = _row(all, frame, qualifiedName, path)) {
                     slot.kind = Slot::Kind::Row;
                     slot.row = *std::move(row);
                     slot.preferred = !_reading.preferred.isEmpty() && qualifiedName == _reading.preferred;
@@ -174,8 +181,11 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
                 if (_reading.xmlParts && isXmlPart(name)) {
                     hasXmlParts = true;
                     xmlParts += raw;
-                } else if (slot.kind == Slot::Kind::Pending && _reading.carries(name, value)) {
-                    slot.kind = Slot::Kind::Carried;
+                } else if ((slot.kind == Slot::Kind::Pending || (slot.kind == Slot::Kind::Row && _reading.rowsCarry))
+                           && _reading.carries(name, value)) {
+                    slot.rowCarries = slot.kind == Slot::Kind::Row;
+                    if (slot.kind == Slot::Kind::Pending)
+                        slot.kind = Slot::Kind::Carried;
                     slot.carried = value;
                 } else {
                     plain = true;
@@ -219,6 +229,8 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
     for (Slot &slot : pending) {
         if (slot.kind == Slot::Kind::Row && rowCounts(slot)) {
             out.append(std::move(slot.row));
+            if (slot.rowCarries && document(slot.carried, depth + 1, out, true) == End::stopped)
+                return End::stopped;
         } else if (slot.kind == Slot::Kind::Carried) {
             const qsizetype before = out.size();
             if (document(slot.carried, depth + 1, out, true) == End::stopped)
@@ -304,6 +316,16 @@ Row trimmedRow(const Element &element, bool leavesOnly)
             row.insert(field.name, field.text.trimmed().toString());
     }
     return row;
+}
+
+Reading asWritten()
+{
+    Reading reading;
+    reading.carries = [](QStringView, const QString &) { return false; };
+    reading.escaped = false;
+    reading.xmlParts = false;
+    reading.deepestNesting = XmlTree::maxDepth;
+    return reading;
 }
 
 Result read(const QString &reply, const Reading &reading)

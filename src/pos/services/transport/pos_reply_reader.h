@@ -54,6 +54,10 @@ struct Element {
     QStringView name; // without prefix
     QStringView qualifiedName;
     std::span<const Field> fields;
+    QStringView text; // all the text inside it, untrimmed
+    // The names (without prefix) of the elements around it in its
+    // document, outermost first.
+    std::span<const QString> ancestors;
 };
 
 // The fields' trimmed texts by name, a later one replacing an earlier; with
@@ -92,6 +96,9 @@ struct Reading {
         return carriesXml(name, trimmed);
     };
     Carried carried = Carried::inPlace;
+    // A leaf that gives a row may carry a document as well, read right
+    // after that row (with Carried::inPlace).
+    bool rowsCarry = false;
     bool escaped = true; // texts beginning with "&lt;" are unescaped and read
     bool xmlParts = true; // "XML_" leaves are joined and read
     int deepest = maxDepth; // documents deeper than this are not read
@@ -122,6 +129,13 @@ struct Result {
     RowList rows;
     End end = End::read;
 };
+
+// A reading of the reply as written, for readers that take it as a plain
+// XML document: no text is unescaped but by the XML reader itself, "XML_"
+// parts are leaves like any other, no leaf carries a document until
+// `carries` says so, and elements nested deeper than XmlTree::maxDepth do
+// not read.
+Reading asWritten();
 
 Result read(const QString &reply, const Reading &reading);
 

@@ -223,6 +223,15 @@ private Q_SLOTS:
                                  << "O Vuda_Dur devolveu um erro na entrada.";
         QTest::newRow("no line list") << wrapped(_entry("C1", "Read", "7", "OK", ""))
                                       << "Resposta POS.Entry sem lista de linhas.";
+        QTest::newRow("only the first line list counts")
+            << wrapped(_entry("C1", "Read", "7", "OK", "<Lines/>" + _twoLines)) << "0";
+        QTest::newRow("a line list further down is none")
+            << wrapped(_entry("C1", "Read", "7", "OK", "<Data>" + _twoLines + "</Data>"))
+            << "Resposta POS.Entry sem lista de linhas.";
+        QTest::newRow("only the list's own lines")
+            << wrapped(_entry("C1", "Read", "7", "OK", QString(_twoLines).replace("<Lines>", "<Lines><Group>")
+                                                          .replace("</Lines>", "</Group></Lines>")))
+            << "0";
         QTest::newRow("a line without reference")
             << wrapped(_entry("C1", "Read", "7", "OK",
                               "<Lines><Line><Numero_Linha_Documento>1</Numero_Linha_Documento>"

@@ -4,7 +4,7 @@
 #include "pos/services/tickets/linha_pos_reader.h"
 #include "pos/models/pos_fiscal_data.h"
 #include "pos/services/invoice/pos_invoice_builder.h"
-#include "pos/models/pos_iva_parser.h"
+#include "pos/services/tickets/pos_iva_parser.h"
 #include "pos/services/printing/thermal_print_builder.h"
 #include "pos/services/invoice/pos_invoice_portugal_text_formatter.h"
 #include "pos/services/invoice/pos_invoice_sheet.h"

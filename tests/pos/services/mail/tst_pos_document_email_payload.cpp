@@ -97,6 +97,10 @@ private slots:
         QTest::newRow("error wins over a complete row")
             << envelope("<Erro> Documento inexistente </Erro>" + completeRow) << "Documento inexistente";
         QTest::newRow("blank error does not count") << envelope("<Error> </Error>" + completeRow) << QString();
+        QTest::newRow("an error's whole text")
+            << envelope("<Error><Codigo>7</Codigo> Sem acesso </Error>" + completeRow) << "7 Sem acesso";
+        QTest::newRow("an error inside the escaped data set is not the reply's")
+            << envelope(escaped("<NewDataSet><Erro>x</Erro>" + completeRow + "</NewDataSet>")) << QString();
         QTest::newRow("only a Host element is no row")
             << envelope("<Table><Host>h</Host><User>u</User></Table>") << "O servidor não devolveu os dados de envio.";
         QTest::newRow("escaped, three levels down") << envelope(escaped(

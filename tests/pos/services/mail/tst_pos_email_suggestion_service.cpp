@@ -355,6 +355,15 @@ private slots:
             + "</D></T>");
         QTest::newRow("escaped, three levels opened")
             << "<R><Result>" + one + "</Result></R>" << QStringList{"1@x.pt", "2@x.pt", "3@x.pt"};
+        QTest::newRow("an e-mail element's whole text")
+            << "<R><Emails> <Email>a@x.pt</Email> <Outro>b@x.pt</Outro> </Emails></R>"
+            << QStringList{"a@x.pt", "b@x.pt"};
+        QTest::newRow("an e-mail element holding a document: its text, then the document's")
+            << "<R><Nome>n</Nome><Email>" + escaped("<T><Mail>" + escaped("a&b@x.pt") + "</Mail></T>") + "</Email></R>"
+            << QStringList{"b@x.pt", "a&b@x.pt"};
+        QTest::newRow("nested too deep: read as text")
+            << QString("<a>").repeated(40) + "<Nome>n@x.pt</Nome>" + QString("</a>").repeated(40)
+            << QStringList{"n@x.pt"};
     }
 
     void emailsFromReplies()

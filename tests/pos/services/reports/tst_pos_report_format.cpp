@@ -50,6 +50,12 @@ private Q_SLOTS:
                "<Valor_Total>7,10</Valor_Total></Linha><Only><Valor_Total>1</Valor_Total></Only>"
                "<Pair><Nome>x</Nome><Codigo>y</Codigo></Pair></s:Body></s:Envelope>"
             << QList<Row>{{{"Grupo", "Cafe"}, {"Valor_Total", "7,10"}}};
+        QTest::newRow("children of nested Message elements, in document order")
+            << "<r><Message><Linha><Message><Linha><Total>1</Total></Linha></Message></Linha>"
+               "<Linha><Total>2</Total></Linha></Message></r>"
+            << QList<Row>{{{"Message", "1"}}, {{"Total", "1"}}, {{"Total", "2"}}};
+        QTest::newRow("an escaped table stays text")
+            << "<r><Result>&lt;Table&gt;&lt;Total&gt;1&lt;/Total&gt;&lt;/Table&gt;</Result></r>" << QList<Row>{};
         QTest::newRow("none of the shapes") << "<r><Nada>1</Nada></r>" << QList<Row>{};
     }
 
@@ -66,6 +72,8 @@ private Q_SLOTS:
     void malformedReplyFails()
     {
         QVERIFY_THROWS_EXCEPTION(XmlParseException, PosReportFormat::parseRows("<r><Table>"));
+        const QString deep = QString("<a>").repeated(40) + QString("</a>").repeated(40);
+        QVERIFY_THROWS_EXCEPTION(XmlParseException, PosReportFormat::parseRows(deep));
     }
 
     void valueByAlias()

@@ -1,5 +1,5 @@
 // VAT rows of a closed document, as plain elements or escaped documents.
-#include "pos/models/pos_iva_parser.h"
+#include "pos/services/tickets/pos_iva_parser.h"
 #include "support/xml_parse_exception.h"
 
 #include <QTest>
@@ -72,10 +72,19 @@ private Q_SLOTS:
         QCOMPARE(_rows(reply), rows);
     }
 
+    void refusesAMalformedReply_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("malformed") << "<Row><Taxa>23</Row>";
+        QTest::newRow("escaped as a whole") << _reply(_dataSet).toHtmlEscaped();
+        QTest::newRow("nested too deep") << _reply(QString("<a>").repeated(40) + "<Row><Taxa>23</Taxa></Row>"
+                                                   + QString("</a>").repeated(40));
+    }
     void refusesAMalformedReply()
     {
+        QFETCH(QString, reply);
         try {
-            PosIvaParser::parse("<Row><Taxa>23</Row>");
+            PosIvaParser::parse(reply);
             QFAIL("a malformed reply must not read");
         } catch (const XmlParseException &) {
         }
