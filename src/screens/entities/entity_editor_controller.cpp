@@ -4,8 +4,6 @@
 #include "models/entity_record_schema.h"
 #include "screens/entities/entity_sub_records.h"
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
-#include "services/client/entity_session_search.h"
 #include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -15,102 +13,6 @@
 namespace {
 
 using List = EntityEditorController::List;
-using Lookup = EntityEditorController::Lookup;
-using Reread = WriteOutcomes::Reread;
-
-// A new entity whose reply was lost: searched by the tax number typed, else
-// by the name; exactly one match is the record created (`found`).
-QCoro::Task<Reread> _rereadCreated(Lookup lookup, Row sent, std::shared_ptr<Row> found)
-{
-    const QString taxNumber = sent.value(u"Contribuinte").trimmed();
-    const QString name = sent.value(u"Nome").trimmed();
-    const QString search = taxNumber.isEmpty() ? name : taxNumber;
-    // Too short a search is answered empty without asking the server.
-    if (!hasMinimumEntitySearch(search))
-        co_return Reread::unclear;
-    const RowList rows = co_await lookup(QStringLiteral("Entity.Query"), search);
-    RowList matches;
-    for (const Row &row : rows) {
-        const QString held = EntityEditorController::startValue(
-                                 row, taxNumber.isEmpty() ? QStringLiteral("Nome") : QStringLiteral("Contribuinte"))
-                                 .trimmed();
-        const bool same = taxNumber.isEmpty() ? held.compare(name, Qt::CaseInsensitive) == 0 : held == taxNumber;
-        if (same && !row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed().isEmpty())
-            matches.append(row);
-    }
-    // Two of the same name: which one is new cannot be told.
-    if (matches.size() > 1)
-        co_return Reread::unclear;
-    if (matches.size() == 1)
-        *found = matches.first();
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::added, {}, matches);
-}
-
-// An update whose reply was lost: the record read again holds the fields
-// the user changed as they were sent.
-QCoro::Task<Reread> _rereadUpdated(Lookup lookup, QString code, Row sent, Row initial)
-{
-    const RowList rows = co_await lookup(QStringLiteral("Entity.Read"), code);
-    const auto record = std::find_if(rows.begin(), rows.end(), [&code](const Row &row) {
-        return row.firstNonBlank({u"Codigo", u"Entidade"}).trimmed() == code;
-    });
-    if (record == rows.end())
-        co_return Reread::unclear;
-    Row before, after, wanted;
-    for (const QString &key : EntityEditorController::recordKeys()) {
-        const QString value = sent.value(key).trimmed();
-        if (!sent.contains(key) || value == initial.value(key).trimmed())
-            continue;
-        const QString read = EntityEditorController::startValue(*record, key);
-        if (read.isEmpty() && !record->contains(key))
-            continue; // not among what the read gives
-        before.insert(key, initial.value(key).trimmed());
-        after.insert(key, read.trimmed());
-        wanted.insert(key, value);
-    }
-    if (after.isEmpty())
-        co_return Reread::unclear;
-    if (after != wanted)
-        co_return Reread::notShown;
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, {before}, {after});
-}
-
-struct ListSource {
-    List list;
-    const char16_t *action;
-    QStringList codeKeys;
-    QStringList descriptionKeys;
-};
-
-// The seven lists read one after another when the editor opens.
-const QList<ListSource> &_listSources()
-{
-    static const QList<ListSource> sources{
-        {List::countries,
-         u"Lookup.Country",
-         {"Pais", "PAIS", "Country", "Codigo", "Code"},
-         LookupValues::plainDescriptionKeys()},
-        {List::activities,
-         u"Lookup.Activity",
-         {"Actividade", "Atividade", "Activity", "Codigo", "Code"},
-         LookupValues::plainDescriptionKeys()},
-        {List::entityTypes,
-         u"Lookup.EntityType",
-         {"Tipo_Entidade", "Tipo", "Codigo", "Code"},
-         LookupValues::plainDescriptionKeys()},
-        {List::priceTypes, u"Lookup.PriceType", {"Tipo_Preco", "Codigo", "Code"}, LookupValues::plainDescriptionKeys()},
-        {List::paymentTerms,
-         u"Lookup.PaymentTerm",
-         {"Prazo_Pagamento", "Codigo", "Code"},
-         LookupValues::plainDescriptionKeys()},
-        {List::vatCodes,
-         u"Lookup.Vat",
-         {"Codigo_Iva_Empresa", "Codigo", "Code"},
-         {"Descricao", "Descricao_IVA", "Description", "Iva", "Taxa", "Taxa_IVA"}},
-        {List::zones, u"Lookup.EntityZone", {"Zona", "Codigo"}, {"Descricao", "Nome"}},
-    };
-    return sources;
-}
 
 // The field whose code a list keeps.
 QString _currentKey(List list)
@@ -140,8 +42,8 @@ QString _currentKey(List list)
 
 } // namespace
 
-EntityEditorController::EntityEditorController(Row record, bool isNew, Callbacks callbacks, QObject *parent)
-    : QObject(parent), _record(std::move(record)), _isNew(isNew), _callbacks(std::move(callbacks)),
+EntityEditorController::EntityEditorController(Row record, bool isNew, EntityService service, QObject *parent)
+    : QObject(parent), _record(std::move(record)), _isNew(isNew), _service(std::move(service)),
       _uploads(this, {.setBusy =
                           [this](bool busy) {
                               _uploading = busy;
@@ -246,29 +148,26 @@ const QList<LookupEntry> &EntityEditorController::list(List which) const
 QCoro::Task<> EntityEditorController::loadLookups()
 {
     QPointer<EntityEditorController> self = this;
-    const Lookup lookup = _callbacks.lookup;
+    const EntityService service = _service;
     _lookupsLoading = true;
     Q_EMIT changed();
-    QList<RowList> replies;
-    for (const ListSource &source : _listSources()) {
-        RowList rows;
+    QList<QList<LookupEntry>> replies;
+    for (const List which : EntityService::openingLists()) {
+        QList<LookupEntry> values;
         try {
-            if (lookup)
-                rows = co_await lookup(QString::fromUtf16(source.action), QString());
+            values = co_await service.list(which);
         } catch (...) {
             // A list that cannot be read stays empty; the editor still opens.
         }
         // A closed editor asks for no more lists.
         if (!self)
             co_return;
-        replies.append(rows);
+        replies.append(values);
     }
     for (qsizetype i = 0; i < replies.size(); ++i) {
-        const ListSource &source = _listSources()[i];
-        const QString current = source.list == List::entityTypes ? _type : field(_currentKey(source.list));
-        _lists.insert(source.list,
-                      LookupValues::withCurrent(
-                          LookupValues::parse(replies[i], source.codeKeys, source.descriptionKeys), current));
+        const List which = EntityService::openingLists()[i];
+        const QString current = which == List::entityTypes ? _type : field(_currentKey(which));
+        _lists.insert(which, LookupValues::withCurrent(replies[i], current));
     }
     const QList<LookupEntry> &types = list(List::entityTypes);
     if (_type.trimmed().isEmpty() && !types.isEmpty())
@@ -289,22 +188,18 @@ QCoro::Task<> EntityEditorController::loadStates()
     if (country.isEmpty())
         co_return;
     QPointer<EntityEditorController> self = this;
-    const Lookup lookup = _callbacks.lookup;
+    const EntityService service = _service;
     const LatestRequest::Ticket request = _statesRequest.next();
-    RowList rows;
+    QList<LookupEntry> states;
     try {
-        if (lookup)
-            rows = co_await lookup(QStringLiteral("Lookup.State"), country);
+        states = co_await service.states(country);
     } catch (...) {
-        rows.clear();
+        states.clear();
     }
     // A reply for a country the user has left is ignored.
     if (!self || !_statesRequest.isCurrent(request) || field(QStringLiteral("Pais")).trimmed() != country)
         co_return;
-    _lists.insert(List::states,
-                  LookupValues::withCurrent(
-                      LookupValues::parse(rows, LookupValues::stateCodeKeys(), LookupValues::stateDescriptionKeys()),
-                      field(QStringLiteral("Estado"))));
+    _lists.insert(List::states, LookupValues::withCurrent(states, field(QStringLiteral("Estado"))));
     Q_EMIT changed();
 }
 
@@ -315,22 +210,18 @@ QCoro::Task<> EntityEditorController::loadCities()
     if (country.isEmpty() || state.isEmpty())
         co_return;
     QPointer<EntityEditorController> self = this;
-    const Lookup lookup = _callbacks.lookup;
+    const EntityService service = _service;
     const LatestRequest::Ticket request = _citiesRequest.next();
-    RowList rows;
+    QList<LookupEntry> cities;
     try {
-        if (lookup)
-            rows = co_await lookup(QStringLiteral("Lookup.City"), country + u'|' + state);
+        cities = co_await service.cities(country, state);
     } catch (...) {
-        rows.clear();
+        cities.clear();
     }
     if (!self || !_citiesRequest.isCurrent(request) || field(QStringLiteral("Pais")).trimmed() != country
         || field(QStringLiteral("Estado")).trimmed() != state)
         co_return;
-    _lists.insert(List::cities,
-                  LookupValues::withCurrent(
-                      LookupValues::parse(rows, LookupValues::cityCodeKeys(), LookupValues::cityDescriptionKeys()),
-                      field(QStringLiteral("Municipio"))));
+    _lists.insert(List::cities, LookupValues::withCurrent(cities, field(QStringLiteral("Municipio"))));
     Q_EMIT changed();
 }
 
@@ -427,21 +318,24 @@ QCoro::Task<bool> EntityEditorController::save()
     }
     _saveError.reset();
     QPointer<EntityEditorController> self = this;
-    const Save save = _callbacks.save;
+    const EntityService service = _service;
     const Row values = valuesToSend();
     const bool isNew = _isNew;
     _saving = true;
     Q_EMIT changed();
     std::exception_ptr failure;
     try {
-        if (save)
-            co_await save(values, isNew);
+        co_await service.save(values, isNew);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return !failure;
     if (!failure) {
+        // The workspace closes the editor and reloads its list.
+        Q_EMIT saved(isNew);
+        if (!self)
+            co_return true;
         _saving = false;
         _saveError.reset();
         Q_EMIT changed();
@@ -449,12 +343,11 @@ QCoro::Task<bool> EntityEditorController::save()
     }
     // A reply lost after the request left: read the record again before the
     // user can send it twice.
-    const Lookup lookup = _callbacks.lookup;
     const QString code = entityCode();
     const Row initial = _initialFields;
     auto found = std::make_shared<Row>();
-    const auto readBack = [lookup, isNew, code, values, initial, found] {
-        return isNew ? _rereadCreated(lookup, values, found) : _rereadUpdated(lookup, code, values, initial);
+    const auto readBack = [service, isNew, code, values, initial, found] {
+        return isNew ? service.rereadCreated(values, found) : service.rereadUpdated(code, values, initial);
     };
     const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
                                                                              [this](const QString &text) {
@@ -487,8 +380,8 @@ void EntityEditorController::_adopt(const Row &found)
 
 void EntityEditorController::close()
 {
-    if (!_saving && _callbacks.close)
-        _callbacks.close();
+    if (!_saving)
+        Q_EMIT closeRequested();
 }
 
 bool EntityEditorController::tabEnabled(int tab) const
@@ -525,17 +418,16 @@ void EntityEditorController::_setTabError(std::optional<QString> text)
 QCoro::Task<> EntityEditorController::loadTab(int tab)
 {
     const QString code = entityCode();
-    const QString action = EntitySubRecords::queryAction(tab);
-    if (_isNew || code.isEmpty() || _tabRows.contains(tab) || action.isEmpty())
+    if (_isNew || code.isEmpty() || _tabRows.contains(tab) || !EntitySubRecords::isSubRecordTab(tab))
         co_return;
     QPointer<EntityEditorController> self = this;
-    const Lookup lookup = _callbacks.lookup;
+    const EntityService service = _service;
     _tabLoading = true;
     _tabError.reset();
     Q_EMIT changed();
     std::optional<QString> failure;
     try {
-        const RowList rows = co_await lookup(action, code);
+        const RowList rows = co_await service.subRecords(EntitySubRecords::subRecord(tab), code);
         if (self) {
             _tabRows.insert(tab, rows);
             Q_EMIT changed();

@@ -2,6 +2,7 @@
 
 #include "screens/entities/entity_tab_dialog_controller.h"
 #include "services/entities/entity_files.h"
+#include "services/entities/entity_service.h"
 #include "services/values/lookup_values.h"
 #include "models/row.h"
 #include "support/guarded_operation.h"
@@ -22,33 +23,19 @@ class QWidget;
 // The data side of the workspace's customer and supplier editor: the
 // record's fields and value lists, the save, the tabs of sub-records with
 // their dialogs, the entity's files, the contact methods of a contact and the
-// address the map shows. It reaches the back end only through the callbacks
-// the workspace hands it, so tests drive it without a window.
+// address the map shows. It reaches the back end only through the entity
+// service it is given, so tests drive it without a window.
 class EntityEditorController : public QObject {
     Q_OBJECT
 public:
-    // (action, query) → rows: value lists, sub-record reads, searches.
-    using Lookup = std::function<QCoro::Task<RowList>(QString, QString)>;
-    // (action, query, fields) → rows: sub-record writes.
-    using Execute = std::function<QCoro::Task<RowList>(QString, QString, Row)>;
-    // Saves the record (created when `isNew`); completes once the back end
-    // accepted it.
-    using Save = std::function<QCoro::Task<>(Row, bool isNew)>;
     // Shows a sub-record dialog and gives true after a completed save or
     // delete.
     using DialogPresenter = std::function<QCoro::Task<bool>(EntityTabDialogSetup)>;
 
-    struct Callbacks {
-        Lookup lookup;
-        Execute execute;
-        Save save;
-        std::function<void()> close;
-    };
-
-    enum class List { countries, activities, states, cities, entityTypes, priceTypes, paymentTerms, vatCodes, zones };
+    using List = EntityList;
 
     // Starts loading the value lists.
-    EntityEditorController(Row record, bool isNew, Callbacks callbacks, QObject *parent = nullptr);
+    EntityEditorController(Row record, bool isNew, EntityService service, QObject *parent = nullptr);
     ~EntityEditorController() override;
 
     const Row &record() const { return _record; }
@@ -104,7 +91,8 @@ public:
     // "Obrigatório" under a required field left blank, after a save was
     // refused for it.
     std::optional<QString> fieldError(const QString &key) const;
-    // Validates and saves; true once the record is saved. A refusal keeps
+    // Validates and saves; true once the record is saved, and saved() said
+    // so when the back end accepted it at once. A refusal keeps
     // everything typed and gives its reason in saveError(); a blank
     // required field also asks the view to show that field. A reply lost
     // after the request left reads the record again (a new one by its tax
@@ -114,7 +102,7 @@ public:
     // Why the last save was refused ("Descrição postal: Obrigatório", or
     // the server's message); none after a save that went through.
     const std::optional<QString> &saveError() const { return _saveError; }
-    // "Voltar": back to the list, unless a save runs.
+    // "Voltar": back to the list (closeRequested), unless a save runs.
     void close();
 
     // Tabs: 0 the Ficha, 1 to 8 sub-records, 9 the map.
@@ -166,6 +154,9 @@ Q_SIGNALS:
     // The value lists that open the editor are in, states and municipalities
     // included.
     void lookupsLoaded();
+    // The back end accepted the save (a create when `isNew`).
+    void saved(bool isNew);
+    void closeRequested();
 
 private:
     void _setTabError(std::optional<QString> text);
@@ -178,7 +169,7 @@ private:
 
     Row _record;
     bool _isNew;
-    Callbacks _callbacks;
+    EntityService _service;
     Row _fields;
     Row _initialFields;
     QString _type;

@@ -5,7 +5,7 @@
 #include "platform/file_chooser.h"
 #include "screens/entities/entity_sub_records.h"
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
+#include "services/entities/entity_service.h"
 #include "services/print/document_print.h"
 #include "services/client/write_outcome.h"
 #include "support/guarded_operation.h"
@@ -15,37 +15,14 @@
 namespace {
 
 using namespace EntitySubRecords;
-using Lookup = EntityEditorController::Lookup;
-using Execute = EntityEditorController::Execute;
 using Lookups = QHash<QString, QList<LookupEntry>>;
 
-const QStringList _defaultCodes{"Codigo", "Code"};
-const QStringList _sellerCodes{"Utilizador", "User", "Codigo", "Code"};
-const QStringList _brandCodes{"Marca", "Codigo", "Code"};
-const QStringList _brandDescriptions{"Descricao", "Marca", "Nome"};
-const QStringList _modelCodes{"Codigo_MM", "Codigo", "Code"};
-const QStringList _modelDescriptions{"Modelo", "Descricao", "Description"};
-const QStringList _variableCodes{"Variavel", "Variável", "Codigo", "Code"};
-
-bool _confirmed(const RowList &rows)
-{
-    return std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) { return row.value(u"Confirmado") == u"1"; });
-}
-
-QCoro::Task<QList<LookupEntry>> _listOf(Lookup lookup, QString action, QString query, QStringList codeKeys,
-                                        QStringList descriptionKeys)
-{
-    const RowList rows = co_await lookup(action, query);
-    co_return LookupValues::parse(rows, codeKeys, descriptionKeys);
-}
-
 // The states of a country; empty on any failure.
-QCoro::Task<QList<LookupEntry>> _addressStates(Lookup lookup, QString country)
+QCoro::Task<QList<LookupEntry>> _addressStates(EntityService service, QString country)
 {
     QList<LookupEntry> states;
     try {
-        states = co_await _listOf(lookup, QStringLiteral("Lookup.State"), country, LookupValues::stateCodeKeys(),
-                                  LookupValues::stateDescriptionKeys());
+        states = co_await service.states(country);
     } catch (...) {
         states.clear();
     }
@@ -53,41 +30,20 @@ QCoro::Task<QList<LookupEntry>> _addressStates(Lookup lookup, QString country)
 }
 
 // The municipalities of a state; empty on any failure.
-QCoro::Task<QList<LookupEntry>> _addressCities(Lookup lookup, QString country, QString state)
+QCoro::Task<QList<LookupEntry>> _addressCities(EntityService service, QString country, QString state)
 {
     QList<LookupEntry> cities;
     try {
-        cities = co_await _listOf(lookup, QStringLiteral("Lookup.City"), country + u'|' + state,
-                                  LookupValues::cityCodeKeys(), LookupValues::cityDescriptionKeys());
+        cities = co_await service.cities(country, state);
     } catch (...) {
         cities.clear();
     }
     co_return cities;
 }
 
-// The models of a brand; a failure reaches the caller.
-QCoro::Task<QList<LookupEntry>> _brandModels(Lookup lookup, QString brand)
-{
-    return _listOf(std::move(lookup), QStringLiteral("Lookup.Model"), std::move(brand), _modelCodes,
-                   _modelDescriptions);
-}
-
-// The values a variable is known to take.
-QCoro::Task<QStringList> _variableValues(Lookup lookup, QString variable)
-{
-    const RowList rows = co_await lookup(QStringLiteral("Lookup.EntityVariableValue"), variable);
-    QStringList texts;
-    for (const Row &row : rows) {
-        const QString text = row.value(u"Descricao");
-        if (!text.trimmed().isEmpty())
-            texts << text;
-    }
-    co_return texts;
-}
-
 // The pick lists of a sub-record dialog; any failure reaches the caller.
-QCoro::Task<Lookups> _tabDialogLookups(Lookup lookup, int tab, Row initial, Row row, QList<LookupEntry> countries,
-                                       QString entityCode)
+QCoro::Task<Lookups> _tabDialogLookups(EntityService service, int tab, Row initial, Row row,
+                                       QList<LookupEntry> countries, QString entityCode)
 {
     Lookups lookups;
     const QString country = initial.value(u"Pais").trimmed();
@@ -97,39 +53,34 @@ QCoro::Task<Lookups> _tabDialogLookups(Lookup lookup, int tab, Row initial, Row 
         lookups.insert(QStringLiteral("Pais"), LookupValues::withCurrent(countries, initial.value(u"Pais")));
         QList<LookupEntry> states;
         if (!country.isEmpty())
-            states = co_await _listOf(lookup, QStringLiteral("Lookup.State"), country, LookupValues::stateCodeKeys(),
-                                      LookupValues::stateDescriptionKeys());
+            states = co_await service.states(country);
         lookups.insert(QStringLiteral("Estado"),
                        LookupValues::withCurrent(states, initial.value(u"Estado"),
                                                  firstGiven(row, LookupValues::stateDescriptionKeys())));
         QList<LookupEntry> cities;
         if (!country.isEmpty() && !state.isEmpty())
-            cities = co_await _listOf(lookup, QStringLiteral("Lookup.City"), country + u'|' + state,
-                                      LookupValues::cityCodeKeys(), LookupValues::cityDescriptionKeys());
+            cities = co_await service.cities(country, state);
         lookups.insert(QStringLiteral("Municipio"),
                        LookupValues::withCurrent(cities, initial.value(u"Municipio"),
                                                  firstGiven(row, LookupValues::cityDescriptionKeys())));
-        const QList<LookupEntry> sellers = co_await _listOf(lookup, QStringLiteral("Lookup.Seller"), QString(),
-                                                            _sellerCodes, LookupValues::plainDescriptionKeys());
+        const QList<LookupEntry> sellers = co_await service.sellers();
         lookups.insert(QStringLiteral("Vendedor"), LookupValues::withCurrent(sellers, initial.value(u"Vendedor")));
         break;
     }
     case brandModels: {
-        const QList<LookupEntry> brands = co_await _listOf(lookup, QStringLiteral("Lookup.Brand"), QString(),
-                                                           _brandCodes, _brandDescriptions);
+        const QList<LookupEntry> brands = co_await service.brands();
         lookups.insert(QStringLiteral("Marca"), LookupValues::withCurrent(brands, initial.value(u"Marca")));
         QList<LookupEntry> models;
         const QString brand = initial.value(u"Marca").trimmed();
         if (!brand.isEmpty())
-            models = co_await _brandModels(lookup, brand);
+            models = co_await service.models(brand);
         lookups.insert(QStringLiteral("Codigo_MM"),
                        LookupValues::withCurrent(models, initial.value(u"Codigo_MM"),
                                                  modelDescriptionOf(row.value(u"Marca", QString("")))));
         break;
     }
     case variables: {
-        const QList<LookupEntry> variables = co_await _listOf(lookup, QStringLiteral("Lookup.Variable"), entityCode,
-                                                              _variableCodes, LookupValues::plainDescriptionKeys());
+        const QList<LookupEntry> variables = co_await service.variables(entityCode);
         lookups.insert(
             QStringLiteral("Variavel"),
             LookupValues::withCurrent(variables, initial.value(u"Variavel"), row.value(u"Descricao", QString(""))));
@@ -146,89 +97,22 @@ QCoro::Task<Lookups> _tabDialogLookups(Lookup lookup, int tab, Row initial, Row 
     co_return lookups;
 }
 
-// One sub-record write; kinds other than contacts and addresses must be
-// confirmed by the reply.
-QCoro::Task<> _executeTab(Execute execute, int tab, QString entityCode, QString operation, Row values)
-{
-    const RowList rows = co_await execute(writeAction(tab, operation), entityCode, values);
-    if (writeNeedsConfirmation(tab) && !_confirmed(rows))
-        throw BrevantException(
-            QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir."),
-            BrevantException::unconfirmed);
-}
-
-WriteOutcomes::Change _changeOf(const QString &operation)
-{
-    using Change = WriteOutcomes::Change;
-    if (operation == u"Criar" || operation == u"Create")
-        return Change::added;
-    if (operation == u"Eliminar" || operation == u"Delete")
-        return Change::removed;
-    return Change::changed;
-}
-
-QCoro::Task<WriteOutcomes::Reread> _rereadRows(std::function<QCoro::Task<RowList>()> reread, RowList before,
-                                               WriteOutcomes::Change change)
-{
-    const RowList after = co_await reread();
-    co_return WriteOutcomes::compare(change, before, after);
-}
-
-// A write from a sub-record dialog. One whose outcome is unknown reads its
-// list again while the dialog waits: shown there, it counts as done (the
-// dialog closes, `settled` says so); else the dialog keeps the re-read's words.
-QCoro::Task<> _settledWrite(std::function<QCoro::Task<>()> write, std::function<QCoro::Task<RowList>()> reread,
-                            RowList before, WriteOutcomes::Change change, std::shared_ptr<QString> settled)
-{
-    std::exception_ptr failure;
-    try {
-        co_await write();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    const auto readBack = [reread, before, change] { return _rereadRows(reread, before, change); };
-    const WriteOutcomes::Settlement settlement =
-        co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure), {}, readBack);
-    if (settlement.done()) {
-        *settled = settlement.text;
-        co_return;
-    }
-    if (settlement.outcome != WriteOutcome::unknown)
-        std::rethrow_exception(failure);
-    // Already in the interface language: shown as it is.
-    throw BrevantException(settlement.text, BrevantException::serviceError, true);
-}
-
-QCoro::Task<> _writeTab(Execute execute, Lookup lookup, int tab, QString entityCode, QString operation, Row values,
+// A sub-record write from a dialog; the words of one that the re-read found
+// done go to `settled`.
+QCoro::Task<> _writeTab(EntityService service, int tab, QString entityCode, EntityWrite write, Row values,
                         RowList before, std::shared_ptr<QString> settled)
 {
-    const QString query = queryAction(tab);
-    const auto write = [execute, tab, entityCode, operation, values] {
-        return _executeTab(execute, tab, entityCode, operation, values);
-    };
-    const auto readBack = [lookup, query, entityCode] { return lookup(query, entityCode); };
-    co_await _settledWrite(write, readBack, std::move(before), _changeOf(operation), std::move(settled));
+    const QString text = co_await service.writeSubRecord(subRecord(tab), write, entityCode, values, before);
+    if (!text.isEmpty())
+        *settled = text;
 }
 
-QCoro::Task<> _writeContactMethod(Execute execute, QString operation, QString entityCode, Row values)
+QCoro::Task<> _writeContactMethod(EntityService service, EntityWrite write, QString entityCode, QString contact,
+                                  Row values, RowList before, std::shared_ptr<QString> settled)
 {
-    const RowList rows = co_await execute(QStringLiteral("Entity.ContactMethod.") + operation, entityCode, values);
-    if (!_confirmed(rows))
-        throw BrevantException(QStringLiteral("O servidor não confirmou a forma de contacto."),
-                               BrevantException::unconfirmed);
-}
-
-QCoro::Task<> _writeContactMethodSettled(Execute execute, Lookup lookup, QString operation, QString entityCode,
-                                         QString contact, Row values, RowList before, std::shared_ptr<QString> settled)
-{
-    const QString query = entityCode + u'|' + contact;
-    const auto write = [execute, operation, entityCode, values] {
-        return _writeContactMethod(execute, operation, entityCode, values);
-    };
-    const auto readBack = [lookup, query] { return lookup(QStringLiteral("Entity.ContactMethod.Query"), query); };
-    co_await _settledWrite(write, readBack, std::move(before), _changeOf(operation), std::move(settled));
+    const QString text = co_await service.writeContactMethod(write, entityCode, contact, values, before);
+    if (!text.isEmpty())
+        *settled = text;
 }
 
 } // namespace
@@ -247,14 +131,13 @@ QCoro::Task<> EntityEditorController::openTabDialog(int tab, Row row)
     if (!isSubRecordTab(tab) || tab == files || _isNew)
         co_return;
     QPointer<EntityEditorController> self = this;
-    const Lookup lookup = _callbacks.lookup;
-    const Execute execute = _callbacks.execute;
+    const EntityService service = _service;
     const QString code = entityCode();
     const Row initial = dialogFields(tab, row, code);
 
     Lookups lookups;
     try {
-        lookups = co_await _tabDialogLookups(lookup, tab, initial, row, list(List::countries), code);
+        lookups = co_await _tabDialogLookups(service, tab, initial, row, list(List::countries), code);
     } catch (...) {
         if (self)
             _setTabError(
@@ -271,35 +154,32 @@ QCoro::Task<> EntityEditorController::openTabDialog(int tab, Row row)
     setup.lookups = lookups;
     setup.hiddenKeys = hiddenKeys(tab);
     if (tab == addresses) {
-        setup.statesLoader = [lookup](QString country) { return _addressStates(lookup, std::move(country)); };
-        setup.citiesLoader = [lookup](QString country, QString state) {
-            return _addressCities(lookup, std::move(country), std::move(state));
+        setup.statesLoader = [service](QString country) { return _addressStates(service, std::move(country)); };
+        setup.citiesLoader = [service](QString country, QString state) {
+            return _addressCities(service, std::move(country), std::move(state));
         };
     }
+    // A failure of these reaches the dialog.
     if (tab == brandModels)
-        setup.modelsLoader = [lookup](QString brand) { return _brandModels(lookup, std::move(brand)); };
+        setup.modelsLoader = [service](QString brand) { return service.models(std::move(brand)); };
     if (tab == variables)
-        setup.variableValuesLoader = [lookup](QString variable) {
-            return _variableValues(lookup, std::move(variable));
+        setup.variableValuesLoader = [service](QString variable) {
+            return service.variableValues(std::move(variable));
         };
     if (tab == related)
-        setup.relatedSearch = [lookup](QString text) {
-            return lookup(QStringLiteral("Entity.Query"), std::move(text));
-        };
+        setup.relatedSearch = [service](QString text) { return service.search(std::move(text)); };
     if (tab == prices)
-        setup.referenceSearch = [lookup](QString text) {
-            return lookup(QStringLiteral("Catalog.Query"), std::move(text));
-        };
+        setup.referenceSearch = [service](QString text) { return service.articles(std::move(text)); };
     setup.canDelete = canDelete(row);
     setup.viewOnly = tab == accesses && !row.isEmpty();
-    const QString operation = row.isEmpty() ? QStringLiteral("Criar") : QStringLiteral("Alterar");
+    const EntityWrite write = row.isEmpty() ? EntityWrite::create : EntityWrite::update;
     const RowList before = _tabRows.value(tab);
     const auto settled = std::make_shared<QString>();
-    setup.onSave = [execute, lookup, tab, code, operation, before, settled](Row values) {
-        return _writeTab(execute, lookup, tab, code, operation, std::move(values), before, settled);
+    setup.onSave = [service, tab, code, write, before, settled](Row values) {
+        return _writeTab(service, tab, code, write, std::move(values), before, settled);
     };
-    setup.onDelete = [execute, lookup, tab, code, initial, before, settled]() {
-        return _writeTab(execute, lookup, tab, code, QStringLiteral("Eliminar"), initial, before, settled);
+    setup.onDelete = [service, tab, code, initial, before, settled]() {
+        return _writeTab(service, tab, code, EntityWrite::remove, initial, before, settled);
     };
 
     const bool done = co_await _present(std::move(setup));
@@ -358,13 +238,10 @@ QCoro::Task<> EntityEditorController::uploadFile()
 
 QCoro::Task<> EntityEditorController::_upload(QString code, Row fields)
 {
-    const Execute execute = _callbacks.execute;
+    const EntityService service = _service;
     std::exception_ptr failure;
     try {
-        const RowList rows = co_await whileAlive(this, execute(QStringLiteral("Entity.File.Upload"), code, fields));
-        if (!_confirmed(rows))
-            throw BrevantException(QStringLiteral("O servidor não confirmou o ficheiro. Atualize antes de repetir."),
-                                   BrevantException::unconfirmed);
+        co_await whileAlive(this, service.uploadFile(code, fields));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -372,12 +249,8 @@ QCoro::Task<> EntityEditorController::_upload(QString code, Row fields)
     if (failure) {
         if (isOwnerGone(failure))
             std::rethrow_exception(failure);
-        const Lookup lookup = _callbacks.lookup;
         const RowList before = _tabRows.value(files);
-        const auto readBack = [lookup, code, before] {
-            return _rereadRows([lookup, code] { return lookup(queryAction(files), code); }, before,
-                               WriteOutcomes::Change::added);
-        };
+        const auto readBack = [service, code, before] { return service.rereadFiles(code, before); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
                                         [this](const QString &text) { _setTabError(text); }, readBack));
@@ -416,7 +289,7 @@ QCoro::Task<> EntityEditorController::deleteFile(Row row)
     if (row.value(u"Sistema") == u"1")
         co_return;
     QPointer<EntityEditorController> self = this;
-    const Execute execute = _callbacks.execute;
+    const EntityService service = _service;
     const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
     const bool confirmed = co_await dialogs->confirm(_dialogParent, FervText::tr(QStringLiteral("Eliminar ficheiro")),
                                                      FervText::tr(QStringLiteral("Eliminar registo?")),
@@ -427,8 +300,8 @@ QCoro::Task<> EntityEditorController::deleteFile(Row row)
     const QString code = entityCode();
     const auto settled = std::make_shared<QString>();
     try {
-        co_await _writeTab(execute, _callbacks.lookup, files, code, QStringLiteral("Eliminar"),
-                           dialogFields(files, row, code), _tabRows.value(files), settled);
+        co_await _writeTab(service, files, code, EntityWrite::remove, dialogFields(files, row, code),
+                           _tabRows.value(files), settled);
         if (!self)
             co_return;
         if (!settled->isEmpty())
@@ -454,15 +327,14 @@ QString EntityEditorController::contactMethodsHeading() const
 QCoro::Task<> EntityEditorController::selectContact(Row contact)
 {
     QPointer<EntityEditorController> self = this;
-    const Lookup lookup = _callbacks.lookup;
+    const EntityService service = _service;
     const LatestRequest::Ticket selection = _contactSelection.next();
     _selectedContact = contact;
     _contactMethods.clear();
     _contactMethodsLoading = true;
     Q_EMIT changed();
-    const QString query = entityCode() + u'|' + contactCode(contact);
     try {
-        const RowList rows = co_await lookup(QStringLiteral("Entity.ContactMethod.Query"), query);
+        const RowList rows = co_await service.contactMethods(entityCode(), contactCode(contact));
         // The methods of a contact that is no longer selected are dropped.
         if (self && _contactSelection.isCurrent(selection))
             _contactMethods = rows;
@@ -482,15 +354,13 @@ QCoro::Task<> EntityEditorController::openContactMethod(Row row)
     if (!_selectedContact || _isNew)
         co_return;
     QPointer<EntityEditorController> self = this;
-    const Lookup lookup = _callbacks.lookup;
-    const Execute execute = _callbacks.execute;
+    const EntityService service = _service;
     const Row contact = *_selectedContact;
     const QString code = entityCode();
     try {
-        const RowList rows = co_await lookup(QStringLiteral("Lookup.EntityContactType"), QString());
+        QList<LookupEntry> types = co_await service.contactTypes();
         if (!self)
             co_return;
-        QList<LookupEntry> types = LookupValues::parse(rows, {"Tipo_Contacto"}, {"Descricao"});
         types = LookupValues::withCurrent(types, row.value(u"Tipo_Contacto", QString("")),
                                           row.value(u"Descricao", QString("")));
         const Row initial = contactMethodFields(code, contact, row);
@@ -500,17 +370,15 @@ QCoro::Task<> EntityEditorController::openContactMethod(Row row)
         setup.lookups.insert(QStringLiteral("Tipo_Contacto"), types);
         setup.hiddenKeys = {"Entidade", "Contacto", "Data"};
         setup.canDelete = canDelete(row);
-        const QString operation = row.isEmpty() ? QStringLiteral("Create") : QStringLiteral("Update");
+        const EntityWrite write = row.isEmpty() ? EntityWrite::create : EntityWrite::update;
         const QString contactKey = contactCode(contact);
         const RowList before = _contactMethods;
         const auto settled = std::make_shared<QString>();
-        setup.onSave = [execute, lookup, operation, code, contactKey, before, settled](Row values) {
-            return _writeContactMethodSettled(execute, lookup, operation, code, contactKey, std::move(values), before,
-                                              settled);
+        setup.onSave = [service, write, code, contactKey, before, settled](Row values) {
+            return _writeContactMethod(service, write, code, contactKey, std::move(values), before, settled);
         };
-        setup.onDelete = [execute, lookup, code, contactKey, initial, before, settled]() {
-            return _writeContactMethodSettled(execute, lookup, QStringLiteral("Delete"), code, contactKey, initial,
-                                              before, settled);
+        setup.onDelete = [service, code, contactKey, initial, before, settled]() {
+            return _writeContactMethod(service, EntityWrite::remove, code, contactKey, initial, before, settled);
         };
         const bool done = co_await _present(std::move(setup));
         if (!self || !done)

@@ -1,9 +1,8 @@
 #include "screens/entities/entity_list_controller.h"
 
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "services/entities/entity_display_values.h"
+#include "services/entities/entity_service.h"
 #include "support/task_starter.h"
 #include "support/worker.h"
 
@@ -185,24 +184,14 @@ QCoro::Task<> EntityListController::openEntity(Row row)
     const QString code = EntityDisplayValues::code(row);
     const LatestRequest::Ticket request = _openRequest.next();
     const Context context = _context();
-    const std::shared_ptr<BrevantService> service = _service;
-    const BrevantSession session = _session;
+    const EntityService service(_service, _session);
 
     std::exception_ptr failure;
     try {
-        if (code.isEmpty())
-            throw BrevantException(QStringLiteral("A lista não devolveu uma entidade válida."),
-                                   BrevantException::serviceError);
-        const RowList rows = co_await service->query(session, QStringLiteral("Entity.Read"), 0, code);
+        const Row record = co_await service.read(code);
         if (!self || !self->_isCurrent(request, context))
             co_return;
-        const auto record = std::find_if(rows.cbegin(), rows.cend(), [&code](const Row &candidate) {
-            return EntityDisplayValues::code(candidate) == code;
-        });
-        if (record == rows.cend())
-            throw BrevantException(QStringLiteral("O servidor não confirmou a leitura da entidade."),
-                                   BrevantException::serviceError);
-        Q_EMIT self->editorRequested(*record, false);
+        Q_EMIT self->editorRequested(record, false);
         co_return;
     } catch (...) {
         failure = std::current_exception();

@@ -83,7 +83,7 @@ public:
     static constexpr qsizetype ordersOnWorkerFrom = 5000;
 
     int openRequest() const { return int(_openRequest.latest()); }
-    // Reads the row's entity ("Entity.Read") and asks for its editor. A
+    // Reads the row's entity again and asks for its editor. A
     // failure shows as a notice while the open is current; an open that is
     // overtaken ends silently. Never throws.
     QCoro::Task<> openEntity(Row row);

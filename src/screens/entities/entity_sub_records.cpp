@@ -2,13 +2,14 @@
 
 #include "texts/ferv_text.h"
 
+#include <iterator>
+
 namespace {
 
 using namespace EntitySubRecords;
 
 struct TabKind {
     const char16_t *caption;
-    const char16_t *kind;
     const char16_t *dialogTitle;
     const char16_t *newButton;
 };
@@ -16,18 +17,18 @@ struct TabKind {
 const TabKind &_kind(int tab)
 {
     static const TabKind kinds[tabCount] = {
-        {u"Ficha", u"", u"", u""},
-        {u"Contactos", u"Contact", u"Contacto", u"Novo contacto"},
-        {u"Moradas", u"Address", u"Morada", u"Nova morada"},
-        {u"Marca e Modelo", u"BrandModel", u"Marca e Modelo", u"Nova marca e modelo"},
-        {u"Relacionados", u"Related", u"Relacionado", u"Novo relacionado"},
-        {u"Variáveis", u"Variable", u"Variável", u"Nova variável"},
-        {u"Ficheiros", u"File", u"", u""},
-        {u"Acesso", u"Access", u"Acesso", u"Novo acesso"},
-        {u"Preços", u"Price", u"Preço", u"Novo preço"},
-        {u"Maps", u"", u"", u""},
+        {u"Ficha", u"", u""},
+        {u"Contactos", u"Contacto", u"Novo contacto"},
+        {u"Moradas", u"Morada", u"Nova morada"},
+        {u"Marca e Modelo", u"Marca e Modelo", u"Nova marca e modelo"},
+        {u"Relacionados", u"Relacionado", u"Novo relacionado"},
+        {u"Variáveis", u"Variável", u"Nova variável"},
+        {u"Ficheiros", u"", u""},
+        {u"Acesso", u"Acesso", u"Novo acesso"},
+        {u"Preços", u"Preço", u"Novo preço"},
+        {u"Maps", u"", u""},
     };
-    static const TabKind none{u"", u"", u"", u""};
+    static const TabKind none{u"", u"", u""};
     return tab >= 0 && tab < tabCount ? kinds[tab] : none;
 }
 
@@ -59,9 +60,14 @@ QString caption(int tab)
     return QString::fromUtf16(_kind(tab).caption);
 }
 
-QString kind(int tab)
+EntitySubRecord subRecord(int tab)
 {
-    return QString::fromUtf16(_kind(tab).kind);
+    using Kind = EntitySubRecord;
+    static constexpr Kind kinds[] = {Kind::contact,  Kind::address, Kind::brandModel, Kind::related,
+                                     Kind::variable, Kind::file,    Kind::access,     Kind::price};
+    static_assert(std::size(kinds) == prices - contacts + 1);
+    Q_ASSERT(isSubRecordTab(tab));
+    return kinds[tab - contacts];
 }
 
 QString dialogTitle(int tab)
@@ -72,28 +78,6 @@ QString dialogTitle(int tab)
 QString newButton(int tab)
 {
     return QString::fromUtf16(_kind(tab).newButton);
-}
-
-QString queryAction(int tab)
-{
-    return isSubRecordTab(tab) ? QStringLiteral("Entity.%1.Query").arg(kind(tab)) : QString();
-}
-
-QString writeAction(int tab, const QString &operation)
-{
-    QString word = operation;
-    if (operation == u"Criar")
-        word = QStringLiteral("Create");
-    else if (operation == u"Alterar")
-        word = QStringLiteral("Update");
-    else if (operation == u"Eliminar")
-        word = QStringLiteral("Delete");
-    return QStringLiteral("Entity.%1.%2").arg(kind(tab), word);
-}
-
-bool writeNeedsConfirmation(int tab)
-{
-    return tab >= brandModels && tab <= prices;
 }
 
 const QList<BvColumn> &columns(int table)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/row.h"
+#include "services/entities/entity_service.h"
 #include "widgets/bv_column.h"
 
 #include <QList>
@@ -9,8 +10,8 @@
 #include <QStringList>
 
 // The sub-records an entity keeps beside its record, by tab of the entity
-// editor: names, wire actions, table columns, and the values a sub-record
-// dialog starts from.
+// editor: names, table columns, and the values a sub-record dialog starts
+// from.
 namespace EntitySubRecords {
 
 enum Tab { ficha = 0, contacts, addresses, brandModels, related, variables, files, accesses, prices, map, tabCount };
@@ -20,20 +21,13 @@ inline constexpr int contactMethodsTable = 10;
 bool isSubRecordTab(int tab);
 // "Ficha", "Contactos" ... "Maps": Portuguese, translated where shown.
 QString caption(int tab);
-// "Contact", "Address" ... as written in the actions.
-QString kind(int tab);
+// The sub-record a tab shows (contacts ... prices); only for tabs where
+// isSubRecordTab holds.
+EntitySubRecord subRecord(int tab);
 // The sub-record dialog's title ("Contacto" ...), which also picks its rules.
 QString dialogTitle(int tab);
 // The caption of the tab's new button; empty for the file tab.
 QString newButton(int tab);
-// "Entity.<kind>.Query".
-QString queryAction(int tab);
-// "Entity.<kind>.Create", "Update" or "Delete" for the operation words
-// "Criar", "Alterar" and "Eliminar".
-QString writeAction(int tab, const QString &operation);
-// Whether a write must be confirmed by a reply row with "Confirmado" "1":
-// every kind but contacts and addresses.
-bool writeNeedsConfirmation(int tab);
 
 // Columns of table 1 to 8, or of the contact methods.
 const QList<BvColumn> &columns(int table);

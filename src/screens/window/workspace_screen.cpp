@@ -699,37 +699,21 @@ void WorkspaceScreen::_details(const Row &row)
 
 void WorkspaceScreen::_openEntity(const Row &record, bool isNew)
 {
-    // The editor takes the list's place until it is closed or saved; the
-    // workspace's calls reach the back end for it. Its value lists may still
-    // be asking after the workspace is gone: they get a failure then.
+    // The editor takes the list's place until it is closed or saved; it
+    // reaches the back end over the workspace's client.
     WorkspaceRecords &records = _controller->records();
-    QPointer<WorkspaceController> workspace = _controller;
-    EntityEditorController::Callbacks callbacks{
-        [workspace](QString action, QString query) -> QCoro::Task<RowList> {
-            if (!workspace)
-                throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-            return workspace->editors().queryCallback(std::move(action), std::move(query));
-        },
-        [workspace](QString action, QString query, Row fields) -> QCoro::Task<RowList> {
-            if (!workspace)
-                throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-            return workspace->editors().executeCallback(std::move(action), std::move(query), std::move(fields));
-        },
-        [workspace](Row values, bool isNew) -> QCoro::Task<> {
-            if (!workspace)
-                throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-            return workspace->editors().saveEntity(std::move(values), isNew);
-        },
-        [workspace] {
-            if (workspace)
-                workspace->records().close(WorkspaceRecord::entity);
-        },
-    };
     if (_entityEditor) {
         _content->removeWidget(_entityEditor);
         _entityEditor->deleteLater();
     }
-    _entityEditor = new EntityEditorView(new EntityEditorController(record, isNew, std::move(callbacks)));
+    auto *editor =
+        new EntityEditorController(record, isNew, EntityService(_controller->service(), _controller->session()));
+    connect(editor, &EntityEditorController::closeRequested, _controller,
+            [workspace = _controller] { workspace->records().close(WorkspaceRecord::entity); });
+    connect(editor, &EntityEditorController::saved, _controller, [workspace = _controller](bool created) {
+        TaskStarter::start(workspace, workspace->editors().entitySaved(created));
+    });
+    _entityEditor = new EntityEditorView(editor);
     _content->addWidget(_entityEditor);
     records.open(WorkspaceRecord::entity, record, isNew);
 }

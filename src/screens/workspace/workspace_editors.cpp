@@ -29,8 +29,8 @@ QCoro::Task<RowList> WorkspaceEditors::_query(QString action, QString search)
 
 QCoro::Task<RowList> WorkspaceEditors::queryCallback(QString action, QString filter)
 {
-    // Entity and category pickers ask for at most 100 rows.
-    if (action == u"Entity.Query" || action == u"Category.Query")
+    // Category pickers ask for at most 100 rows.
+    if (action == u"Category.Query")
         return _execute(action, filter, Row{{QStringLiteral("Limite"), QStringLiteral("100")}});
     return _query(action, filter);
 }
@@ -91,18 +91,13 @@ QCoro::Task<Row> WorkspaceEditors::saveDocument(Row fields)
     co_return Row(header);
 }
 
-QCoro::Task<> WorkspaceEditors::saveEntity(Row fields, bool isNew)
+QCoro::Task<> WorkspaceEditors::entitySaved(bool isNew)
 {
     using Kind = WorkspaceRecords::Kind;
-    const QPointer<WorkspaceController> workspace(&_workspace);
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    co_await service->saveEntity(_workspace.session(), fields, isNew);
-    if (!workspace)
-        co_return;
-    workspace->records().close(Kind::entity);
-    Q_EMIT workspace->notice(
+    _workspace.records().close(Kind::entity);
+    Q_EMIT _workspace.notice(
         FervText::tr(isNew ? QStringLiteral("Entidade criada.") : QStringLiteral("Entidade alterada.")));
-    co_await workspace->load();
+    co_await _workspace.load();
 }
 
 QCoro::Task<RowList> WorkspaceEditors::queryFiscalPrint(QString action, QString document)

@@ -23,9 +23,9 @@ public:
     QCoro::Task<RowList> categoryLookup(QString action, QString filter);
     // Saves the open document and gives the saved header.
     QCoro::Task<Row> saveDocument(Row fields);
-    // `isNew` is the editor's: one that found its record after a lost reply
-    // updates it instead of creating it again.
-    QCoro::Task<> saveEntity(Row fields, bool isNew);
+    // After the entity editor's save: closes the record, says so and reloads
+    // the list.
+    QCoro::Task<> entitySaved(bool isNew);
 
     // The e-invoice view's print query and the first print row of a row's
     // document.

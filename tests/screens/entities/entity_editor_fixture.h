@@ -1,7 +1,7 @@
 #pragma once
 
-// The workspace's callbacks over a real client, as the entity editor's tests
-// hand them to it, and a stand-in for the sub-record dialog that fills and
+// The entity service over a real client, as the workspace hands it to the
+// entity editor, and a stand-in for the sub-record dialog that fills and
 // saves or deletes it without a window.
 #include "fake_backend.h"
 
@@ -18,40 +18,9 @@ namespace EntityEditorFixture {
 inline const BrevantSession session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
                                     QStringLiteral("Loja"), QStringLiteral("ana")};
 
-inline QCoro::Task<RowList> lookup(std::shared_ptr<BrevantService> service, QString action, QString query)
+inline EntityService entities(std::shared_ptr<BrevantService> service)
 {
-    // The pickers' entity and category searches ask for at most 100 rows.
-    if (action == u"Entity.Query" || action == u"Category.Query") {
-        BrevantExecuteOptions options;
-        options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("100")}};
-        options.query = query;
-        const RowList rows = co_await service->execute(session, action, options);
-        co_return rows;
-    }
-    const RowList rows = co_await service->query(session, action, 0, query);
-    co_return rows;
-}
-
-inline QCoro::Task<RowList> execute(std::shared_ptr<BrevantService> service, QString action, QString query, Row fields)
-{
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(query);
-    const RowList rows = co_await service->execute(session, action, options);
-    co_return rows;
-}
-
-inline EntityEditorController::Callbacks callbacks(std::shared_ptr<BrevantService> service, bool isNew,
-                                                   std::function<void()> close = {})
-{
-    return {
-        [service](QString action, QString query) { return lookup(service, std::move(action), std::move(query)); },
-        [service](QString action, QString query, Row fields) {
-            return execute(service, std::move(action), std::move(query), std::move(fields));
-        },
-        [service](Row values, bool asNew) { return service->saveEntity(session, std::move(values), asNew); },
-        std::move(close),
-    };
+    return EntityService(std::move(service), session);
 }
 
 // What the stand-in dialog does: fill, then save or delete.

@@ -1,5 +1,5 @@
 // The entity editor's data side against the fake back end, through the
-// callbacks the workspace hands it: reading the record, the save with what
+// entity service the workspace hands it: reading the record, the save with what
 // it sends, the value lists and their cascade, the tabs, every sub-record
 // road through the dialog, contact methods and files.
 #include "entity_editor_fixture.h"
@@ -7,6 +7,7 @@
 #include "task_runner.h"
 
 #include "platform/file_chooser.h"
+#include "platform/https_only.h"
 #include "platform/url_opener.h"
 #include "screens/entities/entity_editor_controller.h"
 #include "screens/entities/entity_sub_records.h"
@@ -19,7 +20,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <stdexcept>
 
 using namespace EntityEditorFixture;
 using TestSupport::run;
@@ -85,7 +85,7 @@ class TestEntityEditorController : public QObject {
 
     std::unique_ptr<EntityEditorController> _editor(const Row &record, bool isNew, bool waitForLists = true)
     {
-        auto editor = std::make_unique<EntityEditorController>(record, isNew, callbacks(_service, isNew));
+        auto editor = std::make_unique<EntityEditorController>(record, isNew, entities(_service));
         QSignalSpy loaded(editor.get(), &EntityEditorController::lookupsLoaded);
         editor->setDialogPresenter(presenter(_runs));
         if (waitForLists && !loaded.wait(TestSupport::waitLimitMs))
@@ -202,8 +202,12 @@ private Q_SLOTS:
                                                                            {"Codigo_Postal", "4000-001"},
                                                                            {"Descricao_Postal", "Porto"}})
             editor->setField(key, value);
+        QSignalSpy notified(editor.get(), &EntityEditorController::saved);
         const auto saved = run(editor->save());
         QVERIFY(saved.ok() && *saved.value);
+        // The workspace hears of it, to close the editor and reload.
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(notified.first().first().toBool(), true);
         const auto request = _backend->requestsFor("Entity.Create").last();
         QCOMPARE(request.elementText("Query"), QStringLiteral("0"));
         const Row ficha = _ficha("Entity.Create");
@@ -254,9 +258,12 @@ private Q_SLOTS:
                                                                            {"Codigo_Postal", "4000-001"},
                                                                            {"Descricao_Postal", "Porto"}})
             editor->setField(key, value);
+        QSignalSpy notified(editor.get(), &EntityEditorController::saved);
         const auto saved = run(editor->save());
         QVERIFY(saved.ok());
         QCOMPARE(*saved.value, reread == WriteOutcomes::Reread::shown);
+        // Found or not, the editor stays open on what it says.
+        QVERIFY(notified.isEmpty());
         QCOMPARE(_backend->requestsFor("Entity.Query").last().elementText("Query"), search);
         QCOMPARE(_text(editor->saveError()), WriteOutcomes::rereadText(reread));
         QCOMPARE(editor->isNew(), reread != WriteOutcomes::Reread::shown);
@@ -334,15 +341,20 @@ private Q_SLOTS:
         QCOMPARE(editor->field("Contribuinte"), QStringLiteral("509876543"));
         QVERIFY(!editor->saving());
 
-        // A failure that is not the back end's shows as well.
-        EntityEditorController::Callbacks broken = callbacks(_service, false);
-        broken.save = [](Row, bool) -> QCoro::Task<> { throw std::runtime_error("disco cheio"); };
-        EntityEditorController other(_existing, false, broken);
+        // A failure that is not the back end's, raised before anything
+        // leaves, shows as well.
+        QUrl plain = _backend->url();
+        plain.setScheme(QStringLiteral("http"));
+        EntityEditorController other(_existing, false,
+                                     entities(BrevantService::create({.api = plain.toString()})));
         QSignalSpy otherNotices(&other, &EntityEditorController::notice);
+        QSignalSpy otherSaved(&other, &EntityEditorController::saved);
         QVERIFY(run(other.save()).ok());
         QCOMPARE(otherNotices.size(), 1);
-        QVERIFY(!otherNotices.first().first().toString().isEmpty());
+        QCOMPARE(otherNotices.first().first().toString(), HttpsOnly::refusal());
         QVERIFY(!other.saving());
+        QVERIFY(otherSaved.isEmpty());
+        QCOMPARE(_backend->requestsFor("Entity.Update").size(), 1);
     }
 
     void lookupsFillTheLists()
@@ -500,7 +512,9 @@ private Q_SLOTS:
         QFETCH(Row, created);
         QFETCH(Fill, edit);
         QFETCH(Row, edited);
-        const QString kind = EntitySubRecords::kind(tab);
+        static const QHash<int, QString> kinds{{1, "Contact"}, {2, "Address"}, {3, "BrandModel"}, {4, "Related"},
+                                               {5, "Variable"},  {7, "Access"},  {8, "Price"}};
+        const QString kind = kinds.value(tab);
         const QString query = QStringLiteral("Entity.%1.Query").arg(kind);
         _backend->setReply(query, rowsReply({existing}));
         for (const char *operation : {"Create", "Update", "Delete"})

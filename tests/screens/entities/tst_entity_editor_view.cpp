@@ -51,7 +51,7 @@ class TestEntityEditorView : public QObject {
     std::unique_ptr<EntityEditorView> _editorWindow(const Row &record)
     {
         auto view = std::make_unique<EntityEditorView>(
-            new EntityEditorController(record, false, callbacks(_service, false)));
+            new EntityEditorController(record, false, entities(_service)));
         view->resize(1280, 860);
         view->show();
         if (!QTest::qWaitForWindowExposed(view.get(), TestSupport::waitLimitMs))

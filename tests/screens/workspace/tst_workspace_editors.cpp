@@ -2,6 +2,7 @@
 // and the saves that reload the list.
 #include "workspace_fixture.h"
 
+#include "services/entities/entity_service.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QSignalSpy>
@@ -17,16 +18,16 @@ private Q_SLOTS:
     void init() { setUpWorkspace(); }
     void cleanup() { tearDownWorkspace(); }
 
-    void queryCallbackLimitsEntityAndCategoryLookups_data()
+    // The entity pickers' limit is the entity service's.
+    void queryCallbackLimitsCategoryLookups_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("limited");
-        QTest::newRow("entities") << "Entity.Query" << true;
         QTest::newRow("categories") << "Category.Query" << true;
         QTest::newRow("countries") << "Lookup.Country" << false;
     }
 
-    void queryCallbackLimitsEntityAndCategoryLookups()
+    void queryCallbackLimitsCategoryLookups()
     {
         QFETCH(QString, action);
         QFETCH(bool, limited);
@@ -104,8 +105,11 @@ private Q_SLOTS:
         _enter(4);
         c().records().open(WorkspaceRecord::entity, Row{{"Entidade", "E1"}}, isNew);
         QSignalSpy notices(&c(), &WorkspaceController::notice);
-        QVERIFY(run(c().editors().saveEntity(Row{{"Entidade", "E1"}, {"Nome", "Ana Maria"}}, isNew)).ok());
+        // The editor saves over the workspace's client, then tells it.
+        const EntityService entities(c().service(), c().session());
+        QVERIFY(run(entities.save(Row{{"Entidade", "E1"}, {"Nome", "Ana Maria"}}, isNew)).ok());
         QCOMPARE(_backend->requestsFor(action).size(), 1);
+        QVERIFY(run(c().editors().entitySaved(isNew)).ok());
         QVERIFY(!c().records().row(WorkspaceRecord::entity));
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), notice);

@@ -593,7 +593,7 @@ class EntityScreen : public Screen {
 public:
     EntityScreen(std::shared_ptr<BrevantService> service, int tab)
         : _editor(Row{{"Entidade", "C1"}, {"Nome", "Padaria Central"}}, false,
-                  EntityEditorFixture::callbacks(std::move(service), false)),
+                  EntityEditorFixture::entities(std::move(service))),
           _runs(std::make_shared<EntityEditorFixture::DialogRuns>()), _notices(&_editor, &EntityEditorController::notice),
           _tab(tab)
     {
@@ -1136,7 +1136,7 @@ class EntityFichaScreen : public Screen {
 public:
     EntityFichaScreen(std::shared_ptr<BrevantService> service, bool isNew)
         : _editor(isNew ? Row() : Row{{"Entidade", "C1"}, {"Nome", "Padaria Central"}}, isNew,
-                  EntityEditorFixture::callbacks(std::move(service), isNew))
+                  EntityEditorFixture::entities(std::move(service)))
     {
         QSignalSpy loaded(&_editor, &EntityEditorController::lookupsLoaded);
         if (!loaded.wait(TestSupport::waitLimitMs))
