@@ -2,7 +2,7 @@
 
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_filters.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"

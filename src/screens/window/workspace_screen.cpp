@@ -32,7 +32,7 @@
 #include "screens/documents/workspace_document_search.h"
 #include "screens/documents/workspace_document_card.h"
 #include "screens/documents/workspace_documents.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/documents/workspace_supplier_import.h"
 #include "screens/workspace/workspace_table.h"
 #include "platform/http_client.h"
@@ -1098,7 +1098,7 @@ PrintQuery _fiscalQuery(QPointer<WorkspaceController> workspace)
     return [workspace](QString action, QString key) -> QCoro::Task<RowList> {
         if (!workspace)
             throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-        return workspace->editors().queryFiscalPrint(std::move(action), std::move(key));
+        return workspace->workspaceService().printQuery(std::move(action), std::move(key));
     };
 }
 
@@ -1106,7 +1106,7 @@ QCoro::Task<> _previewFiscalRow(QPointer<WorkspaceController> workspace, QPointe
 {
     if (!workspace)
         co_return;
-    const Row printRow = co_await workspace->editors().fiscalPreviewRow(std::move(row));
+    const Row printRow = co_await workspace->workspaceService().fiscalPrintRow(std::move(row));
     if (!workspace || !context)
         co_return;
     co_await openFiscalPrint(context, printRow, _fiscalQuery(workspace));

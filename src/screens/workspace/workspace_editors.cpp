@@ -1,7 +1,6 @@
 #include "screens/workspace/workspace_editors.h"
 
 #include "screens/workspace/workspace_controller.h"
-#include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/documents/document_record.h"
 #include "texts/ferv_text.h"
@@ -98,20 +97,4 @@ QCoro::Task<> WorkspaceEditors::entitySaved(bool isNew)
     Q_EMIT _workspace.notice(
         FervText::tr(isNew ? QStringLiteral("Entidade criada.") : QStringLiteral("Entidade alterada.")));
     co_await _workspace.load();
-}
-
-QCoro::Task<RowList> WorkspaceEditors::queryFiscalPrint(QString action, QString document)
-{
-    if (action == u"Fiscal.Document.Print.Query")
-        return _execute(action, document, Row{{QStringLiteral("Documento"), document}});
-    return _query(action, document);
-}
-
-QCoro::Task<Row> WorkspaceEditors::fiscalPreviewRow(Row row)
-{
-    const QString document = row.value(u"Documento", QString(""));
-    const RowList rows = co_await queryFiscalPrint(QStringLiteral("Fiscal.Document.Print.Query"), document);
-    if (rows.isEmpty())
-        throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-    co_return Row(rows.first());
 }

@@ -27,11 +27,6 @@ public:
     // the list.
     QCoro::Task<> entitySaved(bool isNew);
 
-    // The e-invoice view's print query and the first print row of a row's
-    // document.
-    QCoro::Task<RowList> queryFiscalPrint(QString action, QString document);
-    QCoro::Task<Row> fiscalPreviewRow(Row row);
-
 private:
     QCoro::Task<RowList> _execute(QString action, QString query, Row fields, bool includeEmptyFields = false);
     QCoro::Task<RowList> _query(QString action, QString search);

@@ -21,7 +21,7 @@
 #include "screens/catalog/price_editor.h"
 #include "screens/catalog/category_form.h"
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/window/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/client/brevant_service.h"
