@@ -1,11 +1,12 @@
 #pragma once
 
-// The workspace's calls over a real client, as the catalog editors get them,
-// against the fake back end.
+// The catalogue's services over a real client against the fake back end,
+// and the replies and records the catalogue's tests share.
 #include "fake_backend.h"
 
+#include "services/catalog/catalog_service.h"
+#include "services/catalog/category_service.h"
 #include "services/client/brevant_service.h"
-#include "services/catalog/catalog_save.h"
 
 #include <QTest>
 #include <memory>
@@ -29,31 +30,14 @@ inline Row sentFields(const FakeBackend::Request &request)
     return fields;
 }
 
-inline QCoro::Task<RowList> lookup(std::shared_ptr<BrevantService> service, QString action, QString filter)
+inline CatalogService articles(std::shared_ptr<BrevantService> client)
 {
-    return service->query(session, std::move(action), 0, std::move(filter));
+    return CatalogService(std::move(client), session);
 }
 
-inline QCoro::Task<RowList> execute(std::shared_ptr<BrevantService> service, QString action, QString query, Row fields)
+inline CategoryService categories(std::shared_ptr<BrevantService> client)
 {
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(query);
-    return service->execute(session, std::move(action), std::move(options));
-}
-
-// The workspace's save of one section.
-inline QCoro::Task<Row> saveSection(std::shared_ptr<BrevantService> service, Row values)
-{
-    CatalogSaveRequest request = catalogSaveRequest(values);
-    const QString reference = request.reference;
-    return saveBvCatalog(std::move(request), [service, reference](Row fields) -> QCoro::Task<RowList> {
-        BrevantExecuteOptions options;
-        options.query = reference;
-        options.fields = std::move(fields);
-        options.includeEmptyFields = true;
-        return service->execute(session, QStringLiteral("Catalog.Save"), std::move(options));
-    });
+    return CategoryService(std::move(client), session);
 }
 
 // Answers Catalog.Save as the back end does: the reference and section
