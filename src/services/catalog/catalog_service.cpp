@@ -4,6 +4,8 @@
 #include "services/client/brevant_service.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -57,17 +59,22 @@ QString _linkAction(CatalogLinkKind kind)
     return QStringLiteral("Catalog.Industry");
 }
 
-QString _trimmed(const Row &row, const QString &key)
-{
-    return row.value(key).trimmed();
-}
-
 // The reference, then the values given, in their order.
 Row _under(const QString &reference, const Row &values)
 {
     Row fields{{QStringLiteral("Referencia"), reference}};
     for (const auto &[key, value] : values)
         fields.insert(key, value);
+    return fields;
+}
+
+// The reference, then the keys a line is known by: each sent under its
+// name (first) with the line's value of its own (second), trimmed.
+Row _keysOf(const QString &reference, const Row &line, std::initializer_list<std::pair<QString, QString>> keys)
+{
+    Row fields{{QStringLiteral("Referencia"), reference}};
+    for (const auto &[sent, read] : keys)
+        fields.insert(sent, line.value(read).trimmed());
     return fields;
 }
 
@@ -180,31 +187,36 @@ QCoro::Task<std::optional<QString>> CatalogService::companyCountry() const
     co_return header.first().firstNonBlank({u"Pais", u"Pais_Empresa"});
 }
 
+QCoro::Task<RowList> CatalogService::_list(QString action, QString reference) const
+{
+    return _execute(std::move(action), reference, Row{{QStringLiteral("Referencia"), reference}});
+}
+
+QCoro::Task<> CatalogService::_write(QString action, QString reference, Row fields) const
+{
+    co_await _execute(action, reference, fields);
+}
+
 QCoro::Task<RowList> CatalogService::prices(QString reference) const
 {
-    return _execute(QStringLiteral("Catalog.Price.Query"), reference, Row{{QStringLiteral("Referencia"), reference}});
+    return _list(QStringLiteral("Catalog.Price.Query"), std::move(reference));
 }
 
 QCoro::Task<> CatalogService::savePrice(QString reference, Row price, bool change) const
 {
     const QString action = change ? QStringLiteral("Catalog.Price.Update") : QStringLiteral("Catalog.Price.Create");
-    const Row fields = _under(reference, price);
-    co_await _execute(action, reference, fields);
+    return _write(action, reference, _under(reference, price));
 }
 
 QCoro::Task<> CatalogService::deletePrice(QString reference, Row line) const
 {
-    const Row fields{{QStringLiteral("Referencia"), reference},
-                     {QStringLiteral("Tipo"), _trimmed(line, QStringLiteral("Tipo"))},
-                     {QStringLiteral("Inicio"), _trimmed(line, QStringLiteral("Inicio"))},
-                     {QStringLiteral("Data"), _trimmed(line, QStringLiteral("Data"))}};
-    co_await _execute(QStringLiteral("Catalog.Price.Delete"), reference, fields);
+    return _write(QStringLiteral("Catalog.Price.Delete"), reference,
+                  _keysOf(reference, line, {{"Tipo", "Tipo"}, {"Inicio", "Inicio"}, {"Data", "Data"}}));
 }
 
 QCoro::Task<RowList> CatalogService::translations(QString reference) const
 {
-    return _execute(QStringLiteral("Catalog.Language.Query"), reference,
-                    Row{{QStringLiteral("Referencia"), reference}});
+    return _list(QStringLiteral("Catalog.Language.Query"), std::move(reference));
 }
 
 QCoro::Task<RowList> CatalogService::languageOptions() const
@@ -214,42 +226,33 @@ QCoro::Task<RowList> CatalogService::languageOptions() const
 
 QCoro::Task<> CatalogService::createTranslation(QString reference, QString language, QString description) const
 {
-    const Row fields{{QStringLiteral("Referencia"), reference},
-                     {QStringLiteral("Codigo_Lingua_"), language},
-                     {QStringLiteral("Descricao"), description}};
-    co_await _execute(QStringLiteral("Catalog.Language.Create"), reference, fields);
+    const Row translation{{QStringLiteral("Codigo_Lingua_"), language}, {QStringLiteral("Descricao"), description}};
+    return _write(QStringLiteral("Catalog.Language.Create"), reference, _under(reference, translation));
 }
 
 QCoro::Task<> CatalogService::deleteTranslation(QString reference, Row translation) const
 {
-    const Row fields{{QStringLiteral("Referencia"), reference},
-                     {QStringLiteral("Codigo_Lingua_"), _trimmed(translation, QStringLiteral("Codigo_Lingua"))},
-                     {QStringLiteral("Entidade"), _trimmed(translation, QStringLiteral("Entidade"))},
-                     {QStringLiteral("Data"), _trimmed(translation, QStringLiteral("Data"))}};
-    co_await _execute(QStringLiteral("Catalog.Language.Delete"), reference, fields);
+    return _write(QStringLiteral("Catalog.Language.Delete"), reference,
+                  _keysOf(reference, translation,
+                          {{"Codigo_Lingua_", "Codigo_Lingua"}, {"Entidade", "Entidade"}, {"Data", "Data"}}));
 }
 
 QCoro::Task<RowList> CatalogService::links(CatalogLinkKind kind, QString reference) const
 {
-    return _execute(_linkAction(kind) + QStringLiteral(".Query"), reference,
-                    Row{{QStringLiteral("Referencia"), reference}});
+    return _list(_linkAction(kind) + QStringLiteral(".Query"), std::move(reference));
 }
 
 QCoro::Task<> CatalogService::saveLink(CatalogLinkKind kind, QString reference, Row line, bool change) const
 {
     const QString action = _linkAction(kind) + (change ? QStringLiteral(".Update") : QStringLiteral(".Create"));
-    const Row fields = _under(reference, line);
-    co_await _execute(action, reference, fields);
+    return _write(action, reference, _under(reference, line));
 }
 
 QCoro::Task<> CatalogService::deleteLink(CatalogLinkKind kind, QString reference, Row line) const
 {
     const QString key = CatalogLineForm::of(kind).targetKey;
-    const Row fields{{QStringLiteral("Referencia"), reference},
-                     {key, _trimmed(line, key)},
-                     {QStringLiteral("Data"), _trimmed(line, QStringLiteral("Data"))}};
-    const QString action = _linkAction(kind) + QStringLiteral(".Delete");
-    co_await _execute(action, reference, fields);
+    return _write(_linkAction(kind) + QStringLiteral(".Delete"), reference,
+                  _keysOf(reference, line, {{key, key}, {"Data", "Data"}}));
 }
 
 QCoro::Task<RowList> CatalogService::stockMovements(QString reference, QString view, QString start,

@@ -83,6 +83,11 @@ public:
 private:
     QCoro::Task<RowList> _execute(QString action, QString query, Row fields) const;
     QCoro::Task<RowList> _query(QString action, QString search) const;
+    // A panel's list, read by the article's reference.
+    QCoro::Task<RowList> _list(QString action, QString reference) const;
+    // A panel's write under the article's reference; its reply's rows are
+    // not read.
+    QCoro::Task<> _write(QString action, QString reference, Row fields) const;
 
     std::shared_ptr<BrevantService> _client;
     BrevantSession _session;

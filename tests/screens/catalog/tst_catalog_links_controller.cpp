@@ -19,15 +19,9 @@ namespace {
 // The prefix of a kind's actions on the wire.
 QString _action(CatalogLinkKind kind)
 {
-    switch (kind) {
-    case CatalogLinkKind::component:
-        return QStringLiteral("Catalog.Component");
-    case CatalogLinkKind::compatible:
-        return QStringLiteral("Catalog.Compatible");
-    case CatalogLinkKind::industry:
-        break;
-    }
-    return QStringLiteral("Catalog.Industry");
+    return kind == CatalogLinkKind::component    ? QStringLiteral("Catalog.Component")
+           : kind == CatalogLinkKind::compatible ? QStringLiteral("Catalog.Compatible")
+                                                 : QStringLiteral("Catalog.Industry");
 }
 
 Row _component(const QString &target, const QString &quantity = QStringLiteral("1"))

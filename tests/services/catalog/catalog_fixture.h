@@ -30,6 +30,27 @@ inline Row sentFields(const FakeBackend::Request &request)
     return fields;
 }
 
+// A task's end, its value dropped.
+template<typename T> QCoro::Task<> discard(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+// The backend got one request, of `action`, with this Query and exactly
+// these fields in this order.
+inline void compareOnlyRequest(const FakeBackend &backend, const QString &action, const QString &query,
+                               const Row &fields)
+{
+    QCOMPARE(backend.requests().size(), 1);
+    const auto sent = backend.requestsFor(action);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().elementText("Query"), query);
+    const Row carried = sentFields(sent.first());
+    QCOMPARE(carried.keys(), fields.keys());
+    for (const QString &key : fields.keys())
+        QCOMPARE(carried.value(key), fields.value(key));
+}
+
 inline CatalogService articles(std::shared_ptr<BrevantService> client)
 {
     return CatalogService(std::move(client), session);

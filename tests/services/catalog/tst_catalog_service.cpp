@@ -18,11 +18,6 @@ namespace {
 
 using Call = std::function<QCoro::Task<>(CatalogService)>;
 
-template<typename T> QCoro::Task<> _discard(QCoro::Task<T> task)
-{
-    co_await task;
-}
-
 Row _price()
 {
     return Row{{"Tipo", "Q"}, {"Inicio", "51"}, {"Fim", "99"}, {"Preco_Venda", "10"}, {"Desconto", "0"}};
@@ -68,19 +63,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<Row>("fields");
         const Row reference{{"Referencia", "CAF001"}};
-        QTest::newRow("article") << Call([](CatalogService s) { return _discard(s.readArticle("CAF001")); })
+        QTest::newRow("article") << Call([](CatalogService s) { return discard(s.readArticle("CAF001")); })
                                  << "Catalog.Read" << "CAF001" << reference;
-        QTest::newRow("article search") << Call([](CatalogService s) { return _discard(s.searchArticles("cafe")); })
+        QTest::newRow("article search") << Call([](CatalogService s) { return discard(s.searchArticles("cafe")); })
                                         << "Catalog.Query" << "cafe" << Row{};
         QTest::newRow("a pick list with its filter")
-            << Call([](CatalogService s) { return _discard(s.lookup("Peso_Unidade")); }) << "Lookup.Unit" << "Peso"
+            << Call([](CatalogService s) { return discard(s.lookup("Peso_Unidade")); }) << "Lookup.Unit" << "Peso"
             << Row{};
         QTest::newRow("the categories' pick list")
-            << Call([](CatalogService s) { return _discard(s.lookup("Categoria")); }) << "Category.Query" << ""
+            << Call([](CatalogService s) { return discard(s.lookup("Categoria")); }) << "Category.Query" << ""
             << Row{};
-        QTest::newRow("company header") << Call([](CatalogService s) { return _discard(s.companyCountry()); })
+        QTest::newRow("company header") << Call([](CatalogService s) { return discard(s.companyCountry()); })
                                         << "Company.Header" << "" << Row{};
-        QTest::newRow("prices") << Call([](CatalogService s) { return _discard(s.prices("CAF001")); })
+        QTest::newRow("prices") << Call([](CatalogService s) { return discard(s.prices("CAF001")); })
                                 << "Catalog.Price.Query" << "CAF001" << reference;
         QTest::newRow("price added") << Call([](CatalogService s) { return s.savePrice("CAF001", _price(), false); })
                                      << "Catalog.Price.Create" << "CAF001" << _pricedUnder();
@@ -93,9 +88,9 @@ private Q_SLOTS:
                })
             << "Catalog.Price.Delete" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Tipo", "Q"}, {"Inicio", "1"}, {"Data", "S-1"}};
-        QTest::newRow("translations") << Call([](CatalogService s) { return _discard(s.translations("CAF001")); })
+        QTest::newRow("translations") << Call([](CatalogService s) { return discard(s.translations("CAF001")); })
                                       << "Catalog.Language.Query" << "CAF001" << reference;
-        QTest::newRow("languages") << Call([](CatalogService s) { return _discard(s.languageOptions()); })
+        QTest::newRow("languages") << Call([](CatalogService s) { return discard(s.languageOptions()); })
                                    << "Catalog.Language.Options" << "" << Row{};
         QTest::newRow("translation added")
             << Call([](CatalogService s) { return s.createTranslation("CAF001", "FR", "Café"); })
@@ -109,13 +104,13 @@ private Q_SLOTS:
             << "Catalog.Language.Delete" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Codigo_Lingua_", "EN"}, {"Entidade", "12"}, {"Data", "D-EN"}};
         QTest::newRow("components")
-            << Call([](CatalogService s) { return _discard(s.links(CatalogLinkKind::component, "CAF001")); })
+            << Call([](CatalogService s) { return discard(s.links(CatalogLinkKind::component, "CAF001")); })
             << "Catalog.Component.Query" << "CAF001" << reference;
         QTest::newRow("compatibles")
-            << Call([](CatalogService s) { return _discard(s.links(CatalogLinkKind::compatible, "CAF001")); })
+            << Call([](CatalogService s) { return discard(s.links(CatalogLinkKind::compatible, "CAF001")); })
             << "Catalog.Compatible.Query" << "CAF001" << reference;
         QTest::newRow("industrialisation")
-            << Call([](CatalogService s) { return _discard(s.links(CatalogLinkKind::industry, "CAF001")); })
+            << Call([](CatalogService s) { return discard(s.links(CatalogLinkKind::industry, "CAF001")); })
             << "Catalog.Industry.Query" << "CAF001" << reference;
         QTest::newRow("component added")
             << Call([](CatalogService s) {
@@ -141,7 +136,7 @@ private Q_SLOTS:
             << Row{{"Referencia", "CAF001"}, {"Referencia_Compativeis", "T1"}, {"Data", "D-T1"}};
         QTest::newRow("stock movements")
             << Call([](CatalogService s) {
-                   return _discard(s.stockMovements("CAF001", "imerla", "2024-02-29", "2024-05-31"));
+                   return discard(s.stockMovements("CAF001", "imerla", "2024-02-29", "2024-05-31"));
                })
             << "Catalog.CurrentAccount.Query" << "CAF001"
             << Row{{"Referencia", "CAF001"}, {"Movimento", "imerla"}, {"Inicio", "2024-02-29"}, {"Fim", "2024-05-31"}};
@@ -153,14 +148,7 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(Row, fields);
         QVERIFY(run(call(_api)).ok());
-        QCOMPARE(_backend->requests().size(), 1);
-        const auto sent = _backend->requestsFor(action);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().elementText("Query"), query);
-        const Row carried = sentFields(sent.first());
-        QCOMPARE(carried.keys(), fields.keys());
-        for (const QString &key : fields.keys())
-            QCOMPARE(carried.value(key), fields.value(key));
+        compareOnlyRequest(*_backend, action, query, fields);
     }
 
     // A section goes out under its reference with every field, an emptied

@@ -16,11 +16,6 @@ namespace {
 
 using Call = std::function<QCoro::Task<>(CategoryService)>;
 
-template<typename T> QCoro::Task<> _discard(QCoro::Task<T> task)
-{
-    co_await task;
-}
-
 const Row _values{{"Categoria", "SOB"}, {"Descricao", "Sobremesas"}, {"Observacoes", ""}, {"Activo", "1"}};
 
 } // namespace
@@ -52,21 +47,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<Row>("fields");
         QTest::newRow("the filter's categories")
-            << Call([](CategoryService s) { return _discard(s.activeCategories()); }) << "Category.Query" << ""
+            << Call([](CategoryService s) { return discard(s.activeCategories()); }) << "Category.Query" << ""
             << Row{{"Limite", "50"}};
-        QTest::newRow("a category") << Call([](CategoryService s) { return _discard(s.readCategory("BEB")); })
+        QTest::newRow("a category") << Call([](CategoryService s) { return discard(s.readCategory("BEB")); })
                                     << "Category.Query" << "BEB" << Row{};
         QTest::newRow("VAT options")
-            << Call([](CategoryService s) { return _discard(s.options("Codigo_Iva_Empresa")); }) << "Lookup.Vat"
+            << Call([](CategoryService s) { return discard(s.options("Codigo_Iva_Empresa")); }) << "Lookup.Vat"
             << "" << Row{};
         QTest::newRow("incoming tax data")
-            << Call([](CategoryService s) { return _discard(s.options("Dado_Tributario_Entrada")); })
+            << Call([](CategoryService s) { return discard(s.options("Dado_Tributario_Entrada")); })
             << "Lookup.TaxData" << "Entrada" << Row{};
         QTest::newRow("outgoing tax data")
-            << Call([](CategoryService s) { return _discard(s.options("Dado_Tributario_Saida")); })
+            << Call([](CategoryService s) { return discard(s.options("Dado_Tributario_Saida")); })
             << "Lookup.TaxData" << "Saida" << Row{};
         QTest::newRow("related categories")
-            << Call([](CategoryService s) { return _discard(s.options("Categoria_Relacionada")); })
+            << Call([](CategoryService s) { return discard(s.options("Categoria_Relacionada")); })
             << "Category.Query" << "" << Row{};
         QTest::newRow("created") << Call([](CategoryService s) { return s.save(_values, true); }) << "Category.Create"
                                  << "SOB" << _values;
@@ -83,14 +78,7 @@ private Q_SLOTS:
         _backend->setReply("Category.Create", saved);
         _backend->setReply("Category.Update", saved);
         QVERIFY(run(call(_api)).ok());
-        QCOMPARE(_backend->requests().size(), 1);
-        const auto sent = _backend->requestsFor(action);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().elementText("Query"), query);
-        const Row carried = sentFields(sent.first());
-        QCOMPARE(carried.keys(), fields.keys());
-        for (const QString &key : fields.keys())
-            QCOMPARE(carried.value(key), fields.value(key));
+        compareOnlyRequest(*_backend, action, query, fields);
     }
 
     // Active ones only (a blank or missing flag is active), each by its first
