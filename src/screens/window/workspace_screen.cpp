@@ -417,7 +417,7 @@ QWidget *WorkspaceScreen::_buildBody()
                                              std::move(newArticle));
     });
     _supplierImport->setArticleEditor([this](QString description) {
-        return WorkspaceSupplierImport::editArticle(this, *_controller, *_catalog, std::move(description));
+        return WorkspaceSupplierImport::editArticle(this, *_catalog, std::move(description));
     });
     documentCard->setSupplierImport(_supplierImport);
     connect(_supplierImport, &WorkspaceSupplierImport::changed, this, &WorkspaceScreen::_refreshHeader);

@@ -46,16 +46,6 @@ QCoro::Task<RowList> WorkspaceEditors::documentExecuteCallback(QString action, Q
     return _execute(action, query, fields, includeEmptyFields);
 }
 
-QCoro::Task<RowList> WorkspaceEditors::articleLookup(QString action, QString filter)
-{
-    return _query(action, filter);
-}
-
-QCoro::Task<RowList> WorkspaceEditors::categoryLookup(QString action, QString filter)
-{
-    return _execute(action, filter, {});
-}
-
 QCoro::Task<Row> WorkspaceEditors::saveDocument(Row fields)
 {
     using Kind = WorkspaceRecords::Kind;

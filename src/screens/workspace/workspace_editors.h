@@ -19,8 +19,6 @@ public:
     QCoro::Task<RowList> queryCallback(QString action, QString filter);
     QCoro::Task<RowList> executeCallback(QString action, QString query, Row fields);
     QCoro::Task<RowList> documentExecuteCallback(QString action, QString query, Row fields);
-    QCoro::Task<RowList> articleLookup(QString action, QString filter);
-    QCoro::Task<RowList> categoryLookup(QString action, QString filter);
     // Saves the open document and gives the saved header.
     QCoro::Task<Row> saveDocument(Row fields);
     // After the entity editor's save: closes the record, says so and reloads

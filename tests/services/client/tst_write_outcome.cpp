@@ -5,7 +5,7 @@
 // HTML page. An unknown outcome reads the data again before the user can
 // repeat, says what it found, and a repeat then offered never doubles the
 // write.
-#include "../../screens/catalog/catalog_fixture.h"
+#include "../catalog/catalog_fixture.h"
 #include "../../screens/documents/document_editor_fixture.h"
 #include "../../screens/entities/entity_editor_fixture.h"
 #include "fake_backend.h"
@@ -32,7 +32,6 @@
 #include "screens/workspace/tablet_admin_controller.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
-#include "services/catalog/category_save.h"
 #include "services/documents/document_delete.h"
 #include "services/kanban/kanban_literal.h"
 #include "services/client/write_outcome.h"
@@ -650,11 +649,7 @@ std::unique_ptr<Screen> _entity(FakeBackend &backend, std::shared_ptr<BrevantSer
 class PricesScreen : public Screen {
 public:
     explicit PricesScreen(std::shared_ptr<BrevantService> service)
-        : _panel(
-              [service](QString action, QString query, Row fields) {
-                  return CatalogFixture::execute(service, std::move(action), std::move(query), std::move(fields));
-              },
-              [this](std::optional<Row>, RowList) { return _edited(); })
+        : _panel(CatalogFixture::articles(service), [this](std::optional<Row>, RowList) { return _edited(); })
     {
         _panel.setReference(QStringLiteral("CAF001"));
         if (!QTest::qWaitFor([this] { return !_panel.busy(); }, TestSupport::waitLimitMs))
@@ -1201,14 +1196,7 @@ class ArticleScreen : public Screen {
 public:
     ArticleScreen(std::shared_ptr<BrevantService> service, bool isNew)
         : _form(isNew ? Row{{"Activo", "1"}} : CatalogFixture::existingArticle(), isNew, QString(),
-                {[service](QString action, QString filter) {
-                     return CatalogFixture::lookup(service, std::move(action), std::move(filter));
-                 },
-                 [service](QString action, QString query, Row fields) {
-                     return CatalogFixture::execute(service, std::move(action), std::move(query), std::move(fields));
-                 },
-                 [service](Row values) { return CatalogFixture::saveSection(service, std::move(values)); },
-                 {}}),
+                CatalogFixture::articles(service), {}),
           _isNew(isNew)
     {
         if (!QTest::qWaitFor([this] { return _form.lookupsLoaded(); }, TestSupport::waitLimitMs))
@@ -1256,19 +1244,7 @@ class CategoryScreen : public Screen {
 public:
     CategoryScreen(std::shared_ptr<BrevantService> service, bool isNew)
         : _form(isNew ? Row{{"Activo", "1"}} : Row{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}}, isNew,
-                {[service](QString action, QString query) {
-                     return CatalogFixture::execute(service, std::move(action), std::move(query), Row{});
-                 },
-                 [service](Row values, bool create) {
-                     return saveBvCategory(std::move(values), create, [service](QString action, Row fields) {
-                         BrevantExecuteOptions options;
-                         options.query = fields.value(u"Categoria", QString(""));
-                         options.fields = std::move(fields);
-                         options.includeEmptyFields = true;
-                         return service->execute(CatalogFixture::session, std::move(action), std::move(options));
-                     });
-                 },
-                 {}}),
+                CatalogFixture::categories(service), {}),
           _isNew(isNew)
     {
         if (!QTest::qWaitFor([this] { return !_form.loading(); }, TestSupport::waitLimitMs))
