@@ -18,11 +18,8 @@ public:
 
     QCoro::Task<RowList> queryCallback(QString action, QString filter);
     QCoro::Task<RowList> executeCallback(QString action, QString query, Row fields);
-    QCoro::Task<RowList> documentExecuteCallback(QString action, QString query, Row fields);
     QCoro::Task<RowList> articleLookup(QString action, QString filter);
     QCoro::Task<RowList> categoryLookup(QString action, QString filter);
-    // Saves the open document and gives the saved header.
-    QCoro::Task<Row> saveDocument(Row fields);
     // `isNew` is the editor's: one that found its record after a lost reply
     // updates it instead of creating it again.
     QCoro::Task<> saveEntity(Row fields, bool isNew);
