@@ -218,8 +218,8 @@ QCoro::Task<RowList> DocumentLookups::newDocumentCustomers(QString text) const
     const QString trimmed = text.trimmed();
     if (trimmed.size() < 3)
         co_return RowList();
-    const RowList rows =
-        co_await _execute(QStringLiteral("Entity.Query"), trimmed, Row{{QStringLiteral("Limite"), QStringLiteral("50")}});
+    const Row fields{{QStringLiteral("Limite"), QStringLiteral("50")}};
+    const RowList rows = co_await _execute(QStringLiteral("Entity.Query"), trimmed, fields);
     co_return rows;
 }
 
