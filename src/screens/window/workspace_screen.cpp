@@ -796,20 +796,6 @@ QString _documentKey(const OpenRecord &open)
     return open.row.firstNonBlank({u"Documento", u"Numero", u"Codigo"});
 }
 
-QCoro::Task<RowList> _unavailable()
-{
-    throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-    co_return RowList();
-}
-
-QCoro::Task<std::optional<Row>> _saveDocument(QPointer<WorkspaceController> workspace, Row fields)
-{
-    if (!workspace)
-        throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-    const Row saved = co_await workspace->editors().saveDocument(std::move(fields));
-    co_return saved;
-}
-
 QCoro::Task<> _deleteOpen(QPointer<WorkspaceDocuments> documents, Row row)
 {
     if (documents)
@@ -857,34 +843,21 @@ bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
     if (!open)
         return false;
     if (!_documentEditor) {
-        QPointer<WorkspaceController> workspace = _controller;
         QPointer<WorkspaceDocuments> documents = _documents;
-        DocumentEditorController::Callbacks callbacks{
-            [workspace](QString action, QString key) -> QCoro::Task<RowList> {
-                if (!workspace)
-                    return _unavailable();
-                return workspace->editors().queryCallback(std::move(action), std::move(key));
-            },
-            [workspace](QString action, QString key, Row fields) -> QCoro::Task<RowList> {
-                if (!workspace)
-                    return _unavailable();
-                return workspace->editors().documentExecuteCallback(std::move(action), std::move(key),
-                                                                    std::move(fields));
-            },
-            [workspace](Row fields) -> QCoro::Task<std::optional<Row>> {
-                return _saveDocument(workspace, std::move(fields));
-            },
-            [documents] {
-                if (documents)
-                    documents->closeDocument();
-            },
-            {},
+        DocumentEditorController::Callbacks callbacks;
+        callbacks.close = [documents] {
+            if (documents)
+                documents->closeDocument();
         };
         if (!open->isNew)
             callbacks.remove = [documents, row = open->row]() -> QCoro::Task<> { return _deleteOpen(documents, row); };
         callbacks.open = [documents](Row row) -> QCoro::Task<> { return _openListed(documents, std::move(row)); };
+        callbacks.saved = [documents](Row header) {
+            if (documents)
+                documents->documentSaved(std::move(header));
+        };
         auto *controller = new DocumentEditorController(open->row, open->isNew, _controller->session().lingua,
-                                                        std::move(callbacks));
+                                                        _documents->documentService(), std::move(callbacks));
         controller->setCompany(_controller->session().raw);
         _documentEditor = new DocumentEditorView(controller);
         _documentEditorKey = key;

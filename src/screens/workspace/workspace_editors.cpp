@@ -2,7 +2,6 @@
 
 #include "screens/workspace/workspace_controller.h"
 #include "services/client/brevant_service.h"
-#include "services/documents/document_record.h"
 #include "texts/ferv_text.h"
 
 WorkspaceEditors::WorkspaceEditors(WorkspaceController &workspace) : _workspace(workspace)
@@ -37,47 +36,6 @@ QCoro::Task<RowList> WorkspaceEditors::queryCallback(QString action, QString fil
 QCoro::Task<RowList> WorkspaceEditors::executeCallback(QString action, QString query, Row fields)
 {
     return _execute(action, query, fields);
-}
-
-QCoro::Task<RowList> WorkspaceEditors::documentExecuteCallback(QString action, QString query, Row fields)
-{
-    // Closing and updating a document must also clear fields on the server.
-    const bool includeEmptyFields = action == u"Document.Close" || action == u"Document.Update";
-    return _execute(action, query, fields, includeEmptyFields);
-}
-
-QCoro::Task<Row> WorkspaceEditors::saveDocument(Row fields)
-{
-    using Kind = WorkspaceRecords::Kind;
-    const QPointer<WorkspaceController> workspace(&_workspace);
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    const BrevantSession session = _workspace.session();
-    const bool isNew = _workspace.records().isNew(Kind::document);
-    QString key = fields.firstNonBlank({u"Documento", u"Numero"});
-
-    BrevantExecuteOptions options;
-    options.fields = fields;
-    options.query = key;
-    options.includeEmptyFields = !isNew;
-    const QString action = isNew ? QStringLiteral("Document.Create") : QStringLiteral("Document.Update");
-    const RowList saved = co_await service->execute(session, action, options);
-    if (!saved.isEmpty()) {
-        const QString reported = saved.first().firstNonBlank({u"Documento", u"Numero", u"Codigo"});
-        if (!reported.isEmpty())
-            key = reported;
-    }
-    const Row fallback = saved.isEmpty() ? fields : saved.first();
-    if (key.trimmed().isEmpty())
-        co_return Row(fallback);
-
-    const RowList read = co_await service->query(session, QStringLiteral("Document.Read"), 0, key);
-    // The re-read header keeps the name the fields had when it brings none.
-    const Row header = read.isEmpty() ? fallback : DocumentRecord::mergeHeader(fields, read.first());
-    if (workspace) {
-        workspace->records().open(Kind::document, header);
-        co_await workspace->load();
-    }
-    co_return Row(header);
 }
 
 QCoro::Task<> WorkspaceEditors::entitySaved(bool isNew)

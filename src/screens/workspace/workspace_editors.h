@@ -18,9 +18,6 @@ public:
 
     QCoro::Task<RowList> queryCallback(QString action, QString filter);
     QCoro::Task<RowList> executeCallback(QString action, QString query, Row fields);
-    QCoro::Task<RowList> documentExecuteCallback(QString action, QString query, Row fields);
-    // Saves the open document and gives the saved header.
-    QCoro::Task<Row> saveDocument(Row fields);
     // After the entity editor's save: closes the record, says so and reloads
     // the list.
     QCoro::Task<> entitySaved(bool isNew);

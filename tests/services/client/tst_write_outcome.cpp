@@ -287,7 +287,7 @@ class DocumentScreen : public Screen {
 public:
     explicit DocumentScreen(std::shared_ptr<BrevantService> service)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false))
+                  DocumentEditorFixture::documents(std::move(service)), {})
     {
         QSignalSpy reloaded(&_editor, &DocumentEditorController::reloaded);
         if (!reloaded.wait(TestSupport::waitLimitMs))
@@ -329,9 +329,9 @@ class DocumentPaymentScreen : public Screen {
 public:
     explicit DocumentPaymentScreen(std::shared_ptr<BrevantService> service)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false))
+                  DocumentEditorFixture::documents(std::move(service)), {})
     {
-        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows("Document.Payment.Query"); },
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows(DocumentSection::payments); },
                              TestSupport::waitLimitMs))
             qFatal("the document was not read");
     }
@@ -368,7 +368,7 @@ public:
     DocumentStateScreen(std::shared_ptr<BrevantService> service, bool close)
         : _windows(std::make_shared<DocumentEditorFixture::Windows>()),
           _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false)),
+                  DocumentEditorFixture::documents(std::move(service)), {}),
           _close(close)
     {
         _editor.setPresenters(DocumentEditorFixture::presenters(_windows));
@@ -413,7 +413,7 @@ class DocumentHeaderScreen : public Screen {
 public:
     explicit DocumentHeaderScreen(std::shared_ptr<BrevantService> service)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false))
+                  DocumentEditorFixture::documents(std::move(service)), {})
     {
         if (!QTest::qWaitFor([this] { return _editor.loaded(); }, TestSupport::waitLimitMs))
             qFatal("the document was not read");
@@ -447,10 +447,10 @@ class DocumentSealScreen : public Screen {
 public:
     explicit DocumentSealScreen(std::shared_ptr<BrevantService> service)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false)),
+                  DocumentEditorFixture::documents(std::move(service)), {}),
           _complement(&_editor)
     {
-        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows("Document.Seal.Query"); },
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows(DocumentSection::seals); },
                              TestSupport::waitLimitMs))
             qFatal("the document was not read");
     }
@@ -472,7 +472,7 @@ class DocumentCommandScreen : public Screen {
 public:
     DocumentCommandScreen(std::shared_ptr<BrevantService> service, QString action)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false)),
+                  DocumentEditorFixture::documents(std::move(service)), {}),
           _complement(&_editor), _action(std::move(action))
     {
         if (!QTest::qWaitFor([this] { return _editor.loaded(); }, TestSupport::waitLimitMs))
@@ -485,7 +485,8 @@ public:
         _editor.setField(QStringLiteral("ComandoDesconto"), QStringLiteral("10"));
         _editor.setField(QStringLiteral("ComandoEntidadeDestino"), QStringLiteral("C2"));
         std::static_pointer_cast<ScriptedDialogs>(Dialogs::instance())->setNextAnswer(true);
-        return _complement.confirmCommand(_action, QStringLiteral("Confirmar comando"), nullptr);
+        return _complement.confirmCommand(DocumentEditorFixture::command(_action), QStringLiteral("Confirmar comando"),
+                                          nullptr);
     }
     QString shown() const override { return _editor.errorText().value_or(QString()); }
 
@@ -548,17 +549,8 @@ public:
     explicit DocumentDeleteScreen(std::shared_ptr<BrevantService> service)
         : _dialog(
               QStringLiteral("17"), QStringLiteral("pt"),
-              [this, service] {
-                  return deleteBrevantDocument(_row, [service](QString action, QString key, Row fields) {
-                      return DocumentEditorFixture::execute(service, std::move(action), std::move(key),
-                                                            std::move(fields));
-                  });
-              },
-              [this, service] {
-                  return rereadDeletedDocument(_row, [service](QString action, QString key) {
-                      return DocumentEditorFixture::query(service, std::move(action), std::move(key));
-                  });
-              })
+              [this, service] { return DocumentEditorFixture::documents(service).remove(_row); },
+              [this, service] { return DocumentEditorFixture::documents(service).rereadRemoved(_row); })
     {
         _dialog.show();
     }

@@ -243,16 +243,8 @@ private Q_SLOTS:
         QVERIFY(run(documents.openDocument(Row{{"Documento", document}})).ok());
         const auto open = workspace.records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
-        WorkspaceController *owner = &workspace;
-        DocumentEditorController::Callbacks callbacks{
-            [owner](QString action, QString key) { return owner->editors().queryCallback(action, key); },
-            [owner](QString action, QString key, Row fields) {
-                return owner->editors().documentExecuteCallback(action, key, fields);
-            },
-            {},
-            {},
-            {}};
-        auto *controller = new DocumentEditorController(*open, false, "PT", callbacks, this);
+        auto *controller =
+            new DocumentEditorController(*open, false, "PT", documents.documentService(), {}, this);
         DocumentEditorController::Presenters presenters;
         presenters.reason = [] { return _reason(); };
         controller->setPresenters(presenters);

@@ -119,16 +119,7 @@ private Q_SLOTS:
         QVERIFY(run(documents.openDocument(Row{{"Documento", "1"}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
-        WorkspaceController *workspace = _workspace.get();
-        DocumentEditorController::Callbacks callbacks{
-            [workspace](QString action, QString key) { return workspace->editors().queryCallback(action, key); },
-            [workspace](QString action, QString key, Row fields) {
-                return workspace->editors().documentExecuteCallback(action, key, fields);
-            },
-            {},
-            {},
-            {}};
-        DocumentEditorController controller(*open, false, "PT", callbacks);
+        DocumentEditorController controller(*open, false, "PT", documents.documentService(), {});
         auto printed = std::make_shared<RowList>();
         DocumentEditorController::Presenters presenters;
         presenters.print = [printed](Row row) { return _printed(printed, std::move(row)); };
