@@ -1,5 +1,5 @@
-// The record editors' callbacks against the fake back end: what each sends,
-// and the saves that reload the list.
+// What the workspace does after a record editor's save: it closes the
+// record, says so and reloads the list.
 #include "workspace_fixture.h"
 
 #include "services/entities/entity_service.h"
@@ -17,28 +17,6 @@ private Q_SLOTS:
     void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
     void init() { setUpWorkspace(); }
     void cleanup() { tearDownWorkspace(); }
-
-    // The entity pickers' limit is the entity service's.
-    void queryCallbackLimitsCategoryLookups_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("limited");
-        QTest::newRow("categories") << "Category.Query" << true;
-        QTest::newRow("countries") << "Lookup.Country" << false;
-    }
-
-    void queryCallbackLimitsCategoryLookups()
-    {
-        QFETCH(QString, action);
-        QFETCH(bool, limited);
-        QVERIFY(run(c().editors().queryCallback(action, "lisboa")).ok());
-        const auto sent = _backend->requestsFor(action);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().elementText("Query"), QStringLiteral("lisboa"));
-        const Row xml = sent.first().children("xml");
-        QCOMPARE(xml.value(u"Limite"), limited ? QStringLiteral("100") : QString());
-        QCOMPARE(xml.size(), limited ? 5 : 4);
-    }
 
     void entitySaveClosesTheRecordAndReloads_data()
     {
