@@ -5,6 +5,10 @@
 // ends the operation quietly when the owner went, whether the wait succeeded
 // or failed; a hand-written check after it misses the failed wait.
 //
+// A check that must stay (its callers take a gone owner in terms of their
+// own, not as OwnerGone) says so in a comment between the wait and the check
+// that begins "Checked by hand:" and gives the reason.
+//
 // usage: check_owner_waits <src folder>
 
 #include <QCoreApplication>
@@ -54,6 +58,24 @@ QString _code(const QString &text)
     return out;
 }
 
+// Where the statement that ends just before `end` (its `;`) begins: the
+// first character after the `;`, `{` or `}` that precedes it outside any
+// brackets, so a lambda or a braced list inside the statement stays in it.
+qsizetype _statementStart(const QString &code, qsizetype end)
+{
+    int depth = 0;
+    for (qsizetype i = end - 1; i >= 0; --i) {
+        const QChar c = code[i];
+        if (c == u')' || c == u']' || (c == u'}' && depth > 0))
+            ++depth;
+        else if ((c == u'(' || c == u'[' || c == u'{') && depth > 0)
+            --depth;
+        else if (depth == 0 && (c == u';' || c == u'{' || c == u'}'))
+            return i + 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -65,9 +87,9 @@ int main(int argc, char **argv)
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
     static const QRegularExpression pointer(QStringLiteral("\\bQPointer<[^;(){}=]*>\\s+(\\w+)\\s*[({=;]"));
-    // A statement that waits, then the check on the next line.
-    static const QRegularExpression check(
-        QStringLiteral("\\bco_await\\b[^;{}]*;\\s*\\n\\s*if\\s*\\(\\s*!\\s*(\\w+)\\s*(\\)|\\|\\|)"));
+    static const QRegularExpression check(QStringLiteral("\\bif\\s*\\(\\s*!\\s*(\\w+)\\s*(\\)|\\|\\|)"));
+    static const QRegularExpression wait(QStringLiteral("\\bco_await\\b"));
+    static const QRegularExpression kept(QStringLiteral("\\bChecked by hand:"));
     int found = 0;
     QDirIterator it(root.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -78,13 +100,25 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
             return 2;
         }
-        const QString code = _code(QString::fromUtf8(file.readAll()));
+        const QString text = QString::fromUtf8(file.readAll());
+        const QString code = _code(text);
         QSet<QString> owners;
         for (auto names = pointer.globalMatch(code); names.hasNext();)
             owners.insert(names.next().captured(1));
         for (auto checks = check.globalMatch(code); checks.hasNext();) {
             const auto match = checks.next();
             if (!owners.contains(match.captured(1)))
+                continue;
+            // The statement before the check, on an earlier line, is a wait.
+            qsizetype end = match.capturedStart() - 1;
+            while (end >= 0 && code[end].isSpace())
+                --end;
+            if (end < 0 || code[end] != u';' || !code.mid(end, match.capturedStart() - end).contains(u'\n'))
+                continue;
+            const qsizetype start = _statementStart(code, end);
+            if (!code.mid(start, end - start).contains(wait))
+                continue;
+            if (text.mid(end, match.capturedStart() - end).contains(kept))
                 continue;
             std::printf("%s:%lld: `if (!%s` after a wait; await through whileAlive(%s, ...)\n",
                         qPrintable(root.relativeFilePath(path)),
