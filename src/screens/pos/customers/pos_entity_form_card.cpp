@@ -542,6 +542,7 @@ QCoro::Task<> PosEntityFormCard::openTabDialog(int tab, Row row)
     QPointer<PosEntityFormController> controller(_controller);
     const Row fields = _controller->tabs().tabDialogFields(tab, row);
     const QHash<QString, QList<LookupEntry>> lookups = co_await _controller->tabs().tabDialogLookups(tab, fields);
+    // Checked by hand: two owners, the card and the form it shows.
     if (!self || !controller)
         co_return;
     static const QHash<int, QString> titles{{1, "Contacto"}, {2, "Morada"}, {9, "Maps"}};
