@@ -3,6 +3,7 @@
 #include "screens/workspace/workspace_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 
 #include <QPointer>
@@ -58,12 +59,8 @@ QCoro::Task<> WorkspaceCatalog::loadCatalogCategories()
 
 QCoro::Task<> WorkspaceCatalog::prepareCatalog()
 {
-    const QPointer<WorkspaceCatalog> self(this);
-    if (_workspace.filters().catalogCategories().isEmpty()) {
-        co_await loadCatalogCategories();
-        if (!self)
-            co_return;
-    }
+    if (_workspace.filters().catalogCategories().isEmpty())
+        co_await whileAlive(this, loadCatalogCategories());
     if (_workspace.module().panel != WorkspacePanel::catalog)
         co_return;
     const QString wanted = _workspace.filters().categoryFilter().trimmed();
@@ -113,6 +110,7 @@ QCoro::Task<> WorkspaceCatalog::openCatalog(Row row)
     std::exception_ptr failure;
     try {
         const std::optional<Row> found = co_await service.readArticle(reference);
+        // Checked by hand: two owners, the workspace and its catalogue part.
         if (!workspace || !self || request != workspace->catalogOpenRequest() || !inCatalog
             || workspace->module().panel != WorkspacePanel::catalog)
             co_return;
