@@ -86,7 +86,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
-    static const QRegularExpression pointer(QStringLiteral("\\bQPointer<[^;(){}=]*>\\s+(\\w+)\\s*[({=;]"));
+    static const QRegularExpression pointer(QStringLiteral("\\bQPointer<[^;(){}=]*>\\s+(\\w+)\\s*[({=;,)]"));
     static const QRegularExpression check(QStringLiteral("\\bif\\s*\\(\\s*!\\s*(\\w+)\\s*(\\)|\\|\\|)"));
     static const QRegularExpression wait(QStringLiteral("\\bco_await\\b"));
     static const QRegularExpression kept(QStringLiteral("\\bChecked by hand:"));
