@@ -51,6 +51,14 @@ template<typename O, typename T> QCoro::Task<T> whileAlive(const QPointer<O> &ow
     return whileAlive(QPointer<const QObject>(owner.data()), std::move(task));
 }
 
+// The same for an operation with two owners (a part and the controller it
+// serves): ends with OwnerGone when either went.
+template<typename T>
+QCoro::Task<T> whileAlive(QPointer<const QObject> first, QPointer<const QObject> second, QCoro::Task<T> task)
+{
+    return whileAlive(std::move(first), whileAlive(std::move(second), std::move(task)));
+}
+
 // True for a failure that only says the owner is gone: nothing to show.
 bool isOwnerGone(const std::exception_ptr &failure);
 
