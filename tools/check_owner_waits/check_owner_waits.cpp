@@ -1,6 +1,7 @@
 // Reads the sources under src/ and fails on a hand-written owner check right
-// after a wait: a statement with co_await followed by `if (!owner)` or
-// `if (!owner || ...)`, where `owner` is a QPointer of that file. Such a wait
+// after a wait: a statement with co_await followed by an `if` whose
+// condition is `!owner` or has it as one alternative (`if (!owner || ...)`,
+// `if (... || !owner)`), where `owner` is a QPointer of that file. Such a wait
 // goes through `whileAlive(owner, task)` (support/guarded_operation.h), which
 // ends the operation quietly when the owner went, whether the wait succeeded
 // or failed; a hand-written check after it misses the failed wait.
@@ -76,6 +77,44 @@ qsizetype _statementStart(const QString &code, qsizetype end)
     return 0;
 }
 
+// The owner an `if` condition tests for being gone: an alternative of the
+// condition, outside brackets, that is `!name` with `name` among `owners`.
+QString _ownerTested(const QString &condition, const QSet<QString> &owners)
+{
+    static const QRegularExpression negated(QStringLiteral("^!\\s*(\\w+)$"));
+    int depth = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= condition.size(); ++i) {
+        const bool end = i == condition.size();
+        const QChar c = end ? QChar() : condition[i];
+        if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if (c == u')' || c == u']' || c == u'}')
+            --depth;
+        if (end || (depth == 0 && c == u'|' && i + 1 < condition.size() && condition[i + 1] == u'|')) {
+            const auto alternative = negated.match(condition.mid(from, i - from).trimmed());
+            if (alternative.hasMatch() && owners.contains(alternative.captured(1)))
+                return alternative.captured(1);
+            from = i + 2;
+            ++i;
+        }
+    }
+    return {};
+}
+
+// Where the bracket opened at `open` closes, or -1.
+qsizetype _closing(const QString &code, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < code.size(); ++i) {
+        if (code[i] == u'(')
+            ++depth;
+        else if (code[i] == u')' && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,7 +126,7 @@ int main(int argc, char **argv)
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
     static const QRegularExpression pointer(QStringLiteral("\\bQPointer<[^;(){}=]*>\\s+(\\w+)\\s*[({=;,)]"));
-    static const QRegularExpression check(QStringLiteral("\\bif\\s*\\(\\s*!\\s*(\\w+)\\s*(\\)|\\|\\|)"));
+    static const QRegularExpression check(QStringLiteral("\\bif\\s*\\("));
     static const QRegularExpression wait(QStringLiteral("\\bco_await\\b"));
     static const QRegularExpression kept(QStringLiteral("\\bChecked by hand:"));
     int found = 0;
@@ -107,7 +146,12 @@ int main(int argc, char **argv)
             owners.insert(names.next().captured(1));
         for (auto checks = check.globalMatch(code); checks.hasNext();) {
             const auto match = checks.next();
-            if (!owners.contains(match.captured(1)))
+            const qsizetype open = match.capturedEnd() - 1;
+            const qsizetype close = _closing(code, open);
+            if (close < 0)
+                continue;
+            const QString owner = _ownerTested(code.mid(open + 1, close - open - 1), owners);
+            if (owner.isEmpty())
                 continue;
             // The statement before the check, on an earlier line, is a wait.
             qsizetype end = match.capturedStart() - 1;
@@ -120,10 +164,10 @@ int main(int argc, char **argv)
                 continue;
             if (text.mid(end, match.capturedStart() - end).contains(kept))
                 continue;
-            std::printf("%s:%lld: `if (!%s` after a wait; await through whileAlive(%s, ...)\n",
+            std::printf("%s:%lld: `!%s` checked after a wait; await through whileAlive(%s, ...)\n",
                         qPrintable(root.relativeFilePath(path)),
-                        static_cast<long long>(code.left(match.capturedStart(1)).count(u'\n') + 1),
-                        qPrintable(match.captured(1)), qPrintable(match.captured(1)));
+                        static_cast<long long>(code.left(match.capturedStart()).count(u'\n') + 1),
+                        qPrintable(owner), qPrintable(owner));
             ++found;
         }
     }
