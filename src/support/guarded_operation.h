@@ -52,11 +52,11 @@ template<typename O, typename T> QCoro::Task<T> whileAlive(const QPointer<O> &ow
 }
 
 // The same for an operation with two owners (a part and the controller it
-// serves): ends with OwnerGone when either went.
-template<typename T>
-QCoro::Task<T> whileAlive(QPointer<const QObject> first, QPointer<const QObject> second, QCoro::Task<T> task)
+// serves), each a pointer or a QPointer: ends with OwnerGone when either went.
+template<typename First, typename Second, typename T>
+QCoro::Task<T> whileAlive(const First &first, const Second &second, QCoro::Task<T> task)
 {
-    return whileAlive(std::move(first), whileAlive(std::move(second), std::move(task)));
+    return whileAlive(first, whileAlive(second, std::move(task)));
 }
 
 // True for a failure that only says the owner is gone: nothing to show.
