@@ -41,6 +41,7 @@
 #include "services/client/brevant_service.h"
 #include "services/documents/document_delete_text.h"
 #include "services/client/entity_session_search.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
@@ -1079,9 +1080,8 @@ QCoro::Task<> _previewFiscalRow(QPointer<WorkspaceController> workspace, QPointe
 {
     if (!workspace)
         co_return;
-    const Row printRow = co_await workspace->workspaceService().fiscalPrintRow(std::move(row));
-    if (!workspace || !context)
-        co_return;
+    const Row printRow =
+        co_await whileAlive(workspace, context, workspace->workspaceService().fiscalPrintRow(std::move(row)));
     co_await openFiscalPrint(context, printRow, _fiscalQuery(workspace));
 }
 
