@@ -1290,8 +1290,7 @@ public:
     QCoro::Task<> write(bool carriable) override
     {
         const QString id = KanbanPermission::all().first().id;
-        co_await _permissions.write(QStringLiteral("Permissions.Update"),
-                                    Row{{"Permission", carriable ? id : id + _uncarriable}, {"Value", "1"}});
+        co_await _permissions.setPermission(carriable ? id : id + _uncarriable, true);
     }
     QString shown() const override { return _permissions.errorText().value_or(QString()); }
 
