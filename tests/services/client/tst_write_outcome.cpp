@@ -126,7 +126,7 @@ struct Case {
 class RepairScreen : public Screen {
 public:
     RepairScreen(std::shared_ptr<BrevantService> service, int tab, std::function<QCoro::Task<>(FervRepairController &, QString)> send)
-        : _controller(RepairContext{std::move(service), _session, QStringLiteral("R1")},
+        : _controller(RepairEditorService{std::move(service), _session, QStringLiteral("R1")},
                       Row{{"Reparacao", "R1"}, {"Entidade", "C1"}, {"Empresa", "1"}}),
           _send(std::move(send))
     {
