@@ -683,7 +683,7 @@ class BookingScreen : public Screen {
 public:
     BookingScreen(std::shared_ptr<BrevantService> service, std::optional<Row> booking)
         : _agenda(service, _session, _agendaDay),
-          _editor(service, _session, {}, std::move(booking), QDateTime(_agendaDay, QTime(10, 0)))
+          _editor(_agenda.agenda(), {}, std::move(booking), QDateTime(_agendaDay, QTime(10, 0)))
     {
         run(_agenda.prepare());
         if (_agenda.loading() || _agenda.error())
