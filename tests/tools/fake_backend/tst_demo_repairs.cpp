@@ -73,7 +73,7 @@ class TestDemoRepairs : public QObject {
     // A repair's editor over `service`, loaded.
     std::unique_ptr<FervRepairScreen> _openRepair(std::shared_ptr<BrevantService> service, const QString &repair)
     {
-        auto page = std::make_unique<FervRepairScreen>(RepairContext{std::move(service), _session, repair},
+        auto page = std::make_unique<FervRepairScreen>(RepairEditorService{std::move(service), _session, repair},
                                                        Row{{"Reparacao", repair}});
         page->start();
         // The caller checks that it loaded.
@@ -145,7 +145,7 @@ private Q_SLOTS:
         stack.resize(1300, 900);
         stack.setRoot(new QWidget);
         stack.show();
-        auto *page = new FervRepairScreen(RepairContext{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
+        auto *page = new FervRepairScreen(RepairEditorService{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
         page->start();
         auto closed = stack.push(page);
         FervRepairController *editor = page->controller();
@@ -202,7 +202,7 @@ private Q_SLOTS:
         stack.pop(page);
 
         // A new repair, then found in the list.
-        auto *fresh = new FervRepairScreen(RepairContext{_service, _session, ""}, Row());
+        auto *fresh = new FervRepairScreen(RepairEditorService{_service, _session, ""}, Row());
         fresh->start();
         auto created = stack.push(fresh);
         FervRepairController *creator = fresh->controller();
@@ -391,7 +391,7 @@ private Q_SLOTS:
         stack.resize(1300, 1000);
         stack.setRoot(new QWidget);
         stack.show();
-        auto *editor = new FervRepairScreen(RepairContext{_service, _session, "1022"}, Row{{"Reparacao", "1022"}});
+        auto *editor = new FervRepairScreen(RepairEditorService{_service, _session, "1022"}, Row{{"Reparacao", "1022"}});
         editor->start();
         auto closed = stack.push(editor);
         QTRY_VERIFY(!editor->controller()->loading());
@@ -433,7 +433,7 @@ private Q_SLOTS:
         stack.resize(1300, 1000);
         stack.setRoot(new QWidget);
         stack.show();
-        auto *editor = new FervRepairScreen(RepairContext{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
+        auto *editor = new FervRepairScreen(RepairEditorService{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
         editor->start();
         auto closed = stack.push(editor);
         QTRY_VERIFY(!editor->controller()->loading());
