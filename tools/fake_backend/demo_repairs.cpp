@@ -698,6 +698,26 @@ RowList *_lineList(Repair &repair, const QString &reference)
     return &repair.products;
 }
 
+// The contract a customer signed for a repair, served on this back end.
+void _addSignedContract(FakeBackend &server, Repair &signedRepair)
+{
+    signedRepair.contractPath = QStringLiteral("/ficheiros-reparacao/%1/contrato.pdf")
+                                    .arg(signedRepair.record.value(u"Reparacao"));
+    const QByteArray contract = DemoReportPage::textPdf(
+        {QStringLiteral("Ombrel Lisboa - Contrato de reparacao"), QString(),
+         QStringLiteral("Reparacao n. ") + signedRepair.record.value(u"Reparacao"),
+         QStringLiteral("Cliente: ") + signedRepair.record.value(u"Nome"),
+         QStringLiteral("Equipamento: ") + signedRepair.record.value(u"Marca") + u' '
+             + signedRepair.record.value(u"Modelo"),
+         QString(), QStringLiteral("O cliente aceita as condicoes gerais de reparacao."), QString(),
+         QStringLiteral("Assinatura: Maria Fernandes")});
+    server.setGetResponder(signedRepair.contractPath, [contract](const FakeBackend::Request &) {
+        FakeBackend::Reply reply = FakeBackend::ok(contract);
+        reply.contentType = "application/pdf";
+        return reply;
+    });
+}
+
 } // namespace
 
 int demoOpenRepairCount(const FakeBackend &backend)
@@ -1035,22 +1055,8 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         return reply;
     });
     // Maria Fernandes signed a repair contract for her first repair.
-    Repair &signedRepair = shop->repairs.first();
-    signedRepair.contractPath = QStringLiteral("/ficheiros-reparacao/%1/contrato.pdf")
-                                    .arg(signedRepair.record.value(u"Reparacao"));
-    const QByteArray contract = DemoReportPage::textPdf(
-        {QStringLiteral("Ombrel Lisboa - Contrato de reparacao"), QString(),
-         QStringLiteral("Reparacao n. ") + signedRepair.record.value(u"Reparacao"),
-         QStringLiteral("Cliente: ") + signedRepair.record.value(u"Nome"),
-         QStringLiteral("Equipamento: ") + signedRepair.record.value(u"Marca") + u' '
-             + signedRepair.record.value(u"Modelo"),
-         QString(), QStringLiteral("O cliente aceita as condicoes gerais de reparacao."), QString(),
-         QStringLiteral("Assinatura: Maria Fernandes")});
-    server->setGetResponder(signedRepair.contractPath, [contract](const FakeBackend::Request &) {
-        FakeBackend::Reply reply = FakeBackend::ok(contract);
-        reply.contentType = "application/pdf";
-        return reply;
-    });
+    if (!shop->repairs.isEmpty())
+        _addSignedContract(*server, shop->repairs.first());
     _handle(shop, server, "Repair.File.Upload",
             [server](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
                 if (!r)

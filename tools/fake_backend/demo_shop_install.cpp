@@ -164,6 +164,23 @@ QString _session(const FakeBackend::Request &request)
     return QUrlQuery(target.mid(target.indexOf(u'?') + 1)).queryItemValue(QStringLiteral("s"));
 }
 
+// A download without a session (an image, a file a repair holds) is the
+// first company's, unless only another company's data set has its path.
+FakeBackend *_download(const FakeBackend &server, const std::map<QString, std::unique_ptr<FakeBackend>> &companies,
+                       const FakeBackend::Request &request)
+{
+    if (request.method != "GET")
+        return nullptr;
+    const QString path = QString::fromUtf8(request.path).section(u'?', 0, 0);
+    if (server.responder(FakeBackend::getKey(path)))
+        return nullptr;
+    for (const auto &[code, company] : companies) {
+        if (company && company->responder(FakeBackend::getKey(path)))
+            return company.get();
+    }
+    return nullptr;
+}
+
 // The data files of a company with data of its own: its data laid over the
 // file that names it (its keys replace that file's, its replies are added
 // one by one), the other files as they are.
@@ -231,7 +248,7 @@ std::shared_ptr<DemoPos> installDemoShop(FakeBackend &backend, const QList<QJson
             return static_cast<FakeBackend *>(nullptr);
         const QString company = demoSessionCompany(*server, _session(request));
         if (!companyData.contains(company))
-            return static_cast<FakeBackend *>(nullptr);
+            return _download(*server, *companies, request);
         std::unique_ptr<FakeBackend> &own = (*companies)[company];
         if (!own) {
             own = std::make_unique<FakeBackend>();
