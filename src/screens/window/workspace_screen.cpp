@@ -197,7 +197,8 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     connect(_controller, &WorkspaceController::sessionEnded, this, &WorkspaceScreen::_onSessionEnded);
     connect(_controller, &WorkspaceController::closed, this, &WorkspaceScreen::_closePage);
     connect(_controller, &WorkspaceController::notice, this, [this](const QString &text) { Toast::show(this, text); });
-    _financePrinter = new FinanceDocumentPrinter(_controller->service(), _controller->session(), this, this);
+    _financePrinter =
+        new FinanceDocumentPrinter(FinanceService(_controller->service(), _controller->session()), this, this);
     connect(_financePrinter, &FinanceDocumentPrinter::notice, this,
             [this](const QString &text) { Toast::show(this, text); });
     _currentAccount = new WorkspaceCurrentAccount(_controller, this);

@@ -929,7 +929,7 @@ std::unique_ptr<Screen> _debt(FakeBackend &backend, std::shared_ptr<BrevantServi
 class AccountCancelScreen : public Screen {
 public:
     explicit AccountCancelScreen(std::shared_ptr<BrevantService> service)
-        : _cancel(std::move(service), _session, Row{{"Documento", "42"}, {"Descricao", "FT A/42"}})
+        : _cancel(CurrentAccountService(std::move(service), _session), Row{{"Documento", "42"}, {"Descricao", "FT A/42"}})
     {
     }
     QCoro::Task<> write(bool carriable) override
