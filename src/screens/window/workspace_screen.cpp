@@ -1129,7 +1129,7 @@ QWidget *WorkspaceScreen::_makeRepairView(const WorkspaceModule &module)
 QWidget *WorkspaceScreen::_makeDebtReceiptView()
 {
     const QPointer<FinanceDocumentPrinter> printer = _financePrinter;
-    auto *controller = new DebtReceiptController(_controller->service(), _controller->session(),
+    auto *controller = new DebtReceiptController(DebtReceiptService(_controller->service(), _controller->session()),
                                                  [printer](Row row) -> QCoro::Task<> {
                                                      if (!printer)
                                                          return []() -> QCoro::Task<> { co_return; }();

@@ -726,7 +726,7 @@ std::unique_ptr<Screen> _agendaUpdate(FakeBackend &backend, std::shared_ptr<Brev
 class ReceiptScreen : public Screen {
 public:
     explicit ReceiptScreen(std::shared_ptr<BrevantService> service)
-        : _receipt(std::move(service), _session, QStringLiteral("C1"), QStringLiteral("EUR"),
+        : _receipt(DebtReceiptService(std::move(service), _session), QStringLiteral("C1"), QStringLiteral("EUR"),
                    QStringLiteral("documentos"), 10000, [](Row) -> QCoro::Task<> { co_return; })
     {
         if (!QTest::qWaitFor([this] { return !_receipt.busy(); }, TestSupport::waitLimitMs) || !_receipt.loaded())
@@ -848,7 +848,8 @@ std::unique_ptr<Screen> _fiscal(FakeBackend &backend, std::shared_ptr<BrevantSer
 class DebtScreen : public Screen, UnsentByAddress {
 public:
     explicit DebtScreen(std::shared_ptr<BrevantService> service, bool prepare)
-        : UnsentByAddress(service), _debts(std::move(service), _session, [](Row) -> QCoro::Task<> { co_return; }),
+        : UnsentByAddress(service),
+          _debts(DebtReceiptService(std::move(service), _session), [](Row) -> QCoro::Task<> { co_return; }),
           _prepare(prepare)
     {
         _debts.setReceiptOpener([this](DebtReceiptController::ReceiptRequest) -> QCoro::Task<bool> {

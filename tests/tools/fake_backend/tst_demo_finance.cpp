@@ -46,7 +46,8 @@ class TestDemoFinance : public BackendTest {
     // The debts of a customer and period as "Dívida / Recibo" shows them.
     DebtReceiptController *_debts(const QString &entity, const QDate &start)
     {
-        auto *controller = new DebtReceiptController(_service, _session, [](Row) -> QCoro::Task<> { co_return; }, this);
+        auto *controller = new DebtReceiptController(DebtReceiptService(_service, _session),
+                                                     [](Row) -> QCoro::Task<> { co_return; }, this);
         if (!QTest::qWaitFor([controller] { return !controller->loading(); }, TestSupport::waitLimitMs))
             return nullptr;
         run(controller->chooseEntity(entity));
