@@ -786,7 +786,7 @@ class FiscalScreen : public Screen, UnsentByAddress {
 public:
     FiscalScreen(std::shared_ptr<BrevantService> service, bool print)
         : UnsentByAddress(service),
-          _fiscal(std::move(service), _session, [](Row) -> QCoro::Task<> { co_return; },
+          _fiscal(FiscalService(std::move(service), _session),
                   [this](Row) -> QCoro::Task<> {
                       ++_prints;
                       co_return;
