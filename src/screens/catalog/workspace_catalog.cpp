@@ -109,9 +109,8 @@ QCoro::Task<> WorkspaceCatalog::openCatalog(Row row)
     const bool inCatalog = _workspace.module().panel == WorkspacePanel::catalog;
     std::exception_ptr failure;
     try {
-        const std::optional<Row> found = co_await service.readArticle(reference);
-        // Checked by hand: two owners, the workspace and its catalogue part.
-        if (!workspace || !self || request != workspace->catalogOpenRequest() || !inCatalog
+        const std::optional<Row> found = co_await whileAlive(workspace, self, service.readArticle(reference));
+        if (request != workspace->catalogOpenRequest() || !inCatalog
             || workspace->module().panel != WorkspacePanel::catalog)
             co_return;
         if (!found || found->value(u"Data").trimmed().isEmpty())
