@@ -5,7 +5,7 @@
 #include "pos/services/tickets/classic_table_statuses.h"
 #include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/mail/pos_email_suggestion_service.h"
-#include "pos/models/pos_fiscal_data.h"
+#include "pos/services/tickets/pos_fiscal_parser.h"
 #include "pos/services/tickets/pos_produto_parsers.h"
 #include "pos/services/transport/pos_reply_judge.h"
 #include "pos/services/transport/pos_reply_reader.h"
