@@ -5,7 +5,7 @@
 #include "paired.h"
 
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "widgets/document_search_results.h"

@@ -17,7 +17,7 @@
 #include "platform/preference_store.h"
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "services/client/brevant_service.h"
 #include "texts/pos_locale_controller.h"
 

@@ -19,7 +19,7 @@
 #include "platform/heap_settings.h"
 #include "platform/tls_trust.h"
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/window/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/client/brevant_service.h"

@@ -15,9 +15,10 @@ QString _iso(const QDate &date)
 
 } // namespace
 
-CatalogCurrentAccountController::CatalogCurrentAccountController(Execute execute, QDate today, QObject *parent)
+CatalogCurrentAccountController::CatalogCurrentAccountController(CatalogService service, QDate today,
+                                                                 QObject *parent)
     : QObject(parent)
-    , _execute(std::move(execute))
+    , _service(std::move(service))
     , _start(_iso(catalogAccountStart(today)))
     , _end(_iso(today))
     , _lastRange(_start + u'|' + _end)
@@ -143,10 +144,9 @@ QCoro::Task<> CatalogCurrentAccountController::search()
     const LatestRequest::Ticket ticket = _requests.next();
     _lastRange = _start + u'|' + _end;
     const QString reference = _reference.trimmed();
-    const Row fields{{"Referencia", reference},
-                     {"Movimento", _view},
-                     {"Inicio", _start.trimmed()},
-                     {"Fim", _end.trimmed()}};
+    const QString view = _view;
+    const QString start = _start.trimmed();
+    const QString end = _end.trimmed();
     _loading = true;
     _error.clear();
     _rows.clear();
@@ -154,9 +154,8 @@ QCoro::Task<> CatalogCurrentAccountController::search()
     _sortColumn.reset();
     Q_EMIT changed();
     const QPointer<CatalogCurrentAccountController> self(this);
-    const QString action = QStringLiteral("Catalog.CurrentAccount.Query");
     try {
-        const RowList rows = co_await _execute(action, reference, fields);
+        const RowList rows = co_await _service.stockMovements(reference, view, start, end);
         if (!self || !_requests.isCurrent(ticket))
             co_return;
         _rows = rows;

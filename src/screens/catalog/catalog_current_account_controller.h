@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/catalog/catalog_account_table.h"
+#include "services/catalog/catalog_service.h"
 #include "models/row.h"
 #include "support/latest_request.h"
 
@@ -8,7 +9,6 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 // The stock movements of one article over a date range in one of five
@@ -18,10 +18,8 @@
 class CatalogCurrentAccountController : public QObject {
     Q_OBJECT
 public:
-    using Execute = std::function<QCoro::Task<RowList>(QString, QString, Row)>;
-
     // `today` sets the starting range: three months back to today.
-    CatalogCurrentAccountController(Execute execute, QDate today, QObject *parent = nullptr);
+    CatalogCurrentAccountController(CatalogService service, QDate today, QObject *parent = nullptr);
     ~CatalogCurrentAccountController() override;
 
     // The editor's reference: a different one is taken, clears, and is
@@ -69,7 +67,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    Execute _execute;
+    CatalogService _service;
     QString _article;
     QString _reference;
     QString _view = QStringLiteral("conta");

@@ -33,85 +33,13 @@ const QList<FlagSpec> &_flagSpecs()
     return flags;
 }
 
-// One lookup: what it asks and how its rows read.
-struct LookupSpec {
-    QString action;
-    QString filter;
-    QString key; // the field whose list it fills
-    QStringList codeKeys;
-    QStringList descriptionKeys;
-    bool showsFailure = false;
-};
-
-const QStringList _plainDescription{"Descricao", "Description", "Nome", "Name"};
-const QStringList _unitCodes{"Unidade", "Codigo", "Code"};
-
-const QList<LookupSpec> &_lookupSpecs()
-{
-    static const QList<LookupSpec> specs{
-        {"Lookup.Unit", "", "Unidade", _unitCodes, _plainDescription},
-        {"Category.Query", "", "Categoria", {"Categoria", "Codigo_Categoria", "Codigo", "Code"}, _plainDescription},
-        {"Lookup.Unit", "Area", "Area_Unidade", _unitCodes, _plainDescription},
-        {"Lookup.Unit", "Peso", "Peso_Unidade", _unitCodes, _plainDescription},
-        {"Lookup.Unit", "Volume", "Volume_Unidade", _unitCodes, _plainDescription},
-        {"Lookup.Country", "", "Pais_Fabricacao", {"Pais", "PAIS", "Country", "Codigo", "Code"}, _plainDescription},
-        {"Lookup.ProductType", "", "Tipo_Produto", {"Tipo_Produto", "Codigo", "Code"}, _plainDescription},
-        {"Lookup.Model", "", "Marca_Modelo", {"Codigo_MM", "Modelo", "Codigo", "Code"}, _plainDescription},
-        {"Lookup.AdditionalInformation", "", "Informacao_Adicional", {"Informacao_Adicional", "Codigo", "Code"},
-         {"Descricao", "Description"}, true},
-        {"Lookup.CostCenter", "", "Centro_Custo", {"Centro_Custo", "Codigo", "Code"}, {"Descricao"}, true},
-        {"Lookup.FinancialCategory", "", "Categoria_Financeira", {"Categoria", "Codigo", "Code"}, {"Descricao"}, true},
-        {"Lookup.Vat", "", "Codigo_Iva_Empresa", {"Codigo_Iva_Empresa", "Codigo", "Code"},
-         {"IVA", "Iva", "Descricao", "Description"}},
-        {"Lookup.TaxData", "Entrada", "Dado_Tributario_Entrada", {"Dado_Tributario", "Codigo", "Code"},
-         _plainDescription},
-        {"Lookup.TaxData", "Saida", "Dado_Tributario_Saida", {"Dado_Tributario", "Codigo", "Code"}, _plainDescription},
-        {"Lookup.TaxGroup", "", "Grupo_Imposto", {"Grupo_Imposto", "Codigo", "Code"}, _plainDescription},
-    };
-    return specs;
-}
+// The pick lists whose failure shows under their field.
+const QStringList _failureShown{"Informacao_Adicional", "Centro_Custo", "Categoria_Financeira"};
 
 bool _isYes(const QString &text)
 {
     const QString lower = text.trimmed().toLower();
     return lower == u"1" || lower == u"true";
-}
-
-// The article read again after a save whose reply was lost: created, it is
-// there with a stamp (`read`); updated, its section has a new stamp and holds
-// the changes sent.
-QCoro::Task<WriteOutcomes::Reread> _rereadArticle(CatalogFormController::Execute execute, QString reference,
-                                                  QString stampKey, QString stampSent, bool wasNew, Row changes,
-                                                  std::shared_ptr<Row> read)
-{
-    using Reread = WriteOutcomes::Reread;
-    // Named first: gcc keeps no braced list across a suspension.
-    Row query;
-    query.insert(QStringLiteral("Referencia"), reference);
-    const RowList rows = co_await execute(QStringLiteral("Catalog.Read"), reference, query);
-    const auto found = std::find_if(rows.cbegin(), rows.cend(),
-                                    [&reference](const Row &row) { return row.value(u"Referencia") == reference; });
-    if (found == rows.cend())
-        co_return wasNew ? Reread::notShown : Reread::unclear;
-    if (found->value(stampKey).trimmed().isEmpty())
-        co_return Reread::unclear;
-    *read = *found;
-    if (wasNew) {
-        const RowList after{*found};
-        co_return WriteOutcomes::compare(WriteOutcomes::Change::added, RowList(), after);
-    }
-    for (const auto &[key, value] : changes) {
-        if (found->contains(key)
-            && !CatalogSaveDetail::sameValue(key, value, std::optional<QString>(found->value(key))))
-            co_return Reread::unclear; // a newer stamp, but not these values
-    }
-    Row sent;
-    sent.insert(stampKey, stampSent);
-    Row now;
-    now.insert(stampKey, found->value(stampKey));
-    const RowList before{sent};
-    const RowList after{now};
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, before, after);
 }
 
 } // namespace
@@ -252,9 +180,10 @@ QStringList CatalogFormController::tabInputs(int tab)
     }
 }
 
-CatalogFormController::CatalogFormController(Row record, bool isNew, QString defaultCountry, Callbacks callbacks,
-                                             QObject *parent)
-    : QObject(parent), _callbacks(std::move(callbacks)), _record(std::move(record)), _isNew(isNew)
+CatalogFormController::CatalogFormController(Row record, bool isNew, QString defaultCountry, CatalogService service,
+                                             Callbacks callbacks, QObject *parent)
+    : QObject(parent), _service(std::move(service)), _callbacks(std::move(callbacks)), _record(std::move(record)),
+      _isNew(isNew)
 {
     _data = _record.value(u"Data", QString(""));
     _extensoData = _record.value(u"Data_Extenso", QString(""));
@@ -454,7 +383,10 @@ QCoro::Task<> CatalogFormController::save()
         if (extended)
             request.insert(QStringLiteral("Extenso_Codigo"), _extensoCode);
         request.insert(QStringLiteral("Extenso"), current.value(u"Extenso"));
-        const Row confirmed = co_await _callbacks.save(request);
+        const auto saved = _callbacks.saved;
+        const Row confirmed = co_await _service.saveSection(request);
+        if (saved)
+            co_await saved(confirmed);
         if (!self)
             co_return;
         _isNew = false;
@@ -499,13 +431,11 @@ QCoro::Task<> CatalogFormController::_settleSave(std::exception_ptr failure, Row
 {
     const QPointer<CatalogFormController> self(this);
     const bool extended = section == u"Extended";
-    const QString stampKey = extended ? QStringLiteral("Data_Extenso") : QStringLiteral("Data");
     const QString stampSent = extended ? _extensoData : _data;
     const QString reference = current.value(u"Referencia").trimmed();
-    const Execute execute = _callbacks.execute;
     auto read = std::make_shared<Row>();
-    auto reread = [execute, reference, stampKey, stampSent, wasNew, changes, read] {
-        return _rereadArticle(execute, reference, stampKey, stampSent, wasNew, changes, read);
+    auto reread = [service = _service, reference, section, stampSent, wasNew, changes, read] {
+        return service.rereadSection(reference, section, stampSent, wasNew, changes, read);
     };
     const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
         failure, BrevantErrorText::forDisplay(failure),
@@ -545,18 +475,9 @@ QCoro::Task<bool> CatalogFormController::readCreatedArticle()
     const QString reference = text(QStringLiteral("Referencia")).trimmed();
     std::exception_ptr failure;
     try {
-        Row fields;
-        fields.insert(QStringLiteral("Referencia"), reference);
-        const RowList rows = co_await _callbacks.execute(QStringLiteral("Catalog.Read"), reference, fields);
+        const std::optional<Row> found = co_await _service.readArticle(reference);
         if (!self)
             co_return false;
-        const Row *found = nullptr;
-        for (const Row &row : rows) {
-            if (row.value(u"Referencia") == reference) {
-                found = &row;
-                break;
-            }
-        }
         const QString stamp = found ? found->value(u"Data", QString("")) : QString();
         if (!found || stamp.isEmpty() || (!_data.isEmpty() && stamp != _data))
             throw BrevantException(_unconfirmed, BrevantException::serviceError);
@@ -614,40 +535,39 @@ QString CatalogFormController::panelReference() const
 
 QCoro::Task<RowList> CatalogFormController::searchArticles(QString text)
 {
-    return _callbacks.lookup(QStringLiteral("Catalog.Query"), std::move(text));
+    return _service.searchArticles(std::move(text));
 }
 
 QCoro::Task<> CatalogFormController::_loadLookups()
 {
     const QPointer<CatalogFormController> self(this);
-    const Lookup lookup = _callbacks.lookup;
-    QHash<QString, RowList> replies;
+    const CatalogService service = _service;
+    QHash<QString, QList<LookupEntry>> replies;
     QHash<QString, QString> errors;
-    for (const LookupSpec &entry : _lookupSpecs()) {
+    for (const QString &field : CatalogService::lookupFields()) {
         try {
-            const RowList rows = co_await lookup(entry.action, entry.filter);
-            replies.insert(entry.key, rows);
+            const QList<LookupEntry> entries = co_await service.lookup(field);
+            replies.insert(field, entries);
         } catch (...) {
-            if (entry.showsFailure)
-                errors.insert(entry.key, BrevantErrorText::forDisplay(std::current_exception()));
+            if (_failureShown.contains(field))
+                errors.insert(field, BrevantErrorText::forDisplay(std::current_exception()));
         }
         if (!self)
             co_return;
     }
     try {
-        const RowList header = co_await lookup(QStringLiteral("Company.Header"), QString());
+        const std::optional<QString> country = co_await service.companyCountry();
         if (!self)
             co_return;
-        if (!header.isEmpty() && text(QStringLiteral("Pais_Fabricacao")).trimmed().isEmpty())
-            _texts.insert(QStringLiteral("Pais_Fabricacao"),
-                          header.first().firstNonBlank({u"Pais", u"Pais_Empresa"}));
+        if (country && text(QStringLiteral("Pais_Fabricacao")).trimmed().isEmpty())
+            _texts.insert(QStringLiteral("Pais_Fabricacao"), *country);
     } catch (...) {
         // The country stays as it is.
     }
     if (!self)
         co_return;
-    for (const LookupSpec &entry : _lookupSpecs())
-        _lookups.insert(entry.key, LookupValues::parse(replies.value(entry.key), entry.codeKeys, entry.descriptionKeys));
+    for (const QString &field : CatalogService::lookupFields())
+        _lookups.insert(field, replies.value(field));
     _lookupErrors = errors;
     _lookupsLoaded = true;
     Q_EMIT changed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/catalog/catalog_service.h"
 #include "services/values/lookup_values.h"
 #include "models/row.h"
 
@@ -17,22 +18,16 @@
 // The data side of the article editor: one article in two sections (Base on
 // the Ficha, Extended on the Complemento), each with its stamp, saved one
 // section per SALVAR, Extended before Base; the pick lists it loads when it
-// opens; the tabs it shows. It reaches the back end only through the
-// callbacks the workspace hands it, so tests drive it without a window.
+// opens; the tabs it shows. It reaches the back end through its service,
+// so tests drive it without a window; what follows a confirmed save (the
+// list reloading) is its host's, told through `saved`.
 class CatalogFormController : public QObject {
     Q_OBJECT
 public:
-    // (action, filter) → rows: the lookups.
-    using Lookup = std::function<QCoro::Task<RowList>(QString, QString)>;
-    // (action, query, fields) → rows: the read-back after a create.
-    using Execute = std::function<QCoro::Task<RowList>(QString, QString, Row)>;
-    // The values of one section with its control keys → the confirming row.
-    using Save = std::function<QCoro::Task<Row>(Row)>;
-
     struct Callbacks {
-        Lookup lookup;
-        Execute execute;
-        Save save;
+        // After a confirmed save, with the confirming row, before the editor
+        // goes on.
+        std::function<QCoro::Task<>(Row)> saved;
         std::function<void()> back;
     };
 
@@ -46,8 +41,8 @@ public:
     };
 
     // Starts loading the lookups.
-    CatalogFormController(Row record, bool isNew, QString defaultCountry, Callbacks callbacks,
-                          QObject *parent = nullptr);
+    CatalogFormController(Row record, bool isNew, QString defaultCountry, CatalogService service,
+                          Callbacks callbacks, QObject *parent = nullptr);
 
     // The 67 text fields, in the order of the values.
     static const QStringList &textKeys();
@@ -117,8 +112,10 @@ public:
     // The reference a detail panel works on: empty while a new article is
     // unsaved.
     QString panelReference() const;
-    // Catalog.Query through the lookup, for the panels' article pickers.
+    // The article search of the panels' article pickers.
     QCoro::Task<RowList> searchArticles(QString text);
+    // The service the detail panels use.
+    const CatalogService &service() const { return _service; }
     const Callbacks &callbacks() const { return _callbacks; }
 
 Q_SIGNALS:
@@ -132,6 +129,7 @@ private:
     bool _validateTab();
     QString _orderMessage(const QString &first, const QString &second) const;
 
+    CatalogService _service;
     Callbacks _callbacks;
     Row _record;
     bool _isNew;

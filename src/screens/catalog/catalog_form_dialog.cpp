@@ -261,10 +261,10 @@ QWidget *CatalogFormDialog::_commissionsPage()
 
 QWidget *CatalogFormDialog::_pricesPage()
 {
-    const Form::Execute execute = _controller->callbacks().execute;
-    auto *controller = new CatalogPricesController(execute, [this](std::optional<Row> line, RowList rows) {
+    const auto editor = [this](std::optional<Row> line, RowList rows) {
         return showPriceEditor(this, std::move(line), std::move(rows));
-    });
+    };
+    auto *controller = new CatalogPricesController(_controller->service(), editor);
     QPointer<CatalogFormController> form = _controller;
     _prices = new CatalogPricesPanel(controller, [form] { return form ? form->panelReference() : QString(); });
     return _prices;
@@ -272,7 +272,7 @@ QWidget *CatalogFormDialog::_pricesPage()
 
 QWidget *CatalogFormDialog::_languagePage()
 {
-    auto *controller = new CatalogLanguageController(_controller->callbacks().execute, [this](RowList options) {
+    auto *controller = new CatalogLanguageController(_controller->service(), [this](RowList options) {
         return showLanguageEditor(this, std::move(options));
     });
     QPointer<CatalogFormController> form = _controller;
@@ -293,7 +293,7 @@ CatalogLinksPanel *CatalogFormDialog::_linksPage(int tab)
         return showCatalogLineEditor(this, kind, std::move(line), search, exclude);
     };
     const CatalogLinkKind kind = tab == Form::industry ? CatalogLinkKind::industry : CatalogLinkKind::component;
-    auto *controller = new CatalogLinksController(kind, _controller->callbacks().execute, editor);
+    auto *controller = new CatalogLinksController(kind, _controller->service(), editor);
     return new CatalogLinksPanel(controller, [form] { return form ? form->panelReference() : QString(); });
 }
 
@@ -373,8 +373,7 @@ void CatalogFormDialog::_build()
             _pages->addWidget(_industry = _linksPage(tab));
         else if (tab == Form::account)
             _pages->addWidget(_account = new CatalogCurrentAccountPanel(
-                                  new CatalogCurrentAccountController(_controller->callbacks().execute,
-                                                                      QDate::currentDate()),
+                                  new CatalogCurrentAccountController(_controller->service(), QDate::currentDate()),
                                   [form = QPointer<CatalogFormController>(_controller)] {
                                       return form ? form->panelReference() : QString();
                                   }));

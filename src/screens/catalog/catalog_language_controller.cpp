@@ -18,8 +18,8 @@ const QString _deleteFailed = QStringLiteral("Não foi possível eliminar a trad
 
 } // namespace
 
-CatalogLanguageController::CatalogLanguageController(Execute execute, Editor editor, QObject *parent)
-    : CatalogLineController(std::move(execute), parent)
+CatalogLanguageController::CatalogLanguageController(CatalogService service, Editor editor, QObject *parent)
+    : CatalogLineController(std::move(service), parent)
     , _editor(std::move(editor))
 {
 }
@@ -67,15 +67,12 @@ QCoro::Task<bool> CatalogLanguageController::load(bool withOptions)
     bool taken = false;
     std::exception_ptr failure;
     try {
-        const QString queryAction = QStringLiteral("Catalog.Language.Query");
-        const Row fields{{"Referencia", reference}};
-        const RowList rows = co_await _execute(queryAction, reference, fields);
+        const CatalogService service = _service;
+        const RowList rows = co_await service.translations(reference);
         RowList options;
         // The panel may have gone while the list was on its way.
-        if (withOptions && self) {
-            const QString optionsAction = QStringLiteral("Catalog.Language.Options");
-            options = co_await _execute(optionsAction, QString(), Row());
-        }
+        if (withOptions && self)
+            options = co_await service.languageOptions();
         if (self && self->_reference == reference) {
             _rows = rows;
             if (withOptions)
@@ -114,9 +111,10 @@ QCoro::Task<> CatalogLanguageController::create()
         Q_EMIT changed();
         co_return;
     }
-    const QString action = QStringLiteral("Catalog.Language.Create");
-    const Row fields{{"Referencia", _reference}, {"Codigo_Lingua_", code}, {"Descricao", result->value(u"Descricao")}};
-    const Written written = co_await _write(action, fields, _saveFailed);
+    const Send send = [service = _service, reference = _reference, code, description = result->value(u"Descricao")] {
+        return service.createTranslation(reference, code, description);
+    };
+    const Written written = co_await _write(send, _saveFailed);
     if (written == Written::gone)
         co_return;
     if (written == Written::taken && !_find(QStringLiteral("Codigo_Lingua"), code))
@@ -138,12 +136,10 @@ QCoro::Task<> CatalogLanguageController::remove(Row translation)
         co_return;
     const QString code = _cell(translation, "Codigo_Lingua");
     const QString entity = _cell(translation, "Entidade");
-    const QString action = QStringLiteral("Catalog.Language.Delete");
-    const Row fields{{"Referencia", _reference},
-                     {"Codigo_Lingua_", code},
-                     {"Entidade", entity},
-                     {"Data", _cell(translation, "Data")}};
-    const Written written = co_await _write(action, fields, _deleteFailed);
+    const Send send = [service = _service, reference = _reference, translation] {
+        return service.deleteTranslation(reference, translation);
+    };
+    const Written written = co_await _write(send, _deleteFailed);
     if (written == Written::gone)
         co_return;
     if (written == Written::taken) {

@@ -17,7 +17,7 @@ public:
     // The language options → Codigo_Lingua_ and Descricao, or none.
     using Editor = std::function<QCoro::Task<std::optional<Row>>(RowList)>;
 
-    CatalogLanguageController(Execute execute, Editor editor, QObject *parent = nullptr);
+    CatalogLanguageController(CatalogService service, Editor editor, QObject *parent = nullptr);
 
     const RowList &options() const { return _options; }
 

@@ -5,9 +5,9 @@
 #include "services/client/write_outcome.h"
 #include "support/task_starter.h"
 
-CatalogLineController::CatalogLineController(Execute execute, QObject *parent)
+CatalogLineController::CatalogLineController(CatalogService service, QObject *parent)
     : QObject(parent)
-    , _execute(std::move(execute))
+    , _service(std::move(service))
 {
 }
 
@@ -98,7 +98,7 @@ const Row *CatalogLineController::_find(const QString &key, const QString &value
     return nullptr;
 }
 
-QCoro::Task<bool> CatalogLineController::_readList(QString action, QString fallback, bool emptyOnFailure)
+QCoro::Task<bool> CatalogLineController::_readList(Read read, QString fallback, bool emptyOnFailure)
 {
     const QString reference = _reference;
     if (reference.isEmpty())
@@ -111,8 +111,7 @@ QCoro::Task<bool> CatalogLineController::_readList(QString action, QString fallb
     bool taken = false;
     std::exception_ptr failure;
     try {
-        const Row fields{{"Referencia", reference}};
-        const RowList rows = co_await _execute(action, reference, fields);
+        const RowList rows = co_await read(reference);
         if (self && self->_shownKey() == shown) {
             _rows = rows;
             _page = 0;
@@ -134,8 +133,7 @@ QCoro::Task<bool> CatalogLineController::_readList(QString action, QString fallb
     co_return taken;
 }
 
-QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(QString action, Row fields,
-                                                                          QString fallback)
+QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(Send send, QString fallback)
 {
     const QPointer<CatalogLineController> self(this);
     _busy = true;
@@ -143,7 +141,7 @@ QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(QStrin
     Q_EMIT changed();
     std::exception_ptr failure;
     try {
-        co_await _execute(action, _reference, fields);
+        co_await send();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/catalog/catalog_line_pages.h"
+#include "services/catalog/catalog_service.h"
 #include "models/row.h"
 
 #include <QCoroTask>
@@ -18,10 +19,7 @@
 class CatalogLineController : public QObject {
     Q_OBJECT
 public:
-    // (action, query, fields) → rows.
-    using Execute = std::function<QCoro::Task<RowList>(QString, QString, Row)>;
-
-    explicit CatalogLineController(Execute execute, QObject *parent = nullptr);
+    explicit CatalogLineController(CatalogService service, QObject *parent = nullptr);
 
     // The parent of the questions the panel asks.
     void setDialogParent(QWidget *parent) { _dialogParent = parent; }
@@ -57,22 +55,27 @@ protected:
     // whatever else the panel shows.
     virtual QString _shownKey() const { return _reference; }
 
-    // Reads `action` for the reference; the rows are taken while the shown
+    // The reference → its list.
+    using Read = std::function<QCoro::Task<RowList>(QString)>;
+    // Sends one write.
+    using Send = std::function<QCoro::Task<>()>;
+
+    // Reads the list for the reference; the rows are taken while the shown
     // key still stands. A failure for a key no longer shown is dropped.
-    QCoro::Task<bool> _readList(QString action, QString fallback, bool emptyOnFailure = false);
+    QCoro::Task<bool> _readList(Read read, QString fallback, bool emptyOnFailure = false);
 
     enum class Written { gone, failed, notTaken, taken };
     // Busy on, sends the write, then reads the list again. Busy stays on:
     // the caller judges the new list and ends with _finish(). A write whose
     // outcome is unknown reads the list again too and is judged the same
     // way: _finish() then says whether the list shows it (it counts as done).
-    QCoro::Task<Written> _write(QString action, Row fields, QString fallback);
+    QCoro::Task<Written> _write(Send send, QString fallback);
     void _finish();
     void _fail(std::exception_ptr failure, const QString &fallback);
     // The first row whose trimmed `key` is `value`, or null.
     const Row *_find(const QString &key, const QString &value) const;
 
-    Execute _execute;
+    CatalogService _service;
     QPointer<QWidget> _dialogParent;
     QString _reference;
     RowList _rows;

@@ -1,6 +1,5 @@
 #include "screens/catalog/catalog_links_controller.h"
 
-#include "services/catalog/catalog_line_editor.h"
 #include "services/catalog/catalog_line_values.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -54,37 +53,17 @@ const KindTexts &_texts(CatalogLinkKind kind)
 
 } // namespace
 
-CatalogLinksController::CatalogLinksController(CatalogLinkKind kind, Execute execute, Editor editor, QObject *parent)
-    : CatalogLineController(std::move(execute), parent)
+CatalogLinksController::CatalogLinksController(CatalogLinkKind kind, CatalogService service, Editor editor,
+                                               QObject *parent)
+    : CatalogLineController(std::move(service), parent)
     , _kind(kind)
     , _editor(std::move(editor))
 {
 }
 
-QString CatalogLinksController::action(CatalogLinkKind kind)
-{
-    switch (kind) {
-    case CatalogLinkKind::component:
-        return QStringLiteral("Catalog.Component");
-    case CatalogLinkKind::compatible:
-        return QStringLiteral("Catalog.Compatible");
-    case CatalogLinkKind::industry:
-        break;
-    }
-    return QStringLiteral("Catalog.Industry");
-}
-
 const CatalogLineForm &CatalogLinksController::form(CatalogLinkKind kind)
 {
-    switch (kind) {
-    case CatalogLinkKind::component:
-        return CatalogLineForm::component();
-    case CatalogLinkKind::compatible:
-        return CatalogLineForm::compatible();
-    case CatalogLinkKind::industry:
-        break;
-    }
-    return CatalogLineForm::industry();
+    return CatalogLineForm::of(kind);
 }
 
 QString CatalogLinksController::targetKey(CatalogLinkKind kind)
@@ -174,7 +153,7 @@ void CatalogLinksController::setShown(CatalogLinkKind kind, const QString &refer
 
 QString CatalogLinksController::_shownKey() const
 {
-    return action(_kind) + u'|' + _reference;
+    return QString::number(int(_kind)) + u'|' + _reference;
 }
 
 bool CatalogLinksController::_passes(const Row &line, const QString &search) const
@@ -185,8 +164,10 @@ bool CatalogLinksController::_passes(const Row &line, const QString &search) con
 
 QCoro::Task<bool> CatalogLinksController::refresh()
 {
-    return _readList(action(_kind) + QStringLiteral(".Query"), QString::fromUtf8(_texts(_kind).loadFailed),
-                     _kind == CatalogLinkKind::industry);
+    const Read read = [service = _service, kind = _kind](QString reference) {
+        return service.links(kind, std::move(reference));
+    };
+    return _readList(read, QString::fromUtf8(_texts(_kind).loadFailed), _kind == CatalogLinkKind::industry);
 }
 
 QCoro::Task<> CatalogLinksController::edit(std::optional<Row> line)
@@ -206,11 +187,10 @@ QCoro::Task<> CatalogLinksController::edit(std::optional<Row> line)
         Q_EMIT changed();
         co_return;
     }
-    Row fields{{"Referencia", _reference}};
-    for (const auto &[name, value] : *result)
-        fields.insert(name, value);
-    const QString write = action(kind) + (line ? QStringLiteral(".Update") : QStringLiteral(".Create"));
-    const Written written = co_await _write(write, fields, QString::fromUtf8(texts.saveFailed));
+    const Send send = [service = _service, kind, reference = _reference, values = *result, change = line.has_value()] {
+        return service.saveLink(kind, reference, values, change);
+    };
+    const Written written = co_await _write(send, QString::fromUtf8(texts.saveFailed));
     if (written == Written::gone)
         co_return;
     if (written == Written::taken) {
@@ -252,9 +232,10 @@ QCoro::Task<> CatalogLinksController::remove(Row line)
         co_return;
     const QString key = targetKey(kind);
     const QString linked = _cell(line, key);
-    const Row fields{{"Referencia", _reference}, {key, linked}, {"Data", _cell(line, QStringLiteral("Data"))}};
-    const Written written =
-        co_await _write(action(kind) + QStringLiteral(".Delete"), fields, QString::fromUtf8(_texts(kind).deleteFailed));
+    const Send send = [service = _service, kind, reference = _reference, line] {
+        return service.deleteLink(kind, reference, line);
+    };
+    const Written written = co_await _write(send, QString::fromUtf8(_texts(kind).deleteFailed));
     if (written == Written::gone)
         co_return;
     if (written == Written::taken && _find(key, linked))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/catalog/catalog_line_controller.h"
+#include "services/catalog/catalog_line_editor.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -8,14 +9,10 @@
 #include <functional>
 #include <optional>
 
-struct CatalogLineForm;
-
 // The lines by which an article names other articles: its components, its
 // compatibles and its industrialisation. Each line is identified by the
 // linked article; a write counts only when the list read again holds that
 // article (gone, for a delete) and, for a change, the values sent.
-enum class CatalogLinkKind { component, compatible, industry };
-
 class CatalogLinksController : public CatalogLineController {
     Q_OBJECT
 public:
@@ -23,7 +20,7 @@ public:
     // result, or none.
     using Editor = std::function<QCoro::Task<std::optional<Row>>(CatalogLinkKind, std::optional<Row>, QString)>;
 
-    CatalogLinksController(CatalogLinkKind kind, Execute execute, Editor editor, QObject *parent = nullptr);
+    CatalogLinksController(CatalogLinkKind kind, CatalogService service, Editor editor, QObject *parent = nullptr);
 
     CatalogLinkKind kind() const { return _kind; }
     // Another kind empties the list and reads its own; the search, the page
@@ -32,8 +29,6 @@ public:
     // The kind and the reference at once, so that only one list is read.
     void setShown(CatalogLinkKind kind, const QString &reference);
 
-    // "Catalog.Component", "Catalog.Compatible" or "Catalog.Industry".
-    static QString action(CatalogLinkKind kind);
     // The field of the linked article's reference.
     static QString targetKey(CatalogLinkKind kind);
     static const CatalogLineForm &form(CatalogLinkKind kind);

@@ -18,8 +18,8 @@ QString _typeLabel(const Row &line)
 
 } // namespace
 
-CatalogPricesController::CatalogPricesController(Execute execute, Editor editor, QObject *parent)
-    : CatalogLineController(std::move(execute), parent)
+CatalogPricesController::CatalogPricesController(CatalogService service, Editor editor, QObject *parent)
+    : CatalogLineController(std::move(service), parent)
     , _editor(std::move(editor))
 {
 }
@@ -60,7 +60,8 @@ bool CatalogPricesController::_passes(const Row &line, const QString &search) co
 
 QCoro::Task<bool> CatalogPricesController::refresh()
 {
-    return _readList(QStringLiteral("Catalog.Price.Query"), QStringLiteral("Não foi possível carregar os preços."));
+    const Read read = [service = _service](QString reference) { return service.prices(std::move(reference)); };
+    return _readList(read, QStringLiteral("Não foi possível carregar os preços."));
 }
 
 QCoro::Task<> CatalogPricesController::edit(std::optional<Row> line)
@@ -71,11 +72,10 @@ QCoro::Task<> CatalogPricesController::edit(std::optional<Row> line)
     const std::optional<Row> result = co_await _editor(line, _rows);
     if (!self || !result)
         co_return;
-    Row fields{{"Referencia", _reference}};
-    for (const auto &[key, value] : *result)
-        fields.insert(key, value);
-    const QString action = line ? QStringLiteral("Catalog.Price.Update") : QStringLiteral("Catalog.Price.Create");
-    const Written written = co_await _write(action, fields, QStringLiteral("Não foi possível gravar o preço."));
+    const Send send = [service = _service, reference = _reference, price = *result, change = line.has_value()] {
+        return service.savePrice(reference, price, change);
+    };
+    const Written written = co_await _write(send, QStringLiteral("Não foi possível gravar o preço."));
     if (written == Written::gone)
         co_return;
     if (written == Written::taken) {
@@ -111,12 +111,10 @@ QCoro::Task<> CatalogPricesController::remove(Row line)
     const bool confirmed = co_await Dialogs::instance()->confirm(_dialogParent, title, question, yes, no);
     if (!self || !confirmed)
         co_return;
-    const Row fields{{"Referencia", _reference},
-                     {"Tipo", _trimmed(line, "Tipo")},
-                     {"Inicio", _trimmed(line, "Inicio")},
-                     {"Data", _trimmed(line, "Data")}};
-    const QString action = QStringLiteral("Catalog.Price.Delete");
-    const Written written = co_await _write(action, fields, QStringLiteral("Não foi possível eliminar o preço."));
+    const Send send = [service = _service, reference = _reference, line] {
+        return service.deletePrice(reference, line);
+    };
+    const Written written = co_await _write(send, QStringLiteral("Não foi possível eliminar o preço."));
     if (written == Written::gone)
         co_return;
     if (written == Written::taken) {

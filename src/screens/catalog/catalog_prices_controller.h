@@ -18,7 +18,7 @@ public:
     // (line or none, every line loaded) → the editor's result, or none.
     using Editor = std::function<QCoro::Task<std::optional<Row>>(std::optional<Row>, RowList)>;
 
-    CatalogPricesController(Execute execute, Editor editor, QObject *parent = nullptr);
+    CatalogPricesController(CatalogService service, Editor editor, QObject *parent = nullptr);
 
     // The cells of a line, in column order.
     static QStringList cells(const Row &line);

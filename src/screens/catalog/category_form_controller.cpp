@@ -13,87 +13,17 @@ namespace {
 
 const QStringList _textKeys{"Categoria", "Descricao", "Observacoes", "Pos.Descricao", "Ordem"};
 
-// A category whose reply was lost, read again by its code: created, it is
-// there; updated, it holds the fields changed since it was opened as they
-// were sent (of those the read gives).
-QCoro::Task<WriteOutcomes::Reread> _rereadCategory(CategoryFormController::Lookup lookup, Row sent, Row opened,
-                                                   bool create)
-{
-    using Change = WriteOutcomes::Change;
-    const QString code = sent.value(u"Categoria").trimmed();
-    const RowList rows = co_await lookup(QStringLiteral("Category.Query"), code);
-    RowList found;
-    for (const Row &row : rows) {
-        if (row.firstNonBlank({u"Categoria", u"Codigo"}).trimmed() == code)
-            found.append(row);
-    }
-    if (create || found.isEmpty())
-        co_return WriteOutcomes::compare(Change::added, {}, found);
-    const auto normal = [](const QString &key, const QString &text) {
-        const bool flag = key == u"Activo" || key == u"POS";
-        return flag ? recordFlagText(readRecordFlag(text.trimmed(), false)) : text.trimmed();
-    };
-    Row before, held, wanted;
-    for (const auto &[key, value] : sent) {
-        // The stamp is the server's to change.
-        if (key == u"Data" || !found.first().contains(key) || normal(key, value) == normal(key, opened.value(key)))
-            continue;
-        before.insert(key, normal(key, opened.value(key)));
-        held.insert(key, normal(key, found.first().value(key)));
-        wanted.insert(key, normal(key, value));
-    }
-    if (held.isEmpty())
-        co_return WriteOutcomes::Reread::unclear;
-    if (held != wanted)
-        co_return WriteOutcomes::Reread::notShown;
-    co_return WriteOutcomes::compare(Change::changed, {before}, {held});
-}
-
-QString _action(const QString &field)
-{
-    if (field == u"Codigo_Iva_Empresa")
-        return QStringLiteral("Lookup.Vat");
-    if (field == u"Categoria_Relacionada")
-        return QStringLiteral("Category.Query");
-    return QStringLiteral("Lookup.TaxData");
-}
-
-QString _query(const QString &field)
-{
-    if (field == u"Dado_Tributario_Entrada")
-        return QStringLiteral("Entrada");
-    if (field == u"Dado_Tributario_Saida")
-        return QStringLiteral("Saida");
-    return {};
-}
-
 } // namespace
 
 const QStringList &CategoryFormController::optionKeys()
 {
-    static const QStringList keys{"Codigo_Iva_Empresa", "Dado_Tributario_Entrada", "Dado_Tributario_Saida",
-                                  "Categoria_Relacionada"};
-    return keys;
+    return CategoryService::optionFields();
 }
 
-QString CategoryFormController::optionCode(const Row &row, const QString &field)
-{
-    QStringList keys{field};
-    if (field == u"Categoria_Relacionada")
-        keys << QStringLiteral("Categoria");
-    if (field.startsWith(u"Dado_Tributario"))
-        keys << QStringLiteral("Dado_Tributario");
-    keys << QStringLiteral("Codigo") << QStringLiteral("Code");
-    return row.firstNonBlank(keys);
-}
-
-QString CategoryFormController::optionLabel(const Row &row)
-{
-    return row.firstNonBlank({u"Descricao", u"Nome", u"Description", u"IVA", u"Iva"});
-}
-
-CategoryFormController::CategoryFormController(Row record, bool isNew, Callbacks callbacks, QObject *parent)
-    : QObject(parent), _callbacks(std::move(callbacks)), _record(std::move(record)), _isNew(isNew)
+CategoryFormController::CategoryFormController(Row record, bool isNew, CategoryService service, Callbacks callbacks,
+                                               QObject *parent)
+    : QObject(parent), _service(std::move(service)), _callbacks(std::move(callbacks)), _record(std::move(record)),
+      _isNew(isNew)
 {
     _texts.insert(QStringLiteral("Categoria"), _record.firstNonBlank({u"Categoria", u"Codigo"}));
     for (const QString &key : {QStringLiteral("Descricao"), QStringLiteral("Observacoes"),
@@ -149,11 +79,9 @@ QList<LookupEntry> CategoryFormController::options(const QString &key) const
 {
     const QString own = text(QStringLiteral("Categoria")).trimmed();
     QList<LookupEntry> offered;
-    for (const Row &row : _optionRows.value(key)) {
-        const QString code = optionCode(row, key);
-        const QString label = optionLabel(row);
-        if (code.isEmpty() || label.isEmpty())
-            continue;
+    for (const LookupEntry &entry : _optionEntries.value(key)) {
+        const QString &code = entry.code;
+        const QString &label = entry.description;
         // A category is never its own related category.
         if (key == u"Categoria_Relacionada" && code == own)
             continue;
@@ -210,12 +138,13 @@ QCoro::Task<> CategoryFormController::load()
     _loading = true;
     _error.reset();
     Q_EMIT changed();
-    QHash<QString, RowList> loaded;
+    QHash<QString, QList<LookupEntry>> loaded;
     std::exception_ptr failure;
     try {
+        const CategoryService service = _service;
         for (const QString &key : optionKeys()) {
-            const RowList rows = co_await _callbacks.lookup(_action(key), _query(key));
-            loaded.insert(key, rows);
+            const QList<LookupEntry> entries = co_await service.options(key);
+            loaded.insert(key, entries);
             if (!self)
                 co_return;
         }
@@ -229,7 +158,7 @@ QCoro::Task<> CategoryFormController::load()
         _error = BrevantErrorText::forDisplay(failure);
     } else {
         for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
-            _optionRows.insert(it.key(), it.value());
+            _optionEntries.insert(it.key(), it.value());
     }
     _loading = false;
     Q_EMIT changed();
@@ -263,9 +192,13 @@ QCoro::Task<> CategoryFormController::save()
     Q_EMIT changed();
     const Row sent = values();
     const bool create = _isNew;
+    const CategoryService service = _service;
+    const auto saved = _callbacks.saved;
     std::exception_ptr failure;
     try {
-        co_await _callbacks.save(sent, create);
+        co_await service.save(sent, create);
+        if (saved)
+            co_await saved();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -276,9 +209,8 @@ QCoro::Task<> CategoryFormController::save()
         }
         co_return;
     }
-    const Lookup lookup = _callbacks.lookup;
-    const auto readBack = [lookup, sent, opened = _record, create] {
-        return _rereadCategory(lookup, sent, opened, create);
+    const auto readBack = [service, sent, opened = _record, create] {
+        return service.rereadSave(sent, opened, create);
     };
     const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
                                                                              [this](const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/catalog/category_service.h"
 #include "services/values/lookup_values.h"
 #include "models/row.h"
 
@@ -13,31 +14,24 @@
 
 // The data side of the category editor: the category's fields, its four
 // option lists (loaded one after the other when it opens, and again on
-// "Tentar novamente"), the checks and the save. It reaches the back end only
-// through the callbacks the workspace hands it.
+// "Tentar novamente"), the checks and the save. It reaches the back end
+// through its service; what follows a confirmed save (the list closing and
+// reloading) is the workspace's, told through `saved`.
 class CategoryFormController : public QObject {
     Q_OBJECT
 public:
-    // (action, query) → rows.
-    using Lookup = std::function<QCoro::Task<RowList>(QString, QString)>;
-    // The values of the category, created when `create`; completes once the
-    // save is confirmed.
-    using Save = std::function<QCoro::Task<>(Row, bool create)>;
-
     struct Callbacks {
-        Lookup lookup;
-        Save save;
+        // After a confirmed save, before the editor goes on.
+        std::function<QCoro::Task<>()> saved;
         std::function<void()> back;
     };
 
     // Starts loading the option lists.
-    CategoryFormController(Row record, bool isNew, Callbacks callbacks, QObject *parent = nullptr);
+    CategoryFormController(Row record, bool isNew, CategoryService service, Callbacks callbacks,
+                           QObject *parent = nullptr);
 
     // The option-list fields, in the order they load.
     static const QStringList &optionKeys();
-    // The code and label of an option row for a field; empty when none.
-    static QString optionCode(const Row &row, const QString &field);
-    static QString optionLabel(const Row &row);
 
     bool isNew() const { return _isNew; }
     // Categoria, Descricao, Observacoes, Pos.Descricao and Ordem.
@@ -84,13 +78,14 @@ Q_SIGNALS:
 private:
     bool _check();
 
+    CategoryService _service;
     Callbacks _callbacks;
     Row _record;
     bool _isNew;
     QHash<QString, QString> _texts;
     bool _active = true;
     bool _pos = false;
-    QHash<QString, RowList> _optionRows;
+    QHash<QString, QList<LookupEntry>> _optionEntries;
     QHash<QString, QString> _chosen;
     bool _loading = true;
     bool _saving = false;

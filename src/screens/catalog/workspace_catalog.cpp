@@ -3,12 +3,7 @@
 #include "screens/workspace/workspace_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
-#include "services/catalog/catalog_save.h"
-#include "services/catalog/category_save.h"
-#include "services/values/record_flag.h"
 #include "support/task_starter.h"
-#include "texts/ferv_text.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -24,6 +19,16 @@ WorkspaceCatalog::WorkspaceCatalog(WorkspaceController &workspace, QObject *pare
     : QObject(parent), _workspace(workspace)
 { }
 
+CatalogService WorkspaceCatalog::articleService() const
+{
+    return CatalogService(_workspace.service(), _workspace.session());
+}
+
+CategoryService WorkspaceCatalog::categoryService() const
+{
+    return CategoryService(_workspace.service(), _workspace.session());
+}
+
 QString WorkspaceCatalog::defaultCountry() const
 {
     return _workspace.session().raw.firstPresent({u"Pais", u"Country"}, QString(""));
@@ -34,23 +39,12 @@ QCoro::Task<> WorkspaceCatalog::loadCatalogCategories()
     if (_loadingCategories)
         co_return;
     const QPointer<WorkspaceCatalog> self(this);
-    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const CategoryService service = categoryService();
     _loadingCategories = true;
     Q_EMIT changed();
     QList<LookupEntry> categories;
     try {
-        BrevantExecuteOptions options;
-        options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("50")}};
-        const RowList rows = co_await service->execute(_workspace.session(), QStringLiteral("Category.Query"), options);
-        RowList active;
-        for (const Row &row : rows) {
-            // A category that does not say is active.
-            if (readRecordFlag(row.firstPresent({u"Activo", u"Active"}), true))
-                active.append(row);
-        }
-        categories = WorkspaceCells::lookupRows(
-            active, {"Categoria", "Codigo_Categoria", "Codigo", "Code", "Valor"},
-            {"Descricao", "Description", "Nome", "Name", "Categoria_Descricao", "Valor"});
+        categories = co_await service.activeCategories();
     } catch (...) {
         // No categories: the filter offers "Todas" only.
         categories.clear();
@@ -113,21 +107,16 @@ QCoro::Task<> WorkspaceCatalog::openCatalog(Row row)
     }
     const QPointer<WorkspaceController> workspace(&_workspace);
     const QPointer<WorkspaceCatalog> self(this);
-    const std::shared_ptr<BrevantService> service = _workspace.service();
+    const CatalogService service = articleService();
     const int request = _workspace.nextCatalogOpenRequest();
     const bool inCatalog = _workspace.module().panel == WorkspacePanel::catalog;
     std::exception_ptr failure;
     try {
-        BrevantExecuteOptions options;
-        options.query = reference;
-        options.fields = Row{{QStringLiteral("Referencia"), reference}};
-        const RowList rows = co_await service->execute(_workspace.session(), QStringLiteral("Catalog.Read"), options);
+        const std::optional<Row> found = co_await service.readArticle(reference);
         if (!workspace || !self || request != workspace->catalogOpenRequest() || !inCatalog
             || workspace->module().panel != WorkspacePanel::catalog)
             co_return;
-        const auto found = std::find_if(rows.cbegin(), rows.cend(),
-                                        [&reference](const Row &r) { return r.value(u"Referencia") == reference; });
-        if (found == rows.cend() || found->value(u"Data").trimmed().isEmpty())
+        if (!found || found->value(u"Data").trimmed().isEmpty())
             throw BrevantException(_unconfirmed, BrevantException::serviceError);
         ++_openCount;
         _workspace.records().open(WorkspaceRecord::catalog, *found, false);
@@ -140,25 +129,9 @@ QCoro::Task<> WorkspaceCatalog::openCatalog(Row row)
     workspace->showError(BrevantErrorText::forDisplay(failure));
 }
 
-QCoro::Task<Row> WorkspaceCatalog::saveCatalogSection(Row values)
+QCoro::Task<> WorkspaceCatalog::articleSaved()
 {
-    const QPointer<WorkspaceController> workspace(&_workspace);
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    const BrevantSession session = _workspace.session();
-    CatalogSaveRequest request = catalogSaveRequest(values);
-    const QString reference = request.reference;
-    // Named, not a temporary inside the await.
-    const CatalogSender sender = [service, session, reference](Row fields) -> QCoro::Task<RowList> {
-        BrevantExecuteOptions options;
-        options.query = reference;
-        options.fields = std::move(fields);
-        options.includeEmptyFields = true;
-        return service->execute(session, QStringLiteral("Catalog.Save"), std::move(options));
-    };
-    const Row confirmed = co_await saveBvCatalog(std::move(request), sender);
-    if (workspace)
-        co_await workspace->load();
-    co_return Row(confirmed);
+    co_await _workspace.load();
 }
 
 void WorkspaceCatalog::newCategory()
@@ -175,17 +148,12 @@ QCoro::Task<> WorkspaceCatalog::openCategory(Row row, bool isNew)
     const QPointer<WorkspaceCatalog> self(this);
     Row record = row;
     if (!isNew) {
-        const std::shared_ptr<BrevantService> service = _workspace.service();
+        const CategoryService service = categoryService();
         const QString code = row.firstNonBlank({u"Categoria", u"Codigo"});
         std::exception_ptr failure;
         try {
-            BrevantExecuteOptions options;
-            options.query = code;
-            const RowList rows = co_await service->execute(_workspace.session(), QStringLiteral("Category.Query"), options);
-            const auto found = std::find_if(rows.cbegin(), rows.cend(), [&code](const Row &r) {
-                return r.firstNonBlank({u"Categoria", u"Codigo"}) == code;
-            });
-            if (found == rows.cend())
+            const std::optional<Row> found = co_await service.readCategory(code);
+            if (!found)
                 throw BrevantException(QStringLiteral("O servidor não devolveu a configuração."),
                                        BrevantException::serviceError);
             record = *found;
@@ -205,21 +173,8 @@ QCoro::Task<> WorkspaceCatalog::openCategory(Row row, bool isNew)
     workspace->records().open(WorkspaceRecord::category, record, isNew);
 }
 
-QCoro::Task<> WorkspaceCatalog::saveCategory(Row values, bool create)
+QCoro::Task<> WorkspaceCatalog::categorySaved()
 {
-    const QPointer<WorkspaceController> workspace(&_workspace);
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    const BrevantSession session = _workspace.session();
-    const CategoryExecute execute = [service, session](QString action, Row fields) -> QCoro::Task<RowList> {
-        BrevantExecuteOptions options;
-        options.query = fields.value(u"Categoria", QString(""));
-        options.fields = std::move(fields);
-        options.includeEmptyFields = true;
-        return service->execute(session, action, std::move(options));
-    };
-    co_await saveBvCategory(std::move(values), create, execute);
-    if (!workspace)
-        co_return;
-    workspace->records().close(WorkspaceRecord::category);
-    co_await workspace->load();
+    _workspace.records().close(WorkspaceRecord::category);
+    co_await _workspace.load();
 }

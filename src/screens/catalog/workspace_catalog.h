@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/row.h"
+#include "services/catalog/catalog_service.h"
+#include "services/catalog/category_service.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -10,10 +12,10 @@ class WorkspaceController;
 
 // What the workspace does for its catalog and categories modules: the
 // catalog's preparation and its category choices, opening a new or an
-// existing article or category (read again from the server first), and the
-// editors' saves, after which the list reloads. Failures of an open become
-// the module's error; an article open answered after a newer open, a new
-// article or a module change is dropped.
+// existing article or category (read again from the server first), the
+// services its editors use, and what follows their saves (the list
+// reloads). Failures of an open become the module's error; an article open
+// answered after a newer open, a new article or a module change is dropped.
 class WorkspaceCatalog : public QObject {
     Q_OBJECT
 public:
@@ -29,18 +31,21 @@ public:
     // Chooses a category in the filter ("" for all) and reloads the list.
     void chooseCategory(const QString &code);
 
+    // Over the workspace's client and session.
+    CatalogService articleService() const;
+    CategoryService categoryService() const;
+
     void newCatalog();
     QCoro::Task<> openCatalog(Row row);
-    // The article editor's save of one section: the confirming row.
-    QCoro::Task<Row> saveCatalogSection(Row values);
+    // An article section saved: the list reloads.
+    QCoro::Task<> articleSaved();
     // The country of the signed-in company, for a new article.
     QString defaultCountry() const;
 
     void newCategory();
     QCoro::Task<> openCategory(Row row, bool isNew);
-    // `create` is the form's: one that found its category after a lost
-    // reply updates it instead of creating it again.
-    QCoro::Task<> saveCategory(Row values, bool create);
+    // A category saved: its editor closes and the list reloads.
+    QCoro::Task<> categorySaved();
 
     // Advanced by every editor opened, so the screen knows to build a fresh
     // one.

@@ -6,7 +6,6 @@
 #include "screens/catalog/category_form_controller.h"
 #include "screens/catalog/workspace_catalog.h"
 #include "screens/workspace/workspace_controller.h"
-#include "services/client/brevant_exception.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
@@ -22,9 +21,9 @@
 
 namespace {
 
-[[noreturn]] void _gone()
+QCoro::Task<> _nothing()
 {
-    throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
+    co_return;
 }
 
 } // namespace
@@ -99,50 +98,28 @@ CategoryFilterCard::CategoryFilterCard(WorkspaceCatalog &catalog, QWidget *paren
 QWidget *makeCatalogRecordEditor(WorkspaceRecord kind, const OpenRecord &record, WorkspaceController &workspace,
                                  WorkspaceCatalog &catalog)
 {
-    // The editors' calls may still run after the workspace is gone: they
-    // fail then.
+    // What follows a save may come after the workspace is gone: nothing
+    // follows then.
     const QPointer<WorkspaceController> host(&workspace);
     const QPointer<WorkspaceCatalog> hooks(&catalog);
     if (kind == WorkspaceRecord::category) {
         CategoryFormController::Callbacks callbacks{
-            [host](QString action, QString query) -> QCoro::Task<RowList> {
-                if (!host)
-                    _gone();
-                return host->editors().categoryLookup(std::move(action), std::move(query));
-            },
-            [hooks](Row values, bool create) -> QCoro::Task<> {
-                if (!hooks)
-                    _gone();
-                return hooks->saveCategory(std::move(values), create);
-            },
+            [hooks]() -> QCoro::Task<> { return hooks ? hooks->categorySaved() : _nothing(); },
             [host] {
                 if (host)
                     host->records().close(WorkspaceRecord::category);
             },
         };
-        return new BvCategoryForm(new CategoryFormController(record.row, record.isNew, std::move(callbacks)));
+        return new BvCategoryForm(
+            new CategoryFormController(record.row, record.isNew, catalog.categoryService(), std::move(callbacks)));
     }
     CatalogFormController::Callbacks callbacks{
-        [host](QString action, QString filter) -> QCoro::Task<RowList> {
-            if (!host)
-                _gone();
-            return host->editors().articleLookup(std::move(action), std::move(filter));
-        },
-        [host](QString action, QString query, Row fields) -> QCoro::Task<RowList> {
-            if (!host)
-                _gone();
-            return host->editors().executeCallback(std::move(action), std::move(query), std::move(fields));
-        },
-        [hooks](Row values) -> QCoro::Task<Row> {
-            if (!hooks)
-                _gone();
-            return hooks->saveCatalogSection(std::move(values));
-        },
+        [hooks](Row) -> QCoro::Task<> { return hooks ? hooks->articleSaved() : _nothing(); },
         [host] {
             if (host)
                 host->records().close(WorkspaceRecord::catalog);
         },
     };
-    return new CatalogFormDialog(
-        new CatalogFormController(record.row, record.isNew, catalog.defaultCountry(), std::move(callbacks)));
+    return new CatalogFormDialog(new CatalogFormController(record.row, record.isNew, catalog.defaultCountry(),
+                                                           catalog.articleService(), std::move(callbacks)));
 }

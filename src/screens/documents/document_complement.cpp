@@ -8,7 +8,6 @@
 #include "services/client/write_outcome.h"
 #include "services/documents/customer_document_aeat.h"
 #include "services/documents/document_complement_rules.h"
-#include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
 #include "services/entities/entity_files.h"
 #include "support/guarded_operation.h"
@@ -16,12 +15,6 @@
 #include "widgets/dialogs.h"
 
 #include <algorithm>
-
-namespace {
-
-const QString _documentKey = QStringLiteral("Documento");
-
-} // namespace
 
 DocumentComplement::DocumentComplement(DocumentEditorController *editor) : QObject(editor), _editor(editor) {}
 
@@ -41,12 +34,11 @@ QCoro::Task<> DocumentComplement::saveSeal()
     if (key.isEmpty() || seal.isEmpty() || !_editor->beginWork())
         co_return;
     QPointer<DocumentComplement> self = this;
-    const QString section = QStringLiteral("Document.Seal.Query");
+    const DocumentSection section = DocumentSection::seals;
     const std::optional<RowList> before = _editor->sections().rows(section);
     std::exception_ptr failure;
     try {
-        const Row fields{{_documentKey, key}, {QStringLiteral("Lacres"), seal}};
-        co_await _editor->executeCallback()(QStringLiteral("Document.Seal.Save"), key, fields);
+        co_await _editor->service().saveSeal(key, seal);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -99,26 +91,14 @@ QCoro::Task<> DocumentComplement::saveFile()
     if (!_editor->beginWork())
         co_return;
     QPointer<DocumentComplement> self = this;
-    const QString section = QStringLiteral("Document.File.Query");
+    const DocumentSection section = DocumentSection::files;
     const std::optional<RowList> before = _editor->sections().rows(section);
     std::exception_ptr failure;
     try {
-        const Row fields{
-            {_documentKey, key},
-            {QStringLiteral("Ficheiro_Nome"), _editor->field(QStringLiteral("Ficheiro_Nome")).trimmed()},
-            {QStringLiteral("Ficheiro_Tipo"), _editor->field(QStringLiteral("Ficheiro_Tipo")).trimmed()},
-            {QStringLiteral("Ficheiro_Descricao"), _editor->field(QStringLiteral("Ficheiro_Descricao")).trimmed()},
-            {QStringLiteral("Ficheiro_Tamanho"), QString::number(_chosenFile->size())},
-            {QStringLiteral("Ficheiro_Conteudo"), QString::fromLatin1(_chosenFile->toBase64())},
-        };
-        const RowList rows = co_await _editor->executeCallback()(QStringLiteral("Document.File.Save"), key, fields);
-        const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) {
-            return !row.firstNonBlank({u"Ficheiro"}).isEmpty();
-        });
-        if (!confirmed)
-            throw BrevantException(
-                QStringLiteral("O servidor não confirmou o ficheiro. Atualize a lista antes de repetir."),
-                BrevantException::unconfirmed);
+        DocumentAttachment file{_editor->field(QStringLiteral("Ficheiro_Nome")).trimmed(),
+                                _editor->field(QStringLiteral("Ficheiro_Tipo")).trimmed(),
+                                _editor->field(QStringLiteral("Ficheiro_Descricao")).trimmed(), *_chosenFile};
+        co_await _editor->service().saveFile(key, std::move(file));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -161,25 +141,11 @@ QCoro::Task<> DocumentComplement::createDuplicates()
         co_return;
     _editor->setErrorText(std::nullopt);
     QPointer<DocumentComplement> self = this;
-    const QString section = QStringLiteral("Document.Duplicate.Query");
+    const DocumentSection section = DocumentSection::duplicates;
     const std::optional<RowList> before = _editor->sections().rows(section);
     std::exception_ptr failure;
     try {
-        Row fields{{_documentKey, key}};
-        for (const auto &[name, value] : DocumentRecord::headerBody(_editor->record()))
-            fields.insert(name, value);
-        fields.insert(_documentKey, key);
-        const RowList rows =
-            co_await _editor->executeCallback()(QStringLiteral("Document.Duplicate.Create"), key, fields);
-        const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [&](const Row &row) {
-            bool ok = false;
-            const int made = row.value(u"Quantidade_Criada", "").trimmed().toInt(&ok);
-            return row.value(u"Documento", "").trimmed() == key && ok && made == quantity;
-        });
-        if (!confirmed)
-            throw BrevantException(
-                QStringLiteral("O servidor não confirmou a alteração das duplicatas. Consulte a lista antes de repetir."),
-                BrevantException::unconfirmed);
+        co_await _editor->service().createDuplicates(key, _editor->record(), quantity);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -194,21 +160,21 @@ QCoro::Task<> DocumentComplement::createDuplicates()
     _editor->endWork();
 }
 
-QCoro::Task<> DocumentComplement::confirmCommand(QString action, QString title, QPointer<QWidget> parent)
+QCoro::Task<> DocumentComplement::confirmCommand(DocumentAction command, QString title, QPointer<QWidget> parent)
 {
     if (_editor->busy())
         co_return;
-    if (const auto held = _editor->actions().heldCommand(action)) {
+    if (const auto held = _editor->actions().heldCommand(command)) {
         _editor->setErrorText(*held);
         co_return;
     }
-    const bool needsDestination = action == u"Document.Move" || action == u"Document.Copy";
+    const bool needsDestination = command == DocumentAction::move || command == DocumentAction::copy;
     if (needsDestination && _editor->field(QStringLiteral("ComandoEntidadeDestino")).trimmed().isEmpty()) {
         _editor->setErrorText(BrevantErrorText::localize(QStringLiteral("Selecione a entidade de destino."),
                                                          BrevantException::invalidRequest));
         co_return;
     }
-    if (action != u"Document.Line.Copy") {
+    if (command != DocumentAction::copyLines) {
         const bool confirmed = co_await whileAlive(
             this, Dialogs::instance()->confirm(
                       parent, FervText::tr(title), FervText::tr(QStringLiteral("Confirma a operação neste documento?")),
@@ -216,7 +182,7 @@ QCoro::Task<> DocumentComplement::confirmCommand(QString action, QString title, 
         if (!confirmed)
             co_return;
     }
-    co_await _editor->actions().runCommand(action);
+    co_await _editor->actions().runCommand(command);
 }
 
 bool DocumentComplement::showsAeat() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/documents/document_service.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
@@ -15,7 +17,7 @@ class QWidget;
 // values: loading and delivery "now", the seal and file requests, the
 // installment bills, and the commands with their confirmation. It works
 // through the editor's controller (its busy flag, error line, section reads
-// and callbacks) and lives as long as it.
+// and documents service) and lives as long as it.
 class DocumentComplement : public QObject {
     Q_OBJECT
 public:
@@ -42,9 +44,9 @@ public:
     // again and confirms the quantity made.
     QCoro::Task<> createDuplicates();
 
-    // A document command: a move or copy needs a destination; all but
-    // "Document.Line.Copy" ask first, with `title`.
-    QCoro::Task<> confirmCommand(QString action, QString title, QPointer<QWidget> parent);
+    // A document command: a move or copy needs a destination; all but the
+    // line copy ask first, with `title`.
+    QCoro::Task<> confirmCommand(DocumentAction command, QString title, QPointer<QWidget> parent);
 
     // Whether the Spanish rectification reason is offered.
     bool showsAeat() const;

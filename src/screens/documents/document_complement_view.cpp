@@ -354,7 +354,7 @@ QWidget *DocumentComplementView::_importsPanel()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *refresh = _button(QStringLiteral("read-imports"), QStringLiteral("ATUALIZAR"));
     connect(refresh, &QPushButton::clicked, this, [this] {
-        TaskStarter::start(_editor, _editor->sections().load(QStringLiteral("Document.Import.Query")));
+        TaskStarter::start(_editor, _editor->sections().load(DocumentSection::imports));
     });
     auto *top = new QHBoxLayout;
     top->addWidget(_heading(QStringLiteral("Registos de importação/exportação")), 1);
@@ -385,14 +385,14 @@ QWidget *DocumentComplementView::_commandsPanel()
     struct Command {
         const char *name;
         const char *label;
-        const char *action;
+        DocumentAction command;
         const char *title;
     };
     const auto button = [this](const Command &command) {
         auto *b = _button(QString::fromUtf8(command.name), QString::fromUtf8(command.label));
         connect(b, &QPushButton::clicked, this, [this, command] {
-            TaskStarter::start(_complement, _complement->confirmCommand(QString::fromUtf8(command.action),
-                                                                        QString::fromUtf8(command.title), this));
+            TaskStarter::start(_complement,
+                               _complement->confirmCommand(command.command, QString::fromUtf8(command.title), this));
         });
         return b;
     };
@@ -405,23 +405,23 @@ QWidget *DocumentComplementView::_commandsPanel()
                              _inputs.text(QStringLiteral("ComandoSerieCopiar"), QStringLiteral("Série"), 120),
                              _inputs.text(QStringLiteral("ComandoNumeroCopiar"), QStringLiteral("N.º documento"), 140),
                              _inputs.text(QStringLiteral("ComandoMotivoCopiar"), QStringLiteral("Motivo"), 220),
-                             button({"copy-lines", "Copiar linhas", "Document.Line.Copy", ""})}));
+                             button({"copy-lines", "Copiar linhas", DocumentAction::copyLines, ""})}));
     layout->addWidget(_rule());
     layout->addWidget(_heading(QStringLiteral("Desconto final")));
     layout->addWidget(_flow({_inputs.text(QStringLiteral("ComandoDesconto"), QStringLiteral("Percentagem"), 140),
                              _inputs.text(QStringLiteral("ComandoValorDesconto"), QStringLiteral("Valor"), 140),
-                             button({"discount", "Aplicar desconto", "Document.Discount.Save", "Aplicar desconto"})}));
+                             button({"discount", "Aplicar desconto", DocumentAction::discount, "Aplicar desconto"})}));
     layout->addWidget(_rule());
     layout->addWidget(_heading(QStringLiteral("Outros")));
     layout->addWidget(
-        _flow({button({"delete-lines", "Eliminar linhas", "Document.Lines.Delete", "Eliminar todas as linhas"})}));
+        _flow({button({"delete-lines", "Eliminar linhas", DocumentAction::deleteLines, "Eliminar todas as linhas"})}));
     layout->addWidget(_rule());
     layout->addWidget(_heading(QStringLiteral("Mover / copiar")));
     layout->addWidget(_flow({_inputs.list(QStringLiteral("ComandoEntidadeDestino"), QStringLiteral("Entidade de destino"),
                                           List::destinationEntities, 300),
-                             button({"move", "Mover", "Document.Move", "Mover documento"}),
-                             button({"copy", "Copiar", "Document.Copy", "Copiar documento"}),
-                             button({"duplicate", "Duplicar", "Document.Duplicate", "Duplicar documento"})}));
+                             button({"move", "Mover", DocumentAction::move, "Mover documento"}),
+                             button({"copy", "Copiar", DocumentAction::copy, "Copiar documento"}),
+                             button({"duplicate", "Duplicar", DocumentAction::duplicate, "Duplicar documento"})}));
     return panel;
 }
 
@@ -438,7 +438,7 @@ QWidget *DocumentComplementView::_filesPanel()
     connect(add, &QPushButton::clicked, this, [this] { TaskStarter::start(_complement, _complement->saveFile()); });
     auto *refresh = _button(QStringLiteral("read-files"), QStringLiteral("ATUALIZAR"));
     connect(refresh, &QPushButton::clicked, this, [this] {
-        TaskStarter::start(_editor, _editor->sections().load(QStringLiteral("Document.File.Query")));
+        TaskStarter::start(_editor, _editor->sections().load(DocumentSection::files));
     });
     QWidget *name = _inputs.text(QStringLiteral("Ficheiro_Nome"), QStringLiteral("Nome do ficheiro"), 260);
     QWidget *type = _inputs.text(QStringLiteral("Ficheiro_Tipo"), QStringLiteral("Tipo"), 200);
@@ -503,7 +503,7 @@ QWidget *DocumentComplementView::_sealsPanel()
     connect(create, &QPushButton::clicked, this, [this] { TaskStarter::start(_complement, _complement->saveSeal()); });
     auto *refresh = _button(QStringLiteral("read-seals"), QStringLiteral("ATUALIZAR"));
     connect(refresh, &QPushButton::clicked, this, [this] {
-        TaskStarter::start(_editor, _editor->sections().load(QStringLiteral("Document.Seal.Query")));
+        TaskStarter::start(_editor, _editor->sections().load(DocumentSection::seals));
     });
     layout->addWidget(_flow({_inputs.text(QStringLiteral("Lacre_Numero"), QStringLiteral("Número do lacre"), 220),
                              create, refresh}));
@@ -529,17 +529,13 @@ void DocumentComplementView::_refresh()
     if (_aeat)
         _aeat->setVisible(_complement->showsAeat());
 
-    const auto rows = [&c](const char *action) { return c.sections().rows(QString::fromUtf8(action)).value_or(RowList()); };
-    const auto failed = [&c](const char *action) {
-        const QString name = QString::fromUtf8(action);
-        return std::any_of(c.sections().errors().cbegin(), c.sections().errors().cend(),
-                           [&name](const auto &entry) { return entry.first == name; });
-    };
+    const auto rows = [&c](DocumentSection section) { return c.sections().rows(section).value_or(RowList()); };
+    const auto failed = [&c](DocumentSection section) { return c.sections().failed(section); };
     const auto built = [this](const char *table) { return _tables.contains(QString::fromUtf8(table)); };
 
     if (built("payments")) {
         QList<QStringList> payments;
-        for (const Row &row : rows("Document.Payment.Query")) {
+        for (const Row &row : rows(DocumentSection::payments)) {
             payments << QStringList{DocumentComplementRules::paymentMethodText(row.value(u"Tipo_Pagamento", ""),
                                                                               c.lookups().list(List::paymentMethods)),
                                     row.value(u"Valor", ""),
@@ -551,35 +547,35 @@ void DocumentComplementView::_refresh()
         _fill(QStringLiteral("payments"), payments);
     }
     if (built("seals"))
-        _fill(QStringLiteral("seals"), _cells(rows("Document.Seal.Query"),
+        _fill(QStringLiteral("seals"), _cells(rows(DocumentSection::seals),
                                               {"Lacres", "Peso_Liquido", "Peso_Bruto", "Altura", "Comprimento",
                                                "Largura", "Data", "UserID"}));
     if (built("files"))
-        _fill(QStringLiteral("files"), _cells(rows("Document.File.Query"), {"Nome_Ficheiro", "Descricao", "Tipo_Ficheiro",
+        _fill(QStringLiteral("files"), _cells(rows(DocumentSection::files), {"Nome_Ficheiro", "Descricao", "Tipo_Ficheiro",
                                                                             "Tamanho_Ficheiro", "Data", "UserID"}));
     if (built("imports")) {
-        const RowList imports = rows("Document.Import.Query");
+        const RowList imports = rows(DocumentSection::imports);
         _fill(QStringLiteral("imports"),
               _cells(imports, {"DI", "DI_Data", "Data_Desembaraco", "Estado_Desembaraco", "Valor_Aduaneiro"}));
-        _labels.value(QStringLiteral("imports"))->setVisible(imports.isEmpty() && !failed("Document.Import.Query"));
+        _labels.value(QStringLiteral("imports"))->setVisible(imports.isEmpty() && !failed(DocumentSection::imports));
     }
 
     if (built("external-taxes")) {
         QList<QStringList> external;
         QList<QStringList> internal;
-        const RowList taxes = rows("Document.Tax.Query");
+        const RowList taxes = rows(DocumentSection::taxes);
         for (const Row &row : taxes)
             (DocumentComplementRules::isInternalTax(row) ? internal : external) << DocumentComplementRules::taxCells(row);
         _fill(QStringLiteral("external-taxes"), external);
         _fill(QStringLiteral("internal-taxes"), internal);
-        const bool noTaxes = taxes.isEmpty() && !failed("Document.Tax.Query");
+        const bool noTaxes = taxes.isEmpty() && !failed(DocumentSection::taxes);
         _labels.value(QStringLiteral("external-taxes"))->setVisible(noTaxes);
         _labels.value(QStringLiteral("internal-taxes"))->setVisible(noTaxes);
     }
 
     if (built("duplicates")) {
         QList<QStringList> duplicates;
-        for (const Row &row : rows("Document.Duplicate.Query"))
+        for (const Row &row : rows(DocumentSection::duplicates))
             duplicates << DocumentComplementRules::duplicateCells(row);
         if (duplicates.isEmpty()) {
             const QString dash = QStringLiteral("—");

@@ -3,7 +3,6 @@
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_support.h"
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
 #include "services/documents/document_record.h"
 #include "services/documents/document_rules.h"
 #include "support/guarded_operation.h"
@@ -14,25 +13,19 @@
 
 namespace {
 
-const QString _paymentWarning = QStringLiteral(" Não repita o pagamento sem consultar os movimentos gravados.");
-const QString _payments = QStringLiteral("Document.Payment.Query");
+using Action = DocumentAction;
 
-// The commands that change this document or make another one.
-bool _isCommand(const QString &action)
-{
-    static const QStringList commands{"Document.Line.Copy", "Document.Discount.Save", "Document.Lines.Delete",
-                                      "Document.Move",      "Document.Copy",          "Document.Duplicate"};
-    return commands.contains(action);
-}
+const QString _paymentWarning = QStringLiteral(" Não repita o pagamento sem consultar os movimentos gravados.");
+constexpr DocumentSection _payments = DocumentSection::payments;
 
 // A command whose result is a new document this editor cannot find (its
 // number is not returned): what the user must check before repeating.
-QString _unfoundText(const QString &action)
+QString _unfoundText(Action action)
 {
-    if (action == u"Document.Copy")
+    if (action == Action::copy)
         return FervText::tr(QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido copiado. "
                                            "Veja os documentos da entidade de destino antes de repetir."));
-    if (action == u"Document.Duplicate")
+    if (action == Action::duplicate)
         return FervText::tr(QStringLiteral("O servidor não deu uma resposta clara: o documento pode ter sido "
                                            "duplicado. Veja a lista de documentos antes de repetir."));
     return {};
@@ -62,33 +55,34 @@ bool DocumentEditorActions::canSavePayment() const
 
 QCoro::Task<> DocumentEditorActions::finalise()
 {
-    return _start(QStringLiteral("Document.Close"));
+    return _start(Action::finalise);
 }
 
 QCoro::Task<> DocumentEditorActions::cancel()
 {
-    return _start(QStringLiteral("Document.Cancel"));
+    return _start(Action::cancel);
 }
 
 QCoro::Task<> DocumentEditorActions::savePayment()
 {
-    return _start(QStringLiteral("Document.Payment.Save"));
+    return _start(Action::payment);
 }
 
-QCoro::Task<> DocumentEditorActions::runCommand(QString action)
+QCoro::Task<> DocumentEditorActions::runCommand(DocumentAction command)
 {
-    return _start(std::move(action));
+    if (DocumentService::isCommand(command))
+        co_await _start(command);
 }
 
-std::optional<QString> DocumentEditorActions::heldCommand(const QString &action) const
+std::optional<QString> DocumentEditorActions::heldCommand(DocumentAction command) const
 {
-    const auto held = _heldCommands.constFind(action);
+    const auto held = _heldCommands.constFind(command);
     if (held == _heldCommands.constEnd())
         return std::nullopt;
     return *held;
 }
 
-QCoro::Task<> DocumentEditorActions::_start(QString action)
+QCoro::Task<> DocumentEditorActions::_start(DocumentAction action)
 {
     DocumentEditorController &editor = _editor;
     const QString key = editor.number();
@@ -98,7 +92,7 @@ QCoro::Task<> DocumentEditorActions::_start(QString action)
         editor.setErrorText(*held);
         co_return;
     }
-    const bool payment = action == u"Document.Payment.Save";
+    const bool payment = action == Action::payment;
     if (payment) {
         if (_paymentPending)
             co_return;
@@ -110,7 +104,7 @@ QCoro::Task<> DocumentEditorActions::_start(QString action)
             co_return;
         }
     }
-    if (action == u"Document.Close" && (!editor.loaded() || !editor.validate()))
+    if (action == Action::finalise && (!editor.loaded() || !editor.validate()))
         co_return;
     // Every action sends the header, and a payment is held once sent.
     if (const auto refused = DocumentRules::headerNumberError(editor.record())) {
@@ -118,7 +112,7 @@ QCoro::Task<> DocumentEditorActions::_start(QString action)
         co_return;
     }
     std::optional<QString> reason;
-    if (action == u"Document.Cancel") {
+    if (action == Action::cancel) {
         if (!editor._presenters.reason)
             co_return;
         reason = co_await whileAlive(&editor, editor._presenters.reason());
@@ -130,7 +124,7 @@ QCoro::Task<> DocumentEditorActions::_start(QString action)
     co_await _run(action, key, reason);
 }
 
-QCoro::Task<> DocumentEditorActions::_run(QString action, QString key, std::optional<QString> reason)
+QCoro::Task<> DocumentEditorActions::_run(DocumentAction action, QString key, std::optional<QString> reason)
 {
     DocumentEditorController &editor = _editor;
     // The print a close opens may outlive the editor and still return.
@@ -166,44 +160,27 @@ QCoro::Task<> DocumentEditorActions::_run(QString action, QString key, std::opti
     Q_EMIT editor.changed();
 }
 
-QCoro::Task<> DocumentEditorActions::_write(QString action, QString key, std::optional<QString> reason)
+QCoro::Task<> DocumentEditorActions::_write(DocumentAction action, QString key, std::optional<QString> reason)
 {
     DocumentEditorController &editor = _editor;
-    const QString trimmedReason = reason.value_or(QString()).trimmed();
-    const Row body = DocumentRecord::actionBody(editor.record(), key, reason ? &trimmedReason : nullptr);
-    const RowList rows = co_await whileAlive(&editor, editor._callbacks.execute(action, key, body));
-    if (action == u"Document.Payment.Save") {
-        const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [&key](const Row &row) {
-            return row.value(u"Gravado") == u"1" && row.value(u"Documento") == key;
-        });
-        if (!confirmed)
-            throw BrevantException(
-                QStringLiteral("A gravação do pagamento não foi confirmada. Consulte os pagamentos antes de repetir."),
-                BrevantException::unconfirmed);
+    co_await whileAlive(&editor, editor._service.run(action, key, editor.record(), std::move(reason)));
+    if (action == Action::payment) {
         _paymentPending = false;
         editor._record.insert(QStringLiteral("Pagamento_Valor"), QString(""));
         editor._record.insert(QStringLiteral("Pagamento_Numero_Deposito"), QString(""));
         co_await editor.sections().load(_payments);
     }
-    if (action == u"Document.Close") {
-        const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) {
-            return DocumentEditorSupport::isYes(row.value(u"Fechado", ""));
-        });
-        if (!confirmed)
-            throw BrevantException(QStringLiteral("O servidor não confirmou o fecho do documento."),
-                                   BrevantException::unconfirmed);
-    }
 }
 
-QCoro::Task<> DocumentEditorActions::_afterWrite(QString action)
+QCoro::Task<> DocumentEditorActions::_afterWrite(DocumentAction action)
 {
     DocumentEditorController &editor = _editor;
     const bool reread = co_await whileAlive(&editor, editor.reload());
-    if (action == u"Document.Close") {
+    if (action == Action::finalise) {
         editor._record.insert(QStringLiteral("Estado"), QStringLiteral("Fechado"));
         Q_EMIT editor.changed();
         co_await printDocument();
-    } else if (action == u"Document.Cancel") {
+    } else if (action == Action::cancel) {
         // The state shown is the one read back: a cancellation the server
         // did not carry out must not show as done.
         if (reread) {
@@ -212,19 +189,19 @@ QCoro::Task<> DocumentEditorActions::_afterWrite(QString action)
                     "O servidor não anulou o documento. Consulte o estado antes de repetir.");
             editor._record.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
         }
-    } else if (action == u"Document.Payment.Save") {
+    } else if (action == Action::payment) {
         co_await editor.sections().load(_payments);
     }
 }
 
-QCoro::Task<> DocumentEditorActions::_settle(QString action, std::exception_ptr failure,
+QCoro::Task<> DocumentEditorActions::_settle(DocumentAction action, std::exception_ptr failure,
                                              std::optional<RowList> paymentsBefore, CommandBefore commandBefore)
 {
     DocumentEditorController &editor = _editor;
-    if (action == u"Document.Payment.Save" && _paymentPending) {
+    if (action == Action::payment && _paymentPending) {
         co_await _settlePayment(failure, paymentsBefore);
-    } else if (action == u"Document.Close" || action == u"Document.Cancel") {
-        const bool close = action == u"Document.Close";
+    } else if (action == Action::finalise || action == Action::cancel) {
+        const bool close = action == Action::finalise;
         const QString state = close ? QStringLiteral("Fechado") : QStringLiteral("Anulado");
         const auto readBack = [this, state] { return _rereadState(state); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
@@ -234,7 +211,7 @@ QCoro::Task<> DocumentEditorActions::_settle(QString action, std::exception_ptr 
         editor.setErrorText(settled.text);
         if (settled.done() && close)
             co_await printDocument();
-    } else if (_isCommand(action)) {
+    } else if (DocumentService::isCommand(action)) {
         co_await _settleCommand(action, failure, commandBefore);
     } else {
         editor.setErrorText(BrevantErrorText::forDisplay(failure));
@@ -277,7 +254,8 @@ QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, 
     editor.setErrorText(_paymentPending ? settled.text + FervText::tr(_paymentWarning) : settled.text);
 }
 
-QCoro::Task<> DocumentEditorActions::_settleCommand(QString action, std::exception_ptr failure, CommandBefore before)
+QCoro::Task<> DocumentEditorActions::_settleCommand(DocumentAction action, std::exception_ptr failure,
+                                                    CommandBefore before)
 {
     DocumentEditorController &editor = _editor;
     const auto readBack = [this, action, before] { return _rereadCommand(action, before); };
@@ -297,7 +275,8 @@ QCoro::Task<> DocumentEditorActions::_settleCommand(QString action, std::excepti
 // The document read again after a command of unknown outcome: its lines or
 // header show whether the command went through. A copy or a duplicate is a
 // document elsewhere, which this read cannot show.
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadCommand(QString action, CommandBefore before)
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadCommand(DocumentAction action,
+                                                                        CommandBefore before)
 {
     using WriteOutcomes::Change;
     DocumentEditorController &editor = _editor;
@@ -305,18 +284,18 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorActions::_rereadCommand(QString
     if (!read)
         co_return WriteOutcomes::Reread::failed;
     const std::optional<Row> &header = editor._storedHeader;
-    if (action == u"Document.Line.Copy")
+    if (action == Action::copyLines)
         co_return WriteOutcomes::compare(Change::added, before.lines, editor.lines());
-    if (action == u"Document.Lines.Delete")
+    if (action == Action::deleteLines)
         co_return WriteOutcomes::compare(Change::removed, before.lines, editor.lines());
-    if (action == u"Document.Discount.Save") {
+    if (action == Action::discount) {
         // The discount changes the lines' values and the totals.
         if (!before.header || !header)
             co_return WriteOutcomes::Reread::unclear;
         co_return WriteOutcomes::compare(Change::changed, RowList{*before.header} + before.lines,
                                          RowList{*header} + editor.lines());
     }
-    if (action == u"Document.Move") {
+    if (action == Action::move) {
         if (!header)
             co_return WriteOutcomes::Reread::unclear;
         const QString entity = header->value(u"Entidade").trimmed();
@@ -333,12 +312,9 @@ QCoro::Task<> DocumentEditorActions::printDocument()
     DocumentEditorController &editor = _editor;
     const QPointer<DocumentEditorController> self = &editor;
     try {
-        const RowList rows =
-            co_await whileAlive(&editor, editor._callbacks.query(QStringLiteral("Document.Print.Query"), editor.number()));
-        if (rows.isEmpty())
-            throw DocumentEditorSupport::serviceError("O servidor não devolveu o relatório A4.");
+        const Row print = co_await whileAlive(&editor, editor._service.printRow(editor.number()));
         if (editor._presenters.print)
-            co_await editor._presenters.print(rows.first());
+            co_await editor._presenters.print(print);
     } catch (...) {
         // An editor gone, also while the print was open, has no message line left.
         if (self)

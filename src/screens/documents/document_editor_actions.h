@@ -2,9 +2,10 @@
 
 #include "models/row.h"
 #include "services/client/write_outcome.h"
+#include "services/documents/document_service.h"
 
 #include <QCoroTask>
-#include <QHash>
+#include <QMap>
 #include <QString>
 #include <exception>
 #include <optional>
@@ -31,10 +32,10 @@ public:
     QCoro::Task<> cancel();
     QCoro::Task<> savePayment();
     // One of the document commands.
-    QCoro::Task<> runCommand(QString action);
+    QCoro::Task<> runCommand(DocumentAction command);
     // A command not sent again from here, and why: a copy or duplicate
     // whose outcome was unknown, which nothing here can find.
-    std::optional<QString> heldCommand(const QString &action) const;
+    std::optional<QString> heldCommand(DocumentAction command) const;
     QCoro::Task<> printDocument();
 
 private:
@@ -46,23 +47,23 @@ private:
     };
 
     // Checks and asks what the action needs, then runs it.
-    QCoro::Task<> _start(QString action);
-    QCoro::Task<> _run(QString action, QString key, std::optional<QString> reason);
+    QCoro::Task<> _start(DocumentAction action);
+    QCoro::Task<> _run(DocumentAction action, QString key, std::optional<QString> reason);
     // The write and its confirmation; a failure here is the write's.
-    QCoro::Task<> _write(QString action, QString key, std::optional<QString> reason);
+    QCoro::Task<> _write(DocumentAction action, QString key, std::optional<QString> reason);
     // After a write the server confirmed: the document read again and what
     // the action shows.
-    QCoro::Task<> _afterWrite(QString action);
-    QCoro::Task<> _settle(QString action, std::exception_ptr failure, std::optional<RowList> paymentsBefore,
+    QCoro::Task<> _afterWrite(DocumentAction action);
+    QCoro::Task<> _settle(DocumentAction action, std::exception_ptr failure, std::optional<RowList> paymentsBefore,
                           CommandBefore commandBefore);
     QCoro::Task<> _settlePayment(std::exception_ptr failure, std::optional<RowList> before);
-    QCoro::Task<> _settleCommand(QString action, std::exception_ptr failure, CommandBefore before);
-    QCoro::Task<WriteOutcomes::Reread> _rereadCommand(QString action, CommandBefore before);
+    QCoro::Task<> _settleCommand(DocumentAction action, std::exception_ptr failure, CommandBefore before);
+    QCoro::Task<WriteOutcomes::Reread> _rereadCommand(DocumentAction action, CommandBefore before);
     QCoro::Task<WriteOutcomes::Reread> _rereadState(QString state);
 
     DocumentEditorController &_editor;
     bool _paymentPending = false;
-    // Commands that may have made a document this editor cannot find: action
-    // → what the user is told instead of sending it again.
-    QHash<QString, QString> _heldCommands;
+    // Commands that may have made a document this editor cannot find:
+    // command → what the user is told instead of sending it again.
+    QMap<DocumentAction, QString> _heldCommands;
 };

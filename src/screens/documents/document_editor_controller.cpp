@@ -19,29 +19,29 @@ QString _today()
     return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// The fields of the list of the record's customer and type, as the
-// documents module asks for its list.
-Row _listFields(const Row &record)
+// The customer and type whose list tells a lost creation, as the documents
+// module asks for its list.
+QStringList _listKey(const Row &record)
 {
-    const QString entity = record.value(u"Entidade").trimmed();
-    const QString type = record.value(u"Tipo").trimmed();
-    return Row{{QStringLiteral("Entidade"), entity},
-               {QStringLiteral("Ver"), entity},
-               {QStringLiteral("Tipo_Documento"), type},
-               {QStringLiteral("Tipo"), type}};
+    return {record.value(u"Entidade").trimmed(), record.value(u"Tipo").trimmed()};
 }
 
-// That list; none when the reply holds only a page of it.
-QCoro::Task<std::optional<RowList>> _listed(DocumentEditorController::Execute execute, Row fields)
+// A read's value or its failure, so that reads started together can all be
+// awaited before any failure is looked at.
+struct CapturedHeader {
+    std::optional<Row> row;
+    std::exception_ptr error;
+};
+
+QCoro::Task<CapturedHeader> _captureHeader(QCoro::Task<std::optional<Row>> read)
 {
-    const RowList rows = co_await execute(QStringLiteral("Document.Query"), QString(), fields);
-    if (!rows.isEmpty()) {
-        bool ok = false;
-        const qsizetype total = rows.first().value(u"Total").trimmed().toLongLong(&ok);
-        if (ok && total > rows.size())
-            co_return std::nullopt;
+    CapturedHeader captured;
+    try {
+        captured.row = co_await std::move(read);
+    } catch (...) {
+        captured.error = std::current_exception();
     }
-    co_return rows;
+    co_return captured;
 }
 
 // Whether a listed document can be the one sent: the customer, type, series
@@ -65,8 +65,9 @@ bool _closedOrCancelled(const Row &record)
 } // namespace
 
 DocumentEditorController::DocumentEditorController(Row document, bool isNew, QString languageCode,
-                                                   Callbacks callbacks, QObject *parent)
-    : QObject(parent), _isNew(isNew), _languageCode(std::move(languageCode)), _callbacks(std::move(callbacks)),
+                                                   DocumentService service, Callbacks callbacks, QObject *parent)
+    : QObject(parent), _isNew(isNew), _languageCode(std::move(languageCode)), _service(std::move(service)),
+      _lookupService(_service.client(), _service.session()), _callbacks(std::move(callbacks)),
       _lookups(std::make_unique<DocumentEditorLookups>(*this)),
       _sections(std::make_unique<DocumentEditorSections>(*this)),
       _actions(std::make_unique<DocumentEditorActions>(*this)),
@@ -85,8 +86,8 @@ DocumentEditorController::DocumentEditorController(Row document, bool isNew, QSt
     TaskStarter::start(this, _lookups->load());
     if (!_isNew) {
         TaskStarter::start(this, reload());
-        for (const QString &action : DocumentEditorSections::all())
-            TaskStarter::start(this, _sections->load(action));
+        for (const DocumentSection section : DocumentService::sections())
+            TaskStarter::start(this, _sections->load(section));
     }
     const QString entity = _record.value(u"Entidade").trimmed();
     if (!entity.isEmpty())
@@ -142,9 +143,9 @@ QCoro::Task<bool> DocumentEditorController::reload()
         setErrorText(std::nullopt);
     }
     // Both reads go out together; each keeps its own failure.
-    QCoro::Task<CapturedRows> headerRead = captureRows(_callbacks.query(QStringLiteral("Document.Read"), key));
-    QCoro::Task<CapturedRows> lineRead = captureRows(_callbacks.query(QStringLiteral("Document.Line.Query"), key));
-    const CapturedRows header = co_await headerRead;
+    QCoro::Task<CapturedHeader> headerRead = _captureHeader(_service.header(key));
+    QCoro::Task<CapturedRows> lineRead = captureRows(_service.lines(key));
+    const CapturedHeader header = co_await headerRead;
     const CapturedRows lines = co_await lineRead;
     // Only the newest re-read is applied: an older one could put back a
     // line just deleted.
@@ -156,18 +157,16 @@ QCoro::Task<bool> DocumentEditorController::reload()
         setErrorText(BrevantErrorText::forDisplay(header.error ? header.error : lines.error));
         co_return false;
     }
-    if (!header.rows.isEmpty())
-        _storedHeader = header.rows.first();
-    if (!header.rows.isEmpty() || !lines.rows.isEmpty()) {
-        const Row headerRow = header.rows.isEmpty() ? Row() : header.rows.first();
-        DocumentRecord::applyServerValues(_record, _lines, headerRow, lines.rows, _isNew);
-    }
+    if (header.row)
+        _storedHeader = header.row;
+    if (header.row || !lines.rows.isEmpty())
+        DocumentRecord::applyServerValues(_record, _lines, header.row.value_or(Row()), lines.rows, _isNew);
     _loaded = true;
     Q_EMIT changed();
     Q_EMIT reloaded();
     try {
         co_await _lookups->reloadSeriesForType();
-        co_await _sections->load(QStringLiteral("Document.Tax.Query"));
+        co_await _sections->load(DocumentSection::taxes);
     } catch (...) {
         if (self)
             setErrorText(BrevantErrorText::forDisplay(std::current_exception()));
@@ -253,11 +252,11 @@ QCoro::Task<> DocumentEditorController::save()
     const bool creating = _isNew || number().isEmpty();
     // The list before the first creation (read again for another type): a
     // document that appears in it later, as sent, is the one a lost reply made.
-    const Row listFields = _listFields(_record);
-    if (creating && (!_listedBefore || _listedBefore->first != listFields)) {
+    const QStringList listKey = _listKey(_record);
+    if (creating && (!_listedBefore || _listedBefore->first != listKey)) {
         std::optional<RowList> listed;
         try {
-            listed = co_await _listed(_callbacks.execute, listFields);
+            listed = co_await _service.customerDocuments(listKey.at(0), listKey.at(1));
         } catch (...) {
             // Without it a lost reply cannot be told apart: "Criar" is then held.
         }
@@ -265,17 +264,13 @@ QCoro::Task<> DocumentEditorController::save()
             co_return;
         _listedBefore.reset();
         if (listed)
-            _listedBefore.emplace(listFields, std::move(*listed));
+            _listedBefore.emplace(listKey, std::move(*listed));
     }
     std::exception_ptr failure;
     try {
-        const std::optional<Row> saved = co_await _callbacks.save(DocumentRecord::saveBody(_record, _lines));
-        if (self && saved) {
-            RowList none;
-            DocumentRecord::applyServerValues(_record, _lines, *saved, none, _isNew);
-            Q_EMIT changed();
-            co_await reload();
-        }
+        const DocumentSaved saved = co_await _service.save(_record, _lines, _isNew);
+        if (self)
+            co_await _saved(saved, creating);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -294,6 +289,27 @@ QCoro::Task<> DocumentEditorController::save()
     }
     _busy = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<> DocumentEditorController::_saved(DocumentSaved saved, bool creating)
+{
+    RowList none;
+    if (saved.number.isEmpty()) {
+        // Nothing to read back: the reply stands for the document.
+        DocumentRecord::applyServerValues(_record, _lines, saved.header, none, _isNew);
+        Q_EMIT changed();
+        co_return;
+    }
+    if (_callbacks.saved) {
+        _callbacks.saved(saved.header);
+        // The workspace opens the created document in a fresh editor, which
+        // reads it.
+        if (creating)
+            co_return;
+    }
+    DocumentRecord::applyServerValues(_record, _lines, saved.header, none, _isNew);
+    Q_EMIT changed();
+    co_await reload();
 }
 
 // A creation that failed: when it may have gone through, the customer's list
@@ -330,12 +346,12 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
 {
     _created.reset();
     const Row sent = _record;
-    const Row listFields = _listFields(sent);
-    if (!_listedBefore || _listedBefore->first != listFields)
+    const QStringList listKey = _listKey(sent);
+    if (!_listedBefore || _listedBefore->first != listKey)
         co_return WriteOutcomes::Reread::unclear;
     const RowList before = _listedBefore->second;
     QPointer<DocumentEditorController> self = this;
-    const std::optional<RowList> after = co_await _listed(_callbacks.execute, listFields);
+    const std::optional<RowList> after = co_await _service.customerDocuments(listKey.at(0), listKey.at(1));
     if (!self || !after)
         co_return WriteOutcomes::Reread::unclear;
     const WriteOutcomes::Created found = WriteOutcomes::findCreated(
@@ -350,10 +366,10 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
 QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_rereadStored()
 {
     const std::optional<Row> before = _storedHeader;
-    const RowList rows = co_await _callbacks.query(QStringLiteral("Document.Read"), number());
-    if (rows.isEmpty() || !before)
+    const std::optional<Row> stored = co_await _service.header(number());
+    if (!stored || !before)
         co_return WriteOutcomes::Reread::unclear;
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*before}, RowList{rows.first()});
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*before}, RowList{*stored});
 }
 
 QCoro::Task<> DocumentEditorController::remove()

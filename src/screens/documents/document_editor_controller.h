@@ -6,6 +6,8 @@
 #include "screens/documents/document_editor_lookups.h"
 #include "screens/documents/document_editor_sections.h"
 #include "services/client/write_outcome.h"
+#include "services/documents/document_lookups.h"
+#include "services/documents/document_service.h"
 #include "services/values/lookup_values.h"
 #include "support/latest_request.h"
 #include "widgets/row_search_dialog.h"
@@ -33,28 +35,23 @@ struct DocumentLineSetup {
 // Its parts hold the rest: the value lists (lookups()), the complementary
 // sections (sections()), the document actions (actions()) and the line
 // writes with the inline line creator (lineEditor()). It reaches the back
-// end only through the callbacks the workspace hands it, so tests drive it
-// without a window.
+// end through the documents service it is given, and the workspace through
+// the callbacks, so tests drive it without a window.
 class DocumentEditorController : public QObject {
     Q_OBJECT
 public:
-    // (action, key) → rows: reads.
-    using Query = std::function<QCoro::Task<RowList>(QString, QString)>;
-    // (action, key, fields) → rows: writes and section reads.
-    using Execute = std::function<QCoro::Task<RowList>(QString, QString, Row)>;
-    // Creates or updates the document; gives the saved header, or none.
-    using Save = std::function<QCoro::Task<std::optional<Row>>(Row)>;
-
+    // What the workspace around the editor does for it.
     struct Callbacks {
-        Query query;
-        Execute execute;
-        Save save;
         std::function<void()> close;
         // Deletes the document; none for a new one.
         std::function<QCoro::Task<>()> remove;
         // Opens a listed document in place of this editor, as a creation
         // does: a new document found by the read after a lost reply.
         std::function<QCoro::Task<>(Row)> open;
+        // The document was saved under a number: its header as sent, with
+        // that number. A created one opens in a fresh editor when this is
+        // given, and this editor then does nothing more.
+        std::function<void(Row)> saved;
     };
 
     // The windows the editor asks through; tests answer them.
@@ -71,8 +68,8 @@ public:
     using List = DocumentList;
 
     // Starts the value lists and, for an existing document, its re-read.
-    DocumentEditorController(Row document, bool isNew, QString languageCode, Callbacks callbacks,
-                             QObject *parent = nullptr);
+    DocumentEditorController(Row document, bool isNew, QString languageCode, DocumentService service,
+                             Callbacks callbacks, QObject *parent = nullptr);
     ~DocumentEditorController() override;
 
     // The parts, which the views drive and read.
@@ -82,10 +79,8 @@ public:
     DocumentEditorLines &lineEditor() const { return *_lineEditor; }
 
     void setPresenters(Presenters presenters) { _presenters = std::move(presenters); }
-    // The read callback, for the print preview's e-mail recipients.
-    const Query &queryCallback() const { return _callbacks.query; }
-    // The write callback, for the complementary panels' own requests.
-    const Execute &executeCallback() const { return _callbacks.execute; }
+    // The documents service, for the complementary panels' own requests.
+    const DocumentService &service() const { return _service; }
     // The signed-in company's values (its country decides the Spanish
     // rectification field).
     void setCompany(Row company) { _company = std::move(company); }
@@ -152,6 +147,10 @@ private:
     friend class DocumentEditorLookups;
     friend class DocumentEditorSections;
 
+    // After a save under a number: the workspace hears of it and, for an
+    // update (or a creation no workspace takes over), the document is read
+    // again.
+    QCoro::Task<> _saved(DocumentSaved saved, bool creating);
     QCoro::Task<WriteOutcomes::Reread> _rereadStored();
     QCoro::Task<WriteOutcomes::Reread> _findCreated();
     QCoro::Task<> _settleCreate(std::exception_ptr failure);
@@ -160,6 +159,8 @@ private:
     RowList _lines;
     bool _isNew;
     QString _languageCode;
+    DocumentService _service;
+    DocumentLookups _lookupService;
     Callbacks _callbacks;
     Presenters _presenters;
     Row _company;
@@ -174,8 +175,9 @@ private:
     // The header as last read from the server.
     std::optional<Row> _storedHeader;
     // The customer's documents as listed before the first creation went
-    // out: the list's fields, then its rows; none until read whole.
-    std::optional<std::pair<Row, RowList>> _listedBefore;
+    // out: the customer and type, then the list's rows; none until read
+    // whole.
+    std::optional<std::pair<QStringList, RowList>> _listedBefore;
     // The document a lost creation made, as its list shows it.
     std::optional<Row> _created;
     // Why "CRIAR DOCUMENTO" is held: a creation that may have gone through.

@@ -8,7 +8,6 @@
 #include "services/documents/document_rules.h"
 #include "support/format_exception.h"
 #include "support/guarded_operation.h"
-#include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
@@ -17,32 +16,6 @@
 #include <algorithm>
 
 using DocumentEditorSupport::isYes;
-using DocumentEditorSupport::serviceError;
-
-namespace {
-
-// What a line write sends: the document, the line's values with decimal
-// points, and its id only when it is updated.
-Row _lineBody(const Row &line, const QString &key, bool create)
-{
-    Row body{{QStringLiteral("Documento"), key}};
-    if (!create)
-        body.insert(QStringLiteral("Numero_Linha_Documento"), line.value(u"Numero_Linha_Documento").trimmed());
-    for (const auto &[name, value] : line)
-        body.insert(name, value);
-    // The number rules have passed them (a blank discount too).
-    for (const QString &name : QStringList{"Quantidade", "Preco", "Desconto"})
-        body.insert(name, NumberText::pointText(line.value(name, "")).value_or(QString()));
-    if (create) {
-        body.remove(u"Numero_Linha_Documento");
-    } else {
-        body.remove(u"Lote");
-        body.remove(u"Total_Linha");
-    }
-    return body;
-}
-
-} // namespace
 
 DocumentEditorLines::DocumentEditorLines(DocumentEditorController &editor)
     : _editor(editor), _inlineSearch(new QTimer(&editor))
@@ -145,19 +118,10 @@ QCoro::Task<> DocumentEditorLines::_send(Row line, bool create, QString key)
 {
     if (const auto problem = _lineCheck(line, create))
         throw FormatException(*problem);
-    const QString action = create ? QStringLiteral("Document.Line.Create") : QStringLiteral("Document.Line.Update");
-    const RowList rows = co_await _editor._callbacks.execute(action, key, _lineBody(line, key, create));
-    if (!create)
-        co_return;
-    const bool confirmed = std::any_of(rows.cbegin(), rows.cend(), [](const Row &row) {
-        bool ok = false;
-        const qlonglong id = row.value(u"Numero_Linha_Documento", "").trimmed().toLongLong(&ok);
-        return ok && id > 0;
-    });
-    if (!confirmed)
-        throw BrevantException(
-            QStringLiteral("A criação da linha não foi confirmada. Consulte as linhas antes de repetir."),
-            BrevantException::unconfirmed);
+    if (create)
+        co_await _editor._service.createLine(std::move(key), std::move(line));
+    else
+        co_await _editor._service.updateLine(std::move(key), std::move(line));
 }
 
 QCoro::Task<WriteOutcomes::Settlement> DocumentEditorLines::_settleLineWrite(std::exception_ptr failure,
@@ -204,10 +168,7 @@ QCoro::Task<> DocumentEditorLines::deleteLine(Row line)
     const QPointer<DocumentEditorController> self = &editor;
     std::exception_ptr failure;
     try {
-        Row body{{QStringLiteral("Documento"), key}, {QStringLiteral("Numero_Linha_Documento"), id}};
-        for (const auto &[name, value] : line)
-            body.insert(name, value);
-        co_await editor._callbacks.execute(QStringLiteral("Document.Line.Delete"), key, body);
+        co_await editor._service.deleteLine(key, line);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -225,24 +186,11 @@ QCoro::Task<> DocumentEditorLines::openLine(Row line)
     const QPointer<DocumentEditorController> self = &editor;
     DocumentLineSetup setup;
     try {
-        const RowList articles =
-            co_await editor._callbacks.query(QStringLiteral("Catalog.Read"), line.value(u"Referencia", ""));
-        if (articles.isEmpty())
-            throw serviceError("O servidor não devolveu a ficha do artigo.");
+        const DocumentArticle article = co_await editor._service.article(line.value(u"Referencia", ""));
         QString service = line.value(u"Servico", "");
-        if (service.isEmpty()) {
-            for (const Row &article : articles) {
-                if (article.contains(u"Servico")) {
-                    service = article.value(u"Servico");
-                    break;
-                }
-            }
-        }
-        bool lock = false;
-        if (!isYes(service)) {
-            lock = std::any_of(articles.cbegin(), articles.cend(),
-                               [](const Row &article) { return isYes(article.value(u"Stock", "")); });
-        }
+        if (service.isEmpty())
+            service = article.service;
+        const bool lock = !isYes(service) && article.stock;
         setup = DocumentLineSetup{line, lock, editor.lookups().list(DocumentList::vatCodes),
                                   editor.lookups().list(DocumentList::warehouses)};
     } catch (...) {
@@ -302,7 +250,7 @@ QCoro::Task<> DocumentEditorLines::pickInlineProduct()
         co_return;
     _inlineSearch->stop();
     _productPickerOpen = true;
-    const DocumentEditorController::Query query = editor._callbacks.query;
+    const DocumentService documents = editor._service;
     RowPickRequest request;
     request.title = QStringLiteral("Pesquisar produto/serviço");
     request.hint = QStringLiteral("Referência ou descrição");
@@ -312,7 +260,7 @@ QCoro::Task<> DocumentEditorLines::pickInlineProduct()
                        BvColumn{QStringLiteral("Descrição"), {"Descricao", "Nome"}},
                        BvColumn{QStringLiteral("Preço"), {"Preco", "Preco_Venda", "Valor"}},
                        BvColumn{QStringLiteral("Existência"), {"Existencia", "Existências", "Stock", "Quantidade_Stock"}}};
-    request.search = [query](QString typed) { return query(QStringLiteral("Catalog.Query"), std::move(typed)); };
+    request.search = [documents](QString typed) { return documents.searchArticles(std::move(typed)); };
     const QPointer<DocumentEditorController> self = &editor;
     std::optional<Row> chosen;
     try {

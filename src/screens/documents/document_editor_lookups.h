@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/documents/document_lookups.h"
 #include "services/values/lookup_values.h"
 #include "support/latest_request.h"
 
@@ -11,32 +12,6 @@
 #include <optional>
 
 class DocumentEditorController;
-
-// The value lists the document editor offers.
-enum class DocumentList {
-    documentTypes,
-    lineTypes,
-    series,
-    paymentMethods,
-    paymentAccounts,
-    vatCodes,
-    currencies,
-    sellers,
-    warehouses,
-    deliveryConditions,
-    transactionNatures,
-    transportModes,
-    aeatInvoiceTypes,
-    operationNatures,
-    danfeFormats,
-    danfeEnvironments,
-    danfePurposes,
-    destinationEntities,
-    companyAddresses,
-    entityAddresses,
-    // Fixed: the freight terms.
-    freightModes,
-};
 
 // The document editor's value lists: read one after another when it opens,
 // the series again whenever the type changes, the entity's addresses, and

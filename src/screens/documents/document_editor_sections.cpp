@@ -7,38 +7,36 @@
 
 #include <algorithm>
 
-const QStringList &DocumentEditorSections::all()
+std::optional<RowList> DocumentEditorSections::rows(DocumentSection section) const
 {
-    static const QStringList actions{"Document.Duplicate.Query", "Document.File.Query",  "Document.Seal.Query",
-                                     "Document.Payment.Query",   "Document.Tax.Query",   "Document.Import.Query"};
-    return actions;
-}
-
-std::optional<RowList> DocumentEditorSections::rows(const QString &action) const
-{
-    const auto found = _rows.constFind(action);
+    const auto found = _rows.constFind(section);
     if (found == _rows.constEnd())
         return std::nullopt;
     return *found;
 }
 
-QCoro::Task<> DocumentEditorSections::load(QString action)
+bool DocumentEditorSections::failed(DocumentSection section) const
+{
+    return std::any_of(_errors.cbegin(), _errors.cend(), [section](const auto &entry) { return entry.first == section; });
+}
+
+QCoro::Task<> DocumentEditorSections::load(DocumentSection section)
 {
     const QString key = _editor.number();
     if (key.isEmpty())
         co_return;
-    const Row fields{{QStringLiteral("Documento"), key}};
-    const CapturedRows read = co_await whileAlive(&_editor, captureRows(_editor._callbacks.execute(action, key, fields)));
-    _errors.removeIf([&action](const auto &entry) { return entry.first == action; });
+    const CapturedRows read = co_await whileAlive(&_editor, captureRows(_editor._service.section(section, key)));
+    _errors.removeIf([section](const auto &entry) { return entry.first == section; });
     if (read.error)
-        _errors.append({action, BrevantErrorText::forDisplay(read.error)});
+        _errors.append({section, BrevantErrorText::forDisplay(read.error)});
     else
-        _rows.insert(action, read.rows);
+        _rows.insert(section, read.rows);
     Q_EMIT _editor.changed();
 }
 
 QCoro::Task<WriteOutcomes::Settlement> DocumentEditorSections::settleWrite(std::exception_ptr failure,
-                                                                           QString failureText, QString section,
+                                                                           QString failureText,
+                                                                           DocumentSection section,
                                                                            WriteOutcomes::Change change,
                                                                            std::optional<RowList> before)
 {
@@ -51,16 +49,15 @@ QCoro::Task<WriteOutcomes::Settlement> DocumentEditorSections::settleWrite(std::
     co_return settled;
 }
 
-QCoro::Task<WriteOutcomes::Reread> DocumentEditorSections::reread(QString action, WriteOutcomes::Change change,
+QCoro::Task<WriteOutcomes::Reread> DocumentEditorSections::reread(DocumentSection section,
+                                                                  WriteOutcomes::Change change,
                                                                   std::optional<RowList> before)
 {
-    co_await load(action);
-    const bool failed = std::any_of(_errors.cbegin(), _errors.cend(),
-                                    [&action](const auto &entry) { return entry.first == action; });
-    if (failed)
+    co_await load(section);
+    if (failed(section))
         co_return WriteOutcomes::Reread::failed;
     // A section never read before cannot show what changed.
     if (!before)
         co_return WriteOutcomes::Reread::unclear;
-    co_return WriteOutcomes::compare(change, *before, _rows.value(action));
+    co_return WriteOutcomes::compare(change, *before, _rows.value(section));
 }

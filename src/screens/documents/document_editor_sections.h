@@ -2,9 +2,10 @@
 
 #include "models/row.h"
 #include "services/client/write_outcome.h"
+#include "services/documents/document_service.h"
 
 #include <QCoroTask>
-#include <QHash>
+#include <QMap>
 #include <QList>
 #include <QString>
 #include <exception>
@@ -20,29 +21,27 @@ class DocumentEditorSections {
 public:
     explicit DocumentEditorSections(DocumentEditorController &editor) : _editor(editor) { }
 
-    // The sections read when an existing document opens.
-    static const QStringList &all();
-
-    // Section reads that failed, in the order they failed: action → text.
-    const QList<std::pair<QString, QString>> &errors() const { return _errors; }
-    std::optional<RowList> rows(const QString &action) const;
+    // Section reads that failed, in the order they failed: section → text.
+    const QList<std::pair<DocumentSection, QString>> &errors() const { return _errors; }
+    bool failed(DocumentSection section) const;
+    std::optional<RowList> rows(DocumentSection section) const;
 
     // A section list read again; a failure stays in errors() until the same
     // read succeeds.
-    QCoro::Task<> load(QString action);
-    // A write that changes a section (`section` names its read), failed:
+    QCoro::Task<> load(DocumentSection section);
+    // A write that changes a section, failed:
     // not sent or refused, the error line gets `failureText`; unknown, it
     // says so, reads the section again and judges it against `before` (the
     // rows shown before the write, none when never read).
     QCoro::Task<WriteOutcomes::Settlement> settleWrite(std::exception_ptr failure, QString failureText,
-                                                       QString section, WriteOutcomes::Change change,
+                                                       DocumentSection section, WriteOutcomes::Change change,
                                                        std::optional<RowList> before);
     // The section read again and judged against `before`.
-    QCoro::Task<WriteOutcomes::Reread> reread(QString action, WriteOutcomes::Change change,
+    QCoro::Task<WriteOutcomes::Reread> reread(DocumentSection section, WriteOutcomes::Change change,
                                               std::optional<RowList> before);
 
 private:
     DocumentEditorController &_editor;
-    QHash<QString, RowList> _rows;
-    QList<std::pair<QString, QString>> _errors;
+    QMap<DocumentSection, RowList> _rows;
+    QList<std::pair<DocumentSection, QString>> _errors;
 };

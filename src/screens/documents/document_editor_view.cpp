@@ -253,8 +253,8 @@ DocumentEditorView::DocumentEditorView(DocumentEditorController *controller, QWi
         [self = QPointer<DocumentEditorView>(this)](RowPickRequest request) {
             return RowSearchDialog::pick(self, std::move(request));
         },
-        [self = QPointer<DocumentEditorView>(this), query = _controller->queryCallback()](Row row) {
-            return openDocumentPrint(self, std::move(row), PrintQuery(query));
+        [self = QPointer<DocumentEditorView>(this), query = _controller->service().printQuery()](Row row) {
+            return openDocumentPrint(self, std::move(row), query);
         },
     });
     connect(_controller, &DocumentEditorController::changed, this, &DocumentEditorView::_refresh);
@@ -706,8 +706,8 @@ void DocumentEditorView::_refresh()
         QTimer::singleShot(0, _error, [this] { _scroll->ensureWidgetVisible(_error); });
     _retry->setVisible(c.loadFailed());
     QStringList sections;
-    for (const auto &[action, text] : c.sections().errors())
-        sections << action + QStringLiteral(": ") + text;
+    for (const auto &[section, text] : c.sections().errors())
+        sections << DocumentService::sectionRead(section) + QStringLiteral(": ") + text;
     _sectionErrors->setText(sections.join(u'\n'));
     _sectionErrors->setVisible(!sections.isEmpty());
 

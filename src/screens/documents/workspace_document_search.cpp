@@ -2,11 +2,10 @@
 
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_filters.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
-#include "services/client/captured_rows.h"
+#include "services/documents/document_lookups.h"
 #include "support/format_exception.h"
 #include "texts/ferv_text.h"
 
@@ -14,32 +13,6 @@
 #include <exception>
 
 namespace {
-
-QCoro::Task<RowList> _execute(std::shared_ptr<BrevantService> service, BrevantSession session, QString action,
-                              Row fields)
-{
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    const RowList rows = co_await service->execute(session, action, options);
-    co_return RowList(rows);
-}
-
-// A lookup under its module's name, else (when the server does not know it)
-// under its plain "Lookup." name.
-QCoro::Task<RowList> _lookup(std::shared_ptr<BrevantService> service, BrevantSession session, QString action,
-                             QString fallback)
-{
-    try {
-        const RowList rows = co_await _execute(service, session, action, {});
-        co_return RowList(rows);
-    } catch (const BrevantException &e) {
-        if (!e.hasCode(BrevantException::actionUnknown))
-            throw;
-    }
-    // Not awaited inside the handler: a coroutine cannot suspend there.
-    const RowList rows = co_await _execute(service, session, fallback, {});
-    co_return RowList(rows);
-}
 
 QString _currencyCode(const Row &row)
 {
@@ -85,23 +58,15 @@ QCoro::Task<> WorkspaceDocumentSearch::prepare()
     QPointer<WorkspaceController> workspace = &_workspace;
     _preparing = true;
     Q_EMIT changed();
-    const std::shared_ptr<BrevantService> service = _workspace.service();
     const BrevantSession session = _workspace.session();
-    // All four start at once.
-    QCoro::Task<CapturedRows> currencyRead = captureRows(_lookup(
-        service, session, QStringLiteral("Document.Search.Lookup.Currency"), QStringLiteral("Lookup.Currency")));
-    QCoro::Task<CapturedRows> typeRead = captureRows(_lookup(service, session,
-                                                             QStringLiteral("Document.Search.Lookup.DocumentType"),
-                                                             QStringLiteral("Lookup.DocumentType")));
-    QCoro::Task<CapturedRows> customerRead = captureRows(
-        _execute(service, session, QStringLiteral("Document.Search.Entity.Query"),
-                 Row{{QStringLiteral("Limite"), QStringLiteral("1000")}}));
-    QCoro::Task<CapturedRows> headerRead = captureRows(
-        _execute(service, session, QStringLiteral("Company.Header"), {}));
-    const CapturedRows currencies = co_await currencyRead;
-    const CapturedRows types = co_await typeRead;
-    const CapturedRows customers = co_await customerRead;
-    const CapturedRows header = co_await headerRead;
+    const DocumentLookups lookups(_workspace.service(), session);
+    std::optional<DocumentSearchChoices> choices;
+    std::exception_ptr failure;
+    try {
+        choices = co_await lookups.searchChoices();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (!self)
         co_return;
     _preparing = false;
@@ -110,21 +75,17 @@ QCoro::Task<> WorkspaceDocumentSearch::prepare()
         co_return;
     }
     try {
-        for (const CapturedRows *read : {&currencies, &types, &customers, &header}) {
-            if (read->error)
-                std::rethrow_exception(read->error);
-        }
+        if (failure)
+            std::rethrow_exception(failure);
         WorkspaceFilters::DocumentSearchFilters filters = workspace->filters().documentSearchFilters();
-        filters.currency = chooseCurrency(currencies.rows, filters.currency, !_prepared);
-        QString html = header.rows.isEmpty() ? QString() : header.rows.first().value(u"Cabecalho", "");
+        filters.currency = chooseCurrency(choices->currencyRows, filters.currency, !_prepared);
+        QString html = choices->header;
         if (html.trimmed().isEmpty())
             html = QStringLiteral("<strong>") + session.descricao.toHtmlEscaped() + QStringLiteral("</strong>");
         _header = html;
-        _currencies = LookupValues::parse(currencies.rows, {"Moeda", "Codigo", "Code"},
-                                          {"Descricao", "Nome", "Description", "Name"});
-        _types = LookupValues::parse(types.rows, {"Tipo_Documento", "Tipo", "Codigo"},
-                                     {"Descricao", "Descricao_Tipo_Documento", "Description"});
-        _customers = LookupValues::parse(customers.rows, {"Entidade", "Codigo"}, {"Nome", "Descricao"});
+        _currencies = choices->currencies;
+        _types = choices->types;
+        _customers = choices->customers;
         _prepared = true;
         workspace->filters().setDocumentSearchFilters(filters);
     } catch (const BrevantException &e) {

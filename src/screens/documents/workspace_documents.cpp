@@ -3,7 +3,6 @@
 #include "screens/workspace/workspace_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "services/client/captured_rows.h"
 #include "services/documents/document_delete.h"
 #include "services/documents/document_delete_text.h"
@@ -18,18 +17,6 @@
 namespace {
 
 const QString _all = QStringLiteral("<Todos>");
-
-bool _enabled(const QString &flag)
-{
-    static const QStringList yes{"1", "true", "sim", "yes", "s"};
-    return flag.isEmpty() || yes.contains(flag.toLower());
-}
-
-bool _disabled(const QString &flag)
-{
-    static const QStringList no{"0", "false", "não", "nao", "no", "n"};
-    return flag.isEmpty() || no.contains(flag.toLower());
-}
 
 // A failure on the way to the back office, not an answer of it.
 bool _unreached(const BrevantException &error)
@@ -58,6 +45,16 @@ Row _fields(std::initializer_list<std::pair<const char *, QString>> entries)
 WorkspaceDocuments::WorkspaceDocuments(WorkspaceController &workspace, QObject *parent)
     : QObject(parent), _workspace(workspace)
 { }
+
+DocumentService WorkspaceDocuments::documentService() const
+{
+    return DocumentService(_workspace.service(), _workspace.session());
+}
+
+DocumentLookups WorkspaceDocuments::_lookups() const
+{
+    return DocumentLookups(_workspace.service(), _workspace.session());
+}
 
 void WorkspaceDocuments::_reload()
 {
@@ -122,31 +119,11 @@ QCoro::Task<> WorkspaceDocuments::loadTypes()
     QPointer<WorkspaceController> workspace = &_workspace;
     _loadingTypes = true;
     Q_EMIT changed();
-    const QString company = _workspace.session().empresa.trimmed().toLower();
     QList<LookupEntry> types{LookupEntry{_all, _all}};
     bool failed = false;
     try {
-        BrevantExecuteOptions options;
-        options.fields = _fields({{"Empresa", _workspace.session().empresa},
-                                  {"Cliente", QStringLiteral("1")},
-                                  {"Activo", QStringLiteral("1")},
-                                  {"Recibo", QStringLiteral("0")}});
-        const std::shared_ptr<BrevantService> service = _workspace.service();
-        const RowList rows =
-            co_await service->execute(_workspace.session(), QStringLiteral("Lookup.DocumentType"), options);
-        RowList kept;
-        for (const Row &row : rows) {
-            const QString rowCompany = row.firstNonBlank({u"Empresa", u"Codigo_Empresa", u"Company"}).toLower();
-            if (_enabled(row.firstNonBlank({u"Cliente", u"Customer"}))
-                && _enabled(row.firstNonBlank({u"Activo", u"Ativo", u"Active"}))
-                && _disabled(row.firstNonBlank({u"Recibo", u"Receipt"}))
-                && (rowCompany.isEmpty() || rowCompany == company))
-                kept.append(row);
-        }
-        types += WorkspaceCells::lookupRows(kept, {"Tipo", "Tipo_Documento", "Codigo", "Code"},
-                                            {"Descricao_Tipo_Documento", "Tipo_Documento_Descricao",
-                                             "Descricao_Documento", "Documento_Descricao", "Descricao", "Description",
-                                             "Nome", "Name"});
+        const QList<LookupEntry> customerTypes = co_await _lookups().customerDocumentTypes();
+        types += customerTypes;
     } catch (...) {
         failed = true;
     }
@@ -171,25 +148,12 @@ QCoro::Task<> WorkspaceDocuments::loadTypes()
 
 QCoro::Task<RowList> WorkspaceDocuments::searchEntities(QString text)
 {
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    BrevantExecuteOptions options;
-    options.query = text.trimmed();
-    const RowList rows =
-        co_await service->execute(_workspace.session(), QStringLiteral("Document.OpenEntity.Query"), options);
-    co_return RowList(rows);
+    return _lookups().customersWithOpenDocuments(std::move(text));
 }
 
 QCoro::Task<RowList> WorkspaceDocuments::searchNewEntities(QString text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.size() < 3)
-        co_return RowList();
-    const std::shared_ptr<BrevantService> service = _workspace.service();
-    BrevantExecuteOptions options;
-    options.query = trimmed;
-    options.fields = _fields({{"Limite", QStringLiteral("50")}});
-    const RowList rows = co_await service->execute(_workspace.session(), QStringLiteral("Entity.Query"), options);
-    co_return RowList(rows);
+    return _lookups().newDocumentCustomers(std::move(text));
 }
 
 void WorkspaceDocuments::setEntity(const QString &code, const QString &name, std::optional<Row> row)
@@ -288,39 +252,31 @@ QCoro::Task<bool> WorkspaceDocuments::pickEntity(bool requireConfirmation, bool 
 
 QCoro::Task<Row> WorkspaceDocuments::_entityDetails(QString code)
 {
+    Row details;
     try {
-        const std::shared_ptr<BrevantService> service = _workspace.service();
-        const RowList rows = co_await service->query(_workspace.session(), QStringLiteral("Entity.Read"), 0, code);
-        co_return rows.isEmpty() ? Row() : rows.first();
+        details = co_await _lookups().customer(std::move(code));
     } catch (...) {
-        co_return Row();
+        details = Row();
     }
+    co_return details;
 }
 
 QCoro::Task<RowList> WorkspaceDocuments::_entityAddresses(QString code)
 {
+    RowList addresses;
     try {
-        const std::shared_ptr<BrevantService> service = _workspace.service();
-        BrevantExecuteOptions options;
-        options.query = code;
-        options.fields = _fields({{"Entidade", code}});
-        const RowList rows =
-            co_await service->execute(_workspace.session(), QStringLiteral("Entity.Address.Query"), options);
-        co_return RowList(rows);
+        addresses = co_await _lookups().addresses(std::move(code));
     } catch (...) {
-        co_return RowList();
+        addresses.clear();
     }
+    co_return addresses;
 }
 
 QCoro::Task<QString> WorkspaceDocuments::_defaultSeries(QString type)
 {
     QString series;
     try {
-        const std::shared_ptr<BrevantService> service = _workspace.service();
-        const RowList rows =
-            co_await service->query(_workspace.session(), QStringLiteral("Lookup.DocumentSeries"), 0, type);
-        if (!rows.isEmpty())
-            series = rows.first().firstNonBlank({u"Serie", u"Codigo", u"Descricao"});
+        series = co_await _lookups().firstSeries(std::move(type));
     } catch (...) {
         series.clear();
     }
@@ -438,9 +394,8 @@ QCoro::Task<> WorkspaceDocuments::openDocument(Row row)
     QPointer<WorkspaceController> workspace = &_workspace;
     std::optional<Row> opened;
     try {
-        const std::shared_ptr<BrevantService> service = _workspace.service();
-        const RowList rows = co_await service->query(_workspace.session(), QStringLiteral("Document.Read"), 0, key);
-        opened = rows.isEmpty() ? row : DocumentRecord::mergeHeader(row, rows.first());
+        const std::optional<Row> header = co_await documentService().header(key);
+        opened = header ? DocumentRecord::mergeHeader(row, *header) : row;
     } catch (const BrevantException &error) {
         // The back office's refusal still opens the row as listed; a read
         // that never reached it is said, and the list stays.
@@ -461,6 +416,12 @@ QCoro::Task<> WorkspaceDocuments::openDocument(Row row)
     Q_EMIT changed();
 }
 
+void WorkspaceDocuments::documentSaved(Row header)
+{
+    _workspace.records().open(WorkspaceRecord::document, std::move(header));
+    _reload();
+}
+
 void WorkspaceDocuments::closeDocument()
 {
     _workspace.records().close(WorkspaceRecord::document);
@@ -471,20 +432,6 @@ void WorkspaceDocuments::closeDocument()
     Q_EMIT changed();
 }
 
-namespace {
-
-QCoro::Task<RowList> _executeDelete(std::shared_ptr<BrevantService> service, BrevantSession session, QString action,
-                                    QString query, Row fields)
-{
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(query);
-    const RowList rows = co_await service->execute(session, action, options);
-    co_return RowList(rows);
-}
-
-} // namespace
-
 QCoro::Task<> WorkspaceDocuments::deleteDocument(Row row)
 {
     WorkspaceRecords &records = _workspace.records();
@@ -494,18 +441,10 @@ QCoro::Task<> WorkspaceDocuments::deleteDocument(Row row)
     const QString id = brevantDocumentId(row);
     records.setDeletingDocument(id);
     Q_EMIT changed();
-    const std::shared_ptr<BrevantService> service = _workspace.service();
     const BrevantSession session = _workspace.session();
-    std::function<QCoro::Task<>()> remove = [service, session, row] {
-        return deleteBrevantDocument(row, [service, session](QString action, QString query, Row fields) {
-            return _executeDelete(service, session, std::move(action), std::move(query), std::move(fields));
-        });
-    };
-    std::function<QCoro::Task<WriteOutcomes::Reread>()> reread = [service, session, row] {
-        return rereadDeletedDocument(row, [service, session](QString action, QString key) {
-            return service->query(session, std::move(action), 0, std::move(key));
-        });
-    };
+    const DocumentService documents = documentService();
+    std::function<QCoro::Task<>()> remove = [documents, row] { return documents.remove(row); };
+    std::function<QCoro::Task<WriteOutcomes::Reread>()> reread = [documents, row] { return documents.rereadRemoved(row); };
     const bool deleted =
         co_await whileAlive(this, _deleteAsker(id, session.lingua, std::move(remove), std::move(reread)));
     if (deleted) {

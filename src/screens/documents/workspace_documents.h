@@ -3,6 +3,8 @@
 #include "screens/workspace/workspace_cells.h"
 #include "models/row.h"
 #include "services/client/write_outcome.h"
+#include "services/documents/document_lookups.h"
+#include "services/documents/document_service.h"
 #include "widgets/row_search_dialog.h"
 
 #include <QCoroTask>
@@ -69,11 +71,16 @@ public:
     QCoro::Task<> newDocument();
     // A listed document, read again first; nothing for a row without key.
     QCoro::Task<> openDocument(Row row);
+    // The open document was saved: the workspace holds it as saved (a
+    // created one then opens in a fresh editor) and reloads its list.
+    void documentSaved(Row header);
     void closeDocument();
     // Deletes a listed or open document after asking; one at a time. Once
     // confirmed, the editor of that document closes, the list reloads and a
     // notice says so.
     QCoro::Task<> deleteDocument(Row row);
+    // The documents service over the workspace's client and session.
+    DocumentService documentService() const;
     // Advanced by every document opened, so the screen builds a fresh editor.
     int openCount() const { return _openCount; }
 
@@ -86,6 +93,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    DocumentLookups _lookups() const;
     QCoro::Task<Row> _entityDetails(QString code);
     QCoro::Task<RowList> _entityAddresses(QString code);
     QCoro::Task<QString> _defaultSeries(QString type);

@@ -16,7 +16,6 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -25,23 +24,17 @@ QCoro::Task<std::optional<QString>> _noArticle()
     co_return std::nullopt;
 }
 
-[[noreturn]] void _gone()
+// A section saved: the list reloads, then the editor closes with the
+// reference.
+QCoro::Task<> _closeWithReference(QPointer<WorkspaceCatalog> catalog, Row saved, QPointer<QDialog> editor,
+                                  std::shared_ptr<std::optional<QString>> reference)
 {
-    throw std::runtime_error("the workspace is closed");
-}
-
-// Saves a section; once confirmed, the editor closes with the reference.
-QCoro::Task<Row> _saveAndClose(QPointer<WorkspaceCatalog> catalog, Row values, QPointer<QDialog> editor,
-                               std::shared_ptr<std::optional<QString>> reference)
-{
-    if (!catalog)
-        _gone();
-    const Row saved = co_await catalog->saveCatalogSection(std::move(values));
+    if (catalog)
+        co_await catalog->articleSaved();
     if (editor && editor->isVisible()) {
         *reference = saved.value(u"Referencia");
         editor->accept();
     }
-    co_return saved;
 }
 
 } // namespace
@@ -128,11 +121,9 @@ QCoro::Task<std::optional<QString>> WorkspaceSupplierImport::newArticle(QJsonObj
     co_return reference;
 }
 
-QCoro::Task<std::optional<QString>> WorkspaceSupplierImport::editArticle(QWidget *parent,
-                                                                         WorkspaceController &workspace,
-                                                                         WorkspaceCatalog &catalog, QString description)
+QCoro::Task<std::optional<QString>> WorkspaceSupplierImport::editArticle(QWidget *parent, WorkspaceCatalog &catalog,
+                                                                         QString description)
 {
-    const QPointer<WorkspaceController> host(&workspace);
     const QPointer<WorkspaceCatalog> hooks(&catalog);
     QPointer<QDialog> editor = new QDialog(parent);
     editor->setObjectName(QStringLiteral("import-article-editor"));
@@ -140,18 +131,8 @@ QCoro::Task<std::optional<QString>> WorkspaceSupplierImport::editArticle(QWidget
         editor->resize(parent->window()->size());
     auto reference = std::make_shared<std::optional<QString>>();
     CatalogFormController::Callbacks callbacks{
-        [host](QString action, QString filter) -> QCoro::Task<RowList> {
-            if (!host)
-                _gone();
-            return host->editors().articleLookup(std::move(action), std::move(filter));
-        },
-        [host](QString action, QString query, Row fields) -> QCoro::Task<RowList> {
-            if (!host)
-                _gone();
-            return host->editors().executeCallback(std::move(action), std::move(query), std::move(fields));
-        },
-        [hooks, editor, reference](Row values) -> QCoro::Task<Row> {
-            return _saveAndClose(hooks, std::move(values), editor, reference);
+        [hooks, editor, reference](Row saved) -> QCoro::Task<> {
+            return _closeWithReference(hooks, std::move(saved), editor, reference);
         },
         [editor] {
             if (editor)
@@ -159,7 +140,8 @@ QCoro::Task<std::optional<QString>> WorkspaceSupplierImport::editArticle(QWidget
         },
     };
     auto *form = new CatalogFormDialog(new CatalogFormController(Row{{QStringLiteral("Descricao"), description}}, true,
-                                                                 QString(), std::move(callbacks)));
+                                                                 QString(), catalog.articleService(),
+                                                                 std::move(callbacks)));
     auto *layout = new QVBoxLayout(editor);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form);

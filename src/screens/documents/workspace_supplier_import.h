@@ -43,8 +43,8 @@ public:
     // The article editor for a new article whose description is given, in a
     // window-filling dialog over `parent`: the saved article's reference, or
     // none when it was left without saving.
-    static QCoro::Task<std::optional<QString>> editArticle(QWidget *parent, WorkspaceController &workspace,
-                                                           WorkspaceCatalog &catalog, QString description);
+    static QCoro::Task<std::optional<QString>> editArticle(QWidget *parent, WorkspaceCatalog &catalog,
+                                                           QString description);
 
 Q_SIGNALS:
     void changed();

@@ -32,7 +32,7 @@
 #include "screens/documents/workspace_document_search.h"
 #include "screens/documents/workspace_document_card.h"
 #include "screens/documents/workspace_documents.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/documents/workspace_supplier_import.h"
 #include "screens/workspace/workspace_table.h"
 #include "platform/http_client.h"
@@ -197,7 +197,8 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     connect(_controller, &WorkspaceController::sessionEnded, this, &WorkspaceScreen::_onSessionEnded);
     connect(_controller, &WorkspaceController::closed, this, &WorkspaceScreen::_closePage);
     connect(_controller, &WorkspaceController::notice, this, [this](const QString &text) { Toast::show(this, text); });
-    _financePrinter = new FinanceDocumentPrinter(_controller->service(), _controller->session(), this, this);
+    _financePrinter =
+        new FinanceDocumentPrinter(FinanceService(_controller->service(), _controller->session()), this, this);
     connect(_financePrinter, &FinanceDocumentPrinter::notice, this,
             [this](const QString &text) { Toast::show(this, text); });
     _currentAccount = new WorkspaceCurrentAccount(_controller, this);
@@ -417,7 +418,7 @@ QWidget *WorkspaceScreen::_buildBody()
                                              std::move(newArticle));
     });
     _supplierImport->setArticleEditor([this](QString description) {
-        return WorkspaceSupplierImport::editArticle(this, *_controller, *_catalog, std::move(description));
+        return WorkspaceSupplierImport::editArticle(this, *_catalog, std::move(description));
     });
     documentCard->setSupplierImport(_supplierImport);
     connect(_supplierImport, &WorkspaceSupplierImport::changed, this, &WorkspaceScreen::_refreshHeader);
@@ -796,20 +797,6 @@ QString _documentKey(const OpenRecord &open)
     return open.row.firstNonBlank({u"Documento", u"Numero", u"Codigo"});
 }
 
-QCoro::Task<RowList> _unavailable()
-{
-    throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-    co_return RowList();
-}
-
-QCoro::Task<std::optional<Row>> _saveDocument(QPointer<WorkspaceController> workspace, Row fields)
-{
-    if (!workspace)
-        throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-    const Row saved = co_await workspace->editors().saveDocument(std::move(fields));
-    co_return saved;
-}
-
 QCoro::Task<> _deleteOpen(QPointer<WorkspaceDocuments> documents, Row row)
 {
     if (documents)
@@ -857,34 +844,21 @@ bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
     if (!open)
         return false;
     if (!_documentEditor) {
-        QPointer<WorkspaceController> workspace = _controller;
         QPointer<WorkspaceDocuments> documents = _documents;
-        DocumentEditorController::Callbacks callbacks{
-            [workspace](QString action, QString key) -> QCoro::Task<RowList> {
-                if (!workspace)
-                    return _unavailable();
-                return workspace->editors().queryCallback(std::move(action), std::move(key));
-            },
-            [workspace](QString action, QString key, Row fields) -> QCoro::Task<RowList> {
-                if (!workspace)
-                    return _unavailable();
-                return workspace->editors().documentExecuteCallback(std::move(action), std::move(key),
-                                                                    std::move(fields));
-            },
-            [workspace](Row fields) -> QCoro::Task<std::optional<Row>> {
-                return _saveDocument(workspace, std::move(fields));
-            },
-            [documents] {
-                if (documents)
-                    documents->closeDocument();
-            },
-            {},
+        DocumentEditorController::Callbacks callbacks;
+        callbacks.close = [documents] {
+            if (documents)
+                documents->closeDocument();
         };
         if (!open->isNew)
             callbacks.remove = [documents, row = open->row]() -> QCoro::Task<> { return _deleteOpen(documents, row); };
         callbacks.open = [documents](Row row) -> QCoro::Task<> { return _openListed(documents, std::move(row)); };
+        callbacks.saved = [documents](Row header) {
+            if (documents)
+                documents->documentSaved(std::move(header));
+        };
         auto *controller = new DocumentEditorController(open->row, open->isNew, _controller->session().lingua,
-                                                        std::move(callbacks));
+                                                        _documents->documentService(), std::move(callbacks));
         controller->setCompany(_controller->session().raw);
         _documentEditor = new DocumentEditorView(controller);
         _documentEditorKey = key;
@@ -1092,43 +1066,23 @@ void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
 
 namespace {
 
-// The e-invoice view's print query, through the workspace while it lives.
-PrintQuery _fiscalQuery(QPointer<WorkspaceController> workspace)
+// An e-invoice report, over the window while it lives.
+QCoro::Task<> _openFiscalReport(QPointer<QWidget> context, PrintQuery query, Row printRow)
 {
-    return [workspace](QString action, QString key) -> QCoro::Task<RowList> {
-        if (!workspace)
-            throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-        return workspace->editors().queryFiscalPrint(std::move(action), std::move(key));
-    };
-}
-
-QCoro::Task<> _previewFiscalRow(QPointer<WorkspaceController> workspace, QPointer<QWidget> context, Row row)
-{
-    if (!workspace)
+    if (!context)
         co_return;
-    const Row printRow = co_await workspace->editors().fiscalPreviewRow(std::move(row));
-    if (!workspace || !context)
-        co_return;
-    co_await openFiscalPrint(context, printRow, _fiscalQuery(workspace));
-}
-
-QCoro::Task<> _printFiscalSelection(QPointer<WorkspaceController> workspace, QPointer<QWidget> context, Row row)
-{
-    if (!workspace || !context)
-        co_return;
-    co_await openFiscalPrint(context, std::move(row), _fiscalQuery(workspace));
+    co_await openFiscalPrint(context, std::move(printRow), std::move(query));
 }
 
 } // namespace
 
 QWidget *WorkspaceScreen::_makeFiscalView()
 {
-    const QPointer<WorkspaceController> workspace = _controller;
     const QPointer<QWidget> context = this;
+    const FiscalService service(_controller->service(), _controller->session());
+    const PrintQuery query = service.fiscalPrintQuery();
     auto *controller = new FiscalViewController(
-        _controller->service(), _controller->session(),
-        [workspace, context](Row row) { return _previewFiscalRow(workspace, context, std::move(row)); },
-        [workspace, context](Row row) { return _printFiscalSelection(workspace, context, std::move(row)); });
+        service, [context, query](Row printRow) { return _openFiscalReport(context, query, std::move(printRow)); });
     auto *view = new FiscalView(controller);
     connect(_controller, &WorkspaceController::viewReloadRequested, view, [controller](int module) {
         if (module == WorkspaceModules::fiscalModuleIndex())
@@ -1155,7 +1109,7 @@ QWidget *WorkspaceScreen::_makeRepairView(const WorkspaceModule &module)
 QWidget *WorkspaceScreen::_makeDebtReceiptView()
 {
     const QPointer<FinanceDocumentPrinter> printer = _financePrinter;
-    auto *controller = new DebtReceiptController(_controller->service(), _controller->session(),
+    auto *controller = new DebtReceiptController(DebtReceiptService(_controller->service(), _controller->session()),
                                                  [printer](Row row) -> QCoro::Task<> {
                                                      if (!printer)
                                                          return []() -> QCoro::Task<> { co_return; }();

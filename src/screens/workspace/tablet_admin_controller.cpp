@@ -1,8 +1,6 @@
 #include "screens/workspace/tablet_admin_controller.h"
 
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "services/client/write_outcome.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
@@ -11,23 +9,12 @@
 
 namespace {
 
-const QString _admin = QStringLiteral("Admin");
-
 TextValues _named(const QStringList &values)
 {
     TextValues named;
     for (qsizetype i = 0; i < values.size(); ++i)
         named.append({QStringLiteral("p%1").arg(i), values[i]});
     return named;
-}
-
-bool _confirmed(const RowList &rows)
-{
-    for (const Row &row : rows) {
-        if (TabletAdminController::flag(row.value(u"Confirmado")))
-            return true;
-    }
-    return false;
 }
 
 // Digits for numbers, series bounds and the order.
@@ -48,31 +35,14 @@ template<typename T> QCoro::Task<std::optional<T>> _guard(QCoro::Task<T> task, s
     co_return std::nullopt;
 }
 
-// The user's settings; a reply without rows is a failure.
-QCoro::Task<RowList> _settingsRows(TabletAdminController *controller)
-{
-    const QString operation = QStringLiteral("Config.Query");
-    RowList rows = co_await controller->call(operation);
-    if (rows.isEmpty())
-        throw BrevantException(QStringLiteral("O servidor não devolveu a configuração."),
-                               BrevantException::serviceError);
-    co_return rows;
-}
-
 } // namespace
 
 TabletAdminController::TabletAdminController(std::shared_ptr<BrevantService> service, BrevantSession session,
                                              bool documents, QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _documents(documents)
+    : QObject(parent), _admin(std::move(service), session), _session(std::move(session)), _documents(documents)
 { }
 
 TabletAdminController::~TabletAdminController() = default;
-
-bool TabletAdminController::flag(const QString &value)
-{
-    const QString lower = value.toLower();
-    return lower == u"1" || lower == u"true";
-}
 
 QString TabletAdminController::t(const QString &portuguese, const QString &english, const QStringList &values) const
 {
@@ -82,19 +52,6 @@ QString TabletAdminController::t(const QString &portuguese, const QString &engli
                                                 QStringLiteral("pt-br")};
     const QString &text = portugueseSessions.contains(_session.lingua) ? portuguese : english;
     return BvTranslations::fillPlaceholders(text, _named(values));
-}
-
-QCoro::Task<RowList> TabletAdminController::call(QString operation, Row fields)
-{
-    Row sent{{QStringLiteral("Operation"), operation}};
-    for (const auto &[name, value] : fields)
-        sent.append(name, value);
-    auto service = _service;
-    BrevantExecuteOptions options;
-    options.fields = sent;
-    options.includeEmptyFields = true;
-    const RowList rows = co_await service->execute(_session, _admin, options);
-    co_return rows;
 }
 
 QCoro::Task<> TabletAdminController::load()
@@ -112,8 +69,7 @@ QCoro::Task<> TabletAdminController::_readAll()
     Q_EMIT changed();
     std::optional<QString> error;
     if (_documents) {
-        const QString typesQuery = QStringLiteral("Types.Query");
-        const std::optional<RowList> types = co_await _guard(call(typesQuery), &error);
+        const std::optional<RowList> types = co_await _guard(_admin.documentTypes(), &error);
         if (!self)
             co_return;
         std::optional<QString> selected = _selectedType;
@@ -125,9 +81,7 @@ QCoro::Task<> TabletAdminController::_readAll()
         }
         std::optional<RowList> series = RowList{};
         if (types && selected) {
-            const QString seriesQuery = QStringLiteral("Series.Query");
-            const Row seriesFields{{QStringLiteral("Tipo_Documento"), *selected}};
-            series = co_await _guard(call(seriesQuery, seriesFields), &error);
+            series = co_await _guard(_admin.series(*selected), &error);
             if (!self)
                 co_return;
         }
@@ -137,18 +91,17 @@ QCoro::Task<> TabletAdminController::_readAll()
             _series = *series;
         }
     } else {
-        const std::optional<RowList> settings = co_await _guard(_settingsRows(this), &error);
+        const std::optional<Row> settings = co_await _guard(_admin.userSettings(), &error);
         if (!self)
             co_return;
         std::optional<RowList> languages;
         if (settings) {
-            const QString languageQuery = QStringLiteral("Language.Query");
-            languages = co_await _guard(call(languageQuery), &error);
+            languages = co_await _guard(_admin.languages(), &error);
             if (!self)
                 co_return;
         }
         if (settings && languages) {
-            _settings = settings->first();
+            _settings = *settings;
             _languages = *languages;
         }
     }
@@ -157,7 +110,7 @@ QCoro::Task<> TabletAdminController::_readAll()
     Q_EMIT changed();
 }
 
-QCoro::Task<bool> TabletAdminController::write(QString operation, Row fields)
+QCoro::Task<bool> TabletAdminController::write(AdminChange change)
 {
     if (_busy)
         co_return false;
@@ -168,19 +121,16 @@ QCoro::Task<bool> TabletAdminController::write(QString operation, Row fields)
     bool confirmed = false;
     std::exception_ptr failure;
     try {
-        const RowList rows = co_await call(operation, fields);
-        confirmed = _confirmed(rows);
-        if (!confirmed)
-            throw BrevantException(QStringLiteral("O servidor não confirmou a alteração."),
-                                   BrevantException::unconfirmed);
+        co_await _admin.write(change);
+        confirmed = true;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return confirmed;
     if (failure) {
-        const RowList before = _touched(operation, fields);
-        const auto readBack = [this, operation, fields, before] { return _reread(operation, fields, before); };
+        const RowList before = _touched(change);
+        const auto readBack = [this, change, before] { return _reread(change, before); };
         const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
                                                                                  [this](const QString &text) {
                                                                                      _error = text;
@@ -204,23 +154,13 @@ QCoro::Task<bool> TabletAdminController::write(QString operation, Row fields)
     co_return confirmed;
 }
 
-RowList TabletAdminController::_touched(const QString &operation, const Row &fields) const
+RowList TabletAdminController::_touched(const AdminChange &change) const
 {
-    if (operation == u"Config.Update")
-        return _settings ? RowList{*_settings} : RowList{};
-    const bool type = operation == u"Type.Update";
-    const QString key = type ? QStringLiteral("Tipo_Documento") : QStringLiteral("Serie");
-    RowList touched;
-    for (const Row &row : type ? _types : _series) {
-        if (row.value(key) == fields.value(key))
-            touched.append(row);
-    }
-    return touched;
+    return AdminService::touched(change, _types, _series, _settings);
 }
 
-QCoro::Task<WriteOutcomes::Reread> TabletAdminController::_reread(QString operation, Row fields, RowList before)
+QCoro::Task<WriteOutcomes::Reread> TabletAdminController::_reread(AdminChange change, RowList before)
 {
-    using Change = WriteOutcomes::Change;
     QPointer<TabletAdminController> self = this;
     // Read while still busy, so nothing can be sent again meanwhile.
     co_await _readAll();
@@ -229,13 +169,7 @@ QCoro::Task<WriteOutcomes::Reread> TabletAdminController::_reread(QString operat
     _busy = true;
     if (_error)
         co_return WriteOutcomes::Reread::failed;
-    const RowList after = _touched(operation, fields);
-    const WriteOutcomes::Reread found = WriteOutcomes::compare(
-        operation == u"Series.Create" ? Change::added : Change::changed, before, after);
-    // A communication may leave the series as it was: that proves nothing.
-    if (operation == u"Series.Send" && found == WriteOutcomes::Reread::notShown)
-        co_return WriteOutcomes::Reread::unclear;
-    co_return found;
+    co_return AdminService::reread(change, before, _touched(change));
 }
 
 QCoro::Task<> TabletAdminController::selectType(QString code)
@@ -294,32 +228,24 @@ AdminEditForm TabletAdminController::editForm(const Row &row, bool create, bool 
             field.initial = QStringLiteral("1");
         form.fields.append(field);
     }
-    form.active = (isSeries && create) || flag(row.value(u"Activo"));
+    form.active = (isSeries && create) || AdminService::flag(row.value(u"Activo"));
     form.seriesNote = isSeries;
     return form;
 }
 
 QCoro::Task<bool> TabletAdminController::saveEdit(Row row, bool create, bool isSeries, Row edited)
 {
-    Row fields = edited;
-    if (isSeries) {
-        if (!_selectedType)
-            co_return false;
-        fields.insert(QStringLiteral("Tipo_Documento"), *_selectedType);
-    } else {
-        fields.insert(QStringLiteral("Tipo_Documento"), row.value(u"Tipo_Documento"));
-    }
-    fields.insert(QStringLiteral("Data"), row.value(u"Data", QString()));
-    const QString operation = !isSeries ? QStringLiteral("Type.Update")
-        : create                        ? QStringLiteral("Series.Create")
-                                        : QStringLiteral("Series.Update");
-    const bool confirmed = co_await write(operation, fields);
+    if (isSeries && !_selectedType)
+        co_return false;
+    const AdminChange change = isSeries ? AdminService::seriesSave(*_selectedType, row, std::move(edited), create)
+                                        : AdminService::typeUpdate(row, std::move(edited));
+    const bool confirmed = co_await write(change);
     co_return confirmed;
 }
 
 bool TabletAdminController::canSend(const Row &series) const
 {
-    return !_busy && flag(series.value(u"Fiscal")) && flag(series.value(u"Activo"));
+    return !_busy && AdminService::flag(series.value(u"Fiscal")) && AdminService::flag(series.value(u"Activo"));
 }
 
 std::optional<QString> TabletAdminController::sendBlocked(const Row &series) const
@@ -347,11 +273,8 @@ QCoro::Task<bool> TabletAdminController::send(Row series)
         Q_EMIT changed();
         co_return false;
     }
-    const QString operation = QStringLiteral("Series.Send");
-    const Row fields{{QStringLiteral("Tipo_Documento"), *_selectedType},
-                     {QStringLiteral("Serie"), series.value(u"Serie")},
-                     {QStringLiteral("Data"), series.value(u"Data")}};
-    const bool confirmed = co_await write(operation, fields);
+    const AdminChange change = AdminService::seriesSend(*_selectedType, series);
+    const bool confirmed = co_await write(change);
     co_return confirmed;
 }
 
@@ -359,8 +282,7 @@ QCoro::Task<bool> TabletAdminController::saveUserSettings(Row fields)
 {
     if (!_settings)
         co_return false;
-    fields.insert(QStringLiteral("Stamp"), _settings->value(u"Stamp", QString()));
-    const QString operation = QStringLiteral("Config.Update");
-    const bool confirmed = co_await write(operation, fields);
+    const AdminChange change = AdminService::settingsUpdate(*_settings, std::move(fields));
+    const bool confirmed = co_await write(change);
     co_return confirmed;
 }

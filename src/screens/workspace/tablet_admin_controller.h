@@ -3,6 +3,7 @@
 #include "models/brevant_session.h"
 #include "models/row.h"
 #include "services/client/write_outcome.h"
+#include "services/workspace/admin_service.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -34,8 +35,8 @@ struct AdminEditForm {
 
 // The data side of the administration page: the company's document types
 // and series (documents mode) or the signed-in user's own settings (user
-// mode). Every request is the action "Admin" with the operation first; a
-// change counts only when a reply row confirms it, and reloads the page.
+// mode), read and changed through the AdminService. A change counts only
+// when a reply row confirms it, and reloads the page.
 class TabletAdminController : public QObject {
     Q_OBJECT
 public:
@@ -54,14 +55,11 @@ public:
     const std::optional<QString> &error() const { return _error; }
     bool busy() const { return _busy; }
 
-    // "Admin" with Operation = `operation`, then `fields` in their order,
-    // empty ones included. Throws BrevantException.
-    QCoro::Task<RowList> call(QString operation, Row fields = {});
     // Reloads the mode's data; nothing while busy.
     QCoro::Task<> load();
     // Sends one change; true when a reply row confirmed it (the page then
     // reloads). Nothing, and false, while busy.
-    QCoro::Task<bool> write(QString operation, Row fields);
+    QCoro::Task<bool> write(AdminChange change);
     // Selects a document type and loads its series; nothing while busy.
     QCoro::Task<> selectType(QString code);
 
@@ -76,15 +74,13 @@ public:
     // Why the series cannot be communicated (its code or date is missing);
     // none when it can.
     std::optional<QString> sendBlocked(const Row &series) const;
-    // Asks the server to communicate the series ("Series.Send"). A series
-    // without code or date is not sent; the page says which is missing.
+    // Asks the server to communicate the series. A series without code or
+    // date is not sent; the page says which is missing.
     QCoro::Task<bool> send(Row series);
 
-    // The user form's fields with the row's Stamp, as "Config.Update".
+    // Saves the user form's fields over the settings read.
     QCoro::Task<bool> saveUserSettings(Row fields);
 
-    // A yes-or-no field: "1" or "true" in any case.
-    static bool flag(const QString &value);
     // The text to show of a Portuguese and English pair: the Portuguese one
     // translated when the catalogues are loaded, else by the session's
     // language. {p0}, {p1}... are filled from `values`.
@@ -100,11 +96,11 @@ private:
     // load() without its busy check.
     QCoro::Task<> _readAll();
     // The rows a write changes: the settings, its document type, its series.
-    RowList _touched(const QString &operation, const Row &fields) const;
+    RowList _touched(const AdminChange &change) const;
     // Reads the page again after a write whose reply was lost and judges it.
-    QCoro::Task<WriteOutcomes::Reread> _reread(QString operation, Row fields, RowList before);
+    QCoro::Task<WriteOutcomes::Reread> _reread(AdminChange change, RowList before);
 
-    std::shared_ptr<BrevantService> _service;
+    AdminService _admin;
     BrevantSession _session;
     bool _documents;
     RowList _types;

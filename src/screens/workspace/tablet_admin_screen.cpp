@@ -231,7 +231,7 @@ void TabletAdminScreen::_refreshTypes()
         auto *titleLabel = _plain(title, entry);
         titleLabel->setFont(BvLook::scaled(titleLabel->font(), 1.0, true));
         texts->addWidget(titleLabel);
-        texts->addWidget(_plain(TabletAdminController::flag(row.value(u"Activo"))
+        texts->addWidget(_plain(AdminService::flag(row.value(u"Activo"))
                                     ? c.t(QStringLiteral("Ativo"), QStringLiteral("Active"))
                                     : c.t(QStringLiteral("Inativo"), QStringLiteral("Inactive")),
                                 entry));
@@ -305,7 +305,7 @@ void TabletAdminScreen::_refreshSeries()
         auto *line = new QHBoxLayout(content);
         line->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
-        const bool active = TabletAdminController::flag(row.value(u"Activo"));
+        const bool active = AdminService::flag(row.value(u"Activo"));
         auto *title = _plain(code + QStringLiteral(" · ")
                                  + (active ? c.t(QStringLiteral("Ativa"), QStringLiteral("Active"))
                                            : c.t(QStringLiteral("Inativa"), QStringLiteral("Inactive"))),

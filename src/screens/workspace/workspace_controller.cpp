@@ -17,20 +17,13 @@ namespace {
 const QString _invalidFilter = QStringLiteral("Indique um filtro válido para pesquisar.");
 constexpr qsizetype _searchMaximum = 150;
 
-// A copy of `base` with every field of `over` laid on it.
-Row _overlay(Row base, const Row &over)
-{
-    for (const auto &[name, value] : over)
-        base.insert(name, value);
-    return base;
-}
-
 } // namespace
 
 WorkspaceController::WorkspaceController(std::shared_ptr<BrevantService> service, BrevantSession session,
                                          bool supplierDocuments, QObject *parent)
     : QObject(parent), _service(std::move(service)), _session(std::move(session)),
-      _supplierDocuments(supplierDocuments), _searchTimer(new QTimer(this)), _filters(new WorkspaceFilters(this)),
+      _workspaceService(_service, _session), _supplierDocuments(supplierDocuments), _searchTimer(new QTimer(this)),
+      _filters(new WorkspaceFilters(this)),
       _records(new WorkspaceRecords(this)), _cells(new WorkspaceCells(*this, this)), _editors(*this)
 {
     _searchTimer->setSingleShot(true);
@@ -251,6 +244,7 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
     const QPointer<WorkspaceController> self(this);
     const std::shared_ptr<BrevantService> service = _service;
     const BrevantSession session = _session;
+    const WorkspaceService lists = _workspaceService;
     const LatestRequest::Ticket generation = _loadGeneration.next();
     // A newer load, a module change or a clear stops this one's request.
     const RequestAbort::Handle abort = _loadGeneration.abortHandle();
@@ -299,15 +293,7 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
         options.abort = abort;
         const Row sentFields = options.fields;
 
-        RowList raw;
-        if (current.request == WorkspaceRequest::execute) {
-            RowList reply = co_await service->execute(session, current.action, options);
-            raw = std::move(reply);
-        } else {
-            RowList reply = co_await service->query(session, current.action, requestedPage, options.query,
-                                                          abort);
-            raw = std::move(reply);
-        }
+        RowList raw = co_await lists.list(current, std::move(options));
         if (!self || !_loadGeneration.isCurrent(generation))
             co_return;
 
@@ -384,22 +370,18 @@ void WorkspaceController::_applyFailure(std::exception_ptr failure, const Worksp
 QCoro::Task<> WorkspaceController::openReadOnly(Row row)
 {
     const QPointer<WorkspaceController> self(this);
-    const std::shared_ptr<BrevantService> service = _service;
+    const WorkspaceService records = _workspaceService;
     const LatestRequest::Ticket request = _readOnlyRequest.next();
     const WorkspaceModule &current = module();
-    const QString key = row.firstNonBlank({u"Documento", u"Numero", u"Codigo", u"Pedido", u"Recibo"});
     Row record = row;
     std::exception_ptr failure;
-    if (!current.readAction.isEmpty() && !key.trimmed().isEmpty()) {
-        try {
-            const RowList read = co_await service->query(_session, current.readAction, 0, key);
-            if (!read.isEmpty())
-                record = _overlay(row, read.first());
-        } catch (const BrevantException &) {
-            // The card shows the list row itself.
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    try {
+        Row read = co_await records.readRecord(current, row);
+        record = std::move(read);
+    } catch (const BrevantException &) {
+        // The card shows the list row itself.
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self || !_readOnlyRequest.isCurrent(request))
         co_return;

@@ -3,10 +3,11 @@
 #include "screens/workspace/workspace_cells.h"
 #include "screens/workspace/workspace_editors.h"
 #include "screens/workspace/workspace_filters.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/workspace/workspace_records.h"
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/workspace/workspace_service.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>
@@ -42,6 +43,8 @@ public:
     ~WorkspaceController() override;
 
     const std::shared_ptr<BrevantService> &service() const { return _service; }
+    // The workspace's own reads, over the same client.
+    const WorkspaceService &workspaceService() const { return _workspaceService; }
     const BrevantSession &session() const { return _session; }
     bool supplierDocuments() const { return _supplierDocuments; }
 
@@ -127,6 +130,7 @@ private:
 
     std::shared_ptr<BrevantService> _service;
     BrevantSession _session;
+    WorkspaceService _workspaceService;
     bool _supplierDocuments = false;
     QTimer *_searchTimer = nullptr;
     WorkspaceFilters *_filters;

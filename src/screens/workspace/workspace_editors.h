@@ -1,40 +1,19 @@
 #pragma once
 
-#include "models/row.h"
-
 #include <QCoroTask>
-#include <QPointer>
-#include <QString>
 
 class WorkspaceController;
 
-// The back-end calls the workspace hands its record editors and views: they
-// never reach the client themselves. Failures reach the caller, which shows
-// them. Saves that change the list reload it when the workspace is still
-// there.
+// What the workspace does when one of its record editors has saved: the
+// editors reach the back end through their areas' services.
 class WorkspaceEditors {
 public:
     explicit WorkspaceEditors(WorkspaceController &workspace);
 
-    QCoro::Task<RowList> queryCallback(QString action, QString filter);
-    QCoro::Task<RowList> executeCallback(QString action, QString query, Row fields);
-    QCoro::Task<RowList> documentExecuteCallback(QString action, QString query, Row fields);
-    QCoro::Task<RowList> articleLookup(QString action, QString filter);
-    QCoro::Task<RowList> categoryLookup(QString action, QString filter);
-    // Saves the open document and gives the saved header.
-    QCoro::Task<Row> saveDocument(Row fields);
     // After the entity editor's save: closes the record, says so and reloads
     // the list.
     QCoro::Task<> entitySaved(bool isNew);
 
-    // The e-invoice view's print query and the first print row of a row's
-    // document.
-    QCoro::Task<RowList> queryFiscalPrint(QString action, QString document);
-    QCoro::Task<Row> fiscalPreviewRow(Row row);
-
 private:
-    QCoro::Task<RowList> _execute(QString action, QString query, Row fields, bool includeEmptyFields = false);
-    QCoro::Task<RowList> _query(QString action, QString search);
-
     WorkspaceController &_workspace;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "screens/workspace/workspace_cells.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "models/row.h"
 #include "support/latest_request.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "models/row.h"
 
 #include <QList>

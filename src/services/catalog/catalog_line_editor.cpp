@@ -51,6 +51,19 @@ const CatalogLineForm &CatalogLineForm::industry()
     return form;
 }
 
+const CatalogLineForm &CatalogLineForm::of(CatalogLinkKind kind)
+{
+    switch (kind) {
+    case CatalogLinkKind::component:
+        return component();
+    case CatalogLinkKind::compatible:
+        return compatible();
+    case CatalogLinkKind::industry:
+        break;
+    }
+    return industry();
+}
+
 CatalogLineEditorState::CatalogLineEditorState(const CatalogLineForm &form, std::optional<Row> line)
     : _form(form)
     , _line(std::move(line))

@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <optional>
 
+// The lines by which an article names other articles: its components, its
+// compatibles and its industrialisation.
+enum class CatalogLinkKind { component, compatible, industry };
+
 // What the editor of one component, compatible or industrialisation line
 // asks for: the linked article, its numbers with their digits, its flags and
 // the remark of a compatible.
@@ -29,6 +33,7 @@ struct CatalogLineForm {
     static const CatalogLineForm &component();
     static const CatalogLineForm &compatible();
     static const CatalogLineForm &industry();
+    static const CatalogLineForm &of(CatalogLinkKind kind);
 };
 
 // One line being added or changed. A new line starts with every flag set;

@@ -1,7 +1,7 @@
 // The stock-movement panel's data side against the fake back end: what it
 // sends and when, the checks that send nothing, and the replies a newer
 // search or a clearing drops.
-#include "catalog_fixture.h"
+#include "../../services/catalog/catalog_fixture.h"
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_current_account_controller.h"
@@ -28,12 +28,7 @@ class TestCatalogCurrentAccountController : public QObject {
 
     std::unique_ptr<CatalogCurrentAccountController> _panel()
     {
-        auto service = _service;
-        return std::make_unique<CatalogCurrentAccountController>(
-            [service](QString action, QString query, Row fields) {
-                return execute(service, std::move(action), std::move(query), std::move(fields));
-            },
-            QDate(2024, 5, 31));
+        return std::make_unique<CatalogCurrentAccountController>(articles(_service), QDate(2024, 5, 31));
     }
 
     QList<FakeBackend::Request> _sent() const { return _backend->requestsFor("Catalog.CurrentAccount.Query"); }

@@ -1,7 +1,7 @@
 // The article editor's data side against the fake back end: the sections'
 // order, the saves and their confirmations, the created-article read-back,
 // the lookups, and what the inputs accept.
-#include "catalog_fixture.h"
+#include "../../services/catalog/catalog_fixture.h"
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_form_controller.h"
@@ -26,19 +26,24 @@ class TestCatalogFormController : public QObject {
     FakeBackend *_backend = nullptr;
     std::shared_ptr<BrevantService> _service;
     int _backs = 0;
+    // What `saved` was told, and how many times `back` had run by then.
+    QList<std::pair<Row, int>> _saved;
+
+    static QCoro::Task<> _done()
+    {
+        co_return;
+    }
 
     std::unique_ptr<Form> _open(const Row &record, bool isNew, const QString &country = QString())
     {
-        auto service = _service;
         Form::Callbacks callbacks{
-            [service](QString action, QString filter) { return lookup(service, std::move(action), std::move(filter)); },
-            [service](QString action, QString query, Row fields) {
-                return execute(service, std::move(action), std::move(query), std::move(fields));
+            [this](Row saved) {
+                _saved.append({saved, _backs});
+                return _done();
             },
-            [service](Row values) { return saveSection(service, std::move(values)); },
             [this] { ++_backs; },
         };
-        auto form = std::make_unique<Form>(record, isNew, country, std::move(callbacks));
+        auto form = std::make_unique<Form>(record, isNew, country, articles(_service), std::move(callbacks));
         if (!QTest::qWaitFor([&form] { return form->lookupsLoaded(); }, TestSupport::waitLimitMs))
             qWarning("the lookups did not finish");
         _backend->clearRequests();
@@ -55,6 +60,7 @@ private Q_SLOTS:
         _backend->setDefaultReply(rowsReply({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
         _backs = 0;
+        _saved.clear();
     }
     void cleanup()
     {
@@ -185,6 +191,8 @@ private Q_SLOTS:
         QCOMPARE(_saves().size(), 1);
         QCOMPARE(sentFields(_saves().first()).value(u"Create"), QStringLiteral("1"));
         QCOMPARE(form->error(), std::optional<QString>(unconfirmed));
+        // Saved before the read back that failed.
+        QCOMPARE(_saved.size(), 1);
         QVERIFY(!form->isNew());
         QVERIFY(form->created());
         QVERIFY(!form->extendedWritable());
@@ -226,6 +234,11 @@ private Q_SLOTS:
         QCOMPARE(form->savedSection(), std::optional<QString>("Base"));
         QCOMPARE(_backs, 1);
         QVERIFY(!form->saving());
+        // The host heard of the save, with the confirming row, before the
+        // editor left.
+        QCOMPARE(_saved.size(), 1);
+        QCOMPARE(_saved.first().first.value(u"Data"), QStringLiteral("B-2"));
+        QCOMPARE(_saved.first().second, 0);
     }
 
     // Extended first: a Base save with Extended changes goes to Complemento;
@@ -264,6 +277,7 @@ private Q_SLOTS:
         QVERIFY(form->error().has_value());
         QCOMPARE(form->extendedStamp(), QStringLiteral("X-1"));
         QCOMPARE(form->text("Stock_Maximo"), QStringLiteral("5"));
+        QVERIFY(_saved.isEmpty());
 
         _backend->setResponder("Catalog.Save", [](const FakeBackend::Request &r) { return confirmSave(r); });
         TestSupport::run(form->save());
@@ -275,6 +289,7 @@ private Q_SLOTS:
         QCOMPARE(form->savedSection(), std::optional<QString>("Extended"));
         QCOMPARE(form->currentTab(), int(Form::complemento));
         QCOMPARE(_backs, 0);
+        QCOMPARE(_saved.size(), 1);
         // Now the Base may follow.
         form->setText("Descricao", "Café curto");
         TestSupport::run(form->selectTab(Form::ficha));

@@ -21,7 +21,7 @@
 #include "screens/catalog/price_editor.h"
 #include "screens/catalog/category_form.h"
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/window/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/client/brevant_service.h"
@@ -185,24 +185,11 @@ private Q_SLOTS:
         _backend->setResponder("Lookup.CostCenter", [](const FakeBackend::Request &) {
             return FakeBackend::status(500, FakeBackend::fault("Sem acesso"));
         });
-        auto service = BrevantService::create({.api = _backend->url().toString()});
-        CatalogFormController::Callbacks callbacks{
-            [service](QString action, QString filter) {
-                return service->query(_session, std::move(action), 0, std::move(filter));
-            },
-            [service](QString action, QString query, Row fields) {
-                BrevantExecuteOptions options;
-                options.query = std::move(query);
-                options.fields = std::move(fields);
-                return service->execute(_session, std::move(action), std::move(options));
-            },
-            [](Row) -> QCoro::Task<Row> { co_return Row{}; },
-            {},
-        };
+        const CatalogService service(BrevantService::create({.api = _backend->url().toString()}), _session);
         const Row record{{"Referencia", "BEB001"}, {"Descricao", "Água"},      {"Ordem", "150"},
                          {"Data", "B-1"},          {"Data_Extenso", "X-1"},    {"Extenso_Codigo", "E1"},
                          {"Activo_Extenso", "0"},  {"Centro_Custo", "LOJA"}};
-        CatalogFormDialog dialog(new CatalogFormController(record, false, "PT", std::move(callbacks)));
+        CatalogFormDialog dialog(new CatalogFormController(record, false, "PT", service, {}));
         dialog.resize(1200, 800);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog, TestSupport::waitLimitMs));

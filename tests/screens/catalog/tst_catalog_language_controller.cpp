@@ -1,7 +1,7 @@
 // The translations panel's data side against the fake back end: the reading
 // with its options, the language names, and each write proved by the list
 // read again.
-#include "catalog_fixture.h"
+#include "../../services/catalog/catalog_fixture.h"
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_language_controller.h"
@@ -36,11 +36,8 @@ class TestCatalogLanguageController : public QObject {
     {
         _backend->setReply("Catalog.Language.Query", rowsReply(rows));
         _backend->setReply("Catalog.Language.Options", rowsReply(_options));
-        auto service = _service;
         auto panel = std::make_unique<CatalogLanguageController>(
-            [service](QString action, QString query, Row fields) {
-                return execute(service, std::move(action), std::move(query), std::move(fields));
-            },
+            articles(_service),
             [this](RowList) -> QCoro::Task<std::optional<Row>> { co_return _editorResult; });
         panel->setReference("CAF001");
         if (!QTest::qWaitFor([&panel] { return !panel->options().isEmpty() && !panel->busy(); }, TestSupport::waitLimitMs))

@@ -1,7 +1,7 @@
 // The component, compatible and industrialisation lists against the fake
 // back end: the reading and its guard by reference and kind, the cells, and
 // every write proved by the list read again, values and flags included.
-#include "catalog_fixture.h"
+#include "../../services/catalog/catalog_fixture.h"
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_links_controller.h"
@@ -15,6 +15,14 @@ using namespace CatalogFixture;
 Q_DECLARE_METATYPE(CatalogLinkKind)
 
 namespace {
+
+// The prefix of a kind's actions on the wire.
+QString _action(CatalogLinkKind kind)
+{
+    return kind == CatalogLinkKind::component    ? QStringLiteral("Catalog.Component")
+           : kind == CatalogLinkKind::compatible ? QStringLiteral("Catalog.Compatible")
+                                                 : QStringLiteral("Catalog.Industry");
+}
 
 Row _component(const QString &target, const QString &quantity = QStringLiteral("1"))
 {
@@ -78,12 +86,8 @@ class TestCatalogLinksController : public QObject {
 
     std::unique_ptr<CatalogLinksController> _panel(CatalogLinkKind kind)
     {
-        auto service = _service;
         return std::make_unique<CatalogLinksController>(
-            kind,
-            [service](QString action, QString query, Row fields) {
-                return execute(service, std::move(action), std::move(query), std::move(fields));
-            },
+            kind, articles(_service),
             [this](CatalogLinkKind shown, std::optional<Row>, QString reference) -> QCoro::Task<std::optional<Row>> {
                 _editorCalls << std::pair{shown, reference};
                 // A copy: the test reads the result again afterwards.
@@ -93,7 +97,7 @@ class TestCatalogLinksController : public QObject {
 
     std::unique_ptr<CatalogLinksController> _loaded(CatalogLinkKind kind, const RowList &lines)
     {
-        _backend->setReply(CatalogLinksController::action(kind) + ".Query", rowsReply(lines));
+        _backend->setReply(_action(kind) + ".Query", rowsReply(lines));
         auto panel = _panel(kind);
         panel->setReference(" CAF001 ");
         if (!QTest::qWaitFor([&panel] { return !panel->busy() && !panel->rows().isEmpty(); }, TestSupport::waitLimitMs))
@@ -242,7 +246,7 @@ private Q_SLOTS:
         QFETCH(int, rowsAfter);
         const Row existing = _line(kind, "C1", "2");
         auto panel = _loaded(kind, {existing});
-        const QString prefix = CatalogLinksController::action(kind);
+        const QString prefix = _action(kind);
         const QString action = prefix
             + (operation.startsWith(u"add") ? ".Create" : operation == u"change" ? ".Update" : ".Delete");
         _backend->setReply(action, writeFails ? rowsReply({Row{{"Erro", "1"}, {"Erro_Texto", "Recusado"}}})
@@ -326,7 +330,7 @@ private Q_SLOTS:
         QFETCH(CatalogLinkKind, kind);
         QFETCH(int, rowsKept);
         auto panel = _loaded(kind, {_line(kind, "C1")});
-        _backend->setReply(CatalogLinksController::action(kind) + ".Query", FakeBackend::drop());
+        _backend->setReply(_action(kind) + ".Query", FakeBackend::drop());
         QVERIFY(!TestSupport::run(panel->refresh()).value.value());
         QCOMPARE(panel->rows().size(), rowsKept);
         QVERIFY(!panel->error().isEmpty());

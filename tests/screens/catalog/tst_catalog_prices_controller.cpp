@@ -1,6 +1,6 @@
 // The prices panel's data side against the fake back end: the reading and
 // its guard, filter and pages, and every write proved by the list read again.
-#include "catalog_fixture.h"
+#include "../../services/catalog/catalog_fixture.h"
 #include "task_runner.h"
 
 #include "screens/catalog/catalog_prices_controller.h"
@@ -30,11 +30,8 @@ class TestCatalogPricesController : public QObject {
 
     std::unique_ptr<CatalogPricesController> _panel()
     {
-        auto service = _service;
         return std::make_unique<CatalogPricesController>(
-            [service](QString action, QString query, Row fields) {
-                return execute(service, std::move(action), std::move(query), std::move(fields));
-            },
+            articles(_service),
             [this](std::optional<Row>, RowList) -> QCoro::Task<std::optional<Row>> { co_return _editorResult; });
     }
 

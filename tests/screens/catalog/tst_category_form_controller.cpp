@@ -1,10 +1,9 @@
 // The category editor's data side against the fake back end: its starting
 // values, option lists, checks and the confirmed save.
-#include "catalog_fixture.h"
+#include "../../services/catalog/catalog_fixture.h"
 #include "task_runner.h"
 
 #include "screens/catalog/category_form_controller.h"
-#include "services/catalog/category_save.h"
 #include "services/client/write_outcome.h"
 
 #include <QTest>
@@ -17,25 +16,23 @@ class TestCategoryFormController : public QObject {
     FakeBackend *_backend = nullptr;
     std::shared_ptr<BrevantService> _service;
 
+    int _saved = 0;
+
+    static QCoro::Task<> _done()
+    {
+        co_return;
+    }
+
     std::unique_ptr<CategoryFormController> _open(const Row &record, bool isNew)
     {
-        auto service = _service;
         CategoryFormController::Callbacks callbacks{
-            [service](QString action, QString query) {
-                return execute(service, std::move(action), std::move(query), Row{});
-            },
-            [service](Row values, bool create) {
-                return saveBvCategory(std::move(values), create, [service](QString action, Row fields) {
-                    BrevantExecuteOptions options;
-                    options.query = fields.value(u"Categoria", QString(""));
-                    options.fields = std::move(fields);
-                    options.includeEmptyFields = true;
-                    return service->execute(session, std::move(action), std::move(options));
-                });
+            [this] {
+                ++_saved;
+                return _done();
             },
             {},
         };
-        auto form = std::make_unique<CategoryFormController>(record, isNew, std::move(callbacks));
+        auto form = std::make_unique<CategoryFormController>(record, isNew, categories(_service), std::move(callbacks));
         if (!QTest::qWaitFor([&form] { return !form->loading(); }, TestSupport::waitLimitMs))
             qWarning("the option lists did not load");
         return form;
@@ -58,6 +55,7 @@ private Q_SLOTS:
         QVERIFY(_backend->listenTrusted());
         _backend->setDefaultReply(rowsReply({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
+        _saved = 0;
     }
     void cleanup()
     {
@@ -79,6 +77,7 @@ private Q_SLOTS:
         form->setText("Descricao", " Sobremesas ");
         TestSupport::run(form->save());
         QCOMPARE(form->error(), std::nullopt);
+        QCOMPARE(_saved, 1);
         const auto sent = _backend->requestsFor("Category.Create");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sentFields(sent.first()), (Row{{"Categoria", "SOB"},
@@ -183,6 +182,7 @@ private Q_SLOTS:
         const qsizetype reads = _backend->requestsFor("Category.Query").size();
         TestSupport::run(form->save());
         QCOMPARE(form->error(), std::optional<QString>(WriteOutcomes::rereadText(WriteOutcomes::Reread::unclear)));
+        QCOMPARE(_saved, 0);
         QCOMPARE(_backend->requestsFor("Category.Query").size(), reads + 1);
         QCOMPARE(_backend->requestsFor("Category.Query").last().elementText("Query"), QStringLiteral("BEB"));
         QCOMPARE(form->text("Observacoes"), QStringLiteral("Frias e quentes"));

@@ -1,8 +1,14 @@
 // The workspace's catalog and categories hooks against the fake back end:
-// the category choices, opening articles and categories, and the saves.
+// the category choices, opening articles and categories, and what follows
+// the editors' saves.
 #include "../workspace/workspace_fixture.h"
 
+#include "screens/catalog/catalog_form_controller.h"
+#include "screens/catalog/catalog_form_dialog.h"
+#include "screens/catalog/category_form.h"
+#include "screens/catalog/category_form_controller.h"
 #include "screens/catalog/workspace_catalog.h"
+#include "screens/catalog/workspace_catalog_cards.h"
 
 #include <QTest>
 
@@ -56,7 +62,6 @@ private Q_SLOTS:
         QVERIFY(TestSupport::run(k().prepareCatalog()).ok());
         QCOMPARE(c().filters().catalogCategories(),
                  (QList<LookupEntry>{{"BEB", "Bebidas"}, {"PAD", "Padaria"}, {"X", "Sem descrição"}}));
-        QCOMPARE(_fields(_backend->requestsFor("Category.Query").first()).value(u"Limite"), QStringLiteral("50"));
         QCOMPARE(c().filters().categoryFilter(), QString());
         QCOMPARE(_fields(_backend->requestsFor("Catalog.Query").last()).value(u"Categoria"), QString(""));
         // Loaded once: preparing again only reloads the list.
@@ -110,9 +115,7 @@ private Q_SLOTS:
         QVERIFY(TestSupport::run(k().openCatalog(Row{{"Codigo", "C9"}})).ok());
         QCOMPARE(c().error(), std::optional<QString>(unconfirmed));
         QVERIFY(!c().records().anyOpen());
-        const auto read = _backend->requestsFor("Catalog.Read").first();
-        QCOMPARE(read.elementText("Query"), QStringLiteral("C9"));
-        QCOMPARE(_fields(read), (Row{{"Referencia", "C9"}}));
+        QCOMPARE(_backend->requestsFor("Catalog.Read").first().elementText("Query"), QStringLiteral("C9"));
     }
 
     // A key present but blank names nothing: the first filled key is the
@@ -167,35 +170,46 @@ private Q_SLOTS:
         QVERIFY(!c().records().anyOpen());
     }
 
-    // The saves go out with every field and reload the list after a
-    // confirmation.
-    void saves()
+    // The editors the workspace builds tell it of their confirmed saves: an
+    // article's reloads the list (and its Ficha goes back to it); a
+    // category's closes its editor and reloads the list.
+    void editorSavesReloadTheList()
     {
         _enter(WorkspaceModules::catalog);
-        _backend->setReply("Catalog.Save", rowsReply({Row{{"Saved", "1"}, {"Referencia", "CAF001"},
-                                                          {"Section", "Base"}, {"Data", "B-2"}}}));
-        const int loads = int(_backend->requestsFor("Catalog.Query").size());
-        const auto saved = TestSupport::run(k().saveCatalogSection(Row{{"EAN", ""},
-                                                                       {"Referencia", "CAF001"},
-                                                                       {"Section", "Base"},
-                                                                       {"Create", "0"},
-                                                                       {"Data", "B-1"},
-                                                                       {"Data_Extenso", ""},
-                                                                       {"Extenso", "1"}}));
-        QVERIFY(saved.ok());
-        QCOMPARE(saved.value->value(u"Data"), QStringLiteral("B-2"));
-        const auto sent = _backend->requestsFor("Catalog.Save").first();
-        QCOMPARE(sent.elementText("Query"), QStringLiteral("CAF001"));
-        QCOMPARE(_fields(sent).value(u"EAN"), QString(""));
-        QVERIFY(_fields(sent).contains(u"EAN"));
+        _backend->setReply("Catalog.Read", rowsReply({Row{{"Referencia", "CAF001"}, {"Descricao", "Café"},
+                                                          {"Activo", "1"}, {"Data", "B-1"}}}));
+        _backend->setResponder("Catalog.Save", [](const FakeBackend::Request &request) {
+            return rowsReply({Row{{"Saved", "1"}, {"Referencia", request.elementText("Referencia")},
+                                  {"Section", request.elementText("Section")}, {"Data", "B-2"}}});
+        });
+        QVERIFY(TestSupport::run(k().openCatalog(Row{{"Referencia", "CAF001"}})).ok());
+        std::unique_ptr<QWidget> article(
+            makeCatalogRecordEditor(WorkspaceRecord::catalog, *c().records().at(WorkspaceRecord::catalog), c(), k()));
+        CatalogFormController *form = qobject_cast<CatalogFormDialog *>(article.get())->controller();
+        QTRY_VERIFY_WITH_TIMEOUT(form->lookupsLoaded(), TestSupport::waitLimitMs);
+        const qsizetype loads = _backend->requestsFor("Catalog.Query").size();
+        form->setText("Descricao", "Café curto");
+        TestSupport::run(form->save());
+        QCOMPARE(form->error(), std::nullopt);
+        QCOMPARE(_backend->requestsFor("Catalog.Save").size(), 1);
         QCOMPARE(_backend->requestsFor("Catalog.Query").size(), loads + 1);
+        QVERIFY(!c().records().anyOpen());
 
         _enter(WorkspaceModules::categories);
         k().newCategory();
         _backend->setReply("Category.Create", rowsReply({Row{{"Categoria", "SOB"}, {"Saved", "1"}}}));
-        QVERIFY(TestSupport::run(k().saveCategory(Row{{"Categoria", "SOB"}, {"Descricao", "Sobremesas"}}, true)).ok());
+        std::unique_ptr<QWidget> category(
+            makeCatalogRecordEditor(WorkspaceRecord::category, *c().records().at(WorkspaceRecord::category), c(), k()));
+        CategoryFormController *editor = qobject_cast<BvCategoryForm *>(category.get())->controller();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->loading(), TestSupport::waitLimitMs);
+        const qsizetype lists = _backend->requestsFor("Category.Query").size();
+        editor->setText("Categoria", "SOB");
+        editor->setText("Descricao", "Sobremesas");
+        TestSupport::run(editor->save());
+        QCOMPARE(editor->error(), std::nullopt);
+        QCOMPARE(_backend->requestsFor("Category.Create").size(), 1);
         QVERIFY(!c().records().anyOpen());
-        QCOMPARE(_backend->requestsFor("Category.Create").first().elementText("Query"), QStringLiteral("SOB"));
+        QCOMPARE(_backend->requestsFor("Category.Query").size(), lists + 1);
     }
 };
 

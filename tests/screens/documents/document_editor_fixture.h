@@ -1,14 +1,16 @@
 #pragma once
 
-// The workspace's document callbacks over a real client, as the document
-// editor's tests hand them to it, and stand-ins for the windows it asks
-// through (reason, line dialog, product pick, print).
+// The document editor over a real client, as the workspace hands it its
+// documents service, and stand-ins for the windows it asks through (reason,
+// line dialog, product pick, print).
 #include "fake_backend.h"
 
 #include "screens/documents/document_editor_controller.h"
 #include "task_runner.h"
 #include "services/client/brevant_service.h"
+#include "services/documents/document_service.h"
 
+#include <QHash>
 #include <QQueue>
 #include <QSignalSpy>
 #include <QTest>
@@ -19,46 +21,21 @@ namespace DocumentEditorFixture {
 inline const BrevantSession session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
                                     QStringLiteral("Loja"), QStringLiteral("ana")};
 
-inline QCoro::Task<RowList> query(std::shared_ptr<BrevantService> service, QString action, QString key)
+inline DocumentService documents(std::shared_ptr<BrevantService> service)
 {
-    const RowList rows = co_await service->query(session, action, 0, key);
-    co_return rows;
+    return DocumentService(std::move(service), session);
 }
 
-inline QCoro::Task<RowList> execute(std::shared_ptr<BrevantService> service, QString action, QString key, Row fields)
+// The command a test names by the action it sends.
+inline DocumentAction command(const QString &action)
 {
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(key);
-    options.includeEmptyFields = action == u"Document.Close" || action == u"Document.Update";
-    const RowList rows = co_await service->execute(session, action, options);
-    co_return rows;
-}
-
-// Answers the first reply row, else the fields, as the workspace does.
-inline QCoro::Task<std::optional<Row>> save(std::shared_ptr<BrevantService> service, bool isNew, Row fields)
-{
-    BrevantExecuteOptions options;
-    options.query = fields.value(u"Documento", "");
-    options.fields = fields;
-    options.includeEmptyFields = !isNew;
-    const RowList rows =
-        co_await service->execute(session, isNew ? QStringLiteral("Document.Create") : QStringLiteral("Document.Update"),
-                                  options);
-    co_return rows.isEmpty() ? fields : rows.first();
-}
-
-inline DocumentEditorController::Callbacks callbacks(std::shared_ptr<BrevantService> service, bool isNew)
-{
-    return {
-        [service](QString action, QString key) { return query(service, std::move(action), std::move(key)); },
-        [service](QString action, QString key, Row fields) {
-            return execute(service, std::move(action), std::move(key), std::move(fields));
-        },
-        [service, isNew](Row fields) { return save(service, isNew, std::move(fields)); },
-        {},
-        {},
-    };
+    static const QHash<QString, DocumentAction> commands{{"Document.Line.Copy", DocumentAction::copyLines},
+                                                         {"Document.Discount.Save", DocumentAction::discount},
+                                                         {"Document.Lines.Delete", DocumentAction::deleteLines},
+                                                         {"Document.Move", DocumentAction::move},
+                                                         {"Document.Copy", DocumentAction::copy},
+                                                         {"Document.Duplicate", DocumentAction::duplicate}};
+    return commands.value(action, DocumentAction::finalise);
 }
 
 // What the windows answer, and what they were shown.
@@ -155,9 +132,9 @@ protected:
     std::unique_ptr<DocumentEditorController> _open(const Row &row = Row{{"Documento", "17"}, {"Entidade", "C1"}},
                                                     bool isNew = false, bool wait = true, bool waitForLists = false)
     {
-        DocumentEditorController::Callbacks given = callbacks(_service, isNew);
+        DocumentEditorController::Callbacks given;
         given.open = [windows = _windows](Row listed) { return _opened(windows, std::move(listed)); };
-        auto editor = std::make_unique<DocumentEditorController>(row, isNew, "pt", std::move(given));
+        auto editor = std::make_unique<DocumentEditorController>(row, isNew, "pt", documents(_service), std::move(given));
         editor->setPresenters(presenters(_windows));
         QSignalSpy reloaded(editor.get(), &DocumentEditorController::reloaded);
         QSignalSpy lists(editor.get(), &DocumentEditorController::lookupsLoaded);

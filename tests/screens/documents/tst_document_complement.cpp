@@ -75,21 +75,21 @@ private Q_SLOTS:
         auto editor = _open();
         const RowList seals{Row{{"Lacres", "L-1"}, {"Peso_Liquido", "12,5"}}};
         _backend->setReply("Document.Seal.Query", rowsReply(seals));
-        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
+        QVERIFY(run(editor->sections().load(DocumentSection::seals)).ok());
         _backend->setReply("Document.Seal.Query", _fault("Sem ligação à base de dados."));
-        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
+        QVERIFY(run(editor->sections().load(DocumentSection::seals)).ok());
         QCOMPARE(editor->sections().errors().size(), 1);
-        QCOMPARE(editor->sections().errors().first().first, "Document.Seal.Query");
+        QVERIFY(editor->sections().errors().first().first == DocumentSection::seals);
         QVERIFY(!editor->sections().errors().first().second.isEmpty());
         // The list keeps the rows of the last good read.
-        QCOMPARE(editor->sections().rows("Document.Seal.Query").value_or(RowList()), seals);
+        QCOMPARE(editor->sections().rows(DocumentSection::seals).value_or(RowList()), seals);
         // Another list's read leaves the error standing.
-        QVERIFY(run(editor->sections().load("Document.File.Query")).ok());
+        QVERIFY(run(editor->sections().load(DocumentSection::files)).ok());
         QCOMPARE(editor->sections().errors().size(), 1);
         _backend->setReply("Document.Seal.Query", rowsReply({}));
-        QVERIFY(run(editor->sections().load("Document.Seal.Query")).ok());
+        QVERIFY(run(editor->sections().load(DocumentSection::seals)).ok());
         QVERIFY(editor->sections().errors().isEmpty());
-        QCOMPARE(editor->sections().rows("Document.Seal.Query").value_or(seals), RowList());
+        QCOMPARE(editor->sections().rows(DocumentSection::seals).value_or(seals), RowList());
     }
 
     void nowWritesBothDatesAndTimesFromOneMoment()
@@ -199,7 +199,7 @@ private Q_SLOTS:
 
         // Not confirmed: the files read again do not show it, and everything
         // stays for another try.
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.File.Query"), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows(DocumentSection::files), TestSupport::waitLimitMs);
         const int fileReads = _sent("Document.File.Query");
         _backend->setReply("Document.File.Save", rowsReply({Row{{"Ficheiro", " "}}}));
         QVERIFY(run(complement.saveFile()).ok());
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(!complement.hasChosenFile());
         for (const char *key : {"Ficheiro_Nome", "Ficheiro_Tipo", "Ficheiro_Descricao"})
             QCOMPARE(editor->field(key), "");
-        QCOMPARE(editor->sections().rows("Document.File.Query").value_or(RowList()).size(), 1);
+        QCOMPARE(editor->sections().rows(DocumentSection::files).value_or(RowList()).size(), 1);
         QVERIFY(run(complement.saveFile()).ok());
         QCOMPARE(notices.size(), 2);
         QCOMPARE(_sent("Document.File.Save"), 2);
@@ -262,7 +262,7 @@ private Q_SLOTS:
         _backend->setReply("Document.Duplicate.Query", rowsReply({Row{{"Sequencia", "1"}, {"Valor", "617,25"}}}));
         auto editor = _open();
         DocumentComplement complement(editor.get());
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.Duplicate.Query"), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows(DocumentSection::duplicates), TestSupport::waitLimitMs);
         editor->setField("Duplicata_Quantidade", quantity);
         for (const auto &[key, text] : typed)
             editor->setField(key, text);
@@ -278,7 +278,7 @@ private Q_SLOTS:
             QCOMPARE(fields.value(u"Documento"), "17");
             QCOMPARE(fields.value(u"Duplicata_Quantidade"), "2");
             QCOMPARE(fields.value(u"Tipo"), "FT");
-            QCOMPARE(editor->sections().rows("Document.Duplicate.Query").value_or(RowList()).size(), 1);
+            QCOMPARE(editor->sections().rows(DocumentSection::duplicates).value_or(RowList()).size(), 1);
         }
     }
 
@@ -311,7 +311,7 @@ private Q_SLOTS:
         DocumentComplement complement(editor.get());
         editor->setField("ComandoEntidadeDestino", destination);
         _dialogs->setNextAnswer(answer);
-        QVERIFY(run(complement.confirmCommand(action, title, nullptr)).ok());
+        QVERIFY(run(complement.confirmCommand(command(action), title, nullptr)).ok());
         QStringList titles;
         for (const auto &question : _dialogs->asked()) {
             titles << question.title;
@@ -359,7 +359,7 @@ private Q_SLOTS:
         _backend->setReply(action, FakeBackend::drop());
         const int reads = _sent("Document.Read");
         _dialogs->setNextAnswer(true);
-        QVERIFY(run(complement.confirmCommand(action, "Confirmar", nullptr)).ok());
+        QVERIFY(run(complement.confirmCommand(command(action), "Confirmar", nullptr)).ok());
         QCOMPARE(_sent(action), 1);
         QVERIFY2(_sent("Document.Read") > reads, "the document was not read again");
         QCOMPARE(editor->errorText().value_or(""), shown);
@@ -368,7 +368,7 @@ private Q_SLOTS:
         const qsizetype asked = _dialogs->asked().size();
         _backend->setReply(action, rowsReply({}));
         _dialogs->setNextAnswer(true);
-        QVERIFY(run(complement.confirmCommand(action, "Confirmar", nullptr)).ok());
+        QVERIFY(run(complement.confirmCommand(command(action), "Confirmar", nullptr)).ok());
         QCOMPARE(_sent(action), 1 + repeats);
         if (!repeats) {
             QCOMPARE(_dialogs->asked().size(), asked);

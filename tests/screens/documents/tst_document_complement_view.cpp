@@ -33,7 +33,7 @@ class TestDocumentComplementView : public Fixture {
     std::unique_ptr<DocumentEditorView> _view(const Row &company = {})
     {
         auto *controller = new DocumentEditorController(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                                                        callbacks(_service, false));
+                                                        documents(_service), {});
         controller->setCompany(company);
         auto view = std::make_unique<DocumentEditorView>(controller);
         view->resize(1300, 900);
@@ -104,7 +104,7 @@ private Q_SLOTS:
     {
         _backend->setReply("Document.Seal.Query", rowsReply({Row{{"Lacres", "LC-7"}, {"Peso_Bruto", "12"}}}));
         auto view = _view();
-        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sections().rows("Document.Seal.Query").has_value(), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sections().rows(DocumentSection::seals).has_value(), TestSupport::waitLimitMs);
         view->controller()->setField("Navio", "Santa Maria");
         view->controller()->setField("Observacoes", "Entregar de manhã");
         view->controller()->setField("LinhaProduto", "pa");
@@ -235,7 +235,7 @@ private Q_SLOTS:
                            fails ? FakeBackend::status(500, FakeBackend::fault("Impostos indisponíveis."))
                                  : rowsReply(taxes));
         auto view = _view();
-        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sections().rows("Document.Tax.Query").has_value()
+        QTRY_VERIFY_WITH_TIMEOUT(view->controller()->sections().rows(DocumentSection::taxes).has_value()
                                      || !view->controller()->sections().errors().isEmpty(), TestSupport::waitLimitMs);
         view->button("tab-data")->click();
         _tab(*view, 7)->click();

@@ -170,7 +170,7 @@ private Q_SLOTS:
             return rowsReply(*held);
         });
         auto editor = _open();
-        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows("Document.Payment.Query"), TestSupport::waitLimitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows(DocumentSection::payments), TestSupport::waitLimitMs);
         const int paymentReads = _sent("Document.Payment.Query");
         editor->setField("Pagamento_Valor", "10,00");
         editor->setField("Pagamento_Forma", "NU");

@@ -114,6 +114,45 @@ private Q_SLOTS:
         QCOMPARE(_sent("Document.Read"), 2);
     }
 
+    // A save under a number is told to the workspace with the header sent.
+    // An update is then read back once, header and lines; a creation is
+    // not read here at all: the workspace opens it in a fresh editor, which
+    // reads it.
+    void aSaveTellsTheWorkspaceAndReadsTheDocumentOnce_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("created") << true << 0;
+        QTest::newRow("updated") << false << 1;
+    }
+
+    void aSaveTellsTheWorkspaceAndReadsTheDocumentOnce()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(int, reads);
+        _backend->setReply("Document.Create", rowsReply({Row{{"Documento", "17"}}}));
+        auto told = std::make_shared<RowList>();
+        DocumentEditorController::Callbacks given;
+        given.saved = [told](Row header) { told->append(header); };
+        const Row opened = isNew ? Row{{"Estado", "Novo"}, {"Entidade", "C1"}, {"Nome", "Padaria Central"},
+                                       {"Tipo", "FT"},     {"Serie", "A"},     {"Data", "2025-03-12"}}
+                                 : Row{{"Documento", "17"}, {"Entidade", "C1"}};
+        DocumentEditorController editor(opened, isNew, "pt", documents(_service), given);
+        QTRY_VERIFY_WITH_TIMEOUT(editor.canSave(), TestSupport::waitLimitMs);
+        const int headerReads = _sent("Document.Read");
+        const int lineReads = _sent("Document.Line.Query");
+        editor.setField("Observacoes", "Entregar às 8h");
+        QVERIFY(run(editor.save()).ok());
+        QCOMPARE(_sent(isNew ? "Document.Create" : "Document.Update"), 1);
+        QCOMPARE(told->size(), 1);
+        QCOMPARE(told->first().value(u"Documento"), "17");
+        QCOMPARE(told->first().value(u"Observacoes"), "Entregar às 8h");
+        QCOMPARE(_sent("Document.Read") - headerReads, reads);
+        QCOMPARE(_sent("Document.Line.Query") - lineReads, reads);
+        QVERIFY(!editor.errorText());
+        QVERIFY(!editor.busy());
+    }
+
     void aStaleRereadIsDropped()
     {
         auto editor = _open();

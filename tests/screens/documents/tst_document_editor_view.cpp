@@ -46,7 +46,7 @@ class TestDocumentEditorView : public QObject {
     {
         auto service = BrevantService::create({.api = _backend->url().toString()});
         auto view = std::make_unique<DocumentEditorView>(
-            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false)));
+            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", documents(service), {}));
         view->resize(1400, 900);
         view->show();
         return view;
@@ -149,7 +149,7 @@ private Q_SLOTS:
         read.insert("Hora_Carga", "10:30");
         _backend->setReply("Document.Read", rowsReply({read}));
         auto service = BrevantService::create({.api = _backend->url().toString()});
-        auto *controller = new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", callbacks(service, false));
+        auto *controller = new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", documents(service), {});
         DocumentEditorView view(controller);
         view.resize(1400, 900);
         view.show();
@@ -172,10 +172,11 @@ private Q_SLOTS:
     {
         BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
         auto service = BrevantService::create({.api = _backend->url().toString()});
-        DocumentEditorController::Callbacks withDelete = callbacks(service, false);
+        DocumentEditorController::Callbacks withDelete;
         withDelete.remove = []() -> QCoro::Task<> { co_return; };
         PosLocaleController::useConfiguredCode(QStringLiteral("en"));
-        auto *controller = new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", withDelete);
+        auto *controller =
+            new DocumentEditorController(Row{{"Documento", "17"}}, false, "pt", documents(service), withDelete);
         DocumentEditorView view(controller);
         QCOMPARE(view.button("delete")->text(), documentDeleteText("delete", "en"));
         QCOMPARE(view.button("delete")->text(), "Delete");

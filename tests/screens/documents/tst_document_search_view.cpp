@@ -7,7 +7,7 @@
 #include "screens/documents/document_search_view.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/documents/workspace_document_search.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/window/workspace_screen.h"
 #include "services/client/brevant_service.h"
 #include "texts/pos_locale_controller.h"

@@ -4,7 +4,7 @@
 
 #include "screens/documents/workspace_document_search.h"
 #include "screens/workspace/workspace_filters.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "services/client/brevant_exception.h"
 #include "texts/pos_locale_controller.h"
 

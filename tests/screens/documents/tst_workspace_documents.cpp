@@ -165,7 +165,7 @@ private Q_SLOTS:
         if (caller == u"product") {
             auto windows = std::make_shared<DocumentEditorFixture::Windows>();
             DocumentEditorController editor(Row{{"Estado", "Novo"}}, true, "pt",
-                                            DocumentEditorFixture::callbacks(_service, true));
+                                            DocumentEditorFixture::documents(_service), {});
             editor.setPresenters(DocumentEditorFixture::presenters(windows));
             editor.setField("LinhaProduto", " pão ");
             QVERIFY(run(editor.lineEditor().pickInlineProduct()).ok());
@@ -368,6 +368,32 @@ private Q_SLOTS:
         QCOMPARE(notices.size(), confirmed ? 1 : 0);
         if (confirmed)
             QCOMPARE(notices.first().first().toString(), "Documento eliminado.");
+    }
+
+    // A saved document: the workspace holds it as saved under its number
+    // (a created one's editor then gives way to a fresh one) and reads its
+    // list again; the document itself it does not read.
+    void aSavedDocumentIsHeldAsSavedAndTheListReloads_data()
+    {
+        QTest::addColumn<bool>("created");
+        QTest::newRow("created") << true;
+        QTest::newRow("updated") << false;
+    }
+
+    void aSavedDocumentIsHeldAsSavedAndTheListReloads()
+    {
+        QFETCH(bool, created);
+        _enter(2);
+        c().records().open(WorkspaceRecord::document, Row{{"Documento", created ? "" : "123"}, {"Entidade", "C1"}},
+                           created);
+        const qsizetype lists = _backend->requestsFor("Document.Query").size();
+        const Row header{{"Documento", "123"}, {"Entidade", "C1"}, {"Nome", "Padaria Central"}};
+        _module->documentSaved(header);
+        QCOMPARE(c().records().row(WorkspaceRecord::document).value_or(Row()), header);
+        QVERIFY(!c().records().isNew(WorkspaceRecord::document));
+        QTRY_COMPARE(_backend->requestsFor("Document.Query").size(), lists + 1);
+        QTRY_VERIFY(!c().loading());
+        QVERIFY(_backend->requestsFor("Document.Read").isEmpty());
     }
 
     void aRefusedReadOpensTheRowAsListed()

@@ -8,6 +8,7 @@
 
 #include "platform/file_chooser.h"
 #include "screens/documents/document_editor_controller.h"
+#include "services/documents/document_service.h"
 #include "platform/preference_store.h"
 #include "screens/supplier_import/supplier_article_search.h"
 #include "screens/supplier_import/supplier_import_controller.h"
@@ -116,13 +117,8 @@ private Q_SLOTS:
 
         // Opened among the supplier documents, it shows the totals its lines make.
         auto suppliers = BrevantService::create({.api = _backend->url().toString(), .supplierDocuments = true});
-        DocumentEditorController::Callbacks callbacks{
-            [suppliers](QString action, QString key) { return suppliers->query(session, action, 0, key); },
-            [suppliers](QString action, QString key, Row fields) {
-                return suppliers->execute(session, action, {.fields = fields, .query = key});
-            },
-            {}, {}, {}};
-        DocumentEditorController editor(Row{{"Documento", model.documentNumber}}, false, "PT", callbacks);
+        DocumentEditorController editor(Row{{"Documento", model.documentNumber}}, false, "PT",
+                                        DocumentService(suppliers, session), {});
         QTRY_VERIFY_WITH_TIMEOUT(editor.loaded(), TestSupport::waitLimitMs);
         QCOMPARE(editor.lines().size(), 12);
         for (const char *key : {"Sub_Total", "IVA_Total", "Total"})

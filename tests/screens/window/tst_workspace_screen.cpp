@@ -5,6 +5,7 @@
 #include "task_runner.h"
 
 #include "screens/documents/document_delete_dialog.h"
+#include "screens/documents/document_editor_view.h"
 #include "screens/entities/entity_editor_view.h"
 #include "screens/entities/entity_ficha_panel.h"
 #include "screens/finance/fiscal_view.h"
@@ -17,7 +18,7 @@
 #include "screens/workspace/tablet_admin_screen.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/workspace/workspace_dashboard.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/window/workspace_screen.h"
 #include "screens/workspace/workspace_table.h"
 #include "services/client/brevant_error_text.h"
@@ -347,6 +348,40 @@ private Q_SLOTS:
         QTRY_VERIFY(!_workspace->controller()->records().deletingDocument());
         QCOMPARE(_backend->requestsFor("Document.Delete").first().children("xml").value(u"Documento"), "31");
         QTRY_VERIFY(_backend->requestsFor("Document.Query").size() > lists);
+    }
+
+    // "GRAVAR" on a listed document goes from its editor through the
+    // documents service to the back end and back: the document is read
+    // again once, and the workspace reads its list again.
+    void aSavedDocumentIsReadOnce()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        const Row listed{{"Documento", "31"}, {"Entidade", "C1"}, {"Nome", "Padaria"}};
+        _backend->setReply("Document.OpenEntity.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C1"}, {"Nome", "Padaria"}}})));
+        _backend->setReply("Document.Query", FakeBackend::ok(FakeBackend::rows({listed})));
+        Row stored = listed;
+        stored.insert("Estado", "Aberto");
+        stored.insert("Data_Documento", "2026-01-02");
+        stored.insert("Data_Vencimento", "2026-02-01");
+        _backend->setReply("Document.Read", FakeBackend::ok(FakeBackend::rows({stored})));
+        _workspace->select(Modules::documents);
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == 1);
+        Q_EMIT table->rowActivated(_workspace->controller()->rows().first());
+        QTRY_VERIFY(_workspace->documentEditor() && _workspace->documentEditor()->isVisible());
+        QPushButton *save = _workspace->documentEditor()->button("save");
+        QTRY_VERIFY(save->isEnabled());
+        const qsizetype reads = _backend->requestsFor("Document.Read").size();
+        const qsizetype lists = _backend->requestsFor("Document.Query").size();
+        save->click();
+        QTRY_COMPARE(_backend->requestsFor("Document.Update").size(), 1);
+        QTRY_VERIFY(save->isEnabled());
+        QTRY_VERIFY(_backend->requestsFor("Document.Query").size() > lists);
+        QCOMPARE(_backend->requestsFor("Document.Read").size(), reads + 1);
+        QCOMPARE(_backend->requestsFor("Document.Update").first().elementText("Query"), "31");
+        QCOMPARE(_workspace->controller()->records().row(WorkspaceRecord::document).value_or(Row()).value(u"Documento"),
+                 "31");
     }
 
     // A keystroke changes the search text and nothing else until the reload:

@@ -1,6 +1,7 @@
-// The administration page's data side against the fake back end: what each
-// change sends, what counts as confirmed, the reloads, the edit dialog's
-// fields and the communication of a series.
+// The administration page's data side against the fake back end: the
+// reloads after a change, the edit dialog's fields, the selection kept and
+// the communication of a series. What each request sends, and which
+// replies confirm a change, are the AdminService's (tst_admin_service).
 #include "backend_test.h"
 #include "task_runner.h"
 
@@ -69,31 +70,25 @@ private Q_SLOTS:
         stopBackend();
     }
 
-    void emptyFieldsAreSentInTheirOrder()
+    void aTypeEditSendsTheTypeItChanges()
     {
         _backend->setReply("Admin/Type.Update", _rows({Row{{"Confirmado", "1"}}}));
         auto c = _make();
-        const Row type{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}, {"Ordem", "2"}};
-        const Row edited{{"Ordem", "3"}, {"Observacoes", ""}, {"Texto_E_Mail", ""}, {"Activo", "1"}};
-        QVERIFY(TestSupport::run(c->saveEdit(type, false, false, edited)).value.value_or(false));
+        const Row type{{"Tipo_Documento", "NC"}, {"Descricao", "Nota de crédito"}, {"Data", "2026-02-01"}};
+        QVERIFY(TestSupport::run(c->saveEdit(type, false, false, Row{{"Ordem", "3"}})).value.value_or(false));
         const auto sent = _backend->requestsFor("Admin/Type.Update");
         QCOMPARE(sent.size(), 1);
-        const QList<Row::Entry> expected{
-            {"Operation", "Type.Update"}, {"Ordem", "3"}, {"Observacoes", ""}, {"Texto_E_Mail", ""}, {"Activo", "1"},
-            {"Tipo_Documento", "FT"},     {"Data", ""}};
-        QCOMPARE(_fields(sent.first()), expected);
-        QCOMPARE(sent.first().elementText("Action"), QStringLiteral("Admin"));
+        const Row xml = sent.first().children("xml");
+        QCOMPARE(xml.value(u"Tipo_Documento"), QStringLiteral("NC"));
+        QCOMPARE(xml.value(u"Data"), QStringLiteral("2026-02-01"));
     }
 
     void aChangeCountsOnlyWhenARowConfirmsIt_data()
     {
         QTest::addColumn<RowList>("reply");
         QTest::addColumn<bool>("confirmed");
-        QTest::newRow("TRUE in a later row") << RowList{Row{{"Confirmado", "0"}}, Row{{"Confirmado", "TRUE"}}} << true;
-        QTest::newRow("1") << RowList{Row{{"Confirmado", "1"}}} << true;
-        QTest::newRow("no confirmation field") << RowList{Row{{"Estado", "OK"}}} << false;
-        QTest::newRow("no rows") << RowList{} << false;
-        QTest::newRow("sim is not yes") << RowList{Row{{"Confirmado", "sim"}}} << false;
+        QTest::newRow("confirmed") << RowList{Row{{"Confirmado", "1"}}} << true;
+        QTest::newRow("not confirmed") << RowList{Row{{"Confirmado", "sim"}}} << false;
     }
 
     void aChangeCountsOnlyWhenARowConfirmsIt()
@@ -225,9 +220,10 @@ private Q_SLOTS:
         _backend->setReply("Admin/Config.Update", _rows({Row{{"Confirmado", "1"}}}));
         const Row fields{{"Nivel", "2"}, {"Codigo_Lingua", "PT"}, {"Color", "#112233"}, {"E_Mail", ""}};
         QVERIFY(TestSupport::run(c->saveUserSettings(fields)).value.value_or(false));
-        const QList<Row::Entry> expected{{"Operation", "Config.Update"}, {"Nivel", "2"}, {"Codigo_Lingua", "PT"},
-                                         {"Color", "#112233"},           {"E_Mail", ""}, {"Stamp", "s1"}};
-        QCOMPARE(_fields(_backend->requestsFor("Admin/Config.Update").first()), expected);
+        // The settings read give the Stamp the change goes with.
+        const Row sent = _backend->requestsFor("Admin/Config.Update").first().children("xml");
+        QCOMPARE(sent.value(u"Stamp"), QStringLiteral("s1"));
+        QCOMPARE(sent.value(u"Codigo_Lingua"), QStringLiteral("PT"));
     }
 
     void aSeriesWithoutCodeOrDateIsNotCommunicated_data()
@@ -256,11 +252,8 @@ private Q_SLOTS:
         QCOMPARE(c->error().value_or(QString()), message);
         const auto sent = _backend->requestsFor("Admin/Series.Send");
         QCOMPARE(sent.size(), message.isEmpty() ? 1 : 0);
-        if (!sent.isEmpty()) {
-            const QList<Row::Entry> expected{
-                {"Operation", "Series.Send"}, {"Tipo_Documento", "FT"}, {"Serie", "A"}, {"Data", "2026-01-01"}};
-            QCOMPARE(_fields(sent.first()), expected);
-        }
+        if (!sent.isEmpty())
+            QCOMPARE(sent.first().children("xml").value(u"Tipo_Documento"), QStringLiteral("FT"));
     }
 
     void communicationNeedsAnActiveFiscalSeries()

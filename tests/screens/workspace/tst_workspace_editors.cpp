@@ -1,5 +1,5 @@
-// The record editors' callbacks against the fake back end: what each sends,
-// and the saves that reload the list.
+// What the workspace does after a record editor's save: it closes the
+// record, says so and reloads the list.
 #include "workspace_fixture.h"
 
 #include "services/entities/entity_service.h"
@@ -17,73 +17,6 @@ private Q_SLOTS:
     void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
     void init() { setUpWorkspace(); }
     void cleanup() { tearDownWorkspace(); }
-
-    // The entity pickers' limit is the entity service's.
-    void queryCallbackLimitsCategoryLookups_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("limited");
-        QTest::newRow("categories") << "Category.Query" << true;
-        QTest::newRow("countries") << "Lookup.Country" << false;
-    }
-
-    void queryCallbackLimitsCategoryLookups()
-    {
-        QFETCH(QString, action);
-        QFETCH(bool, limited);
-        QVERIFY(run(c().editors().queryCallback(action, "lisboa")).ok());
-        const auto sent = _backend->requestsFor(action);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().elementText("Query"), QStringLiteral("lisboa"));
-        const Row xml = sent.first().children("xml");
-        QCOMPARE(xml.value(u"Limite"), limited ? QStringLiteral("100") : QString());
-        QCOMPARE(xml.size(), limited ? 5 : 4);
-    }
-
-    void documentExecuteSendsBlankFieldsOnlyToCloseAndUpdate()
-    {
-        const Row fields{{"Documento", "9"}, {"Observacoes", ""}};
-        QVERIFY(run(c().editors().documentExecuteCallback("Document.Close", "9", fields)).ok());
-        QVERIFY(run(c().editors().documentExecuteCallback("Document.Line.Add", "9", fields)).ok());
-        QVERIFY(_backend->requestsFor("Document.Close").first().children("xml").contains(u"Observacoes"));
-        QVERIFY(!_backend->requestsFor("Document.Line.Add").first().children("xml").contains(u"Observacoes"));
-    }
-
-    void savedNewDocumentIsReadAgainAndMerged()
-    {
-        _enter(2);
-        _backend->setReply("Document.Create", rowsReply({Row{{"Documento", "123"}}}));
-        _backend->setReply("Document.Read",
-                           rowsReply({Row{{"Documento", "123"}, {"Nome", "Cliente Novo"}, {"Estado", "Aberto"}}}));
-        c().records().open(WorkspaceRecord::document, Row{{"Cliente", "C1"}}, true);
-        const Row fields{{"Cliente", "C1"}, {"Nome", "Velho"}, {"Observacoes", ""}};
-        auto saved = run(c().editors().saveDocument(fields));
-        QVERIFY(saved.ok());
-
-        const Row create = _backend->requestsFor("Document.Create").first().children("xml");
-        QVERIFY(!create.contains(u"Observacoes"));
-        QCOMPARE(_backend->requestsFor("Document.Read").first().elementText("Query"), QStringLiteral("123"));
-        const Row header = *saved.value;
-        QCOMPARE(header.value(u"Nome"), QStringLiteral("Cliente Novo"));
-        QCOMPARE(header.value(u"Cliente"), QStringLiteral("C1"));
-        QCOMPARE(header.value(u"Documento"), QStringLiteral("123"));
-        QCOMPARE(c().records().row(WorkspaceRecord::document).value_or(Row()), header);
-        QVERIFY(!c().records().isNew(WorkspaceRecord::document));
-        QCOMPARE(_backend->requestsFor("Document.Query").size(), 2);
-    }
-
-    void savedDocumentWithoutKeyIsNotReadAgain()
-    {
-        _enter(2);
-        c().records().open(WorkspaceRecord::document, Row{{"Cliente", "C1"}}, false);
-        const Row fields{{"Cliente", "C1"}, {"Observacoes", ""}};
-        auto saved = run(c().editors().saveDocument(fields));
-        QVERIFY(saved.ok());
-        QCOMPARE(*saved.value, fields);
-        QVERIFY(_backend->requestsFor("Document.Update").first().children("xml").contains(u"Observacoes"));
-        QVERIFY(_backend->requestsFor("Document.Read").isEmpty());
-        QCOMPARE(_backend->requestsFor("Document.Query").size(), 1);
-    }
 
     void entitySaveClosesTheRecordAndReloads_data()
     {

@@ -5,7 +5,7 @@
 // HTML page. An unknown outcome reads the data again before the user can
 // repeat, says what it found, and a repeat then offered never doubles the
 // write.
-#include "../../screens/catalog/catalog_fixture.h"
+#include "../catalog/catalog_fixture.h"
 #include "../../screens/documents/document_editor_fixture.h"
 #include "../../screens/entities/entity_editor_fixture.h"
 #include "fake_backend.h"
@@ -32,7 +32,6 @@
 #include "screens/workspace/tablet_admin_controller.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
-#include "services/catalog/category_save.h"
 #include "services/documents/document_delete.h"
 #include "services/kanban/kanban_literal.h"
 #include "services/client/write_outcome.h"
@@ -126,7 +125,7 @@ struct Case {
 class RepairScreen : public Screen {
 public:
     RepairScreen(std::shared_ptr<BrevantService> service, int tab, std::function<QCoro::Task<>(FervRepairController &, QString)> send)
-        : _controller(RepairContext{std::move(service), _session, QStringLiteral("R1")},
+        : _controller(RepairEditorService{std::move(service), _session, QStringLiteral("R1")},
                       Row{{"Reparacao", "R1"}, {"Entidade", "C1"}, {"Empresa", "1"}}),
           _send(std::move(send))
     {
@@ -288,7 +287,7 @@ class DocumentScreen : public Screen {
 public:
     explicit DocumentScreen(std::shared_ptr<BrevantService> service)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false))
+                  DocumentEditorFixture::documents(std::move(service)), {})
     {
         QSignalSpy reloaded(&_editor, &DocumentEditorController::reloaded);
         if (!reloaded.wait(TestSupport::waitLimitMs))
@@ -330,9 +329,9 @@ class DocumentPaymentScreen : public Screen {
 public:
     explicit DocumentPaymentScreen(std::shared_ptr<BrevantService> service)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false))
+                  DocumentEditorFixture::documents(std::move(service)), {})
     {
-        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows("Document.Payment.Query"); },
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows(DocumentSection::payments); },
                              TestSupport::waitLimitMs))
             qFatal("the document was not read");
     }
@@ -369,7 +368,7 @@ public:
     DocumentStateScreen(std::shared_ptr<BrevantService> service, bool close)
         : _windows(std::make_shared<DocumentEditorFixture::Windows>()),
           _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false)),
+                  DocumentEditorFixture::documents(std::move(service)), {}),
           _close(close)
     {
         _editor.setPresenters(DocumentEditorFixture::presenters(_windows));
@@ -414,7 +413,7 @@ class DocumentHeaderScreen : public Screen {
 public:
     explicit DocumentHeaderScreen(std::shared_ptr<BrevantService> service)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false))
+                  DocumentEditorFixture::documents(std::move(service)), {})
     {
         if (!QTest::qWaitFor([this] { return _editor.loaded(); }, TestSupport::waitLimitMs))
             qFatal("the document was not read");
@@ -448,10 +447,10 @@ class DocumentSealScreen : public Screen {
 public:
     explicit DocumentSealScreen(std::shared_ptr<BrevantService> service)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false)),
+                  DocumentEditorFixture::documents(std::move(service)), {}),
           _complement(&_editor)
     {
-        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows("Document.Seal.Query"); },
+        if (!QTest::qWaitFor([this] { return _editor.loaded() && _editor.sections().rows(DocumentSection::seals); },
                              TestSupport::waitLimitMs))
             qFatal("the document was not read");
     }
@@ -473,7 +472,7 @@ class DocumentCommandScreen : public Screen {
 public:
     DocumentCommandScreen(std::shared_ptr<BrevantService> service, QString action)
         : _editor(Row{{"Documento", "17"}, {"Entidade", "C1"}}, false, "pt",
-                  DocumentEditorFixture::callbacks(std::move(service), false)),
+                  DocumentEditorFixture::documents(std::move(service)), {}),
           _complement(&_editor), _action(std::move(action))
     {
         if (!QTest::qWaitFor([this] { return _editor.loaded(); }, TestSupport::waitLimitMs))
@@ -486,7 +485,8 @@ public:
         _editor.setField(QStringLiteral("ComandoDesconto"), QStringLiteral("10"));
         _editor.setField(QStringLiteral("ComandoEntidadeDestino"), QStringLiteral("C2"));
         std::static_pointer_cast<ScriptedDialogs>(Dialogs::instance())->setNextAnswer(true);
-        return _complement.confirmCommand(_action, QStringLiteral("Confirmar comando"), nullptr);
+        return _complement.confirmCommand(DocumentEditorFixture::command(_action), QStringLiteral("Confirmar comando"),
+                                          nullptr);
     }
     QString shown() const override { return _editor.errorText().value_or(QString()); }
 
@@ -549,17 +549,8 @@ public:
     explicit DocumentDeleteScreen(std::shared_ptr<BrevantService> service)
         : _dialog(
               QStringLiteral("17"), QStringLiteral("pt"),
-              [this, service] {
-                  return deleteBrevantDocument(_row, [service](QString action, QString key, Row fields) {
-                      return DocumentEditorFixture::execute(service, std::move(action), std::move(key),
-                                                            std::move(fields));
-                  });
-              },
-              [this, service] {
-                  return rereadDeletedDocument(_row, [service](QString action, QString key) {
-                      return DocumentEditorFixture::query(service, std::move(action), std::move(key));
-                  });
-              })
+              [this, service] { return DocumentEditorFixture::documents(service).remove(_row); },
+              [this, service] { return DocumentEditorFixture::documents(service).rereadRemoved(_row); })
     {
         _dialog.show();
     }
@@ -650,11 +641,7 @@ std::unique_ptr<Screen> _entity(FakeBackend &backend, std::shared_ptr<BrevantSer
 class PricesScreen : public Screen {
 public:
     explicit PricesScreen(std::shared_ptr<BrevantService> service)
-        : _panel(
-              [service](QString action, QString query, Row fields) {
-                  return CatalogFixture::execute(service, std::move(action), std::move(query), std::move(fields));
-              },
-              [this](std::optional<Row>, RowList) { return _edited(); })
+        : _panel(CatalogFixture::articles(service), [this](std::optional<Row>, RowList) { return _edited(); })
     {
         _panel.setReference(QStringLiteral("CAF001"));
         if (!QTest::qWaitFor([this] { return !_panel.busy(); }, TestSupport::waitLimitMs))
@@ -683,7 +670,7 @@ class BookingScreen : public Screen {
 public:
     BookingScreen(std::shared_ptr<BrevantService> service, std::optional<Row> booking)
         : _agenda(service, _session, _agendaDay),
-          _editor(service, _session, {}, std::move(booking), QDateTime(_agendaDay, QTime(10, 0)))
+          _editor(_agenda.agenda(), {}, std::move(booking), QDateTime(_agendaDay, QTime(10, 0)))
     {
         run(_agenda.prepare());
         if (_agenda.loading() || _agenda.error())
@@ -739,7 +726,7 @@ std::unique_ptr<Screen> _agendaUpdate(FakeBackend &backend, std::shared_ptr<Brev
 class ReceiptScreen : public Screen {
 public:
     explicit ReceiptScreen(std::shared_ptr<BrevantService> service)
-        : _receipt(std::move(service), _session, QStringLiteral("C1"), QStringLiteral("EUR"),
+        : _receipt(DebtReceiptService(std::move(service), _session), QStringLiteral("C1"), QStringLiteral("EUR"),
                    QStringLiteral("documentos"), 10000, [](Row) -> QCoro::Task<> { co_return; })
     {
         if (!QTest::qWaitFor([this] { return !_receipt.busy(); }, TestSupport::waitLimitMs) || !_receipt.loaded())
@@ -799,7 +786,7 @@ class FiscalScreen : public Screen, UnsentByAddress {
 public:
     FiscalScreen(std::shared_ptr<BrevantService> service, bool print)
         : UnsentByAddress(service),
-          _fiscal(std::move(service), _session, [](Row) -> QCoro::Task<> { co_return; },
+          _fiscal(FiscalService(std::move(service), _session),
                   [this](Row) -> QCoro::Task<> {
                       ++_prints;
                       co_return;
@@ -861,7 +848,8 @@ std::unique_ptr<Screen> _fiscal(FakeBackend &backend, std::shared_ptr<BrevantSer
 class DebtScreen : public Screen, UnsentByAddress {
 public:
     explicit DebtScreen(std::shared_ptr<BrevantService> service, bool prepare)
-        : UnsentByAddress(service), _debts(std::move(service), _session, [](Row) -> QCoro::Task<> { co_return; }),
+        : UnsentByAddress(service),
+          _debts(DebtReceiptService(std::move(service), _session), [](Row) -> QCoro::Task<> { co_return; }),
           _prepare(prepare)
     {
         _debts.setReceiptOpener([this](DebtReceiptController::ReceiptRequest) -> QCoro::Task<bool> {
@@ -942,7 +930,7 @@ std::unique_ptr<Screen> _debt(FakeBackend &backend, std::shared_ptr<BrevantServi
 class AccountCancelScreen : public Screen {
 public:
     explicit AccountCancelScreen(std::shared_ptr<BrevantService> service)
-        : _cancel(std::move(service), _session, Row{{"Documento", "42"}, {"Descricao", "FT A/42"}})
+        : _cancel(CurrentAccountService(std::move(service), _session), Row{{"Documento", "42"}, {"Descricao", "FT A/42"}})
     {
     }
     QCoro::Task<> write(bool carriable) override
@@ -1201,14 +1189,7 @@ class ArticleScreen : public Screen {
 public:
     ArticleScreen(std::shared_ptr<BrevantService> service, bool isNew)
         : _form(isNew ? Row{{"Activo", "1"}} : CatalogFixture::existingArticle(), isNew, QString(),
-                {[service](QString action, QString filter) {
-                     return CatalogFixture::lookup(service, std::move(action), std::move(filter));
-                 },
-                 [service](QString action, QString query, Row fields) {
-                     return CatalogFixture::execute(service, std::move(action), std::move(query), std::move(fields));
-                 },
-                 [service](Row values) { return CatalogFixture::saveSection(service, std::move(values)); },
-                 {}}),
+                CatalogFixture::articles(service), {}),
           _isNew(isNew)
     {
         if (!QTest::qWaitFor([this] { return _form.lookupsLoaded(); }, TestSupport::waitLimitMs))
@@ -1256,19 +1237,7 @@ class CategoryScreen : public Screen {
 public:
     CategoryScreen(std::shared_ptr<BrevantService> service, bool isNew)
         : _form(isNew ? Row{{"Activo", "1"}} : Row{{"Categoria", "BEB"}, {"Descricao", "Bebidas"}}, isNew,
-                {[service](QString action, QString query) {
-                     return CatalogFixture::execute(service, std::move(action), std::move(query), Row{});
-                 },
-                 [service](Row values, bool create) {
-                     return saveBvCategory(std::move(values), create, [service](QString action, Row fields) {
-                         BrevantExecuteOptions options;
-                         options.query = fields.value(u"Categoria", QString(""));
-                         options.fields = std::move(fields);
-                         options.includeEmptyFields = true;
-                         return service->execute(CatalogFixture::session, std::move(action), std::move(options));
-                     });
-                 },
-                 {}}),
+                CatalogFixture::categories(service), {}),
           _isNew(isNew)
     {
         if (!QTest::qWaitFor([this] { return !_form.loading(); }, TestSupport::waitLimitMs))
@@ -1322,8 +1291,7 @@ public:
     QCoro::Task<> write(bool carriable) override
     {
         const QString id = KanbanPermission::all().first().id;
-        co_await _permissions.write(QStringLiteral("Permissions.Update"),
-                                    Row{{"Permission", carriable ? id : id + _uncarriable}, {"Value", "1"}});
+        co_await _permissions.setPermission(carriable ? id : id + _uncarriable, true);
     }
     QString shown() const override { return _permissions.errorText().value_or(QString()); }
 

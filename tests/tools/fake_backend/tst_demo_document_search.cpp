@@ -8,7 +8,7 @@
 #include "screens/workspace/workspace_controller.h"
 #include "screens/documents/workspace_document_search.h"
 #include "screens/workspace/workspace_filters.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "services/client/brevant_service.h"
 #include "services/documents/document_search_rows.h"
 #include "texts/pos_locale_controller.h"

@@ -75,19 +75,16 @@ class TestDemoDocuments : public QObject {
     std::shared_ptr<BrevantService> _service;
     std::unique_ptr<WorkspaceController> _workspace;
 
-    DocumentEditorController::Callbacks _callbacks()
+    std::unique_ptr<WorkspaceDocuments> _module;
+
+    // An editor of a document as the workspace opens it: its documents
+    // service, and a save that the module hears of.
+    DocumentEditorController *_editor(const Row &document, bool isNew = false)
     {
-        WorkspaceController *workspace = _workspace.get();
-        return {[workspace](QString action, QString key) { return workspace->editors().queryCallback(action, key); },
-                [workspace](QString action, QString key, Row fields) {
-                    return workspace->editors().documentExecuteCallback(action, key, fields);
-                },
-                [workspace](Row fields) -> QCoro::Task<std::optional<Row>> {
-                    const Row saved = co_await workspace->editors().saveDocument(std::move(fields));
-                    co_return saved;
-                },
-                {},
-                {}};
+        DocumentEditorController::Callbacks callbacks;
+        WorkspaceDocuments *module = _module.get();
+        callbacks.saved = [module](Row header) { module->documentSaved(std::move(header)); };
+        return new DocumentEditorController(document, isNew, "PT", module->documentService(), std::move(callbacks));
     }
 
 private Q_SLOTS:
@@ -102,10 +99,12 @@ private Q_SLOTS:
         _backend->setReply("Document.Print.Query", FakeBackend::ok(FakeBackend::rows({Row{{"Relatorio", "FT_A4"}}})));
         _service = BrevantService::create({.api = _backend->url().toString()});
         _workspace = std::make_unique<WorkspaceController>(_service, _session);
+        _module = std::make_unique<WorkspaceDocuments>(*_workspace);
     }
 
     void cleanup()
     {
+        _module.reset();
         _workspace.reset();
         _service.reset();
         delete _backend;
@@ -146,15 +145,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, document);
         QFETCH(QString, refusal);
-        WorkspaceController *workspace = _workspace.get();
-        const auto execute = [workspace](QString action, QString key, Row fields) {
-            return workspace->editors().executeCallback(action, key, fields);
-        };
-        const auto outcome = run(deleteBrevantDocument(Row{{"Documento", document}}, execute));
+        const DocumentService documents = _module->documentService();
+        const auto outcome = run(documents.remove(Row{{"Documento", document}}));
         if (refusal.isEmpty()) {
             QVERIFY(outcome.ok());
             // Gone: a second try finds nothing.
-            QVERIFY(!run(deleteBrevantDocument(Row{{"Documento", document}}, execute)).ok());
+            QVERIFY(!run(documents.remove(Row{{"Documento", document}})).ok());
             return;
         }
         QVERIFY(!outcome.ok());
@@ -167,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(run(documents.openDocument(Row{{"Documento", "1"}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
-        auto *controller = new DocumentEditorController(*open, false, "PT", _callbacks());
+        auto *controller = _editor(*open);
         DocumentEditorView view(controller);
         auto printed = std::make_shared<RowList>();
         DocumentEditorController::Presenters presenters;
@@ -200,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(run(documents.openDocument(Row{{"Documento", "16"}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
-        auto *controller = new DocumentEditorController(*open, false, "PT", _callbacks());
+        auto *controller = _editor(*open);
         DocumentEditorView view(controller);
         view.resize(1400, 1000);
         view.show();
@@ -209,12 +205,12 @@ private Q_SLOTS:
         DocumentComplementView *panels = view.complement();
         QVERIFY(panels);
         // Each panel's table, by its tab.
-        const QList<std::tuple<int, const char *, const char *>> tabs{
-            {13, "payments", "Document.Payment.Query"}, {15, "seals", "Document.Seal.Query"},
-            {12, "files", "Document.File.Query"},       {7, "internal-taxes", "Document.Tax.Query"},
-            {8, "duplicates", "Document.Duplicate.Query"}, {9, "imports", "Document.Import.Query"}};
-        for (const auto &[tab, table, action] : tabs) {
-            QTRY_VERIFY_WITH_TIMEOUT(!controller->sections().rows(action).value_or(RowList()).isEmpty(), TestSupport::waitLimitMs);
+        const QList<std::tuple<int, const char *, DocumentSection>> tabs{
+            {13, "payments", DocumentSection::payments}, {15, "seals", DocumentSection::seals},
+            {12, "files", DocumentSection::files},       {7, "internal-taxes", DocumentSection::taxes},
+            {8, "duplicates", DocumentSection::duplicates}, {9, "imports", DocumentSection::imports}};
+        for (const auto &[tab, table, section] : tabs) {
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->sections().rows(section).value_or(RowList()).isEmpty(), TestSupport::waitLimitMs);
             panels->findChild<QPushButton *>(QStringLiteral("document-complement-tab-%1").arg(tab))->click();
             QCOMPARE(view.section(), tab);
             QVERIFY2(panels->table(table)->isVisible(), table);
@@ -264,7 +260,7 @@ private Q_SLOTS:
         auto dialogs = std::make_shared<ScriptedDialogs>();
         Dialogs::setInstance(dialogs);
         controller->setField("ComandoEntidadeDestino", "C0002");
-        QVERIFY(run(complement->confirmCommand("Document.Copy", "Copiar documento", &view)).ok());
+        QVERIFY(run(complement->confirmCommand(DocumentAction::copy, "Copiar documento", &view)).ok());
         Dialogs::setInstance(nullptr);
         QCOMPARE(dialogs->asked().size(), 1);
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
@@ -281,7 +277,7 @@ private Q_SLOTS:
         QVERIFY(run(documents.openDocument(Row{{"Documento", "16"}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
-        auto *controller = new DocumentEditorController(*open, false, "PT", _callbacks());
+        auto *controller = _editor(*open);
         DocumentEditorView view(controller);
         view.resize(1366, 768);
         view.show();
@@ -312,7 +308,7 @@ private Q_SLOTS:
 
         QVERIFY(run(controller->save()).ok());
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
-        auto *again = new DocumentEditorController(*open, false, "PT", _callbacks());
+        auto *again = _editor(*open);
         DocumentEditorView reread(again);
         QTRY_VERIFY(again->loaded());
         QCOMPARE(again->field("Data_Carga"), day.toString(Qt::ISODate));
@@ -330,8 +326,7 @@ private Q_SLOTS:
         installDemoDocuments(*_backend);
         WorkspaceDocuments documents(*_workspace);
         QVERIFY(run(documents.openDocument(Row{{"Documento", "1"}})).ok());
-        auto *controller = new DocumentEditorController(*_workspace->records().row(WorkspaceRecord::document), false,
-                                                        "PT", _callbacks());
+        auto *controller = _editor(*_workspace->records().row(WorkspaceRecord::document));
         DocumentEditorView view(controller);
         DocumentEditorController::Presenters presenters;
         presenters.product = _pickFirst;
@@ -371,8 +366,7 @@ private Q_SLOTS:
     {
         WorkspaceDocuments documents(*_workspace);
         QVERIFY(run(documents.openDocument(Row{{"Documento", "2"}})).ok());
-        auto *controller = new DocumentEditorController(*_workspace->records().row(WorkspaceRecord::document), false,
-                                                        "PT", _callbacks());
+        auto *controller = _editor(*_workspace->records().row(WorkspaceRecord::document));
         DocumentEditorView view(controller);
         view.resize(1300, 520);
         view.show();
@@ -403,10 +397,10 @@ private Q_SLOTS:
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
         QCOMPARE(open->value(u"Entidade"), "C0003");
-        DocumentEditorController editor(*open, true, "PT", _callbacks());
-        QVERIFY(run(editor.lineEditor().saveLine(Row{{"Referencia", "PAN001"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
-        QVERIFY(run(editor.save()).ok());
-        QVERIFY2(!editor.errorText(), qPrintable(editor.errorText().value_or("")));
+        std::unique_ptr<DocumentEditorController> editor(_editor(*open, true));
+        QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAN001"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
+        QVERIFY(run(editor->save()).ok());
+        QVERIFY2(!editor->errorText(), qPrintable(editor->errorText().value_or("")));
         const auto created = _workspace->records().row(WorkspaceRecord::document);
         QCOMPARE(created->value(u"Documento"), "33");
         QVERIFY(!_workspace->records().isNew(WorkspaceRecord::document));

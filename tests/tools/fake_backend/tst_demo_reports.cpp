@@ -119,16 +119,7 @@ private Q_SLOTS:
         QVERIFY(run(documents.openDocument(Row{{"Documento", "1"}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
-        WorkspaceController *workspace = _workspace.get();
-        DocumentEditorController::Callbacks callbacks{
-            [workspace](QString action, QString key) { return workspace->editors().queryCallback(action, key); },
-            [workspace](QString action, QString key, Row fields) {
-                return workspace->editors().documentExecuteCallback(action, key, fields);
-            },
-            {},
-            {},
-            {}};
-        DocumentEditorController controller(*open, false, "PT", callbacks);
+        DocumentEditorController controller(*open, false, "PT", documents.documentService(), {});
         auto printed = std::make_shared<RowList>();
         DocumentEditorController::Presenters presenters;
         presenters.print = [printed](Row row) { return _printed(printed, std::move(row)); };
@@ -221,7 +212,7 @@ private Q_SLOTS:
                                                "loja@demo.example", false});
         auto service = BrevantService::create({.api = backend.url().toString()});
         const auto none = [](Row) -> QCoro::Task<> { co_return; };
-        FiscalViewController fiscal(service, _session, none, none);
+        FiscalViewController fiscal(FiscalService(service, _session), none);
         QTRY_VERIFY(!fiscal.busy());
         fiscal.setStartText(QDate::currentDate().addDays(-7).toString(Qt::ISODate));
         QVERIFY(run(fiscal.search()).ok());

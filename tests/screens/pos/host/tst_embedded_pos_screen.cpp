@@ -15,7 +15,7 @@
 #include "screens/pos/host/embedded_pos_screen.h"
 #include "screens/pos/host/pos_terminal_screens.h"
 #include "screens/workspace/workspace_controller.h"
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 #include "screens/window/workspace_screen.h"
 #include "services/client/brevant_service.h"
 #include "services/settings/config_service.h"

@@ -1,11 +1,12 @@
 #pragma once
 
-// The workspace's calls over a real client, as the catalog editors get them,
-// against the fake back end.
+// The catalogue's services over a real client against the fake back end,
+// and the replies and records the catalogue's tests share.
 #include "fake_backend.h"
 
+#include "services/catalog/catalog_service.h"
+#include "services/catalog/category_service.h"
 #include "services/client/brevant_service.h"
-#include "services/catalog/catalog_save.h"
 
 #include <QTest>
 #include <memory>
@@ -29,31 +30,35 @@ inline Row sentFields(const FakeBackend::Request &request)
     return fields;
 }
 
-inline QCoro::Task<RowList> lookup(std::shared_ptr<BrevantService> service, QString action, QString filter)
+// A task's end, its value dropped.
+template<typename T> QCoro::Task<> discard(QCoro::Task<T> task)
 {
-    return service->query(session, std::move(action), 0, std::move(filter));
+    co_await task;
 }
 
-inline QCoro::Task<RowList> execute(std::shared_ptr<BrevantService> service, QString action, QString query, Row fields)
+// The backend got one request, of `action`, with this Query and exactly
+// these fields in this order.
+inline void compareOnlyRequest(const FakeBackend &backend, const QString &action, const QString &query,
+                               const Row &fields)
 {
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(query);
-    return service->execute(session, std::move(action), std::move(options));
+    QCOMPARE(backend.requests().size(), 1);
+    const auto sent = backend.requestsFor(action);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().elementText("Query"), query);
+    const Row carried = sentFields(sent.first());
+    QCOMPARE(carried.keys(), fields.keys());
+    for (const QString &key : fields.keys())
+        QCOMPARE(carried.value(key), fields.value(key));
 }
 
-// The workspace's save of one section.
-inline QCoro::Task<Row> saveSection(std::shared_ptr<BrevantService> service, Row values)
+inline CatalogService articles(std::shared_ptr<BrevantService> client)
 {
-    CatalogSaveRequest request = catalogSaveRequest(values);
-    const QString reference = request.reference;
-    return saveBvCatalog(std::move(request), [service, reference](Row fields) -> QCoro::Task<RowList> {
-        BrevantExecuteOptions options;
-        options.query = reference;
-        options.fields = std::move(fields);
-        options.includeEmptyFields = true;
-        return service->execute(session, QStringLiteral("Catalog.Save"), std::move(options));
-    });
+    return CatalogService(std::move(client), session);
+}
+
+inline CategoryService categories(std::shared_ptr<BrevantService> client)
+{
+    return CategoryService(std::move(client), session);
 }
 
 // Answers Catalog.Save as the back end does: the reference and section

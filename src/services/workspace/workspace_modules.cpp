@@ -1,4 +1,4 @@
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 
 #include <QHash>
 

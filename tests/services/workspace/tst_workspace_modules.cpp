@@ -1,6 +1,6 @@
 // The module table: every part of the workspace reads what a module does
 // from its row, so the rows must agree with each other.
-#include "screens/workspace/workspace_modules.h"
+#include "services/workspace/workspace_modules.h"
 
 #include <QTest>
 

@@ -1,0 +1,266 @@
+#include "services/catalog/catalog_service.h"
+
+#include "services/catalog/catalog_save.h"
+#include "services/client/brevant_service.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// One pick list: what it asks and how its rows read.
+struct LookupSpec {
+    QString field;
+    QString action;
+    QString filter;
+    QStringList codeKeys;
+    QStringList descriptionKeys;
+};
+
+const QStringList _plainDescription{"Descricao", "Description", "Nome", "Name"};
+const QStringList _unitCodes{"Unidade", "Codigo", "Code"};
+
+const QList<LookupSpec> &_lookupSpecs()
+{
+    static const QList<LookupSpec> specs{
+        {"Unidade", "Lookup.Unit", "", _unitCodes, _plainDescription},
+        {"Categoria", "Category.Query", "", {"Categoria", "Codigo_Categoria", "Codigo", "Code"}, _plainDescription},
+        {"Area_Unidade", "Lookup.Unit", "Area", _unitCodes, _plainDescription},
+        {"Peso_Unidade", "Lookup.Unit", "Peso", _unitCodes, _plainDescription},
+        {"Volume_Unidade", "Lookup.Unit", "Volume", _unitCodes, _plainDescription},
+        {"Pais_Fabricacao", "Lookup.Country", "", {"Pais", "PAIS", "Country", "Codigo", "Code"}, _plainDescription},
+        {"Tipo_Produto", "Lookup.ProductType", "", {"Tipo_Produto", "Codigo", "Code"}, _plainDescription},
+        {"Marca_Modelo", "Lookup.Model", "", {"Codigo_MM", "Modelo", "Codigo", "Code"}, _plainDescription},
+        {"Informacao_Adicional", "Lookup.AdditionalInformation", "", {"Informacao_Adicional", "Codigo", "Code"},
+         {"Descricao", "Description"}},
+        {"Centro_Custo", "Lookup.CostCenter", "", {"Centro_Custo", "Codigo", "Code"}, {"Descricao"}},
+        {"Categoria_Financeira", "Lookup.FinancialCategory", "", {"Categoria", "Codigo", "Code"}, {"Descricao"}},
+        {"Codigo_Iva_Empresa", "Lookup.Vat", "", {"Codigo_Iva_Empresa", "Codigo", "Code"},
+         {"IVA", "Iva", "Descricao", "Description"}},
+        {"Dado_Tributario_Entrada", "Lookup.TaxData", "Entrada", {"Dado_Tributario", "Codigo", "Code"},
+         _plainDescription},
+        {"Dado_Tributario_Saida", "Lookup.TaxData", "Saida", {"Dado_Tributario", "Codigo", "Code"}, _plainDescription},
+        {"Grupo_Imposto", "Lookup.TaxGroup", "", {"Grupo_Imposto", "Codigo", "Code"}, _plainDescription},
+    };
+    return specs;
+}
+
+QString _linkAction(CatalogLinkKind kind)
+{
+    switch (kind) {
+    case CatalogLinkKind::component:
+        return QStringLiteral("Catalog.Component");
+    case CatalogLinkKind::compatible:
+        return QStringLiteral("Catalog.Compatible");
+    case CatalogLinkKind::industry:
+        break;
+    }
+    return QStringLiteral("Catalog.Industry");
+}
+
+// The reference, then the values given, in their order.
+Row _under(const QString &reference, const Row &values)
+{
+    Row fields{{QStringLiteral("Referencia"), reference}};
+    for (const auto &[key, value] : values)
+        fields.insert(key, value);
+    return fields;
+}
+
+// The reference, then the keys a line is known by: each sent under its
+// name (first) with the line's value of its own (second), trimmed.
+Row _keysOf(const QString &reference, const Row &line, std::initializer_list<std::pair<QString, QString>> keys)
+{
+    Row fields{{QStringLiteral("Referencia"), reference}};
+    for (const auto &[sent, read] : keys)
+        fields.insert(sent, line.value(read).trimmed());
+    return fields;
+}
+
+} // namespace
+
+CatalogService::CatalogService(std::shared_ptr<BrevantService> client, BrevantSession session)
+    : _client(std::move(client)), _session(std::move(session))
+{ }
+
+QCoro::Task<RowList> CatalogService::_execute(QString action, QString query, Row fields) const
+{
+    BrevantExecuteOptions options;
+    options.fields = std::move(fields);
+    options.query = std::move(query);
+    return _client->execute(_session, std::move(action), std::move(options));
+}
+
+QCoro::Task<RowList> CatalogService::_query(QString action, QString search) const
+{
+    return _client->query(_session, std::move(action), 0, std::move(search));
+}
+
+QCoro::Task<std::optional<Row>> CatalogService::readArticle(QString reference) const
+{
+    // Named first: gcc keeps no braced list across a suspension.
+    const Row fields{{QStringLiteral("Referencia"), reference}};
+    const RowList rows = co_await _execute(QStringLiteral("Catalog.Read"), reference, fields);
+    const auto found = std::find_if(rows.cbegin(), rows.cend(),
+                                    [&reference](const Row &row) { return row.value(u"Referencia") == reference; });
+    co_return found == rows.cend() ? std::nullopt : std::optional<Row>(*found);
+}
+
+QCoro::Task<Row> CatalogService::saveSection(Row values) const
+{
+    CatalogSaveRequest request = catalogSaveRequest(values);
+    const QString reference = request.reference;
+    const CatalogSender sender = [client = _client, session = _session,
+                                  reference](Row fields) -> QCoro::Task<RowList> {
+        BrevantExecuteOptions options;
+        options.query = reference;
+        options.fields = std::move(fields);
+        options.includeEmptyFields = true;
+        return client->execute(session, QStringLiteral("Catalog.Save"), std::move(options));
+    };
+    return saveBvCatalog(std::move(request), sender);
+}
+
+QCoro::Task<WriteOutcomes::Reread> CatalogService::rereadSection(QString reference, QString section,
+                                                                 QString stampSent, bool wasNew, Row changes,
+                                                                 std::shared_ptr<Row> read) const
+{
+    using Reread = WriteOutcomes::Reread;
+    const QString stampKey = section == u"Extended" ? QStringLiteral("Data_Extenso") : QStringLiteral("Data");
+    const std::optional<Row> found = co_await readArticle(reference);
+    if (!found)
+        co_return wasNew ? Reread::notShown : Reread::unclear;
+    if (found->value(stampKey).trimmed().isEmpty())
+        co_return Reread::unclear;
+    *read = *found;
+    if (wasNew) {
+        const RowList after{*found};
+        co_return WriteOutcomes::compare(WriteOutcomes::Change::added, RowList(), after);
+    }
+    for (const auto &[key, value] : changes) {
+        if (found->contains(key)
+            && !CatalogSaveDetail::sameValue(key, value, std::optional<QString>(found->value(key))))
+            co_return Reread::unclear; // a newer stamp, but not these values
+    }
+    Row sent;
+    sent.insert(stampKey, stampSent);
+    Row now;
+    now.insert(stampKey, found->value(stampKey));
+    const RowList before{sent};
+    const RowList after{now};
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, before, after);
+}
+
+QCoro::Task<RowList> CatalogService::searchArticles(QString text) const
+{
+    return _query(QStringLiteral("Catalog.Query"), std::move(text));
+}
+
+const QStringList &CatalogService::lookupFields()
+{
+    static const QStringList fields = [] {
+        QStringList list;
+        for (const LookupSpec &spec : _lookupSpecs())
+            list << spec.field;
+        return list;
+    }();
+    return fields;
+}
+
+QCoro::Task<QList<LookupEntry>> CatalogService::lookup(QString field) const
+{
+    const auto &specs = _lookupSpecs();
+    const auto spec = std::find_if(specs.cbegin(), specs.cend(),
+                                   [&field](const LookupSpec &entry) { return entry.field == field; });
+    if (spec == specs.cend())
+        co_return QList<LookupEntry>();
+    const RowList rows = co_await _query(spec->action, spec->filter);
+    co_return LookupValues::parse(rows, spec->codeKeys, spec->descriptionKeys);
+}
+
+QCoro::Task<std::optional<QString>> CatalogService::companyCountry() const
+{
+    const RowList header = co_await _query(QStringLiteral("Company.Header"), QString());
+    if (header.isEmpty())
+        co_return std::nullopt;
+    co_return header.first().firstNonBlank({u"Pais", u"Pais_Empresa"});
+}
+
+QCoro::Task<RowList> CatalogService::_list(QString action, QString reference) const
+{
+    return _execute(std::move(action), reference, Row{{QStringLiteral("Referencia"), reference}});
+}
+
+QCoro::Task<> CatalogService::_write(QString action, QString reference, Row fields) const
+{
+    co_await _execute(action, reference, fields);
+}
+
+QCoro::Task<RowList> CatalogService::prices(QString reference) const
+{
+    return _list(QStringLiteral("Catalog.Price.Query"), std::move(reference));
+}
+
+QCoro::Task<> CatalogService::savePrice(QString reference, Row price, bool change) const
+{
+    const QString action = change ? QStringLiteral("Catalog.Price.Update") : QStringLiteral("Catalog.Price.Create");
+    return _write(action, reference, _under(reference, price));
+}
+
+QCoro::Task<> CatalogService::deletePrice(QString reference, Row line) const
+{
+    return _write(QStringLiteral("Catalog.Price.Delete"), reference,
+                  _keysOf(reference, line, {{"Tipo", "Tipo"}, {"Inicio", "Inicio"}, {"Data", "Data"}}));
+}
+
+QCoro::Task<RowList> CatalogService::translations(QString reference) const
+{
+    return _list(QStringLiteral("Catalog.Language.Query"), std::move(reference));
+}
+
+QCoro::Task<RowList> CatalogService::languageOptions() const
+{
+    return _execute(QStringLiteral("Catalog.Language.Options"), QString(), Row());
+}
+
+QCoro::Task<> CatalogService::createTranslation(QString reference, QString language, QString description) const
+{
+    const Row translation{{QStringLiteral("Codigo_Lingua_"), language}, {QStringLiteral("Descricao"), description}};
+    return _write(QStringLiteral("Catalog.Language.Create"), reference, _under(reference, translation));
+}
+
+QCoro::Task<> CatalogService::deleteTranslation(QString reference, Row translation) const
+{
+    return _write(QStringLiteral("Catalog.Language.Delete"), reference,
+                  _keysOf(reference, translation,
+                          {{"Codigo_Lingua_", "Codigo_Lingua"}, {"Entidade", "Entidade"}, {"Data", "Data"}}));
+}
+
+QCoro::Task<RowList> CatalogService::links(CatalogLinkKind kind, QString reference) const
+{
+    return _list(_linkAction(kind) + QStringLiteral(".Query"), std::move(reference));
+}
+
+QCoro::Task<> CatalogService::saveLink(CatalogLinkKind kind, QString reference, Row line, bool change) const
+{
+    const QString action = _linkAction(kind) + (change ? QStringLiteral(".Update") : QStringLiteral(".Create"));
+    return _write(action, reference, _under(reference, line));
+}
+
+QCoro::Task<> CatalogService::deleteLink(CatalogLinkKind kind, QString reference, Row line) const
+{
+    const QString key = CatalogLineForm::of(kind).targetKey;
+    return _write(_linkAction(kind) + QStringLiteral(".Delete"), reference,
+                  _keysOf(reference, line, {{key, key}, {"Data", "Data"}}));
+}
+
+QCoro::Task<RowList> CatalogService::stockMovements(QString reference, QString view, QString start,
+                                                    QString end) const
+{
+    const Row fields{{QStringLiteral("Referencia"), reference},
+                     {QStringLiteral("Movimento"), view},
+                     {QStringLiteral("Inicio"), start},
+                     {QStringLiteral("Fim"), end}};
+    return _execute(QStringLiteral("Catalog.CurrentAccount.Query"), reference, fields);
+}

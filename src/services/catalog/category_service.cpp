@@ -1,0 +1,149 @@
+#include "services/catalog/category_service.h"
+
+#include "services/catalog/category_save.h"
+#include "services/client/brevant_service.h"
+#include "services/values/record_flag.h"
+#include "texts/ferv_text.h"
+
+#include <algorithm>
+
+namespace {
+
+QString _optionAction(const QString &field)
+{
+    if (field == u"Codigo_Iva_Empresa")
+        return QStringLiteral("Lookup.Vat");
+    if (field == u"Categoria_Relacionada")
+        return QStringLiteral("Category.Query");
+    return QStringLiteral("Lookup.TaxData");
+}
+
+QString _optionQuery(const QString &field)
+{
+    if (field == u"Dado_Tributario_Entrada")
+        return QStringLiteral("Entrada");
+    if (field == u"Dado_Tributario_Saida")
+        return QStringLiteral("Saida");
+    return {};
+}
+
+QString _optionCode(const Row &row, const QString &field)
+{
+    QStringList keys{field};
+    if (field == u"Categoria_Relacionada")
+        keys << QStringLiteral("Categoria");
+    if (field.startsWith(u"Dado_Tributario"))
+        keys << QStringLiteral("Dado_Tributario");
+    keys << QStringLiteral("Codigo") << QStringLiteral("Code");
+    return row.firstNonBlank(keys);
+}
+
+QString _optionLabel(const Row &row)
+{
+    return row.firstNonBlank({u"Descricao", u"Nome", u"Description", u"IVA", u"Iva"});
+}
+
+} // namespace
+
+CategoryService::CategoryService(std::shared_ptr<BrevantService> client, BrevantSession session)
+    : _client(std::move(client)), _session(std::move(session))
+{ }
+
+QCoro::Task<RowList> CategoryService::_withCode(QString code) const
+{
+    BrevantExecuteOptions options;
+    options.query = std::move(code);
+    return _client->execute(_session, QStringLiteral("Category.Query"), std::move(options));
+}
+
+QCoro::Task<QList<LookupEntry>> CategoryService::activeCategories() const
+{
+    BrevantExecuteOptions options;
+    options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("50")}};
+    const RowList rows = co_await _client->execute(_session, QStringLiteral("Category.Query"), options);
+    RowList active;
+    for (const Row &row : rows) {
+        // A category that does not say is active.
+        if (readRecordFlag(row.firstPresent({u"Activo", u"Active"}), true))
+            active.append(row);
+    }
+    co_return LookupValues::parse(active, {"Categoria", "Codigo_Categoria", "Codigo", "Code", "Valor"},
+                                  {"Descricao", "Description", "Nome", "Name", "Categoria_Descricao", "Valor"},
+                                  bvTr(QStringLiteral("Sem descrição")));
+}
+
+QCoro::Task<std::optional<Row>> CategoryService::readCategory(QString code) const
+{
+    const RowList rows = co_await _withCode(code);
+    const auto found = std::find_if(rows.cbegin(), rows.cend(), [&code](const Row &row) {
+        return row.firstNonBlank({u"Categoria", u"Codigo"}) == code;
+    });
+    co_return found == rows.cend() ? std::nullopt : std::optional<Row>(*found);
+}
+
+const QStringList &CategoryService::optionFields()
+{
+    static const QStringList fields{"Codigo_Iva_Empresa", "Dado_Tributario_Entrada", "Dado_Tributario_Saida",
+                                    "Categoria_Relacionada"};
+    return fields;
+}
+
+QCoro::Task<QList<LookupEntry>> CategoryService::options(QString field) const
+{
+    BrevantExecuteOptions request;
+    request.query = _optionQuery(field);
+    const RowList rows = co_await _client->execute(_session, _optionAction(field), request);
+    QList<LookupEntry> options;
+    for (const Row &row : rows) {
+        const QString code = _optionCode(row, field);
+        const QString label = _optionLabel(row);
+        if (!code.isEmpty() && !label.isEmpty())
+            options.append({code, label});
+    }
+    co_return options;
+}
+
+QCoro::Task<> CategoryService::save(Row values, bool create) const
+{
+    const CategoryExecute execute = [client = _client, session = _session](QString action,
+                                                                          Row fields) -> QCoro::Task<RowList> {
+        BrevantExecuteOptions options;
+        options.query = fields.value(u"Categoria", QString(""));
+        options.fields = std::move(fields);
+        options.includeEmptyFields = true;
+        return client->execute(session, std::move(action), std::move(options));
+    };
+    return saveBvCategory(std::move(values), create, execute);
+}
+
+QCoro::Task<WriteOutcomes::Reread> CategoryService::rereadSave(Row sent, Row opened, bool create) const
+{
+    using Change = WriteOutcomes::Change;
+    const QString code = sent.value(u"Categoria").trimmed();
+    const RowList rows = co_await _withCode(code);
+    RowList found;
+    for (const Row &row : rows) {
+        if (row.firstNonBlank({u"Categoria", u"Codigo"}).trimmed() == code)
+            found.append(row);
+    }
+    if (create || found.isEmpty())
+        co_return WriteOutcomes::compare(Change::added, {}, found);
+    const auto normal = [](const QString &key, const QString &text) {
+        const bool flag = key == u"Activo" || key == u"POS";
+        return flag ? recordFlagText(readRecordFlag(text.trimmed(), false)) : text.trimmed();
+    };
+    Row before, held, wanted;
+    for (const auto &[key, value] : sent) {
+        // The stamp is the server's to change.
+        if (key == u"Data" || !found.first().contains(key) || normal(key, value) == normal(key, opened.value(key)))
+            continue;
+        before.insert(key, normal(key, opened.value(key)));
+        held.insert(key, normal(key, found.first().value(key)));
+        wanted.insert(key, normal(key, value));
+    }
+    if (held.isEmpty())
+        co_return WriteOutcomes::Reread::unclear;
+    if (held != wanted)
+        co_return WriteOutcomes::Reread::notShown;
+    co_return WriteOutcomes::compare(Change::changed, {before}, {held});
+}
