@@ -25,9 +25,7 @@ const PosReplyReader::Reading &_reading()
     static const PosReplyReader::Reading reading = [] {
         PosReplyReader::Reading r = PosReplyReader::asWritten();
         r.row = _field;
-        r.carries = [](QStringView, const QString &trimmed) {
-            return trimmed.startsWith(u'<') && trimmed.contains(u'>');
-        };
+        r.carries = PosReplyReader::carriesAnyDocument;
         r.rowsCarry = true;
         r.parentsCarry = true;
         r.deepest = 2;

@@ -302,6 +302,11 @@ bool startsLikeXml(QStringView trimmed)
     return trimmed.startsWith(u'<') || trimmed.startsWith(u"&lt;");
 }
 
+bool carriesAnyDocument(QStringView, QStringView trimmed)
+{
+    return trimmed.startsWith(u'<') && trimmed.contains(u'>');
+}
+
 bool isPage(const QString &reply)
 {
     QXmlStreamReader reader(reply);

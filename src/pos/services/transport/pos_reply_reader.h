@@ -37,6 +37,10 @@ bool isXmlPart(QStringView localName);
 bool carriesXml(QStringView localName, QStringView text);
 // A trimmed text that begins with "<" or "&lt;".
 bool startsLikeXml(QStringView trimmed);
+// A `Reading::carries` rule for readers that take any element's text as a
+// possible document: it begins with "<" and holds ">", whatever the name;
+// one that then does not read is taken as `Reading::failure` says.
+bool carriesAnyDocument(QStringView localName, QStringView trimmed);
 // The reply is a web page (a proxy's or the server's error page), not a
 // point-of-sale answer: its document type or its first element is "html",
 // in any case. Reads no further than that first element.

@@ -119,7 +119,7 @@ private Q_SLOTS:
             row.append(element.name.toString(), element.text.trimmed());
             return row;
         };
-        reading.carries = [](QStringView, const QString &trimmed) { return trimmed.startsWith(u'<'); };
+        reading.carries = PosReplyReader::carriesAnyDocument;
         reading.rowsCarry = true;
         reading.parentsCarry = true;
         reading.failure = PosReplyReader::Failure::replyThrows;
