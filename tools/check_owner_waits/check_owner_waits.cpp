@@ -12,52 +12,14 @@
 //
 // usage: check_owner_waits <src folder>
 
+#include "source_text.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <cstdio>
 
 namespace {
-
-// The text with comments and the contents of string and character literals
-// blanked, line breaks kept, so statements and lines still count.
-QString _code(const QString &text)
-{
-    QString out = text;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == u'/' && i + 1 < n && text[i + 1] == u'/') {
-            while (i < n && text[i] != u'\n')
-                out[i++] = u' ';
-        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            while (i < n && !(text[i] == u'*' && i + 1 < n && text[i + 1] == u'/')) {
-                if (text[i] != u'\n')
-                    out[i] = u' ';
-                ++i;
-            }
-            if (i < n) {
-                out[i] = out[i + 1] = u' ';
-                i += 2;
-            }
-        } else if (c == u'"' || c == u'\'') {
-            ++i;
-            while (i < n && text[i] != c && text[i] != u'\n') {
-                if (text[i] == u'\\' && i + 1 < n)
-                    out[i++] = u' ';
-                out[i++] = u' ';
-            }
-            ++i;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
 
 // Where the statement that ends just before `end` (its `;`) begins: the
 // first character after the `;`, `{` or `}` that precedes it outside any
@@ -130,17 +92,8 @@ int main(int argc, char **argv)
     static const QRegularExpression wait(QStringLiteral("\\bco_await\\b"));
     static const QRegularExpression kept(QStringLiteral("\\bChecked by hand:"));
     int found = 0;
-    QDirIterator it(root.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-            return 2;
-        }
-        const QString text = QString::fromUtf8(file.readAll());
-        const QString code = _code(text);
+    const bool read = SourceText::forEachSource(root.path(), [&](const QString &path, const QString &text) {
+        const QString code = SourceText::withoutComments(text, SourceText::Literals::blanked);
         QSet<QString> owners;
         for (auto names = pointer.globalMatch(code); names.hasNext();)
             owners.insert(names.next().captured(1));
@@ -166,11 +119,13 @@ int main(int argc, char **argv)
                 continue;
             std::printf("%s:%lld: `!%s` checked after a wait; await through whileAlive(%s, ...)\n",
                         qPrintable(root.relativeFilePath(path)),
-                        static_cast<long long>(code.left(match.capturedStart()).count(u'\n') + 1),
+                        SourceText::lineOf(code, match.capturedStart()),
                         qPrintable(owner), qPrintable(owner));
             ++found;
         }
-    }
+    });
+    if (!read)
+        return 2;
     if (found) {
         std::printf("%d owner check(s) written by hand after a wait\n", found);
         return 1;
