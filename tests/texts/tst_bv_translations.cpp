@@ -102,6 +102,17 @@ private Q_SLOTS:
         QCOMPARE(bvTr(QStringLiteral("Falha: {error} ({code})"), {{"error", std::nullopt}, {"other", "x"}}),
                  QStringLiteral("Falha:  ({code})"));
         QCOMPARE(bvTr(QStringLiteral("{a}{a} {1x} {}"), {{"a", "z"}}), QStringLiteral("zz {1x} {}"));
+        QCOMPARE(FervText::formatNamed(QStringLiteral("O documento {n} foi enviado para {n}."), {{"n", "FT 1"}},
+                                       QStringLiteral("en")),
+                 QStringLiteral("Document FT 1 was sent to FT 1."));
+        QCOMPARE(FervText::formatNamed(QStringLiteral("Falha: {error} ({code})"), {{"error", std::nullopt}}),
+                 bvTr(QStringLiteral("Falha: {error} ({code})"), {{"error", std::nullopt}}));
+        // The formats translate the text as written: a text that a template
+        // would recognise stays as it is, where tr() reads it as a message.
+        const QString saved = QStringLiteral("Documento FT 7 gravado com sucesso");
+        QCOMPARE(FervText::formatNamed(saved, {}, QStringLiteral("en")), saved);
+        QCOMPARE(FervText::format(saved, {}, QStringLiteral("en")), saved);
+        QCOMPARE(FervText::tr(saved, QStringLiteral("en")), QStringLiteral("Document FT 7 saved"));
     }
 
     void serverMessageTemplates_data()
@@ -134,6 +145,7 @@ private Q_SLOTS:
         QFETCH(QString, english);
         const auto translated = BvTranslations::translateMessage(message, QStringLiteral("en"));
         QCOMPARE(translated.value_or(QString()), english);
+        QCOMPARE(FervText::message(message, QStringLiteral("en")), translated);
     }
 
     // Templates are made when a message first needs them; a new catalogue
