@@ -169,7 +169,7 @@ QString _said(const PosRequestError &error, const PosText &text)
 
 QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional<ClassicPaymentRequest> request)
 {
-    // The window asks before quitting until the receipt exists.
+    // The window asks before quitting until the invoice exists.
     const PosCloseInProgress::Guard closing;
     PosCloseResult result = co_await recheck(setup);
     if (result.changed)
@@ -203,16 +203,16 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
                                  "Consulte o histórico antes de imprimir."));
     const QList<PosIvaSummary> vatRows = co_await vatSummary(setup.session, closedTicket);
     _stillWanted(setup);
-    result.receipt = receipt(setup.session, values, fiscal, vatRows, paid, setup.table, closedTicket);
-    // Said once, beside the receipt of a close the journal recorded.
+    result.invoice = invoice(setup.session, values, fiscal, vatRows, paid, setup.table, closedTicket);
+    // Said once, beside the invoice of a close the journal recorded.
     if (const std::optional<QString> cause = PosCloseAttemptStore::storeUnavailableNotice()) {
         const QString said =
             setup.text.literal(PosCloseAttemptStore::storeUnavailableText(), {{QStringLiteral("p0"), *cause}});
         result.notice = result.notice ? *result.notice + u'\n' + said : said;
     }
 
-    // The pending record goes only once the receipt exists. A store that
-    // fails now costs a question at the next review, never the receipt.
+    // The pending record goes only once the invoice exists. A store that
+    // fails now costs a question at the next review, never the invoice.
     try {
         co_await PosCloseAttemptStore::confirm(setup.session, paid.ticket);
     } catch (const SecureStoreException &error) {
@@ -376,7 +376,7 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
     }
     _stillWanted(setup);
     // A lost or unreadable reply leaves the close in doubt: it counts as
-    // taken only once the ticket has left the table, and the receipt
+    // taken only once the ticket has left the table, and the invoice
     // follows. A certificate refused, or no (https) address, kept the
     // request from leaving at all: that is said as it is, and the close
     // stays recorded for the same request to go again.
@@ -468,7 +468,7 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
             continue;
         }
         // The first reply that names the document is the answer: a date
-        // it lacks is one the receipt shows none of.
+        // it lacks is one the invoice shows none of.
         if (data.hasFiscalIdentity())
             co_return data;
         if (!data.fields.isEmpty())
@@ -482,17 +482,17 @@ QCoro::Task<QList<PosIvaSummary>> PosCloseFlow::vatSummary(GlobalData session, Q
     try {
         co_return co_await PosTicketService::getIvaResumo(session, ticket);
     } catch (const PosRequestError &error) {
-        // The receipt then takes its VAT from the fiscal data.
+        // The invoice then takes its VAT from the fiscal data.
         qCInfo(_closeLog) << "the VAT summary did not read:" << error.what();
         co_return QList<PosIvaSummary>();
     }
 }
 
-PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues &values, const PosFiscalData &fiscal,
+PosInvoice PosCloseFlow::invoice(const GlobalData &session, const PosCloseValues &values, const PosFiscalData &fiscal,
                                  const QList<PosIvaSummary> &vatRows, const PosCloseTicket &paidTicket,
                                  const QString &table, const QString &closedTicket)
 {
-    // What the receipt prints, as the ticket stood when it was paid.
+    // What the invoice prints, as the ticket stood when it was paid.
     QList<LinhaPos> lines;
     if (values.partial()) {
         for (const PosPartialCloseLine &line : std::as_const(values.partialLines))
@@ -526,7 +526,7 @@ PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues
     pedido.serviceFee = QStringLiteral("0");
     pedido.total = total;
     pedido.paymentParts = values.paymentParts;
-    // The receipt is Portuguese whatever the interface language: a method
+    // The invoice is Portuguese whatever the interface language: a method
     // the paper knows is named there as the paper names it, not as the
     // payment step showed it.
     const PosText paper = PosText::fromCode(QStringLiteral("pt"));
@@ -537,7 +537,7 @@ PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues
     return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
 }
 
-QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData session, QString ticket,
+QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedInvoice(GlobalData session, QString ticket,
                                                                    QString table)
 {
     const PosFiscalData fiscal = co_await fiscalData(session, ticket);
@@ -548,7 +548,7 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
         lines = LinhaPosReader::fromDocumentRows(
             (co_await PosTicketService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"))).rows);
     } catch (const PosRequestError &error) {
-        // Without a reply the receipt is printed from the fiscal data alone.
+        // Without a reply the invoice is printed from the fiscal data alone.
         if (error.kind() != PosRequestError::Kind::noReply)
             throw;
     }

@@ -122,7 +122,7 @@ QString _officialNetSubtotal(const QList<PosIvaSummary> &rows)
     return any && sum > 0 ? MoneyText::formatCents(sum) : QString();
 }
 
-// The figures at the foot of a receipt, settled from one set of cents so
+// The figures at the foot of an invoice, settled from one set of cents so
 // they add up on every surface: gross - discount = subtotal + VAT and
 // subtotal + VAT + service fee = total. The lines are priced with VAT and
 // before the discount, so they add up to the gross.
@@ -362,7 +362,7 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
     invoice.creditReason = _firstNonEmpty(
         {pedido.creditReason, fields.value(u"Motivo"), fields.value(u"Raison"), fields.value(u"Reason")});
     invoice.table = pedido.table;
-    // Only the server's date: a receipt never shows a date nobody issued.
+    // Only the server's date: an invoice never shows a date nobody issued.
     invoice.date = fiscal.date.value_or(QDateTime());
     invoice.notes = fiscal.notes.value_or(QString()).trimmed();
     invoice.grossSubtotal = MoneyText::formatCents(figures.gross);
