@@ -87,9 +87,9 @@ Lines readLines(const RowList &lineRows, const QString &ticket)
 {
     Lines result{.ticket = ticket};
     for (const Row &row : lineRows) {
-        const QString talao = row.value(u"Talao");
-        if (!talao.isEmpty())
-            result.ticket = talao;
+        const QString lineTicket = row.value(u"Talao");
+        if (!lineTicket.isEmpty())
+            result.ticket = lineTicket;
         const bool named = !row.value(u"Referencia").isEmpty() || !row.value(u"Descricao").isEmpty()
             || !row.firstPresent({u"Flavours", u"Flavour", u"Flavor"}).isEmpty();
         if (!named)
