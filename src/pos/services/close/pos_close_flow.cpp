@@ -237,8 +237,8 @@ PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const 
 {
     PosCloseValues values;
     const std::optional<PosEntitySearchResult> &customer = ticket.customer;
-    const QString entityCode = customer ? customer->entityCode.trimmed() : QString();
-    const std::optional<QString> entityName = customer ? std::optional<QString>(customer->name) : std::nullopt;
+    const QString customerCode = customer ? customer->entityCode.trimmed() : QString();
+    const std::optional<QString> customerName = customer ? std::optional<QString>(customer->name) : std::nullopt;
     const QString wholeAmount = MoneyText::formatCentsWithPoint(ticket.totalCents.value_or(0));
     values.totalCents = ticket.totalCents;
     if (!request) {
@@ -247,8 +247,8 @@ PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const 
         values.paymentMethod = QStringLiteral("N");
         values.amount = wholeAmount;
         values.taxId = ticket.vat.trimmed();
-        values.entity = entityCode;
-        values.customerName = entityName;
+        values.customerCode = customerCode;
+        values.customerName = customerName;
         return values;
     }
     values.documentType = (_nonBlank(request->documentType).value_or(companyDocumentType)).trimmed().toUpper();
@@ -256,10 +256,10 @@ PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const 
     values.paymentMethod = request->paymentType.trimmed();
     values.amount = _nonBlank(request->amount).value_or(wholeAmount);
     values.taxId = _nonBlank(request->taxId).value_or(ticket.vat.trimmed());
-    values.entity = _nonBlank(request->customerCode).value_or(entityCode);
+    values.customerCode = _nonBlank(request->customerCode).value_or(customerCode);
     values.customerName = _nonBlank(request->customerName);
     if (!values.customerName)
-        values.customerName = entityName;
+        values.customerName = customerName;
     values.email = request->email;
     values.originalDocumentType = request->originalDocumentType;
     values.originalSeries = request->originalSeries;
@@ -276,7 +276,7 @@ QString PosCloseFlow::checkDocument(const PosCloseValues &values, const QString 
     if (!CustomerDocumentPolicy::canIssue(values.documentType, values.taxId))
         _failWith(text, QStringLiteral("O documento requer contribuinte válido."));
     if (CustomerDocumentPolicy::requiresCustomer(values.documentType)
-        && !CustomerDocumentPolicy::hasCustomer(_nonBlank(values.entity))) {
+        && !CustomerDocumentPolicy::hasCustomer(_nonBlank(values.customerCode))) {
         _failWith(text,
                   values.documentType == u"DB" ? QStringLiteral("Nota de crédito requer cliente associado.")
                                                : QStringLiteral("Fatura/Recibo requer cliente associado."));
@@ -296,14 +296,15 @@ QString PosCloseFlow::checkDocument(const PosCloseValues &values, const QString 
 QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, PosCloseValues values,
                                                         PosCloseTicket ticket)
 {
-    const bool chosenEntity = ticket.customer && !ticket.customer->entityCode.trimmed().isEmpty();
-    if (values.tableView() || (values.taxId.isEmpty() && !chosenEntity))
+    const bool chosenCustomer = ticket.customer && !ticket.customer->entityCode.trimmed().isEmpty();
+    if (values.tableView() || (values.taxId.isEmpty() && !chosenCustomer))
         co_return ticket;
     QString said;
     bool taken = true;
     try {
-        co_await PosTicketService::posVat(setup.session, values.entity, setup.table, setup.position, ticket.ticket,
-                                    values.taxId, std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
+        co_await PosTicketService::posVat(setup.session, values.customerCode, setup.table, setup.position,
+                                          ticket.ticket, values.taxId,
+                                          std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
     } catch (const PosRequestError &error) {
         said = _said(error, setup.text);
         taken = false;
@@ -313,7 +314,7 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, Pos
         _failWith(setup.text, QStringLiteral("Pos.Vat retornou erro: {response}"),
                   {{QStringLiteral("response"), said}});
     PosCloseTicket written = co_await _read(setup);
-    requireTicketIdentity(written, values.entity, values.taxId, setup.country);
+    requireTicketIdentity(written, values.customerCode, values.taxId, setup.country);
     co_return written;
 }
 
@@ -567,11 +568,11 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedInvoice(GlobalData se
     co_return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
 }
 
-void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QString &entity, const QString &vat,
+void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QString &customerCode, const QString &vat,
                                          const QString &country)
 {
-    if (!entity.isEmpty() && ticket.ticketEntity.trimmed().toLower() != entity.trimmed().toLower())
-        throw ClassicPosException(entityUnconfirmedText());
+    if (!customerCode.isEmpty() && ticket.ticketEntity.trimmed().toLower() != customerCode.trimmed().toLower())
+        throw ClassicPosException(customerUnconfirmedText());
     if (!vat.isEmpty()
         && EntityTaxIdService::normalize(country, ticket.ticketVat) != EntityTaxIdService::normalize(country, vat))
         throw ClassicPosException(taxIdUnconfirmedText());
@@ -593,7 +594,7 @@ QString PosCloseFlow::ticketChangedText()
     return QStringLiteral("O talão foi alterado noutro posto. As parcelas indicadas foram limpas. Novo total: {p0}.");
 }
 
-QString PosCloseFlow::entityUnconfirmedText()
+QString PosCloseFlow::customerUnconfirmedText()
 {
     return QStringLiteral("O servidor não confirmou a entidade no talão; o fecho foi impedido.");
 }

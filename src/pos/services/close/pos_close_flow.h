@@ -41,7 +41,7 @@ struct PosCloseValues {
     QString paymentMethod;
     QString amount;
     QString taxId;
-    QString entity;
+    QString customerCode;
     std::optional<QString> customerName;
     std::optional<QString> email;
     std::optional<QString> originalDocumentType;
@@ -164,8 +164,8 @@ public:
     static QCoro::Task<std::optional<PosInvoice>> issuedInvoice(GlobalData session, QString ticket, QString table);
 
     // Throws ClassicPosException unless the ticket read last carries this
-    // entity and tax number.
-    static void requireTicketIdentity(const PosCloseTicket &ticket, const QString &entity, const QString &vat,
+    // customer and tax number.
+    static void requireTicketIdentity(const PosCloseTicket &ticket, const QString &customerCode, const QString &vat,
                                       const QString &country);
     // The name of a payment method ("N" cash, "M", "V", "C") in the
     // interface language.
@@ -173,6 +173,6 @@ public:
 
     // Source texts.
     static QString ticketChangedText(); // "{p0}" the new total
-    static QString entityUnconfirmedText();
+    static QString customerUnconfirmedText();
     static QString taxIdUnconfirmedText();
 };

@@ -257,9 +257,9 @@ std::optional<PosInvoicePayment> _buildPayment(const PosFiscalData &fiscal, cons
 QString _customerName(const QString &given, const PosFiscalData &fiscal)
 {
     const Row &fields = fiscal.fields;
-    const QString entity = _firstField(fields,
-                                       {u"Entidade", u"Entity", u"Entidade_Cliente", u"Cliente_Entidade",
-                                        u"Numero_Entidade", u"NumeroEntidade", u"CustomerId"});
+    const QString customerCode = _firstField(fields,
+                                             {u"Entidade", u"Entity", u"Entidade_Cliente", u"Cliente_Entidade",
+                                              u"Numero_Entidade", u"NumeroEntidade", u"CustomerId"});
     const QString ticketName = PosInvoiceBuilder::meaningfulCustomerName(
         _firstField(fields,
                     {u"xNome", u"XNome", u"X_Nome", u"Nome", u"Nome_Cliente", u"NomeCliente", u"Cliente_Nome",
@@ -267,7 +267,7 @@ QString _customerName(const QString &given, const PosFiscalData &fiscal)
     const QString fiscalName = PosInvoiceBuilder::meaningfulCustomerName(fiscal.customerName);
     const QString givenName = PosInvoiceBuilder::meaningfulCustomerName(given);
     const QString fallback = QStringLiteral("Consumidor final");
-    const bool registered = !entity.isEmpty() && _digits(entity) != QLatin1String("0");
+    const bool registered = !customerCode.isEmpty() && _digits(customerCode) != QLatin1String("0");
     if (registered)
         return _firstNonEmpty({fiscalName, ticketName, givenName, fallback});
     return _firstNonEmpty({ticketName, fiscalName, givenName, fallback});

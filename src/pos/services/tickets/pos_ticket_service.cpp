@@ -262,12 +262,12 @@ QCoro::Task<QList<PosIvaSummary>> PosTicketService::getIvaResumo(GlobalData sess
 QCoro::Task<RowList> PosTicketService::searchArticles(GlobalData session, QString customerCode, QString search,
                                                       RowRule rows)
 {
-    const QString entity = customerCode.trimmed();
+    const QString code = customerCode.trimmed();
     return _rows(session,
                  _request(session, u"POS.ReadProduct")
                      .version(u"2.0")
                      .query(search.trimmed())
-                     .element(u"Entity", entity.isEmpty() ? QStringLiteral("0") : entity)
+                     .element(u"Entity", code.isEmpty() ? QStringLiteral("0") : code)
                      .element(u"Reference", u""),
                  rows);
 }

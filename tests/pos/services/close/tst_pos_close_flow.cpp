@@ -73,7 +73,7 @@ QCoro::Task<PosCloseTicket> _readTable0(GlobalData session)
     ticket.taxCents = read.lines.taxCents;
     ticket.totalCents = read.lines.totalCents;
     ticket.vat = customer.taxId;
-    ticket.ticketEntity = customer.entity;
+    ticket.ticketEntity = customer.customerCode;
     ticket.ticketVat = customer.taxId;
     ticket.snapshot = PosTicketRead::snapshot(QStringLiteral("0"), ticket.ticket, ticket.totalCents, ticket.lines);
     co_return ticket;
