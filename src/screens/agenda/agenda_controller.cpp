@@ -2,7 +2,6 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
@@ -15,7 +14,7 @@ const QColor AgendaController::defaultColour{0x08, 0x75, 0x8A};
 
 AgendaController::AgendaController(std::shared_ptr<BrevantService> service, BrevantSession session, QDate today,
                                    QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)),
+    : QObject(parent), _agenda(std::move(service), std::move(session)),
       _today(today.isValid() ? today : QDate::currentDate())
 {
     _from = _to = date(_today);
@@ -73,11 +72,10 @@ void AgendaController::_setError(std::exception_ptr error)
 QCoro::Task<> AgendaController::prepare()
 {
     QPointer<AgendaController> self(this);
-    const std::shared_ptr<BrevantService> service = _service;
     std::exception_ptr failure;
     RowList rows;
     try {
-        QCoro::Task<RowList> reading = service->execute(_session, QStringLiteral("Agenda.Lookup"));
+        QCoro::Task<RowList> reading = _agenda.lookups();
         RowList read = co_await std::move(reading);
         rows = std::move(read);
     } catch (...) {
@@ -93,12 +91,6 @@ QCoro::Task<> AgendaController::prepare()
     }
     _lookups = std::move(rows);
     co_await load();
-}
-
-Row AgendaController::_queryFields() const
-{
-    return Row{{"Data_Inicio", _from}, {"Data_Fim", _to},          {"Estado", _estado},
-               {"Posicao", _posicao},  {"Atendente", _atendente}, {"Pesquisa", _search.trimmed()}};
 }
 
 QCoro::Task<> AgendaController::load()
@@ -117,13 +109,16 @@ QCoro::Task<> AgendaController::load()
     _setBookings({});
     Q_EMIT changed();
 
-    BrevantExecuteOptions options;
-    options.fields = _queryFields();
-    const std::shared_ptr<BrevantService> service = _service;
+    AgendaQuery query{.from = _from,
+                      .to = _to,
+                      .state = _estado,
+                      .position = _posicao,
+                      .attendant = _atendente,
+                      .search = _search};
     std::exception_ptr failure;
     RowList rows;
     try {
-        QCoro::Task<RowList> reading = service->execute(_session, QStringLiteral("Agenda.Query"), options);
+        QCoro::Task<RowList> reading = _agenda.bookings(std::move(query));
         RowList read = co_await std::move(reading);
         rows = std::move(read);
     } catch (...) {
@@ -191,17 +186,14 @@ QCoro::Task<> AgendaController::openDay(QDate day)
 QCoro::Task<std::optional<Row>> AgendaController::readBooking(Row booking)
 {
     QPointer<AgendaController> self(this);
-    const std::shared_ptr<BrevantService> service = _service;
     std::exception_ptr failure;
     std::optional<Row> full;
     try {
-        BrevantExecuteOptions options;
-        options.query = booking.value(u"Agenda", QString());
-        QCoro::Task<RowList> reading = service->execute(_session, QStringLiteral("Agenda.Read"), options);
-        const RowList rows = co_await std::move(reading);
-        if (rows.isEmpty())
+        QCoro::Task<std::optional<Row>> reading = _agenda.booking(booking.value(u"Agenda", QString()));
+        std::optional<Row> read = co_await std::move(reading);
+        if (!read)
             throw BrevantException(QStringLiteral("Marcação não encontrada."), BrevantException::serviceError);
-        full = rows.first();
+        full = std::move(read);
     } catch (...) {
         failure = std::current_exception();
     }

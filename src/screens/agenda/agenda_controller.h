@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/agenda/agenda_service.h"
 #include "services/client/write_outcome.h"
 #include "support/latest_request.h"
 
@@ -29,8 +30,8 @@ public:
                      QObject *parent = nullptr);
     ~AgendaController() override;
 
-    const std::shared_ptr<BrevantService> &service() const { return _service; }
-    const BrevantSession &session() const { return _session; }
+    const AgendaService &agenda() const { return _agenda; }
+    const BrevantSession &session() const { return _agenda.session(); }
     QDate today() const { return _today; }
     void setToday(QDate today) { _today = today; }
 
@@ -99,10 +100,8 @@ Q_SIGNALS:
 private:
     void _setError(std::exception_ptr error);
     void _setBookings(RowList rows);
-    Row _queryFields() const;
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
+    AgendaService _agenda;
     QDate _today;
     QString _from;
     QString _to;

@@ -1,8 +1,6 @@
 #include "screens/agenda/agenda_editor_controller.h"
 
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>
@@ -16,10 +14,9 @@ const QStringList _textFields{"date", "name", "phone", "mobile", "email", "card"
 
 } // namespace
 
-AgendaEditorController::AgendaEditorController(std::shared_ptr<BrevantService> service, BrevantSession session,
-                                               RowList lookups, std::optional<Row> booking, QDateTime slot,
-                                               QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _lookups(std::move(lookups)),
+AgendaEditorController::AgendaEditorController(AgendaService agenda, RowList lookups, std::optional<Row> booking,
+                                               QDateTime slot, QObject *parent)
+    : QObject(parent), _agenda(std::move(agenda)), _lookups(std::move(lookups)),
       _booking(std::move(booking))
 {
     const Row row = _booking.value_or(Row());
@@ -135,19 +132,6 @@ QString AgendaEditorController::normalTime(const QString &text)
     return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
 }
 
-Row AgendaEditorController::_saveFields() const
-{
-    Row fields{{"Data_Agenda", value("date")},   {"Hora_Agenda", value("time")},
-               {"Atendente", value("attendant")}, {"Posicao", value("position")},
-               {"Nome", value("name")},           {"Telefone", value("phone")},
-               {"Telemovel", value("mobile")},    {"eMail", value("email")},
-               {"Cartao_Cliente", value("card")}, {"Chave", value("keyId")},
-               {"Estado", value("state")},        {"Observacoes", value("notes")}};
-    if (_booking)
-        fields.insert(QStringLiteral("Data"), _booking->value(u"Data", QString()));
-    return fields;
-}
-
 QCoro::Task<bool> AgendaEditorController::save()
 {
     if (_saving)
@@ -163,22 +147,22 @@ QCoro::Task<bool> AgendaEditorController::save()
     _error.reset();
     Q_EMIT changed();
 
-    const Row fields = _saveFields();
-    const QString action = _booking ? QStringLiteral("Agenda.Update") : QStringLiteral("Agenda.Create");
-    const QString query = _booking ? _booking->value(u"Agenda", QString()) : QString();
-    const std::shared_ptr<BrevantService> service = _service;
+    AgendaBooking booking{.date = value(QStringLiteral("date")),
+                          .time = value(QStringLiteral("time")),
+                          .attendant = value(QStringLiteral("attendant")),
+                          .position = value(QStringLiteral("position")),
+                          .name = value(QStringLiteral("name")),
+                          .phone = value(QStringLiteral("phone")),
+                          .mobile = value(QStringLiteral("mobile")),
+                          .email = value(QStringLiteral("email")),
+                          .card = value(QStringLiteral("card")),
+                          .keyId = value(QStringLiteral("keyId")),
+                          .state = value(QStringLiteral("state")),
+                          .notes = value(QStringLiteral("notes"))};
     std::exception_ptr failure;
     try {
-        BrevantExecuteOptions options;
-        options.fields = fields;
-        options.includeEmptyFields = true;
-        options.query = query;
-        QCoro::Task<RowList> writing = service->execute(_session, action, options);
-        const RowList rows = co_await std::move(writing);
-        if (rows.isEmpty() || rows.first().value(u"Confirmado") != u"1")
-            throw BrevantException(
-                QStringLiteral("A marcação não foi confirmada. Consulte a Agenda antes de repetir."),
-                BrevantException::unconfirmed);
+        QCoro::Task<> writing = _agenda.save(std::move(booking), _booking);
+        co_await std::move(writing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -215,13 +199,10 @@ QCoro::Task<WriteOutcomes::Reread> AgendaEditorController::_reread()
                                            QDate::fromString(value(QStringLiteral("date")), Qt::ISODate));
     }
     // The booking as stored, against the one the editor opened.
-    BrevantExecuteOptions options;
-    options.query = number();
-    const std::shared_ptr<BrevantService> service = _service;
-    QCoro::Task<RowList> reading = service->execute(_session, QStringLiteral("Agenda.Read"), options);
+    QCoro::Task<std::optional<Row>> reading = _agenda.booking(number());
     QPointer<AgendaEditorController> self(this);
-    const RowList rows = co_await std::move(reading);
-    if (!self || rows.isEmpty())
+    const std::optional<Row> stored = co_await std::move(reading);
+    if (!self || !stored)
         co_return Reread::unclear;
-    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*_booking}, RowList{rows.first()});
+    co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*_booking}, RowList{*stored});
 }

@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/agenda/agenda_service.h"
 #include "services/client/write_outcome.h"
 
 #include <QCoroTask>
@@ -10,11 +11,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
-
-class BrevantService;
 
 // The booking editor's values and its save: defaults from the booking or the
 // slot, the lookup choices, the length limits, and a save that counts only
@@ -24,8 +22,8 @@ class AgendaEditorController : public QObject {
 public:
     using Choice = std::pair<QString, QString>; // code, label
 
-    AgendaEditorController(std::shared_ptr<BrevantService> service, BrevantSession session, RowList lookups,
-                           std::optional<Row> booking, QDateTime slot, QObject *parent = nullptr);
+    AgendaEditorController(AgendaService agenda, RowList lookups, std::optional<Row> booking, QDateTime slot,
+                           QObject *parent = nullptr);
 
     bool isNew() const { return !_booking; }
     QString number() const; // the booking number, "0" for a new one
@@ -68,11 +66,9 @@ Q_SIGNALS:
     void changed();
 
 private:
-    Row _saveFields() const;
     QCoro::Task<WriteOutcomes::Reread> _reread();
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
+    AgendaService _agenda;
     RowList _lookups;
     std::optional<Row> _booking;
     Row _values;

@@ -117,8 +117,7 @@ QCoro::Task<> _editor(QPointer<AgendaScreen> screen, std::optional<Row> booking,
     }
     if (!slot.isValid())
         slot = QDateTime(controller->focused(), QTime(0, 0));
-    auto *editor = new AgendaEditorController(controller->service(), controller->session(), controller->lookups(),
-                                              full, slot);
+    auto *editor = new AgendaEditorController(controller->agenda(), controller->lookups(), full, slot);
     QPointer<AgendaController> agenda(controller);
     editor->setBookingsReread(
         [agenda](WriteOutcomes::Change change, QDate day) { return _rereadAgenda(agenda, change, day); });

@@ -14,9 +14,10 @@
 
 namespace {
 
-const QString _operations[] = {
-    QStringLiteral("Read"), QStringLiteral("Users"), QStringLiteral("Notes"), QStringLiteral("Files"),
-    QStringLiteral("History"), QStringLiteral("Maps"), QStringLiteral("Links"),
+// The lists of tabs 1 to 6.
+const KanbanCardList _lists[] = {
+    KanbanCardList::users, KanbanCardList::notes, KanbanCardList::files,
+    KanbanCardList::history, KanbanCardList::maps, KanbanCardList::links,
 };
 
 bool _textEditor(const KanbanField &field)
@@ -145,7 +146,7 @@ QCoro::Task<> KanbanCardDialogController::load(int tab, bool force)
                     _values.insert(field.id(), field.value());
             }
         } else {
-            RowList rows = co_await api.call(_operations[tab], {}, id);
+            RowList rows = co_await api.list(_lists[tab - 1], id);
             if (!self)
                 co_return;
             _tabRows.insert(tab, std::move(rows));
@@ -172,27 +173,28 @@ void KanbanCardDialogController::_fillMap()
     mapAddress = address == u"-" ? QString() : address;
 }
 
-QCoro::Task<bool> KanbanCardDialogController::perform(QString operation, Row fields, int tab)
+QCoro::Task<bool> KanbanCardDialogController::perform(KanbanCardWrite write, int tab)
 {
     auto done = std::make_shared<bool>(false);
-    const auto write = [this, operation, fields, tab, done] { return _perform(operation, fields, tab, done); };
-    const bool ran = co_await _writes.run(write);
+    const auto guarded = [this, write, tab, done] { return _perform(write, tab, done); };
+    const bool ran = co_await _writes.run(guarded);
     co_return ran && *done;
 }
 
-QCoro::Task<> KanbanCardDialogController::_perform(QString operation, Row fields, int tab, std::shared_ptr<bool> done)
+QCoro::Task<> KanbanCardDialogController::_perform(KanbanCardWrite write, int tab, std::shared_ptr<bool> done)
 {
+    const WriteOutcomes::Change change = write.change();
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
-        co_await whileAlive(this, api.write(operation, _card.id(), std::move(fields)));
+        co_await whileAlive(this, api.write(_card.id(), std::move(write)));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         if (isOwnerGone(failure))
             std::rethrow_exception(failure);
-        const auto readBack = [this, operation, tab] { return _reread(operation, tab); };
+        const auto readBack = [this, change, tab] { return _reread(change, tab); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
             this, WriteOutcomes::settle(
                       failure, BrevantErrorText::forDisplay(failure),
@@ -212,19 +214,9 @@ QCoro::Task<> KanbanCardDialogController::_perform(QString operation, Row fields
     *done = true;
 }
 
-QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(QString operation, int tab)
+QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(WriteOutcomes::Change change, int tab)
 {
-    using Change = WriteOutcomes::Change;
     QPointer<KanbanCardDialogController> self(this);
-    // The Data tab's fields come back as the server keeps them: they cannot
-    // tell a save apart from what was there.
-    Change change = Change::changed;
-    if (tab == data)
-        change = Change::none;
-    else if (operation.endsWith(u".Add"))
-        change = Change::added;
-    else if (operation.endsWith(u".Delete"))
-        change = Change::removed;
     const RowList before = _tabRows.value(tab);
     co_await load(tab, true);
     if (!self)
@@ -275,14 +267,12 @@ QCoro::Task<> KanbanCardDialogController::save()
     }
     if (document == u"<fields></fields>")
         co_return;
-    const Row fields{{QStringLiteral("Values"), document}};
-    co_await perform(QStringLiteral("Save"), fields, data);
+    co_await perform(KanbanCardWrite::save(document), data);
 }
 
 QCoro::Task<> KanbanCardDialogController::setWaiting(bool waiting)
 {
-    const Row fields{{QStringLiteral("Wait"), waiting ? QStringLiteral("1") : QStringLiteral("0")}};
-    const bool done = co_await perform(QStringLiteral("Wait"), fields, data);
+    const bool done = co_await perform(KanbanCardWrite::wait(waiting), data);
     if (done) {
         _waiting = waiting;
         Q_EMIT stateChanged();
@@ -293,9 +283,7 @@ QCoro::Task<> KanbanCardDialogController::addUser()
 {
     if (_saving || selectedUser.isEmpty())
         co_return;
-    const Row fields{{QStringLiteral("User"), selectedUser},
-                     {QStringLiteral("CoOwner"), coOwner ? QStringLiteral("1") : QStringLiteral("0")}};
-    co_await perform(QStringLiteral("User.Add"), fields, users);
+    co_await perform(KanbanCardWrite::addUser(selectedUser, coOwner), users);
 }
 
 QCoro::Task<> KanbanCardDialogController::deleteUser(Row row)
@@ -307,16 +295,14 @@ QCoro::Task<> KanbanCardDialogController::deleteUser(Row row)
     const bool confirmed = co_await confirm(QStringLiteral("Remover este utilizador do cartão?"));
     if (!confirmed || !self)
         co_return;
-    const Row fields{{QStringLiteral("User"), user}};
-    co_await perform(QStringLiteral("User.Delete"), fields, users);
+    co_await perform(KanbanCardWrite::deleteUser(user), users);
 }
 
 QCoro::Task<> KanbanCardDialogController::addNote()
 {
     if (_saving || noteText.trimmed().isEmpty())
         co_return;
-    const Row fields{{QStringLiteral("To"), recipient}, {QStringLiteral("Message"), noteText}};
-    const bool done = co_await perform(QStringLiteral("Note.Add"), fields, notes);
+    const bool done = co_await perform(KanbanCardWrite::addNote(recipient, noteText), notes);
     if (done) {
         noteText.clear();
         Q_EMIT stateChanged();
@@ -328,11 +314,7 @@ QCoro::Task<> KanbanCardDialogController::react(Row row, bool like)
     const QString message = row.value(u"IDMessage").trimmed();
     if (_saving || message.isEmpty())
         co_return;
-    const Row fields{{QStringLiteral("IDMessage"), message},
-                     {QStringLiteral("Like"), like ? QStringLiteral("1") : QStringLiteral("0")},
-                     {QStringLiteral("Dislike"), like ? QStringLiteral("0") : QStringLiteral("1")},
-                     {QStringLiteral("Data"), row.value(u"Data", QString())}};
-    co_await perform(QStringLiteral("Note.React"), fields, notes);
+    co_await perform(KanbanCardWrite::react(message, like, row.value(u"Data", QString())), notes);
 }
 
 QCoro::Task<> KanbanCardDialogController::chooseFile()
@@ -358,8 +340,7 @@ QCoro::Task<> KanbanCardDialogController::addFile()
 {
     if (_saving || !_pickedFile)
         co_return;
-    const Row fields = KanbanFiles::uploadFields(*_pickedFile, fileDescription);
-    const bool done = co_await perform(QStringLiteral("File.Add"), fields, files);
+    const bool done = co_await perform(KanbanCardWrite::addFile(*_pickedFile, fileDescription), files);
     if (done) {
         _pickedFile.reset();
         fileDescription.clear();
@@ -376,22 +357,19 @@ QCoro::Task<> KanbanCardDialogController::deleteFile(Row row)
     const bool confirmed = co_await confirm(QStringLiteral("Eliminar o ficheiro do cartão?"));
     if (!confirmed || !self)
         co_return;
-    const Row fields{{QStringLiteral("Ficheiro"), file}, {QStringLiteral("Data"), row.value(u"Data", QString())}};
-    co_await perform(QStringLiteral("File.Delete"), fields, files);
+    co_await perform(KanbanCardWrite::deleteFile(file, row.value(u"Data", QString())), files);
 }
 
 QCoro::Task<> KanbanCardDialogController::saveMap()
 {
-    const Row fields{{QStringLiteral("Morada"), address}, {QStringLiteral("X"), latitude}, {QStringLiteral("Y"), longitude}};
-    co_await perform(QStringLiteral("Maps.Save"), fields, maps);
+    co_await perform(KanbanCardWrite::saveMap(address, latitude, longitude), maps);
 }
 
 QCoro::Task<> KanbanCardDialogController::addLink()
 {
     if (_saving)
         co_return;
-    const Row fields{{QStringLiteral("URL"), linkUrl}, {QStringLiteral("Observacao"), linkNote}};
-    const bool done = co_await perform(QStringLiteral("Link.Add"), fields, links);
+    const bool done = co_await perform(KanbanCardWrite::addLink(linkUrl, linkNote), links);
     if (done) {
         linkUrl.clear();
         linkNote.clear();
@@ -408,8 +386,7 @@ QCoro::Task<> KanbanCardDialogController::deleteLink(Row row)
     const bool confirmed = co_await confirm(QStringLiteral("Eliminar este link do cartão?"));
     if (!confirmed || !self)
         co_return;
-    const Row fields{{QStringLiteral("Link"), link}};
-    co_await perform(QStringLiteral("Link.Delete"), fields, links);
+    co_await perform(KanbanCardWrite::deleteLink(link), links);
 }
 
 void KanbanCardDialogController::openUrl(const QString &text)

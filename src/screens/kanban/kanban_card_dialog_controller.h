@@ -81,7 +81,7 @@ public:
     // tab read again holds it. An unknown one reads the tab again before the
     // user can send it again, and says what that found. False when the
     // controller went meanwhile: true means it is still there.
-    QCoro::Task<bool> perform(QString operation, Row fields, int tab);
+    QCoro::Task<bool> perform(KanbanCardWrite write, int tab);
     QCoro::Task<bool> confirm(QString question);
     QCoro::Task<> save();
     QCoro::Task<> setWaiting(bool waiting);
@@ -103,9 +103,9 @@ Q_SIGNALS:
 
 private:
     void _fillMap();
-    QCoro::Task<WriteOutcomes::Reread> _reread(QString operation, int tab);
+    QCoro::Task<WriteOutcomes::Reread> _reread(WriteOutcomes::Change change, int tab);
     // The write and what follows it; `done` when it was written.
-    QCoro::Task<> _perform(QString operation, Row fields, int tab, std::shared_ptr<bool> done);
+    QCoro::Task<> _perform(KanbanCardWrite write, int tab, std::shared_ptr<bool> done);
 
     KanbanService _api;
     KanbanCard _card;

@@ -24,16 +24,17 @@
 
 namespace {
 
-QCoro::Task<std::optional<Row>> _chooseState(QPointer<QWidget> parent, RowList rows, bool copy)
+QCoro::Task<std::optional<KanbanStateChoice>> _chooseState(QPointer<QWidget> parent, QList<KanbanOption> options,
+                                                           bool copy)
 {
     if (!parent)
         co_return std::nullopt;
-    auto *dialog = new PermissionStateDialog(std::move(rows), copy, parent);
+    auto *dialog = new PermissionStateDialog(std::move(options), copy, parent);
     QPointer<PermissionStateDialog> shown(dialog);
     co_await openDialog(dialog);
     if (!shown)
         co_return std::nullopt;
-    const std::optional<Row> chosen = shown->result();
+    const std::optional<KanbanStateChoice> chosen = shown->result();
     shown->deleteLater();
     co_return chosen;
 }
@@ -48,7 +49,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     setWindowTitle(bvTr(QStringLiteral("Permissões Kanban")) + QStringLiteral(" · ") + userId);
     QPointer<QWidget> self(this);
     _controller->setStateChooser(
-        [self](RowList rows, bool copy) { return _chooseState(self, std::move(rows), copy); });
+        [self](QList<KanbanOption> options, bool copy) { return _chooseState(self, std::move(options), copy); });
     const int screenHeight = screen() ? screen()->availableGeometry().height() : 800;
     resize(1000, std::clamp(int(screenHeight * 0.65), 180, 580) + 120);
 
@@ -150,13 +151,14 @@ void KanbanPermissionsDialog::_refresh()
     _close->setEnabled(!state.busy());
 }
 
-PermissionStateDialog::PermissionStateDialog(RowList rows, bool copy, QWidget *parent) : QDialog(parent), _copy(copy)
+PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool copy, QWidget *parent)
+    : QDialog(parent), _copy(copy)
 {
     setWindowTitle(bvTr(copy ? QStringLiteral("Copiar") : QStringLiteral("Guardar")));
     setFixedWidth(420);
     auto *layout = new QVBoxLayout(this);
     QList<BvValueListEntry> entries;
-    for (const KanbanOption &option : KanbanPermissionsController::stateOptions(rows))
+    for (const KanbanOption &option : options)
         entries.append({option.code, BvTranslations::translate(option.label)});
     if (entries.isEmpty()) {
         auto *none = new QLabel(bvTr(QStringLiteral("Sem dados.")), this);
@@ -193,9 +195,9 @@ PermissionStateDialog::PermissionStateDialog(RowList rows, bool copy, QWidget *p
     connect(_done, &QPushButton::clicked, this, [this] {
         if (!_code)
             return;
-        Row chosen{{QStringLiteral("State"), *_code}};
+        KanbanStateChoice chosen{*_code, std::nullopt};
         if (!_copy)
-            chosen.insert(QStringLiteral("Observation"), _observation->toPlainText());
+            chosen.observation = _observation->toPlainText();
         _result = chosen;
         accept();
     });

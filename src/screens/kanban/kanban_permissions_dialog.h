@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/kanban/kanban_service.h"
+#include "services/kanban/kanban_permissions_service.h"
 
 #include <QDialog>
 #include <QHash>
@@ -45,16 +45,16 @@ private:
 class PermissionStateDialog : public QDialog {
     Q_OBJECT
 public:
-    PermissionStateDialog(RowList rows, bool copy, QWidget *parent = nullptr);
+    PermissionStateDialog(QList<KanbanOption> options, bool copy, QWidget *parent = nullptr);
 
-    // State, and Observation when saving; none until accepted.
-    std::optional<Row> result() const { return _result; }
+    // The state, with the observation when saving; none until accepted.
+    std::optional<KanbanStateChoice> result() const { return _result; }
     BvValueList *stateList() const { return _state; }
 
 private:
     bool _copy;
     std::optional<QString> _code;
-    std::optional<Row> _result;
+    std::optional<KanbanStateChoice> _result;
     BvValueList *_state;
     QPlainTextEdit *_observation = nullptr;
     QPushButton *_done;

@@ -74,7 +74,7 @@ QCoro::Task<> KanbanScreenController::prepare()
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
-        RowList rows = co_await api.call(QStringLiteral("Lookup"));
+        RowList rows = co_await api.lookup();
         if (!self)
             co_return;
         _lookupRows = std::move(rows);
@@ -120,16 +120,8 @@ QCoro::Task<> KanbanScreenController::_load()
         const QDateTime end = _isoMoment(_endDate);
         if (!begin.isValid() || !end.isValid() || begin > end)
             throw BrevantException(QStringLiteral("Verifique o intervalo de datas."), BrevantException::serviceError);
-        const Row filter{
-            {QStringLiteral("Cards"), _templateCode},
-            {QStringLiteral("User"), _api.session().utilizador},
-            {QStringLiteral("Begin"), _beginDate},
-            {QStringLiteral("End"), _endDate},
-            {QStringLiteral("Open"), _openOnly ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("Agenda"), QStringLiteral("0")},
-        };
         const KanbanService api = _api;
-        QList<KanbanBoard> read = co_await api.boards(filter);
+        QList<KanbanBoard> read = co_await api.boards(_templateCode, _beginDate, _endDate, _openOnly);
         boards = std::move(read);
     } catch (...) {
         failure = std::current_exception();
@@ -180,8 +172,7 @@ QCoro::Task<> KanbanScreenController::_create(QString id, std::shared_ptr<bool> 
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
-        const Row fields{{QStringLiteral("Cards"), _templateCode}};
-        co_await whileAlive(this, api.write(QStringLiteral("Create"), id, fields));
+        co_await whileAlive(this, api.create(id, _templateCode));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -225,16 +216,13 @@ QCoro::Task<> KanbanScreenController::move(KanbanCard card, KanbanBoard target)
 {
     if (_busy || card.boardId == target.id())
         co_return;
-    const auto move = [this, id = card.id(), state = target.id()] {
-        return _writeThenLoad(QStringLiteral("Move"), id, Row{{QStringLiteral("State"), state}});
-    };
+    const auto move = [this, id = card.id(), column = target.id()] { return _writeThenLoad(_api.move(id, column)); };
     co_await _writes.run(move);
 }
 
-QCoro::Task<> KanbanScreenController::_writeThenLoad(QString operation, QString id, Row fields)
+QCoro::Task<> KanbanScreenController::_writeThenLoad(QCoro::Task<> write)
 {
-    const KanbanService api = _api;
-    co_await whileAlive(this, api.write(std::move(operation), std::move(id), std::move(fields)));
+    co_await whileAlive(this, std::move(write));
     co_await _load();
 }
 
@@ -265,8 +253,7 @@ QCoro::Task<> KanbanScreenController::changeBoardColor(KanbanBoard board)
         co_return;
     }
     const auto paint = [this, id = board.id(), color = *chosen] {
-        return _writeThenLoad(QStringLiteral("Column.Color"), id,
-                              Row{{QStringLiteral("Cards"), _templateCode}, {QStringLiteral("Color"), color}});
+        return _writeThenLoad(_api.paintColumn(id, _templateCode, color));
     };
     co_await _writes.run(paint);
 }

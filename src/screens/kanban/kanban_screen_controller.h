@@ -114,7 +114,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> _load();
     // A write that changes the boards, then the boards read again.
-    QCoro::Task<> _writeThenLoad(QString operation, QString id, Row fields);
+    QCoro::Task<> _writeThenLoad(QCoro::Task<> write);
     // A new card under its pending identifier; `written` when it was.
     QCoro::Task<> _create(QString id, std::shared_ptr<bool> written);
     void _fail(std::exception_ptr error);

@@ -222,7 +222,7 @@ void FervNativeScreen::_openEditor(const QString &identifier, int index)
     const Row row = index >= 0 ? _home->rows().at(index) : Row();
     QPointer<RepairHomeController> home = _home;
     TaskStarter::start(this,
-                       openRepairEditor(this, RepairContext{_home->service(), _home->session(), identifier}, row),
+                       openRepairEditor(this, _home->repairs().editor(identifier), row),
                        [home](const QVariant &) {
                            if (home)
                                TaskStarter::start(home.data(), home->load());

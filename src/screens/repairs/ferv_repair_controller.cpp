@@ -20,13 +20,14 @@
 
 namespace {
 
-const QStringList _confirmedWrites{"Repair.Save", "Repair.Create", "Repair.File.Upload", "Repair.Variable.Update"};
+using Kind = RepairWrite::Kind;
+
 const RowList _noRows;
 
 } // namespace
 
-FervRepairController::FervRepairController(RepairContext context, Row initial, QObject *parent)
-    : QObject(parent), _context(std::move(context)), _record(std::move(initial))
+FervRepairController::FervRepairController(RepairEditorService repair, Row initial, QObject *parent)
+    : QObject(parent), _repair(std::move(repair)), _record(std::move(initial))
 {
     _fill();
 }
@@ -114,7 +115,7 @@ QCoro::Task<> FervRepairController::_loadRecord()
 {
     QPointer<FervRepairController> self(this);
     if (!isNew()) {
-        const Row read = co_await RepairOperations::read(_context);
+        const Row read = co_await _repair.read();
         if (!self || _closed)
             co_return;
         for (const auto &[name, text] : read)
@@ -159,7 +160,7 @@ QCoro::Task<> FervRepairController::lookup(QString list)
     std::exception_ptr failure;
     RowList rows;
     try {
-        RowList read = co_await RepairOperations::lookup(_context, list, documentType);
+        RowList read = co_await _repair.lookup(list, documentType);
         rows = std::move(read);
     } catch (...) {
         failure = std::current_exception();
@@ -189,10 +190,10 @@ QCoro::Task<> FervRepairController::_loadTab(int tab, LatestRequest::Ticket tick
     case actions:
     case history:
     case files: {
-        const QString operation = tab == actions ? QStringLiteral("Action.Query")
-            : tab == history                     ? QStringLiteral("Repair.History.Query")
-                                                 : QStringLiteral("File.Query");
-        RowList rows = co_await RepairOperations::send(_context, operation);
+        QCoro::Task<RowList> reading = tab == actions ? _repair.actions()
+            : tab == history                          ? _repair.history()
+                                                      : _repair.files();
+        RowList rows = co_await std::move(reading);
         if (!current())
             co_return;
         _tabRows.insert(tab, std::move(rows));
@@ -202,8 +203,8 @@ QCoro::Task<> FervRepairController::_loadTab(int tab, LatestRequest::Ticket tick
         co_return;
     }
     case laboratory: {
-        QCoro::Task<RowList> products = RepairOperations::send(_context, QStringLiteral("Product.Query"));
-        QCoro::Task<RowList> services = RepairOperations::send(_context, QStringLiteral("Service.Query"));
+        QCoro::Task<RowList> products = _repair.products();
+        QCoro::Task<RowList> services = _repair.services();
         RowList productRows = co_await std::move(products);
         RowList serviceRows = co_await std::move(services);
         if (!current())
@@ -213,7 +214,7 @@ QCoro::Task<> FervRepairController::_loadTab(int tab, LatestRequest::Ticket tick
         co_return;
     }
     case variables: {
-        RowList rows = co_await RepairOperations::send(_context, QStringLiteral("Variable.Query"));
+        RowList rows = co_await _repair.variables();
         if (!current())
             co_return;
         _tabRows.insert(tab, std::move(rows));
@@ -222,7 +223,7 @@ QCoro::Task<> FervRepairController::_loadTab(int tab, LatestRequest::Ticket tick
         co_return;
     }
     case billing: {
-        RowList rows = co_await RepairOperations::send(_context, QStringLiteral("Repair.Document.Query"));
+        RowList rows = co_await _repair.documents();
         if (!current())
             co_return;
         _tabRows.insert(tab, std::move(rows));
@@ -270,7 +271,7 @@ QCoro::Task<> FervRepairController::refresh()
         co_await selectTab(_tab);
 }
 
-QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool close)
+QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
 {
     if (_busy || _closed)
         co_return;
@@ -280,16 +281,11 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
     Q_EMIT changed();
     std::exception_ptr failure;
     QString created;
-    const Row sent = fields;
+    const Kind kind = write.kind;
+    const QString target = write.target;
     try {
-        if (operation == u"Repair.Create") {
-            QString identifier = co_await RepairOperations::create(_context, std::move(fields));
-            created = std::move(identifier);
-        } else if (_confirmedWrites.contains(operation)) {
-            co_await RepairOperations::sendConfirmed(_context, operation, std::move(fields));
-        } else {
-            co_await RepairOperations::send(_context, operation, std::move(fields));
-        }
+        QString identifier = co_await _repair.send(std::move(write));
+        created = std::move(identifier);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -298,7 +294,7 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
     std::optional<QString> settledText;
     if (failure) {
         // A new repair has no tab to read again: its create says where to look.
-        const auto readBack = [this, operation, sent] { return _reread(operation, sent); };
+        const auto readBack = [this, kind, target] { return _reread(kind, target); };
         const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
             failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setMessage(text); }, readBack);
         if (!self || _closed)
@@ -314,14 +310,14 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
         _busy = false;
         _closed = true;
         _generation.invalidate();
-        Q_EMIT finished(operation == u"Repair.Create" ? QVariant(created) : QVariant());
+        Q_EMIT finished(kind == Kind::create ? QVariant(created) : QVariant());
         co_return;
     }
-    if (operation == u"Repair.File.Upload") {
+    if (kind == Kind::fileUpload) {
         _chosenFile.reset();
         _values.insert(QStringLiteral("FicheiroDescricao"), QString());
     }
-    if (operation == u"Variable.Create" || operation == u"Repair.Variable.Update") {
+    if (kind == Kind::variableCreate || kind == Kind::variableUpdate) {
         _chosenVariable.reset();
         _values.insert(QStringLiteral("Variavel"), QString());
         _values.insert(QStringLiteral("VarValor"), QString());
@@ -336,22 +332,21 @@ QCoro::Task<> FervRepairController::mutate(QString operation, Row fields, bool c
     Q_EMIT changed();
 }
 
-QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(QString operation, Row sent)
+QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite::Kind kind, QString target)
 {
     using Change = WriteOutcomes::Change;
     using Reread = WriteOutcomes::Reread;
     QPointer<FervRepairController> self(this);
     if (isNew())
         co_return Reread::unclear;
-    if (operation == u"Move" || operation == u"Transfer" || operation == u"Repair.Save") {
+    if (kind == Kind::move || kind == Kind::transfer || kind == Kind::save) {
         // The record as stored; the fields on screen stay as typed.
-        const Row stored = co_await RepairOperations::read(_context);
+        const Row stored = co_await _repair.read();
         if (!self || _closed)
             co_return Reread::unclear;
-        if (operation == u"Repair.Save")
+        if (kind == Kind::save)
             co_return Reread::unclear;
-        const QString key = operation == u"Move" ? QStringLiteral("Entidade") : QStringLiteral("Empresa");
-        const QString target = sent.value(operation == u"Move" ? u"Entidade_" : u"Empresa_");
+        const QString key = kind == Kind::move ? QStringLiteral("Entidade") : QStringLiteral("Empresa");
         if (!stored.contains(key))
             co_return Reread::unclear;
         const bool moved = stored.value(key).trimmed() == target.trimmed();
@@ -361,26 +356,26 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(QString operati
     }
     // Which tab each write changes, and how its rows show it.
     struct Effect {
-        QStringView operation;
+        Kind kind;
         int tab;
         Change change;
     };
     static const Effect effects[] = {
-        {u"Line.Create", laboratory, Change::added},
-        {u"Line.Delete", laboratory, Change::removed},
-        {u"Variable.Create", variables, Change::added},
-        {u"Variable.Delete", variables, Change::removed},
-        {u"Repair.Variable.Update", variables, Change::changed},
-        {u"Action.Save", actions, Change::changed},
+        {Kind::lineCreate, laboratory, Change::added},
+        {Kind::lineDelete, laboratory, Change::removed},
+        {Kind::variableCreate, variables, Change::added},
+        {Kind::variableDelete, variables, Change::removed},
+        {Kind::variableUpdate, variables, Change::changed},
+        {Kind::actionSave, actions, Change::changed},
         // A sent message may leave a line in the history; none proves nothing.
-        {u"Email.Send", history, Change::logged},
-        {u"Document.Create", billing, Change::added},
-        {u"Repair.File.Upload", files, Change::added},
+        {Kind::emailSend, history, Change::logged},
+        {Kind::documentCreate, billing, Change::added},
+        {Kind::fileUpload, files, Change::added},
     };
     int tab = _tab;
     Change change = Change::none;
     for (const Effect &effect : effects) {
-        if (operation == effect.operation) {
+        if (kind == effect.kind) {
             tab = effect.tab;
             change = effect.change;
             break;
@@ -425,46 +420,39 @@ QCoro::Task<> FervRepairController::save()
     }
     if (!_numbersRead(RepairRecord::amountFields()))
         co_return;
-    co_await mutate(isNew() ? QStringLiteral("Repair.Create") : QStringLiteral("Repair.Save"),
-                    RepairRecord::writeFields(_values, isNew()), true);
+    co_await _mutate(RepairEditorService::record(_values, isNew()), true);
 }
 
 QCoro::Task<> FervRepairController::answerAction(Row action, bool yes, bool ticked)
 {
     const QString note = actionNote(action);
-    QString sim, nao;
+    // Ticking one answer clears the other; unticking leaves the other as stored.
+    bool sim, nao;
     if (yes) {
-        sim = ticked ? QStringLiteral("true") : QStringLiteral("false");
-        nao = ticked ? QStringLiteral("false") : RepairRecord::trueFalse(action.value(u"Nao", QString()));
+        sim = ticked;
+        nao = !ticked && RepairRecord::isTrue(action.value(u"Nao", QString()));
     } else {
-        nao = ticked ? QStringLiteral("true") : QStringLiteral("false");
-        sim = ticked ? QStringLiteral("false") : RepairRecord::trueFalse(action.value(u"Sim", QString()));
+        nao = ticked;
+        sim = !ticked && RepairRecord::isTrue(action.value(u"Sim", QString()));
     }
-    Row fields;
-    fields.insert(QStringLiteral("Facilidade"), action.value(u"Facilidade", QString()));
-    fields.insert(QStringLiteral("Sim"), sim);
-    fields.insert(QStringLiteral("Nao"), nao);
-    fields.insert(QStringLiteral("Observacoes"), note);
-    co_await mutate(QStringLiteral("Action.Save"), std::move(fields));
+    co_await _mutate(RepairEditorService::saveAction(action.value(u"Facilidade", QString()), sim, nao, note));
 }
 
 QCoro::Task<> FervRepairController::saveActionNote(Row action)
 {
-    Row fields;
-    fields.insert(QStringLiteral("Facilidade"), action.value(u"Facilidade", QString()));
-    fields.insert(QStringLiteral("Sim"), RepairRecord::trueFalse(action.value(u"Sim", QString())));
-    fields.insert(QStringLiteral("Nao"), RepairRecord::trueFalse(action.value(u"Nao", QString())));
-    fields.insert(QStringLiteral("Observacoes"), actionNote(action));
-    co_await mutate(QStringLiteral("Action.Save"), std::move(fields));
+    const QString note = actionNote(action);
+    co_await _mutate(RepairEditorService::saveAction(action.value(u"Facilidade", QString()),
+                                                     RepairRecord::isTrue(action.value(u"Sim", QString())),
+                                                     RepairRecord::isTrue(action.value(u"Nao", QString())), note));
 }
 
-QCoro::Task<std::optional<RowList>> FervRepairController::_read(QString operation, Row fields)
+QCoro::Task<std::optional<RowList>> FervRepairController::_read(QCoro::Task<RowList> reading)
 {
     QPointer<FervRepairController> self(this);
     std::exception_ptr failure;
     RowList rows;
     try {
-        RowList read = co_await RepairOperations::send(_context, operation, std::move(fields));
+        RowList read = co_await std::move(reading);
         rows = std::move(read);
     } catch (...) {
         failure = std::current_exception();
@@ -481,9 +469,7 @@ QCoro::Task<std::optional<RowList>> FervRepairController::_read(QString operatio
 QCoro::Task<std::optional<RowList>> FervRepairController::searchCatalog()
 {
     const QString ean = value(QStringLiteral("LabEan"));
-    Row fields;
-    fields.insert(QStringLiteral("Filtro"), ean.isEmpty() ? value(QStringLiteral("LabReferencia")) : ean);
-    return _read(QStringLiteral("Repair.Catalog.Query"), std::move(fields));
+    return _read(_repair.catalog(ean.isEmpty() ? value(QStringLiteral("LabReferencia")) : ean));
 }
 
 void FervRepairController::chooseArticle(const Row &article)
@@ -521,33 +507,20 @@ QCoro::Task<> FervRepairController::createLine()
     _fieldErrors.remove(QStringLiteral("LabValor"));
     if (!_numbersRead({QStringLiteral("LabQuantidade"), QStringLiteral("LabValor")}))
         co_return;
-    auto time = [this](const char *key) {
-        const QString text = value(QString::fromLatin1(key));
-        return text.isEmpty() ? QStringLiteral("00:00") : text;
+    RepairLineEntry line{
+        .reference = value(QStringLiteral("LabReferencia")),
+        .description = value(QStringLiteral("LabDescricao")),
+        .quantity = *RepairRecord::decimalPoint(value(QStringLiteral("LabQuantidade"))),
+        .value = *RepairRecord::decimalPoint(value(QStringLiteral("LabValor"))),
+        .start = value(QStringLiteral("LabInicio")),
+        .end = value(QStringLiteral("LabFim")),
     };
-    Row fields;
-    fields.insert(QStringLiteral("Referencia"), value(QStringLiteral("LabReferencia")));
-    fields.insert(QStringLiteral("Descricao"), value(QStringLiteral("LabDescricao")));
-    fields.insert(QStringLiteral("Quantidade"), *RepairRecord::decimalPoint(value(QStringLiteral("LabQuantidade"))));
-    fields.insert(QStringLiteral("Valor"), *RepairRecord::decimalPoint(value(QStringLiteral("LabValor"))));
-    fields.insert(QStringLiteral("Inicio"), time("LabInicio"));
-    fields.insert(QStringLiteral("Fim"), time("LabFim"));
-    fields.insert(QStringLiteral("Desconto1"), QStringLiteral("0"));
-    fields.insert(QStringLiteral("Desconto2"), QStringLiteral("0"));
-    co_await mutate(QStringLiteral("Line.Create"), std::move(fields));
-}
-
-QCoro::Task<> FervRepairController::_deleteRow(QString operation, QString key, Row row)
-{
-    Row fields;
-    fields.insert(key, row.value(key, QString()));
-    fields.insert(QStringLiteral("Data"), row.value(u"Data", QString()));
-    co_await mutate(std::move(operation), std::move(fields));
+    co_await _mutate(RepairEditorService::createLine(std::move(line)));
 }
 
 QCoro::Task<> FervRepairController::deleteLine(Row line)
 {
-    return _deleteRow(QStringLiteral("Line.Delete"), QStringLiteral("Linha"), std::move(line));
+    return _mutate(RepairEditorService::deleteLine(line));
 }
 
 void FervRepairController::chooseVariable(const Row &variable)
@@ -563,23 +536,22 @@ void FervRepairController::chooseVariable(const Row &variable)
 
 QCoro::Task<> FervRepairController::saveVariable()
 {
-    Row fields;
-    fields.insert(QStringLiteral("Variavel"), value(QStringLiteral("Variavel")));
-    fields.insert(QStringLiteral("Valor"), value(QStringLiteral("VarValor")));
-    fields.insert(QStringLiteral("Visivel"), RepairRecord::trueFalse(value(QStringLiteral("VarVisivel"))));
-    fields.insert(QStringLiteral("Substitui"), RepairRecord::trueFalse(value(QStringLiteral("VarSubstitui"))));
-    fields.insert(QStringLiteral("Ordem"), value(QStringLiteral("VarOrdem")));
-    if (!_chosenVariable) {
-        co_await mutate(QStringLiteral("Variable.Create"), std::move(fields));
-        co_return;
-    }
-    fields.insert(QStringLiteral("Data"), RepairRecord::variableDate(_chosenVariable->value(u"Data", QString())));
-    co_await mutate(QStringLiteral("Repair.Variable.Update"), std::move(fields));
+    RepairVariableEntry variable{
+        .name = value(QStringLiteral("Variavel")),
+        .value = value(QStringLiteral("VarValor")),
+        .visible = value(QStringLiteral("VarVisivel")),
+        .replaces = value(QStringLiteral("VarSubstitui")),
+        .order = value(QStringLiteral("VarOrdem")),
+    };
+    std::optional<QString> stored;
+    if (_chosenVariable)
+        stored = _chosenVariable->value(u"Data", QString());
+    co_await _mutate(RepairEditorService::saveVariable(std::move(variable), std::move(stored)));
 }
 
 QCoro::Task<> FervRepairController::deleteVariable(Row variable)
 {
-    return _deleteRow(QStringLiteral("Variable.Delete"), QStringLiteral("Variavel"), std::move(variable));
+    return _mutate(RepairEditorService::deleteVariable(variable));
 }
 
 void FervRepairController::chooseDocumentType(const QString &code)
@@ -608,12 +580,10 @@ QCoro::Task<> FervRepairController::createDocument()
         _setMessage(FervText::tr(QStringLiteral("Escolha o tipo de documento.")));
         co_return;
     }
-    Row fields;
-    fields.insert(QStringLiteral("Tipo_Documento"), value(QStringLiteral("Tipo_Documento")));
-    fields.insert(QStringLiteral("Serie"), value(QStringLiteral("SerieDocumento")));
-    fields.insert(QStringLiteral("Fecha"), RepairRecord::oneZero(value(QStringLiteral("Fecha"))));
-    fields.insert(QStringLiteral("Efectuar"), RepairRecord::oneZero(value(QStringLiteral("Efectuar"))));
-    co_await mutate(QStringLiteral("Document.Create"), std::move(fields));
+    co_await _mutate(RepairEditorService::createDocument(value(QStringLiteral("Tipo_Documento")),
+                                                         value(QStringLiteral("SerieDocumento")),
+                                                         RepairRecord::isTrue(value(QStringLiteral("Fecha"))),
+                                                         RepairRecord::isTrue(value(QStringLiteral("Efectuar")))));
 }
 
 QCoro::Task<> FervRepairController::_moveRepair(Move move)
@@ -629,20 +599,17 @@ QCoro::Task<> FervRepairController::_moveRepair(Move move)
     const QString name = move.targetName.isEmpty() || move.targetName == target
         ? target
         : move.targetName + QStringLiteral(" (") + target + u')';
-    const QString question = FervText::format(move.question, QStringList{_context.identifier, name});
+    const QString question = FervText::format(move.question, QStringList{_repair.identifier(), name});
     const bool yes = co_await _confirm(question);
     if (!yes || !self)
         co_return;
-    Row fields;
-    fields.insert(QStringLiteral("Reparacao_"), _context.identifier);
-    fields.insert(move.wireKey, target);
-    co_await mutate(move.operation, std::move(fields));
+    RepairWrite write = move.transfer ? _repair.transferToCompany(target) : _repair.moveToCustomer(target);
+    co_await _mutate(std::move(write));
 }
 
 QCoro::Task<> FervRepairController::moveToCustomer()
 {
-    return _moveRepair({QStringLiteral("Move"), QStringLiteral("EntidadeDestino"), QStringLiteral("Entidade_"),
-                        value(QStringLiteral("EntidadeDestinoDisplay")),
+    return _moveRepair({false, QStringLiteral("EntidadeDestino"), value(QStringLiteral("EntidadeDestinoDisplay")),
                         QStringLiteral("Escolha a entidade de destino."),
                         QStringLiteral("Mover a reparação {p0} para a entidade {p1}?")});
 }
@@ -655,17 +622,14 @@ QCoro::Task<> FervRepairController::transferToCompany()
         if (option.code == target)
             name = option.label;
     }
-    return _moveRepair({QStringLiteral("Transfer"), QStringLiteral("EmpresaDestino"), QStringLiteral("Empresa_"), name,
+    return _moveRepair({true, QStringLiteral("EmpresaDestino"), name,
                         QStringLiteral("Escolha a empresa de destino."),
                         QStringLiteral("Transferir a reparação {p0} para a empresa {p1}?")});
 }
 
 QCoro::Task<std::optional<Row>> FervRepairController::documentPrintRow(Row document)
 {
-    Row fields;
-    fields.insert(QStringLiteral("Documento"), document.value(u"Documento", QString()));
-    fields.insert(QStringLiteral("Doc"), document.value(u"Doc", QString()));
-    const std::optional<RowList> rows = co_await _read(QStringLiteral("Repair.Document.Print.Query"), std::move(fields));
+    const std::optional<RowList> rows = co_await _read(_repair.documentPrint(std::move(document)));
     if (!rows || rows->isEmpty())
         co_return std::nullopt;
     co_return rows->first();
@@ -689,10 +653,8 @@ QCoro::Task<> FervRepairController::viewDocument(Row document)
 
 QCoro::Task<> FervRepairController::sendEmail()
 {
-    Row fields;
-    fields.insert(QStringLiteral("Endereco"), value(QStringLiteral("Endereco")));
-    fields.insert(QStringLiteral("Texto"), value(QStringLiteral("TextoEmail")));
-    co_await mutate(QStringLiteral("Email.Send"), std::move(fields));
+    co_await _mutate(
+        RepairEditorService::sendEmail(value(QStringLiteral("Endereco")), value(QStringLiteral("TextoEmail"))));
 }
 
 QCoro::Task<> FervRepairController::chooseFile()
@@ -729,12 +691,8 @@ QCoro::Task<> FervRepairController::attachFile()
         _setMessage(FervText::tr(QStringLiteral("O ficheiro excede o limite de 25 MB.")));
         co_return;
     }
-    Row fields;
-    fields.insert(QStringLiteral("Nome_Ficheiro"), _chosenFile->name);
-    fields.insert(QStringLiteral("Descricao"), value(QStringLiteral("FicheiroDescricao")));
-    fields.insert(QStringLiteral("Conteudo"), QString::fromLatin1(_chosenFile->content.toBase64()));
-    fields.insert(QStringLiteral("Tipo_Ficheiro"), RepairRecord::mediaType(_chosenFile->name));
-    co_await mutate(QStringLiteral("Repair.File.Upload"), std::move(fields));
+    co_await _mutate(RepairEditorService::uploadFile(_chosenFile->name, value(QStringLiteral("FicheiroDescricao")),
+                                                     _chosenFile->content));
 }
 
 std::optional<QUrl> FervRepairController::fileAddress(const Row &file)
@@ -781,9 +739,7 @@ QCoro::Task<> FervRepairController::report(QString kind)
 QCoro::Task<> FervRepairController::_showReceipt()
 {
     QPointer<FervRepairController> self(this);
-    Row fields;
-    fields.insert(QStringLiteral("Entidade"), QStringLiteral("-1"));
-    const std::optional<RowList> rows = co_await _read(QStringLiteral("Repair.Receipt.Read"), std::move(fields));
+    const std::optional<RowList> rows = co_await _read(_repair.receipt());
     if (!self || !rows)
         co_return;
     QByteArray pdf;
@@ -797,14 +753,14 @@ QCoro::Task<> FervRepairController::_showReceipt()
     }
     if (!_dialogParent)
         co_return;
-    const QString name = QStringLiteral("Talao-Entrega-") + _context.identifier + QStringLiteral(".pdf");
+    const QString name = QStringLiteral("Talao-Entrega-") + _repair.identifier() + QStringLiteral(".pdf");
     co_await showPdfBytes(_dialogParent, pdf, name, FervText::tr(QStringLiteral("Talão Entrega")));
 }
 
 QCoro::Task<> FervRepairController::_openContract()
 {
     QPointer<FervRepairController> self(this);
-    const std::optional<RowList> rows = co_await _read(QStringLiteral("File.Query"), {});
+    const std::optional<RowList> rows = co_await _read(_repair.files());
     if (!self || !rows)
         co_return;
     const std::optional<Row> contract = contractFile(*rows);
@@ -843,14 +799,4 @@ std::optional<QString> FervRepairController::customerSearchError(const QString &
     if (stripped.size() < 3)
         return FervText::tr(QStringLiteral("Introduza pelo menos 3 caracteres."));
     return std::nullopt;
-}
-
-QCoro::Task<RowList> FervRepairController::searchCustomers(RepairContext context, QString text)
-{
-    BrevantExecuteOptions options;
-    options.query = text.trimmed();
-    options.fields.insert(QStringLiteral("Limite"), QStringLiteral("50"));
-    const std::shared_ptr<BrevantService> service = context.service;
-    RowList rows = co_await service->execute(context.session, QStringLiteral("Entity.Query"), options);
-    co_return rows;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/repair/repair_operations.h"
+#include "services/repair/repair_editor_service.h"
 #include "services/repair/repair_record.h"
 #include "services/client/write_outcome.h"
 #include "support/latest_request.h"
@@ -37,14 +37,14 @@ public:
     // A file larger than this is refused before anything is sent.
     static constexpr qint64 fileLimit = 26'214'400;
 
-    FervRepairController(RepairContext context, Row initial, QObject *parent = nullptr);
+    FervRepairController(RepairEditorService repair, Row initial, QObject *parent = nullptr);
     ~FervRepairController() override;
 
     // Where confirmations and previews open.
     void setDialogParent(QWidget *parent) { _dialogParent = parent; }
 
-    const RepairContext &context() const { return _context; }
-    bool isNew() const { return _context.identifier.isEmpty(); }
+    const RepairEditorService &repair() const { return _repair; }
+    bool isNew() const { return _repair.isNew(); }
     const Row &record() const { return _record; }
     int tab() const { return _tab; }
     bool loading() const { return _loading; }
@@ -79,10 +79,6 @@ public:
     // "Guardar e Fechar": validates, then Save or Create; a create closes
     // with the new identifier.
     QCoro::Task<> save();
-    // One write under the busy rule: ignored while another runs. A write
-    // whose outcome is unknown is settled by reading again what it changed
-    // before the user can send it again; when that shows it, it counts as done.
-    QCoro::Task<> mutate(QString operation, Row fields, bool close = false);
 
     // Tabs.
     QCoro::Task<> answerAction(Row action, bool yes, bool ticked);
@@ -119,8 +115,6 @@ public:
 
     // The customer picker's check of the typed text: its message, or none.
     static std::optional<QString> customerSearchError(const QString &text);
-    // `Entity.Query` for the picker: the trimmed text, at most 50 rows.
-    static QCoro::Task<RowList> searchCustomers(RepairContext context, QString text);
     // The address of a repair file: https only, with a host and no user.
     static std::optional<QUrl> fileAddress(const Row &file);
     // The first file whose name or description holds "contrato", in any case.
@@ -140,19 +134,22 @@ private:
     QCoro::Task<> _loadRecord();
     QCoro::Task<> _loadTab(int tab, LatestRequest::Ticket ticket);
     QCoro::Task<bool> _confirm(QString text);
-    QCoro::Task<> _deleteRow(QString operation, QString key, Row row);
+    // One write under the busy rule: ignored while another runs. A write
+    // whose outcome is unknown is settled by reading again what it changed
+    // before the user can send it again; when that shows it, it counts as done.
+    QCoro::Task<> _mutate(RepairWrite write, bool close = false);
     // After a write whose outcome is unknown: reads again what it changed
-    // (its tab, or the record) and says whether that holds the write.
-    QCoro::Task<WriteOutcomes::Reread> _reread(QString operation, Row sent);
+    // (its tab, or the record; `target` where the repair went) and says
+    // whether that holds the write.
+    QCoro::Task<WriteOutcomes::Reread> _reread(RepairWrite::Kind kind, QString target);
     // A read whose failure goes to the message line; none then, or when
     // the page went meanwhile.
-    QCoro::Task<std::optional<RowList>> _read(QString operation, Row fields);
+    QCoro::Task<std::optional<RowList>> _read(QCoro::Task<RowList> reading);
     // Move and Transfer: a target is needed, and a yes to a question naming
     // the repair and the target.
     struct Move {
-        QString operation;
+        bool transfer = false; // to a company; else to a customer
         QString targetKey; // in the value store
-        QString wireKey;
         QString targetName; // shown beside the code
         QString missingTarget;
         QString question;
@@ -161,7 +158,7 @@ private:
     QCoro::Task<> _showReceipt();
     QCoro::Task<> _openContract();
 
-    RepairContext _context;
+    RepairEditorService _repair;
     Row _record;
     QHash<QString, QString> _values;
     QSet<QString> _usedNotes;

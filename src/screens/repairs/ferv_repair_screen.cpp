@@ -78,19 +78,19 @@ QCoro::Task<std::optional<Row>> _pickArticle(QPointer<QWidget> parent, RowList r
 
 } // namespace
 
-QCoro::Task<QVariant> openRepairEditor(QWidget *from, RepairContext context, Row initial)
+QCoro::Task<QVariant> openRepairEditor(QWidget *from, RepairEditorService repair, Row initial)
 {
     PageStack *stack = from ? PageStack::of(from) : nullptr;
     if (!stack)
         co_return QVariant();
-    auto *page = new FervRepairScreen(std::move(context), std::move(initial));
+    auto *page = new FervRepairScreen(std::move(repair), std::move(initial));
     page->start();
     const QVariant result = co_await stack->push(page);
     co_return result;
 }
 
-FervRepairScreen::FervRepairScreen(RepairContext context, Row initial, QWidget *parent)
-    : QWidget(parent), _controller(new FervRepairController(std::move(context), std::move(initial), this))
+FervRepairScreen::FervRepairScreen(RepairEditorService repair, Row initial, QWidget *parent)
+    : QWidget(parent), _controller(new FervRepairController(std::move(repair), std::move(initial), this))
 {
     setObjectName(QStringLiteral("ferv-repair-screen"));
     _controller->setDialogParent(this);
@@ -207,12 +207,12 @@ QCoro::Task<> FervRepairScreen::_openServiceOrder()
     PageStack *stack = PageStack::of(this);
     if (!stack)
         co_return;
-    const RepairContext context = _controller->context();
+    const RepairEditorService repair = _controller->repair();
     const Row &record = _controller->record();
     QString company = record.value(u"Empresa_Reparacao");
     if (company.isEmpty())
         company = record.value(u"Empresa");
-    auto *page = new ServiceOrderScreen(context.service, context.session, context.identifier, company, false);
+    auto *page = new ServiceOrderScreen(repair.client(), repair.session(), repair.identifier(), company, false);
     page->start();
     co_await stack->push(page);
 }
@@ -443,7 +443,7 @@ QWidget *FervRepairScreen::_customerField(const QString &key, const QString &lab
         if (!controller)
             return;
         QPointer<FervRepairScreen> screen = this;
-        TaskStarter::start(this, RepairCustomerPicker::pick(this, controller->context()),
+        TaskStarter::start(this, RepairCustomerPicker::pick(this, controller->repair().repairs()),
                            [screen, controller, key](std::optional<Row> chosen) {
                                if (!screen || !controller || !chosen)
                                    return;

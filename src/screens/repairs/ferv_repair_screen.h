@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/repair/repair_operations.h"
+#include "services/repair/repair_editor_service.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -23,7 +23,7 @@ class QVBoxLayout;
 
 // Pushes the repair editor and completes when it closes: with the new
 // identifier after a create, else with nothing.
-QCoro::Task<QVariant> openRepairEditor(QWidget *from, RepairContext context, Row initial);
+QCoro::Task<QVariant> openRepairEditor(QWidget *from, RepairEditorService repair, Row initial);
 
 // The repair editor page: seven tabs over one FervRepairController, the
 // message line, the command row and "Voltar". Widgets only bind to the
@@ -31,7 +31,7 @@ QCoro::Task<QVariant> openRepairEditor(QWidget *from, RepairContext context, Row
 class FervRepairScreen : public QWidget {
     Q_OBJECT
 public:
-    FervRepairScreen(RepairContext context, Row initial, QWidget *parent = nullptr);
+    FervRepairScreen(RepairEditorService repair, Row initial, QWidget *parent = nullptr);
     ~FervRepairScreen() override;
 
     FervRepairController *controller() const { return _controller; }

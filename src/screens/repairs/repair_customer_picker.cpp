@@ -16,8 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RepairCustomerPicker::RepairCustomerPicker(RepairContext context, QWidget *parent)
-    : QDialog(parent), _context(std::move(context))
+RepairCustomerPicker::RepairCustomerPicker(RepairService repairs, QWidget *parent)
+    : QDialog(parent), _repairs(std::move(repairs))
 {
     setObjectName(QStringLiteral("ferv-customer-picker"));
     setWindowTitle(FervText::tr(QStringLiteral("Entidade")));
@@ -77,7 +77,7 @@ QCoro::Task<> RepairCustomerPicker::search()
     std::exception_ptr failure;
     RowList rows;
     try {
-        RowList read = co_await FervRepairController::searchCustomers(_context, _text->text());
+        RowList read = co_await _repairs.searchCustomers(_text->text());
         rows = std::move(read);
     } catch (...) {
         failure = std::current_exception();
@@ -105,9 +105,9 @@ void RepairCustomerPicker::_show(const RowList &rows)
     }
 }
 
-QCoro::Task<std::optional<Row>> RepairCustomerPicker::pick(QWidget *parent, RepairContext context)
+QCoro::Task<std::optional<Row>> RepairCustomerPicker::pick(QWidget *parent, RepairService repairs)
 {
-    QPointer<RepairCustomerPicker> dialog = new RepairCustomerPicker(std::move(context), parent);
+    QPointer<RepairCustomerPicker> dialog = new RepairCustomerPicker(std::move(repairs), parent);
     const int result = co_await openDialog(dialog);
     std::optional<Row> chosen;
     if (dialog && result == QDialog::Accepted)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/repair/repair_operations.h"
+#include "services/repair/repair_service.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -17,10 +17,10 @@ class QPushButton;
 class RepairCustomerPicker : public QDialog {
     Q_OBJECT
 public:
-    RepairCustomerPicker(RepairContext context, QWidget *parent = nullptr);
+    RepairCustomerPicker(RepairService repairs, QWidget *parent = nullptr);
 
     // The chosen customer, or none when cancelled.
-    static QCoro::Task<std::optional<Row>> pick(QWidget *parent, RepairContext context);
+    static QCoro::Task<std::optional<Row>> pick(QWidget *parent, RepairService repairs);
 
     const std::optional<Row> &chosen() const { return _chosen; }
     QCoro::Task<> search();
@@ -28,7 +28,7 @@ public:
 private:
     void _show(const RowList &rows);
 
-    RepairContext _context;
+    RepairService _repairs;
     RowList _rows;
     std::optional<Row> _chosen;
     QLineEdit *_text;

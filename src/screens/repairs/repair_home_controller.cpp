@@ -1,7 +1,6 @@
 #include "screens/repairs/repair_home_controller.h"
 
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_service.h"
 #include "services/repair/repair_list.h"
 #include "texts/ferv_text.h"
 
@@ -9,18 +8,18 @@
 
 RepairHomeController::RepairHomeController(std::shared_ptr<BrevantService> service, BrevantSession session, int view,
                                        QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _view(view)
+    : QObject(parent), _repairs(std::move(service), std::move(session)), _view(view)
 { }
 
 RepairHomeController::~RepairHomeController() = default;
 
 bool RepairHomeController::configure(std::shared_ptr<BrevantService> service, BrevantSession session, int view)
 {
-    if (view == _view && session.sessao == _session.sessao && session.empresa == _session.empresa
-        && service->api() == _service->api())
+    RepairService repairs(std::move(service), std::move(session));
+    if (view == _view && repairs.session().sessao == this->session().sessao
+        && repairs.session().empresa == this->session().empresa && repairs.api() == _repairs.api())
         return false;
-    _service = std::move(service);
-    _session = std::move(session);
+    _repairs = std::move(repairs);
     _view = view;
     _searchText.clear();
     _rows.clear();
@@ -54,7 +53,8 @@ QList<std::pair<QString, QString>> RepairHomeController::stateEntries() const
 
 QString RepairHomeController::_stateKey() const
 {
-    return _session.sessao + u'|' + _session.empresa + u'|' + _session.lingua + u'|' + _service->api();
+    const BrevantSession &session = _repairs.session();
+    return session.sessao + u'|' + session.empresa + u'|' + session.lingua + u'|' + _repairs.api();
 }
 
 QCoro::Task<> RepairHomeController::load()
@@ -84,51 +84,30 @@ QCoro::Task<> RepairHomeController::load()
 QCoro::Task<> RepairHomeController::_loadDashboard(LatestRequest::Ticket ticket)
 {
     QPointer<RepairHomeController> self(this);
-    const std::shared_ptr<BrevantService> service = _service;
-    const QList<RowList> sets = co_await service->ferv(_session, QStringLiteral("Dashboard"));
+    RepairDashboard dashboard = co_await _repairs.dashboard();
     if (!self || !_loads.isCurrent(ticket))
         co_return;
-    _summary = !sets.isEmpty() && !sets.first().isEmpty() ? sets.first().first() : Row();
-    _activities = sets.size() >= 2 ? sets.at(1) : RowList();
+    _summary = std::move(dashboard.summary);
+    _activities = std::move(dashboard.activities);
 }
 
 QCoro::Task<> RepairHomeController::_loadList(LatestRequest::Ticket ticket)
 {
     QPointer<RepairHomeController> self(this);
-    const std::shared_ptr<BrevantService> service = _service;
-    const BrevantSession session = _session;
+    const RepairService repairs = _repairs;
     const QString state = _chosenState;
     const QString search = _searchText;
     const QString key = _stateKey();
     if (!_stateRows || _stateRowsKey != key) {
-        Row lookup;
-        lookup.insert(QStringLiteral("Lookup"), QStringLiteral("Estado"));
-        const QList<RowList> sets = co_await service->ferv(session, QStringLiteral("Repair.Lookup"), lookup);
+        RowList states = co_await repairs.states();
         if (!self || !_loads.isCurrent(ticket))
             co_return;
-        RowList states;
-        for (const RowList &set : sets) {
-            for (const Row &row : set) {
-                if (!row.value(u"Codigo").isEmpty() || !row.value(u"Estado").isEmpty())
-                    states.append(row);
-            }
-        }
         _stateRows = std::move(states);
         _stateRowsKey = key;
     }
-    const Row fields{{"Limite", "100"},
-                     {"Entidade", "-1"},
-                     {"FERV", "0"},
-                     {"Filtro", search.isEmpty() ? QStringLiteral("%") : u'%' + search + u'%'},
-                     {"Estado", state},
-                     {"Fechado", "%"},
-                     {"Aberto", "%"}};
-    const QList<RowList> sets = co_await service->ferv(session, QStringLiteral("Query"), fields);
+    RowList rows = co_await repairs.list(search, state);
     if (!self || !_loads.isCurrent(ticket))
         co_return;
-    RowList rows;
-    for (const RowList &set : sets)
-        rows += set;
     _rows = RepairList::capped(std::move(rows), _sortColumn, _ascending);
 }
 

@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/repair/repair_service.h"
 #include "support/latest_request.h"
 
 #include <QCoroTask>
@@ -22,8 +23,8 @@ public:
                        QObject *parent = nullptr);
     ~RepairHomeController() override;
 
-    const std::shared_ptr<BrevantService> &service() const { return _service; }
-    const BrevantSession &session() const { return _session; }
+    const RepairService &repairs() const { return _repairs; }
+    const BrevantSession &session() const { return _repairs.session(); }
     int view() const { return _view; }
 
     // The workspace shows another view, or the session or server changed:
@@ -64,8 +65,7 @@ private:
     QCoro::Task<> _loadList(LatestRequest::Ticket ticket);
     QCoro::Task<> _loadDashboard(LatestRequest::Ticket ticket);
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
+    RepairService _repairs;
     int _view = 0;
     QString _searchText;
     RowList _rows;

@@ -2,9 +2,6 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
-#include "services/repair/repair_operations.h"
-#include "support/brevant_config.h"
 #include "support/guarded_operation.h"
 
 #include <QDate>
@@ -33,7 +30,7 @@ QString _today(const QString &format)
 
 ServiceOrderController::ServiceOrderController(std::shared_ptr<BrevantService> service, BrevantSession session,
                                                QString repair, QString repairCompany, QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)),
+    : QObject(parent), _orders(std::move(service), std::move(session)),
       _fromEditor(!repair.trimmed().isEmpty()), _repair(std::move(repair)), _openerCompany(std::move(repairCompany))
 {
     for (const QString &key : fieldKeys())
@@ -112,44 +109,6 @@ void ServiceOrderController::_clearFields()
     _fieldErrors.clear();
 }
 
-QCoro::Task<RowList> ServiceOrderController::_ferv(QString operation, Row fields)
-{
-    const std::shared_ptr<BrevantService> service = _service;
-    const QList<RowList> sets = co_await service->ferv(_session, std::move(operation), std::move(fields));
-    RowList rows;
-    for (const RowList &set : sets)
-        rows += set;
-    co_return rows;
-}
-
-QCoro::Task<RowList> ServiceOrderController::_customers(QString nif)
-{
-    const std::shared_ptr<BrevantService> service = _service;
-    const BrevantSession session = _session;
-    const RowList rows = co_await service->query(session, QStringLiteral("Entity.Query"), 0, nif);
-    RowList kept;
-    for (const Row &row : rows) {
-        if (customerMatches(row, nif, session))
-            kept.append(row);
-    }
-    co_return kept;
-}
-
-// The repairs of one customer in this session, each once.
-QCoro::Task<RowList> ServiceOrderController::_customerRepairs(QString customer)
-{
-    const BrevantSession session = _session;
-    const Row fields{{"Entidade", customer}, {"FERV", "0"},     {"Filtro", "%"},
-                     {"Estado", "%"},        {"Fechado", "%"}, {"Aberto", "%"}};
-    const RowList repairs = co_await _ferv(QStringLiteral("Query"), fields);
-    RowList kept;
-    for (const Row &row : repairs) {
-        if (row.value(u"Entidade") == customer && inSession(row, session) && !repairIdentifier(row).isEmpty())
-            kept.append(row);
-    }
-    co_return kept;
-}
-
 QCoro::Task<> ServiceOrderController::start()
 {
     if (_repair.trimmed().isEmpty()) {
@@ -179,46 +138,22 @@ QCoro::Task<> ServiceOrderController::_loadOrder(QString repair, QString company
     _order = Row();
     Q_EMIT changed();
 
-    Row readFields{{QStringLiteral("Reparacao"), repair}};
-    if (!company.isEmpty())
-        readFields.insert(QStringLiteral("Empresa_Reparacao"), company);
-    const RowList rows = co_await _ferv(QStringLiteral("Order.Read"), readFields);
+    Row order = co_await _orders.order(repair, company);
     if (!self)
         co_return;
-    const auto belongs = [&](const Row &row, const QString &identifier) {
-        return identifier == repair && inSession(row, _session)
-            && (company.isEmpty() || owner(row, _session) == company);
-    };
-    RowList kept;
-    for (const Row &row : rows) {
-        if (belongs(row, row.value(u"Reparacao")))
-            kept.append(row);
-    }
-    if (kept.size() != 1)
-        throw _serviceError(notFoundText);
-    Row order = kept.first();
+    const QString ownerCompany = owner(order, session());
     if (!order.contains(u"Fechado")) {
-        const Row fields{{"FERV", repair},      {"Reparacao", repair}, {"Empresa_Reparacao", company},
-                         {"Entidade", "-1"},    {"Filtro", "%"},       {"Estado", "%"},
-                         {"Fechado", "%"},      {"Aberto", "%"}};
-        Row sent;
-        for (const auto &[name, value] : fields) {
-            if (name != u"Empresa_Reparacao" || !value.isEmpty())
-                sent.insert(name, value);
-        }
-        const RowList records = co_await _ferv(QStringLiteral("Read"), sent);
+        const std::optional<QString> closed = co_await _orders.closedState(repair, company);
         if (!self)
             co_return;
-        const auto found = std::find_if(records.begin(), records.end(),
-                                        [&](const Row &row) { return belongs(row, repairIdentifier(row)); });
-        if (found != records.end() && found->contains(u"Fechado"))
-            order.insert(QStringLiteral("Fechado"), found->value(u"Fechado"));
+        if (closed)
+            order.insert(QStringLiteral("Fechado"), *closed);
     }
     order.insert(QStringLiteral("Fechado"), normaliseClosed(order.value(u"Fechado")));
 
     _isNew = false;
     _repair = repair;
-    _ownerCompany = owner(kept.first(), _session);
+    _ownerCompany = ownerCompany;
     _order = order;
     if (position)
         _position = *position;
@@ -261,7 +196,7 @@ QCoro::Task<> ServiceOrderController::search()
     _fields.insert(QStringLiteral("NIF"), typed);
     Q_EMIT changed();
     try {
-        const RowList customers = co_await _customers(key);
+        const RowList customers = co_await _orders.customersWithTaxId(key);
         if (!self)
             co_return;
         if (customers.size() == 1) {
@@ -282,11 +217,11 @@ QCoro::Task<> ServiceOrderController::search()
                                                                          : customer.value(u"Entidade");
             if (code.isEmpty())
                 continue;
-            const RowList repairs = co_await _customerRepairs(code);
+            const RowList repairs = co_await _orders.customerRepairs(code);
             if (!self)
                 co_return;
             for (const Row &row : repairs) {
-                const QString fileKey = owner(row, _session) + u'|' + repairIdentifier(row);
+                const QString fileKey = owner(row, session()) + u'|' + repairIdentifier(row);
                 if (!filed.contains(fileKey))
                     order.append(fileKey);
                 filed.insert(fileKey, row);
@@ -306,7 +241,7 @@ QCoro::Task<> ServiceOrderController::search()
         Q_EMIT changed();
         if (!_results.isEmpty()) {
             const Row first = _results.first();
-            co_await _loadOrder(repairIdentifier(first), owner(first, _session), 0);
+            co_await _loadOrder(repairIdentifier(first), owner(first, session()), 0);
         }
     } catch (...) {
         if (self)
@@ -322,7 +257,7 @@ QCoro::Task<> ServiceOrderController::moveResult(int step)
     if (next < 0 || next >= _results.size())
         co_return;
     const Row row = _results.at(next);
-    co_await load(repairIdentifier(row), owner(row, _session), next);
+    co_await load(repairIdentifier(row), owner(row, session()), next);
 }
 
 void ServiceOrderController::_fillNewEntity(const Row &row)
@@ -351,7 +286,7 @@ QCoro::Task<> ServiceOrderController::_findNewEntity(QString key)
     _error.clear();
     Q_EMIT changed();
     try {
-        const RowList customers = co_await _customers(key);
+        const RowList customers = co_await _orders.customersWithTaxId(key);
         if (!self)
             co_return;
         _fillNewEntity(customers.size() == 1 ? customers.first() : Row());
@@ -390,17 +325,10 @@ QCoro::Task<> ServiceOrderController::create()
     Q_EMIT changed();
     try {
         for (const QString &name : lookupNames) {
-            Row asked;
-            asked.insert(QStringLiteral("Lookup"), name);
-            const RowList rows = co_await _ferv(QStringLiteral("Repair.Lookup"), asked);
+            const RowList rows = co_await _orders.lookup(name);
             if (!self)
                 co_return;
-            RowList kept;
-            for (const Row &row : rows) {
-                if (!row.value(u"Codigo").isEmpty())
-                    kept.append(row);
-            }
-            _lookups.insert(name, kept);
+            _lookups.insert(name, rows);
         }
         _setLoading(false);
     } catch (...) {
@@ -450,42 +378,31 @@ QCoro::Task<> ServiceOrderController::save()
     Q_EMIT changed();
     try {
         const std::optional<QDate> diagnosis = typedDate(_fields.value(QStringLiteral("PrevisaoDiagnostico")));
-        const QString iso = QStringLiteral("yyyy-MM-dd");
         if (_isNew && _repair.isEmpty()) {
             const QString customer = _entity.value(u"Entidade").isEmpty() ? _entity.value(u"Codigo")
                                                                             : _entity.value(u"Entidade");
             if (customer.isEmpty() || customerNif(_entity) != nif(_fields.value(QStringLiteral("NIF"))))
                 throw _serviceError(chooseEntityText);
-            const QString description = _fields.value(QStringLiteral("DescricaoCliente"));
             QString phone = _entity.value(u"Telefone");
             if (phone.isEmpty())
                 phone = _entity.value(u"Telemovel");
-            const Row fields{
-                {"Entidade", customer},
-                {"Activo", "true"},
-                {"Estado", _order.value(u"Estado")},
-                {"Codigo_MM", _order.value(u"Codigo_MM")},
-                {"Condicao", _order.value(u"Condicao")},
-                {"Contacto", _fields.value(QStringLiteral("Contacto"))},
-                {"Telefone", phone},
-                {"Forma_Contacto", _fields.value(QStringLiteral("Email"))},
-                {"Serie", _fields.value(QStringLiteral("NumeroSerie"))},
-                {"Descricao", description},
-                {"Falha", description},
-                {"Observacoes", description},
-                {"Tipo_Reparacao", _fields.value(QStringLiteral("Tipo"))},
-                {"Desbloqueio", _fields.value(QStringLiteral("Senha"))},
-                {"Deixou", _fields.value(QStringLiteral("Acessorios"))},
-                {"Data_Inicio", _today(iso)},
-                {"Data_Fim", diagnosis ? diagnosis->toString(iso) : _today(iso)},
-                {"Orcamentado", "0"},
-                {"Caucao", "0"},
-                {"Actual", "0"},
-                {"Garantia", "false"},
-                {"GarantiaProva", "false"},
-                {"Anonimo", "false"},
+            ServiceOrderRepair repair{
+                .customer = customer,
+                .state = _order.value(u"Estado"),
+                .model = _order.value(u"Codigo_MM"),
+                .condition = _order.value(u"Condicao"),
+                .contact = _fields.value(QStringLiteral("Contacto")),
+                .phone = phone,
+                .email = _fields.value(QStringLiteral("Email")),
+                .serial = _fields.value(QStringLiteral("NumeroSerie")),
+                .description = _fields.value(QStringLiteral("DescricaoCliente")),
+                .type = _fields.value(QStringLiteral("Tipo")),
+                .unlockCode = _fields.value(QStringLiteral("Senha")),
+                .leftWith = _fields.value(QStringLiteral("Acessorios")),
+                .opened = QDate::currentDate(),
+                .diagnosis = diagnosis,
             };
-            const std::optional<Row> made = co_await _createRepair(customer, fields);
+            const std::optional<Row> made = co_await _createRepair(std::move(repair));
             if (!self)
                 co_return;
             if (!made) {
@@ -501,19 +418,17 @@ QCoro::Task<> ServiceOrderController::save()
                                                                            : created.value(u"Empresa_Reparacao");
             Q_EMIT changed();
         }
-        Row fields{{QStringLiteral("Reparacao"), _repair}};
-        if (!_ownerCompany.isEmpty())
-            fields.insert(QStringLiteral("Empresa_Reparacao"), _ownerCompany);
-        if (diagnosis)
-            fields.insert(QStringLiteral("PrevisaoDiagnostico"), diagnosis->toString(iso));
-        fields.insert(QStringLiteral("IMEI"), _fields.value(QStringLiteral("IMEI")));
-        fields.insert(QStringLiteral("EntradaBalcao"), checked(QStringLiteral("EntradaBalcao")) ? "1" : "0");
-        fields.insert(QStringLiteral("EntradaTransportadora"),
-                      checked(QStringLiteral("EntradaTransportadora")) ? "1" : "0");
-        fields.insert(QStringLiteral("PinSIM"), _fields.value(QStringLiteral("PinSIM")));
-        fields.insert(QStringLiteral("PadraoDesbloqueio"), _order.value(u"PadraoDesbloqueio"));
-        fields.insert(QStringLiteral("CondicoesVersao"), BrevantConfig::conditionsVersion());
-        co_await _ferv(QStringLiteral("Order.Save"), fields);
+        const ServiceOrderEntry entry{
+            .repair = _repair,
+            .company = _ownerCompany,
+            .diagnosis = diagnosis,
+            .imei = _fields.value(QStringLiteral("IMEI")),
+            .counterEntry = checked(QStringLiteral("EntradaBalcao")),
+            .carrierEntry = checked(QStringLiteral("EntradaTransportadora")),
+            .simPin = _fields.value(QStringLiteral("PinSIM")),
+            .unlockPattern = _order.value(u"PadraoDesbloqueio"),
+        };
+        co_await _orders.save(entry);
         if (!self)
             co_return;
         if (_isNew) {
@@ -535,14 +450,15 @@ QCoro::Task<> ServiceOrderController::save()
 // Creates the new order's repair: its confirmed row, or, when the reply was
 // lost, the repair the customer's list then shows; none when the list shows
 // none (a repeat is safe) or cannot tell (the save is held), with its words.
-QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(QString customer, Row fields)
+QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(ServiceOrderRepair repair)
 {
+    const QString customer = repair.customer;
     QPointer<ServiceOrderController> self(this);
     // Read again for another customer.
     if (!_repairsBefore || _repairsBefore->first != customer) {
         std::optional<RowList> listed;
         try {
-            listed = co_await _customerRepairs(customer);
+            listed = co_await _orders.customerRepairs(customer);
         } catch (...) {
             // Without it a lost reply cannot be told apart: the save is then held.
         }
@@ -552,28 +468,20 @@ QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(QString cu
         if (listed)
             _repairsBefore.emplace(customer, std::move(*listed));
     }
-    const QString serial = fields.value(u"Serie");
+    const QString serial = repair.serial;
     std::exception_ptr failure;
-    RowList rows;
+    Row made;
     try {
-        rows = co_await _ferv(QStringLiteral("Repair.Create"), fields);
+        made = co_await _orders.createRepair(std::move(repair));
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return std::nullopt;
-    if (failure && !RepairOperations::outcomeUnknown(failure))
+    if (!failure)
+        co_return made;
+    if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
         std::rethrow_exception(failure);
-    if (!failure) {
-        RowList confirmed;
-        for (const Row &row : std::as_const(rows)) {
-            if (row.value(u"Confirmado") == u"1" && !row.value(u"Reparacao").isEmpty())
-                confirmed.append(row);
-        }
-        if (confirmed.size() != 1)
-            throw _serviceError(RepairOperations::unconfirmedText);
-        co_return confirmed.first();
-    }
     const auto readBack = [this, customer, serial] { return _findCreated(customer, serial); };
     const WriteOutcomes::Settlement settled = co_await whileAlive(
         this, WriteOutcomes::settle(failure, QString(), {}, readBack));
@@ -599,14 +507,7 @@ QCoro::Task<WriteOutcomes::Reread> ServiceOrderController::_findCreated(QString 
     if (!_repairsBefore || _repairsBefore->first != customer)
         co_return WriteOutcomes::Reread::unclear;
     const RowList before = _repairsBefore->second;
-    const RowList after = co_await whileAlive(this, _customerRepairs(customer));
-    const BrevantSession session = _session;
-    const WriteOutcomes::Created found = WriteOutcomes::findCreated(
-        before, after, [&session](const Row &row) { return owner(row, session) + u'|' + repairIdentifier(row); },
-        [&serial](const Row &row) {
-            const QString listed = row.value(u"Serie");
-            return listed.isEmpty() || listed.trimmed() == serial.trimmed();
-        });
+    const WriteOutcomes::Created found = co_await whileAlive(this, _orders.findCreated(customer, before, serial));
     if (found.reread == WriteOutcomes::Reread::shown)
         _created = found.row;
     co_return found.reread;

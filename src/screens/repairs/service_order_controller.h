@@ -3,6 +3,7 @@
 #include "models/brevant_session.h"
 #include "services/client/write_outcome.h"
 #include "services/repair/service_order_rules.h"
+#include "services/repair/service_order_service.h"
 #include "models/row.h"
 
 #include <QCoroTask>
@@ -28,8 +29,8 @@ public:
                            QString repairCompany = {}, QObject *parent = nullptr);
     ~ServiceOrderController() override;
 
-    const BrevantSession &session() const { return _session; }
-    const std::shared_ptr<BrevantService> &service() const { return _service; }
+    const BrevantSession &session() const { return _orders.session(); }
+    const ServiceOrderService &orders() const { return _orders; }
 
     // Loads the given repair's order; the home's form just waits.
     QCoro::Task<> start();
@@ -79,7 +80,7 @@ public:
     // The print's name: "Ordem-Servico-" and the repair, or "ficha".
     QString documentName() const;
 
-    static inline const QString notFoundText = QStringLiteral("Ordem de Serviço não encontrada.");
+    static inline const QString notFoundText = ServiceOrderService::notFoundText;
     static inline const QString nifMissingText = QStringLiteral("Informe o NIF para pesquisar.");
     static inline const QString noRepairsText = QStringLiteral("Nenhuma reparação encontrada para este NIF.");
     static inline const QString chooseEntityText = QStringLiteral("Selecione a entidade.");
@@ -96,10 +97,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<RowList> _ferv(QString operation, Row fields);
-    QCoro::Task<RowList> _customers(QString nif);
-    QCoro::Task<RowList> _customerRepairs(QString customer);
-    QCoro::Task<std::optional<Row>> _createRepair(QString customer, Row fields);
+    QCoro::Task<std::optional<Row>> _createRepair(ServiceOrderRepair repair);
     QCoro::Task<WriteOutcomes::Reread> _findCreated(QString customer, QString serial);
     QCoro::Task<> _findNewEntity(QString nif);
     QCoro::Task<> _loadOrder(QString repair, QString company, std::optional<int> position);
@@ -107,8 +105,7 @@ private:
     void _clearFields();
     void _setLoading(bool loading);
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
+    ServiceOrderService _orders;
     bool _fromEditor = false;
     QString _repair;
     QString _ownerCompany;

@@ -2,7 +2,6 @@
 
 #include "screens/repairs/service_order_controller.h"
 #include "screens/repairs/service_order_pattern.h"
-#include "services/client/brevant_service.h"
 #include "services/repair/service_order_pdf.h"
 #include "services/repair/service_order_rules.h"
 #include "support/task_starter.h"
@@ -655,8 +654,7 @@ void ServiceOrderScreen::_refresh()
 
 QUrl ServiceOrderScreen::_serverAddress() const
 {
-    const std::shared_ptr<BrevantService> &service = _controller->service();
-    return service ? QUrl(service->api()) : QUrl();
+    return QUrl(_controller->orders().api());
 }
 
 void ServiceOrderScreen::_refreshHtml()

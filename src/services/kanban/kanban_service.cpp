@@ -9,6 +9,85 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 
+namespace {
+
+QString _flag(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+KanbanCardWrite::KanbanCardWrite(QString operation, Row fields, WriteOutcomes::Change change)
+    : _operation(std::move(operation)), _fields(std::move(fields)), _change(change)
+{ }
+
+// The Data tab's fields come back as the server keeps them: they cannot tell
+// a save apart from what was there.
+KanbanCardWrite KanbanCardWrite::save(QString values)
+{
+    return {QStringLiteral("Save"), Row{{QStringLiteral("Values"), values}}, WriteOutcomes::Change::none};
+}
+
+KanbanCardWrite KanbanCardWrite::wait(bool waiting)
+{
+    return {QStringLiteral("Wait"), Row{{QStringLiteral("Wait"), _flag(waiting)}}, WriteOutcomes::Change::none};
+}
+
+KanbanCardWrite KanbanCardWrite::addUser(QString user, bool coOwner)
+{
+    return {QStringLiteral("User.Add"), Row{{QStringLiteral("User"), user}, {QStringLiteral("CoOwner"), _flag(coOwner)}},
+            WriteOutcomes::Change::added};
+}
+
+KanbanCardWrite KanbanCardWrite::deleteUser(QString user)
+{
+    return {QStringLiteral("User.Delete"), Row{{QStringLiteral("User"), user}}, WriteOutcomes::Change::removed};
+}
+
+KanbanCardWrite KanbanCardWrite::addNote(QString recipient, QString text)
+{
+    return {QStringLiteral("Note.Add"), Row{{QStringLiteral("To"), recipient}, {QStringLiteral("Message"), text}},
+            WriteOutcomes::Change::added};
+}
+
+KanbanCardWrite KanbanCardWrite::react(QString messageId, bool like, QString date)
+{
+    const Row fields{{QStringLiteral("IDMessage"), messageId},
+                     {QStringLiteral("Like"), _flag(like)},
+                     {QStringLiteral("Dislike"), _flag(!like)},
+                     {QStringLiteral("Data"), date}};
+    return {QStringLiteral("Note.React"), fields, WriteOutcomes::Change::changed};
+}
+
+KanbanCardWrite KanbanCardWrite::addFile(const KanbanFiles::ChosenFile &file, QString description)
+{
+    return {QStringLiteral("File.Add"), KanbanFiles::uploadFields(file, description), WriteOutcomes::Change::added};
+}
+
+KanbanCardWrite KanbanCardWrite::deleteFile(QString file, QString date)
+{
+    return {QStringLiteral("File.Delete"), Row{{QStringLiteral("Ficheiro"), file}, {QStringLiteral("Data"), date}},
+            WriteOutcomes::Change::removed};
+}
+
+KanbanCardWrite KanbanCardWrite::saveMap(QString address, QString latitude, QString longitude)
+{
+    const Row fields{{QStringLiteral("Morada"), address}, {QStringLiteral("X"), latitude}, {QStringLiteral("Y"), longitude}};
+    return {QStringLiteral("Maps.Save"), fields, WriteOutcomes::Change::changed};
+}
+
+KanbanCardWrite KanbanCardWrite::addLink(QString url, QString note)
+{
+    return {QStringLiteral("Link.Add"), Row{{QStringLiteral("URL"), url}, {QStringLiteral("Observacao"), note}},
+            WriteOutcomes::Change::added};
+}
+
+KanbanCardWrite KanbanCardWrite::deleteLink(QString link)
+{
+    return {QStringLiteral("Link.Delete"), Row{{QStringLiteral("Link"), link}}, WriteOutcomes::Change::removed};
+}
+
 KanbanService::KanbanService(std::shared_ptr<BrevantService> client, BrevantSession session)
     : _client(std::move(client)), _session(std::move(session))
 { }
@@ -18,7 +97,7 @@ QString KanbanService::unconfirmedText()
     return QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
 }
 
-QCoro::Task<RowList> KanbanService::call(QString operation, Row fields, QString id) const
+QCoro::Task<RowList> KanbanService::_call(QString operation, Row fields, QString id) const
 {
     // Copied before the first suspension: the service may go meanwhile.
     const std::shared_ptr<BrevantService> client = _client;
@@ -38,18 +117,51 @@ bool KanbanService::confirmed(const RowList &rows)
     return false;
 }
 
-QCoro::Task<RowList> KanbanService::write(QString operation, QString id, Row fields) const
+QCoro::Task<RowList> KanbanService::_write(QString operation, QString id, Row fields) const
 {
-    RowList rows = co_await call(std::move(operation), std::move(fields), std::move(id));
+    RowList rows = co_await _call(std::move(operation), std::move(fields), std::move(id));
     if (!confirmed(rows))
         throw BrevantException(unconfirmedText(), BrevantException::unconfirmed, false);
     co_return rows;
 }
 
-QCoro::Task<QList<KanbanBoard>> KanbanService::boards(Row filter) const
+QCoro::Task<RowList> KanbanService::lookup() const
 {
-    const RowList rows = co_await call(QStringLiteral("Query"), std::move(filter));
+    RowList rows = co_await _call(QStringLiteral("Lookup"));
+    co_return rows;
+}
+
+QCoro::Task<QList<KanbanBoard>> KanbanService::boards(QString templateCode, QString begin, QString end,
+                                                      bool openOnly) const
+{
+    const Row filter{
+        {QStringLiteral("Cards"), templateCode},
+        {QStringLiteral("User"), _session.utilizador},
+        {QStringLiteral("Begin"), begin},
+        {QStringLiteral("End"), end},
+        {QStringLiteral("Open"), openOnly ? QStringLiteral("1") : QStringLiteral("0")},
+        {QStringLiteral("Agenda"), QStringLiteral("0")},
+    };
+    const RowList rows = co_await _call(QStringLiteral("Query"), filter);
     co_return readBoards(rows);
+}
+
+QCoro::Task<> KanbanService::create(QString cardId, QString templateCode) const
+{
+    const Row fields{{QStringLiteral("Cards"), templateCode}};
+    co_await _write(QStringLiteral("Create"), cardId, fields);
+}
+
+QCoro::Task<> KanbanService::move(QString cardId, QString columnId) const
+{
+    const Row fields{{QStringLiteral("State"), columnId}};
+    co_await _write(QStringLiteral("Move"), cardId, fields);
+}
+
+QCoro::Task<> KanbanService::paintColumn(QString columnId, QString templateCode, QString color) const
+{
+    const Row fields{{QStringLiteral("Cards"), templateCode}, {QStringLiteral("Color"), color}};
+    co_await _write(QStringLiteral("Column.Color"), columnId, fields);
 }
 
 QList<KanbanBoard> KanbanService::readBoards(const RowList &rows)
@@ -78,8 +190,23 @@ QList<KanbanBoard> KanbanService::readBoards(const RowList &rows)
 
 QCoro::Task<QList<KanbanField>> KanbanService::fields(QString cardId) const
 {
-    const RowList rows = co_await call(QStringLiteral("Read"), {}, std::move(cardId));
+    const RowList rows = co_await _call(QStringLiteral("Read"), {}, std::move(cardId));
     co_return readFields(rows);
+}
+
+QCoro::Task<RowList> KanbanService::list(KanbanCardList list, QString cardId) const
+{
+    static const QString operations[] = {
+        QStringLiteral("Users"), QStringLiteral("Notes"), QStringLiteral("Files"),
+        QStringLiteral("History"), QStringLiteral("Maps"), QStringLiteral("Links"),
+    };
+    RowList rows = co_await _call(operations[int(list)], {}, std::move(cardId));
+    co_return rows;
+}
+
+QCoro::Task<> KanbanService::write(QString cardId, KanbanCardWrite change) const
+{
+    co_await _write(std::move(change._operation), std::move(cardId), std::move(change._fields));
 }
 
 QList<KanbanField> KanbanService::readFields(const RowList &rows)

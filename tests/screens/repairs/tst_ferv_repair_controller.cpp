@@ -50,7 +50,7 @@ class TestFervRepairController : public BackendTest {
 
     std::unique_ptr<FervRepairController> _make(const QString &identifier, Row initial = {})
     {
-        return std::make_unique<FervRepairController>(RepairContext{_service, _session(), identifier},
+        return std::make_unique<FervRepairController>(RepairEditorService{_service, _session(), identifier},
                                                       std::move(initial));
     }
 
@@ -594,18 +594,6 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, refused);
         QCOMPARE(bool(FervRepairController::customerSearchError(text)), refused);
-    }
-
-    void customerSearchSendsTrimmedQueryWithLimit()
-    {
-        _backend->setReply("Entity.Query", _rows({Row{{"Codigo", "C1"}, {"Nome", "Ana"}}}));
-        auto rows = TestSupport::run(
-            FervRepairController::searchCustomers(RepairContext{_service, _session(), ""}, " ab c "));
-        QVERIFY(rows.ok());
-        QCOMPARE(rows.value->size(), 1);
-        const auto request = _backend->requestsFor("Entity.Query").first();
-        QCOMPARE(request.elementText("Query"), "ab c");
-        QCOMPARE(request.elementText("Limite"), "50");
     }
 };
 

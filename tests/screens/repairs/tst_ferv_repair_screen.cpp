@@ -22,7 +22,7 @@
 class TestFervRepairScreen : public BackendTest {
     Q_OBJECT
 
-    RepairContext _context(const QString &identifier) const
+    RepairEditorService _repair(const QString &identifier) const
     {
         return {_service, {"s-1", "1", "Loja", "ana", "PT"}, identifier};
     }
@@ -41,7 +41,7 @@ private Q_SLOTS:
 
     void newRepairOffersOnlyTheFirstTab()
     {
-        FervRepairScreen page(_context(""), {});
+        FervRepairScreen page(_repair(""), {});
         page.resize(500, 700);
         page.show();
         page.start();
@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         _backend->setReply("FERV/Read",
                            FakeBackend::ok(FakeBackend::rows({Row{{"Reparacao", "41"}, {"Entidade", "C0003"}}})));
-        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
         page.resize(1200, 800);
         page.show();
         page.start();
@@ -79,7 +79,7 @@ private Q_SLOTS:
     // not a button of the bottom row on every tab.
     void serviceOrderIsACommandOfTheFirstTab()
     {
-        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
         page.resize(1200, 800);
         page.show();
         // A resize across the wide layout rebuilds the tab: wait for the old one to go.
@@ -105,7 +105,7 @@ private Q_SLOTS:
                                                                   {"Valor_Debito", "12,50"},
                                                                   {"Valor_Total", "1234.5"},
                                                                   {"Data", "2025-03-12T02:09:36"}}})));
-        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
         page.resize(1200, 800);
         page.show();
         TestSupport::run(page.controller()->selectTab(FervRepairController::billing));
@@ -121,7 +121,7 @@ private Q_SLOTS:
 
     void messageStopsAt6000Characters()
     {
-        FervRepairScreen page(_context("41"), Row{{"Reparacao", "41"}});
+        FervRepairScreen page(_repair("41"), Row{{"Reparacao", "41"}});
         page.show();
         TestSupport::run(page.controller()->selectTab(FervRepairController::history));
         QTRY_VERIFY(page.findChild<QPlainTextEdit *>("field-TextoEmail"));
@@ -151,7 +151,7 @@ private Q_SLOTS:
         QFETCH(int, results);
         _backend->setReply("Entity.Query", FakeBackend::ok(FakeBackend::rows(
                                                {Row{{"Codigo", "C1"}, {"Nome", "Ana"}}, Row{{"Codigo", "C2"}, {"Nome", "Rui"}}})));
-        RepairCustomerPicker picker(_context(""));
+        RepairCustomerPicker picker(_repair("").repairs());
         auto *text = picker.findChild<QLineEdit *>("picker-text");
         auto *list = picker.findChild<QListWidget *>("picker-results");
         list->addItem("earlier");
@@ -170,7 +170,7 @@ private Q_SLOTS:
         PageStack stack;
         stack.setRoot(new QWidget);
         stack.show();
-        auto *page = new FervRepairScreen(_context("41"), Row{{"Reparacao", "41"}});
+        auto *page = new FervRepairScreen(_repair("41"), Row{{"Reparacao", "41"}});
         QPointer<FervRepairScreen> shown = page;
         auto closed = stack.push(page);
         QPointer<FervRepairController> controller = page->controller();

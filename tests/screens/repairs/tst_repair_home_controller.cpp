@@ -1,6 +1,6 @@
-// The repair home's data side against the fake back end: the query it
-// sends, the state lookup fetched once per session, the dashboard's sets,
-// the newest-load rule, reconfiguration and failures of every kind.
+// The repair home's data side against the fake back end: the state lookup
+// fetched once per session, the dashboard, the newest-load rule,
+// reconfiguration and failures of every kind.
 #include "backend_test.h"
 #include "task_runner.h"
 
@@ -30,11 +30,7 @@ const RowList _states{Row{{"Codigo", "A"}, {"Descricao", "Aberta"}}, Row{{"Codig
 class TestRepairHomeController : public BackendTest {
     Q_OBJECT
 
-    Row _query(qsizetype at = -1) const
-    {
-        const auto sent = _backend->requestsFor("FERV/Query");
-        return sent.at(at < 0 ? sent.size() - 1 : at).children("xml");
-    }
+    Row _query() const { return _backend->requestsFor("FERV/Query").last().children("xml"); }
 
 private Q_SLOTS:
     void init()
@@ -47,32 +43,6 @@ private Q_SLOTS:
     void cleanup()
     {
         stopBackend();
-    }
-
-    void queryFields_data()
-    {
-        QTest::addColumn<QString>("search");
-        QTest::addColumn<QString>("filter");
-        QTest::newRow("empty") << "" << "%";
-        QTest::newRow("blanks kept") << " ecrã  partido " << "% ecrã  partido %";
-    }
-    void queryFields()
-    {
-        QFETCH(QString, search);
-        QFETCH(QString, filter);
-        RepairHomeController home(_service, _session(), 1);
-        home.setSearchText(search);
-        TestSupport::run(home.load());
-        const Row sent = _query();
-        const QStringList keys = sent.keys();
-        QCOMPARE(keys.mid(keys.indexOf("Limite")),
-                 (QStringList{"Limite", "Entidade", "FERV", "Filtro", "Estado", "Fechado", "Aberto"}));
-        QCOMPARE(sent.value(u"Limite"), "100");
-        QCOMPARE(sent.value(u"Entidade"), "-1");
-        QCOMPARE(sent.value(u"FERV"), "0");
-        QCOMPARE(sent.value(u"Filtro"), filter);
-        QCOMPARE(sent.value(u"Estado"), "%");
-        QCOMPARE(sent.value(u"Aberto"), "%");
     }
 
     void stateLookupOncePerSessionAndCompany()
@@ -134,29 +104,17 @@ private Q_SLOTS:
         QVERIFY(!home.loading());
     }
 
-    void dashboardSets_data()
+    void dashboardViewReadsOnlyTheDashboard()
     {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QString>("clients");
-        QTest::addColumn<int>("activities");
-        QTest::newRow("two sets") << FakeBackend::resultSets(
-            {{"Empresa", {Row{{"Clientes", "12"}}}}, {"Empresa1", {Row{{"Tipo", "ordem"}}, Row{{"Tipo", "x"}}}}})
-                                  << "12" << 2;
-        QTest::newRow("one set") << FakeBackend::rows({Row{{"Clientes", "4"}}}) << "4" << 0;
-        QTest::newRow("no set") << FakeBackend::envelope({}) << QString() << 0;
-    }
-    void dashboardSets()
-    {
-        QFETCH(QByteArray, reply);
-        QFETCH(QString, clients);
-        QFETCH(int, activities);
-        _backend->setReply("FERV/Dashboard", FakeBackend::ok(reply));
+        _backend->setReply("FERV/Dashboard", FakeBackend::ok(FakeBackend::resultSets(
+                                                 {{"Empresa", {Row{{"Clientes", "12"}}}},
+                                                  {"Empresa1", {Row{{"Tipo", "ordem"}}, Row{{"Tipo", "x"}}}}})));
         RepairHomeController home(_service, _session(), 0);
         TestSupport::run(home.load());
         QVERIFY(!home.loading());
         QVERIFY(!home.error());
-        QCOMPARE(home.summary().value(u"Clientes"), clients);
-        QCOMPARE(home.activities().size(), activities);
+        QCOMPARE(home.summary().value(u"Clientes"), "12");
+        QCOMPARE(home.activities().size(), 2);
         QVERIFY(_backend->requestsFor("FERV/Query").isEmpty());
     }
 

@@ -125,7 +125,7 @@ struct Case {
 class RepairScreen : public Screen {
 public:
     RepairScreen(std::shared_ptr<BrevantService> service, int tab, std::function<QCoro::Task<>(FervRepairController &, QString)> send)
-        : _controller(RepairContext{std::move(service), _session, QStringLiteral("R1")},
+        : _controller(RepairEditorService{std::move(service), _session, QStringLiteral("R1")},
                       Row{{"Reparacao", "R1"}, {"Entidade", "C1"}, {"Empresa", "1"}}),
           _send(std::move(send))
     {
@@ -670,7 +670,7 @@ class BookingScreen : public Screen {
 public:
     BookingScreen(std::shared_ptr<BrevantService> service, std::optional<Row> booking)
         : _agenda(service, _session, _agendaDay),
-          _editor(service, _session, {}, std::move(booking), QDateTime(_agendaDay, QTime(10, 0)))
+          _editor(_agenda.agenda(), {}, std::move(booking), QDateTime(_agendaDay, QTime(10, 0)))
     {
         run(_agenda.prepare());
         if (_agenda.loading() || _agenda.error())
@@ -1290,8 +1290,7 @@ public:
     QCoro::Task<> write(bool carriable) override
     {
         const QString id = KanbanPermission::all().first().id;
-        co_await _permissions.write(QStringLiteral("Permissions.Update"),
-                                    Row{{"Permission", carriable ? id : id + _uncarriable}, {"Value", "1"}});
+        co_await _permissions.setPermission(carriable ? id : id + _uncarriable, true);
     }
     QString shown() const override { return _permissions.errorText().value_or(QString()); }
 

@@ -1,6 +1,6 @@
-// The kanban service against the fake back end: what each call sends, how
-// board payloads are joined, which replies confirm a write, how field rows
-// are read, and the Values document and card identifiers it builds.
+// The kanban service against the fake back end: what each operation sends,
+// how board payloads are joined, which replies confirm a write, how field
+// rows are read, and the Values document and card identifiers it builds.
 #include "fake_backend.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
@@ -11,10 +11,15 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
+#include <functional>
 
 using TestSupport::run;
 
+// Sends one operation; true when it succeeded.
+using Send = std::function<bool(const KanbanService &)>;
+
 Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(Send)
 
 namespace {
 
@@ -24,6 +29,11 @@ const BrevantSession _session{QStringLiteral("0d3c2b1a-9f8e-4d7c-8b6a-5e4f3d2c1b
 QList<KanbanField> _fields(const RowList &rows)
 {
     return KanbanService::readFields(rows);
+}
+
+Send _card(KanbanCardWrite write)
+{
+    return [write](const KanbanService &api) { return run(api.write("c-3", write)).ok(); };
 }
 
 } // namespace
@@ -47,21 +57,126 @@ private Q_SLOTS:
         _backend = nullptr;
     }
 
-    void callSendsEveryFieldInOrder()
+    void writeSendsEveryFieldInOrder()
     {
-        _backend->setReply("Kanban.Move", FakeBackend::ok(FakeBackend::rows({{{"Confirmado", "1"}}})));
-        const auto outcome = run(_api.call("Move", {{"State", " 4 "}, {"Blank", ""}, {"Note", "a<b"}}, "c-1"));
+        _backend->setReply("Kanban.Maps.Save", FakeBackend::ok(FakeBackend::rows({{{"Confirmado", "1"}}})));
+        const auto outcome = run(_api.write("c-1", KanbanCardWrite::saveMap(" 4 ", "", "a<b")));
         QVERIFY(outcome.ok());
-        const auto sent = _backend->requestsFor("Kanban.Move");
+        const auto sent = _backend->requestsFor("Kanban.Maps.Save");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().elementText("Query"), QStringLiteral("c-1"));
         const Row job = sent.first().children("xml");
         QStringList names = job.keys();
-        names = names.mid(names.indexOf("State"));
-        QCOMPARE(names, QStringList({"State", "Blank", "Note"}));
-        QCOMPARE(job.value(u"State"), QStringLiteral("4"));
-        QCOMPARE(job.value(u"Blank"), QString(""));
-        QCOMPARE(job.value(u"Note"), QStringLiteral("a<b"));
+        names = names.mid(names.indexOf("Morada"));
+        QCOMPARE(names, QStringList({"Morada", "X", "Y"}));
+        QCOMPARE(job.value(u"Morada"), QStringLiteral("4"));
+        QCOMPARE(job.value(u"X"), QString(""));
+        QCOMPARE(job.value(u"Y"), QStringLiteral("a<b"));
+    }
+
+    // Each operation that sends fields: its action, the card or column in
+    // Query, and its fields in order; a board's user is the signed-in one.
+    void operationsOnTheWire_data()
+    {
+        QTest::addColumn<Send>("send");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<Row>("fields");
+        QTest::newRow("save") << _card(KanbanCardWrite::save("<fields></fields>")) << "Save" << "c-3"
+                              << Row{{"Values", "<fields></fields>"}};
+        QTest::newRow("on hold") << _card(KanbanCardWrite::wait(true)) << "Wait" << "c-3" << Row{{"Wait", "1"}};
+        QTest::newRow("off hold") << _card(KanbanCardWrite::wait(false)) << "Wait" << "c-3" << Row{{"Wait", "0"}};
+        QTest::newRow("user added") << _card(KanbanCardWrite::addUser("rui", false)) << "User.Add" << "c-3"
+                                    << Row{{"User", "rui"}, {"CoOwner", "0"}};
+        QTest::newRow("user deleted") << _card(KanbanCardWrite::deleteUser("rui")) << "User.Delete" << "c-3"
+                                      << Row{{"User", "rui"}};
+        QTest::newRow("note added") << _card(KanbanCardWrite::addNote("marta", "Rever")) << "Note.Add" << "c-3"
+                                    << Row{{"To", "marta"}, {"Message", "Rever"}};
+        QTest::newRow("disliked") << _card(KanbanCardWrite::react("m9", false, "2026-05-01")) << "Note.React" << "c-3"
+                                  << Row{{"IDMessage", "m9"}, {"Like", "0"}, {"Dislike", "1"}, {"Data", "2026-05-01"}};
+        QTest::newRow("file added") << _card(KanbanCardWrite::addFile({"notas.txt", "abc"}, "Notas")) << "File.Add"
+                                    << "c-3"
+                                    << Row{{"Nome_Ficheiro", "notas.txt"}, {"Descricao", "Notas"}, {"Tipo", "text/plain"},
+                                           {"Conteudo", "YWJj"}};
+        QTest::newRow("file deleted") << _card(KanbanCardWrite::deleteFile("f1", "2026-05-01")) << "File.Delete"
+                                      << "c-3" << Row{{"Ficheiro", "f1"}, {"Data", "2026-05-01"}};
+        QTest::newRow("map") << _card(KanbanCardWrite::saveMap("Rua Augusta", "38.7", "-9.1")) << "Maps.Save" << "c-3"
+                             << Row{{"Morada", "Rua Augusta"}, {"X", "38.7"}, {"Y", "-9.1"}};
+        QTest::newRow("link added") << _card(KanbanCardWrite::addLink("https://a.pt", "")) << "Link.Add" << "c-3"
+                                    << Row{{"URL", "https://a.pt"}, {"Observacao", ""}};
+        QTest::newRow("link deleted") << _card(KanbanCardWrite::deleteLink("l1")) << "Link.Delete" << "c-3"
+                                      << Row{{"Link", "l1"}};
+        QTest::newRow("create") << Send([](const KanbanService &api) { return run(api.create("c-new", "T1")).ok(); })
+                                << "Create" << "c-new" << Row{{"Cards", "T1"}};
+        QTest::newRow("move") << Send([](const KanbanService &api) { return run(api.move("c-1", "2")).ok(); }) << "Move"
+                              << "c-1" << Row{{"State", "2"}};
+        QTest::newRow("column colour")
+            << Send([](const KanbanService &api) { return run(api.paintColumn("2", "T1", "#FF0000")).ok(); })
+            << "Column.Color" << "2" << Row{{"Cards", "T1"}, {"Color", "#FF0000"}};
+        QTest::newRow("boards")
+            << Send([](const KanbanService &api) { return run(api.boards("T1", "2026-05-01", "2026-05-31", true)).ok(); })
+            << "Query" << ""
+            << Row{{"Cards", "T1"}, {"User", "ana"}, {"Begin", "2026-05-01"}, {"End", "2026-05-31"}, {"Open", "1"},
+                   {"Agenda", "0"}};
+    }
+    void operationsOnTheWire()
+    {
+        QFETCH(Send, send);
+        QFETCH(QString, action);
+        QFETCH(QString, query);
+        QFETCH(Row, fields);
+        _backend->setReply("Kanban." + action, FakeBackend::ok(FakeBackend::rows({{{"Confirmado", "1"}}})));
+        QVERIFY(send(_api));
+        QCOMPARE(_backend->requests().size(), 1);
+        const auto sent = _backend->requestsFor("Kanban." + action);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().elementText("Query"), query);
+        const Row job = sent.first().children("xml");
+        const QStringList names = job.keys();
+        QCOMPARE(names.mid(names.indexOf(fields.keys().first())), fields.keys());
+        for (const auto &[key, value] : fields)
+            QCOMPARE(job.value(key), value);
+    }
+
+    // How each change of a card shows in its list read again after a lost
+    // reply; the Data tab's fields cannot tell a save apart.
+    void cardWriteChanges()
+    {
+        using Change = WriteOutcomes::Change;
+        QCOMPARE(KanbanCardWrite::save({}).change(), Change::none);
+        QCOMPARE(KanbanCardWrite::wait(true).change(), Change::none);
+        QCOMPARE(KanbanCardWrite::addUser({}, true).change(), Change::added);
+        QCOMPARE(KanbanCardWrite::deleteUser({}).change(), Change::removed);
+        QCOMPARE(KanbanCardWrite::addNote({}, {}).change(), Change::added);
+        QCOMPARE(KanbanCardWrite::react({}, true, {}).change(), Change::changed);
+        QCOMPARE(KanbanCardWrite::addFile({"a.txt", "a"}, {}).change(), Change::added);
+        QCOMPARE(KanbanCardWrite::deleteFile({}, {}).change(), Change::removed);
+        QCOMPARE(KanbanCardWrite::saveMap({}, {}, {}).change(), Change::changed);
+        QCOMPARE(KanbanCardWrite::addLink({}, {}).change(), Change::added);
+        QCOMPARE(KanbanCardWrite::deleteLink({}).change(), Change::removed);
+    }
+
+    void listsReadByTheirOperation_data()
+    {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("users") << int(KanbanCardList::users) << "Users";
+        QTest::newRow("notes") << int(KanbanCardList::notes) << "Notes";
+        QTest::newRow("files") << int(KanbanCardList::files) << "Files";
+        QTest::newRow("history") << int(KanbanCardList::history) << "History";
+        QTest::newRow("maps") << int(KanbanCardList::maps) << "Maps";
+        QTest::newRow("links") << int(KanbanCardList::links) << "Links";
+    }
+    void listsReadByTheirOperation()
+    {
+        QFETCH(int, list);
+        QFETCH(QString, action);
+        _backend->setReply("Kanban." + action, FakeBackend::ok(FakeBackend::rows({{{"Linha", "1"}}, {{"Linha", "2"}}})));
+        const auto outcome = run(_api.list(KanbanCardList(list), "c-4"));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->size(), 2);
+        QCOMPARE(_backend->requests().size(), 1);
+        QCOMPARE(_backend->requestsFor("Kanban." + action).first().elementText("Query"), QStringLiteral("c-4"));
     }
 
     void boardsFromPayloads_data()
@@ -84,7 +199,7 @@ private Q_SLOTS:
         for (const QString &payload : payloads)
             rows.append(Row{{"Payload", payload}});
         _backend->setReply("Kanban.Query", FakeBackend::ok(FakeBackend::rows(rows)));
-        const auto outcome = run(_api.boards({{"Cards", "T1"}, {"Open", "0"}}));
+        const auto outcome = run(_api.boards("T1", "2026-05-01", "2026-05-31", false));
         QVERIFY(outcome.ok());
         QStringList read;
         for (const KanbanBoard &board : *outcome.value)
@@ -95,7 +210,7 @@ private Q_SLOTS:
     void malformedBoardsFail()
     {
         _backend->setReply("Kanban.Query", FakeBackend::ok(FakeBackend::rows({{{"Payload", "[{id: 1}] extra"}}})));
-        const auto outcome = run(_api.boards({}));
+        const auto outcome = run(_api.boards("T1", "2026-05-01", "2026-05-31", false));
         const auto error = outcome.errorAs<KanbanFormatException>();
         QVERIFY(error.has_value());
         QCOMPARE(error->offset(), 10);
@@ -117,7 +232,7 @@ private Q_SLOTS:
         QFETCH(RowList, rows);
         QFETCH(bool, confirmed);
         _backend->setReply("Kanban.Wait", FakeBackend::ok(FakeBackend::rows(rows)));
-        const auto outcome = run(_api.write("Wait", "c-9", {{"Wait", "1"}}));
+        const auto outcome = run(_api.write("c-9", KanbanCardWrite::wait(true)));
         QCOMPARE(outcome.ok(), confirmed);
         if (!confirmed) {
             const auto error = outcome.errorAs<BrevantException>();
@@ -132,7 +247,7 @@ private Q_SLOTS:
     void serverFailuresPassUnchanged()
     {
         _backend->setReply("Kanban.Move", FakeBackend::status(500, FakeBackend::fault("Cartão bloqueado")));
-        const auto outcome = run(_api.write("Move", "c-1", {{"State", "2"}}));
+        const auto outcome = run(_api.move("c-1", "2"));
         const auto error = outcome.errorAs<BrevantException>();
         QVERIFY(error.has_value());
         QVERIFY(error->rawMessage() != KanbanService::unconfirmedText());

@@ -43,7 +43,7 @@ private Q_SLOTS:
             screen.grab().save(qEnvironmentVariable("BREVANT_SCREENSHOT"));
         }
 
-        AgendaEditorController editor(service, session, agenda->lookups(), std::nullopt,
+        AgendaEditorController editor(agenda->agenda(), agenda->lookups(), std::nullopt,
                                       QDateTime(QDate(2025, 3, 13), QTime(16, 0)));
         editor.setValue("name", "Luísa Faria – orçamento");
         QVERIFY(*TestSupport::run(editor.save()).value);

@@ -73,7 +73,7 @@ class TestDemoRepairs : public QObject {
     // A repair's editor over `service`, loaded.
     std::unique_ptr<FervRepairScreen> _openRepair(std::shared_ptr<BrevantService> service, const QString &repair)
     {
-        auto page = std::make_unique<FervRepairScreen>(RepairContext{std::move(service), _session, repair},
+        auto page = std::make_unique<FervRepairScreen>(RepairEditorService{std::move(service), _session, repair},
                                                        Row{{"Reparacao", repair}});
         page->start();
         // The caller checks that it loaded.
@@ -145,7 +145,7 @@ private Q_SLOTS:
         stack.resize(1300, 900);
         stack.setRoot(new QWidget);
         stack.show();
-        auto *page = new FervRepairScreen(RepairContext{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
+        auto *page = new FervRepairScreen(RepairEditorService{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
         page->start();
         auto closed = stack.push(page);
         FervRepairController *editor = page->controller();
@@ -202,7 +202,7 @@ private Q_SLOTS:
         stack.pop(page);
 
         // A new repair, then found in the list.
-        auto *fresh = new FervRepairScreen(RepairContext{_service, _session, ""}, Row());
+        auto *fresh = new FervRepairScreen(RepairEditorService{_service, _session, ""}, Row());
         fresh->start();
         auto created = stack.push(fresh);
         FervRepairController *creator = fresh->controller();
@@ -305,7 +305,7 @@ private Q_SLOTS:
     {
         _backend.setResponder("Entity.Query", [](const FakeBackend::Request &) {
             return FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C0003"}, {"Nome", "Maria Fernandes"},
-                                                          {"Contribuinte", "234567890"}, {"Morada1", "Rua da Sofia"},
+                                                          {"Contribuinte", "234567899"}, {"Morada1", "Rua da Sofia"},
                                                           {"Morada2", "12"}, {"Telefone", "912345678"}}}));
         });
         PageStack stack;
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->loading());
 
         auto *nif = screen->findChild<QLineEdit *>("os-NIF");
-        nif->setText("234 567 890");
+        nif->setText("234 567 899");
         Q_EMIT nif->textEdited(nif->text());
         screen->findChild<QPushButton *>("os-search")->click();
         QTRY_VERIFY(!form->loading() && !form->repair().isEmpty());
@@ -391,7 +391,7 @@ private Q_SLOTS:
         stack.resize(1300, 1000);
         stack.setRoot(new QWidget);
         stack.show();
-        auto *editor = new FervRepairScreen(RepairContext{_service, _session, "1022"}, Row{{"Reparacao", "1022"}});
+        auto *editor = new FervRepairScreen(RepairEditorService{_service, _session, "1022"}, Row{{"Reparacao", "1022"}});
         editor->start();
         auto closed = stack.push(editor);
         QTRY_VERIFY(!editor->controller()->loading());
@@ -402,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(order->controller()->error(), QString());
         QCOMPARE(order->controller()->repair(), "1022");
         QCOMPARE(order->controller()->ownerCompany(), "3");
-        QCOMPARE(order->controller()->field("NIF"), "234567890");
+        QCOMPARE(order->controller()->field("NIF"), "234567899");
         // The Coimbra header's logo comes from the demo back end itself.
         auto *header = order->findChild<SafeTextBrowser *>("os-header");
         const QUrl logo = _backend.url().resolved(QUrl("imagens/ombrel-coimbra.png"));
@@ -433,7 +433,7 @@ private Q_SLOTS:
         stack.resize(1300, 1000);
         stack.setRoot(new QWidget);
         stack.show();
-        auto *editor = new FervRepairScreen(RepairContext{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
+        auto *editor = new FervRepairScreen(RepairEditorService{_service, _session, "1001"}, Row{{"Reparacao", "1001"}});
         editor->start();
         auto closed = stack.push(editor);
         QTRY_VERIFY(!editor->controller()->loading());

@@ -1,12 +1,13 @@
-// The repair requests against the fake back end: the identity fields, the
-// joined result sets, confirmed writes, and the create whose outcome is
-// unknown because no reply came.
+// The repair editor's requests against the fake back end: the identity
+// fields, the joined result sets, the fields each write carries, confirmed
+// writes, and the create whose outcome is unknown because no reply came.
 #include "backend_test.h"
 #include "task_runner.h"
 
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
-#include "services/repair/repair_operations.h"
+#include "services/client/write_outcome.h"
+#include "services/repair/repair_editor_service.h"
 
 #include <QTest>
 
@@ -28,10 +29,10 @@ FakeBackend::Reply _rows(const RowList &rows)
 
 } // namespace
 
-class TestRepairOperations : public BackendTest {
+class TestRepairEditorService : public BackendTest {
     Q_OBJECT
 
-    RepairContext _context(const QString &identifier) const { return {_service, _session(), identifier}; }
+    RepairEditorService _repair(const QString &identifier) const { return {_service, _session(), identifier}; }
 
 private Q_SLOTS:
     void init()
@@ -54,7 +55,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, identifier);
         _backend->setReply("FERV/Repair.Lookup", _rows({Row{{"Codigo", "A"}}}));
-        auto outcome = TestSupport::run(RepairOperations::lookup(_context(identifier), "Estado", ""));
+        auto outcome = TestSupport::run(_repair(identifier).lookup("Estado", ""));
         QVERIFY(outcome.ok());
         const Row sent = _backend->requestsFor("FERV/Repair.Lookup").first().children("xml");
         const QStringList keys = sent.keys();
@@ -73,7 +74,7 @@ private Q_SLOTS:
                            FakeBackend::ok(FakeBackend::resultSets(
                                {{"Empresa1", {Row{{"Linha", "3"}}}},
                                 {"Empresa", {Row{{"Linha", "1"}}, Row{{"Linha", "2"}}}}})));
-        auto outcome = TestSupport::run(RepairOperations::send(_context("41"), "Product.Query"));
+        auto outcome = TestSupport::run(_repair("41").products());
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->size(), 3);
         QCOMPARE(outcome.value->at(0).value(u"Linha"), "1");
@@ -83,7 +84,7 @@ private Q_SLOTS:
     void readWithoutRowIsNotFound()
     {
         _backend->setReply("FERV/Read", FakeBackend::ok(FakeBackend::envelope({})));
-        const auto error = TestSupport::failure<BrevantException>(RepairOperations::read(_context("41")));
+        const auto error = TestSupport::failure<BrevantException>(_repair("41").read());
         QCOMPARE(error.rawMessage(), "Reparação não encontrada.");
         QCOMPARE(_backend->requestsFor("FERV/Read").first().children("xml").value(u"Entidade"), "-1");
     }
@@ -106,55 +107,60 @@ private Q_SLOTS:
         QFETCH(RowList, reply);
         QFETCH(QString, identifier);
         _backend->setReply("FERV/Repair.Create", _rows(reply));
-        auto outcome = TestSupport::run(RepairOperations::create(_context(""), Row{{"Descricao", "Ecrã partido"}}));
+        const RepairWrite create = RepairEditorService::record({{"Descricao", "Ecrã partido"}}, true);
+        auto outcome = TestSupport::run(_repair("").send(create));
         if (identifier.isEmpty()) {
-            QCOMPARE(outcome.errorAs<BrevantException>()->rawMessage(), RepairOperations::repairOutcomeUnknownText);
+            QCOMPARE(outcome.errorAs<BrevantException>()->rawMessage(), RepairEditorService::repairOutcomeUnknownText);
         } else {
             QVERIFY(outcome.ok());
             QCOMPARE(*outcome.value, identifier);
         }
     }
 
+    // The create says where to look; any other write fails as the client
+    // reports it, so that the editor reads again what it changed.
     void noReplyLeavesTheOutcomeUnknown_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<FakeBackend::Reply>("reply");
-        QTest::addColumn<QString>("message"); // empty: the server's own refusal
+        QTest::addColumn<QString>("message"); // empty: the client's or server's own words
+        QTest::addColumn<bool>("unknown");
         QTest::newRow("create, time-out")
-            << "Repair.Create" << FakeBackend::never() << RepairOperations::repairOutcomeUnknownText;
+            << "Repair.Create" << FakeBackend::never() << RepairEditorService::repairOutcomeUnknownText << false;
         QTest::newRow("create, dropped")
-            << "Repair.Create" << FakeBackend::drop() << RepairOperations::repairOutcomeUnknownText;
-        QTest::newRow("document, time-out")
-            << "Document.Create" << FakeBackend::never() << RepairOperations::documentOutcomeUnknownText;
+            << "Repair.Create" << FakeBackend::drop() << RepairEditorService::repairOutcomeUnknownText << false;
+        QTest::newRow("document, time-out") << "Document.Create" << FakeBackend::never() << "" << true;
         // A fault is an answer: the server said no.
         QTest::newRow("create, fault")
-            << "Repair.Create" << FakeBackend::status(500, FakeBackend::fault("Entidade inválida")) << "";
+            << "Repair.Create" << FakeBackend::status(500, FakeBackend::fault("Entidade inválida")) << "" << false;
     }
     void noReplyLeavesTheOutcomeUnknown()
     {
         QFETCH(QString, operation);
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(QString, message);
+        QFETCH(bool, unknown);
         // Short only where nothing will come: an answer must never lose the
         // race against the limit on a busy machine.
         if (reply.mode == FakeBackend::Reply::Mode::Never)
             _service->setTimeLimits({.standard = std::chrono::seconds(5)});
         _backend->setReply("FERV/" + operation, reply);
-        std::optional<BrevantException> error;
-        if (operation == u"Repair.Create")
-            error = TestSupport::run(RepairOperations::create(_context(""), {})).errorAs<BrevantException>();
-        else
-            error = TestSupport::run(RepairOperations::createDocument(_context("41"), {})).errorAs<BrevantException>();
+        const RepairWrite write = operation == u"Repair.Create"
+            ? RepairEditorService::record({}, true)
+            : RepairEditorService::createDocument("FT", "A", false, false);
+        const auto outcome = TestSupport::run(_repair(write.kind == RepairWrite::Kind::create ? "" : "41").send(write));
+        const std::optional<BrevantException> error = outcome.errorAs<BrevantException>();
         QVERIFY(error);
         if (message.isEmpty()) {
-            QVERIFY(error->rawMessage() != RepairOperations::repairOutcomeUnknownText);
+            QVERIFY(error->rawMessage() != RepairEditorService::repairOutcomeUnknownText);
             QVERIFY(!error->rawMessage().isEmpty());
         } else {
             QCOMPARE(error->rawMessage(), message);
         }
+        QCOMPARE(WriteOutcomes::ofFailure(outcome.error) == WriteOutcome::unknown, unknown);
         QCOMPARE(_backend->requestsFor("FERV/" + operation).size(), 1); // never repeated
     }
 };
 
-QTEST_GUILESS_MAIN(TestRepairOperations)
-#include "tst_repair_operations.moc"
+QTEST_GUILESS_MAIN(TestRepairEditorService)
+#include "tst_repair_editor_service.moc"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "models/brevant_session.h"
+#include "models/row.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <optional>
+
+class BrevantService;
+
+// The period and filters of an agenda query; "%" is any.
+struct AgendaQuery {
+    QString from;
+    QString to;
+    QString state;
+    QString position;
+    QString attendant;
+    QString search; // sent trimmed
+};
+
+// A booking as the editor saves it.
+struct AgendaBooking {
+    QString date;
+    QString time;
+    QString attendant;
+    QString position;
+    QString name;
+    QString phone;
+    QString mobile;
+    QString email;
+    QString card;
+    QString keyId;
+    QString state;
+    QString notes;
+};
+
+// The agenda's road to the back end: its lookups, the bookings of a period,
+// one booking, and a booking's save. A value: copies share the client. An
+// operation touches the service only before its first wait, so the service
+// may go meanwhile.
+class AgendaService {
+public:
+    AgendaService() = default;
+    AgendaService(std::shared_ptr<BrevantService> client, BrevantSession session);
+
+    const BrevantSession &session() const { return _session; }
+
+    // The filters' and the editor's choices, each row with its `Kind`.
+    QCoro::Task<RowList> lookups() const;
+    QCoro::Task<RowList> bookings(AgendaQuery query) const;
+    // The booking numbered `number` as stored; none when the reply has no row.
+    QCoro::Task<std::optional<Row>> booking(QString number) const;
+    // A new booking; or, with `stored` (the booking as read), its update.
+    // Every field goes, blank ones too. Counts only when the server confirms
+    // it; else `unconfirmedText`.
+    QCoro::Task<> save(AgendaBooking booking, std::optional<Row> stored) const;
+
+    static inline const QString unconfirmedText =
+        QStringLiteral("A marcação não foi confirmada. Consulte a Agenda antes de repetir.");
+
+private:
+    std::shared_ptr<BrevantService> _client;
+    BrevantSession _session;
+};

@@ -1,0 +1,84 @@
+#include "services/repair/repair_service.h"
+
+#include "services/client/brevant_service.h"
+#include "services/repair/repair_editor_service.h"
+
+RepairService::RepairService(std::shared_ptr<BrevantService> client, BrevantSession session)
+    : _client(std::move(client)), _session(std::move(session))
+{ }
+
+QString RepairService::api() const
+{
+    return _client ? _client->api() : QString();
+}
+
+RepairEditorService RepairService::editor(QString identifier) const
+{
+    return RepairEditorService(_client, _session, std::move(identifier));
+}
+
+RowList RepairService::joined(const QList<RowList> &sets)
+{
+    RowList rows;
+    for (const RowList &set : sets)
+        rows += set;
+    return rows;
+}
+
+QCoro::Task<RowList> RepairService::_rows(QString operation, Row fields) const
+{
+    // Copied before the first suspension: the service may go meanwhile.
+    const std::shared_ptr<BrevantService> client = _client;
+    const BrevantSession session = _session;
+    const QList<RowList> sets = co_await client->ferv(session, std::move(operation), std::move(fields));
+    co_return joined(sets);
+}
+
+QCoro::Task<RepairDashboard> RepairService::dashboard() const
+{
+    const std::shared_ptr<BrevantService> client = _client;
+    const BrevantSession session = _session;
+    const QList<RowList> sets = co_await client->ferv(session, QStringLiteral("Dashboard"));
+    RepairDashboard dashboard;
+    if (!sets.isEmpty() && !sets.first().isEmpty())
+        dashboard.summary = sets.first().first();
+    if (sets.size() >= 2)
+        dashboard.activities = sets.at(1);
+    co_return dashboard;
+}
+
+QCoro::Task<RowList> RepairService::states() const
+{
+    Row lookup;
+    lookup.insert(QStringLiteral("Lookup"), QStringLiteral("Estado"));
+    const RowList rows = co_await _rows(QStringLiteral("Repair.Lookup"), std::move(lookup));
+    RowList states;
+    for (const Row &row : rows) {
+        if (!row.value(u"Codigo").isEmpty() || !row.value(u"Estado").isEmpty())
+            states.append(row);
+    }
+    co_return states;
+}
+
+QCoro::Task<RowList> RepairService::list(QString search, QString state) const
+{
+    const Row fields{{"Limite", "100"},
+                     {"Entidade", "-1"},
+                     {"FERV", "0"},
+                     {"Filtro", search.isEmpty() ? QStringLiteral("%") : u'%' + search + u'%'},
+                     {"Estado", state},
+                     {"Fechado", "%"},
+                     {"Aberto", "%"}};
+    return _rows(QStringLiteral("Query"), fields);
+}
+
+QCoro::Task<RowList> RepairService::searchCustomers(QString text) const
+{
+    BrevantExecuteOptions options;
+    options.query = text.trimmed();
+    options.fields.insert(QStringLiteral("Limite"), QStringLiteral("50"));
+    const std::shared_ptr<BrevantService> client = _client;
+    const BrevantSession session = _session;
+    RowList rows = co_await client->execute(session, QStringLiteral("Entity.Query"), options);
+    co_return rows;
+}
