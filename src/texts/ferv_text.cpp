@@ -61,15 +61,3 @@ void build(QObject *context, std::function<void()> retranslate)
 }
 
 } // namespace FervText
-
-QString bvTr(const QString &text, const TextValues &values)
-{
-    return FervText::formatNamed(text, values);
-}
-
-std::optional<QString> bvTrNullable(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    return bvTr(*text);
-}

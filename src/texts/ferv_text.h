@@ -34,8 +34,3 @@ void observe(QObject *context, std::function<void()> retranslate);
 void build(QObject *context, std::function<void()> retranslate);
 
 } // namespace FervText
-
-// The two plain shorthands of the translation engine: the current language,
-// no templates. Code outside texts/ uses FervText.
-QString bvTr(const QString &text, const TextValues &values = {});
-std::optional<QString> bvTrNullable(const std::optional<QString> &text);
