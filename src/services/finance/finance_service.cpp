@@ -4,20 +4,17 @@
 #include "services/client/brevant_service.h"
 
 FinanceService::FinanceService(std::shared_ptr<BrevantService> client, BrevantSession session)
-    : _client(std::move(client)), _session(std::move(session))
+    : _requests(std::move(client), std::move(session))
 { }
 
 QCoro::Task<RowList> FinanceService::_execute(QString action, Row fields, QString query) const
 {
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(query);
-    return _client->execute(_session, std::move(action), std::move(options));
+    return _requests.execute(std::move(action), std::move(fields), std::move(query));
 }
 
 QCoro::Task<RowList> FinanceService::_query(QString action, QString search) const
 {
-    return _client->query(_session, std::move(action), 0, std::move(search));
+    return _requests.query(std::move(action), std::move(search));
 }
 
 QString FinanceService::headerOf(const RowList &rows, const BrevantSession &session)
@@ -32,7 +29,7 @@ QString FinanceService::headerOf(const RowList &rows, const BrevantSession &sess
 QCoro::Task<QString> FinanceService::companyHeader(QString query) const
 {
     // Copied before the first suspension: the service may go meanwhile.
-    const BrevantSession session = _session;
+    const BrevantSession session = _requests.session();
     const RowList rows = co_await _execute(QStringLiteral("Company.Header"), Row(), std::move(query));
     co_return headerOf(rows, session);
 }
@@ -68,7 +65,7 @@ QCoro::Task<Row> FinanceService::documentPrintRow(QString document) const
 
 PrintQuery FinanceService::printQuery() const
 {
-    return [client = _client, session = _session](QString action, QString search) {
-        return client->query(session, std::move(action), 0, std::move(search));
+    return [requests = _requests](QString action, QString search) {
+        return requests.query(std::move(action), std::move(search));
     };
 }

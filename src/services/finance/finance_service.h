@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/client/session_client.h"
 #include "services/print/document_print.h"
 
 #include <QCoroTask>
@@ -23,9 +23,9 @@ public:
     FinanceService() = default;
     FinanceService(std::shared_ptr<BrevantService> client, BrevantSession session);
 
-    const std::shared_ptr<BrevantService> &client() const { return _client; }
-    const BrevantSession &session() const { return _session; }
-    bool isValid() const { return bool(_client); }
+    const std::shared_ptr<BrevantService> &client() const { return _requests.client(); }
+    const BrevantSession &session() const { return _requests.session(); }
+    bool isValid() const { return _requests.isValid(); }
 
     // The header the server keeps for the company's documents; when it keeps
     // none, the company's name (else its code) in bold, escaped.
@@ -44,8 +44,8 @@ public:
     static QString headerOf(const RowList &rows, const BrevantSession &session);
 
 protected:
-    // The client's task itself, started at once: nothing of the service is
-    // used after the call, so the service may go while it runs.
+    // Nothing of the service is used once they have started, so the service
+    // may go while they run.
     QCoro::Task<RowList> _execute(QString action, Row fields = {}, QString query = {}) const;
     QCoro::Task<RowList> _query(QString action, QString search) const;
     // The first row of a statement's print reply; BrevantException "O
@@ -53,6 +53,5 @@ protected:
     static Row _statementRow(const RowList &rows);
 
 private:
-    std::shared_ptr<BrevantService> _client;
-    BrevantSession _session;
+    SessionClient _requests;
 };
