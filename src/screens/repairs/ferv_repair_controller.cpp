@@ -6,6 +6,7 @@
 #include "services/client/brevant_service.h"
 #include "services/print/document_print.h"
 #include "services/repair/ferv_repair_pdf.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
@@ -113,10 +114,9 @@ void FervRepairController::_fail(std::exception_ptr error)
 
 QCoro::Task<> FervRepairController::_loadRecord()
 {
-    QPointer<FervRepairController> self(this);
     if (!isNew()) {
-        const Row read = co_await _repair.read();
-        if (!self || _closed)
+        const Row read = co_await whileAlive(this, _repair.read());
+        if (_closed)
             co_return;
         for (const auto &[name, text] : read)
             _record.insert(name, text);
@@ -295,9 +295,10 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
     if (failure) {
         // A new repair has no tab to read again: its create says where to look.
         const auto readBack = [this, kind, target] { return _reread(kind, target); };
-        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure, BrevantErrorText::forDisplay(failure), [this](const QString &text) { _setMessage(text); }, readBack);
-        if (!self || _closed)
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
+                                        [this](const QString &text) { _setMessage(text); }, readBack));
+        if (_closed)
             co_return;
         if (!settled.done()) {
             _busy = false;
@@ -323,8 +324,8 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
         _values.insert(QStringLiteral("VarValor"), QString());
     }
     if (!settledText)
-        co_await selectTab(_tab);
-    if (!self || _closed)
+        co_await whileAlive(this, selectTab(_tab));
+    if (_closed)
         co_return;
     _busy = false;
     if (settledText)
@@ -341,8 +342,8 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite::Ki
         co_return Reread::unclear;
     if (kind == Kind::move || kind == Kind::transfer || kind == Kind::save) {
         // The record as stored; the fields on screen stay as typed.
-        const Row stored = co_await _repair.read();
-        if (!self || _closed)
+        const Row stored = co_await whileAlive(this, _repair.read());
+        if (_closed)
             co_return Reread::unclear;
         if (kind == Kind::save)
             co_return Reread::unclear;
@@ -590,7 +591,6 @@ QCoro::Task<> FervRepairController::_moveRepair(Move move)
 {
     if (_busy)
         co_return;
-    QPointer<FervRepairController> self(this);
     const QString target = value(move.targetKey);
     if (target.isEmpty()) {
         _setMessage(FervText::tr(move.missingTarget));
@@ -600,8 +600,8 @@ QCoro::Task<> FervRepairController::_moveRepair(Move move)
         ? target
         : move.targetName + QStringLiteral(" (") + target + u')';
     const QString question = FervText::format(move.question, QStringList{_repair.identifier(), name});
-    const bool yes = co_await _confirm(question);
-    if (!yes || !self)
+    const bool yes = co_await whileAlive(this, _confirm(question));
+    if (!yes)
         co_return;
     RepairWrite write = move.transfer ? _repair.transferToCompany(target) : _repair.moveToCustomer(target);
     co_await _mutate(std::move(write));
@@ -638,8 +638,8 @@ QCoro::Task<std::optional<Row>> FervRepairController::documentPrintRow(Row docum
 QCoro::Task<> FervRepairController::viewDocument(Row document)
 {
     QPointer<FervRepairController> self(this);
-    const std::optional<Row> print = co_await documentPrintRow(std::move(document));
-    if (!self || !print || !_dialogParent)
+    const std::optional<Row> print = co_await whileAlive(this, documentPrintRow(std::move(document)));
+    if (!print || !_dialogParent)
         co_return;
     std::exception_ptr failure;
     try {
@@ -659,9 +659,8 @@ QCoro::Task<> FervRepairController::sendEmail()
 
 QCoro::Task<> FervRepairController::chooseFile()
 {
-    QPointer<FervRepairController> self(this);
-    const std::optional<QString> path = co_await FileChooser::instance()->openFile({});
-    if (!self || _closed || !path)
+    const std::optional<QString> path = co_await whileAlive(this, FileChooser::instance()->openFile({}));
+    if (_closed || !path)
         co_return;
     QFile file(*path);
     ChosenFile chosen{QFileInfo(*path).fileName(), QFileInfo(*path).size(), {}};
@@ -738,9 +737,8 @@ QCoro::Task<> FervRepairController::report(QString kind)
 
 QCoro::Task<> FervRepairController::_showReceipt()
 {
-    QPointer<FervRepairController> self(this);
-    const std::optional<RowList> rows = co_await _read(_repair.receipt());
-    if (!self || !rows)
+    const std::optional<RowList> rows = co_await whileAlive(this, _read(_repair.receipt()));
+    if (!rows)
         co_return;
     QByteArray pdf;
     try {
@@ -759,9 +757,8 @@ QCoro::Task<> FervRepairController::_showReceipt()
 
 QCoro::Task<> FervRepairController::_openContract()
 {
-    QPointer<FervRepairController> self(this);
-    const std::optional<RowList> rows = co_await _read(_repair.files());
-    if (!self || !rows)
+    const std::optional<RowList> rows = co_await whileAlive(this, _read(_repair.files()));
+    if (!rows)
         co_return;
     const std::optional<Row> contract = contractFile(*rows);
     if (!contract) {
