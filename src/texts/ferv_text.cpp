@@ -7,9 +7,14 @@ namespace FervText {
 
 QString tr(const QString &text, const std::optional<QString> &languageCode)
 {
-    if (auto message = BvTranslations::translateMessage(text, languageCode))
-        return *message;
+    if (auto known = message(text, languageCode))
+        return *known;
     return BvTranslations::translate(text, languageCode);
+}
+
+std::optional<QString> message(const QString &text, const std::optional<QString> &languageCode)
+{
+    return BvTranslations::translateMessage(text, languageCode);
 }
 
 QString format(const QString &text, const QStringList &values, const std::optional<QString> &languageCode)
@@ -18,6 +23,11 @@ QString format(const QString &text, const QStringList &values, const std::option
     for (qsizetype i = 0; i < values.size(); ++i)
         named.append({QStringLiteral("p%1").arg(i), values[i]});
     return BvTranslations::translate(text, languageCode, named);
+}
+
+QString formatNamed(const QString &text, const TextValues &values, const std::optional<QString> &languageCode)
+{
+    return BvTranslations::translate(text, languageCode, values);
 }
 
 std::optional<QString> optional(const std::optional<QString> &text)
@@ -51,15 +61,3 @@ void build(QObject *context, std::function<void()> retranslate)
 }
 
 } // namespace FervText
-
-QString bvTr(const QString &text, const TextValues &values)
-{
-    return BvTranslations::translate(text, std::nullopt, values);
-}
-
-std::optional<QString> bvTrNullable(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    return bvTr(*text);
-}

@@ -46,7 +46,7 @@ KanbanColorPalette::KanbanColorPalette(const QString &initial, const QString &ti
     layout->addWidget(swatches);
     layout->addSpacing(16);
 
-    auto *caption = new QLabel(bvTr(QStringLiteral("Cor (#RRGGBB)")), this);
+    auto *caption = new QLabel(FervText::tr(QStringLiteral("Cor (#RRGGBB)")), this);
     caption->setStyleSheet(QStringLiteral("color: %1").arg(BvLook::css(BvLook::Colour::captionText)));
     layout->addWidget(caption);
     _field->setObjectName(QStringLiteral("kanban-palette-hex"));
@@ -59,9 +59,9 @@ KanbanColorPalette::KanbanColorPalette(const QString &initial, const QString &ti
     layout->addWidget(_error);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *cancel = buttons->addButton(bvTr(QStringLiteral("Cancelar")), QDialogButtonBox::RejectRole);
+    QPushButton *cancel = buttons->addButton(FervText::tr(QStringLiteral("Cancelar")), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("kanban-palette-cancel"));
-    QPushButton *save = buttons->addButton(bvTr(QStringLiteral("Gravar")), QDialogButtonBox::AcceptRole);
+    QPushButton *save = buttons->addButton(FervText::tr(QStringLiteral("Gravar")), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("kanban-palette-save"));
     save->setDefault(true);
     // Gravar checks the field first; only a valid colour closes.

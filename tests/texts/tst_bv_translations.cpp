@@ -88,7 +88,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         PosLocaleController::useConfiguredCode(language);
-        QCOMPARE(bvTr(text), expected);
+        QCOMPARE(FervText::formatNamed(text, {}), expected);
         QCOMPARE(FervText::tr(text), expected);
     }
 
@@ -99,9 +99,21 @@ private Q_SLOTS:
                  QStringLiteral("3 de 10 resultados"));
         QCOMPARE(FervText::format(QStringLiteral("{p0} de {p1} resultados"), {"3"}),
                  QStringLiteral("3 de {p1} resultados"));
-        QCOMPARE(bvTr(QStringLiteral("Falha: {error} ({code})"), {{"error", std::nullopt}, {"other", "x"}}),
+        QCOMPARE(
+            FervText::formatNamed(QStringLiteral("Falha: {error} ({code})"), {{"error", std::nullopt}, {"other", "x"}}),
+            QStringLiteral("Falha:  ({code})"));
+        QCOMPARE(FervText::formatNamed(QStringLiteral("{a}{a} {1x} {}"), {{"a", "z"}}), QStringLiteral("zz {1x} {}"));
+        QCOMPARE(FervText::formatNamed(QStringLiteral("O documento {n} foi enviado para {n}."), {{"n", "FT 1"}},
+                                       QStringLiteral("en")),
+                 QStringLiteral("Document FT 1 was sent to FT 1."));
+        QCOMPARE(FervText::formatNamed(QStringLiteral("Falha: {error} ({code})"), {{"error", std::nullopt}}),
                  QStringLiteral("Falha:  ({code})"));
-        QCOMPARE(bvTr(QStringLiteral("{a}{a} {1x} {}"), {{"a", "z"}}), QStringLiteral("zz {1x} {}"));
+        // The formats translate the text as written: a text that a template
+        // would recognise stays as it is, where tr() reads it as a message.
+        const QString saved = QStringLiteral("Documento FT 7 gravado com sucesso");
+        QCOMPARE(FervText::formatNamed(saved, {}, QStringLiteral("en")), saved);
+        QCOMPARE(FervText::format(saved, {}, QStringLiteral("en")), saved);
+        QCOMPARE(FervText::tr(saved, QStringLiteral("en")), QStringLiteral("Document FT 7 saved"));
     }
 
     void serverMessageTemplates_data()
@@ -134,6 +146,7 @@ private Q_SLOTS:
         QFETCH(QString, english);
         const auto translated = BvTranslations::translateMessage(message, QStringLiteral("en"));
         QCOMPARE(translated.value_or(QString()), english);
+        QCOMPARE(FervText::message(message, QStringLiteral("en")), translated);
     }
 
     // Templates are made when a message first needs them; a new catalogue
@@ -196,11 +209,11 @@ private Q_SLOTS:
         QFETCH(QByteArray, catalogues);
         QFETCH(QByteArray, messages);
         QVERIFY_THROWS_EXCEPTION(FormatException, BvTranslations::loadFromJson(catalogues, messages));
-        QCOMPARE(bvTr(QStringLiteral("Gravar"), {}), QStringLiteral("Gravar"));
+        QCOMPARE(FervText::formatNamed(QStringLiteral("Gravar"), {}), QStringLiteral("Gravar"));
         // What was loaded stays: only the earlier catalogue says these in
         // Spanish and knows the server message.
         PosLocaleController::useConfiguredCode(QStringLiteral("es"));
-        QCOMPARE(bvTr(QStringLiteral("Gravar"), {}), QStringLiteral("Guardar"));
+        QCOMPARE(FervText::formatNamed(QStringLiteral("Gravar"), {}), QStringLiteral("Guardar"));
         QCOMPARE(FervText::tr(QStringLiteral("Documento FT 7 gravado com sucesso")),
                  QStringLiteral("Document FT 7 saved"));
         QVERIFY(BvTranslations::translateMessage(QStringLiteral("O cliente Ana tem 3 faturas em atraso.")));

@@ -15,7 +15,7 @@
 // compute nothing but the change. A money text has two decimals, a comma and
 // no grouping ("12,50", "0,00", "-3,10").
 //
-// Plain values, filled field by field by the receipt builder (or a test)
+// Plain values, filled field by field by the invoice builder (or a test)
 // and not changed afterwards.
 
 // One printed line.

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The buyer of a receipt.
+// The buyer of an invoice.
 struct PosInvoiceCustomer {
     QString name;
     QString nif; // as the document carries it; empty when none

@@ -4,7 +4,7 @@
 
 // One part of a split payment, as the payment screen enters it. The same
 // value is sent with the payment and partial-close requests and printed on
-// the receipt.
+// the invoice.
 struct PosInvoicePaymentPart {
     QString paymentType; // payment type code, sent as Payment_Type
     QString method; // label shown to the user, sent as Method; may be empty

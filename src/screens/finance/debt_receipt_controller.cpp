@@ -6,7 +6,7 @@
 #include "support/money_text.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
-#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 
 #include <QDate>
 #include <QPointer>
@@ -301,7 +301,7 @@ QCoro::Task<> DebtReceiptController::process()
         co_return;
     }
     if (_selection.selected().empty() || _selection.total() == 0) {
-        _message = BvTranslations::translate(QStringLiteral("Selecione pelo menos um documento com valor maior que zero."));
+        _message = FervText::tr(QStringLiteral("Selecione pelo menos um documento com valor maior que zero."));
         Q_EMIT changed();
         co_return;
     }
@@ -319,7 +319,7 @@ QCoro::Task<> DebtReceiptController::_process()
     if (failure && !isOwnerGone(failure) && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown) {
         // Nothing reads a preparation back. It only names the documents the
         // receipt dialog settles: no receipt exists until that dialog.
-        _message = BvTranslations::translate(
+        _message = FervText::tr(
             QStringLiteral("O servidor não deu uma resposta clara: a preparação dos documentos pode ter sido feita. "
                            "Nenhum recibo foi criado; confirme a seleção antes de processar de novo."));
         co_return;

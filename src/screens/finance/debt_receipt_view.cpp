@@ -7,7 +7,6 @@
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
-#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
@@ -419,10 +418,10 @@ void DebtReceiptView::_retranslate()
 {
     for (QLabel *label : _labels)
         label->setText(FervText::tr(label->objectName()));
-    _startCalendar->setToolTip(BvTranslations::translate(QStringLiteral("Escolher {p0}"), std::nullopt,
-                                                         {{"p0", FervText::tr(QStringLiteral("Data inicial"))}}));
-    _endCalendar->setToolTip(BvTranslations::translate(QStringLiteral("Escolher {p0}"), std::nullopt,
-                                                       {{"p0", FervText::tr(QStringLiteral("Data final"))}}));
+    _startCalendar->setToolTip(
+        FervText::format(QStringLiteral("Escolher {p0}"), {FervText::tr(QStringLiteral("Data inicial"))}));
+    _endCalendar->setToolTip(
+        FervText::format(QStringLiteral("Escolher {p0}"), {FervText::tr(QStringLiteral("Data final"))}));
     {
         const QSignalBlocker blocker(_view);
         _view->clear();
@@ -591,7 +590,7 @@ void DebtReceiptView::_fillGrid()
             const QString classCode = row.value(u"Classe", QString());
             mark->setObjectName(QStringLiteral("class"));
             mark->setIcon(_dot(_classColour(classCode)));
-            mark->setToolTip(BvTranslations::translate(QStringLiteral("Classe {p0}"), std::nullopt, {{"p0", classCode}}));
+            mark->setToolTip(FervText::format(QStringLiteral("Classe {p0}"), {classCode}));
             connect(mark, &QToolButton::clicked, this, [this, line] { showClass(line); });
             _lines[line].buttons.append(mark);
         }

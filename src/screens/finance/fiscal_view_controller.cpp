@@ -4,7 +4,6 @@
 #include "services/client/brevant_exception.h"
 #include "services/finance/fiscal_rows.h"
 #include "support/task_starter.h"
-#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>
@@ -211,7 +210,7 @@ QCoro::Task<> FiscalViewController::_sendSelection(bool print, QString documents
     if (failure && !isOwnerGone(failure) && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown) {
         if (print) {
             // Nothing reads a preparation back; the print did not open.
-            _error = BvTranslations::translate(
+            _error = FervText::tr(
                 QStringLiteral("O servidor não deu uma resposta clara e a impressão não abriu: pode ter sido "
                                "preparada. Confirme os documentos escolhidos antes de repetir."));
             co_return;

@@ -6,7 +6,7 @@
 #include "support/format_exception.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
-#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 
 #include <QDate>
 #include <QPointer>
@@ -112,7 +112,7 @@ void ReceiptController::_takePayments(RowList rows)
     } else {
         _loaded = false;
         _state = State::paymentsUnverified;
-        _error = BvTranslations::translate(_unverifiedText);
+        _error = FervText::tr(_unverifiedText);
     }
 }
 
@@ -245,7 +245,7 @@ QCoro::Task<> ReceiptController::_rereadPayments()
             throw;
         _loaded = false;
         _state = State::paymentsUnverified;
-        _error = BvTranslations::translate(_unverifiedText);
+        _error = FervText::tr(_unverifiedText);
     }
 }
 
@@ -267,8 +267,7 @@ QCoro::Task<> ReceiptController::issue()
         co_return;
     if (_documentType.isEmpty() || _series.isEmpty() || _paymentRows.isEmpty()
         || remaining() != std::optional<qint64>(0)) {
-        _error = BvTranslations::translate(
-            QStringLiteral("Preencha o tipo, a série e confirme os pagamentos completos na grelha."));
+        _error = FervText::tr(QStringLiteral("Preencha o tipo, a série e confirme os pagamentos completos na grelha."));
         Q_EMIT changed();
         co_return;
     }
@@ -305,9 +304,10 @@ QCoro::Task<> ReceiptController::_issue()
     }
     if (isOwnerGone(failure))
         std::rethrow_exception(failure);
-    _error = BvTranslations::translate(
-        QStringLiteral("{p0}\nNão repita o recebimento sem consultar os documentos e confirmar se o recibo foi criado."),
-        std::nullopt, {{QStringLiteral("p0"), BrevantErrorText::forDisplay(failure)}});
+    _error = FervText::format(
+        QStringLiteral(
+            "{p0}\nNão repita o recebimento sem consultar os documentos e confirmar se o recibo foi criado."),
+        {BrevantErrorText::forDisplay(failure)});
     _state = _finishing ? State::unconfirmed : State::ready;
 }
 

@@ -6,7 +6,6 @@
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
-#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/date_picker.h"
@@ -122,8 +121,7 @@ void ReceiptDialog::_build()
         auto *calendar = new QToolButton(this);
         calendar->setObjectName(name + QStringLiteral("Calendar"));
         calendar->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-        calendar->setToolTip(
-            BvTranslations::translate(QStringLiteral("Escolher {p0}"), std::nullopt, {{"p0", FervText::tr(label)}}));
+        calendar->setToolTip(FervText::format(QStringLiteral("Escolher {p0}"), {FervText::tr(label)}));
         connect(calendar, &QToolButton::clicked, this, [this, name] { _pickDate(name); });
         _calendars.append(calendar);
         box->addWidget(calendar);

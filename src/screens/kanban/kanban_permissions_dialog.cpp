@@ -4,7 +4,6 @@
 #include "screens/kanban/kanban_permissions_controller.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
-#include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
@@ -44,7 +43,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
 {
     setObjectName(QStringLiteral("kanban-permissions"));
     setModal(true);
-    setWindowTitle(bvTr(QStringLiteral("Permissões Kanban")) + QStringLiteral(" · ") + userId);
+    setWindowTitle(FervText::tr(QStringLiteral("Permissões Kanban")) + QStringLiteral(" · ") + userId);
     QPointer<QWidget> self(this);
     _controller->setStateChooser(
         [self](QList<KanbanOption> options, bool copy) { return _chooseState(self, std::move(options), copy); });
@@ -52,7 +51,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     resize(1000, std::clamp(int(screenHeight * 0.65), 180, 580) + 120);
 
     auto *layout = new QVBoxLayout(this);
-    auto *intro = new QLabel(bvTr(QStringLiteral("Selecione as permissões desejadas")), this);
+    auto *intro = new QLabel(FervText::tr(QStringLiteral("Selecione as permissões desejadas")), this);
     intro->setTextFormat(Qt::PlainText);
     layout->addWidget(intro);
     _busy = new QProgressBar(this);
@@ -65,7 +64,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     _error->setWordWrap(true);
     _error->setStyleSheet(QStringLiteral("color: %1;").arg(BvLook::css(BvLook::Colour::fieldError)));
     layout->addWidget(_error);
-    _retry = new QPushButton(bvTr(QStringLiteral("Tentar novamente")), this);
+    _retry = new QPushButton(FervText::tr(QStringLiteral("Tentar novamente")), this);
     _retry->setFlat(true);
     connect(_retry, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->load()); });
     layout->addWidget(_retry, 0, Qt::AlignLeft);
@@ -81,12 +80,12 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     for (const KanbanPermission &permission : KanbanPermission::all()) {
         if (!box || permission.group != group) {
             group = permission.group;
-            box = new QGroupBox(BvTranslations::translate(group), groups);
+            box = new QGroupBox(FervText::tr(group), groups);
             box->setMinimumWidth(300);
             boxLayout = new QVBoxLayout(box);
             flow->addWidget(box);
         }
-        auto *toggle = new QCheckBox(BvTranslations::translate(permission.label), box);
+        auto *toggle = new QCheckBox(FervText::tr(permission.label), box);
         toggle->setObjectName(QStringLiteral("kanban-permission-") + permission.id);
         const QString id = permission.id;
         connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) {
@@ -100,7 +99,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
     layout->addWidget(area, 1);
 
     auto *actions = new QHBoxLayout;
-    _close = new QPushButton(bvTr(QStringLiteral("Fechar")), this);
+    _close = new QPushButton(FervText::tr(QStringLiteral("Fechar")), this);
     connect(_close, &QPushButton::clicked, this, &KanbanPermissionsDialog::reject);
     actions->addWidget(_close);
     actions->addStretch();
@@ -112,7 +111,7 @@ KanbanPermissionsDialog::KanbanPermissionsDialog(KanbanService api, QString card
         {"Copiar", [this] { return _controller->stateAction(true); }},
     };
     for (const auto &[caption, action] : bulk) {
-        auto *button = new QPushButton(bvTr(QString::fromUtf8(caption)), this);
+        auto *button = new QPushButton(FervText::tr(QString::fromUtf8(caption)), this);
         button->setObjectName(QStringLiteral("kanban-permissions-") + QString::fromUtf8(caption));
         connect(button, &QPushButton::clicked, this, [this, action = action] { TaskStarter::start(_controller, action()); });
         _actions.append(button);
@@ -152,17 +151,18 @@ void KanbanPermissionsDialog::_refresh()
 PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool copy, QWidget *parent)
     : QDialog(parent), _copy(copy)
 {
-    setWindowTitle(bvTr(copy ? QStringLiteral("Copiar") : QStringLiteral("Guardar")));
+    setWindowTitle(FervText::tr(copy ? QStringLiteral("Copiar") : QStringLiteral("Guardar")));
     setFixedWidth(420);
     auto *layout = new QVBoxLayout(this);
     QList<BvValueListEntry> entries;
+    // The server's state names, translated as written.
     for (const KanbanOption &option : options)
-        entries.append({option.code, BvTranslations::translate(option.label)});
+        entries.append({option.code, FervText::format(option.label, {})});
     if (entries.isEmpty()) {
-        auto *none = new QLabel(bvTr(QStringLiteral("Sem dados.")), this);
+        auto *none = new QLabel(FervText::tr(QStringLiteral("Sem dados.")), this);
         layout->addWidget(none);
     }
-    _state = new BvValueList({bvTr(QStringLiteral("Estado")), {}, {}}, entries, this);
+    _state = new BvValueList({FervText::tr(QStringLiteral("Estado")), {}, {}}, entries, this);
     _state->setObjectName(QStringLiteral("kanban-permission-state"));
     _state->setSearchable(false);
     _state->setOnChanged([this](const QVariant &value) {
@@ -174,7 +174,7 @@ PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool c
     if (!copy) {
         _observation = new QPlainTextEdit(this);
         _observation->setObjectName(QStringLiteral("kanban-permission-observation"));
-        _observation->setPlaceholderText(bvTr(QStringLiteral("Observações")));
+        _observation->setPlaceholderText(FervText::tr(QStringLiteral("Observações")));
         _observation->setFixedHeight(_observation->fontMetrics().lineSpacing() * 3 + 14);
         connect(_observation, &QPlainTextEdit::textChanged, this, [this] {
             const QString text = _observation->toPlainText();
@@ -186,9 +186,9 @@ PermissionStateDialog::PermissionStateDialog(QList<KanbanOption> options, bool c
         layout->addWidget(_observation);
     }
     auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton(bvTr(QStringLiteral("Cancelar")), this);
+    auto *cancel = new QPushButton(FervText::tr(QStringLiteral("Cancelar")), this);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    _done = new QPushButton(bvTr(copy ? QStringLiteral("Fazer") : QStringLiteral("Salvar")), this);
+    _done = new QPushButton(FervText::tr(copy ? QStringLiteral("Fazer") : QStringLiteral("Salvar")), this);
     _done->setEnabled(false);
     connect(_done, &QPushButton::clicked, this, [this] {
         if (!_code)

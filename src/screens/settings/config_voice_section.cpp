@@ -3,7 +3,7 @@
 #include "screens/settings/config_voice_options.h"
 #include "screens/settings/config_widgets.h"
 #include "support/task_starter.h"
-#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_text.h"
 
@@ -89,9 +89,9 @@ void ConfigVoiceSection::refresh(const PosText &text)
     const auto config = [&](const char *key) { return text.config(QString::fromLatin1(key)); };
     _section->setTitle(config("voiceAi"));
 
-    _resource->setLabels({BvTranslations::translate(QStringLiteral("OpenAI"), code),
-                          BvTranslations::translate(QStringLiteral("Google Speech"), code),
-                          BvTranslations::translate(QStringLiteral("UKZ"), code)});
+    _resource->setLabels({FervText::tr(QStringLiteral("OpenAI"), code),
+                          FervText::tr(QStringLiteral("Google Speech"), code),
+                          FervText::tr(QStringLiteral("UKZ"), code)});
     _resource->setValue(int(_options->effectiveResource()));
     _resource->setEnabled(_options->resourceChoosable());
     _inputMode->setLabels({config("button"), config("conversation")});

@@ -180,7 +180,7 @@ QList<std::pair<QString, QString>> WorkspaceCells::detailsFields(const Row &row)
 QList<LookupEntry> WorkspaceCells::lookupRows(const RowList &rows, const QStringList &codeKeys,
                                               const QStringList &descriptionKeys)
 {
-    return LookupValues::parse(rows, codeKeys, descriptionKeys, bvTr(_noDescription));
+    return LookupValues::parse(rows, codeKeys, descriptionKeys, FervText::tr(_noDescription));
 }
 
 QList<LookupEntry> WorkspaceCells::lookupWithCurrent(const QList<LookupEntry> &values, const QString &current)

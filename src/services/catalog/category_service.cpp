@@ -66,7 +66,7 @@ QCoro::Task<QList<LookupEntry>> CategoryService::activeCategories() const
     }
     co_return LookupValues::parse(active, {"Categoria", "Codigo_Categoria", "Codigo", "Code", "Valor"},
                                   {"Descricao", "Description", "Nome", "Name", "Categoria_Descricao", "Valor"},
-                                  bvTr(QStringLiteral("Sem descrição")));
+                                  FervText::tr(QStringLiteral("Sem descrição")));
 }
 
 QCoro::Task<std::optional<Row>> CategoryService::readCategory(QString code) const

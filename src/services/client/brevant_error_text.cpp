@@ -4,6 +4,7 @@
 #include "support/format_exception.h"
 #include "support/text_folding.h"
 #include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
 #include "texts/pos_text.h"
@@ -104,7 +105,7 @@ std::optional<QString> _fixed(const QString &table, LookupBy lookup, bool explic
     const QString language = _languageCode();
     const QString source = _tables().value(table).value(QStringLiteral("pt"));
     if (!source.isEmpty() && BvTranslations::contains(source))
-        return BvTranslations::translate(source, explicitLanguage ? std::optional<QString>(language) : std::nullopt);
+        return FervText::tr(source, explicitLanguage ? std::optional<QString>(language) : std::nullopt);
     const QString key = lookup == LookupBy::byLanguage ? language.section(u'-', 0, 0) : language;
     const auto row = _tables().value(table).constFind(key);
     if (row == _tables().value(table).constEnd())
@@ -165,7 +166,7 @@ QString localize(const QString &rawText, const std::optional<QString> &code, boo
     if (text.isEmpty())
         return _text().serverError();
     if (codeText == u"ENTITY_SEARCH_SERVER")
-        return BvTranslations::translate(
+        return FervText::tr(
             QStringLiteral("Existem mais de 50 entidades. A pesquisa é feita no servidor."), language);
 
     const Table &laterDocument = _tables().value(QStringLiteral("laterDocument"));
@@ -175,7 +176,7 @@ QString localize(const QString &rawText, const std::optional<QString> &code, boo
     for (const QString &known : laterDocument)
         isLaterDocument = isLaterDocument || text == known;
     if (isLaterDocument)
-        return BvTranslations::translate(laterDocument.value(QStringLiteral("pt")), language);
+        return FervText::tr(laterDocument.value(QStringLiteral("pt")), language);
 
     if (bareCode.match(text).hasMatch()) {
         // A fault carries its code as its text: the codes with a text of
@@ -190,7 +191,7 @@ QString localize(const QString &rawText, const std::optional<QString> &code, boo
             return _invalidInput();
         return _text().serverError();
     }
-    if (const auto translated = BvTranslations::translateMessage(text, language))
+    if (const auto translated = FervText::message(text, language))
         return *translated;
     if (language.startsWith(u"pt") || fromServer)
         return text;
@@ -216,7 +217,7 @@ QString localize(const QString &rawText, const std::optional<QString> &code, boo
 
 QString unexpected()
 {
-    return BvTranslations::translate(_unexpectedSource, _languageCode());
+    return FervText::tr(_unexpectedSource, _languageCode());
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #include "services/client/write_outcome.h"
 
 #include "services/client/brevant_exception.h"
-#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 
 #include <QSet>
 
@@ -114,7 +114,7 @@ QCoro::Task<Settlement> settle(std::exception_ptr failure, QString failureText,
 
 QString unknownText()
 {
-    return BvTranslations::translate(QStringLiteral(
+    return FervText::tr(QStringLiteral(
         "O servidor não deu uma resposta clara: a operação pode ter sido feita. A ler os dados de novo…"));
 }
 
@@ -122,19 +122,19 @@ QString rereadText(Reread found)
 {
     switch (found) {
     case Reread::shown:
-        return BvTranslations::translate(QStringLiteral(
+        return FervText::tr(QStringLiteral(
             "O servidor não deu uma resposta clara, mas os dados lidos de novo mostram a operação feita."));
     case Reread::notShown:
-        return BvTranslations::translate(QStringLiteral(
+        return FervText::tr(QStringLiteral(
             "O servidor não deu uma resposta clara e os dados lidos de novo não mostram a operação. Pode repeti-la."));
     case Reread::unclear:
-        return BvTranslations::translate(
+        return FervText::tr(
             QStringLiteral("O servidor não deu uma resposta clara: a operação pode ter sido feita. Os dados foram "
                            "lidos de novo; confirme neles antes de repetir."));
     case Reread::failed:
         break;
     }
-    return BvTranslations::translate(
+    return FervText::tr(
         QStringLiteral("O servidor não deu uma resposta clara: a operação pode ter sido feita e não foi possível ler "
                        "os dados de novo. Atualize antes de repetir."));
 }

@@ -2,7 +2,7 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 
 #include <QHash>
@@ -45,7 +45,7 @@ QString _language(const QString &code)
 QString documentDeleteText(const QString &key, const QString &languageCode, const QString &document)
 {
     const QString source = _sources().value(key, _sources().value(QStringLiteral("notConfirmed")));
-    return BvTranslations::translate(source, _language(languageCode), {{QStringLiteral("document"), document}});
+    return FervText::formatNamed(source, {{QStringLiteral("document"), document}}, _language(languageCode));
 }
 
 std::optional<QString> documentDeleteErrorKey(const QString &errorText)

@@ -196,7 +196,7 @@ QCoro::Task<QList<LookupEntry>> DocumentLookups::customerDocumentTypes() const
     co_return LookupValues::parse(kept, {"Tipo", "Tipo_Documento", "Codigo", "Code"},
                                   {"Descricao_Tipo_Documento", "Tipo_Documento_Descricao", "Descricao_Documento",
                                    "Documento_Descricao", "Descricao", "Description", "Nome", "Name"},
-                                  bvTr(QStringLiteral("Sem descrição")));
+                                  FervText::tr(QStringLiteral("Sem descrição")));
 }
 
 QCoro::Task<RowList> DocumentLookups::newDocumentCustomers(QString text) const

@@ -54,7 +54,7 @@ QString _fromTemplates(const QString &message)
         TextValues values;
         for (qsizetype i = 0; i < entry.names.size(); ++i)
             values.append({entry.names.at(i), match.captured(int(i) + 1)});
-        return bvTr(entry.text, values);
+        return FervText::formatNamed(entry.text, values);
     }
     return {};
 }
@@ -126,7 +126,7 @@ QString forDisplay(std::exception_ptr error)
         return forDisplay(failure);
     } catch (...) {
     }
-    return bvTr(QStringLiteral("A operação não foi confirmada pelo servidor."));
+    return FervText::tr(QStringLiteral("A operação não foi confirmada pelo servidor."));
 }
 
 QString forDisplay(const std::exception &error)
@@ -143,10 +143,10 @@ QString forDisplay(const std::exception &error)
     if (!shown.isEmpty())
         return shown;
     if (format)
-        return bvTr(_unrecognised);
+        return FervText::tr(_unrecognised);
     if (brevant)
         return BrevantErrorText::forDisplay(error);
-    return bvTr(QStringLiteral("A operação não foi confirmada pelo servidor."));
+    return FervText::tr(QStringLiteral("A operação não foi confirmada pelo servidor."));
 }
 
 } // namespace SupplierImportText

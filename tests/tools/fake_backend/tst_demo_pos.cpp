@@ -296,7 +296,7 @@ private Q_SLOTS:
                                     .series = QStringLiteral("A"),
                                     .ticket = ticket};
         QVERIFY(run(PosCloseService::closePOS(s, close)).ok());
-        const auto receipt = run(PosCloseFlow::issuedReceipt(s, ticket, QStringLiteral("7")));
+        const auto receipt = run(PosCloseFlow::issuedInvoice(s, ticket, QStringLiteral("7")));
         QVERIFY(receipt.ok() && receipt.value->has_value());
         QCOMPARE(receipt.value->value().customer.name, QStringLiteral("Oficina do Rui"));
         QCOMPARE(receipt.value->value().customer.nif, QStringLiteral("501964843"));

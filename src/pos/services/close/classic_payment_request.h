@@ -23,7 +23,7 @@ struct ClassicPaymentRequest {
     // "0.00" for TL and VM; the sum of the parts when there are parts; the
     // payable total for a method other than cash without parts; else what
     // was typed. A cash amount above the total is kept: the change is
-    // worked out on the receipt.
+    // worked out on the invoice.
     QString amount;
     QString taxId;
     QString customerCode; // empty without a chosen customer

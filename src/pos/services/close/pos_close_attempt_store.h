@@ -32,7 +32,7 @@ public:
     const char *what() const noexcept override;
     const QString &reply() const { return _reply; }
     const QString &cause() const { return _cause; } // the store's words
-    // What the user is told beside the receipt (Portuguese source).
+    // What the user is told beside the invoice (Portuguese source).
     static QString text();
 
 private:
@@ -162,7 +162,7 @@ public:
                                      PosPendingCloseSummary summary = {},
                                      WhenStoreFails whenStoreFails = WhenStoreFails::refuse);
     // Deletes the ticket's entry, in the journal and in the secure store:
-    // the close is done and its receipt built.
+    // the close is done and its invoice built.
     static QCoro::Task<> confirm(GlobalData session, QString ticket);
 
     // The secure store's failure, the first time a close went to the

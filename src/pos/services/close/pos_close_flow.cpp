@@ -169,7 +169,7 @@ QString _said(const PosRequestError &error, const PosText &text)
 
 QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional<ClassicPaymentRequest> request)
 {
-    // The window asks before quitting until the receipt exists.
+    // The window asks before quitting until the invoice exists.
     const PosCloseInProgress::Guard closing;
     PosCloseResult result = co_await recheck(setup);
     if (result.changed)
@@ -203,16 +203,16 @@ QCoro::Task<PosCloseResult> PosCloseFlow::run(PosCloseSetup setup, std::optional
                                  "Consulte o histórico antes de imprimir."));
     const QList<PosIvaSummary> vatRows = co_await vatSummary(setup.session, closedTicket);
     _stillWanted(setup);
-    result.receipt = receipt(setup.session, values, fiscal, vatRows, paid, setup.table, closedTicket);
-    // Said once, beside the receipt of a close the journal recorded.
+    result.invoice = invoice(setup.session, values, fiscal, vatRows, paid, setup.table, closedTicket);
+    // Said once, beside the invoice of a close the journal recorded.
     if (const std::optional<QString> cause = PosCloseAttemptStore::storeUnavailableNotice()) {
         const QString said =
             setup.text.literal(PosCloseAttemptStore::storeUnavailableText(), {{QStringLiteral("p0"), *cause}});
         result.notice = result.notice ? *result.notice + u'\n' + said : said;
     }
 
-    // The pending record goes only once the receipt exists. A store that
-    // fails now costs a question at the next review, never the receipt.
+    // The pending record goes only once the invoice exists. A store that
+    // fails now costs a question at the next review, never the invoice.
     try {
         co_await PosCloseAttemptStore::confirm(setup.session, paid.ticket);
     } catch (const SecureStoreException &error) {
@@ -237,8 +237,8 @@ PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const 
 {
     PosCloseValues values;
     const std::optional<PosEntitySearchResult> &customer = ticket.customer;
-    const QString entityCode = customer ? customer->entityCode.trimmed() : QString();
-    const std::optional<QString> entityName = customer ? std::optional<QString>(customer->name) : std::nullopt;
+    const QString customerCode = customer ? customer->entityCode.trimmed() : QString();
+    const std::optional<QString> customerName = customer ? std::optional<QString>(customer->name) : std::nullopt;
     const QString wholeAmount = MoneyText::formatCentsWithPoint(ticket.totalCents.value_or(0));
     values.totalCents = ticket.totalCents;
     if (!request) {
@@ -247,8 +247,8 @@ PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const 
         values.paymentMethod = QStringLiteral("N");
         values.amount = wholeAmount;
         values.taxId = ticket.vat.trimmed();
-        values.entity = entityCode;
-        values.customerName = entityName;
+        values.customerCode = customerCode;
+        values.customerName = customerName;
         return values;
     }
     values.documentType = (_nonBlank(request->documentType).value_or(companyDocumentType)).trimmed().toUpper();
@@ -256,10 +256,10 @@ PosCloseValues PosCloseFlow::values(const ClassicPaymentRequest *request, const 
     values.paymentMethod = request->paymentType.trimmed();
     values.amount = _nonBlank(request->amount).value_or(wholeAmount);
     values.taxId = _nonBlank(request->taxId).value_or(ticket.vat.trimmed());
-    values.entity = _nonBlank(request->customerCode).value_or(entityCode);
+    values.customerCode = _nonBlank(request->customerCode).value_or(customerCode);
     values.customerName = _nonBlank(request->customerName);
     if (!values.customerName)
-        values.customerName = entityName;
+        values.customerName = customerName;
     values.email = request->email;
     values.originalDocumentType = request->originalDocumentType;
     values.originalSeries = request->originalSeries;
@@ -276,7 +276,7 @@ QString PosCloseFlow::checkDocument(const PosCloseValues &values, const QString 
     if (!CustomerDocumentPolicy::canIssue(values.documentType, values.taxId))
         _failWith(text, QStringLiteral("O documento requer contribuinte válido."));
     if (CustomerDocumentPolicy::requiresCustomer(values.documentType)
-        && !CustomerDocumentPolicy::hasCustomer(_nonBlank(values.entity))) {
+        && !CustomerDocumentPolicy::hasCustomer(_nonBlank(values.customerCode))) {
         _failWith(text,
                   values.documentType == u"DB" ? QStringLiteral("Nota de crédito requer cliente associado.")
                                                : QStringLiteral("Fatura/Recibo requer cliente associado."));
@@ -296,14 +296,15 @@ QString PosCloseFlow::checkDocument(const PosCloseValues &values, const QString 
 QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, PosCloseValues values,
                                                         PosCloseTicket ticket)
 {
-    const bool chosenEntity = ticket.customer && !ticket.customer->entityCode.trimmed().isEmpty();
-    if (values.tableView() || (values.taxId.isEmpty() && !chosenEntity))
+    const bool chosenCustomer = ticket.customer && !ticket.customer->entityCode.trimmed().isEmpty();
+    if (values.tableView() || (values.taxId.isEmpty() && !chosenCustomer))
         co_return ticket;
     QString said;
     bool taken = true;
     try {
-        co_await PosTicketService::posVat(setup.session, values.entity, setup.table, setup.position, ticket.ticket,
-                                    values.taxId, std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
+        co_await PosTicketService::posVat(setup.session, values.customerCode, setup.table, setup.position,
+                                          ticket.ticket, values.taxId,
+                                          std::chrono::duration_cast<std::chrono::milliseconds>(_vatTimeout));
     } catch (const PosRequestError &error) {
         said = _said(error, setup.text);
         taken = false;
@@ -313,7 +314,7 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::writeCustomer(PosCloseSetup setup, Pos
         _failWith(setup.text, QStringLiteral("Pos.Vat retornou erro: {response}"),
                   {{QStringLiteral("response"), said}});
     PosCloseTicket written = co_await _read(setup);
-    requireTicketIdentity(written, values.entity, values.taxId, setup.country);
+    requireTicketIdentity(written, values.customerCode, values.taxId, setup.country);
     co_return written;
 }
 
@@ -376,7 +377,7 @@ QCoro::Task<PosCloseTicket> PosCloseFlow::closeWhole(PosCloseSetup setup, PosClo
     }
     _stillWanted(setup);
     // A lost or unreadable reply leaves the close in doubt: it counts as
-    // taken only once the ticket has left the table, and the receipt
+    // taken only once the ticket has left the table, and the invoice
     // follows. A certificate refused, or no (https) address, kept the
     // request from leaving at all: that is said as it is, and the close
     // stays recorded for the same request to go again.
@@ -468,7 +469,7 @@ QCoro::Task<PosFiscalData> PosCloseFlow::fiscalData(GlobalData session, QString 
             continue;
         }
         // The first reply that names the document is the answer: a date
-        // it lacks is one the receipt shows none of.
+        // it lacks is one the invoice shows none of.
         if (data.hasFiscalIdentity())
             co_return data;
         if (!data.fields.isEmpty())
@@ -482,17 +483,17 @@ QCoro::Task<QList<PosIvaSummary>> PosCloseFlow::vatSummary(GlobalData session, Q
     try {
         co_return co_await PosTicketService::getIvaResumo(session, ticket);
     } catch (const PosRequestError &error) {
-        // The receipt then takes its VAT from the fiscal data.
+        // The invoice then takes its VAT from the fiscal data.
         qCInfo(_closeLog) << "the VAT summary did not read:" << error.what();
         co_return QList<PosIvaSummary>();
     }
 }
 
-PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues &values, const PosFiscalData &fiscal,
+PosInvoice PosCloseFlow::invoice(const GlobalData &session, const PosCloseValues &values, const PosFiscalData &fiscal,
                                  const QList<PosIvaSummary> &vatRows, const PosCloseTicket &paidTicket,
                                  const QString &table, const QString &closedTicket)
 {
-    // What the receipt prints, as the ticket stood when it was paid.
+    // What the invoice prints, as the ticket stood when it was paid.
     QList<LinhaPos> lines;
     if (values.partial()) {
         for (const PosPartialCloseLine &line : std::as_const(values.partialLines))
@@ -526,7 +527,7 @@ PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues
     pedido.serviceFee = QStringLiteral("0");
     pedido.total = total;
     pedido.paymentParts = values.paymentParts;
-    // The receipt is Portuguese whatever the interface language: a method
+    // The invoice is Portuguese whatever the interface language: a method
     // the paper knows is named there as the paper names it, not as the
     // payment step showed it.
     const PosText paper = PosText::fromCode(QStringLiteral("pt"));
@@ -537,7 +538,7 @@ PosInvoice PosCloseFlow::receipt(const GlobalData &session, const PosCloseValues
     return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
 }
 
-QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData session, QString ticket,
+QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedInvoice(GlobalData session, QString ticket,
                                                                    QString table)
 {
     const PosFiscalData fiscal = co_await fiscalData(session, ticket);
@@ -548,7 +549,7 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
         lines = LinhaPosReader::fromDocumentRows(
             (co_await PosTicketService::getTalaoCompleto(session, ticket, QStringLiteral("2.0"))).rows);
     } catch (const PosRequestError &error) {
-        // Without a reply the receipt is printed from the fiscal data alone.
+        // Without a reply the invoice is printed from the fiscal data alone.
         if (error.kind() != PosRequestError::Kind::noReply)
             throw;
     }
@@ -567,11 +568,11 @@ QCoro::Task<std::optional<PosInvoice>> PosCloseFlow::issuedReceipt(GlobalData se
     co_return PosInvoiceBuilder::fromPedido(session, fiscal, pedido);
 }
 
-void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QString &entity, const QString &vat,
+void PosCloseFlow::requireTicketIdentity(const PosCloseTicket &ticket, const QString &customerCode, const QString &vat,
                                          const QString &country)
 {
-    if (!entity.isEmpty() && ticket.ticketEntity.trimmed().toLower() != entity.trimmed().toLower())
-        throw ClassicPosException(entityUnconfirmedText());
+    if (!customerCode.isEmpty() && ticket.ticketEntity.trimmed().toLower() != customerCode.trimmed().toLower())
+        throw ClassicPosException(customerUnconfirmedText());
     if (!vat.isEmpty()
         && EntityTaxIdService::normalize(country, ticket.ticketVat) != EntityTaxIdService::normalize(country, vat))
         throw ClassicPosException(taxIdUnconfirmedText());
@@ -593,7 +594,7 @@ QString PosCloseFlow::ticketChangedText()
     return QStringLiteral("O talão foi alterado noutro posto. As parcelas indicadas foram limpas. Novo total: {p0}.");
 }
 
-QString PosCloseFlow::entityUnconfirmedText()
+QString PosCloseFlow::customerUnconfirmedText()
 {
     return QStringLiteral("O servidor não confirmou a entidade no talão; o fecho foi impedido.");
 }

@@ -41,7 +41,7 @@ struct PosCloseValues {
     QString paymentMethod;
     QString amount;
     QString taxId;
-    QString entity;
+    QString customerCode;
     std::optional<QString> customerName;
     std::optional<QString> email;
     std::optional<QString> originalDocumentType;
@@ -78,7 +78,7 @@ struct PosCloseSetup {
     std::function<bool()> alive = [] { return true; };
 };
 
-// What the screen does with the table once the receipt exists.
+// What the screen does with the table once the invoice exists.
 enum class PosCloseTable {
     cleared, // the ticket left the table: show it empty
     readAgain, // a partial close: the rest stays, read it
@@ -90,16 +90,16 @@ struct PosCloseResult {
     // `ticket` is how it now stands.
     bool changed = false;
     PosCloseTicket ticket;
-    std::optional<PosInvoice> receipt;
+    std::optional<PosInvoice> invoice;
     PosCloseTable table = PosCloseTable::cleared;
-    // What the user is told beside the receipt (in the interface language):
+    // What the user is told beside the invoice (in the interface language):
     // the close is done but its reply could not be kept for a reprint; the
     // secure store is unavailable and closes go to the close journal (once).
     std::optional<QString> notice;
 };
 
 // The close of a ticket, from the check that it did not change during the
-// payment step to the receipt. Each stage is a step of its own; `run`
+// payment step to the invoice. Each stage is a step of its own; `run`
 // takes them in order. A step that fails throws ClassicCloseError (its text
 // the user's, in the interface language), ClassicPosException (a source
 // text), PosCloseUncertainException (a partial close in doubt) or
@@ -149,23 +149,23 @@ public:
     // The issued document's fiscal data: up to six reads until it carries
     // its fiscal identity (the last that had fields otherwise).
     static QCoro::Task<PosFiscalData> fiscalData(GlobalData session, QString ticket);
-    // The document's VAT summary; none when it does not read (the receipt
+    // The document's VAT summary; none when it does not read (the invoice
     // then takes its VAT from the fiscal data).
     static QCoro::Task<QList<PosIvaSummary>> vatSummary(GlobalData session, QString ticket);
-    // The receipt of the issued document.
-    static PosInvoice receipt(const GlobalData &session, const PosCloseValues &values, const PosFiscalData &fiscal,
+    // The invoice of the issued document.
+    static PosInvoice invoice(const GlobalData &session, const PosCloseValues &values, const PosFiscalData &fiscal,
                               const QList<PosIvaSummary> &vatRows, const PosCloseTicket &paidTicket,
                               const QString &table, const QString &closedTicket);
 
-    // The receipt of a document the server issued from `ticket`, from the
+    // The invoice of a document the server issued from `ticket`, from the
     // server's data alone (fiscal data, lines, VAT summary): how a close
-    // whose reply was lost still gets its receipt. None while the server
+    // whose reply was lost still gets its invoice. None while the server
     // has no fiscal identity for it.
-    static QCoro::Task<std::optional<PosInvoice>> issuedReceipt(GlobalData session, QString ticket, QString table);
+    static QCoro::Task<std::optional<PosInvoice>> issuedInvoice(GlobalData session, QString ticket, QString table);
 
     // Throws ClassicPosException unless the ticket read last carries this
-    // entity and tax number.
-    static void requireTicketIdentity(const PosCloseTicket &ticket, const QString &entity, const QString &vat,
+    // customer and tax number.
+    static void requireTicketIdentity(const PosCloseTicket &ticket, const QString &customerCode, const QString &vat,
                                       const QString &country);
     // The name of a payment method ("N" cash, "M", "V", "C") in the
     // interface language.
@@ -173,6 +173,6 @@ public:
 
     // Source texts.
     static QString ticketChangedText(); // "{p0}" the new total
-    static QString entityUnconfirmedText();
+    static QString customerUnconfirmedText();
     static QString taxIdUnconfirmedText();
 };

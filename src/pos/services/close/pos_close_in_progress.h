@@ -1,7 +1,7 @@
 #pragma once
 
 // Whether a close of a ticket is on its way in this process: between the
-// first write to the server and the receipt, leaving loses the receipt of a
+// first write to the server and the invoice, leaving loses the invoice of a
 // document the server may already have issued. The window asks before it
 // quits while one runs. Main thread only.
 class PosCloseInProgress {

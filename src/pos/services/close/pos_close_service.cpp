@@ -115,7 +115,7 @@ QCoro::Task<ClassicCloseReply> PosCloseService::closePOS(GlobalData session, Pos
             throw;
         done = **sent;
     } catch (const PosCloseNotKeptException &notKept) {
-        // Done on the server; the receipt is made as always.
+        // Done on the server; the invoice is made as always.
         done.reply = notKept.reply();
     }
 

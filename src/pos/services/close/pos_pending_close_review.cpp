@@ -714,7 +714,7 @@ QString PosPendingCloseReview::repeatOffer()
                                        "responde com o mesmo documento e não emite outro."));
 }
 
-QString PosPendingCloseReview::receiptMissingText()
+QString PosPendingCloseReview::invoiceMissingText()
 {
     return FervText::tr(QStringLiteral("O fecho ficou confirmado, mas o servidor ainda não tem os dados fiscais do "
                                        "documento. Imprima o talão a partir do histórico."));

@@ -107,7 +107,7 @@ public:
     // again under its first ComId (the server answers a ComId it has seen
     // with that close, never with a second document), in the current
     // session. The check of the close as it then stands: `accepted` once
-    // the server took it, so its receipt can follow. PosPendingCloseRefused
+    // the server took it, so its invoice can follow. PosPendingCloseRefused
     // with what went wrong (why no reply came, or what the server said);
     // the close then stays pending as it was.
     static QCoro::Task<PosPendingCloseCheck> repeat(GlobalData session, PosPendingCloseCheck checked);
@@ -157,7 +157,7 @@ public:
     // ticket or the recorded request could not be read.
     static QCoro::Task<std::optional<bool>> ticketHoldsLines(GlobalData session, PosPendingCloseRecord close);
 
-    // The ticket the confirmed document was issued from, for its receipt:
+    // The ticket the confirmed document was issued from, for its invoice:
     // the accepted reply's issued ticket, else that of the one document the
     // history shows; empty when it is not known which.
     static QString documentTicket(const PosPendingCloseCheck &check);
@@ -198,5 +198,5 @@ public:
     static QString confirmWarning(const PosPendingCloseCheck &check);
     static QString discardWarning();
     static QString repeatOffer();
-    static QString receiptMissingText();
+    static QString invoiceMissingText();
 };

@@ -8,7 +8,7 @@ class QPainter;
 class QRectF;
 
 // The modules of a QR code (error correction L, version chosen by the
-// data), for every receipt layout that draws one.
+// data), for every invoice layout that draws one.
 struct InvoiceQrCode {
     int width = 0; // modules per side, without a quiet zone
     QByteArray modules; // width * width, row by row, 1 for a dark module

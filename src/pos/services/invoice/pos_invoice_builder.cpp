@@ -122,7 +122,7 @@ QString _officialNetSubtotal(const QList<PosIvaSummary> &rows)
     return any && sum > 0 ? MoneyText::formatCents(sum) : QString();
 }
 
-// The figures at the foot of a receipt, settled from one set of cents so
+// The figures at the foot of an invoice, settled from one set of cents so
 // they add up on every surface: gross - discount = subtotal + VAT and
 // subtotal + VAT + service fee = total. The lines are priced with VAT and
 // before the discount, so they add up to the gross.
@@ -257,9 +257,9 @@ std::optional<PosInvoicePayment> _buildPayment(const PosFiscalData &fiscal, cons
 QString _customerName(const QString &given, const PosFiscalData &fiscal)
 {
     const Row &fields = fiscal.fields;
-    const QString entity = _firstField(fields,
-                                       {u"Entidade", u"Entity", u"Entidade_Cliente", u"Cliente_Entidade",
-                                        u"Numero_Entidade", u"NumeroEntidade", u"CustomerId"});
+    const QString customerCode = _firstField(fields,
+                                             {u"Entidade", u"Entity", u"Entidade_Cliente", u"Cliente_Entidade",
+                                              u"Numero_Entidade", u"NumeroEntidade", u"CustomerId"});
     const QString ticketName = PosInvoiceBuilder::meaningfulCustomerName(
         _firstField(fields,
                     {u"xNome", u"XNome", u"X_Nome", u"Nome", u"Nome_Cliente", u"NomeCliente", u"Cliente_Nome",
@@ -267,7 +267,7 @@ QString _customerName(const QString &given, const PosFiscalData &fiscal)
     const QString fiscalName = PosInvoiceBuilder::meaningfulCustomerName(fiscal.customerName);
     const QString givenName = PosInvoiceBuilder::meaningfulCustomerName(given);
     const QString fallback = QStringLiteral("Consumidor final");
-    const bool registered = !entity.isEmpty() && _digits(entity) != QLatin1String("0");
+    const bool registered = !customerCode.isEmpty() && _digits(customerCode) != QLatin1String("0");
     if (registered)
         return _firstNonEmpty({fiscalName, ticketName, givenName, fallback});
     return _firstNonEmpty({ticketName, fiscalName, givenName, fallback});
@@ -362,7 +362,7 @@ PosInvoice PosInvoiceBuilder::fromPedido(const GlobalData &session, const PosFis
     invoice.creditReason = _firstNonEmpty(
         {pedido.creditReason, fields.value(u"Motivo"), fields.value(u"Raison"), fields.value(u"Reason")});
     invoice.table = pedido.table;
-    // Only the server's date: a receipt never shows a date nobody issued.
+    // Only the server's date: an invoice never shows a date nobody issued.
     invoice.date = fiscal.date.value_or(QDateTime());
     invoice.notes = fiscal.notes.value_or(QString()).trimmed();
     invoice.grossSubtotal = MoneyText::formatCents(figures.gross);

@@ -12,7 +12,7 @@
 #include <optional>
 
 // Turns what the point of sale knows about a closed document into one
-// receipt. The sources disagree and are often incomplete: the fiscal data
+// invoice. The sources disagree and are often incomplete: the fiscal data
 // read back after the close wins where it has a usable value, then the VAT
 // rows, then the caller's own amounts; the figures at the foot are settled
 // from the total so they add up to the cent, placeholder customer names are skipped and
@@ -44,7 +44,7 @@ public:
         QList<PosInvoicePaymentPart> paymentParts; // the split payment as entered
     };
 
-    // The receipt in its printable form (PosInvoice::forPrinting). Never
+    // The invoice in its printable form (PosInvoice::forPrinting). Never
     // fails: unreadable amounts read 0 and every field has a fallback.
     static PosInvoice fromPedido(const GlobalData &session, const PosFiscalData &fiscal, const Pedido &pedido);
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-// The labels of a receipt: always Portuguese, followed by " / " and the
+// The labels of an invoice: always Portuguese, followed by " / " and the
 // word in the optional second document language ("Data / Fecha"). One per
 // rendering.
 class PosInvoiceLabels {

@@ -22,7 +22,7 @@ private:
     QString _message;
 };
 
-// The receipt as a PDF: one page of roll paper 58 or 80 mm wide and as long
+// The invoice as a PDF: one page of roll paper 58 or 80 mm wide and as long
 // as its content, with the sections and texts of the on-screen paper, set
 // in Roboto Regular and Roboto Medium from the system's fonts, amounts
 // without a currency sign. Attached to document e-mails and handed to the

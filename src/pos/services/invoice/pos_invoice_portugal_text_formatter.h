@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-// A receipt as 32-column text in the Portuguese fiscal layout: company
+// An invoice as 32-column text in the Portuguese fiscal layout: company
 // header, title, document and customer, items, tax summary, totals,
 // payment, ATCUD, the QR code's place, certification, submission and the
 // emitter. The 58 mm ticket prints these lines; the other layouts take the
@@ -39,7 +39,7 @@ public:
     // customer name: throws PrinterException before anything is printed.
     static void validateFiscalPrint(const PosInvoice &invoice);
 
-    // Text rules every receipt layout shares.
+    // Text rules every invoice layout shares.
     // Trimmed, without leading or trailing commas and semicolons; empty when
     // only dashes and punctuation remain.
     static QString cleaned(const QString &text);

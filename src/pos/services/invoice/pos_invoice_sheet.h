@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-// A receipt laid out as a column of blocks, the way the on-screen paper and
+// An invoice laid out as a column of blocks, the way the on-screen paper and
 // the PDF draw it: company header, title and number, date, customer, items,
 // tax summary, totals, payment, ATCUD, QR code and the fiscal and company
 // footer. The two share the sections, the texts and their order; they
@@ -57,7 +57,7 @@ struct Block {
     bool operator==(const Block &other) const = default;
 };
 
-// The blocks of the receipt's printable form (PosInvoice::forPrinting).
+// The blocks of the invoice's printable form (PosInvoice::forPrinting).
 QList<Block> build(const PosInvoice &invoice, Target target, bool narrow, PosDocumentLanguage language);
 
 // Text rules shared by the paper and the PDF.

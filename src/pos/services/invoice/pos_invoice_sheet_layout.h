@@ -12,7 +12,7 @@ class QPaintDevice;
 class QPainter;
 class QTextLayout;
 
-// Places a receipt's blocks in a column of a given width on a paint device
+// Places an invoice's blocks in a column of a given width on a paint device
 // (a widget or a PDF page) and draws them. Texts wrap inside their cell,
 // breaking a word that is wider than the cell, so nothing is drawn outside
 // the width; a total label is shrunk onto one line instead. Units are those

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-// Sends a receipt by e-mail: one message to one recipient with the receipt
+// Sends an invoice by e-mail: one message to one recipient with the invoice
 // PDF made on the device and the document XML the server sent, through the
 // company's SMTP server as the back end names it for this sending. No
 // state.
@@ -23,7 +23,7 @@ public:
     using PayloadReader = std::function<QCoro::Task<PosDocumentEmailPayload>(GlobalData session, QString documentId,
                                                                              QString languageCode)>;
 
-    // Sends the receipt's PDF to the recipient: the document's internal id
+    // Sends the invoice's PDF to the recipient: the document's internal id
     // (refused before any request when it is not a number above zero), the
     // back end's settings for it, then the message. Throws BrevantException
     // ("Falta o ID interno do documento.", "O servidor não devolveu os dados

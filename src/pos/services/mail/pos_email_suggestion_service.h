@@ -67,7 +67,7 @@ private:
     GlobalData _session;
 };
 
-// The addresses offered before a receipt is e-mailed: the signed-in
+// The addresses offered before an invoice is e-mailed: the signed-in
 // user's, the generic customer's, and for a real tax number either the
 // customer record's or, without one, those of earlier tickets and those
 // remembered on this device.

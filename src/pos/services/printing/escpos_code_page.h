@@ -6,7 +6,7 @@
 #include <QStringView>
 #include <optional>
 
-// The character tables a receipt printer is switched to with ESC t. A
+// The character tables a thermal printer is switched to with ESC t. A
 // ticket selects its table first, so the euro sign, curly quotes and dashes
 // print; what the table lacks is printed as the nearest character it has
 // (accents dropped, typographic quotes and dashes made plain), else "?".

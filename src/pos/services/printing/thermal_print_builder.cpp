@@ -87,9 +87,9 @@ struct ColumnLabels {
     bool any() const { return first || second; }
 };
 
-class Receipt80 {
+class Invoice80 {
 public:
-    Receipt80(EscPosGenerator &generator, const PosInvoice &invoice, PosDocumentLanguage language)
+    Invoice80(EscPosGenerator &generator, const PosInvoice &invoice, PosDocumentLanguage language)
         : _out(generator), _inv(invoice), _labels(language), _bilingual(language != PosDocumentLanguage::none)
     { }
 
@@ -121,7 +121,7 @@ private:
     bool _bilingual;
 };
 
-void Receipt80::run()
+void Invoice80::run()
 {
     const QStringList header = _inv.company.displayHeaderLines();
     for (qsizetype i = 0; i < header.size(); ++i)
@@ -205,7 +205,7 @@ void Receipt80::run()
     _footerText(_out, BrevantConfig::receiptBrandLine());
 }
 
-void Receipt80::_item(const PosInvoiceItem &item)
+void Invoice80::_item(const PosInvoiceItem &item)
 {
     const QString reference = item.reference.trimmed();
     _out.text((reference.isEmpty() ? QString() : reference + QStringLiteral(" - ")) + item.description.trimmed(),
@@ -242,7 +242,7 @@ void Receipt80::_item(const PosInvoiceItem &item)
         _law(item.law);
 }
 
-void Receipt80::_taxes()
+void Invoice80::_taxes()
 {
     _shortRule(_out);
     _out.text(_bilingual ? _labels.taxSummarySection() : QStringLiteral("IVA"), _boldLeft);
@@ -268,7 +268,7 @@ void Receipt80::_taxes()
     _out.feed(1);
 }
 
-void Receipt80::_payment()
+void Invoice80::_payment()
 {
     if (!_inv.payment)
         return;
@@ -317,7 +317,7 @@ QByteArray buildInvoice(const PosInvoice &invoice, PrinterPaperSize paper, PosDo
                               profile);
     generator.reset();
     if (paper == PrinterPaperSize::mm80)
-        Receipt80(generator, printed, language).run();
+        Invoice80(generator, printed, language).run();
     else
         buildInvoice58(generator, printed, language);
     generator.feed(3);

@@ -25,14 +25,14 @@ QString PosHistoryDocument::displayNumber() const
     const QString type = documentType.trimmed();
     const QString serie = series.trimmed();
     const QString numero = number.trimmed();
-    const QString talao = ticket.trimmed();
+    const QString ticketNumber = ticket.trimmed();
 
     const QString unique = _firstRaw(raw);
     if ((serie.isEmpty() || numero.isEmpty()) && !unique.isEmpty())
         return unique;
     if (!type.isEmpty() || !serie.isEmpty() || !numero.isEmpty()) {
         if (!type.isEmpty() && serie.isEmpty() && numero.isEmpty())
-            return talao.isEmpty() ? type : type + QStringLiteral(" Talao ") + talao;
+            return ticketNumber.isEmpty() ? type : type + QStringLiteral(" Talao ") + ticketNumber;
         const QString numberPart = !serie.isEmpty() && !numero.isEmpty() ? serie + u'/' + numero
             : !serie.isEmpty()                                           ? serie
                                                                          : numero;
@@ -45,7 +45,7 @@ QString PosHistoryDocument::displayNumber() const
         if (!joined.trimmed().isEmpty())
             return joined;
     }
-    return talao.isEmpty() ? QStringLiteral("Documento") : QStringLiteral("Talao ") + talao;
+    return ticketNumber.isEmpty() ? QStringLiteral("Documento") : QStringLiteral("Talao ") + ticketNumber;
 }
 
 QString PosHistoryDocument::displayCustomer() const

@@ -86,7 +86,7 @@ QCoro::Task<PosInvoice> rebuild(GlobalData session, PosHistoryDocument document)
     pedido.paidAmount = _lookup(raw, aliases.paid);
     pedido.paymentType = _lookup(raw, aliases.paymentType);
     pedido.net = _lookup(raw, aliases.net);
-    // The receipt's e-mail and PDF name the document by its internal id:
+    // The invoice's e-mail and PDF name the document by its internal id:
     // the one the server read back, not the ticket it was issued under.
     pedido.documentId = PosDocumentReference::normalizeInternalId(fiscal.internalId).value_or(ticket);
     pedido.serviceFee = _present(_lookup(raw, aliases.serviceFee)).value_or(pedido.serviceFee);

@@ -9,7 +9,7 @@
 #include <QCoroTask>
 #include <QList>
 
-// A past document rebuilt from the server's data into a receipt for a
+// A past document rebuilt from the server's data into an invoice for a
 // second print: its lines and fiscal data (POS.Get 2.0), its VAT summary
 // (Pos.IVA, else the rows the document reply carries) and the amounts of
 // its history row.

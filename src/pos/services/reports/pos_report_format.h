@@ -13,7 +13,7 @@ class PosText;
 // The sales reports as the server computes them: reading the report reply
 // into rows, picking each column's value by alias, turning document and
 // payment codes into words, and the plain text lines printed on the
-// receipt printer. The client adds nothing up: every figure is the server's
+// thermal printer. The client adds nothing up: every figure is the server's
 // text, in the server's order.
 namespace PosReportFormat {
 

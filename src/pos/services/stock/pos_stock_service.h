@@ -14,7 +14,7 @@
 // through.
 class PosStockService : public PosService {
 public:
-    // SaveStock 2.0: a goods receipt (operation "Entrance") or a count
+    // SaveStock 2.0: a stock entry (operation "Entrance") or a count
     // ("Stock"). Quantities are sent with every "," made "."; a blank
     // supplier is "0", a blank unit "Un".
     static QCoro::Task<> saveStock(GlobalData session, QString supplierCode, QString grossQuantity, QString quantity,

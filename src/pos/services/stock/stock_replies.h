@@ -33,7 +33,7 @@ QList<PosEntitySearchResult> suppliers(const RowList &rows);
 // The one article of `found` with the reference (trimmed, any case).
 std::optional<ProdutoPos> withReference(const QList<ProdutoPos> &found, const QString &reference);
 // Whether the quantity on hand read again after a send the server did not
-// confirm shows the send written: a goods receipt adds its quantity to what
+// confirm shows the send written: a stock entry adds its quantity to what
 // was there before, a count sets it to its quantity, which was not there
 // before. False when a figure is missing or does not read, or when the
 // figures would be the same whether it was written or not.

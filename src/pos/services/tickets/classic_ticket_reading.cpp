@@ -87,9 +87,9 @@ Lines readLines(const RowList &lineRows, const QString &ticket)
 {
     Lines result{.ticket = ticket};
     for (const Row &row : lineRows) {
-        const QString talao = row.value(u"Talao");
-        if (!talao.isEmpty())
-            result.ticket = talao;
+        const QString lineTicket = row.value(u"Talao");
+        if (!lineTicket.isEmpty())
+            result.ticket = lineTicket;
         const bool named = !row.value(u"Referencia").isEmpty() || !row.value(u"Descricao").isEmpty()
             || !row.firstPresent({u"Flavours", u"Flavour", u"Flavor"}).isEmpty();
         if (!named)
@@ -114,7 +114,7 @@ Customer customerFromRows(const std::optional<Row> &ticketRow, const RowList &li
         found.taxId = row.firstNonBlank(
                              {u"Contribuinte", u"VatNumber", u"NIF", u"Nif", u"NIF_Cliente", u"Cliente_Contribuinte"})
                           .trimmed();
-        found.entity = row.firstNonBlank({u"Entidade", u"Cliente", u"Codigo_Entidade", u"Entity"}).trimmed();
+        found.customerCode = row.firstNonBlank({u"Entidade", u"Cliente", u"Codigo_Entidade", u"Entity"}).trimmed();
         found.name = row.firstNonBlank(
                             {u"Nome", u"Nome_Cliente", u"Cliente_Nome", u"Descricao_Entidade", u"Description"})
                          .trimmed();
@@ -123,13 +123,13 @@ Customer customerFromRows(const std::optional<Row> &ticketRow, const RowList &li
                           .trimmed();
         if (found.email.isEmpty() && current) {
             // Two blanks are no match: a nameless row is not the customer.
-            const bool sameCode = !found.entity.isEmpty() && current->entityCode.trimmed() == found.entity;
+            const bool sameCode = !found.customerCode.isEmpty() && current->entityCode.trimmed() == found.customerCode;
             const QString taxId = EntityTaxIdService::normalize(country, found.taxId);
             const bool sameTaxId = !taxId.isEmpty() && EntityTaxIdService::normalize(country, current->taxId) == taxId;
             if (sameCode || sameTaxId)
                 found.email = current->email.trimmed();
         }
-        if (!found.taxId.isEmpty() || !found.entity.isEmpty() || !found.name.isEmpty())
+        if (!found.taxId.isEmpty() || !found.customerCode.isEmpty() || !found.name.isEmpty())
             break;
     }
     return found;

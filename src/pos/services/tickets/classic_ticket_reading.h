@@ -42,13 +42,13 @@ Lines readLines(const RowList &lineRows, const QString &ticket);
 
 // The customer a ticket names.
 struct Customer {
-    QString entity; // as the rows write it ("-1" not yet turned into "0")
+    QString customerCode; // as the rows write it ("-1" not yet turned into "0")
     QString name;
     QString taxId;
     QString email;
 };
 // From the ticket row, then each line row: the first that names a tax
-// number, an entity or a name gives the customer (the last row looked at
+// number, a customer code or a name gives the customer (the last row looked at
 // when none does). A row without e-mail takes the terminal's customer's
 // when it is the same customer (same code, or the same tax number once
 // normalised for the country).

@@ -177,15 +177,15 @@ QCoro::Task<Row> PosTicketService::editTicket(GlobalData session, QString action
     const std::optional<QString> reply = co_await send(session, std::move(envelope));
 
     const Row fields = _replyFields(reply);
-    const QString talao = fields.value(u"Talao");
+    const QString echoed = fields.value(u"Talao");
     bool ticketConfirmed = false;
     if (action == u"POS.Copy" && ticket == u"0") {
         // A copy into a new ticket names the ticket the server opened.
         bool ok = false;
-        const qint64 opened = talao.toLongLong(&ok);
-        ticketConfirmed = _isWholeNumber(talao) && ok && opened > 0;
+        const qint64 opened = echoed.toLongLong(&ok);
+        ticketConfirmed = _isWholeNumber(echoed) && ok && opened > 0;
     } else {
-        ticketConfirmed = fields.contains(u"Talao") && talao == ticket;
+        ticketConfirmed = fields.contains(u"Talao") && echoed == ticket;
     }
     if (fields.value(u"Status") == u"OK" && fields.contains(u"ComId") && fields.value(u"ComId") == comId
         && ticketConfirmed)
@@ -262,12 +262,12 @@ QCoro::Task<QList<PosIvaSummary>> PosTicketService::getIvaResumo(GlobalData sess
 QCoro::Task<RowList> PosTicketService::searchArticles(GlobalData session, QString customerCode, QString search,
                                                       RowRule rows)
 {
-    const QString entity = customerCode.trimmed();
+    const QString code = customerCode.trimmed();
     return _rows(session,
                  _request(session, u"POS.ReadProduct")
                      .version(u"2.0")
                      .query(search.trimmed())
-                     .element(u"Entity", entity.isEmpty() ? QStringLiteral("0") : entity)
+                     .element(u"Entity", code.isEmpty() ? QStringLiteral("0") : code)
                      .element(u"Reference", u""),
                  rows);
 }

@@ -95,17 +95,17 @@ void PosTicketSession::_applyCustomer(const std::optional<Row> &ticketRow, const
 {
     const ClassicTicketReading::Customer found = ClassicTicketReading::customerFromRows(ticketRow, lineRows, _customer,
                                                                                         country);
-    const QString entity = CustomerDocumentPolicy::ticketEntity(found.entity);
-    _ticketEntity = entity;
+    const QString customerCode = CustomerDocumentPolicy::ticketEntity(found.customerCode);
+    _ticketEntity = customerCode;
     _ticketVat = found.taxId;
     // A customer chosen on this terminal stays while the ticket names none.
     const bool chosenHere = _customer && !_customer->entityCode.trimmed().isEmpty();
-    const QString ticketEntity = entity.trimmed();
+    const QString ticketEntity = customerCode.trimmed();
     if (chosenHere && (ticketEntity.isEmpty() || ticketEntity == u"0" || ticketEntity == u"99999990"))
         return;
     _vat = found.taxId;
-    if (!entity.isEmpty() || !found.name.isEmpty()) {
-        _customer = PosEntitySearchResult{.entityCode = entity,
+    if (!customerCode.isEmpty() || !found.name.isEmpty()) {
+        _customer = PosEntitySearchResult{.entityCode = customerCode,
                                           .name = found.name.isEmpty() ? QStringLiteral("Consumidor final")
                                                                        : found.name,
                                           .taxId = found.taxId,

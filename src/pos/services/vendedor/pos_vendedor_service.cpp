@@ -17,7 +17,7 @@ QCoro::Task<RowList> PosVendedorService::readVendedorLookup(GlobalData session, 
     return _rows(std::move(session), std::move(envelope), tableOrEmpresaRows);
 }
 
-QCoro::Task<QString> PosVendedorService::saveEntity(GlobalData session, EntityFields f)
+QCoro::Task<QString> PosVendedorService::saveEntity(GlobalData session, CustomerFields f)
 {
     // The customer record's English names, as the editors' saves send them.
     const auto name = [](const char *key) { return EntityRecordSchema::twinOf(QString::fromLatin1(key)); };

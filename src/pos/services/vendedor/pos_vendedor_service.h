@@ -7,7 +7,7 @@
 
 // A customer as the salesperson screen saves it; every text is sent
 // trimmed.
-struct PosEntityFields {
+struct PosCustomerFields {
     QString code; // empty for a new customer
     QString country;
     QString name;
@@ -48,12 +48,12 @@ public:
                                                  std::optional<QString> state = std::nullopt,
                                                  bool includeVersion = true);
 
-    using EntityFields = PosEntityFields;
+    using CustomerFields = PosCustomerFields;
     // SaveEntity 2.0: Query the code ("0" for a new customer), then its 27
     // elements (type "C"; both registrations and the colour twice, under
     // both names). Completes with the customer's code as the reply gives it
     // (its first Entidade, Entity or Numero), empty when it gives none.
-    static QCoro::Task<QString> saveEntity(GlobalData session, EntityFields fields);
+    static QCoro::Task<QString> saveEntity(GlobalData session, CustomerFields fields);
     // SaveRequest 2.0 "Encomenda": one line of the customer's order; amounts
     // with "," made "."; a blank unit is "Un".
     static QCoro::Task<> saveRequest(GlobalData session, QString addressCode, QString discount, QString customerCode,

@@ -522,8 +522,7 @@ void PosEntityFormCard::_refreshTab()
     const QString language = BvTranslations::code();
     QStringList titles;
     for (const BvColumn &column : columns)
-        titles.append(BvTranslations::translateMessage(column.title, language)
-                          .value_or(BvTranslations::translate(column.title, language)));
+        titles.append(FervText::tr(column.title, language));
     _table->clear();
     _table->setColumnCount(int(columns.size()));
     _table->setHorizontalHeaderLabels(titles);

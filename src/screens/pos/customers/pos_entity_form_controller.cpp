@@ -337,7 +337,7 @@ QString PosEntityFormController::bvText(const QString &key)
     if (own != _cardTexts().constEnd()) {
         const QString portuguese = own->first();
         if (BvTranslations::contains(portuguese))
-            return BvTranslations::translate(portuguese);
+            return FervText::tr(portuguese);
         const qsizetype column = _cardLanguages().indexOf(texts.translationCode().section(u'-', 0, 0).toLower());
         return own->value(column >= 0 ? column : _cardLanguages().size() - 1);
     }

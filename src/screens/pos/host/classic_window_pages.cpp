@@ -75,7 +75,7 @@ QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWindowPages::pay(Classi
     co_return co_await ClassicPaymentScreen::open(_stack, std::move(input));
 }
 
-QCoro::Task<> ClassicWindowPages::previewReceipt(PosInvoice invoice, GlobalData session)
+QCoro::Task<> ClassicWindowPages::previewInvoice(PosInvoice invoice, GlobalData session)
 {
     if (!_stack)
         co_return;

@@ -23,7 +23,7 @@ public:
     QCoro::Task<> showHistory(GlobalData session) override;
     QCoro::Task<> showReports(GlobalData session) override;
     QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input) override;
-    QCoro::Task<> previewReceipt(PosInvoice invoice, GlobalData session) override;
+    QCoro::Task<> previewInvoice(PosInvoice invoice, GlobalData session) override;
     QCoro::Task<std::optional<PosEntitySearchResult>> chooseCustomer(GlobalData session) override;
     QCoro::Task<std::optional<QString>> editTaxId(QString current) override;
     QCoro::Task<> reviewEntry(EntryReview review) override;

@@ -413,7 +413,7 @@ void ClassicPaymentScreen::_refresh()
     if (_join)
         _join->setSelected(c.adjustments().joining());
 
-    // "Falta" whatever was typed: the change is worked out on the receipt.
+    // "Falta" whatever was typed: the change is worked out on the invoice.
     _missingCaption->setText(ui("missing"));
     _missingValue->setText(MoneyText::formatCents(c.remainingCents()));
     _amount->setText(c.shownAmount());
@@ -465,7 +465,7 @@ void ClassicPaymentScreen::_refreshSummary()
     }
     _summaryLayout->addWidget(rule(_summary));
     // "Descontos" carries no value and no line follows the column header:
-    // the discount and the lines are the receipt's to show.
+    // the discount and the lines are the invoice's to show.
     _keyed(row(ui("discounts"), {}, false), QStringLiteral("payment-summary-discounts"));
     _keyed(row(ui("total"), MoneyText::formatCents(_controller->payableCents()), false),
            QStringLiteral("payment-summary-total"));

@@ -9,8 +9,8 @@
 
 class PosInvoiceSheetLayout;
 
-// A receipt drawn on screen as a white paper with a soft shadow, in the
-// order and with the texts of the printed receipt. The 58 mm and the 80 mm
+// An invoice drawn on screen as a white paper with a soft shadow, in the
+// order and with the texts of the printed invoice. The 58 mm and the 80 mm
 // paper are drawn at the width the page gives; the wider roll differs by
 // its larger type, margins, QR code and total separator. Always left to
 // right, whatever the interface language.

@@ -164,7 +164,7 @@ QCoro::Task<> PosInvoicePreviewController::openPdf()
         Q_EMIT notice(
             _ui(QStringLiteral("generatePdfFailed"), {{QStringLiteral("error"), BrevantErrorText::forDisplay(failure)}}));
     else if (saved)
-        Q_EMIT notice(bvTr(QStringLiteral("PDF guardado em {path}."), {{QStringLiteral("path"), *saved}}));
+        Q_EMIT notice(FervText::formatNamed(QStringLiteral("PDF guardado em {path}."), {{QStringLiteral("path"), *saved}}));
 }
 
 QCoro::Task<PosEmailSuggestionResult> PosInvoicePreviewController::resolveSuggestions()

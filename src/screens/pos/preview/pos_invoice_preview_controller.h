@@ -78,7 +78,7 @@ public:
     QString pdfFileName() const { return pdfFileName(_invoice); }
     // The second language's e-mail code, else the session's language.
     QString emailLanguageCode() const;
-    // The suggestions for the receipt's customer; a failure gives none.
+    // The suggestions for the invoice's customer; a failure gives none.
     QCoro::Task<PosEmailSuggestionResult> resolveSuggestions();
 
     // "pos_FS_A_12.pdf" from the unique id, the number or the title.

@@ -16,7 +16,7 @@ class QToolButton;
 class BusyIndicator;
 
 // The full-screen page on which a closed or reprinted document is shown
-// before anything else happens to it: the receipt paper at 58 or 80 mm
+// before anything else happens to it: the invoice paper at 58 or 80 mm
 // with an optional second language, and from there the thermal print, the
 // PDF and the e-mail. Closes with true after a successful print; the back
 // button closes it with no result.

@@ -72,10 +72,10 @@ QCoro::Task<std::optional<PosInvoice>> PosHistoryController::reprint(PosHistoryD
     QPointer<PosHistoryController> self(this);
     _opening = true;
     Q_EMIT changed();
-    std::optional<PosInvoice> receipt;
+    std::optional<PosInvoice> invoice;
     std::optional<QString> failure;
     try {
-        receipt = co_await PosHistoryReprint::rebuild(_session, document);
+        invoice = co_await PosHistoryReprint::rebuild(_session, document);
     } catch (...) {
         failure = PosText::current().message(std::current_exception());
     }
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<PosInvoice>> PosHistoryController::reprint(PosHistoryD
         Q_EMIT notice(FervText::format(QStringLiteral("Falha ao abrir segunda via: {p0}"), {*failure}));
         co_return std::nullopt;
     }
-    co_return receipt;
+    co_return invoice;
 }
 
 QCoro::Task<> PosHistoryController::countPendingCloses()

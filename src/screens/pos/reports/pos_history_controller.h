@@ -14,7 +14,7 @@
 
 // The point of sale's document history: the latest documents as the server
 // lists them (POS.Get 0.2), narrowed by a free-text search on every
-// keystroke, and a document rebuilt into its receipt for a second print.
+// keystroke, and a document rebuilt into its invoice for a second print.
 // It also counts the closes this device left pending, so the page can offer
 // their review.
 class PosHistoryController : public QObject {
@@ -38,7 +38,7 @@ public:
     // keeps the documents read before, behind the error. Never throws.
     QCoro::Task<> load();
     void setSearchText(const QString &text);
-    // The receipt of a listed document, or none: a document without ticket
+    // The invoice of a listed document, or none: a document without ticket
     // number sends nothing, and every failure is said through notice().
     // Never throws.
     QCoro::Task<std::optional<PosInvoice>> reprint(PosHistoryDocument document);

@@ -62,7 +62,7 @@ public:
         }
         case customerRole: {
             // The final consumer reads in the interface language here; the
-            // receipt keeps the words the tax rules write.
+            // invoice keeps the words the tax rules write.
             const QString customer = document.displayCustomer();
             return customer == u"Consumidor final" ? PosText::current().literal(customer) : customer;
         }
@@ -77,7 +77,7 @@ private:
     QList<PosHistoryDocument> _documents;
 };
 
-// A card: receipt icon, the number and date on one line, the customer
+// A card: document icon, the number and date on one line, the customer
 // under it, the total and a chevron on the right. Painted, so a long
 // history filters without building widgets.
 class HistoryCardDelegate : public QStyledItemDelegate {
@@ -327,9 +327,9 @@ void PosHistoryScreen::_open(int row)
     const auto preview = _pages.preview;
     const GlobalData session = _controller->session();
     TaskStarter::start(this, _controller->reprint(document),
-                       [this, preview, session](const std::optional<PosInvoice> &receipt) {
-                           if (receipt && preview)
-                               TaskStarter::start(this, preview(*receipt, session));
+                       [this, preview, session](const std::optional<PosInvoice> &invoice) {
+                           if (invoice && preview)
+                               TaskStarter::start(this, preview(*invoice, session));
                        });
 }
 

@@ -20,13 +20,13 @@ class QToolButton;
 
 // The point of sale's document history: the latest documents as cards,
 // narrowed by the search field on every keystroke; a tap rebuilds the
-// document and opens its receipt preview for a second print. When this
+// document and opens its invoice preview for a second print. When this
 // device has closes still pending, a line offers their review. Returns
 // nothing.
 class PosHistoryScreen : public QWidget {
     Q_OBJECT
 public:
-    // What the page opens above itself: the receipt preview of a rebuilt
+    // What the page opens above itself: the invoice preview of a rebuilt
     // document (not awaited), and the questions of the pending closes'
     // review (without inform and confirm the review is not offered).
     using Pages = PosPendingCloseAsks;

@@ -34,29 +34,29 @@ QCoro::Task<bool> _settleOrSay(PosPendingCloseAsks asks, QCoro::Task<> settle)
     co_return !refusal;
 }
 
-// The close counts as done; the document exists: its receipt, from what
+// The close counts as done; the document exists: its invoice, from what
 // the server holds.
-QCoro::Task<bool> _confirmWithReceipt(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
+QCoro::Task<bool> _confirmWithInvoice(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
                                       PosPendingCloseCheck check)
 {
     const bool confirmed = co_await whileAlive(owner, _settleOrSay(asks, PosPendingCloseReview::confirm(check)));
     if (!confirmed)
         co_return false;
     const QString ticket = PosPendingCloseReview::documentTicket(check);
-    std::optional<PosInvoice> receipt;
+    std::optional<PosInvoice> invoice;
     if (!ticket.isEmpty())
-        receipt = co_await whileAlive(owner, PosCloseFlow::issuedReceipt(session, ticket, check.close.summary.table));
-    if (receipt)
-        co_await asks.preview(*receipt, session);
+        invoice = co_await whileAlive(owner, PosCloseFlow::issuedInvoice(session, ticket, check.close.summary.table));
+    if (invoice)
+        co_await asks.preview(*invoice, session);
     else
-        co_await asks.inform(PosPendingCloseReview::title(), PosPendingCloseReview::receiptMissingText(),
+        co_await asks.inform(PosPendingCloseReview::title(), PosPendingCloseReview::invoiceMissingText(),
                              _tr("Fechar"));
     co_return true;
 }
 
 // The history cannot tell: the same request goes again under its ComId on
 // the user's word. Once the server took it the close is done (the server
-// itself said so) and its receipt follows. None when the repeat failed and
+// itself said so) and its invoice follows. None when the repeat failed and
 // the close may still be confirmed by hand.
 QCoro::Task<std::optional<bool>> _repeatOne(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
                                             PosPendingCloseCheck check, QString said)
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<bool>> _repeatOne(GlobalData session, PosPendingCloseA
             co_return false;
         co_return std::nullopt;
     }
-    const bool confirmed = co_await _confirmWithReceipt(session, asks, owner, *repeated);
+    const bool confirmed = co_await _confirmWithInvoice(session, asks, owner, *repeated);
     co_return confirmed;
 }
 
@@ -158,7 +158,7 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
                                                               _tr("Confirmar"), _tr("Cancelar")));
     if (!sure)
         co_return false;
-    co_return co_await _confirmWithReceipt(session, asks, owner, check);
+    co_return co_await _confirmWithInvoice(session, asks, owner, check);
 }
 
 } // namespace

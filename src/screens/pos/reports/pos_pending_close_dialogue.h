@@ -14,14 +14,14 @@
 struct PosPendingCloseAsks {
     std::function<QCoro::Task<>(QString title, QString text, QString closeLabel)> inform;
     std::function<QCoro::Task<bool>(QString title, QString text, QString confirmLabel, QString cancelLabel)> confirm;
-    // The receipt of a confirmed document; completes when closed.
+    // The invoice of a confirmed document; completes when closed.
     std::function<QCoro::Task<>(PosInvoice, GlobalData)> preview;
 };
 
 // The review of the closes this device left pending (a partial close whose
 // reply was lost): each is checked against the server's history and
 // settled only on the user's word, twice asked; a confirmed document's
-// receipt is offered from the server's data.
+// invoice is offered from the server's data.
 namespace PosPendingCloseDialogue {
 
 // Walks every pending close; true when one was confirmed or discarded.

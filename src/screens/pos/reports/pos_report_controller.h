@@ -15,7 +15,7 @@
 #include <optional>
 
 // The sales report page: the chosen report, loaded from the server
-// (Pos.Report) and printed as text lines on the receipt printer. A print
+// (Pos.Report) and printed as text lines on the thermal printer. A print
 // takes only a report that loaded: after a failed load there is nothing to
 // print, so the paper never carries an empty report that looks real.
 class PosReportController : public QObject {

@@ -16,7 +16,7 @@ class QToolButton;
 class QVBoxLayout;
 
 // The point of sale's sales reports: a chip per report, the chosen one laid
-// out as a receipt-like sheet, "Imprimir" for the receipt printer and
+// out as a paper sheet, "Imprimir" for the thermal printer and
 // "Atualizar". Loads report "1" when first shown; returns nothing.
 class PosReportScreen : public QWidget {
     Q_OBJECT

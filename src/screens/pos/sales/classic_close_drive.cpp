@@ -134,7 +134,7 @@ QCoro::Task<> ClassicCloseDrive::_closeTicket(std::shared_ptr<const ClassicPayme
     if (result.notice)
         Q_EMIT ws.notice(*result.notice);
     const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
-    co_await pages->previewReceipt(*result.receipt, ws._session);
+    co_await pages->previewInvoice(*result.invoice, ws._session);
 }
 
 // Built outside the coroutine: g++ 12 mishandles large braced initialisers

@@ -19,7 +19,7 @@ struct PosCloseTicket;
 // The close as the sales screen drives it: the payment step, then, as one
 // guarded operation of the workspace, the close itself (PosCloseFlow), and
 // what the sales screen shows afterwards: the table as it now stands and
-// the receipt preview. A part of ClassicWorkspace, which owns it; it works
+// the invoice preview. A part of ClassicWorkspace, which owns it; it works
 // on the workspace's ticket and leaves it alone once the workspace went.
 class ClassicCloseDrive {
 public:
@@ -31,7 +31,7 @@ public:
     QCoro::Task<> close(QString position, bool quick);
 
 private:
-    // One pass from the ticket read to the receipt: true when the ticket
+    // One pass from the ticket read to the invoice: true when the ticket
     // changed during the payment step and the close must start again.
     QCoro::Task<bool> _closeOnce(QString position, bool quick);
     // A quick close has no request.

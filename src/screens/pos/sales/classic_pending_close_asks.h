@@ -7,5 +7,5 @@
 class ClassicWorkspacePages;
 
 // The questions of the pending closes' review, asked through the classic
-// point of sale's pages (inform, confirm and the receipt preview).
+// point of sale's pages (inform, confirm and the invoice preview).
 PosPendingCloseAsks classicPendingCloseAsks(std::shared_ptr<ClassicWorkspacePages> pages);

@@ -54,7 +54,7 @@ std::optional<PosEntitySearchResult> _namedCustomer(const RowList &rows)
     return std::nullopt;
 }
 
-// The first e-mail of the rows of an entity record; empty when none.
+// The first e-mail of the rows of a customer record; empty when none.
 QString _recordEmail(const RowList &rows)
 {
     for (const Row &row : rows) {
@@ -72,9 +72,9 @@ QString ClassicTicketCustomer::genericCustomerName()
     return QStringLiteral("Consumidor final");
 }
 
-QString ClassicTicketCustomer::entityUnconfirmedText()
+QString ClassicTicketCustomer::customerUnconfirmedText()
 {
-    return PosCloseFlow::entityUnconfirmedText();
+    return PosCloseFlow::customerUnconfirmedText();
 }
 
 QString ClassicTicketCustomer::taxIdUnconfirmedText()
@@ -144,11 +144,11 @@ QCoro::Task<> ClassicTicketCustomer::_save()
     // Without a ticket the close writes them.
     if (ws._ticket.ticket().isEmpty())
         co_return;
-    const QString entity = ws._ticket.customer() ? ws._ticket.customer()->entityCode : QString();
+    const QString customerCode = ws._ticket.customer() ? ws._ticket.customer()->entityCode : QString();
     const QString vat = ws._ticket.vat();
     std::optional<PosRequestError> refused;
     try {
-        co_await whileAlive(&ws, PosTicketService::posVat(ws._session, entity, ws.activeMesa(),
+        co_await whileAlive(&ws, PosTicketService::posVat(ws._session, customerCode, ws.activeMesa(),
                                                           ClassicTerminal::positionFlag(ws._terminal),
                                                           ws._ticket.ticket(), vat));
     } catch (const PosRequestError &error) {
@@ -160,7 +160,7 @@ QCoro::Task<> ClassicTicketCustomer::_save()
     if (refused)
         throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*refused));
     co_await whileAlive(&ws, ws.readTicket());
-    _requireTicketIdentity(entity.trimmed(), vat.trimmed());
+    _requireTicketIdentity(customerCode.trimmed(), vat.trimmed());
 }
 
 QCoro::Task<std::optional<PosEntitySearchResult>> ClassicTicketCustomer::findByTaxId(QString taxId)
@@ -191,10 +191,10 @@ QCoro::Task<PosEntitySearchResult> ClassicTicketCustomer::_withEmail(PosEntitySe
     co_return customer;
 }
 
-void ClassicTicketCustomer::_requireTicketIdentity(const QString &entity, const QString &vat) const
+void ClassicTicketCustomer::_requireTicketIdentity(const QString &customerCode, const QString &vat) const
 {
     PosCloseTicket ticket;
     ticket.ticketEntity = _workspace._ticket.ticketEntity();
     ticket.ticketVat = _workspace._ticket.ticketVat();
-    PosCloseFlow::requireTicketIdentity(ticket, entity, vat, _workspace.companyCountry());
+    PosCloseFlow::requireTicketIdentity(ticket, customerCode, vat, _workspace.companyCountry());
 }

@@ -28,7 +28,7 @@ public:
     // Portuguese sources: the customer named by a tax number no customer
     // has, and the failures of the check after a write.
     static QString genericCustomerName();
-    static QString entityUnconfirmedText();
+    static QString customerUnconfirmedText();
     static QString taxIdUnconfirmedText();
 
 private:
@@ -37,8 +37,8 @@ private:
     // Writes the customer to the open ticket (a guarded operation).
     QCoro::Task<> _save();
     QCoro::Task<PosEntitySearchResult> _withEmail(PosEntitySearchResult customer);
-    // Throws unless the ticket read last carries this entity and tax number.
-    void _requireTicketIdentity(const QString &entity, const QString &vat) const;
+    // Throws unless the ticket read last carries this customer and tax number.
+    void _requireTicketIdentity(const QString &customerCode, const QString &vat) const;
 
     ClassicWorkspace &_workspace;
 };

@@ -84,7 +84,7 @@ public:
     // The review of the closes left pending on this device for the session's
     // server and company, when there are any: each is checked against the
     // server's history and settled on the user's word, and a confirmed
-    // document's receipt is offered. Offered at start and after a failed
+    // document's invoice is offered. Offered at start and after a failed
     // close; a failure ends in the status line.
     QCoro::Task<> reviewPendingCloses();
 

@@ -37,7 +37,7 @@ QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicWorkspacePages::pay(Cla
     co_return std::nullopt;
 }
 
-QCoro::Task<> ClassicWorkspacePages::previewReceipt(PosInvoice, GlobalData)
+QCoro::Task<> ClassicWorkspacePages::previewInvoice(PosInvoice, GlobalData)
 {
     co_return;
 }

@@ -43,9 +43,9 @@ public:
 
     // The payment step of a close: the request, or none when the user left.
     virtual QCoro::Task<std::optional<ClassicPaymentRequest>> pay(ClassicPaymentInput input);
-    // The receipt preview of a closed document (print, PDF, e-mail);
+    // The invoice preview of a closed document (print, PDF, e-mail);
     // completes when it is closed.
-    virtual QCoro::Task<> previewReceipt(PosInvoice invoice, GlobalData session);
+    virtual QCoro::Task<> previewInvoice(PosInvoice invoice, GlobalData session);
     // The customer search: the customer picked, or none.
     virtual QCoro::Task<std::optional<PosEntitySearchResult>> chooseCustomer(GlobalData session);
     // The tax-number dialog starting with the current number: the trimmed

@@ -1,7 +1,7 @@
 // The review of closes left pending, offered by the sales screen at start
 // and after a failed close: each close is checked against the server's
 // history and settled only on the user's word, and a confirmed document's
-// receipt is offered from the server's data.
+// invoice is offered from the server's data.
 #include "screens/pos/sales/classic_workspace.h"
 
 #include "screens/pos/sales/classic_pending_close_asks.h"
@@ -18,7 +18,7 @@ PosPendingCloseAsks classicPendingCloseAsks(std::shared_ptr<ClassicWorkspacePage
         return pages->confirm(std::move(title), std::move(text), std::move(confirmLabel), std::move(cancelLabel));
     };
     asks.preview = [pages](PosInvoice invoice, GlobalData session) {
-        return pages->previewReceipt(std::move(invoice), std::move(session));
+        return pages->previewInvoice(std::move(invoice), std::move(session));
     };
     return asks;
 }

@@ -392,9 +392,9 @@ void PosVendedorForm::fill(const VendedorEntity &merged, const QString &taxNumbe
     Q_EMIT _owner.changed();
 }
 
-PosVendedorService::EntityFields PosVendedorForm::_fieldsToSave() const
+PosVendedorService::CustomerFields PosVendedorForm::_fieldsToSave() const
 {
-    PosEntityFields fields;
+    PosCustomerFields fields;
     fields.code = _state.customerCode;
     fields.country = _state.country;
     fields.name = _state.field(Field::name);
@@ -442,7 +442,7 @@ QCoro::Task<> PosVendedorForm::saveClient()
     Q_EMIT _owner.changed();
 
     const bool isNew = !_state.customerChosen();
-    const PosEntityFields fields = _fieldsToSave();
+    const PosCustomerFields fields = _fieldsToSave();
     const QString tax = fields.vatNumber.trimmed();
     const QString query = tax.isEmpty() ? name : tax;
     bool failed = false;

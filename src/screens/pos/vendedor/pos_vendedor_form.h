@@ -41,7 +41,7 @@ public:
     void fill(const VendedorEntity &merged, const QString &taxNumber);
 
 private:
-    PosVendedorService::EntityFields _fieldsToSave() const;
+    PosVendedorService::CustomerFields _fieldsToSave() const;
     // A save the server never answered: whether the customer exists now.
     QCoro::Task<> _settleUnanswered(bool isNew, QString query);
     QCoro::Task<> _saved(QString code, QString name, QString query);

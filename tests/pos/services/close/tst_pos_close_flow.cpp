@@ -73,7 +73,7 @@ QCoro::Task<PosCloseTicket> _readTable0(GlobalData session)
     ticket.taxCents = read.lines.taxCents;
     ticket.totalCents = read.lines.totalCents;
     ticket.vat = customer.taxId;
-    ticket.ticketEntity = customer.entity;
+    ticket.ticketEntity = customer.customerCode;
     ticket.ticketVat = customer.taxId;
     ticket.snapshot = PosTicketRead::snapshot(QStringLiteral("0"), ticket.ticket, ticket.totalCents, ticket.lines);
     co_return ticket;
@@ -188,10 +188,10 @@ private Q_SLOTS:
         QCOMPARE(close.elementText("Payment_Type"), quick ? QStringLiteral("N") : QStringLiteral("M"));
         QCOMPARE(shop.pos->documents().size(), 1);
         QCOMPARE(shop.pos->documents().front().totalCents(), total);
-        QVERIFY(closed.value->receipt);
-        QCOMPARE(closed.value->receipt->items.size(), 2);
+        QVERIFY(closed.value->invoice);
+        QCOMPARE(closed.value->invoice->items.size(), 2);
 
-        QVERIFY(run(ThermalPrinterService().printInvoice(*closed.value->receipt, PosDocumentLanguage::none)).ok());
+        QVERIFY(run(ThermalPrinterService().printInvoice(*closed.value->invoice, PosDocumentLanguage::none)).ok());
         QTRY_COMPARE(printer.tickets().size(), 1);
         if (BrevantConfig::receiptCertificateNumber() != QLatin1String("0000")
             || BrevantConfig::receiptBrandLine() != QLatin1String("Brevant - www.brevant.example"))
@@ -246,7 +246,7 @@ private Q_SLOTS:
         const auto closed = run(PosCloseFlow::run(setup, request));
         const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
         QVERIFY2(closed.ok(), error ? error->what() : "");
-        QVERIFY(closed.value->receipt);
+        QVERIFY(closed.value->invoice);
         QCOMPARE(shop.writes(), writes);
         const QString totalText = MoneyText::formatCentsWithPoint(total);
         for (const FakeBackend::Request &payment : shop.backend.mobRequests(QStringLiteral("POS.Payment.Add"))) {
@@ -278,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(shop.writes(), QStringList({"POS.PartialClose"}));
         QCOMPARE(shop.pos->documents().size(), 1);
         QCOMPARE(shop.pos->documents().front().totalCents(), line.selectedTotalCents());
-        QCOMPARE(closed.value->receipt->items.size(), 1);
+        QCOMPARE(closed.value->invoice->items.size(), 1);
         QVERIFY(run(PosCloseAttemptStore::pendingCloses()).value->isEmpty());
         QCOMPARE(shop.pos->openTicket(QStringLiteral("0"))->number, shop.ticket);
     }
@@ -308,8 +308,8 @@ private Q_SLOTS:
         const auto closed = run(PosCloseFlow::run(setup, request));
         if (onlyTheReply) {
             QVERIFY(closed.ok());
-            QVERIFY(closed.value->receipt);
-            QCOMPARE(closed.value->receipt->items.size(), 1);
+            QVERIFY(closed.value->invoice);
+            QCOMPARE(closed.value->invoice->items.size(), 1);
             QVERIFY(closed.value->notice);
             QVERIFY2(closed.value->notice->contains(QStringLiteral("reimpressão"))
                          && closed.value->notice->contains(QStringLiteral("keyring locked")),
@@ -338,7 +338,7 @@ private Q_SLOTS:
             QVERIFY(run(PosTicketService::insertPOS(shop.session(), "I", "0", "00", 1, "CAF01", "1.0")).ok());
             const auto closed = run(PosCloseFlow::run(_setup(shop), std::nullopt));
             QVERIFY(closed.ok());
-            QVERIFY(closed.value->receipt);
+            QVERIFY(closed.value->invoice);
             QCOMPARE(shop.pos->documents().size(), 2 + sale);
             QCOMPARE(closed.value->notice.has_value(), sale == 0);
             if (sale == 0)
@@ -424,16 +424,16 @@ private Q_SLOTS:
         QCOMPARE(*fiscalReads, reads);
         if (receipt) {
             QVERIFY(closed.ok());
-            QVERIFY(closed.value->receipt);
-            QCOMPARE(closed.value->receipt->documentNumber,
+            QVERIFY(closed.value->invoice);
+            QCOMPARE(closed.value->invoice->documentNumber,
                      std::optional<QString>(shop.pos->documents().front().number));
-            QVERIFY(!closed.value->receipt->date.isValid());
-            const QStringList paper = PosInvoicePortugalTextFormatter::format(*closed.value->receipt,
+            QVERIFY(!closed.value->invoice->date.isValid());
+            const QStringList paper = PosInvoicePortugalTextFormatter::format(*closed.value->invoice,
                                                                                 PosDocumentLanguage::none);
             QVERIFY(!paper.filter(QStringLiteral("Data")).isEmpty());
             QVERIFY2(paper.filter(QRegularExpression(QStringLiteral("\\d\\d/\\d\\d/\\d{4}"))).isEmpty(),
                      qPrintable(paper.join(u'\n')));
-            PosInvoicePortugalTextFormatter::validateFiscalPrint(*closed.value->receipt);
+            PosInvoicePortugalTextFormatter::validateFiscalPrint(*closed.value->invoice);
         } else {
             const std::optional<ClassicCloseError> error = closed.errorAs<ClassicCloseError>();
             QVERIFY(error);
@@ -457,7 +457,7 @@ private Q_SLOTS:
         QVERIFY(closed.ok());
         QVERIFY(closed.value->changed);
         QCOMPARE(closed.value->ticket.totalCents, std::optional<qint64>(newTotal));
-        QVERIFY(!closed.value->receipt);
+        QVERIFY(!closed.value->invoice);
         QVERIFY(shop.writes().isEmpty());
         QVERIFY(shop.pos->documents().isEmpty());
     }
@@ -481,9 +481,9 @@ private Q_SLOTS:
         const auto closed = run(PosCloseFlow::run(setup, request));
         PosLocaleController::followDevice();
         QVERIFY(closed.ok());
-        QVERIFY(closed.value->receipt && closed.value->receipt->payment);
+        QVERIFY(closed.value->invoice && closed.value->invoice->payment);
         QStringList methods;
-        for (const PosInvoicePaymentPart &part : closed.value->receipt->payment->parts)
+        for (const PosInvoicePaymentPart &part : closed.value->invoice->payment->parts)
             methods.append(part.method);
         QCOMPARE(methods, QStringList({"Visa", "Dinheiro"}));
     }

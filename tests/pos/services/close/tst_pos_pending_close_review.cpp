@@ -579,7 +579,7 @@ private Q_SLOTS:
         QCOMPARE(_documents.size(), 1);
         QCOMPARE(receiptTicket, _documents.first().value(QStringLiteral("Talao")));
         QCOMPARE(receiptTicket, whole ? QStringLiteral("77") : QStringLiteral("501"));
-        const auto receipt = run(PosCloseFlow::issuedReceipt(session, receiptTicket, QStringLiteral("12")), 30000);
+        const auto receipt = run(PosCloseFlow::issuedInvoice(session, receiptTicket, QStringLiteral("12")), 30000);
         QVERIFY(receipt.ok());
         QVERIFY(receipt.value->has_value());
         QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));
@@ -730,7 +730,7 @@ private Q_SLOTS:
         // Exactly one document, and its receipt from the server's data.
         QCOMPARE(_documents.size(), 1);
         QCOMPARE(receiptTicket, QStringLiteral("77"));
-        const auto receipt = run(PosCloseFlow::issuedReceipt(session, receiptTicket, QStringLiteral("12")), 30000);
+        const auto receipt = run(PosCloseFlow::issuedInvoice(session, receiptTicket, QStringLiteral("12")), 30000);
         QVERIFY(receipt.ok());
         QVERIFY(receipt.value->has_value());
         QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));
@@ -815,7 +815,7 @@ private Q_SLOTS:
         QVERIFY(run(PosPendingCloseReview::pending(later)).value->isEmpty());
         QCOMPARE(_documents.size(), 1);
         QCOMPARE(receiptTicket, _documents.first().value(QStringLiteral("Talao")));
-        const auto receipt = run(PosCloseFlow::issuedReceipt(later, receiptTicket, QStringLiteral("12")), 30000);
+        const auto receipt = run(PosCloseFlow::issuedInvoice(later, receiptTicket, QStringLiteral("12")), 30000);
         QVERIFY(receipt.ok());
         QVERIFY(receipt.value->has_value());
     }
@@ -854,7 +854,7 @@ private Q_SLOTS:
         QCOMPARE(PosPendingCloseReview::documentTicket(*repeated.value), QStringLiteral("501"));
         QVERIFY(run(PosPendingCloseReview::confirm(*repeated.value)).ok());
         QCOMPARE(_documents.size(), 2);
-        const auto receipt = run(PosCloseFlow::issuedReceipt(session, QStringLiteral("501"), QStringLiteral("12")),
+        const auto receipt = run(PosCloseFlow::issuedInvoice(session, QStringLiteral("501"), QStringLiteral("12")),
                                  30000);
         QVERIFY(receipt.ok());
         QCOMPARE((*receipt.value)->documentNumber, std::optional<QString>(QStringLiteral("15")));

@@ -101,15 +101,15 @@ QString _image(const ClassicArticle &article)
     return article.image ? article.image->toString() : QStringLiteral("none");
 }
 
-Row _ticket(const QString &mesa, const QString &talao, const QString &date, const Row &extra = {})
+Row _ticket(const QString &mesa, const QString &number, const QString &date, const Row &extra = {})
 {
-    Row row{{"Mesa", mesa}, {"Talao", talao}, {"Tipo_Documento", "TAL"}, {"Data_Talao", date}};
+    Row row{{"Mesa", mesa}, {"Talao", number}, {"Tipo_Documento", "TAL"}, {"Data_Talao", date}};
     for (const auto &[name, value] : extra)
         row.insert(name, value);
     return row;
 }
 
-QStringList _talaos(const RowList &rows)
+QStringList _tickets(const RowList &rows)
 {
     QStringList out;
     for (const Row &row : rows)
@@ -353,9 +353,9 @@ private Q_SLOTS:
         };
         // Each table's newest open ticket, by table number, the current
         // ticket left out; tables -1 and A are no tables.
-        QCOMPARE(_talaos(ClassicPosRepository::joinTableCandidates(rows, QStringLiteral("TAL"), QStringLiteral("CUR"))),
+        QCOMPARE(_tickets(ClassicPosRepository::joinTableCandidates(rows, QStringLiteral("TAL"), QStringLiteral("CUR"))),
                  (QStringList{"T9b", "T10"}));
-        QCOMPARE(_talaos(ClassicPosRepository::joinTableCandidates(rows, QStringLiteral("TAL"), QStringLiteral("T10"))),
+        QCOMPARE(_tickets(ClassicPosRepository::joinTableCandidates(rows, QStringLiteral("TAL"), QStringLiteral("T10"))),
                  (QStringList{"CUR", "T9b"}));
     }
 

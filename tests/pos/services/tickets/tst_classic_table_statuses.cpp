@@ -28,10 +28,10 @@ RowList _tables(const QStringList &values)
 }
 
 // An open ticket of table `table` with the given total fields.
-Row _ticket(const QString &table, const QString &talao, const Row &totals, const QString &type = QStringLiteral("FS"))
+Row _ticket(const QString &table, const QString &number, const Row &totals, const QString &type = QStringLiteral("FS"))
 {
-    Row row{{"Mesa", table},  {"Talao", talao}, {"Tipo_Documento", type}, {"Data_Talao", "2026-12-14 12:00:00"},
-            {"Anulado", "0"}, {"Fechado", "0"}, {"Estado", "A"}};
+    Row row{{"Mesa", table},  {"Talao", number}, {"Tipo_Documento", type}, {"Data_Talao", "2026-12-14 12:00:00"},
+            {"Anulado", "0"}, {"Fechado", "0"},  {"Estado", "A"}};
     for (const auto &[name, value] : totals)
         row.insert(name, value);
     return row;

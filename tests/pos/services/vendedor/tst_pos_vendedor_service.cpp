@@ -17,7 +17,7 @@ using PosOperationTest::TextOperation;
 
 namespace {
 
-PosVendedorService::EntityFields _customer(QString code)
+PosVendedorService::CustomerFields _customer(QString code)
 {
     return {.code = std::move(code),
             .country = " PT ",

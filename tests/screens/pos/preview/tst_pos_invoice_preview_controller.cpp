@@ -441,7 +441,7 @@ void TestPosInvoicePreviewController::programServicesMailTheDemoShopsDocument()
     QVERIFY(run(PosTicketService::insertPOS(session, "I", "3", "", 2, "B001", "1.0")).ok());
     const QString ticket = pos->openTicket(QStringLiteral("3"))->number;
     QVERIFY(pos->closeTicket(ticket, {}).error.isEmpty());
-    const auto receipt = run(PosCloseFlow::issuedReceipt(session, ticket, QStringLiteral("3")), 30000);
+    const auto receipt = run(PosCloseFlow::issuedInvoice(session, ticket, QStringLiteral("3")), 30000);
     QVERIFY(receipt.ok() && receipt.value->has_value());
 
     PosInvoicePreviewController controller(**receipt.value, session, PosInvoicePreviewServices::program());

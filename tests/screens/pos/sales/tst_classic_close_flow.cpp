@@ -64,7 +64,7 @@ public:
             std::exchange(duringPay, {})();
         co_return answer ? answer(input) : std::nullopt;
     }
-    QCoro::Task<> previewReceipt(PosInvoice invoice, GlobalData) override
+    QCoro::Task<> previewInvoice(PosInvoice invoice, GlobalData) override
     {
         receipts.append(invoice);
         co_return;

@@ -252,7 +252,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("keepsEntity");
         QTest::addColumn<QString>("message");
-        QTest::newRow("entity") << false << ClassicTicketCustomer::entityUnconfirmedText();
+        QTest::newRow("entity") << false << ClassicTicketCustomer::customerUnconfirmedText();
         QTest::newRow("tax number") << true << ClassicTicketCustomer::taxIdUnconfirmedText();
     }
 

@@ -33,10 +33,10 @@ RowList _tableRows(const QStringList &tables)
     return rows;
 }
 
-Row _open(const QString &table, const QString &talao, const QString &total)
+Row _open(const QString &table, const QString &ticket, const QString &total)
 {
-    return Row{{"Mesa", table},  {"Talao", talao}, {"Tipo_Documento", "FS"}, {"Data_Talao", "2026-12-14 12:00:00"},
-               {"Anulado", "0"}, {"Fechado", "0"}, {"Estado", "A"},          {"Total", total}};
+    return Row{{"Mesa", table},  {"Talao", ticket}, {"Tipo_Documento", "FS"}, {"Data_Talao", "2026-12-14 12:00:00"},
+               {"Anulado", "0"}, {"Fechado", "0"},  {"Estado", "A"},          {"Total", total}};
 }
 
 struct Shop {
