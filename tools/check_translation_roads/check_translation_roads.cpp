@@ -6,10 +6,9 @@
 //
 // usage: check_translation_roads <src folder>
 
+#include "source_text.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -22,32 +21,24 @@ int main(int argc, char **argv)
     }
     const QDir root(QString::fromLocal8Bit(argv[1]));
     const QString texts = root.filePath(QStringLiteral("texts")) + u'/';
-    // A call, so a comment that names the function in passing does not count.
+    // A call in code: comments and literals are blanked first.
     static const QRegularExpression road(
         QStringLiteral("\\b(BvTranslations::(?:translate|translateMessage)|bvTr|bvTrNullable)\\s*\\("));
     int found = 0;
-    QDirIterator it(root.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
+    const bool read = SourceText::forEachSource(root.path(), [&](const QString &path, const QString &text) {
         if (path.startsWith(texts))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-            return 2;
+            return;
+        const QString code = SourceText::withoutComments(text, SourceText::Literals::blanked);
+        for (auto calls = road.globalMatch(code); calls.hasNext();) {
+            const auto call = calls.next();
+            std::printf("%s:%lld: %s called outside texts/; translate through FervText\n",
+                        qPrintable(root.relativeFilePath(path)), SourceText::lineOf(code, call.capturedStart()),
+                        qPrintable(call.captured(1)));
+            ++found;
         }
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString code = lines[i].section(QStringLiteral("//"), 0, 0);
-            for (auto calls = road.globalMatch(code); calls.hasNext();) {
-                std::printf("%s:%lld: %s called outside texts/; translate through FervText\n",
-                            qPrintable(root.relativeFilePath(path)), static_cast<long long>(i + 1),
-                            qPrintable(calls.next().captured(1)));
-                ++found;
-            }
-        }
-    }
+    });
+    if (!read)
+        return 2;
     if (found) {
         std::printf("%d call(s) of the translation engine outside texts/\n", found);
         return 1;
