@@ -216,11 +216,15 @@ int FakeBackend::resumedTlsHandshakes() const
 
 quint16 FakeBackend::port() const
 {
+    if (_servedThrough)
+        return _servedThrough->port();
     return _front ? _front->port() : _server->serverPort();
 }
 
 QUrl FakeBackend::url() const
 {
+    if (_servedThrough)
+        return _servedThrough->url();
     return QUrl(QStringLiteral("%1://127.0.0.1:%2/service.asmx").arg(_tls ? "https" : "http").arg(port()));
 }
 
@@ -423,23 +427,26 @@ void FakeBackend::_answer(QTcpSocket *socket, Request request)
     // Honoured as a real server does: the connection ends with the answer.
     const bool close = request.header("Connection").compare("close", Qt::CaseInsensitive) == 0;
 
-    Reply reply = _defaultReply;
+    FakeBackend *answering = _router ? _router(request) : nullptr;
+    if (!answering)
+        answering = this;
+    Reply reply = answering->_defaultReply;
     for (const QString &key : keys) {
-        if (_responders.contains(key)) {
-            reply = _responders.value(key)(request);
+        if (answering->_responders.contains(key)) {
+            reply = answering->_responders.value(key)(request);
             break;
         }
-        if (_queued.contains(key) && !_queued[key].isEmpty()) {
-            reply = _queued[key].dequeue();
+        if (answering->_queued.contains(key) && !answering->_queued[key].isEmpty()) {
+            reply = answering->_queued[key].dequeue();
             break;
         }
-        if (_replies.contains(key)) {
-            reply = _replies.value(key);
+        if (answering->_replies.contains(key)) {
+            reply = answering->_replies.value(key);
             break;
         }
     }
     for (const QString &key : keys) {
-        const Spoil spoil = _spoils.value(key, Spoil::none);
+        const Spoil spoil = answering->_spoils.value(key, Spoil::none);
         if (spoil == Spoil::dropReply)
             reply = drop();
         else if (spoil == Spoil::htmlPage)

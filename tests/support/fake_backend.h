@@ -122,6 +122,15 @@ public:
     // plain HTTP over loopback.
     bool listenTlsResuming(const QSslCertificate &certificate, const QSslKey &key, quint16 port = 0);
     bool listenTrustedResuming(quint16 port = 0);
+    // A server of several data sets (a company each): `router` names the back
+    // end whose responders, queued and standing replies, default reply and
+    // spoils answer a request (none: this one's own). Every request is
+    // recorded here either way.
+    void setRouter(std::function<FakeBackend *(const Request &)> router) { _router = std::move(router); }
+    // For a back end a router answers through, which listens nowhere itself:
+    // its port and url are `server`'s, so the addresses its replies name
+    // (reports, images) reach the server.
+    void servedThrough(const FakeBackend *server) { _servedThrough = server; }
     // With a TlsFront: handshakes completed, and how many resumed a session.
     int tlsHandshakes() const;
     int resumedTlsHandshakes() const;
@@ -283,6 +292,8 @@ private:
 
     QTcpServer *_server = nullptr;
     TlsFront *_front = nullptr;
+    std::function<FakeBackend *(const Request &)> _router;
+    const FakeBackend *_servedThrough = nullptr;
     bool _tls = false;
     QHash<QString, Reply> _replies;
     QHash<QString, std::function<Reply(const Request &)>> _responders;

@@ -1,5 +1,6 @@
 #include "demo_catalog_movements.h"
 
+#include "demo_shop_profile.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -15,20 +16,25 @@ using Reply = FakeBackend::Reply;
 constexpr int _movementCount = 300;
 
 struct Party {
-    const char *code;
-    const char *name;
+    QString code;
+    QString name;
     bool supplier;
 };
 
-const QList<Party> &_parties()
+// The buyers, customers of the customer list, and the suppliers.
+QList<Party> _parties(const FakeBackend &backend)
 {
-    static const QList<Party> parties{
-        // Customers of the customer list.
-        {"C0001", "Padaria Central, Lda.", false},     {"C0002", "Café Avenida", false},
-        {"C0005", "Restaurante O Farol", false},       {"C0011", "Mercearia São João", false},
-        {"C0012", "Hotel Mar Azul, S.A.", false},      {"F0001", "Distribuidora Lisboa, Lda", true},
-        {"F0002", "Armazéns do Norte, SA", true},      {"F0003", "Cooperativa Agrícola de Évora", true},
-    };
+    static const QList<std::pair<QString, QString>> customers{{"C0001", "Padaria Central, Lda."},
+                                                              {"C0002", "Café Avenida"},
+                                                              {"C0005", "Restaurante O Farol"},
+                                                              {"C0011", "Mercearia São João"},
+                                                              {"C0012", "Hotel Mar Azul, S.A."}};
+    QList<Party> parties;
+    for (const auto &[code, name] : demoNamedCustomers(backend, demoShopProfile(backend).movementCustomers, customers))
+        parties.append({code, name, false});
+    parties.append({{"F0001", "Distribuidora Lisboa, Lda", true},
+                    {"F0002", "Armazéns do Norte, SA", true},
+                    {"F0003", "Cooperativa Agrícola de Évora", true}});
     return parties;
 }
 
@@ -37,12 +43,12 @@ QString _decimal(double value, int decimals = 2)
     return QLocale::c().toString(value, 'f', decimals);
 }
 
-RowList _movements(const QString &reference, const QDate &today, bool openOnly)
+RowList _movements(const QList<Party> &parties, const QString &reference, const QDate &today, bool openOnly)
 {
     std::mt19937 random(uint(qHash(reference)));
     RowList rows;
     for (int i = 0; i < _movementCount; ++i) {
-        const Party &party = _parties().at(int(random() % _parties().size()));
+        const Party &party = parties.at(int(random() % parties.size()));
         const QDate day = today.addDays(-int(random() % 92));
         const QTime time(8 + int(random() % 12), int(random() % 60), int(random() % 60));
         const bool in = party.supplier || random() % 10 == 0;
@@ -131,7 +137,7 @@ RowList _inRange(const RowList &rows, const char *key, const QDate &from, const 
     return kept;
 }
 
-Reply _query(const Request &request)
+Reply _query(const QList<Party> &parties, const Request &request)
 {
     const QString reference = request.elementText(QStringLiteral("Referencia")).trimmed();
     const QString view = request.elementText(QStringLiteral("Movimento")).trimmed();
@@ -146,7 +152,7 @@ Reply _query(const Request &request)
     else if (view == u"imerla")
         rows = _inRange(_counts(reference, today), "Data", from, to);
     else
-        rows = _inRange(_movements(reference, today, view == u"aberto"), "Data_Documento", from, to);
+        rows = _inRange(_movements(parties, reference, today, view == u"aberto"), "Data_Documento", from, to);
     return FakeBackend::ok(FakeBackend::rows(rows));
 }
 
@@ -154,5 +160,6 @@ Reply _query(const Request &request)
 
 void installDemoCatalogMovements(FakeBackend &backend)
 {
-    backend.setResponder(QStringLiteral("Catalog.CurrentAccount.Query"), _query);
+    backend.setResponder(QStringLiteral("Catalog.CurrentAccount.Query"),
+                         [parties = _parties(backend)](const Request &request) { return _query(parties, request); });
 }

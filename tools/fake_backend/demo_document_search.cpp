@@ -2,11 +2,13 @@
 
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
+#include "demo_shop_profile.h"
 #include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QDate>
 #include <QHash>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -21,12 +23,8 @@ constexpr int _pageSize = 50;
 // The customers of the customer list who buy most.
 QList<std::pair<QString, QString>> _customersOf(const FakeBackend &backend)
 {
-    QList<std::pair<QString, QString>> customers;
-    for (const char *code : {"C0002", "C0003", "C0004", "C0005", "C0006", "C0008", "C0011", "C0012"}) {
-        const Row customer = demoCustomer(backend, QString::fromLatin1(code));
-        if (!customer.isEmpty())
-            customers.append({customer.value(u"Entidade"), customer.value(u"Nome")});
-    }
+    QList<std::pair<QString, QString>> customers =
+        demoNamedCustomers(backend, demoShopProfile(backend).searchCustomers);
     if (customers.isEmpty())
         customers.append({QStringLiteral("C0002"), QStringLiteral("Café Avenida")});
     return customers;
@@ -48,20 +46,20 @@ qint64 _cents(const QString &text)
     return text.section(u',', 0, 0).toLongLong() * 100 + text.section(u',', 1, 1).toLongLong();
 }
 
-// Spread over the last 365 days, newest first; each numbered in series A
-// of the shop's book, older documents first.
-RowList _documents(const QList<std::pair<QString, QString>> &customers, DemoSeriesBook &book)
+// `count` spread over the last 365 days, newest first; each numbered in
+// series A of the shop's book, older documents first.
+RowList _documents(const QList<std::pair<QString, QString>> &customers, DemoSeriesBook &book, int count)
 {
     RowList rows;
     const QDate today = QDate::currentDate();
-    QList<int> numbers(300);
-    for (int i = 299; i >= 0; --i)
+    QList<int> numbers(count);
+    for (int i = count - 1; i >= 0; --i)
         numbers[i] = book.take(_types[(i * 7) % _types.size()].first, QStringLiteral("A"));
-    for (int i = 0; i < 300; ++i) {
-        const QDate date = today.addDays(-(i * 365) / 300);
+    for (int i = 0; i < count; ++i) {
+        const QDate date = today.addDays(-(i * 365) / count);
         const auto &[type, description] = _types[(i * 7) % _types.size()];
         const auto &[code, name] = customers[(i * 5) % customers.size()];
-        const int number = 300 - i;
+        const int number = count - i;
         const int inSeries = numbers[i];
         const qint64 total = 1250 + (qint64(i) * 3791) % 98000;
         const bool cancelled = i % 23 == 7;
@@ -133,7 +131,8 @@ void installDemoDocumentSearch(FakeBackend &backend, std::shared_ptr<DemoSeriesB
     const QList<std::pair<QString, QString>> customersOf = _customersOf(backend);
     if (!book)
         book = std::make_shared<DemoSeriesBook>();
-    const auto documents = std::make_shared<const RowList>(_documents(customersOf, *book));
+    const auto documents = std::make_shared<const RowList>(
+        _documents(customersOf, *book, std::max(1, demoShopProfile(backend).searchDocuments)));
     DemoStore<const RowList, SearchTag>::keep(backend, documents);
     backend.setResponder(QStringLiteral("Document.Search"),
                          [documents](const Request &request) { return _search(*documents, request); });

@@ -2,6 +2,7 @@
 
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
+#include "demo_shop_profile.h"
 #include "fake_backend.h"
 
 #include <QDate>
@@ -75,12 +76,12 @@ QList<Article> _articles()
 
 QList<Customer> _customers()
 {
-    return {{"C0001", "Padaria Central, Lda.", "509876544", "Rua Augusta, 120, Lisboa"},
-            {"C0002", "Café Avenida", "510234567", "Avenida da Liberdade, 45, Lisboa"},
-            {"C0003", "Maria Fernandes", "234567890", "Rua das Flores, 8, Porto"},
-            {"C0004", "Oficina Rápida Auto", "514567890", "Estrada Nacional 10, Setúbal"},
-            {"C0005", "Restaurante O Farol", "507654321", "Largo do Farol, 2, Cascais"},
-            {"C0006", "Mercearia Rosa", "516789012", "Rua Direita, 33, Coimbra"}};
+    return {{"C0001", "Padaria Central, Lda.", "508234565", "Rua Augusta, 120, Lisboa"},
+            {"C0002", "Café Avenida", "501234560", "Avenida dos Aliados, 45, Porto"},
+            {"C0003", "Maria Fernandes", "234567899", "Rua da Sofia, 12, Coimbra"},
+            {"C0004", "Oficina Rápida Auto", "514567899", "Rua do Raio, 210, Braga"},
+            {"C0005", "Restaurante O Farol", "502345675", "Largo da Sé, 3, Faro"},
+            {"C0011", "Mercearia São João", "501987657", "Rua de São João, 7, Porto"}};
 }
 
 QString _money(qint64 cents)
@@ -263,8 +264,8 @@ DemoPrintedDocument _printed(const Document &document)
 QList<Customer> _customersOf(const FakeBackend &backend)
 {
     QList<Customer> customers;
-    for (const char *code : {"C0001", "C0002", "C0003", "C0004", "C0005", "C0011"}) {
-        const Row row = demoCustomer(backend, QString::fromLatin1(code));
+    for (const QString &code : demoShopProfile(backend).documentCustomers) {
+        const Row row = demoCustomer(backend, code);
         if (row.isEmpty())
             continue;
         QStringList address{row.value(u"Morada1")};
@@ -278,12 +279,12 @@ QList<Customer> _customersOf(const FakeBackend &backend)
     return customers.isEmpty() ? _customers() : customers;
 }
 
-void _seed(State &state, QList<Customer> customers)
+void _seed(State &state, QList<Customer> customers, int count)
 {
     state.articles = _articles();
     state.customers = std::move(customers);
     const QDate start = QDate::currentDate().addDays(-90);
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < count; ++i) {
         const int number = state.nextDocument++;
         const QString type = _types[i % _types.size()].first;
         const Customer &customer = state.customers[i % state.customers.size()];
@@ -770,7 +771,7 @@ void installDemoDocuments(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> 
 {
     auto state = std::make_shared<State>();
     state->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
-    _seed(*state, _customersOf(backend));
+    _seed(*state, _customersOf(backend), demoShopProfile(backend).documents);
 
     backend.setResponder(QStringLiteral("Document.Query"), [state](const Request &r) { return _list(*state, r); });
     backend.setResponder(QStringLiteral("Document.OpenEntity.Query"), [state](const Request &request) {

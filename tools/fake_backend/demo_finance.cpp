@@ -2,6 +2,7 @@
 
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
+#include "demo_shop_profile.h"
 #include "demo_sign_in.h"
 #include "demo_store.h"
 #include "fake_backend.h"
@@ -22,10 +23,9 @@ struct Customer {
     QString street;
 };
 
-// The customers of the customer list who buy on credit in the demo.
-QList<Customer> _customersOf(const RowList &list)
+// The customers of the customer list who buy on credit.
+QList<Customer> _customersOf(const RowList &list, const QStringList &codes)
 {
-    static const QStringList codes{"C0002", "C0003", "C0004", "C0005", "C0006", "C0008", "C0011", "C0012"};
     QList<Customer> customers;
     for (const QString &code : codes) {
         for (const Row &row : list) {
@@ -286,7 +286,7 @@ Row _printRow(const FakeBackend &backend, const Request &request, const QString 
 {
     return Row{{"Servidor", QStringLiteral("127.0.0.1:%1%2").arg(backend.port()).arg(path)},
                {"Sessao", request.session},
-               {"Empresa", "1"},
+               {"Empresa", demoSessionCompany(backend, request.session, QStringLiteral("1"))},
                {"Pais", "PT"},
                {"Utilizador", "demo"},
                {"Codigo_Lingua", "PT"},
@@ -569,7 +569,7 @@ void installDemoFinance(FakeBackend &backend, QDate today)
 {
     auto finance = std::make_shared<Finance>();
     DemoStore<Finance>::keep(backend, finance);
-    finance->customers = _customersOf(demoCustomerList(backend));
+    finance->customers = _customersOf(demoCustomerList(backend), demoShopProfile(backend).accountCustomers);
     _seed(*finance, today);
     _installDebts(backend, finance);
     _installReceipts(backend, finance);

@@ -9,7 +9,7 @@ namespace {
 struct Sale {
     QList<std::pair<int, qint64>> lines; // article (its index times 13, wrapped), quantity
     QString type; // empty: the shop's own
-    QString customerVat;
+    int customer = -1; // of the shop's customers; -1: none named
     QList<std::pair<QString, qint64>> payments; // type, cents; empty: one part of `payment` for all
     QString payment = QStringLiteral("N");
 };
@@ -32,20 +32,20 @@ void seedDemoPosDay(DemoPos &pos, const QDateTime &now)
     if (articles.isEmpty())
         return;
     const QList<Sale> sales{
-        {{{0, 2}, {6, 2}}, {}, {}, {}, "N"},
-        {{{1, 1}, {7, 1}}, {}, {}, {}, "M"},
-        {{{9, 2}, {4, 2}}, "FR", "501234560", {}, "V"},
-        {{{0, 1}}, {}, {}, {}, "N"},
-        {{{11, 1}, {5, 1}, {6, 1}}, {}, {}, {}, "M"},
-        {{{2, 3}, {8, 3}}, {}, {}, {}, "N"},
-        {{{10, 4}, {9, 4}, {12, 4}}, "FT", "502345675", {}, "M"},
-        {{{3, 2}}, {}, {}, {}, "V"},
-        {{{6, 6}}, {}, {}, {}, "N"},
-        {{{0, 2}, {7, 2}}, {}, "123456789", {{"N", 200}, {"M", -1}}, "N"},
-        {{{5, 2}, {11, 2}}, {}, {}, {}, "M"},
-        {{{1, 1}}, {}, {}, {}, "N"},
-        {{{9, 1}, {10, 1}, {4, 1}}, "FR", "123456789", {}, "N"},
-        {{{12, 2}}, {}, {}, {}, "V"},
+        {{{0, 2}, {6, 2}}, {}, -1, {}, "N"},
+        {{{1, 1}, {7, 1}}, {}, -1, {}, "M"},
+        {{{9, 2}, {4, 2}}, "FR", 1, {}, "V"},
+        {{{0, 1}}, {}, -1, {}, "N"},
+        {{{11, 1}, {5, 1}, {6, 1}}, {}, -1, {}, "M"},
+        {{{2, 3}, {8, 3}}, {}, -1, {}, "N"},
+        {{{10, 4}, {9, 4}, {12, 4}}, "FT", 2, {}, "M"},
+        {{{3, 2}}, {}, -1, {}, "V"},
+        {{{6, 6}}, {}, -1, {}, "N"},
+        {{{0, 2}, {7, 2}}, {}, 0, {{"N", 200}, {"M", -1}}, "N"},
+        {{{5, 2}, {11, 2}}, {}, -1, {}, "M"},
+        {{{1, 1}}, {}, -1, {}, "N"},
+        {{{9, 1}, {10, 1}, {4, 1}}, "FR", 0, {}, "N"},
+        {{{12, 2}}, {}, -1, {}, "V"},
     };
     const QDateTime midnight(now.date(), QTime(0, 0));
     const int count = int(sales.size()) + 1; // and the credit note
@@ -68,8 +68,8 @@ void seedDemoPosDay(DemoPos &pos, const QDateTime &now)
         if (!open)
             continue;
         const QString ticket = open->number;
-        if (!sale.customerVat.isEmpty())
-            pos.setCustomer(ticket, {}, sale.customerVat);
+        if (sale.customer >= 0 && sale.customer < pos.customers().size())
+            pos.setCustomer(ticket, {}, pos.customers().at(sale.customer).value(u"Contribuinte"));
         // A split payment: the first parts as given, the last (-1) the rest.
         qint64 left = open->totalCents();
         for (const auto &[type, cents] : sale.payments) {

@@ -1,7 +1,9 @@
 #include "demo_repairs.h"
 
 #include "demo_mail.h"
+#include "demo_pos_customers.h"
 #include "demo_report_page.h"
+#include "demo_shop_profile.h"
 #include "demo_store.h"
 #include "fake_backend.h"
 #include "support/money_text.h"
@@ -32,8 +34,18 @@ struct Repair {
     QString contractPath; // a signed contract served by this back end
 };
 
+struct Customer {
+    QString code;
+    QString name;
+    QString phone;
+    QString email;
+    QString nif;
+    QString address;
+};
+
 struct Workshop {
     QDate today;
+    QList<Customer> customers;
     QList<Repair> repairs;
     QHash<QString, QByteArray> fileContents; // by path
     int nextLine = 500;
@@ -42,24 +54,36 @@ struct Workshop {
     quint16 port = 0;
 };
 
-struct Customer {
-    const char *code;
-    const char *name;
-    const char *phone;
-    const char *email;
-    const char *nif = "";
-    const char *address = "";
-};
+// The workshop's customers, as its seeded repairs know them.
+const QList<Customer> &_workshopCustomers()
+{
+    static const QList<Customer> customers{
+        {"C0001", "Padaria Central, Lda.", "213456789", "geral@padariacentral.pt", "508234565", "Rua Augusta 120, Lisboa"},
+        {"C0002", "Café Avenida", "223344556", "cafe.avenida@mail.pt", "501234560", "Avenida dos Aliados 45, Porto"},
+        {"C0003", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt", "234567899", "Rua da Sofia 12, Coimbra"},
+        {"C0004", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt", "514567899", "Rua do Raio 210, Braga"},
+        {"C0005", "Restaurante O Farol", "289765432", "reservas@ofarol.pt", "502345675", "Largo da Sé 3, Faro"},
+        {"C0011", "Mercearia São João", "222087654", "mercearia.sj@mail.pt", "501987657", "Rua de São João, Porto"},
+        {"C0012", "Hotel Mar Azul, S.A.", "214680000", "reservas@hotelmarazul.pt", "502123451", "Avenida Marginal, Cascais"},
+    };
+    return customers;
+}
 
-const Customer _customers[] = {
-    {"C0001", "Padaria Central, Lda.", "213456789", "geral@padariacentral.pt", "509876544", "Rua Augusta 120, Lisboa"},
-    {"C0002", "Café Avenida", "223344556", "cafe.avenida@mail.pt", "510234567", "Avenida dos Aliados 45, Porto"},
-    {"C0003", "Maria Fernandes", "912345678", "maria.fernandes@mail.pt", "234567890", "Rua da Sofia 12, Coimbra"},
-    {"C0004", "Oficina Rápida Auto", "253123456", "oficina@rapidaauto.pt", "514567890", "Rua do Raio 210, Braga"},
-    {"C0005", "Restaurante O Farol", "289765432", "reservas@ofarol.pt", "507654321", "Largo da Sé 3, Faro"},
-    {"C0011", "Mercearia São João", "222087654", "mercearia.sj@mail.pt", "501234560", "Rua de São João, Porto"},
-    {"C0012", "Hotel Mar Azul, S.A.", "214680000", "reservas@hotelmarazul.pt", "502345671", "Avenida Marginal, Cascais"},
-};
+// A workshop without seeded repairs knows the customers of the customer list.
+QList<Customer> _listedCustomers(const FakeBackend &backend)
+{
+    QList<Customer> customers;
+    for (const Row &row : demoCustomerList(backend)) {
+        QString address = row.value(u"Morada1").trimmed();
+        if (!row.value(u"Numero").trimmed().isEmpty())
+            address += u' ' + row.value(u"Numero").trimmed();
+        if (!row.value(u"Localidade").trimmed().isEmpty())
+            address += QStringLiteral(", ") + row.value(u"Localidade").trimmed();
+        customers.append({row.value(u"Entidade"), row.value(u"Nome"), row.value(u"Telefone"), row.value(u"Email"),
+                          row.value(u"Contribuinte"), address});
+    }
+    return customers;
+}
 
 const QList<std::pair<QString, QString>> _states{
     {"A", "Aberta"}, {"D", "Em diagnóstico"}, {"P", "A aguardar peças"}, {"R", "Pronta"}, {"E", "Entregue"}};
@@ -138,7 +162,7 @@ QString _stamp(const QDateTime &when)
 }
 
 // The display labels the list and the editor read beside the codes.
-void _label(Row &record)
+void _label(const Workshop &shop, Row &record)
 {
     record.insert(QStringLiteral("Descricao_Estado"), _label(_states, record.value(u"Estado")));
     record.insert(QStringLiteral("Descricao_SLA"), _label(_slas, record.value(u"SLA")));
@@ -153,9 +177,9 @@ void _label(Row &record)
     }
     record.insert(QStringLiteral("Marca"), brand);
     record.insert(QStringLiteral("Modelo"), model);
-    for (const Customer &customer : _customers) {
-        if (record.value(u"Entidade") == QLatin1String(customer.code))
-            record.insert(QStringLiteral("Nome"), QString::fromUtf8(customer.name));
+    for (const Customer &customer : shop.customers) {
+        if (record.value(u"Entidade") == customer.code)
+            record.insert(QStringLiteral("Nome"), customer.name);
     }
 }
 
@@ -235,7 +259,7 @@ void _seed(Workshop &shop)
     int number = 1001;
     const QDateTime now(shop.today, QTime(9, 30));
     for (const Seed &seed : seeds) {
-        const Customer &customer = _customers[seed.customer];
+        const Customer &customer = shop.customers[seed.customer];
         const Model &model = _models[seed.model];
         const QDate start = shop.today.addDays(-seed.daysAgo);
         Repair repair;
@@ -245,7 +269,7 @@ void _seed(Workshop &shop)
                             {"Telefone", customer.phone},
                             {"Email", customer.email},
                             {"Entidade", customer.code},
-                            {"Contacto", QString::fromUtf8(customer.name).section(u' ', 0, 0)},
+                            {"Contacto", customer.name.section(u' ', 0, 0)},
                             {"SLA", seed.sla},
                             {"Anonimo", "0"},
                             {"Codigo_MM", model.code},
@@ -268,7 +292,7 @@ void _seed(Workshop &shop)
                             {"Caucao", "0"},
                             {"Actual", "0"},
                             {"Data", _stamp(QDateTime(start, QTime(10, 15)))}};
-        _label(repair.record);
+        _label(shop, repair.record);
         repair.actions = _actionsFor(QString::fromLatin1(model.code));
         repair.history.append(Row{{"Estado_Descricao", "Aberta"},
                                   {"Evento", "Reparação criada"},
@@ -336,10 +360,10 @@ Row _listRow(const Repair &repair)
     return row;
 }
 
-const Customer *_customer(const QString &code)
+const Customer *_customer(const Workshop &shop, const QString &code)
 {
-    for (const Customer &customer : _customers) {
-        if (code == QLatin1String(customer.code))
+    for (const Customer &customer : shop.customers) {
+        if (code == customer.code)
             return &customer;
     }
     return nullptr;
@@ -357,20 +381,20 @@ QString _kind(const QString &model)
 // A repair's service order as Order.Read gives it. Every third order leaves
 // its state to Read; the Coimbra repairs bring a header and footer of their
 // own, the others fall back to the signed-in company's.
-Row _order(const Repair &repair)
+Row _order(const Workshop &shop, const Repair &repair)
 {
     const Row &r = repair.record;
     const int number = r.value(u"Reparacao").toInt();
-    const Customer *customer = _customer(r.value(u"Entidade"));
+    const Customer *customer = _customer(shop, r.value(u"Entidade"));
     const bool phone = _kind(r.value(u"Codigo_MM")) == u"Telemóvel";
     Row order{{"Reparacao", r.value(u"Reparacao")},
               {"Empresa_Reparacao", r.value(u"Empresa_Reparacao", QStringLiteral("1"))},
               {"NumeroOrdem", r.value(u"Reparacao")},
               {"DataAbertura", r.value(u"Data_Inicio")},
               {"PrevisaoDiagnostico", r.value(u"Data_Fim")},
-              {"NIF", customer ? QString::fromUtf8(customer->nif) : QString()},
+              {"NIF", customer ? customer->nif : QString()},
               {"Nome", r.value(u"Nome")},
-              {"Morada", customer ? QString::fromUtf8(customer->address) : QString()},
+              {"Morada", customer ? customer->address : QString()},
               {"Contacto", r.value(u"Telefone")},
               {"Email", r.value(u"Email")},
               {"Tipo", _kind(r.value(u"Codigo_MM"))},
@@ -395,14 +419,14 @@ Row _order(const Repair &repair)
                                     "Ferreira Borges 55&nbsp;&middot;&nbsp;3000-180 "
                                     "Coimbra<br>Tel. 239 000 111 &amp; assistencia@ombrel.example</p>"));
         order.insert(QStringLiteral("RodapeEmpresa"),
-                     QStringLiteral("<span>Ombrel Coimbra, Lda. &middot; NIF 509111222</span>"));
+                     QStringLiteral("<span>Ombrel Coimbra, Lda. &middot; NIF 509111220</span>"));
     }
     for (const auto &[key, value] : repair.order)
         order.insert(key, value);
     return order;
 }
 
-void _write(Repair &repair, const Row &fields)
+void _write(const Workshop &shop, Repair &repair, const Row &fields)
 {
     for (const char *key : {"Activo", "Estado", "Telefone", "Entidade", "Contacto", "SLA", "Anonimo", "Codigo_MM",
                             "Serie", "Descricao", "Desbloqueio", "Data_Inicio", "Data_Fim", "Deixou",
@@ -420,7 +444,7 @@ void _write(Repair &repair, const Row &fields)
         const QString value = repair.record.value(name);
         repair.record.insert(name, value == u"true" || value == u"1" ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    _label(repair.record);
+    _label(shop, repair.record);
 }
 
 RowList _lookup(const Workshop &shop, const QString &list, const QString &documentType, const Repair *repair)
@@ -637,22 +661,22 @@ QByteArray _logoPng()
 }
 
 // The delivery receipt's row for a repair, as the server prepares it.
-Row _receipt(const Repair &repair)
+Row _receipt(const Workshop &shop, const Repair &repair)
 {
     const Row &r = repair.record;
-    const Customer *customer = _customer(r.value(u"Entidade"));
+    const Customer *customer = _customer(shop, r.value(u"Entidade"));
     const QString company = _label(_network, r.value(u"Empresa_Reparacao", QStringLiteral("1")));
     const QDate start = QDate::fromString(r.value(u"Data_Inicio").left(10), Qt::ISODate);
     const QDate due = QDate::fromString(r.value(u"Data_Fim").left(10), Qt::ISODate);
     return Row{{"Empresa", company},
                {"Cabecalho", QStringLiteral("Assistência técnica<br/>Rua Augusta 200,&nbsp;1100-053 "
                                             "Lisboa<br>Tel. 213 000 111 &amp; oficina@ombrel.pt")},
-               {"Contribuinte_Empresa", "509000111"},
+               {"Contribuinte_Empresa", "509000118"},
                {"Reparacao", r.value(u"Reparacao")},
                {"Data_Inicio", start.toString(QStringLiteral("dd/MM/yyyy"))},
                {"Nome", r.value(u"Nome")},
-               {"Morada", customer ? QString::fromUtf8(customer->address) : QString()},
-               {"Contribuinte", customer ? QString::fromUtf8(customer->nif) : QString()},
+               {"Morada", customer ? customer->address : QString()},
+               {"Contribuinte", customer ? customer->nif : QString()},
                {"Atendente", "Ana Sousa"},
                {"Descricao_Reparacao", ""},
                {"Descricao", r.value(u"Descricao")},
@@ -674,6 +698,26 @@ RowList *_lineList(Repair &repair, const QString &reference)
     return &repair.products;
 }
 
+// The contract a customer signed for a repair, served on this back end.
+void _addSignedContract(FakeBackend &server, Repair &signedRepair)
+{
+    signedRepair.contractPath = QStringLiteral("/ficheiros-reparacao/%1/contrato.pdf")
+                                    .arg(signedRepair.record.value(u"Reparacao"));
+    const QByteArray contract = DemoReportPage::textPdf(
+        {QStringLiteral("Ombrel Lisboa - Contrato de reparacao"), QString(),
+         QStringLiteral("Reparacao n. ") + signedRepair.record.value(u"Reparacao"),
+         QStringLiteral("Cliente: ") + signedRepair.record.value(u"Nome"),
+         QStringLiteral("Equipamento: ") + signedRepair.record.value(u"Marca") + u' '
+             + signedRepair.record.value(u"Modelo"),
+         QString(), QStringLiteral("O cliente aceita as condicoes gerais de reparacao."), QString(),
+         QStringLiteral("Assinatura: Maria Fernandes")});
+    server.setGetResponder(signedRepair.contractPath, [contract](const FakeBackend::Request &) {
+        FakeBackend::Reply reply = FakeBackend::ok(contract);
+        reply.contentType = "application/pdf";
+        return reply;
+    });
+}
+
 } // namespace
 
 int demoOpenRepairCount(const FakeBackend &backend)
@@ -690,7 +734,12 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
     auto shop = std::make_shared<Workshop>();
     DemoStore<Workshop>::keep(backend, shop);
     shop->today = today;
-    _seed(*shop);
+    if (demoShopProfile(backend).repairs) {
+        shop->customers = _workshopCustomers();
+        _seed(*shop);
+    } else {
+        shop->customers = _listedCustomers(backend);
+    }
     FakeBackend *server = &backend;
 
     _handle(shop, server, "Dashboard", [](Workshop &s, Repair *, const Row &, const FakeBackend::Request &) {
@@ -709,8 +758,8 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         record.insert(QStringLiteral("Fechado"), record.value(u"Estado") == u"E" ? "1" : "0");
         return _rows({record});
     });
-    _handle(shop, server, "Order.Read", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows({_order(*r)}) : _rows({});
+    _handle(shop, server, "Order.Read", [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows({_order(s, *r)}) : _rows({});
     });
     _handle(shop, server, "Order.Save", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)
@@ -724,11 +773,11 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         _event(*r, QStringLiteral("Ordem de serviço guardada"));
         return _confirmed(r->record.value(u"Reparacao"));
     });
-    _handle(shop, server, "Repair.Save", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+    _handle(shop, server, "Repair.Save", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)
             return _notFound();
         const QString before = r->record.value(u"Estado");
-        _write(*r, f);
+        _write(s, *r, f);
         _event(*r, before != r->record.value(u"Estado")
                        ? QStringLiteral("Estado alterado para ") + r->record.value(u"Descricao_Estado")
                        : QStringLiteral("Reparação alterada"));
@@ -743,10 +792,10 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         Repair repair;
         repair.record.insert(QStringLiteral("Reparacao"), QString::number(number + 1));
         repair.record.insert(QStringLiteral("Data"), _stamp(QDateTime::currentDateTime()));
-        _write(repair, f);
+        _write(s, repair, f);
         if (repair.record.value(u"Estado").isEmpty()) {
             repair.record.insert(QStringLiteral("Estado"), QStringLiteral("A"));
-            _label(repair.record);
+            _label(s, repair.record);
         }
         repair.actions = _actionsFor(repair.record.value(u"Codigo_MM"));
         _event(repair, QStringLiteral("Reparação criada"));
@@ -907,7 +956,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         ++s.nextDocument;
         if (f.value(u"Fecha") == u"1") {
             r->record.insert(QStringLiteral("Estado"), QStringLiteral("E"));
-            _label(r->record);
+            _label(s, r->record);
         }
         _event(*r, _label(_documentTypes, type) + QStringLiteral(" emitida"));
         return _rows({});
@@ -938,16 +987,13 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         reply.contentType = QByteArrayLiteral("application/pdf");
         return reply;
     });
-    _handle(shop, server, "Move", [](Workshop &, Repair *r, const Row &f, const FakeBackend::Request &) {
+    _handle(shop, server, "Move", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)
             return _notFound();
-        bool known = false;
-        for (const Customer &customer : _customers)
-            known = known || f.value(u"Entidade_") == QLatin1String(customer.code);
-        if (!known)
+        if (!_customer(s, f.value(u"Entidade_")))
             return _error(QStringLiteral("Entidade de destino desconhecida."));
         r->record.insert(QStringLiteral("Entidade"), f.value(u"Entidade_"));
-        _label(r->record);
+        _label(s, r->record);
         _event(*r, QStringLiteral("Movida para ") + r->record.value(u"Nome"));
         return _rows({});
     });
@@ -1000,8 +1046,8 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
                               {"HL", QStringLiteral("https://127.0.0.1:%1%2").arg(server->port()).arg(r->contractPath)}});
         return _rows(files);
     });
-    _handle(shop, server, "Repair.Receipt.Read", [](Workshop &, Repair *r, const Row &, const FakeBackend::Request &) {
-        return r ? _rows({_receipt(*r)}) : _rows({});
+    _handle(shop, server, "Repair.Receipt.Read", [](Workshop &s, Repair *r, const Row &, const FakeBackend::Request &) {
+        return r ? _rows({_receipt(s, *r)}) : _rows({});
     });
     server->setGetResponder(QStringLiteral("/imagens/ombrel-coimbra.png"), [](const FakeBackend::Request &) {
         FakeBackend::Reply reply = FakeBackend::ok(_logoPng());
@@ -1009,22 +1055,8 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         return reply;
     });
     // Maria Fernandes signed a repair contract for her first repair.
-    Repair &signedRepair = shop->repairs.first();
-    signedRepair.contractPath = QStringLiteral("/ficheiros-reparacao/%1/contrato.pdf")
-                                    .arg(signedRepair.record.value(u"Reparacao"));
-    const QByteArray contract = DemoReportPage::textPdf(
-        {QStringLiteral("Ombrel Lisboa - Contrato de reparacao"), QString(),
-         QStringLiteral("Reparacao n. ") + signedRepair.record.value(u"Reparacao"),
-         QStringLiteral("Cliente: ") + signedRepair.record.value(u"Nome"),
-         QStringLiteral("Equipamento: ") + signedRepair.record.value(u"Marca") + u' '
-             + signedRepair.record.value(u"Modelo"),
-         QString(), QStringLiteral("O cliente aceita as condicoes gerais de reparacao."), QString(),
-         QStringLiteral("Assinatura: Maria Fernandes")});
-    server->setGetResponder(signedRepair.contractPath, [contract](const FakeBackend::Request &) {
-        FakeBackend::Reply reply = FakeBackend::ok(contract);
-        reply.contentType = "application/pdf";
-        return reply;
-    });
+    if (!shop->repairs.isEmpty())
+        _addSignedContract(*server, shop->repairs.first());
     _handle(shop, server, "Repair.File.Upload",
             [server](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
                 if (!r)

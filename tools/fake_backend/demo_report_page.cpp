@@ -1,5 +1,7 @@
 #include "demo_report_page.h"
 
+#include "demo_sign_in.h"
+
 #include <QUrlQuery>
 
 namespace {
@@ -163,7 +165,7 @@ void addDocuments(FakeBackend &backend, Lookup lookup)
         if (const std::optional<DemoPrintedDocument> found = lookup(document)) {
             const Row row{{"Servidor", QStringLiteral("127.0.0.1:%1/login.aspx").arg(server->port())},
                           {"Sessao", request.session},
-                          {"Empresa", "1"},
+                          {"Empresa", demoSessionCompany(*server, request.session, QStringLiteral("1"))},
                           {"Utilizador", "demo"},
                           {"Pais", "PT"},
                           {"Codigo_Lingua", "PT"},

@@ -2,6 +2,8 @@
 
 #include "demo_mail.h"
 #include "demo_report_page.h"
+#include "demo_shop_profile.h"
+#include "demo_sign_in.h"
 #include "fake_backend.h"
 
 #include <QDateTime>
@@ -30,6 +32,7 @@ struct Shop {
     std::optional<DemoPos::MailServer> mail;
 };
 
+// The submissions' customers when the back end has no customer list.
 const QList<Customer> &_customers()
 {
     static const QList<Customer> customers{
@@ -63,7 +66,7 @@ void _makeSubmissions(Shop &shop)
 {
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < 40; ++i) {
-        const Customer &customer = _customers()[i % 5];
+        const Customer &customer = shop.customers[i % shop.customers.size()];
         const QDateTime registered = now.addSecs(-qint64(i) * 4 * 3600 - 600);
         const bool error = i % 7 == 3;
         const bool mailed = !error && i % 3 == 0;
@@ -105,7 +108,7 @@ Row _printBase(const FakeBackend &backend, const FakeBackend::Request &request)
 {
     return Row{{QStringLiteral("Servidor"), QStringLiteral("127.0.0.1:%1").arg(backend.port())},
                {QStringLiteral("Sessao"), request.session},
-               {QStringLiteral("Empresa"), QStringLiteral("1")},
+               {QStringLiteral("Empresa"), demoSessionCompany(backend, request.session, QStringLiteral("1"))},
                {QStringLiteral("Utilizador"), QStringLiteral("demo")},
                {QStringLiteral("Pais"), QStringLiteral("PT")},
                {QStringLiteral("Codigo_Lingua"), QStringLiteral("PT")},
@@ -190,12 +193,18 @@ void installDemoReports(FakeBackend &backend, RowList entityRecords, std::option
     auto shop = std::make_shared<Shop>();
     shop->entityRecords = std::move(entityRecords);
     shop->mail = std::move(mail);
-    _makeSubmissions(*shop);
+    QList<std::pair<QString, QString>> fallback;
+    for (const Customer &customer : _customers())
+        fallback.append({customer.code, customer.name});
+    for (const auto &[code, name] : demoNamedCustomers(backend, demoShopProfile(backend).invoiceCustomers, fallback))
+        shop->customers.append({code, name});
+    if (!shop->customers.isEmpty())
+        _makeSubmissions(*shop);
     FakeBackend *server = &backend;
 
-    backend.setResponder(QStringLiteral("Fiscal.Entity.Query"), [](const FakeBackend::Request &) {
+    backend.setResponder(QStringLiteral("Fiscal.Entity.Query"), [shop](const FakeBackend::Request &) {
         RowList rows{Row{{QStringLiteral("Entidade"), QStringLiteral("0")}, {QStringLiteral("Nome"), QStringLiteral("Todos")}}};
-        for (const Customer &customer : _customers())
+        for (const Customer &customer : shop->customers)
             rows.append(Row{{QStringLiteral("Entidade"), customer.code}, {QStringLiteral("Nome"), customer.name}});
         return _rows(rows);
     });

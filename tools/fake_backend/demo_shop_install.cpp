@@ -18,6 +18,7 @@
 #include "demo_repairs.h"
 #include "demo_reports.h"
 #include "demo_series.h"
+#include "demo_shop_profile.h"
 #include "demo_sign_in.h"
 #include "demo_stock.h"
 #include "demo_supplier_import.h"
@@ -26,6 +27,8 @@
 
 #include <QDateTime>
 #include <QJsonArray>
+#include <QUrlQuery>
+#include <map>
 
 namespace {
 
@@ -73,7 +76,11 @@ RowList demoDataRows(const QJsonObject &entry)
     return rows;
 }
 
-std::shared_ptr<DemoPos> installDemoShop(FakeBackend &backend, const QList<QJsonObject> &dataFiles,
+namespace {
+
+// A company's own data set on `backend`: everything of the data files but
+// the server's users, companies and EU VAT register.
+std::shared_ptr<DemoPos> _installCompany(FakeBackend &backend, const QList<QJsonObject> &dataFiles,
                                          const std::optional<DemoPos::MailServer> &mailServer)
 {
     // One book of document types and series for the point of sale, the
@@ -84,31 +91,14 @@ std::shared_ptr<DemoPos> installDemoShop(FakeBackend &backend, const QList<QJson
         const QJsonObject replies = document.value(QStringLiteral("replies")).toObject();
         for (auto it = replies.begin(); it != replies.end(); ++it)
             backend.setReply(it.key(), _reply(it.value().toObject()));
+        if (document.contains(QStringLiteral("shop")))
+            setDemoShopProfile(backend, DemoShopProfile::fromJson(document.value(QStringLiteral("shop")).toObject()));
         if (document.contains(QStringLiteral("catalogue")))
             installDemoCatalogue(backend,
                                  DemoCatalogue::fromJson(document.value(QStringLiteral("catalogue")).toObject()));
         // The sample customers become a store the point of sale can search and change.
         if (replies.contains(QStringLiteral("Entity.Initial.Read")))
             installDemoCustomers(backend, demoDataRows(replies.value(QStringLiteral("Entity.Initial.Read")).toObject()));
-        if (document.contains(QStringLiteral("signIn")))
-            installDemoSignIn(backend, document.value(QStringLiteral("signIn")).toObject(),
-                              demoVendedorUsers() + demoStockUsers());
-        if (document.contains(QStringLiteral("signIn")) && replies.contains(QStringLiteral("Admin/Config.Query")))
-            installDemoUserSettings(
-                backend, demoDataRows(replies.value(QStringLiteral("Admin/Config.Query")).toObject()).value(0));
-        // The EU VAT check: numbers of the register are valid, others unknown.
-        if (document.contains(QStringLiteral("vatRegister"))) {
-            QHash<QString, FakeBackend::VatRecord> registered;
-            const QJsonObject vat = document.value(QStringLiteral("vatRegister")).toObject();
-            for (auto it = vat.begin(); it != vat.end(); ++it) {
-                const QJsonObject record = it.value().toObject();
-                registered.insert(it.key(),
-                                  {record.value(QStringLiteral("name")).toString(),
-                                   record.value(QStringLiteral("address")).toString()});
-            }
-            backend.answerCheckVat(registered);
-        }
-
         if (document.contains(QStringLiteral("pos"))) {
             std::shared_ptr<DemoPos> pos = DemoPos::fromJson(document);
             pos->mailServer = mailServer;
@@ -151,4 +141,122 @@ std::shared_ptr<DemoPos> installDemoShop(FakeBackend &backend, const QList<QJson
     // The dashboard, from all of the above.
     installDemoHome(backend, shops.isEmpty() ? nullptr : shops.first());
     return shops.isEmpty() ? nullptr : shops.first();
+}
+
+// What the server answers itself, whichever company a session is of: the
+// sign-in, the companies and their headers, the users' settings.
+bool _serverWide(const FakeBackend::Request &request)
+{
+    static const QStringList keys{"Access",          "Company/Query",      "Company/Switch", "Company.Header",
+                                  "Admin/Config.Query", "Admin/Config.Update", "checkVat"};
+    return keys.contains(request.key);
+}
+
+// The session a request carries: its Session element, or a report
+// download's "s".
+QString _session(const FakeBackend::Request &request)
+{
+    if (!request.session.isEmpty() || request.method != "GET")
+        return request.session;
+    const QString target = QString::fromUtf8(request.path);
+    if (!target.contains(u'?'))
+        return {};
+    return QUrlQuery(target.mid(target.indexOf(u'?') + 1)).queryItemValue(QStringLiteral("s"));
+}
+
+// A download without a session (an image, a file a repair holds) is the
+// first company's, unless only another company's data set has its path.
+FakeBackend *_download(const FakeBackend &server, const std::map<QString, std::unique_ptr<FakeBackend>> &companies,
+                       const FakeBackend::Request &request)
+{
+    if (request.method != "GET")
+        return nullptr;
+    const QString path = QString::fromUtf8(request.path).section(u'?', 0, 0);
+    if (server.responder(FakeBackend::getKey(path)))
+        return nullptr;
+    for (const auto &[code, company] : companies) {
+        if (company && company->responder(FakeBackend::getKey(path)))
+            return company.get();
+    }
+    return nullptr;
+}
+
+// The data files of a company with data of its own: its data laid over the
+// file that names it (its keys replace that file's, its replies are added
+// one by one), the other files as they are.
+QList<QJsonObject> _companyFiles(const QList<QJsonObject> &dataFiles, const QJsonObject &own)
+{
+    QList<QJsonObject> files;
+    for (QJsonObject file : dataFiles) {
+        if (file.contains(QStringLiteral("companyData"))) {
+            QJsonObject replies = file.value(QStringLiteral("replies")).toObject();
+            const QJsonObject ownReplies = own.value(QStringLiteral("replies")).toObject();
+            for (auto it = ownReplies.begin(); it != ownReplies.end(); ++it)
+                replies.insert(it.key(), it.value());
+            for (auto it = own.begin(); it != own.end(); ++it)
+                file.insert(it.key(), it.value());
+            file.insert(QStringLiteral("replies"), replies);
+        }
+        for (const char *serverWide : {"signIn", "vatRegister", "companyData"})
+            file.remove(QLatin1String(serverWide));
+        files.append(file);
+    }
+    return files;
+}
+
+} // namespace
+
+std::shared_ptr<DemoPos> installDemoShop(FakeBackend &backend, const QList<QJsonObject> &dataFiles,
+                                         const std::optional<DemoPos::MailServer> &mailServer)
+{
+    // The server's own: users, companies, the EU VAT register.
+    QHash<QString, QJsonObject> companyData;
+    for (const QJsonObject &document : dataFiles) {
+        const QJsonObject replies = document.value(QStringLiteral("replies")).toObject();
+        if (document.contains(QStringLiteral("signIn")))
+            installDemoSignIn(backend, document.value(QStringLiteral("signIn")).toObject(),
+                              demoVendedorUsers() + demoStockUsers());
+        if (document.contains(QStringLiteral("signIn")) && replies.contains(QStringLiteral("Admin/Config.Query")))
+            installDemoUserSettings(
+                backend, demoDataRows(replies.value(QStringLiteral("Admin/Config.Query")).toObject()).value(0));
+        // The EU VAT check: numbers of the register are valid, others unknown.
+        if (document.contains(QStringLiteral("vatRegister"))) {
+            QHash<QString, FakeBackend::VatRecord> registered;
+            const QJsonObject vat = document.value(QStringLiteral("vatRegister")).toObject();
+            for (auto it = vat.begin(); it != vat.end(); ++it) {
+                const QJsonObject record = it.value().toObject();
+                registered.insert(it.key(),
+                                  {record.value(QStringLiteral("name")).toString(),
+                                   record.value(QStringLiteral("address")).toString()});
+            }
+            backend.answerCheckVat(registered);
+        }
+        const QJsonObject companies = document.value(QStringLiteral("companyData")).toObject();
+        for (auto it = companies.begin(); it != companies.end(); ++it)
+            companyData.insert(it.key(), it.value().toObject());
+    }
+    // The first company's data set is this back end's own; the sessions of
+    // a company with data of its own are answered from a back end of its
+    // own, set up from its data the first time one of them asks.
+    std::shared_ptr<DemoPos> pos = _installCompany(backend, dataFiles, mailServer);
+    if (companyData.isEmpty())
+        return pos;
+    auto companies = std::make_shared<std::map<QString, std::unique_ptr<FakeBackend>>>();
+    FakeBackend *server = &backend;
+    backend.setRouter([server, companies, companyData, dataFiles, mailServer](const FakeBackend::Request &request) {
+        if (_serverWide(request))
+            return static_cast<FakeBackend *>(nullptr);
+        const QString company = demoSessionCompany(*server, _session(request));
+        if (!companyData.contains(company))
+            return _download(*server, *companies, request);
+        std::unique_ptr<FakeBackend> &own = (*companies)[company];
+        if (!own) {
+            own = std::make_unique<FakeBackend>();
+            own->servedThrough(server);
+            shareDemoSessions(*server, *own);
+            _installCompany(*own, _companyFiles(dataFiles, companyData.value(company)), mailServer);
+        }
+        return own.get();
+    });
+    return pos;
 }

@@ -14,7 +14,7 @@ class FakeBackend;
 // over them. Tests install it the same way to walk the demo's roads.
 //
 // File shape: {"replies": {"<action or body element>": <reply>}, "default": <reply>}
-// where a reply is one of
+// (read them with readDemoDataFile, demo_data_file.h) where a reply is one of
 //   {"rows": [...], "columns": [...], "element": "Empresa"}  rows as objects,
 //                                  or as arrays in the order of "columns"
 //   {"sets": [{"element": "Empresa1", "columns": [...], "rows": [...]}, ...]}
@@ -27,8 +27,20 @@ class FakeBackend;
 // sale's button layout, articles and their drawn images (see
 // demo_catalogue.h); "entities": the entity editor's lists and sub-records
 // (see demo_entities.h). The customers of "Entity.Initial.Read" are kept in
-// memory too, so they can be searched and changed (see demo_pos_customers.h).
-// Gives the point of sale's shop (none when no file has one).
+// memory too, so they can be searched and changed (see demo_pos_customers.h);
+// "shop" says which of them each part of the back office names, and how
+// much it seeds (see demo_shop_profile.h).
+//
+// Like a real server of several companies, each company has a data set of
+// its own, found by the session a request carries: "companyData" gives a
+// company (by code) a data object of its own, laid over the file that names
+// it (its keys replace the file's, its replies are added one by one). Such
+// a company's documents, numbering, ledgers, point of sale, repairs and
+// dashboard are its own, set up the first time one of its sessions asks; a
+// company without one, and every request without a session, is answered
+// from the first company's data set. Users, companies, their headers and
+// the EU VAT register are the server's, the same for all.
+// Gives the first company's point-of-sale shop (none when no file has one).
 std::shared_ptr<DemoPos> installDemoShop(FakeBackend &backend, const QList<QJsonObject> &dataFiles,
                                          const std::optional<DemoPos::MailServer> &mailServer = std::nullopt);
 

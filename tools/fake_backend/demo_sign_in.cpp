@@ -175,10 +175,19 @@ QString demoSessionUser(const FakeBackend &backend, const QString &session)
     return state ? state->sessionUsers.value(session) : QString();
 }
 
-QString demoSessionCompany(const FakeBackend &backend, const QString &session)
+QString demoSessionCompany(const FakeBackend &backend, const QString &session, const QString &unknown)
 {
     const std::shared_ptr<DemoState> state = _states().value(&backend);
-    return state ? state->sessionCompanies.value(session) : QString();
+    return state ? state->sessionCompanies.value(session, unknown) : unknown;
+}
+
+void shareDemoSessions(const FakeBackend &server, FakeBackend &company)
+{
+    const std::shared_ptr<DemoState> state = _states().value(&server);
+    if (!state)
+        return;
+    _states().insert(&company, state);
+    QObject::connect(&company, &QObject::destroyed, [key = &company] { _states().remove(key); });
 }
 
 QString demoSessionLanguage(const FakeBackend &backend, const QString &session)

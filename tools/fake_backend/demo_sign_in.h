@@ -33,8 +33,12 @@ void installDemoUserSettings(FakeBackend &backend, const Row &settings);
 
 // The user a session of this back end was opened for; empty when unknown.
 QString demoSessionUser(const FakeBackend &backend, const QString &session);
-// The company of a session ("Empresa"); empty when unknown.
-QString demoSessionCompany(const FakeBackend &backend, const QString &session);
+// The company of a session ("Empresa"); `unknown` when the session is not one of this back end's.
+QString demoSessionCompany(const FakeBackend &backend, const QString &session, const QString &unknown = {});
+// A back end that serves one company's data set for `server` answers for
+// the sessions `server` opens: its parts read their users, companies and
+// languages as the server's own do.
+void shareDemoSessions(const FakeBackend &server, FakeBackend &company);
 // The language code of a session's user ("PT", "GB", ...), as its session
 // row gave it; empty when unknown.
 QString demoSessionLanguage(const FakeBackend &backend, const QString &session);

@@ -28,9 +28,9 @@ namespace {
 
 RowList _suppliers()
 {
-    return {Row{{"Entidade", "3"}, {"Nome", "Tintas do Vouga, Lda"}, {"Contribuinte", "505678902"}},
+    return {Row{{"Entidade", "3"}, {"Nome", "Tintas do Vouga, Lda"}, {"Contribuinte", "505678900"}},
             Row{{"Entidade", "4"}, {"Nome", "Ferragens Ribeiro & Filhos"}, {"Contribuinte", "506789012"}},
-            Row{{"Entidade", "5"}, {"Nome", "Abrasivos Lusitânia, S.A."}, {"Contribuinte", "507890123"}}};
+            Row{{"Entidade", "5"}, {"Nome", "Abrasivos Lusitânia, S.A."}, {"Contribuinte", "507890124"}}};
 }
 
 } // namespace

@@ -184,7 +184,7 @@ FakeBackend::Reply _operation(State &state, const Request &request)
         return _reply({Row{{"Json", QString::fromUtf8(QJsonDocument(*analysis).toJson(QJsonDocument::Compact))}}});
     }
     if (operation == u"FindSupplier") {
-        const bool known = _field(request, QStringLiteral("Contribuinte")) == u"509876543"
+        const bool known = _field(request, QStringLiteral("Contribuinte")) == u"508765439"
             || _field(request, QStringLiteral("Nome")).contains(QStringLiteral("Atlântico"));
         return _reply(known ? RowList{Row{{"Entidade", supplierCode}, {"Nome", supplierName}}} : RowList{});
     }
@@ -373,6 +373,6 @@ void installDemoSupplierImport(FakeBackend &backend)
         return _reply(
             state->documents.isEmpty()
                 ? RowList{}
-                : RowList{Row{{"Entidade", supplierCode}, {"Nome", supplierName}, {"Contribuinte", "509876543"}}});
+                : RowList{Row{{"Entidade", supplierCode}, {"Nome", supplierName}, {"Contribuinte", "508765439"}}});
     });
 }

@@ -3,6 +3,7 @@
 //
 // The data files are described in demo_shop_install.h; --data may be given
 // more than once.
+#include "demo_data_file.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
 
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -81,18 +81,13 @@ int main(int argc, char *argv[])
     // Several data files may be given; later ones add to earlier ones.
     QList<QJsonObject> dataFiles;
     for (const QString &path : parser.values(data)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "fake_backend: cannot read %s\n", qPrintable(path));
+        QString error;
+        const QJsonObject document = readDemoDataFile(path, &error);
+        if (!error.isEmpty()) {
+            std::fprintf(stderr, "fake_backend: %s\n", qPrintable(error));
             return 1;
         }
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        if (!document.isObject()) {
-            std::fprintf(stderr, "fake_backend: %s: %s\n", qPrintable(path), qPrintable(error.errorString()));
-            return 1;
-        }
-        dataFiles.append(document.object());
+        dataFiles.append(document);
     }
     installDemoShop(backend, dataFiles, mailServer);
     bool listening = false;

@@ -1,27 +1,22 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
-#include "services/client/write_outcome.h"
+#include "services/finance/current_account_service.h"
 #include "support/guarded_operation.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <optional>
 
-class BrevantService;
-
-// The cancellation of a current-account document by "Document.Cancel": what
-// the document's flags allow, the reason rule, and a cancellation that counts
-// when the reply confirms it or, when no usable answer came, when the
-// document read again shows it cancelled.
+// The cancellation of a current-account document: what the document's flags
+// allow, the reason rule, and a cancellation that counts when the reply
+// confirms it or, when no usable answer came, when the document read again
+// shows it cancelled.
 class CurrentAccountCancelController : public QObject {
     Q_OBJECT
 public:
-    CurrentAccountCancelController(std::shared_ptr<BrevantService> service, BrevantSession session, const Row &row,
-                                   QObject *parent = nullptr);
+    CurrentAccountCancelController(CurrentAccountService service, const Row &row, QObject *parent = nullptr);
 
     // The document is cancelled now: the caller searches again.
     bool documentChanged() const { return _documentChanged; }
@@ -47,10 +42,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _cancel();
-    QCoro::Task<WriteOutcomes::Reread> _rereadState();
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
+    CurrentAccountService _service;
     QString _document;
     QString _reason;
     QString _situation;

@@ -14,9 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CurrentAccountCancelDialog::CurrentAccountCancelDialog(std::shared_ptr<BrevantService> service,
-                                                       BrevantSession session, const Row &row, QWidget *parent)
-    : QDialog(parent), _controller(new CurrentAccountCancelController(std::move(service), std::move(session), row, this))
+CurrentAccountCancelDialog::CurrentAccountCancelDialog(CurrentAccountService service, const Row &row, QWidget *parent)
+    : QDialog(parent), _controller(new CurrentAccountCancelController(std::move(service), row, this))
 {
     setObjectName(QStringLiteral("cancelDialog"));
     setModal(true);

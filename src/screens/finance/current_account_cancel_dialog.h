@@ -1,13 +1,11 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/finance/current_account_service.h"
 
 #include <QCoroTask>
 #include <QDialog>
-#include <memory>
 
-class BrevantService;
 class CurrentAccountCancelController;
 class QComboBox;
 class QLabel;
@@ -21,8 +19,7 @@ class QPushButton;
 class CurrentAccountCancelDialog : public QDialog {
     Q_OBJECT
 public:
-    CurrentAccountCancelDialog(std::shared_ptr<BrevantService> service, BrevantSession session, const Row &row,
-                               QWidget *parent = nullptr);
+    CurrentAccountCancelDialog(CurrentAccountService service, const Row &row, QWidget *parent = nullptr);
 
     CurrentAccountCancelController *controller() const { return _controller; }
     bool changed() const;

@@ -345,8 +345,7 @@ void CurrentAccountView::showStatus(int line)
     TaskStarter::start(this, [](QPointer<CurrentAccountView> self, Row row) -> QCoro::Task<> {
         if (!self)
             co_return;
-        auto *dialog = new CurrentAccountCancelDialog(self->_workspace->service(), self->_workspace->session(), row,
-                                                      self);
+        auto *dialog = new CurrentAccountCancelDialog(self->_account->service(), row, self);
         const QPointer<CurrentAccountCancelDialog> shown = dialog;
         co_await openDialog(dialog);
         const bool changed = shown && shown->changed();

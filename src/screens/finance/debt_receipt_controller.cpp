@@ -2,8 +2,6 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
-#include "services/client/xml_request_writer.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
@@ -48,33 +46,10 @@ QString _entityCode(const Row &row)
     return _firstSet(row, {u"Entidade", u"Codigo"});
 }
 
-// "<rows><row Documento=".." Sequencia=".." Valor=".." Data=".."/>...</rows>",
-// every value escaped by the request writer.
-QString _selectionsText(const RowList &rows)
-{
-    XmlRequestWriter writer;
-    writer.start(u"rows");
-    for (const Row &row : rows) {
-        const QString document = row.value(u"Documento", QString());
-        const QString sequence = row.value(u"Sequencia", QStringLiteral("0"));
-        const QString amount = row.value(u"Selected_Amount", QString());
-        const QString date = row.contains(u"Data") ? row.value(u"Data") : row.value(u"Data_Documento", QString());
-        writer.emptyElement(u"row", {{u"Documento", document},
-                                     {u"Sequencia", sequence},
-                                     {u"Valor", amount},
-                                     {u"Data", date}});
-    }
-    writer.end();
-    if (!writer.isValid())
-        throw FormatException(XmlRequestWriter::uncarriableMessage(writer.refusedField()));
-    return writer.content();
-}
-
 } // namespace
 
-DebtReceiptController::DebtReceiptController(std::shared_ptr<BrevantService> service, BrevantSession session,
-                                             PrintRow printRow, QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _printRow(std::move(printRow)),
+DebtReceiptController::DebtReceiptController(DebtReceiptService service, PrintRow printRow, QObject *parent)
+    : QObject(parent), _service(std::move(service)), _printRow(std::move(printRow)),
       _operation(this, {.setBusy =
                             [this](bool busy) {
                                 _loading = busy;
@@ -137,14 +112,6 @@ void DebtReceiptController::clear()
 
 // ---- requests --------------------------------------------------------------
 
-QCoro::Task<RowList> DebtReceiptController::_call(QString action, Row fields)
-{
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = _entity;
-    return _service->execute(_session, std::move(action), std::move(options));
-}
-
 void DebtReceiptController::_setMessage(std::exception_ptr failure)
 {
     _message = BrevantErrorText::forDisplay(failure);
@@ -157,11 +124,13 @@ QCoro::Task<> DebtReceiptController::prepare()
     _loading = true;
     Q_EMIT changed();
     // The three at the same time; each is awaited, whatever the others do.
-    QCoro::Task<RowList> entityTask = _call(QStringLiteral("DebtReceipt.Entity.Query"), Row{{QStringLiteral("Ver"), _listKind}});
-    QCoro::Task<RowList> currencyTask = _call(QStringLiteral("Lookup.Currency"));
-    QCoro::Task<RowList> headerTask = _call(QStringLiteral("Company.Header"));
+    // Every request of the module carries the chosen customer as its Query.
+    QCoro::Task<RowList> entityTask = _service.customers(_listKind, _entity);
+    QCoro::Task<RowList> currencyTask = _service.currencies(_entity);
+    QCoro::Task<QString> headerTask = _service.companyHeader(_entity);
     std::exception_ptr failure;
-    RowList entities, currencies, header;
+    RowList entities, currencies;
+    QString header;
     try {
         entities = co_await std::move(entityTask);
     } catch (...) {
@@ -184,13 +153,7 @@ QCoro::Task<> DebtReceiptController::prepare()
     } else {
         _entityRows = entities;
         _currencyRows = currencies;
-        const QString given = header.isEmpty() ? QString() : header.first().value(u"Cabecalho");
-        if (given.trimmed().isEmpty()) {
-            const QString company = _session.descricao.trimmed().isEmpty() ? _session.empresa : _session.descricao;
-            _companyHeader = QStringLiteral("<strong>") + company.toHtmlEscaped() + QStringLiteral("</strong>");
-        } else {
-            _companyHeader = given;
-        }
+        _companyHeader = header;
     }
     _loading = false;
     Q_EMIT changed();
@@ -207,7 +170,7 @@ QCoro::Task<> DebtReceiptController::chooseEntity(QString code)
     const LatestRequest::Ticket ticket = _addressGeneration.next();
     Q_EMIT changed();
     try {
-        QCoro::Task<RowList> replyTask = _call(QStringLiteral("Entity.Address.Query"), Row{{QStringLiteral("Entidade"), code}});
+        QCoro::Task<RowList> replyTask = _service.addresses(code);
         const RowList reply = co_await std::move(replyTask);
         if (!self || !_addressGeneration.isCurrent(ticket))
             co_return;
@@ -232,7 +195,7 @@ QCoro::Task<> DebtReceiptController::changeView(QString kind)
     _loading = true;
     Q_EMIT changed();
     try {
-        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Entity.Query"), Row{{QStringLiteral("Ver"), kind}});
+        QCoro::Task<RowList> replyTask = _service.customers(kind, _entity);
         const RowList reply = co_await std::move(replyTask);
         if (!self || !_viewGeneration.isCurrent(ticket))
             co_return;
@@ -277,7 +240,7 @@ QCoro::Task<> DebtReceiptController::search()
     const LatestRequest::Ticket ticket = _searchGeneration.latest();
     Q_EMIT changed();
     try {
-        QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Query"), _searchFields());
+        QCoro::Task<RowList> replyTask = _service.debts(_filters());
         const RowList reply = co_await std::move(replyTask);
         if (!self || !_searchGeneration.isCurrent(ticket))
             co_return;
@@ -307,11 +270,14 @@ QCoro::Task<> DebtReceiptController::refresh()
         co_await search();
 }
 
-Row DebtReceiptController::_searchFields() const
+DebtFilters DebtReceiptController::_filters() const
 {
-    return Row{{QStringLiteral("Entidade"), _entity},     {QStringLiteral("Morada"), _address},
-               {QStringLiteral("Moeda"), _currency},      {QStringLiteral("Ver"), _listKind},
-               {QStringLiteral("Data_Inicio"), _startDate}, {QStringLiteral("Data_Fim"), _endDate}};
+    return DebtFilters{.customer = _entity,
+                       .address = _address,
+                       .currency = _currency,
+                       .kind = _listKind,
+                       .start = _startDate,
+                       .end = _endDate};
 }
 
 QCoro::Task<> DebtReceiptController::printStatement()
@@ -319,18 +285,9 @@ QCoro::Task<> DebtReceiptController::printStatement()
     if (_entity.isEmpty() || _loading)
         co_return;
     co_await _operation.run([this]() -> QCoro::Task<> {
-        // Named first: gcc cannot keep a braced list alive across the suspension.
-        const Row fields{{QStringLiteral("Entidade"), _entity},
-                         {QStringLiteral("Moeda"), _currency},
-                         {QStringLiteral("Morada"), _address},
-                         {QStringLiteral("Data_Inicio"), _startDate},
-                         {QStringLiteral("Data_Fim"), _endDate}};
-        const RowList reply = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Print.Query"), fields));
-        if (reply.isEmpty())
-            throw BrevantException(QStringLiteral("O servidor não confirmou os dados de impressão."),
-                                   BrevantException::serviceError);
+        const Row printRow = co_await whileAlive(this, _service.statementRow(_filters()));
         if (_statementPrint)
-            co_await whileAlive(this, _statementPrint(reply.first()));
+            co_await whileAlive(this, _statementPrint(printRow));
     });
 }
 
@@ -352,19 +309,9 @@ QCoro::Task<> DebtReceiptController::process()
 
 QCoro::Task<> DebtReceiptController::_process()
 {
-    const QString selections = _selectionsText(_selection.paymentRows());
     std::exception_ptr failure;
     try {
-        const Row fields{{QStringLiteral("Entidade"), _entity},
-                         {QStringLiteral("Ver"), _listKind},
-                         {QStringLiteral("Selections"), selections}};
-        const RowList reply = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Prepare"), fields));
-        bool confirmed = false;
-        for (const Row &row : reply)
-            confirmed = confirmed || row.value(u"Success") == u"1";
-        if (!confirmed)
-            throw BrevantException(QStringLiteral("Não foi possível confirmar a preparação dos documentos."),
-                                   BrevantException::unconfirmed);
+        co_await whileAlive(this, _service.prepareReceipt(_entity, _listKind, _selection.paymentRows()));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -498,13 +445,11 @@ QCoro::Task<> DebtReceiptController::_loadOpening(int index)
     Q_EMIT changed();
     try {
         if (!_selection.openingBlocks().contains(index)) {
-            const QString end = debtOpeningPeriodEnd(_startDate);
-            QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Query"), Row{{QStringLiteral("Entidade"), _entity},
-                                                                                         {QStringLiteral("Morada"), _address},
-                                                                                         {QStringLiteral("Moeda"), _currency},
-                                                                                         {QStringLiteral("Ver"), _documents},
-                                                                                         {QStringLiteral("Data_Inicio"), QStringLiteral("1753-01-01")},
-                                                                                         {QStringLiteral("Data_Fim"), end}});
+            DebtFilters before = _filters();
+            before.kind = _documents;
+            before.start = QStringLiteral("1753-01-01");
+            before.end = debtOpeningPeriodEnd(_startDate);
+            QCoro::Task<RowList> replyTask = _service.debts(before);
             const RowList reply = co_await std::move(replyTask);
             if (!self || !_searchGeneration.isCurrent(ticket))
                 co_return;
@@ -564,48 +509,24 @@ void DebtReceiptController::allocate()
 QCoro::Task<std::optional<QString>> DebtReceiptController::saveClass(int index, QString code)
 {
     const Row row = _selection.rows().value(index);
-    const Row query = _searchFields();
+    const DebtFilters filters = _filters();
     std::exception_ptr failure;
     try {
-        const Row fields{{QStringLiteral("Documento"), row.value(u"Documento")},
-                         {QStringLiteral("Sequencia"), row.value(u"Sequencia", QStringLiteral("0"))},
-                         {QStringLiteral("Classe"), code},
-                         {QStringLiteral("Ver"), _listKind}};
-        const RowList reply = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Class.Save"), fields));
-        for (const Row &answer : reply) {
-            if (answer.value(u"Classe") == code)
-                co_return std::nullopt;
-        }
-        throw BrevantException(QStringLiteral("Não foi possível confirmar a alteração."),
-                               BrevantException::unconfirmed);
+        co_await whileAlive(this, _service.saveClass(filters, row, code));
+        co_return std::nullopt;
     } catch (...) {
         failure = std::current_exception();
     }
     if (isOwnerGone(failure))
         std::rethrow_exception(failure);
     // Unknown: the rows of the search read again show the class or not.
-    const auto readBack = [this, row, code, query] { return _rereadClass(row, code, query); };
+    const auto readBack = [service = _service, filters, row, code] { return service.rereadClass(filters, row, code); };
     const WriteOutcomes::Settlement settled =
         co_await whileAlive(this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure), {}, readBack));
     if (!settled.done())
         co_return settled.text;
     _classNote = settled.text;
     co_return std::nullopt;
-}
-
-QCoro::Task<WriteOutcomes::Reread> DebtReceiptController::_rereadClass(Row row, QString code, Row query)
-{
-    const RowList rows = co_await _call(QStringLiteral("DebtReceipt.Query"), std::move(query));
-    const QString document = row.value(u"Documento").trimmed();
-    const QString sequence = row.value(u"Sequencia", QStringLiteral("0")).trimmed();
-    for (const Row &found : rows) {
-        if (found.value(u"Documento").trimmed() != document
-            || found.value(u"Sequencia", QStringLiteral("0")).trimmed() != sequence)
-            continue;
-        co_return found.value(u"Classe") == code ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
-    }
-    // The document is no longer listed: the rows cannot tell.
-    co_return WriteOutcomes::Reread::unclear;
 }
 
 QCoro::Task<> DebtReceiptController::afterClassChange()

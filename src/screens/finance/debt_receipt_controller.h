@@ -1,9 +1,8 @@
 #pragma once
 
-#include "models/brevant_session.h"
-#include "services/finance/debt_selection.h"
 #include "models/row.h"
-#include "services/client/write_outcome.h"
+#include "services/finance/debt_receipt_service.h"
+#include "services/finance/debt_selection.h"
 #include "support/guarded_operation.h"
 #include "support/latest_request.h"
 
@@ -14,10 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class BrevantService;
 
 // The state and flows of the "Dívida / Recibo" module: the filters, the
 // customer's open items of the last search with their typed amounts and
@@ -41,11 +37,9 @@ public:
     using OpenReceipt = std::function<QCoro::Task<bool>(ReceiptRequest request)>;
 
     // Starts `prepare` at once.
-    DebtReceiptController(std::shared_ptr<BrevantService> service, BrevantSession session, PrintRow printRow,
-                          QObject *parent = nullptr);
+    DebtReceiptController(DebtReceiptService service, PrintRow printRow, QObject *parent = nullptr);
 
-    const std::shared_ptr<BrevantService> &service() const { return _service; }
-    const BrevantSession &session() const { return _session; }
+    const DebtReceiptService &service() const { return _service; }
     const PrintRow &printRow() const { return _printRow; }
     void setStatementPrint(PrintRow print) { _statementPrint = std::move(print); }
     void setReceiptOpener(OpenReceipt opener) { _openReceipt = std::move(opener); }
@@ -124,16 +118,13 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QCoro::Task<RowList> _call(QString action, Row fields = {});
     void _setFilter(QString &filter, const QString &value);
     void _setMessage(std::exception_ptr failure);
     QCoro::Task<> _loadOpening(int index);
     QCoro::Task<> _process();
-    Row _searchFields() const;
-    QCoro::Task<WriteOutcomes::Reread> _rereadClass(Row row, QString code, Row query);
+    DebtFilters _filters() const;
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
+    DebtReceiptService _service;
     PrintRow _printRow;
     PrintRow _statementPrint;
     OpenReceipt _openReceipt;

@@ -121,8 +121,8 @@ QCoro::Task<bool> _openReceipt(QPointer<QWidget> parent, DebtReceiptController *
 {
     if (!parent)
         co_return false;
-    auto *dialog = new ReceiptDialog(controller->service(), controller->session(), request.entity, request.currency,
-                                     request.listKind, request.amount, controller->printRow(), parent);
+    auto *dialog = new ReceiptDialog(controller->service(), request.entity, request.currency, request.listKind,
+                                     request.amount, controller->printRow(), parent);
     const QPointer<ReceiptDialog> shown = dialog;
     const int result = co_await openDialog(dialog);
     const bool created = shown && result == QDialog::Accepted;

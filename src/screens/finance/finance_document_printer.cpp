@@ -1,8 +1,6 @@
 #include "screens/finance/finance_document_printer.h"
 
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "services/finance/finance_document.h"
 #include "widgets/document_preview/document_print_open.h"
 
@@ -10,28 +8,15 @@
 
 namespace {
 
-QCoro::Task<RowList> _query(std::shared_ptr<BrevantService> service, BrevantSession session, QString action,
-                            QString search)
-{
-    RowList rows = co_await service->query(std::move(session), std::move(action), 0, std::move(search));
-    co_return rows;
-}
-
 QString _couldNotOpen()
 {
     return QStringLiteral("Não foi possível abrir a impressão: ");
 }
 
-QString _noReport()
-{
-    return QStringLiteral("O servidor não devolveu o relatório do documento.");
-}
-
 } // namespace
 
-FinanceDocumentPrinter::FinanceDocumentPrinter(std::shared_ptr<BrevantService> service, BrevantSession session,
-                                               QWidget *context, QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _context(context)
+FinanceDocumentPrinter::FinanceDocumentPrinter(FinanceService service, QWidget *context, QObject *parent)
+    : QObject(parent), _service(std::move(service)), _context(context)
 { }
 
 QCoro::Task<> FinanceDocumentPrinter::printFinanceDocument(Row row)
@@ -43,22 +28,14 @@ QCoro::Task<> FinanceDocumentPrinter::printFinanceDocument(Row row)
     _printing = document;
     Q_EMIT printingChanged();
 
-    const std::shared_ptr<BrevantService> service = _service;
-    const BrevantSession session = _session;
+    // Copied first: the printer may go while the request runs.
+    const FinanceService service = _service;
     std::exception_ptr failure;
     try {
-        BrevantService::ExecuteOptions options;
-        options.fields = Row{{QStringLiteral("Documento"), document}};
-        options.query = document;
-        const QString action = QStringLiteral("Document.Print.Query");
-        const RowList rows = co_await service->execute(session, action, options);
-        if (rows.isEmpty())
-            throw BrevantException(_noReport(), BrevantException::serviceError);
+        const Row printRow = co_await service.documentPrintRow(document);
         if (self && _context) {
-            const PrintQuery query = [service, session](QString action, QString search) {
-                return _query(service, session, std::move(action), std::move(search));
-            };
-            co_await openDocumentPrint(_context, rows.first(), query);
+            const PrintQuery query = service.printQuery();
+            co_await openDocumentPrint(_context, printRow, query);
         }
     } catch (...) {
         failure = std::current_exception();

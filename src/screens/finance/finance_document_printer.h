@@ -1,15 +1,13 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/finance/finance_service.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <memory>
 #include <optional>
 
-class BrevantService;
 class QWidget;
 
 // The workspace's one document print: the finance lists (current account,
@@ -20,8 +18,7 @@ class QWidget;
 class FinanceDocumentPrinter : public QObject {
     Q_OBJECT
 public:
-    FinanceDocumentPrinter(std::shared_ptr<BrevantService> service, BrevantSession session, QWidget *context,
-                           QObject *parent = nullptr);
+    FinanceDocumentPrinter(FinanceService service, QWidget *context, QObject *parent = nullptr);
 
     // The trimmed `Documento` being printed, if any.
     const std::optional<QString> &printingDocument() const { return _printing; }
@@ -36,8 +33,7 @@ Q_SIGNALS:
     void notice(const QString &text);
 
 private:
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
+    FinanceService _service;
     QPointer<QWidget> _context;
     std::optional<QString> _printing;
 };

@@ -2,7 +2,6 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "services/finance/fiscal_rows.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
@@ -10,7 +9,6 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <QSet>
 
 namespace {
 
@@ -38,10 +36,8 @@ const BrevantErrorText::FailureArea &_failures()
 
 } // namespace
 
-FiscalViewController::FiscalViewController(std::shared_ptr<BrevantService> service, BrevantSession session,
-                                           OpenReport previewRow, OpenReport printSelection, QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)),
-      _previewRow(std::move(previewRow)), _printSelection(std::move(printSelection)),
+FiscalViewController::FiscalViewController(FiscalService service, OpenReport openReport, QObject *parent)
+    : QObject(parent), _service(std::move(service)), _openReport(std::move(openReport)),
       _operation(this, {.setBusy = [this](bool) { Q_EMIT changed(); },
                         .failed = [this](std::exception_ptr failure) {
                             _error = BrevantErrorText::forDisplay(failure, _failures());
@@ -129,32 +125,13 @@ bool FiscalViewController::_validateDates()
 QCoro::Task<> FiscalViewController::_prepare()
 {
     co_await _operation.run([this]() -> QCoro::Task<> {
-        // The client outlives the request even when the view goes first.
-        const std::shared_ptr<BrevantService> service = _service;
-        const RowList rows = co_await whileAlive(this, service->execute(_session, QStringLiteral("Fiscal.Entity.Query")));
-        RowList options;
-        QHash<QString, qsizetype> placeOf;
-        for (const Row &row : rows) {
-            const QString code = row.value(u"Entidade").trimmed();
-            if (code.isEmpty() || code == u"0")
-                continue;
-            // A later row of the same code replaces the data, keeps the place.
-            if (const auto at = placeOf.constFind(code); at != placeOf.constEnd()) {
-                options[*at] = row;
-            } else {
-                placeOf.insert(code, options.size());
-                options.append(row);
-            }
-        }
-        _entityOptions = options;
+        _entityOptions = co_await whileAlive(this, _service.customers());
     });
 }
 
-Row FiscalViewController::_filters() const
+FiscalFilters FiscalViewController::_filters() const
 {
-    return Row{{QStringLiteral("Entidade"), _entity},
-               {QStringLiteral("Inicio"), _start.trimmed()},
-               {QStringLiteral("Fim"), _end.trimmed()}};
+    return FiscalFilters{.customer = _entity, .start = _start.trimmed(), .end = _end.trimmed()};
 }
 
 QCoro::Task<> FiscalViewController::search()
@@ -168,12 +145,8 @@ QCoro::Task<> FiscalViewController::search()
     _clear();
     const quint64 generation = _generation;
     const auto query = [this, generation]() -> QCoro::Task<> {
-        const std::shared_ptr<BrevantService> service = _service;
-        BrevantService::ExecuteOptions options;
-        options.fields = _filters();
         try {
-            const RowList rows = co_await whileAlive(
-                this, service->execute(_session, QStringLiteral("Fiscal.Query"), std::move(options)));
+            const RowList rows = co_await whileAlive(this, _service.submissions(_filters()));
             if (generation == _generation)
                 _rows = rows;
         } catch (...) {
@@ -191,8 +164,11 @@ QCoro::Task<> FiscalViewController::preview(Row row)
     if (!canOpenRow(row))
         co_return;
     _error.reset();
-    const OpenReport open = _previewRow;
-    const auto show = [this, open, row]() -> QCoro::Task<> { co_await whileAlive(this, open(row)); };
+    const OpenReport open = _openReport;
+    const auto show = [this, open, row]() -> QCoro::Task<> {
+        const Row printRow = co_await whileAlive(this, _service.printRow(row));
+        co_await whileAlive(this, open(printRow));
+    };
     co_await _operation.run(show);
 }
 
@@ -221,15 +197,14 @@ QCoro::Task<> FiscalViewController::_selectionAction(bool print)
 
 QCoro::Task<> FiscalViewController::_sendSelection(bool print, QString documents)
 {
-    const std::shared_ptr<BrevantService> service = _service;
-    const OpenReport open = _printSelection;
-    const QString action = print ? QStringLiteral("Fiscal.Print.Prepare") : QStringLiteral("Fiscal.Email.Select");
-    BrevantService::ExecuteOptions options;
-    options.fields = Row{{QStringLiteral("Documentos"), documents}};
-    RowList rows;
+    const OpenReport open = _openReport;
+    Row printRow;
     std::exception_ptr failure;
     try {
-        rows = co_await whileAlive(this, service->execute(_session, action, std::move(options)));
+        if (print)
+            printRow = co_await whileAlive(this, _service.preparePrint(documents));
+        else
+            co_await whileAlive(this, _service.selectForEmail(documents));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -256,42 +231,16 @@ QCoro::Task<> FiscalViewController::_sendSelection(bool print, QString documents
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (rows.isEmpty())
-        throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-    if (print) {
-        Row printRow = rows.first();
-        printRow.insert(QStringLiteral("Documentos"), documents);
+    if (print)
         co_await whileAlive(this, open(printRow));
-    }
 }
 
-// Shown: every document sent now carries the mail mark and one did not
-// before; none newly marked: not shown; anything else cannot tell.
+// The submissions read again replace the results; their mail marks decide.
 QCoro::Task<WriteOutcomes::Reread> FiscalViewController::_rereadMarks(QStringList documents)
 {
-    const auto marked = [documents](const RowList &rows) {
-        QSet<QString> found;
-        for (const Row &row : rows) {
-            if (documents.contains(fiscalDocument(row)) && fiscalMailMark(row))
-                found.insert(fiscalDocument(row));
-        }
-        return found;
-    };
-    const QSet<QString> before = marked(_rows);
-    const std::shared_ptr<BrevantService> service = _service;
-    BrevantService::ExecuteOptions options;
-    options.fields = _filters();
-    const RowList after = co_await whileAlive(
-        this, service->execute(_session, QStringLiteral("Fiscal.Query"), std::move(options)));
+    const RowList before = _rows;
+    const RowList after = co_await whileAlive(this, _service.submissions(_filters()));
     _clear();
     _rows = after;
-    const QSet<QString> now = marked(after);
-    // Marked already before: the marks cannot tell.
-    if (before.size() == documents.size())
-        co_return WriteOutcomes::Reread::unclear;
-    if (now == before)
-        co_return WriteOutcomes::Reread::notShown;
-    if (now.size() == documents.size())
-        co_return WriteOutcomes::Reread::shown;
-    co_return WriteOutcomes::Reread::unclear;
+    co_return FiscalService::mailMarksReread(documents, before, after);
 }

@@ -1,31 +1,29 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
-#include "services/client/write_outcome.h"
+#include "services/finance/fiscal_service.h"
 #include "support/guarded_operation.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class BrevantService;
 
 // The e-invoice submissions of a period: the filters, the result rows, the
 // ticked documents and the one operation that may run at a time. Reports
-// open through the workspace's callbacks, which complete when the preview
-// closes and fail with the reason when it cannot open.
+// open through the window's callback with the print row the server gave
+// (a submission's, or the ticked ones'); it completes when the preview
+// closes and fails with the reason when it cannot open.
 class FiscalViewController : public QObject {
     Q_OBJECT
 public:
-    using OpenReport = std::function<QCoro::Task<>(Row row)>;
+    using OpenReport = std::function<QCoro::Task<>(Row printRow)>;
 
     // Starts the entity list at once; the dates are yesterday and today.
-    FiscalViewController(std::shared_ptr<BrevantService> service, BrevantSession session, OpenReport previewRow,
-                         OpenReport printSelection, QObject *parent = nullptr);
+    FiscalViewController(FiscalService service, OpenReport openReport, QObject *parent = nullptr);
+
+    const FiscalService &service() const { return _service; }
 
     const QString &startText() const { return _start; }
     const QString &endText() const { return _end; }
@@ -72,14 +70,12 @@ private:
     QCoro::Task<> _selectionAction(bool print);
     QCoro::Task<> _sendSelection(bool print, QString documents);
     QCoro::Task<WriteOutcomes::Reread> _rereadMarks(QStringList documents);
-    Row _filters() const;
+    FiscalFilters _filters() const;
     void _clear();
     bool _validateDates();
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
-    OpenReport _previewRow;
-    OpenReport _printSelection;
+    FiscalService _service;
+    OpenReport _openReport;
     QString _start;
     QString _end;
     std::optional<QString> _startError;

@@ -1,12 +1,8 @@
 #include "screens/finance/receipt_controller.h"
 
 #include "services/client/brevant_error_text.h"
-#include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "services/finance/debt_selection.h"
 #include "services/finance/finance_amount.h"
-#include "services/finance/finance_document.h"
-#include "services/client/write_outcome.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
@@ -14,28 +10,17 @@
 
 #include <QDate>
 #include <QPointer>
-#include <QSet>
 
 namespace {
 
 const QString _unverifiedText
     = QStringLiteral("Não foi possível confirmar os pagamentos. Feche e consulte antes de repetir.");
 
-bool _anyIs(const RowList &rows, QStringView field)
-{
-    for (const Row &row : rows) {
-        if (row.value(field) == u"1")
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
-ReceiptController::ReceiptController(std::shared_ptr<BrevantService> service, BrevantSession session, QString entity,
-                                     QString currency, QString listKind, qint64 amount, PrintRow print,
-                                     QObject *parent)
-    : QObject(parent), _service(std::move(service)), _session(std::move(session)), _entity(std::move(entity)),
+ReceiptController::ReceiptController(DebtReceiptService service, QString entity, QString currency, QString listKind,
+                                     qint64 amount, PrintRow print, QObject *parent)
+    : QObject(parent), _service(std::move(service)), _entity(std::move(entity)),
       _currency(std::move(currency)), _listKind(std::move(listKind)), _amount(amount), _print(std::move(print)),
       _operation(this, {.setBusy =
                             [this](bool busy) {
@@ -107,13 +92,6 @@ bool ReceiptController::showsIssue() const
     return _loaded && !_paymentRows.isEmpty() && remaining() == std::optional<qint64>(0);
 }
 
-QCoro::Task<RowList> ReceiptController::_call(QString action, Row fields)
-{
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    return _service->execute(_session, std::move(action), std::move(options));
-}
-
 // A payment amount that does not read leaves the remaining amount unknown:
 // the payments then count as unverified rather than as 0.
 void ReceiptController::_takePayments(RowList rows)
@@ -141,8 +119,8 @@ void ReceiptController::_takePayments(RowList rows)
 QCoro::Task<> ReceiptController::_open()
 {
     const QPointer<ReceiptController> self(this);
-    QCoro::Task<RowList> lookupTask = _call(QStringLiteral("DebtReceipt.Lookup"));
-    QCoro::Task<RowList> paymentTask = _call(QStringLiteral("DebtReceipt.Payment.Query"));
+    QCoro::Task<RowList> lookupTask = _service.receiptLookups();
+    QCoro::Task<RowList> paymentTask = _service.payments();
     std::exception_ptr failure;
     RowList lookup, payments;
     try {
@@ -206,19 +184,15 @@ QCoro::Task<> ReceiptController::_addPayment()
         if (_paymentType.isEmpty() || value <= 0 || value > left)
             throw FormatException(
                 QStringLiteral("Indique a forma de pagamento e um valor positivo não superior ao restante."));
-        // Named first: gcc cannot keep a braced list alive across the suspension.
-        const Row fields{{QStringLiteral("Tipo_Pagamento"), _paymentType},
-                         {QStringLiteral("Conta"), _account},
-                         {QStringLiteral("Banco"), _inputs.value(QStringLiteral("Banco"))},
-                         {QStringLiteral("Numero"), _inputs.value(QStringLiteral("Numero"))},
-                         {QStringLiteral("Numero_Deposito"), _inputs.value(QStringLiteral("Numero_Deposito"))},
-                         {QStringLiteral("Data_Pagamento"), _inputs.value(QStringLiteral("Data_Pagamento"))},
-                         {QStringLiteral("Valor"), debtDecimal(value)},
-                         {QStringLiteral("Pago_Esperado"), debtDecimal(_amount - left)}};
-        const RowList reply = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Payment.Add"), fields));
-        if (!_anyIs(reply, u"Success"))
-            throw BrevantException(QStringLiteral("Não foi possível confirmar o pagamento."),
-                                   BrevantException::unconfirmed);
+        const DebtPayment payment{.type = _paymentType,
+                                  .account = _account,
+                                  .bank = _inputs.value(QStringLiteral("Banco")),
+                                  .number = _inputs.value(QStringLiteral("Numero")),
+                                  .depositNumber = _inputs.value(QStringLiteral("Numero_Deposito")),
+                                  .date = _inputs.value(QStringLiteral("Data_Pagamento")),
+                                  .amount = value,
+                                  .paidBefore = _amount - left};
+        co_await whileAlive(this, _service.addPayment(payment));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -259,7 +233,7 @@ QCoro::Task<WriteOutcomes::Reread> ReceiptController::_rereadAdded(RowList befor
 QCoro::Task<> ReceiptController::_rereadPayments()
 {
     try {
-        const RowList payments = co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Payment.Query")));
+        const RowList payments = co_await whileAlive(this, _service.payments());
         const std::optional<QString> kept = _error;
         _loaded = true;
         _state = State::ready;
@@ -275,19 +249,16 @@ QCoro::Task<> ReceiptController::_rereadPayments()
     }
 }
 
-QCoro::Task<RowList> ReceiptController::_createdDocuments(Row fields)
+ReceiptHeader ReceiptController::_header() const
 {
-    QCoro::Task<RowList> replyTask = _call(QStringLiteral("DebtReceipt.Created.Query"), std::move(fields));
-    const RowList reply = co_await std::move(replyTask);
-    if (!_anyIs(reply, u"Confirmed"))
-        throw BrevantException(QStringLiteral("Não foi possível consultar a confirmação do recibo."),
-                               BrevantException::serviceError);
-    RowList documents;
-    for (const Row &row : reply) {
-        if (financeNamesDocument(row))
-            documents.append(row);
-    }
-    co_return documents;
+    return ReceiptHeader{.customer = _entity,
+                         .currency = _currency,
+                         .kind = _listKind,
+                         .documentType = _documentType,
+                         .series = _series,
+                         .externalReference = _inputs.value(QStringLiteral("Referencia_Externa")),
+                         .notes = _inputs.value(QStringLiteral("Observacoes")),
+                         .date = _inputs.value(QStringLiteral("Data_Documento"))};
 }
 
 QCoro::Task<> ReceiptController::issue()
@@ -310,50 +281,23 @@ QCoro::Task<> ReceiptController::issue()
 
 QCoro::Task<> ReceiptController::_issue()
 {
-    const Row fields{{QStringLiteral("Entidade"), _entity},
-                     {QStringLiteral("Moeda"), _currency},
-                     {QStringLiteral("Ver"), _listKind},
-                     {QStringLiteral("Tipo_Documento"), _documentType},
-                     {QStringLiteral("Serie"), _series},
-                     {QStringLiteral("Referencia_Externa"), _inputs.value(QStringLiteral("Referencia_Externa"))},
-                     {QStringLiteral("Observacoes"), _inputs.value(QStringLiteral("Observacoes"))},
-                     {QStringLiteral("Data_Documento"), _inputs.value(QStringLiteral("Data_Documento"))}};
+    const ReceiptHeader header = _header();
     std::exception_ptr failure;
     try {
-        const RowList before = co_await whileAlive(this, _createdDocuments(fields));
-        QSet<QString> known;
-        for (const Row &row : before)
-            known.insert(row.value(u"Documento"));
+        const RowList before = co_await whileAlive(this, _service.receipts(header));
         _finishing = true;
         _state = State::creating;
         Q_EMIT changed();
         try {
-            co_await whileAlive(this, _call(QStringLiteral("DebtReceipt.Create"), fields));
+            co_await whileAlive(this, _service.createReceipt(header));
         } catch (const OwnerGone &) {
             throw;
         } catch (...) {
             // Only the query after decides: a creation lost in transit may
             // still have been carried out.
         }
-        const RowList after = co_await whileAlive(this, _createdDocuments(fields));
-        RowList fresh;
-        qint64 sum = 0;
-        bool fits = true;
-        for (const Row &row : after) {
-            if (known.contains(row.value(u"Documento")))
-                continue;
-            fresh.append(row);
-            const auto next = addAmounts(sum, debtCents(row.value(u"Valor_Total", QStringLiteral("0"))));
-            fits = fits && next;
-            sum = next.value_or(sum);
-        }
-        // A sum past the range is no match; _amount is a magnitude, so its
-        // negation fits.
-        if (fresh.isEmpty() || !fits || (sum != _amount && sum != -_amount))
-            throw BrevantException(
-                QStringLiteral("Não foi possível confirmar a criação. Não repita sem consultar os documentos."),
-                BrevantException::serviceError);
-        _created = fresh;
+        const RowList after = co_await whileAlive(this, _service.receipts(header));
+        _created = DebtReceiptService::receiptsMade(before, after, _amount);
         _state = State::created;
         co_return;
     } catch (...) {

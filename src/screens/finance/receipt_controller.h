@@ -1,8 +1,7 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
-#include "services/client/write_outcome.h"
+#include "services/finance/debt_receipt_service.h"
 #include "support/guarded_operation.h"
 
 #include <QCoroTask>
@@ -10,10 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <optional>
-
-class BrevantService;
 
 // The receipt of a prepared debt selection: its document type, series,
 // dates and texts, the payments recorded on the server until they make the
@@ -38,8 +34,8 @@ public:
     };
 
     // `amount` in cents, above 0. Sends the opening requests at once.
-    ReceiptController(std::shared_ptr<BrevantService> service, BrevantSession session, QString entity,
-                      QString currency, QString listKind, qint64 amount, PrintRow print, QObject *parent = nullptr);
+    ReceiptController(DebtReceiptService service, QString entity, QString currency, QString listKind, qint64 amount,
+                      PrintRow print, QObject *parent = nullptr);
 
     qint64 amount() const { return _amount; }
     State state() const { return _state; }
@@ -93,16 +89,14 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> _open();
-    QCoro::Task<RowList> _call(QString action, Row fields = {});
-    QCoro::Task<RowList> _createdDocuments(Row fields);
+    ReceiptHeader _header() const;
     void _takePayments(RowList rows);
     QCoro::Task<> _addPayment();
     QCoro::Task<> _issue();
     QCoro::Task<> _rereadPayments();
     QCoro::Task<WriteOutcomes::Reread> _rereadAdded(RowList before);
 
-    std::shared_ptr<BrevantService> _service;
-    BrevantSession _session;
+    DebtReceiptService _service;
     QString _entity;
     QString _currency;
     QString _listKind;

@@ -43,11 +43,10 @@ QString _orDash(const QString &text)
 
 } // namespace
 
-ReceiptDialog::ReceiptDialog(std::shared_ptr<BrevantService> service, BrevantSession session, QString entity,
-                             QString currency, QString listKind, qint64 amount, PrintRow print, QWidget *parent)
-    : QDialog(parent), _controller(new ReceiptController(std::move(service), std::move(session), std::move(entity),
-                                                         std::move(currency), std::move(listKind), amount,
-                                                         std::move(print), this))
+ReceiptDialog::ReceiptDialog(DebtReceiptService service, QString entity, QString currency, QString listKind,
+                             qint64 amount, PrintRow print, QWidget *parent)
+    : QDialog(parent), _controller(new ReceiptController(std::move(service), std::move(entity), std::move(currency),
+                                                         std::move(listKind), amount, std::move(print), this))
 {
     setObjectName(QStringLiteral("receiptDialog"));
     setModal(true);

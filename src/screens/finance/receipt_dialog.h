@@ -1,15 +1,13 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/finance/debt_receipt_service.h"
 
 #include <QCoroTask>
 #include <QDialog>
 #include <QHash>
 #include <functional>
-#include <memory>
 
-class BrevantService;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,8 +26,8 @@ class ReceiptDialog : public QDialog {
 public:
     using PrintRow = std::function<QCoro::Task<>(Row row)>;
 
-    ReceiptDialog(std::shared_ptr<BrevantService> service, BrevantSession session, QString entity, QString currency,
-                  QString listKind, qint64 amount, PrintRow print, QWidget *parent = nullptr);
+    ReceiptDialog(DebtReceiptService service, QString entity, QString currency, QString listKind, qint64 amount,
+                  PrintRow print, QWidget *parent = nullptr);
 
     ReceiptController *controller() const { return _controller; }
     QLineEdit *input(const QString &name) const { return _inputs.value(name); }

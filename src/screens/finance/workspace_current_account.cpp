@@ -3,7 +3,6 @@
 #include "screens/workspace/workspace_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
-#include "services/client/brevant_service.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>
@@ -40,6 +39,7 @@ bool _has(const QList<LookupEntry> &values, const QString &code)
 
 WorkspaceCurrentAccount::WorkspaceCurrentAccount(WorkspaceController *workspace, QObject *parent)
     : QObject(parent), _workspace(workspace),
+      _service(workspace ? CurrentAccountService(workspace->service(), workspace->session()) : CurrentAccountService()),
       _printing(this, {.setBusy = [this](bool) { Q_EMIT changed(); },
                        .failed =
                            [this](std::exception_ptr failure) {
@@ -82,18 +82,12 @@ QCoro::Task<> WorkspaceCurrentAccount::prepare()
     const QPointer<WorkspaceCurrentAccount> self(this);
     if (!_workspace)
         co_return;
-    const std::shared_ptr<BrevantService> service = _workspace->service();
-    const BrevantSession session = _workspace->session();
     try {
-        QCoro::Task<RowList> headerTask = service->execute(session, QStringLiteral("Company.Header"));
-        const RowList header = co_await std::move(headerTask);
+        QCoro::Task<QString> headerTask = _service.companyHeader();
+        const QString header = co_await std::move(headerTask);
         if (!self || !_current())
             co_return;
-        const QString given = header.isEmpty() ? QString() : header.first().value(u"Cabecalho");
-        const QString company = session.descricao.trimmed().isEmpty() ? session.empresa : session.descricao;
-        _companyHeader = given.trimmed().isEmpty()
-            ? QStringLiteral("<strong>") + company.toHtmlEscaped() + QStringLiteral("</strong>")
-            : given;
+        _companyHeader = header;
         Q_EMIT changed();
     } catch (const std::exception &error) {
         if (!self || !_workspace)
@@ -117,7 +111,7 @@ QCoro::Task<> WorkspaceCurrentAccount::loadCurrencies()
     _currenciesLoading = true;
     Q_EMIT changed();
     try {
-        QCoro::Task<RowList> task = _workspace->service()->execute(_workspace->session(), QStringLiteral("Lookup.Currency"));
+        QCoro::Task<RowList> task = _service.currencies();
         const RowList reply = co_await std::move(task);
         if (!self || !_workspace)
             co_return;
@@ -155,9 +149,7 @@ QCoro::Task<> WorkspaceCurrentAccount::loadEntities()
     _entitiesLoading = true;
     Q_EMIT changed();
     try {
-        BrevantExecuteOptions options;
-        QCoro::Task<RowList> task = _workspace->service()->execute(
-            _workspace->session(), QStringLiteral("CurrentAccount.Entity.Query"), options);
+        QCoro::Task<RowList> task = _service.customers();
         const RowList reply = co_await std::move(task);
         if (!self || !_workspace)
             co_return;
@@ -203,11 +195,7 @@ QCoro::Task<> WorkspaceCurrentAccount::loadAddresses(QString code)
             && code == _workspace->filters().accountFilters().entityCode.trimmed();
     };
     try {
-        BrevantExecuteOptions options;
-        options.query = code;
-        options.fields = Row{{QStringLiteral("Entidade"), code}};
-        QCoro::Task<RowList> task = _workspace->service()->execute(_workspace->session(),
-                                                                   QStringLiteral("Entity.Address.Query"), options);
+        QCoro::Task<RowList> task = _service.addresses(code);
         const RowList reply = co_await std::move(task);
         if (!applies())
             co_return;
@@ -309,15 +297,9 @@ QCoro::Task<> WorkspaceCurrentAccount::printAccount()
     if (!canPrint())
         co_return;
     co_await _printing.run([this]() -> QCoro::Task<> {
-        BrevantExecuteOptions options;
-        options.fields = *_workspace->filters().accountSearchFields();
-        const RowList reply = co_await whileAlive(
-            this, _workspace->service()->execute(_workspace->session(), QStringLiteral("CurrentAccount.Print.Query"),
-                                                 options));
-        if (reply.isEmpty())
-            throw BrevantException(QStringLiteral("O servidor não confirmou os dados de impressão."),
-                                   BrevantException::serviceError);
+        const Row fields = *_workspace->filters().accountSearchFields();
+        const Row printRow = co_await whileAlive(this, _service.statementRow(fields));
         if (_workspace && _openStatement)
-            co_await whileAlive(this, _openStatement(reply.first()));
+            co_await whileAlive(this, _openStatement(printRow));
     });
 }

@@ -3,6 +3,7 @@
 #include "screens/workspace/workspace_cells.h"
 #include "screens/workspace/workspace_filters.h"
 #include "models/row.h"
+#include "services/finance/current_account_service.h"
 #include "support/guarded_operation.h"
 #include "support/latest_request.h"
 
@@ -20,7 +21,8 @@ class WorkspaceController;
 // the currency, customer and address lists behind its filter card, the
 // checked search (the workspace's loader sends it and adds the running
 // balance) and the statement print. It lives as long as the workspace
-// screen, so the lists and the dates survive visits to other modules.
+// screen, so the lists and the dates survive visits to other modules. Its
+// requests go through the workspace's client.
 class WorkspaceCurrentAccount : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +30,7 @@ public:
 
     explicit WorkspaceCurrentAccount(WorkspaceController *workspace, QObject *parent = nullptr);
 
+    const CurrentAccountService &service() const { return _service; }
     void setStatementOpener(OpenStatement open) { _openStatement = std::move(open); }
 
     const QList<LookupEntry> &currencies() const { return _currencies; }
@@ -71,6 +74,7 @@ private:
     void _changeFilters(const std::function<void(WorkspaceFilters::AccountFilters &)> &change);
 
     QPointer<WorkspaceController> _workspace;
+    CurrentAccountService _service;
     OpenStatement _openStatement;
     QList<LookupEntry> _currencies;
     QList<LookupEntry> _entities;

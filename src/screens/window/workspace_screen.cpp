@@ -197,7 +197,8 @@ WorkspaceScreen::WorkspaceScreen(std::shared_ptr<BrevantService> service, Brevan
     connect(_controller, &WorkspaceController::sessionEnded, this, &WorkspaceScreen::_onSessionEnded);
     connect(_controller, &WorkspaceController::closed, this, &WorkspaceScreen::_closePage);
     connect(_controller, &WorkspaceController::notice, this, [this](const QString &text) { Toast::show(this, text); });
-    _financePrinter = new FinanceDocumentPrinter(_controller->service(), _controller->session(), this, this);
+    _financePrinter =
+        new FinanceDocumentPrinter(FinanceService(_controller->service(), _controller->session()), this, this);
     connect(_financePrinter, &FinanceDocumentPrinter::notice, this,
             [this](const QString &text) { Toast::show(this, text); });
     _currentAccount = new WorkspaceCurrentAccount(_controller, this);
@@ -1065,43 +1066,23 @@ void WorkspaceScreen::_showPaneBody(const WorkspaceModule &module)
 
 namespace {
 
-// The e-invoice view's print query, through the workspace while it lives.
-PrintQuery _fiscalQuery(QPointer<WorkspaceController> workspace)
+// An e-invoice report, over the window while it lives.
+QCoro::Task<> _openFiscalReport(QPointer<QWidget> context, PrintQuery query, Row printRow)
 {
-    return [workspace](QString action, QString key) -> QCoro::Task<RowList> {
-        if (!workspace)
-            throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-        return workspace->workspaceService().printQuery(std::move(action), std::move(key));
-    };
-}
-
-QCoro::Task<> _previewFiscalRow(QPointer<WorkspaceController> workspace, QPointer<QWidget> context, Row row)
-{
-    if (!workspace)
+    if (!context)
         co_return;
-    const Row printRow = co_await workspace->workspaceService().fiscalPrintRow(std::move(row));
-    if (!workspace || !context)
-        co_return;
-    co_await openFiscalPrint(context, printRow, _fiscalQuery(workspace));
-}
-
-QCoro::Task<> _printFiscalSelection(QPointer<WorkspaceController> workspace, QPointer<QWidget> context, Row row)
-{
-    if (!workspace || !context)
-        co_return;
-    co_await openFiscalPrint(context, std::move(row), _fiscalQuery(workspace));
+    co_await openFiscalPrint(context, std::move(printRow), std::move(query));
 }
 
 } // namespace
 
 QWidget *WorkspaceScreen::_makeFiscalView()
 {
-    const QPointer<WorkspaceController> workspace = _controller;
     const QPointer<QWidget> context = this;
+    const FiscalService service(_controller->service(), _controller->session());
+    const PrintQuery query = service.fiscalPrintQuery();
     auto *controller = new FiscalViewController(
-        _controller->service(), _controller->session(),
-        [workspace, context](Row row) { return _previewFiscalRow(workspace, context, std::move(row)); },
-        [workspace, context](Row row) { return _printFiscalSelection(workspace, context, std::move(row)); });
+        service, [context, query](Row printRow) { return _openFiscalReport(context, query, std::move(printRow)); });
     auto *view = new FiscalView(controller);
     connect(_controller, &WorkspaceController::viewReloadRequested, view, [controller](int module) {
         if (module == WorkspaceModules::fiscalModuleIndex())
@@ -1128,7 +1109,7 @@ QWidget *WorkspaceScreen::_makeRepairView(const WorkspaceModule &module)
 QWidget *WorkspaceScreen::_makeDebtReceiptView()
 {
     const QPointer<FinanceDocumentPrinter> printer = _financePrinter;
-    auto *controller = new DebtReceiptController(_controller->service(), _controller->session(),
+    auto *controller = new DebtReceiptController(DebtReceiptService(_controller->service(), _controller->session()),
                                                  [printer](Row row) -> QCoro::Task<> {
                                                      if (!printer)
                                                          return []() -> QCoro::Task<> { co_return; }();

@@ -81,20 +81,17 @@ Row _keysOf(const QString &reference, const Row &line, std::initializer_list<std
 } // namespace
 
 CatalogService::CatalogService(std::shared_ptr<BrevantService> client, BrevantSession session)
-    : _client(std::move(client)), _session(std::move(session))
+    : _requests(std::move(client), std::move(session))
 { }
 
 QCoro::Task<RowList> CatalogService::_execute(QString action, QString query, Row fields) const
 {
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(query);
-    return _client->execute(_session, std::move(action), std::move(options));
+    return _requests.execute(std::move(action), std::move(fields), std::move(query));
 }
 
 QCoro::Task<RowList> CatalogService::_query(QString action, QString search) const
 {
-    return _client->query(_session, std::move(action), 0, std::move(search));
+    return _requests.query(std::move(action), std::move(search));
 }
 
 QCoro::Task<std::optional<Row>> CatalogService::readArticle(QString reference) const
@@ -111,13 +108,8 @@ QCoro::Task<Row> CatalogService::saveSection(Row values) const
 {
     CatalogSaveRequest request = catalogSaveRequest(values);
     const QString reference = request.reference;
-    const CatalogSender sender = [client = _client, session = _session,
-                                  reference](Row fields) -> QCoro::Task<RowList> {
-        BrevantExecuteOptions options;
-        options.query = reference;
-        options.fields = std::move(fields);
-        options.includeEmptyFields = true;
-        return client->execute(session, QStringLiteral("Catalog.Save"), std::move(options));
+    const CatalogSender sender = [requests = _requests, reference](Row fields) -> QCoro::Task<RowList> {
+        return requests.execute(QStringLiteral("Catalog.Save"), std::move(fields), reference, true);
     };
     return saveBvCatalog(std::move(request), sender);
 }

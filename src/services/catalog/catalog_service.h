@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/client/session_client.h"
 #include "services/catalog/catalog_line_editor.h"
 #include "services/client/write_outcome.h"
 #include "services/values/lookup_values.h"
@@ -27,8 +27,8 @@ public:
     CatalogService() = default;
     CatalogService(std::shared_ptr<BrevantService> client, BrevantSession session);
 
-    const BrevantSession &session() const { return _session; }
-    bool isValid() const { return bool(_client); }
+    const BrevantSession &session() const { return _requests.session(); }
+    bool isValid() const { return _requests.isValid(); }
 
     // The article read by its reference: the first row whose Referencia is
     // `reference`, or none.
@@ -89,6 +89,5 @@ private:
     // not read.
     QCoro::Task<> _write(QString action, QString reference, Row fields) const;
 
-    std::shared_ptr<BrevantService> _client;
-    BrevantSession _session;
+    SessionClient _requests;
 };

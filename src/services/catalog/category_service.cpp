@@ -46,21 +46,18 @@ QString _optionLabel(const Row &row)
 } // namespace
 
 CategoryService::CategoryService(std::shared_ptr<BrevantService> client, BrevantSession session)
-    : _client(std::move(client)), _session(std::move(session))
+    : _requests(std::move(client), std::move(session))
 { }
 
 QCoro::Task<RowList> CategoryService::_withCode(QString code) const
 {
-    BrevantExecuteOptions options;
-    options.query = std::move(code);
-    return _client->execute(_session, QStringLiteral("Category.Query"), std::move(options));
+    return _requests.execute(QStringLiteral("Category.Query"), {}, std::move(code));
 }
 
 QCoro::Task<QList<LookupEntry>> CategoryService::activeCategories() const
 {
-    BrevantExecuteOptions options;
-    options.fields = Row{{QStringLiteral("Limite"), QStringLiteral("50")}};
-    const RowList rows = co_await _client->execute(_session, QStringLiteral("Category.Query"), options);
+    const Row fields{{QStringLiteral("Limite"), QStringLiteral("50")}};
+    const RowList rows = co_await _requests.execute(QStringLiteral("Category.Query"), fields);
     RowList active;
     for (const Row &row : rows) {
         // A category that does not say is active.
@@ -90,9 +87,7 @@ const QStringList &CategoryService::optionFields()
 
 QCoro::Task<QList<LookupEntry>> CategoryService::options(QString field) const
 {
-    BrevantExecuteOptions request;
-    request.query = _optionQuery(field);
-    const RowList rows = co_await _client->execute(_session, _optionAction(field), request);
+    const RowList rows = co_await _requests.execute(_optionAction(field), {}, _optionQuery(field));
     QList<LookupEntry> options;
     for (const Row &row : rows) {
         const QString code = _optionCode(row, field);
@@ -105,13 +100,9 @@ QCoro::Task<QList<LookupEntry>> CategoryService::options(QString field) const
 
 QCoro::Task<> CategoryService::save(Row values, bool create) const
 {
-    const CategoryExecute execute = [client = _client, session = _session](QString action,
-                                                                          Row fields) -> QCoro::Task<RowList> {
-        BrevantExecuteOptions options;
-        options.query = fields.value(u"Categoria", QString(""));
-        options.fields = std::move(fields);
-        options.includeEmptyFields = true;
-        return client->execute(session, std::move(action), std::move(options));
+    const CategoryExecute execute = [requests = _requests](QString action, Row fields) -> QCoro::Task<RowList> {
+        QString code = fields.value(u"Categoria", QString(""));
+        return requests.execute(std::move(action), std::move(fields), std::move(code), true);
     };
     return saveBvCategory(std::move(values), create, execute);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/client/session_client.h"
 #include "services/client/write_outcome.h"
 #include "services/values/lookup_values.h"
 
@@ -23,7 +23,7 @@ public:
     CategoryService() = default;
     CategoryService(std::shared_ptr<BrevantService> client, BrevantSession session);
 
-    bool isValid() const { return bool(_client); }
+    bool isValid() const { return _requests.isValid(); }
 
     // The company's active categories (50 at most asked; one that does not
     // say is active): code and label by the first filled key, "Sem
@@ -50,6 +50,5 @@ public:
 private:
     QCoro::Task<RowList> _withCode(QString code) const;
 
-    std::shared_ptr<BrevantService> _client;
-    BrevantSession _session;
+    SessionClient _requests;
 };

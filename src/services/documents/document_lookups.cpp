@@ -81,51 +81,37 @@ bool _disabled(const QString &flag)
     return flag.isEmpty() || no.contains(flag.toLower());
 }
 
-QCoro::Task<RowList> _send(std::shared_ptr<BrevantService> client, BrevantSession session, QString action,
-                           QString key, Row fields)
-{
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(key);
-    const RowList rows = co_await client->execute(session, action, std::move(options));
-    co_return rows;
-}
-
 // A lookup under the search module's name, else (when the server does not
 // know it) under its plain "Lookup." name.
-QCoro::Task<RowList> _searchLookup(std::shared_ptr<BrevantService> client, BrevantSession session, QString action,
-                                   QString fallback)
+QCoro::Task<RowList> _searchLookup(SessionClient requests, QString action, QString fallback)
 {
     try {
-        const RowList rows = co_await _send(client, session, action, {}, {});
+        const RowList rows = co_await requests.execute(action);
         co_return rows;
     } catch (const BrevantException &e) {
         if (!e.hasCode(BrevantException::actionUnknown))
             throw;
     }
     // Not awaited inside the handler: a coroutine cannot suspend there.
-    const RowList rows = co_await _send(client, session, fallback, {}, {});
+    const RowList rows = co_await requests.execute(fallback);
     co_return rows;
 }
 
 } // namespace
 
 DocumentLookups::DocumentLookups(std::shared_ptr<BrevantService> client, BrevantSession session)
-    : _client(std::move(client)), _session(std::move(session))
+    : _requests(std::move(client), std::move(session))
 { }
 
 QCoro::Task<RowList> DocumentLookups::_query(QString action, QString key) const
 {
     // Copied before the first suspension: the service may go meanwhile.
-    const std::shared_ptr<BrevantService> client = _client;
-    const BrevantSession session = _session;
-    const RowList rows = co_await client->query(session, action, 0, key);
-    co_return rows;
+    return _requests.query(std::move(action), std::move(key));
 }
 
 QCoro::Task<RowList> DocumentLookups::_execute(QString action, QString key, Row fields) const
 {
-    return _send(_client, _session, std::move(action), std::move(key), std::move(fields));
+    return _requests.execute(std::move(action), std::move(fields), std::move(key));
 }
 
 const QList<DocumentList> &DocumentLookups::readOnOpen()
@@ -193,8 +179,8 @@ QCoro::Task<RowList> DocumentLookups::customersWithOpenDocuments(QString text) c
 
 QCoro::Task<QList<LookupEntry>> DocumentLookups::customerDocumentTypes() const
 {
-    const QString company = _session.empresa.trimmed().toLower();
-    const Row fields{{QStringLiteral("Empresa"), _session.empresa},
+    const QString company = _requests.session().empresa.trimmed().toLower();
+    const Row fields{{QStringLiteral("Empresa"), _requests.session().empresa},
                      {QStringLiteral("Cliente"), QStringLiteral("1")},
                      {QStringLiteral("Activo"), QStringLiteral("1")},
                      {QStringLiteral("Recibo"), QStringLiteral("0")}};
@@ -237,17 +223,16 @@ QCoro::Task<QString> DocumentLookups::firstSeries(QString type) const
 
 QCoro::Task<DocumentSearchChoices> DocumentLookups::searchChoices() const
 {
-    const std::shared_ptr<BrevantService> client = _client;
-    const BrevantSession session = _session;
+    const SessionClient requests = _requests;
     // All four start at once.
     QCoro::Task<CapturedRows> currencyRead = captureRows(_searchLookup(
-        client, session, QStringLiteral("Document.Search.Lookup.Currency"), QStringLiteral("Lookup.Currency")));
+        requests, QStringLiteral("Document.Search.Lookup.Currency"), QStringLiteral("Lookup.Currency")));
     QCoro::Task<CapturedRows> typeRead = captureRows(_searchLookup(
-        client, session, QStringLiteral("Document.Search.Lookup.DocumentType"), QStringLiteral("Lookup.DocumentType")));
+        requests, QStringLiteral("Document.Search.Lookup.DocumentType"), QStringLiteral("Lookup.DocumentType")));
     QCoro::Task<CapturedRows> customerRead =
-        captureRows(_send(client, session, QStringLiteral("Document.Search.Entity.Query"), QString(),
-                          Row{{QStringLiteral("Limite"), QStringLiteral("1000")}}));
-    QCoro::Task<CapturedRows> headerRead = captureRows(_send(client, session, QStringLiteral("Company.Header"), QString(), {}));
+        captureRows(requests.execute(QStringLiteral("Document.Search.Entity.Query"),
+                                     Row{{QStringLiteral("Limite"), QStringLiteral("1000")}}));
+    QCoro::Task<CapturedRows> headerRead = captureRows(requests.execute(QStringLiteral("Company.Header")));
     const CapturedRows currencies = co_await currencyRead;
     const CapturedRows types = co_await typeRead;
     const CapturedRows customers = co_await customerRead;

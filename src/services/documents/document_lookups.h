@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/brevant_session.h"
+#include "services/client/session_client.h"
 #include "models/row.h"
 #include "services/values/lookup_values.h"
 
@@ -93,6 +93,5 @@ private:
     QCoro::Task<RowList> _query(QString action, QString key) const;
     QCoro::Task<RowList> _execute(QString action, QString key, Row fields) const;
 
-    std::shared_ptr<BrevantService> _client;
-    BrevantSession _session;
+    SessionClient _requests;
 };

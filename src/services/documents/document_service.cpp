@@ -93,34 +93,20 @@ Row _lineBody(const Row &line, const QString &number, bool create)
     return body;
 }
 
-QCoro::Task<RowList> _read(std::shared_ptr<BrevantService> client, BrevantSession session, QString action, QString key)
-{
-    const RowList rows = co_await client->query(session, action, 0, key);
-    co_return rows;
-}
-
 } // namespace
 
 DocumentService::DocumentService(std::shared_ptr<BrevantService> client, BrevantSession session)
-    : _client(std::move(client)), _session(std::move(session))
+    : _requests(std::move(client), std::move(session))
 { }
 
 QCoro::Task<RowList> DocumentService::_query(QString action, QString key) const
 {
-    // Copied before the first suspension: the service may go meanwhile.
-    return _read(_client, _session, std::move(action), std::move(key));
+    return _requests.query(std::move(action), std::move(key));
 }
 
 QCoro::Task<RowList> DocumentService::_execute(QString action, QString key, Row fields, bool includeEmptyFields) const
 {
-    const std::shared_ptr<BrevantService> client = _client;
-    const BrevantSession session = _session;
-    BrevantExecuteOptions options;
-    options.fields = std::move(fields);
-    options.query = std::move(key);
-    options.includeEmptyFields = includeEmptyFields;
-    const RowList rows = co_await client->execute(session, action, std::move(options));
-    co_return rows;
+    return _requests.execute(std::move(action), std::move(fields), std::move(key), includeEmptyFields);
 }
 
 QCoro::Task<std::optional<Row>> DocumentService::header(QString number) const
@@ -326,7 +312,7 @@ QCoro::Task<Row> DocumentService::printRow(QString number) const
 
 PrintQuery DocumentService::printQuery() const
 {
-    return [client = _client, session = _session](QString action, QString key) {
-        return _read(client, session, std::move(action), std::move(key));
+    return [requests = _requests](QString action, QString key) {
+        return requests.query(std::move(action), std::move(key));
     };
 }

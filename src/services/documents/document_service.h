@@ -1,6 +1,6 @@
 #pragma once
 
-#include "models/brevant_session.h"
+#include "services/client/session_client.h"
 #include "models/row.h"
 #include "services/client/write_outcome.h"
 #include "services/print/document_print.h"
@@ -57,9 +57,9 @@ public:
     DocumentService() = default;
     DocumentService(std::shared_ptr<BrevantService> client, BrevantSession session);
 
-    const BrevantSession &session() const { return _session; }
-    const std::shared_ptr<BrevantService> &client() const { return _client; }
-    bool isValid() const { return bool(_client); }
+    const BrevantSession &session() const { return _requests.session(); }
+    const std::shared_ptr<BrevantService> &client() const { return _requests.client(); }
+    bool isValid() const { return _requests.isValid(); }
 
     // The stored header ("Document.Read"); none when the reply has no row.
     QCoro::Task<std::optional<Row>> header(QString number) const;
@@ -121,6 +121,5 @@ private:
     QCoro::Task<RowList> _query(QString action, QString key) const;
     QCoro::Task<RowList> _execute(QString action, QString key, Row fields, bool includeEmptyFields = false) const;
 
-    std::shared_ptr<BrevantService> _client;
-    BrevantSession _session;
+    SessionClient _requests;
 };

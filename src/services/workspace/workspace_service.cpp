@@ -1,11 +1,8 @@
 #include "services/workspace/workspace_service.h"
 
-#include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 
 namespace {
-
-const QString _documentPrint = QStringLiteral("Fiscal.Document.Print.Query");
 
 // A copy of `base` with every field of `over` laid on it.
 Row _overlay(Row base, const Row &over)
@@ -45,28 +42,4 @@ QCoro::Task<Row> WorkspaceService::readRecord(WorkspaceModule module, Row row) c
     if (read.isEmpty())
         co_return row;
     co_return _overlay(std::move(row), read.first());
-}
-
-QCoro::Task<RowList> WorkspaceService::printQuery(QString action, QString key) const
-{
-    const std::shared_ptr<BrevantService> client = _client;
-    const BrevantSession session = _session;
-    if (action == _documentPrint) {
-        BrevantExecuteOptions options;
-        options.fields = Row{{QStringLiteral("Documento"), key}};
-        options.query = key;
-        RowList rows = co_await client->execute(session, action, std::move(options));
-        co_return rows;
-    }
-    RowList rows = co_await client->query(session, action, 0, key);
-    co_return rows;
-}
-
-QCoro::Task<Row> WorkspaceService::fiscalPrintRow(Row row) const
-{
-    const QString document = row.value(u"Documento", QString(""));
-    const RowList rows = co_await printQuery(_documentPrint, document);
-    if (rows.isEmpty())
-        throw BrevantException(QStringLiteral("O servidor não respondeu."), BrevantException::serviceError);
-    co_return Row(rows.first());
 }

@@ -12,8 +12,7 @@ class BrevantService;
 struct BrevantExecuteOptions;
 
 // The workspace's own reads: a module's list by its row in the module
-// table, the record a read-only card shows, and the reads the e-invoices'
-// prints ask for. It is built over the client the workspace is handed, so
+// table and the record a read-only card shows. It is built over the client the workspace is handed, so
 // the supplier-document copy's client names its actions as it does. A
 // value: copies share the client.
 class WorkspaceService {
@@ -33,14 +32,6 @@ public:
     // laid over it. The row itself when the module reads nothing again, the
     // row has no number or the read has no row. Throws what the read throws.
     QCoro::Task<Row> readRecord(WorkspaceModule module, Row row) const;
-
-    // The reads an e-invoice print asks for (a PrintQuery): the document
-    // print query goes with the document as its Documento field, any other
-    // read as a query of `key`.
-    QCoro::Task<RowList> printQuery(QString action, QString key) const;
-    // The first print row of the document of an e-invoice row; a reply
-    // without rows throws "O servidor não respondeu.".
-    QCoro::Task<Row> fiscalPrintRow(Row row) const;
 
 private:
     std::shared_ptr<BrevantService> _client;

@@ -60,7 +60,7 @@ RowList _entities()
         Row{{"Entidade", "C0003"},
             {"Nome", "Maria Fernandes"},
             {"Pais", "XK"},
-            {"Contribuinte", "234567890"},
+            {"Contribuinte", "234567899"},
             {"Localidade", "Coimbra"},
             {"Documento_Aberto", "1"}},
         Row{{"Entidade", "C0004"}, {"Nome", ""}},

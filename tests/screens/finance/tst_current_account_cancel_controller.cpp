@@ -35,7 +35,7 @@ class TestCurrentAccountCancelController : public BackendTest {
     std::unique_ptr<CurrentAccountCancelController> _controller()
     {
         auto controller = std::make_unique<CurrentAccountCancelController>(
-            _service, BrevantSession{.sessao = "S", .empresa = "1"}, _open);
+            CurrentAccountService(_service, BrevantSession{.sessao = "S", .empresa = "1"}), _open);
         controller->setReason(QStringLiteral("Cliente desistiu"));
         return controller;
     }

@@ -33,8 +33,8 @@ class TestCurrentAccountCancelDialog : public BackendTest {
 
     std::unique_ptr<CurrentAccountCancelDialog> _dialog(const Row &row)
     {
-        return std::make_unique<CurrentAccountCancelDialog>(_service, BrevantSession{.sessao = "S", .empresa = "1"},
-                                                            row);
+        return std::make_unique<CurrentAccountCancelDialog>(
+            CurrentAccountService(_service, BrevantSession{.sessao = "S", .empresa = "1"}), row);
     }
 
 private Q_SLOTS:

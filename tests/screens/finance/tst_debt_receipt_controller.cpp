@@ -53,7 +53,7 @@ class TestDebtReceiptController : public BackendTest {
     DebtReceiptController *_controller()
     {
         auto *controller = new DebtReceiptController(
-            _service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Loja & Filhos"},
+            DebtReceiptService(_service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Loja & Filhos"}),
             [](Row) -> QCoro::Task<> { co_return; }, this);
         controller->setReceiptOpener([this](DebtReceiptController::ReceiptRequest request) {
             _receipts.append(request);
@@ -393,7 +393,10 @@ private Q_SLOTS:
         QVERIFY(!controller->isTicked(0));
     }
 
-    void processSendsEscapedSelections()
+    // The ticked rows go in grid order with their typed amounts; a
+    // confirmed preparation opens the receipt, and a created one searches
+    // again. (How the rows are written: tst_debt_receipt_service.)
+    void processPreparesTheTickedRows()
     {
         _backend->setReply("DebtReceipt.Query",
                            _ok({_debt("12", "100,00"), Row{{"Documento", "11"}, {"Data_Documento", "2024-01-02\"&<'"},
@@ -405,17 +408,19 @@ private Q_SLOTS:
         controller->setAmountText(0, "40");
         run(controller->selectRow(1, true));
         run(controller->selectRow(0, true));
+        const RowList ticked = controller->selection().paymentRows();
         _backend->clearRequests();
         run(controller->process());
         const auto sent = _backend->requestsFor("DebtReceipt.Prepare");
         QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().elementText("Query"), QStringLiteral("C1"));
         QCOMPARE(sent.first().elementText("Ver"), QStringLiteral("documentos"));
-        QCOMPARE(sent.first().elementText("Selections"),
-                 QStringLiteral("<rows><row Documento=\"12\" Sequencia=\"1\" Valor=\"40.00\" Data=\"2024-02-02\"/>"
-                                "<row Documento=\"11\" Sequencia=\"0\" Valor=\"-20.50\" "
-                                "Data=\"2024-01-02&quot;&amp;&lt;&apos;\"/></rows>"));
-        // The whole text is escaped once more as a field value.
-        QVERIFY(sent.first().body.contains("&lt;rows&gt;"));
+        QCOMPARE(ticked.size(), 2);
+        QCOMPARE(ticked[0].value(u"Documento"), QStringLiteral("12"));
+        QCOMPARE(ticked[0].value(u"Selected_Amount"), QStringLiteral("40.00"));
+        QCOMPARE(ticked[1].value(u"Documento"), QStringLiteral("11"));
+        QCOMPARE(ticked[1].value(u"Selected_Amount"), QStringLiteral("-20.50"));
+        QCOMPARE(sent.first().elementText("Selections"), DebtReceiptService::selectionsText(ticked));
         QCOMPARE(_receipts.size(), 1);
         QCOMPARE(_receipts.first().amount, qint64(1950));
         QCOMPARE(_receipts.first().entity, QStringLiteral("C1"));
@@ -463,10 +468,8 @@ private Q_SLOTS:
         const auto saved = run(controller->saveClass(1, "C"));
         QVERIFY(saved.ok());
         QCOMPARE(*saved.value, std::optional<QString>());
-        const auto sent = _backend->requestsFor("DebtReceipt.Class.Save");
-        QCOMPARE(sent.last().elementText("Documento"), QStringLiteral("12"));
-        QCOMPARE(sent.last().elementText("Sequencia"), QStringLiteral("1"));
-        QCOMPARE(sent.last().elementText("Classe"), QStringLiteral("C"));
+        // The row's document went (what is sent: tst_debt_receipt_service).
+        QCOMPARE(_backend->requestsFor("DebtReceipt.Class.Save").last().elementText("Documento"), QStringLiteral("12"));
         // The search's rows were not read again.
         QCOMPARE(_backend->requestsFor("DebtReceipt.Query").size(), 1);
     }

@@ -69,7 +69,7 @@ private Q_SLOTS:
         installDemoFinance(backend);
         auto service = BrevantService::create({.api = backend.url().toString()});
         auto *controller = new DebtReceiptController(
-            service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Café Central"},
+            DebtReceiptService(service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Café Central"}),
             [](Row) { return []() -> QCoro::Task<> { co_return; }(); });
         DebtReceiptView view(controller);
         view.setGeometry(QRect(QPoint(0, 0), TestSupport::smallScreen - QSize(16, 48)));
@@ -92,7 +92,7 @@ private Q_SLOTS:
         auto service = BrevantService::create({.api = backend.url().toString()});
         QList<Row> printed;
         auto *controller = new DebtReceiptController(
-            service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Café Central"},
+            DebtReceiptService(service, BrevantSession{.sessao = "S-1", .empresa = "1", .descricao = "Café Central"}),
             [&printed](Row row) {
                 printed.append(row);
                 return []() -> QCoro::Task<> { co_return; }();

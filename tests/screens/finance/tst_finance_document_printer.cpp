@@ -56,8 +56,8 @@ private Q_SLOTS:
         _window = new QWidget;
         _window->resize(900, 700);
         _window->show();
-        _printer = new FinanceDocumentPrinter(_service, BrevantSession{.sessao = "S-1", .empresa = "1"}, _window,
-                                              _window);
+        _printer = new FinanceDocumentPrinter(FinanceService(_service, BrevantSession{.sessao = "S-1", .empresa = "1"}),
+                                              _window, _window);
     }
 
     void cleanup()
@@ -77,10 +77,9 @@ private Q_SLOTS:
         QCOMPARE(_printer->printingDocument().value_or(QString()), QStringLiteral("42"));
         QTRY_VERIFY_WITH_TIMEOUT(_openPreview() || !notices.isEmpty(), TestSupport::waitLimitMs);
         QVERIFY2(notices.isEmpty(), qPrintable(notices.value(0).value(0).toString()));
-        const auto sent = _backend->requestsFor("Document.Print.Query");
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().elementText("Query"), QStringLiteral("42"));
-        QCOMPARE(sent.first().elementText("Documento"), QStringLiteral("42"));
+        // The trimmed document's print row (what is sent: tst_finance_service).
+        QCOMPARE(_backend->requestsFor("Document.Print.Query").size(), 1);
+        QCOMPARE(_backend->requestsFor("Document.Print.Query").first().elementText("Documento"), QStringLiteral("42"));
 
         // Another list's print while the preview is open sends nothing.
         TaskStarter::start(_printer, _printer->printFinanceDocument(Row{{"Documento", "43"}}));

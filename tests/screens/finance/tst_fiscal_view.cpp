@@ -67,20 +67,19 @@ private Q_SLOTS:
                                 Row{{"Documento", "13"}, {"Numero_Documento", "FT A/13"}, {"Erro", ""}, {"_Erro_", "1"}, {"Nfe", "AT-13"}},
                                 Row{{"Documento", " "}, {"Numero_Documento", "FT A/14"}, {"Nfe", ""}}})));
         _backend->setReply("Fiscal.Print.Prepare", FakeBackend::ok(FakeBackend::rows({_printRow()})));
+        // A line's print row names its document.
+        _backend->setResponder("Fiscal.Document.Print.Query", [printRow = _printRow()](const FakeBackend::Request &request) {
+            Row single = printRow;
+            single.insert("Documento", request.elementText("Documento"));
+            return FakeBackend::ok(FakeBackend::rows({single}));
+        });
         _backend->setGetReply(QStringLiteral("/login.aspx"),
                               FakeBackend::ok(TestSupport::sampleReportPdf({"FT A/12", "FT A/13"})));
         _host = new QWidget;
         _host->resize(1200, 700);
         QPointer<QWidget> context = _host;
-        const Row printRow = _printRow();
-        auto *controller = new FiscalViewController(
-            _service, BrevantSession{.sessao = "S-1", .empresa = "1"},
-            [context, printRow](Row row) {
-                Row single = printRow;
-                single.insert("Documento", row.value(u"Documento"));
-                return _open(context, single);
-            },
-            [context](Row row) { return _open(context, std::move(row)); });
+        auto *controller = new FiscalViewController(FiscalService(_service, BrevantSession{.sessao = "S-1", .empresa = "1"}),
+                                                    [context](Row row) { return _open(context, std::move(row)); });
         _view = new FiscalView(controller, _host);
         _view->resize(1200, 700);
         _host->show();

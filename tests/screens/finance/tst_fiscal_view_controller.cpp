@@ -48,16 +48,14 @@ RowList _submissions()
 class TestFiscalViewController : public BackendTest {
     Q_OBJECT
 
-    QList<Row> _previewed;
-    QList<Row> _printed;
-    std::optional<QString> _previewFailure;
+    QList<Row> _opened; // the print rows of the reports opened
+    std::optional<QString> _openFailure;
 
     FiscalViewController *_controller()
     {
         auto *controller = new FiscalViewController(
-            _service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "PT"},
-            [this](Row row) { return _previewFailure ? _fail(*_previewFailure) : _record(&_previewed, row); },
-            [this](Row row) { return _record(&_printed, row); }, this);
+            FiscalService(_service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "PT"}),
+            [this](Row row) { return _openFailure ? _fail(*_openFailure) : _record(&_opened, row); }, this);
         // The entity list is read on opening.
         if (!QTest::qWaitFor([controller] { return !controller->busy(); }, TestSupport::waitLimitMs))
             qFatal("the entity list was not read");
@@ -75,9 +73,8 @@ private Q_SLOTS:
                                                               Row{{"Entidade", "C2"}, {"Nome", "Padaria"}},
                                                               Row{{"Entidade", "C1"}, {"Nome", "Café Central"}}})));
         _backend->setReply("Fiscal.Query", FakeBackend::ok(FakeBackend::rows(_submissions())));
-        _previewed.clear();
-        _printed.clear();
-        _previewFailure.reset();
+        _opened.clear();
+        _openFailure.reset();
     }
 
     void cleanup()
@@ -93,10 +90,8 @@ private Q_SLOTS:
         QCOMPARE(controller->startText(), QDateTime::currentDateTime().addSecs(-86400).date().toString("yyyy-MM-dd"));
         QVERIFY(controller->rows().isEmpty());
         QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 0);
-        // "0", blank and repeated codes: one option per code, first place, last data.
+        // The options as the service reads them (tst_fiscal_service).
         QCOMPARE(controller->entityOptions().size(), 2);
-        QCOMPARE(controller->entityOptions()[0].value(u"Nome"), QStringLiteral("Café Central"));
-        QCOMPARE(controller->entityOptions()[1].value(u"Entidade"), QStringLiteral("C2"));
 
         run(controller->search());
         const auto sent = _backend->requestsFor("Fiscal.Query");
@@ -176,9 +171,9 @@ private Q_SLOTS:
         run(controller->printSelection());
         QCOMPARE(_backend->requestsFor("Fiscal.Print.Prepare").first().elementText("Documentos"),
                  QStringLiteral("10,12"));
-        QCOMPARE(_printed.size(), 1);
-        QCOMPARE(_printed.first().value(u"Documentos"), QStringLiteral("10,12"));
-        QCOMPARE(_printed.first().value(u"Relatorio"), QStringLiteral("EF"));
+        QCOMPARE(_opened.size(), 1);
+        QCOMPARE(_opened.first().value(u"Documentos"), QStringLiteral("10,12"));
+        QCOMPARE(_opened.first().value(u"Relatorio"), QStringLiteral("EF"));
         QVERIFY(!controller->error());
     }
 
@@ -193,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 2);
         QVERIFY(controller->selection().isEmpty());
         QCOMPARE(controller->rows().size(), 3);
-        QVERIFY(_printed.isEmpty());
+        QVERIFY(_opened.isEmpty());
     }
 
     void failureTexts_data()
@@ -270,7 +265,7 @@ private Q_SLOTS:
         QCOMPARE(controller->error().value_or(QString()),
                  QStringLiteral("O servidor não deu uma resposta clara e a impressão não abriu: pode ter sido "
                                 "preparada. Confirme os documentos escolhidos antes de repetir."));
-        QVERIFY(_printed.isEmpty());
+        QVERIFY(_opened.isEmpty());
         QCOMPARE(_backend->requestsFor("Fiscal.Query").size(), 1);
         QCOMPARE(controller->selection(), QStringList{QStringLiteral("12")});
     }
@@ -300,11 +295,14 @@ private Q_SLOTS:
 
     void aFailedPreviewShowsItsText()
     {
-        _previewFailure = QStringLiteral("Servidor de impressão HTTPS inválido.");
+        _backend->setReply("Fiscal.Document.Print.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Servidor", "http://relatorios.loja.pt"}}})));
+        _openFailure = QStringLiteral("Servidor de impressão HTTPS inválido.");
         FiscalViewController *controller = _controller();
         run(controller->search());
         run(controller->preview(controller->rows()[2])); // no document: nothing
         QVERIFY(!controller->error());
+        QVERIFY(_backend->requestsFor("Fiscal.Document.Print.Query").isEmpty());
         run(controller->preview(controller->rows()[0]));
         QCOMPARE(controller->error().value_or(QString()), QStringLiteral("Servidor de impressão HTTPS inválido."));
         QVERIFY(!controller->busy());
@@ -331,9 +329,9 @@ private Q_SLOTS:
         QFETCH(QString, shown);
         BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
         PosLocaleController::useConfiguredCode(language);
-        auto *controller =
-            new FiscalViewController(_service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "PT"},
-                                     [](Row) { return _fail({}); }, [](Row) { return _fail({}); }, this);
+        auto *controller = new FiscalViewController(
+            FiscalService(_service, BrevantSession{.sessao = "S-1", .empresa = "1", .lingua = "PT"}),
+            [](Row) { return _fail({}); }, this);
         const QString read = controller->text(text);
         PosLocaleController::followDevice();
         BvTranslations::clear();

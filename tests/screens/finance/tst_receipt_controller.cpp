@@ -37,7 +37,8 @@ class TestReceiptController : public BackendTest {
     ReceiptController *_controller(qint64 amount = 10000)
     {
         auto *controller = new ReceiptController(
-            _service, BrevantSession{.sessao = "S-1", .empresa = "1"}, "C1", "EUR", "documentos", amount,
+            DebtReceiptService(_service, BrevantSession{.sessao = "S-1", .empresa = "1"}), "C1", "EUR", "documentos",
+            amount,
             [this](Row row) {
                 _printed.append(row);
                 return []() -> QCoro::Task<> { co_return; }();

@@ -175,7 +175,7 @@ private Q_SLOTS:
             _rows({Row{{"Reparacao", "41"},
                        {"Fechado", "0"},
                        {"CabecalhoEmpresa", "<p><img src=\"img/logo.png\"><img src=\"" + outside + "\">Loja</p>"},
-                       {"RodapeEmpresa", "<img src=\"/img/selo.png\"> NIF 509000111"}}}));
+                       {"RodapeEmpresa", "<img src=\"/img/selo.png\"> NIF 509000118"}}}));
         ServiceOrderScreen screen(_service, _session, "41", "", true, {});
         auto *header = screen.findChild<SafeTextBrowser *>("os-header");
         auto *footer = screen.findChild<SafeTextBrowser *>("os-footer");

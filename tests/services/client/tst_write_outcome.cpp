@@ -726,7 +726,7 @@ std::unique_ptr<Screen> _agendaUpdate(FakeBackend &backend, std::shared_ptr<Brev
 class ReceiptScreen : public Screen {
 public:
     explicit ReceiptScreen(std::shared_ptr<BrevantService> service)
-        : _receipt(std::move(service), _session, QStringLiteral("C1"), QStringLiteral("EUR"),
+        : _receipt(DebtReceiptService(std::move(service), _session), QStringLiteral("C1"), QStringLiteral("EUR"),
                    QStringLiteral("documentos"), 10000, [](Row) -> QCoro::Task<> { co_return; })
     {
         if (!QTest::qWaitFor([this] { return !_receipt.busy(); }, TestSupport::waitLimitMs) || !_receipt.loaded())
@@ -786,7 +786,7 @@ class FiscalScreen : public Screen, UnsentByAddress {
 public:
     FiscalScreen(std::shared_ptr<BrevantService> service, bool print)
         : UnsentByAddress(service),
-          _fiscal(std::move(service), _session, [](Row) -> QCoro::Task<> { co_return; },
+          _fiscal(FiscalService(std::move(service), _session),
                   [this](Row) -> QCoro::Task<> {
                       ++_prints;
                       co_return;
@@ -848,7 +848,8 @@ std::unique_ptr<Screen> _fiscal(FakeBackend &backend, std::shared_ptr<BrevantSer
 class DebtScreen : public Screen, UnsentByAddress {
 public:
     explicit DebtScreen(std::shared_ptr<BrevantService> service, bool prepare)
-        : UnsentByAddress(service), _debts(std::move(service), _session, [](Row) -> QCoro::Task<> { co_return; }),
+        : UnsentByAddress(service),
+          _debts(DebtReceiptService(std::move(service), _session), [](Row) -> QCoro::Task<> { co_return; }),
           _prepare(prepare)
     {
         _debts.setReceiptOpener([this](DebtReceiptController::ReceiptRequest) -> QCoro::Task<bool> {
@@ -929,7 +930,7 @@ std::unique_ptr<Screen> _debt(FakeBackend &backend, std::shared_ptr<BrevantServi
 class AccountCancelScreen : public Screen {
 public:
     explicit AccountCancelScreen(std::shared_ptr<BrevantService> service)
-        : _cancel(std::move(service), _session, Row{{"Documento", "42"}, {"Descricao", "FT A/42"}})
+        : _cancel(CurrentAccountService(std::move(service), _session), Row{{"Documento", "42"}, {"Descricao", "FT A/42"}})
     {
     }
     QCoro::Task<> write(bool carriable) override

@@ -25,12 +25,12 @@ Row _row()
 {
     return Row{{"Empresa", "Ombrel Lisboa"},
                {"Cabecalho", "Assistência<br/>Rua Augusta 200"},
-               {"Contribuinte_Empresa", "509000111"},
+               {"Contribuinte_Empresa", "509000118"},
                {"Reparacao", "1001"},
                {"Data_Inicio", "15/12/2026"},
                {"Nome", "Maria Fernandes"},
                {"Morada", "Rua da Sofia 12"},
-               {"Contribuinte", "234567890"},
+               {"Contribuinte", "234567899"},
                {"Atendente", "Ana Sousa"},
                {"Descricao_Reparacao", "Ecrã partido"},
                {"Data_Fim", "16/12/2026"},
@@ -118,9 +118,9 @@ private Q_SLOTS:
         const QString fonts = _tool("pdffonts", {path});
         QVERIFY2(fonts.contains("LiberationSans-Bold") && fonts.contains("LiberationSans "), qPrintable(fonts));
 
-        const QStringList expected{"Ombrel Lisboa", "Assistência", "Rua Augusta 200", "NIF", "509000111",
+        const QStringList expected{"Ombrel Lisboa", "Assistência", "Rua Augusta 200", "NIF", "509000118",
                                    "Talão de Reparação", "1001", "Data Início", "15/12/2026", "Maria Fernandes",
-                                   "Rua da Sofia 12", "Contribuinte", "234567890", "*** Ana Sousa ***",
+                                   "Rua da Sofia 12", "Contribuinte", "234567899", "*** Ana Sousa ***",
                                    "Descrição da Avaria", "Ecrã partido", "Data Prevista a Entregar", "16/12/2026",
                                    "Marca", "Samsung", "Modelo", "Galaxy A54", "Nº Série", "350001",
                                    "Condição do Equipamento", "Danificado", "Observações do equipamento", "Capa",

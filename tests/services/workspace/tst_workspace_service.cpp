@@ -1,9 +1,8 @@
 // The workspace's own reads against the fake back end: a module's list by
-// its row, the read-only card's record, and the e-invoice print reads.
+// its row and the read-only card's record.
 #include "backend_test.h"
 #include "task_runner.h"
 
-#include "services/client/brevant_exception.h"
 #include "services/workspace/workspace_modules.h"
 #include "services/workspace/workspace_service.h"
 
@@ -116,47 +115,6 @@ private Q_SLOTS:
         QVERIFY(record.ok());
         QCOMPARE(*record.value, row);
         QCOMPARE(_backend->requestsFor("Delivery.Read").size(), 1);
-    }
-
-    // The document print query carries the document as a field too; any
-    // other read of a print is a plain query.
-    void printQuerySendsTheDocumentWhereItIsAField_data()
-    {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("field");
-        QTest::newRow("document print") << "Fiscal.Document.Print.Query"
-                                        << "F 12";
-        QTest::newRow("entity") << "Entity.Read" << QString();
-    }
-
-    void printQuerySendsTheDocumentWhereItIsAField()
-    {
-        QFETCH(QString, action);
-        QFETCH(QString, field);
-        _backend->setReply(action, _rows({Row{{"Servidor", "https://relatorios.example"}}}));
-        const auto rows = run(_workspace().printQuery(action, QStringLiteral("F 12")));
-        QVERIFY(rows.ok());
-        QCOMPARE(rows.value->size(), 1);
-        const auto sent = _backend->requestsFor(action);
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(sent.first().elementText("Query"), QStringLiteral("F 12"));
-        QCOMPARE(sent.first().children("xml").value(u"Documento"), field);
-    }
-
-    void fiscalPrintRowNeedsARow()
-    {
-        const QString action = QStringLiteral("Fiscal.Document.Print.Query");
-        const Row row{{"Documento", "F 12"}, {"Entidade", "C1"}};
-        const auto none = run(_workspace().fiscalPrintRow(row));
-        QVERIFY(!none.ok());
-        QCOMPARE(none.errorAs<BrevantException>().value().rawMessage(), QStringLiteral("O servidor não respondeu."));
-
-        _backend->setReply(action, _rows({Row{{"Documento", "F 12"}, {"Relatorio_Documento", "1"}},
-                                   Row{{"Documento", "F 12"}, {"Relatorio_Documento", "2"}}}));
-        const auto found = run(_workspace().fiscalPrintRow(row));
-        QVERIFY(found.ok());
-        QCOMPARE(found.value->value(u"Relatorio_Documento"), QStringLiteral("1"));
-        QCOMPARE(_backend->requestsFor(action).last().children("xml").value(u"Documento"), QStringLiteral("F 12"));
     }
 };
 

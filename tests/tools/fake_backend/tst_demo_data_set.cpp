@@ -1,24 +1,71 @@
-// The demo as one shop, installed as `scripts/run.sh --demo` installs it:
-// every list names the customers of the customer list, the company header
-// names the signed-in company, every document number has one form, the
-// day's sales follow the older documents in their series, the dashboard is
-// worked out from the shop's data in the session's language, and a customer
-// of the list saves as the record card requires.
+// The demo installed as `scripts/run.sh --demo` installs it: a server of
+// several companies, each working on a data set of its own found by the
+// session a request carries. In each, every list names the customers of its
+// customer list, the company header names the signed-in company, every
+// document number has one form, the day's sales follow the older documents
+// in their own series, the dashboard is worked out from that company's data
+// in the session's language and moves after its own sales only, and a
+// customer of the list saves as the record card requires. Every Portuguese
+// tax number the demo holds is a valid one.
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
-#include "pos_operation_test.h"
 #include "task_runner.h"
 
+#include "platform/secure_store.h"
+#include "pos/services/close/pos_close_service.h"
+#include "pos/services/customers/pos_customer_service.h"
 #include "pos/services/reports/pos_report_service.h"
+#include "pos/services/tickets/pos_ticket_service.h"
+#include "pos/services/transport/pos_data_from_session.h"
 #include "screens/workspace/tablet_admin_controller.h"
 #include "services/client/brevant_service.h"
+#include "services/entities/entity_tax_id_service.h"
 #include "support/money_text.h"
 
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QTest>
 
 using TestSupport::run;
+
+namespace {
+
+// Every text of the JSON value under a key named like a tax number, with
+// the country of the object that holds it ("PT" when it names none).
+void _taxNumbers(const QJsonValue &value, const QString &country, QList<std::pair<QString, QString>> &found)
+{
+    static const QStringList keys{"Contribuinte", "NIF", "NIF_Empresa", "Contribuinte_Empresa"};
+    if (value.isArray()) {
+        for (const QJsonValue &item : value.toArray())
+            _taxNumbers(item, country, found);
+        return;
+    }
+    if (!value.isObject())
+        return;
+    const QJsonObject object = value.toObject();
+    // A table of rows as arrays, in the order of its columns.
+    if (object.value(QStringLiteral("columns")).isArray() && object.value(QStringLiteral("rows")).isArray()) {
+        const QJsonArray columns = object.value(QStringLiteral("columns")).toArray();
+        for (const QJsonValue &row : object.value(QStringLiteral("rows")).toArray()) {
+            if (!row.isArray())
+                continue;
+            QJsonObject named;
+            for (qsizetype i = 0; i < columns.size() && i < row.toArray().size(); ++i)
+                named.insert(columns[i].toString(), row.toArray()[i]);
+            _taxNumbers(named, country, found);
+        }
+    }
+    const QString own = object.value(QStringLiteral("Pais")).toString(country).toUpper();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (keys.contains(it.key()) && it.value().isString())
+            found.append({own, it.value().toString()});
+        else
+            _taxNumbers(it.value(), own, found);
+    }
+}
+
+} // namespace
 
 class TestDemoDataSet : public QObject {
     Q_OBJECT
@@ -27,6 +74,8 @@ class TestDemoDataSet : public QObject {
     std::shared_ptr<DemoPos> _pos;
     std::shared_ptr<BrevantService> _service;
     QList<BrevantSession> _sessions;
+    BrevantSession _shop; // company 1, the bakery
+    BrevantSession _cafe; // company 2
 
     RowList _execute(const BrevantSession &session, const QString &action, const Row &fields = {},
                      const QString &query = {})
@@ -40,13 +89,36 @@ class TestDemoDataSet : public QObject {
         return outcome.value.value_or(RowList());
     }
 
-    // The customer list: code → name.
-    QHash<QString, QString> _customerList()
+    // A company's customer list: code → name.
+    QHash<QString, QString> _customerList(const BrevantSession &session)
     {
         QHash<QString, QString> names;
-        for (const Row &row : _execute(_sessions.first(), QStringLiteral("Entity.Initial.Read")))
+        for (const Row &row : _execute(session, QStringLiteral("Entity.Initial.Read")))
             names.insert(row.value(u"Entidade"), row.value(u"Nome"));
         return names;
+    }
+
+    GlobalData _terminal(const BrevantSession &session) const
+    {
+        return posDataFromSession(session, _backend->url().toString());
+    }
+
+    // The day's highest number of a company's simplified invoices in series A.
+    int _lastSimplifiedInvoice(const BrevantSession &session)
+    {
+        const auto day = run(PosReportService::lastDocuments(_terminal(session)));
+        int last = 0;
+        for (const Row &row : day.value.value_or(RowList())) {
+            if (row.value(u"Tipo_Documento") == u"FS" && row.value(u"Serie") == u"A")
+                last = std::max(last, row.value(u"Numero_Documento").toInt());
+        }
+        return last;
+    }
+
+    // The day's sales on a company's dashboard.
+    qint64 _daySales(const BrevantSession &session)
+    {
+        return MoneyText::readCents(_home(session).value(QStringLiteral("VendasHoje")).value(u"Valor")).value_or(-1);
     }
 
     // The dashboard's key figures, by code.
@@ -71,6 +143,14 @@ private Q_SLOTS:
         const auto signedIn = run(_service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
         QVERIFY(signedIn.ok() && signedIn.value->size() >= 2);
         _sessions = *signedIn.value;
+        for (const BrevantSession &session : std::as_const(_sessions)) {
+            if (session.empresa == u"1")
+                _shop = session;
+            else if (session.empresa == u"2")
+                _cafe = session;
+        }
+        QCOMPARE(_shop.descricao, QStringLiteral("Padaria Central, Lda."));
+        QCOMPARE(_cafe.descricao, QStringLiteral("Café Avenida"));
     }
 
     void cleanup()
@@ -80,39 +160,47 @@ private Q_SLOTS:
         _backend.reset();
     }
 
-    // "Dívida / Recibo", "Conta Corrente", the document search and the
-    // documents name customers of the customer list, by their names there.
-    void everyListNamesCustomersOfTheCustomerList_data()
+    // "Dívida / Recibo", "Conta Corrente", the document search, the
+    // documents and the e-invoices of each company name customers of its own
+    // customer list, by their names there; the two companies' lists differ.
+    void everyListNamesCustomersOfItsCompanysList_data()
     {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("nameKey");
+        QTest::newRow("customer list") << "Entity.Initial.Read" << "Nome";
         QTest::newRow("debts") << "DebtReceipt.Entity.Query" << "Nome";
         QTest::newRow("current accounts") << "CurrentAccount.Entity.Query" << "Nome";
         QTest::newRow("document search's customers") << "Document.Search.Entity.Query" << "Nome";
         QTest::newRow("document search") << "Document.Search" << "Nome_Entidade";
         QTest::newRow("documents") << "Document.Query" << "Cliente";
+        QTest::newRow("e-invoices") << "Fiscal.Query" << "Nome";
         QTest::newRow("an article's stock movements") << "Catalog.CurrentAccount.Query" << "Nome";
     }
 
-    void everyListNamesCustomersOfTheCustomerList()
+    void everyListNamesCustomersOfItsCompanysList()
     {
         QFETCH(QString, action);
         QFETCH(QString, nameKey);
-        const QHash<QString, QString> customers = _customerList();
-        QVERIFY(customers.size() > 8);
-        const RowList rows = _execute(_sessions.first(), action,
-                                      Row{{"Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)},
-                                          {"Fim", QDate::currentDate().toString(Qt::ISODate)},
-                                          {"Referencia", "BEB001"}},
-                                      action == u"Document.Query" ? QString() : QStringLiteral("%"));
-        QVERIFY(!rows.isEmpty());
-        for (const Row &row : rows) {
-            const QString code = row.value(u"Entidade");
-            if (code.startsWith(u'F')) // a supplier
-                continue;
-            QVERIFY2(customers.contains(code), qPrintable(code + u' ' + row.value(nameKey)));
-            QCOMPARE(row.value(nameKey), customers.value(code));
+        QHash<QString, QSet<QString>> named; // company → "code name" of its rows
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            const QHash<QString, QString> customers = _customerList(session);
+            QVERIFY(customers.size() > 4);
+            const RowList rows = _execute(session, action,
+                                          Row{{"Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)},
+                                              {"Fim", QDate::currentDate().toString(Qt::ISODate)},
+                                              {"Referencia", "BEB001"}},
+                                          action == u"Document.Query" ? QString() : QStringLiteral("%"));
+            QVERIFY2(!rows.isEmpty(), qPrintable(session.descricao));
+            for (const Row &row : rows) {
+                const QString code = row.value(u"Entidade");
+                if (code.startsWith(u'F')) // a supplier
+                    continue;
+                QVERIFY2(customers.contains(code), qPrintable(session.descricao + u' ' + code + u' ' + row.value(nameKey)));
+                QCOMPARE(row.value(nameKey), customers.value(code));
+                named[session.empresa].insert(code + u' ' + row.value(nameKey));
+            }
         }
+        QVERIFY(named.value(QStringLiteral("1")) != named.value(QStringLiteral("2")));
     }
 
     // Each company's screens are headed by that company.
@@ -132,67 +220,88 @@ private Q_SLOTS:
     }
 
     // Type, series and number: the documents, the search (whose grid puts
-    // the three side by side), the e-invoices and the point of sale's day.
+    // the three side by side), the e-invoices and the point of sale's day,
+    // in each company.
     void everyDocumentNumberHasOneForm()
     {
         const QRegularExpression form(QStringLiteral("^[A-Z]{2,3} [AB]/\\d+$"));
-        const BrevantSession &session = _sessions.first();
-        QStringList numbers;
-        for (const Row &listed : _execute(session, QStringLiteral("Document.Query"))) {
-            const RowList read = _execute(session, QStringLiteral("Document.Read"),
-                                          Row{{"Documento", listed.value(u"Documento")}}, listed.value(u"Documento"));
-            QVERIFY(!read.isEmpty());
-            numbers << read.first().value(u"Numero_Visivel");
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            QStringList numbers;
+            for (const Row &listed : _execute(session, QStringLiteral("Document.Query"))) {
+                const RowList read = _execute(session, QStringLiteral("Document.Read"),
+                                              Row{{"Documento", listed.value(u"Documento")}},
+                                              listed.value(u"Documento"));
+                QVERIFY(!read.isEmpty());
+                numbers << read.first().value(u"Numero_Visivel");
+            }
+            for (const Row &row : _execute(session, QStringLiteral("Document.Search"),
+                                           Row{{"Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)}}))
+                numbers << row.value(u"Tipo_Documento") + u' ' + row.value(u"Serie") + u'/'
+                        + row.value(u"Numero_Visivel");
+            for (const Row &row : _execute(session, QStringLiteral("Fiscal.Query"),
+                                           Row{{"Inicio", QDate::currentDate().addDays(-7).toString(Qt::ISODate)},
+                                               {"Fim", QDate::currentDate().toString(Qt::ISODate)}}))
+                numbers << row.value(u"Numero_Documento");
+            const auto day = run(PosReportService::lastDocuments(_terminal(session)));
+            QVERIFY(day.ok() && !day.value->isEmpty());
+            for (const Row &row : *day.value)
+                numbers << row.value(u"Tipo_Documento") + u' ' + row.value(u"Serie") + u'/'
+                        + row.value(u"Numero_Documento");
+            QVERIFY(numbers.size() > 100);
+            for (const QString &number : std::as_const(numbers))
+                QVERIFY2(form.match(number).hasMatch(), qPrintable(number));
         }
-        for (const Row &row : _execute(session, QStringLiteral("Document.Search"),
-                                       Row{{"Inicio", QDate::currentDate().addYears(-1).toString(Qt::ISODate)}}))
-            numbers << row.value(u"Tipo_Documento") + u' ' + row.value(u"Serie") + u'/' + row.value(u"Numero_Visivel");
-        for (const Row &row : _execute(session, QStringLiteral("Fiscal.Query"),
-                                       Row{{"Inicio", QDate::currentDate().addDays(-7).toString(Qt::ISODate)},
-                                           {"Fim", QDate::currentDate().toString(Qt::ISODate)}}))
-            numbers << row.value(u"Numero_Documento");
-        const auto day = run(PosReportService::lastDocuments(PosOperationTest::session(*_backend)));
-        QVERIFY(day.ok() && !day.value->isEmpty());
-        for (const Row &row : *day.value)
-            numbers << row.value(u"Tipo_Documento") + u' ' + row.value(u"Serie") + u'/' + row.value(u"Numero_Documento");
-        QVERIFY(numbers.size() > 100);
-        for (const QString &number : std::as_const(numbers))
-            QVERIFY2(form.match(number).hasMatch(), qPrintable(number));
     }
 
-    // The day's sales are the newest documents of their series, so the next
-    // sale takes the number after the day's last.
-    void theNextSaleFollowsTheDaysLast()
+    // Each company sells on a point of sale of its own (its company, its
+    // tables), and its day's sales are the newest documents of its own
+    // series, so its next sale takes the number after its day's last.
+    void theNextSaleFollowsItsCompanysDayLast()
     {
-        const auto day = run(PosReportService::lastDocuments(PosOperationTest::session(*_backend)));
-        QVERIFY(day.ok());
-        int last = 0;
-        for (const Row &row : *day.value) {
-            if (row.value(u"Tipo_Documento") == u"FS" && row.value(u"Serie") == u"A")
-                last = std::max(last, row.value(u"Numero_Documento").toInt());
+        const auto shopConfig = run(PosTicketService::getPosConfig(_terminal(_shop)));
+        const auto cafeConfig = run(PosTicketService::getPosConfig(_terminal(_cafe)));
+        QVERIFY(shopConfig.ok() && cafeConfig.ok());
+        QCOMPARE(shopConfig.value->value(0).value(u"Empresa_Nome"), _shop.descricao);
+        QCOMPARE(cafeConfig.value->value(0).value(u"Empresa_Nome"), _cafe.descricao);
+        const auto shopTables = run(PosTicketService::getPosTables(_terminal(_shop)));
+        const auto cafeTables = run(PosTicketService::getPosTables(_terminal(_cafe)));
+        QVERIFY(shopTables.ok() && cafeTables.ok());
+        QVERIFY(cafeTables.value->size() < shopTables.value->size());
+
+        QList<int> lasts;
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            const int last = _lastSimplifiedInvoice(session);
+            QVERIFY(last > 0);
+            TabletAdminController admin(_service, session, true);
+            QVERIFY(run(admin.load()).ok());
+            QVERIFY(run(admin.selectType(QStringLiteral("FS"))).ok());
+            int next = 0;
+            for (const Row &row : admin.series()) {
+                if (row.value(u"Serie") == u"A")
+                    next = row.value(u"Proximo_Numero").toInt();
+            }
+            QCOMPARE(next, last + 1);
+            lasts << last;
         }
-        QVERIFY(last > 0);
-        TabletAdminController admin(_service, _sessions.first(), true);
-        QVERIFY(run(admin.load()).ok());
-        QVERIFY(run(admin.selectType(QStringLiteral("FS"))).ok());
-        int next = 0;
-        for (const Row &row : admin.series()) {
-            if (row.value(u"Serie") == u"A")
-                next = row.value(u"Proximo_Numero").toInt();
-        }
-        QCOMPARE(next, last + 1);
+        QVERIFY(lasts.first() != lasts.last());
     }
 
-    // The dashboard adds a sale of the point of sale to the day's and the
-    // month's sales, and reads in the session's language.
-    void theDashboardFollowsTheShop()
+    // The dashboard adds a sale of the point of sale to its own company's
+    // day's and month's sales, never to the other company's, and reads in
+    // the session's language.
+    void theDashboardFollowsItsOwnCompany()
     {
-        const BrevantSession &session = _sessions.first();
-        const QHash<QString, Row> before = _home(session);
+        const QHash<QString, Row> before = _home(_shop);
         QCOMPARE(before.value("VendasHoje").value(u"Descricao"), "Vendas de hoje");
         QCOMPARE(before.value("Dividas").value(u"Unidade"), "EUR");
         QVERIFY(before.value("Reparacoes").value(u"Valor").toInt() > 0);
+        const QHash<QString, Row> cafeBefore = _home(_cafe);
+        QCOMPARE(cafeBefore.value("Reparacoes").value(u"Valor"), "0");
+        const qint64 cafeDay = _daySales(_cafe);
+        QVERIFY(cafeDay > 0);
+        QVERIFY(cafeDay != _daySales(_shop));
 
+        // A sale of the bakery.
         QString table;
         for (const QString &candidate : _pos->tables()) {
             if (!_pos->openTicket(candidate)) {
@@ -210,12 +319,37 @@ private Q_SLOTS:
         const qint64 sale = ticket->totalCents();
         QVERIFY(_pos->closeTicket(ticket->number, {}).document);
 
-        const QHash<QString, Row> after = _home(session);
+        const QHash<QString, Row> after = _home(_shop);
         for (const char *code : {"VendasHoje", "VendasMes"}) {
             const qint64 was = MoneyText::readCents(before.value(code).value(u"Valor")).value_or(-1);
             const qint64 is = MoneyText::readCents(after.value(code).value(u"Valor")).value_or(-1);
             QCOMPARE(is, was + sale);
         }
+        QCOMPARE(_daySales(_cafe), cafeDay);
+
+        // A sale of the café, made as its terminal makes it, on a table
+        // whose number the bakery has too.
+        SecureStore::setInstance(std::make_shared<MemorySecureStore>());
+        const GlobalData cafe = _terminal(_cafe);
+        const int cafeLast = _lastSimplifiedInvoice(_cafe);
+        const int shopLast = _lastSimplifiedInvoice(_shop);
+        const qint64 shopDay = _daySales(_shop);
+        QVERIFY(run(PosTicketService::insertPOS(cafe, "I", "2", "", 3, "CAF01", "1.0")).ok());
+        const auto open = run(PosTicketService::getMesaTalao(cafe, "2", false));
+        QVERIFY(open.ok() && open.value->size() == 1);
+        const qint64 cafeSale = MoneyText::readCents(open.value->first().value(u"Total")).value_or(-1);
+        QVERIFY(cafeSale > 0);
+        QVERIFY(!_pos->openTicket(QStringLiteral("2")));
+        const PosCloseRequest close{.amount = QStringLiteral("0"),
+                                    .documentType = QStringLiteral("FS"),
+                                    .paymentType = QStringLiteral("N"),
+                                    .series = QStringLiteral("A"),
+                                    .ticket = open.value->first().value(u"Talao")};
+        QVERIFY(run(PosCloseService::closePOS(cafe, close)).ok());
+        QCOMPARE(_daySales(_cafe), cafeDay + cafeSale);
+        QCOMPARE(_daySales(_shop), shopDay);
+        QCOMPARE(_lastSimplifiedInvoice(_cafe), cafeLast + 1);
+        QCOMPARE(_lastSimplifiedInvoice(_shop), shopLast);
     }
 
     // The dashboard's captions and months, the header and the ledgers'
@@ -254,17 +388,100 @@ private Q_SLOTS:
         }
     }
 
-    // The record card requires a postal description: every customer of the
-    // list has one.
+    // The record card requires a postal description: every customer of each
+    // company's list has one.
     void everyCustomerHasAPostalDescription()
     {
-        for (const Row &row : _execute(_sessions.first(), QStringLiteral("Entity.Initial.Read"))) {
-            if (row.value(u"Localidade").isEmpty())
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            for (const Row &row : _execute(session, QStringLiteral("Entity.Initial.Read"))) {
+                if (row.value(u"Localidade").isEmpty())
+                    continue;
+                const RowList record = _execute(session, QStringLiteral("Entity.Read"), {}, row.value(u"Entidade"));
+                QCOMPARE(record.size(), 1);
+                QVERIFY2(!record.first().value(u"Descricao_Postal").trimmed().isEmpty(),
+                         qPrintable(row.value(u"Nome")));
+            }
+        }
+    }
+
+    // Every Portuguese tax number of the demo's data files and of what its
+    // companies answer has a valid check digit; no customer holds the tax
+    // number of the company it buys from, nor another customer's.
+    void everyPortugueseTaxNumberIsValid()
+    {
+        QList<std::pair<QString, QString>> numbers; // country, number
+        for (const QString &file : {QStringLiteral("demo_data.json"), QStringLiteral("demo_entities.json")})
+            _taxNumbers(demoShopDataFile(file), QStringLiteral("PT"), numbers);
+        QVERIFY(numbers.size() > 20);
+        const QRegularExpression named(QStringLiteral("NIF:? (\\d{9})"));
+        for (const BrevantSession &session : {_shop, _cafe}) {
+            QStringList own;
+            for (const QJsonValue &company :
+                 demoShopData().value(QStringLiteral("signIn")).toObject().value(QStringLiteral("companies")).toArray()) {
+                if (company.toObject().value(QStringLiteral("Empresa")).toString() == session.empresa)
+                    own << company.toObject().value(QStringLiteral("Contribuinte")).toString();
+            }
+            QCOMPARE(own.size(), 1);
+            QSet<QString> held;
+            for (const Row &customer : _execute(session, QStringLiteral("Entity.Initial.Read"))) {
+                const QString number = customer.value(u"Contribuinte");
+                if (customer.value(u"Pais").toUpper() != u"PT" || number == u"999999990")
+                    continue;
+                QVERIFY2(number != own.first(), qPrintable(customer.value(u"Nome")));
+                numbers.append({QStringLiteral("PT"), number});
+                QVERIFY2(!held.contains(number), qPrintable(customer.value(u"Nome")));
+                held.insert(number);
+            }
+            RowList answered;
+            for (const Row &listed : _execute(session, QStringLiteral("Document.Query")))
+                answered += _execute(session, QStringLiteral("Document.Read"),
+                                     Row{{"Documento", listed.value(u"Documento")}}, listed.value(u"Documento"));
+            const auto repairs = run(_service->ferv(session, QStringLiteral("Query")));
+            for (const Row &repair : repairs.value.value_or(QList<RowList>()).value(0)) {
+                const Row number{{"Reparacao", repair.value(u"Reparacao")}};
+                for (const char *operation : {"Order.Read", "Repair.Receipt.Read"})
+                    answered += run(_service->ferv(session, QString::fromLatin1(operation), number))
+                                    .value.value_or(QList<RowList>())
+                                    .value(0);
+            }
+            const GlobalData terminal = _terminal(session);
+            answered += run(PosCustomerService::searchEntities(terminal, QStringLiteral("a"))).value.value_or(RowList());
+            answered += run(PosCustomerService::searchSuppliers(terminal, QStringLiteral("a"))).value.value_or(RowList());
+            for (const Row &row : std::as_const(answered)) {
+                for (const auto &[key, value] : row) {
+                    if ((key.contains(u"Contribuinte") || key == u"NIF" || key == u"NIF_Empresa")
+                        && row.value(u"Pais", QStringLiteral("PT")).toUpper() == u"PT")
+                        numbers.append({QStringLiteral("PT"), value});
+                    for (const auto &match : named.globalMatch(value))
+                        numbers.append({QStringLiteral("PT"), match.captured(1)});
+                }
+            }
+        }
+        QFile invoice(qEnvironmentVariable("BREVANT_SOURCE_DIR")
+                      + QStringLiteral("/tools/fake_backend/supplier_invoice/fatura_bebidas_atlantico.xml"));
+        QVERIFY(invoice.open(QIODevice::ReadOnly));
+        const QRegularExpression nif(QStringLiteral("nif=\"(\\d+)\""));
+        for (const auto &match : nif.globalMatch(QString::fromUtf8(invoice.readAll())))
+            numbers.append({QStringLiteral("PT"), match.captured(1)});
+
+        int checked = 0;
+        for (const auto &[country, number] : std::as_const(numbers)) {
+            if (country != u"PT" || number.trimmed().isEmpty())
                 continue;
-            const RowList record = _execute(_sessions.first(), QStringLiteral("Entity.Read"), {},
-                                            row.value(u"Entidade"));
-            QCOMPARE(record.size(), 1);
-            QVERIFY2(!record.first().value(u"Descricao_Postal").trimmed().isEmpty(), qPrintable(row.value(u"Nome")));
+            QVERIFY2(EntityTaxIdService::locallyValid(country, number).value_or(false), qPrintable(number));
+            ++checked;
+        }
+        QVERIFY(checked > 60);
+    }
+
+    // The numbers the demo's EU register holds pass their country's rule.
+    void theEuRegisterHoldsValidNumbers()
+    {
+        const QJsonObject vat = demoShopData().value(QStringLiteral("vatRegister")).toObject();
+        QVERIFY(vat.size() >= 3);
+        for (auto it = vat.begin(); it != vat.end(); ++it) {
+            const QString country = it.key().left(2);
+            QVERIFY2(EntityTaxIdService::locallyValid(country, it.key().mid(2)).value_or(false), qPrintable(it.key()));
         }
     }
 };

@@ -46,7 +46,8 @@ class TestDemoFinance : public BackendTest {
     // The debts of a customer and period as "Dívida / Recibo" shows them.
     DebtReceiptController *_debts(const QString &entity, const QDate &start)
     {
-        auto *controller = new DebtReceiptController(_service, _session, [](Row) -> QCoro::Task<> { co_return; }, this);
+        auto *controller = new DebtReceiptController(DebtReceiptService(_service, _session),
+                                                     [](Row) -> QCoro::Task<> { co_return; }, this);
         if (!QTest::qWaitFor([controller] { return !controller->loading(); }, TestSupport::waitLimitMs))
             return nullptr;
         run(controller->chooseEntity(entity));
@@ -176,7 +177,7 @@ private Q_SLOTS:
         const std::optional<Row> receipted = _movementOf(movements, halfPaid->value(u"Documento"));
         QVERIFY(receipted);
         QCOMPARE(receipted->value(u"Abatido"), "1");
-        CurrentAccountCancelController blocked(_service, _session, *receipted);
+        CurrentAccountCancelController blocked(CurrentAccountService(_service, _session), *receipted);
         QVERIFY(blocked.blocked());
         QVERIFY(!blocked.canCancelHere());
         BrevantExecuteOptions options;
@@ -190,7 +191,7 @@ private Q_SLOTS:
         const std::optional<Row> open = _movementOf(movements, unpaid->value(u"Documento"));
         QVERIFY(open);
         QCOMPARE(open->value(u"Abatido"), "0");
-        CurrentAccountCancelController cancel(_service, _session, *open);
+        CurrentAccountCancelController cancel(CurrentAccountService(_service, _session), *open);
         QVERIFY(cancel.canCancelHere());
         cancel.setReason(QStringLiteral("Emitido por engano"));
         QVERIFY(run(cancel.cancelDocument()).ok());

@@ -305,7 +305,7 @@ private Q_SLOTS:
     {
         _backend.setResponder("Entity.Query", [](const FakeBackend::Request &) {
             return FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C0003"}, {"Nome", "Maria Fernandes"},
-                                                          {"Contribuinte", "234567890"}, {"Morada1", "Rua da Sofia"},
+                                                          {"Contribuinte", "234567899"}, {"Morada1", "Rua da Sofia"},
                                                           {"Morada2", "12"}, {"Telefone", "912345678"}}}));
         });
         PageStack stack;
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!form->loading());
 
         auto *nif = screen->findChild<QLineEdit *>("os-NIF");
-        nif->setText("234 567 890");
+        nif->setText("234 567 899");
         Q_EMIT nif->textEdited(nif->text());
         screen->findChild<QPushButton *>("os-search")->click();
         QTRY_VERIFY(!form->loading() && !form->repair().isEmpty());
@@ -402,7 +402,7 @@ private Q_SLOTS:
         QCOMPARE(order->controller()->error(), QString());
         QCOMPARE(order->controller()->repair(), "1022");
         QCOMPARE(order->controller()->ownerCompany(), "3");
-        QCOMPARE(order->controller()->field("NIF"), "234567890");
+        QCOMPARE(order->controller()->field("NIF"), "234567899");
         // The Coimbra header's logo comes from the demo back end itself.
         auto *header = order->findChild<SafeTextBrowser *>("os-header");
         const QUrl logo = _backend.url().resolved(QUrl("imagens/ombrel-coimbra.png"));

@@ -212,7 +212,7 @@ private Q_SLOTS:
                                                "loja@demo.example", false});
         auto service = BrevantService::create({.api = backend.url().toString()});
         const auto none = [](Row) -> QCoro::Task<> { co_return; };
-        FiscalViewController fiscal(service, _session, none, none);
+        FiscalViewController fiscal(FiscalService(service, _session), none);
         QTRY_VERIFY(!fiscal.busy());
         fiscal.setStartText(QDate::currentDate().addDays(-7).toString(Qt::ISODate));
         QVERIFY(run(fiscal.search()).ok());

@@ -6,7 +6,7 @@ reads it. Run from this folder; both files are committed."""
 
 from decimal import Decimal, ROUND_HALF_UP
 
-SUPPLIER = ("509876543", "Bebidas do Atlântico, Lda")
+SUPPLIER = ("508765439", "Bebidas do Atlântico, Lda")
 NUMBER = "FT A/2026/1187"
 DATE = "2026-12-10"
 DUE = "2027-01-09"

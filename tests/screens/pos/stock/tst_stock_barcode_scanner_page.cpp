@@ -196,7 +196,8 @@ private Q_SLOTS:
         QSignalSpy finished(screen.controller(), &PosStockController::scansFinished);
         page->controller()->scanner()->findChild<VirtualCamera *>()->step();
         QTRY_VERIFY(!screen.cameraPage());
-        QVERIFY(finished.wait(TestSupport::waitLimitMs));
+        // The save may end while the page is still closing: count, do not wait for another.
+        QTRY_COMPARE(finished.size(), 1);
         QCOMPARE(screen.controller()->state().quantity, QStringLiteral("1.5"));
         QCOMPARE(_backend->mobRequests("SaveStock").size(), 1);
     }

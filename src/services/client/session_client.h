@@ -1,0 +1,33 @@
+#pragma once
+
+#include "models/brevant_session.h"
+#include "models/row.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+class BrevantService;
+
+// The client and the session an area's service sends under. Each request
+// copies both before it first waits, so the service holding them may go
+// while its reply is on the way.
+class SessionClient {
+public:
+    SessionClient() = default;
+    SessionClient(std::shared_ptr<BrevantService> client, BrevantSession session)
+        : _client(std::move(client)), _session(std::move(session))
+    { }
+
+    QCoro::Task<RowList> execute(QString action, Row fields = {}, QString query = {},
+                                 bool includeEmptyFields = false) const;
+    QCoro::Task<RowList> query(QString action, QString search = {}) const;
+
+    const std::shared_ptr<BrevantService> &client() const { return _client; }
+    const BrevantSession &session() const { return _session; }
+    bool isValid() const { return bool(_client); }
+
+private:
+    std::shared_ptr<BrevantService> _client;
+    BrevantSession _session;
+};

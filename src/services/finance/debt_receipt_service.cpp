@@ -1,0 +1,199 @@
+#include "services/finance/debt_receipt_service.h"
+
+#include "services/client/brevant_exception.h"
+#include "services/client/xml_request_writer.h"
+#include "services/finance/debt_selection.h"
+#include "services/finance/finance_amount.h"
+#include "services/finance/finance_document.h"
+#include "support/format_exception.h"
+
+#include <QSet>
+
+namespace {
+
+bool _anyIs(const RowList &rows, QStringView field)
+{
+    for (const Row &row : rows) {
+        if (row.value(field) == u"1")
+            return true;
+    }
+    return false;
+}
+
+Row _receiptFields(const ReceiptHeader &header)
+{
+    return Row{{QStringLiteral("Entidade"), header.customer},
+               {QStringLiteral("Moeda"), header.currency},
+               {QStringLiteral("Ver"), header.kind},
+               {QStringLiteral("Tipo_Documento"), header.documentType},
+               {QStringLiteral("Serie"), header.series},
+               {QStringLiteral("Referencia_Externa"), header.externalReference},
+               {QStringLiteral("Observacoes"), header.notes},
+               {QStringLiteral("Data_Documento"), header.date}};
+}
+
+} // namespace
+
+// ---- the debt module -------------------------------------------------------
+
+QCoro::Task<RowList> DebtReceiptService::customers(QString kind, QString customer) const
+{
+    return _execute(QStringLiteral("DebtReceipt.Entity.Query"), Row{{QStringLiteral("Ver"), kind}}, customer);
+}
+
+QCoro::Task<RowList> DebtReceiptService::debts(DebtFilters filters) const
+{
+    return _execute(QStringLiteral("DebtReceipt.Query"),
+                    Row{{QStringLiteral("Entidade"), filters.customer},
+                        {QStringLiteral("Morada"), filters.address},
+                        {QStringLiteral("Moeda"), filters.currency},
+                        {QStringLiteral("Ver"), filters.kind},
+                        {QStringLiteral("Data_Inicio"), filters.start},
+                        {QStringLiteral("Data_Fim"), filters.end}},
+                    filters.customer);
+}
+
+QCoro::Task<Row> DebtReceiptService::statementRow(DebtFilters filters) const
+{
+    // Named first: gcc cannot keep a braced list alive across the suspension.
+    const Row fields{{QStringLiteral("Entidade"), filters.customer},
+                     {QStringLiteral("Moeda"), filters.currency},
+                     {QStringLiteral("Morada"), filters.address},
+                     {QStringLiteral("Data_Inicio"), filters.start},
+                     {QStringLiteral("Data_Fim"), filters.end}};
+    const RowList rows = co_await _execute(QStringLiteral("DebtReceipt.Print.Query"), fields, filters.customer);
+    co_return _statementRow(rows);
+}
+
+QString DebtReceiptService::selectionsText(const RowList &rows)
+{
+    XmlRequestWriter writer;
+    writer.start(u"rows");
+    for (const Row &row : rows) {
+        const QString document = row.value(u"Documento", QString());
+        const QString sequence = row.value(u"Sequencia", QStringLiteral("0"));
+        const QString amount = row.value(u"Selected_Amount", QString());
+        const QString date = row.contains(u"Data") ? row.value(u"Data") : row.value(u"Data_Documento", QString());
+        writer.emptyElement(u"row", {{u"Documento", document},
+                                     {u"Sequencia", sequence},
+                                     {u"Valor", amount},
+                                     {u"Data", date}});
+    }
+    writer.end();
+    if (!writer.isValid())
+        throw FormatException(XmlRequestWriter::uncarriableMessage(writer.refusedField()));
+    return writer.content();
+}
+
+QCoro::Task<> DebtReceiptService::prepareReceipt(QString customer, QString kind, RowList paymentRows) const
+{
+    const Row fields{{QStringLiteral("Entidade"), customer},
+                     {QStringLiteral("Ver"), kind},
+                     {QStringLiteral("Selections"), selectionsText(paymentRows)}};
+    const RowList reply = co_await _execute(QStringLiteral("DebtReceipt.Prepare"), fields, customer);
+    if (!_anyIs(reply, u"Success"))
+        throw BrevantException(QStringLiteral("Não foi possível confirmar a preparação dos documentos."),
+                               BrevantException::unconfirmed);
+}
+
+QCoro::Task<> DebtReceiptService::saveClass(DebtFilters filters, Row item, QString code) const
+{
+    const Row fields{{QStringLiteral("Documento"), item.value(u"Documento")},
+                     {QStringLiteral("Sequencia"), item.value(u"Sequencia", QStringLiteral("0"))},
+                     {QStringLiteral("Classe"), code},
+                     {QStringLiteral("Ver"), filters.kind}};
+    const RowList reply = co_await _execute(QStringLiteral("DebtReceipt.Class.Save"), fields, filters.customer);
+    for (const Row &answer : reply) {
+        if (answer.value(u"Classe") == code)
+            co_return;
+    }
+    throw BrevantException(QStringLiteral("Não foi possível confirmar a alteração."),
+                           BrevantException::unconfirmed);
+}
+
+QCoro::Task<WriteOutcomes::Reread> DebtReceiptService::rereadClass(DebtFilters filters, Row item, QString code) const
+{
+    const RowList rows = co_await debts(std::move(filters));
+    const QString document = item.value(u"Documento").trimmed();
+    const QString sequence = item.value(u"Sequencia", QStringLiteral("0")).trimmed();
+    for (const Row &found : rows) {
+        if (found.value(u"Documento").trimmed() != document
+            || found.value(u"Sequencia", QStringLiteral("0")).trimmed() != sequence)
+            continue;
+        co_return found.value(u"Classe") == code ? WriteOutcomes::Reread::shown : WriteOutcomes::Reread::notShown;
+    }
+    // The document is no longer listed: the rows cannot tell.
+    co_return WriteOutcomes::Reread::unclear;
+}
+
+// ---- the receipt -----------------------------------------------------------
+
+QCoro::Task<RowList> DebtReceiptService::receiptLookups() const
+{
+    return _execute(QStringLiteral("DebtReceipt.Lookup"));
+}
+
+QCoro::Task<RowList> DebtReceiptService::payments() const
+{
+    return _execute(QStringLiteral("DebtReceipt.Payment.Query"));
+}
+
+QCoro::Task<> DebtReceiptService::addPayment(DebtPayment payment) const
+{
+    const Row fields{{QStringLiteral("Tipo_Pagamento"), payment.type},
+                     {QStringLiteral("Conta"), payment.account},
+                     {QStringLiteral("Banco"), payment.bank},
+                     {QStringLiteral("Numero"), payment.number},
+                     {QStringLiteral("Numero_Deposito"), payment.depositNumber},
+                     {QStringLiteral("Data_Pagamento"), payment.date},
+                     {QStringLiteral("Valor"), debtDecimal(payment.amount)},
+                     {QStringLiteral("Pago_Esperado"), debtDecimal(payment.paidBefore)}};
+    const RowList reply = co_await _execute(QStringLiteral("DebtReceipt.Payment.Add"), fields);
+    if (!_anyIs(reply, u"Success"))
+        throw BrevantException(QStringLiteral("Não foi possível confirmar o pagamento."),
+                               BrevantException::unconfirmed);
+}
+
+QCoro::Task<RowList> DebtReceiptService::receipts(ReceiptHeader header) const
+{
+    const RowList reply = co_await _execute(QStringLiteral("DebtReceipt.Created.Query"), _receiptFields(header));
+    if (!_anyIs(reply, u"Confirmed"))
+        throw BrevantException(QStringLiteral("Não foi possível consultar a confirmação do recibo."),
+                               BrevantException::serviceError);
+    RowList documents;
+    for (const Row &row : reply) {
+        if (financeNamesDocument(row))
+            documents.append(row);
+    }
+    co_return documents;
+}
+
+QCoro::Task<> DebtReceiptService::createReceipt(ReceiptHeader header) const
+{
+    co_await _execute(QStringLiteral("DebtReceipt.Create"), _receiptFields(header));
+}
+
+RowList DebtReceiptService::receiptsMade(const RowList &before, const RowList &after, qint64 amount)
+{
+    QSet<QString> known;
+    for (const Row &row : before)
+        known.insert(row.value(u"Documento"));
+    RowList fresh;
+    qint64 sum = 0;
+    bool fits = true;
+    for (const Row &row : after) {
+        if (known.contains(row.value(u"Documento")))
+            continue;
+        fresh.append(row);
+        const auto next = addAmounts(sum, debtCents(row.value(u"Valor_Total", QStringLiteral("0"))));
+        fits = fits && next;
+        sum = next.value_or(sum);
+    }
+    // A sum past the range is no match; the amount is a magnitude, so its
+    // negation fits.
+    if (fresh.isEmpty() || !fits || (sum != amount && sum != -amount))
+        throw BrevantException(
+            QStringLiteral("Não foi possível confirmar a criação. Não repita sem consultar os documentos."),
+            BrevantException::serviceError);
+    return fresh;
+}

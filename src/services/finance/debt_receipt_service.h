@@ -1,0 +1,86 @@
+#pragma once
+
+#include "services/client/write_outcome.h"
+#include "services/finance/finance_service.h"
+
+#include <QtGlobal>
+
+// The filters of a debt search, also those of its statement.
+struct DebtFilters {
+    QString customer; // also the Query of every request of the module
+    QString address;
+    QString currency;
+    QString kind; // the list: "documentos", "duplicatas" or "vendas"
+    QString start;
+    QString end;
+};
+
+// A payment recorded towards a receipt.
+struct DebtPayment {
+    QString type;
+    QString account;
+    QString bank;
+    QString number;
+    QString depositNumber;
+    QString date;
+    qint64 amount = 0; // cents
+    qint64 paidBefore = 0; // cents, what the payments listed so far add up to
+};
+
+// What a receipt is created with, and what the list of its documents is
+// asked with before and after.
+struct ReceiptHeader {
+    QString customer;
+    QString currency;
+    QString kind;
+    QString documentType;
+    QString series;
+    QString externalReference;
+    QString notes;
+    QString date;
+};
+
+// The "Dívida / Recibo" module and its receipt dialog: the customer's open
+// items, the statement, the preparation that hands the chosen documents to
+// the receipt, the class change, and the receipt's payments and creation.
+class DebtReceiptService : public FinanceService {
+public:
+    using FinanceService::FinanceService;
+
+    // The customers of a list; `customer` is the one chosen, as Query.
+    QCoro::Task<RowList> customers(QString kind, QString customer) const;
+    // The open items, as the server sends them.
+    QCoro::Task<RowList> debts(DebtFilters filters) const;
+    // The statement's print row (see FinanceService::_statementRow).
+    QCoro::Task<Row> statementRow(DebtFilters filters) const;
+    // Hands the payment rows (DebtSelection::paymentRows) to the receipt.
+    // BrevantException "unconfirmed" unless a row of the reply has Success
+    // "1"; FormatException, nothing sent, for a value XML cannot carry.
+    QCoro::Task<> prepareReceipt(QString customer, QString kind, RowList paymentRows) const;
+    // Moves an item of the search to another class: confirmed when a row of
+    // the reply carries the class, else BrevantException "unconfirmed".
+    QCoro::Task<> saveClass(DebtFilters filters, Row item, QString code) const;
+    // The search read again: shown when the item carries the class, not
+    // shown when it carries another, unclear when it is no longer listed.
+    QCoro::Task<WriteOutcomes::Reread> rereadClass(DebtFilters filters, Row item, QString code) const;
+
+    // The receipt dialog's document types, series, payment types and accounts.
+    QCoro::Task<RowList> receiptLookups() const;
+    // The payments recorded so far, as the server lists them.
+    QCoro::Task<RowList> payments() const;
+    // BrevantException "unconfirmed" unless a row of the reply has Success "1".
+    QCoro::Task<> addPayment(DebtPayment payment) const;
+    // The receipt documents the server lists for the header, only when it
+    // confirms the list (else BrevantException).
+    QCoro::Task<RowList> receipts(ReceiptHeader header) const;
+    // Its reply proves nothing: the receipts listed after it decide.
+    QCoro::Task<> createReceipt(ReceiptHeader header) const;
+
+    // The receipts listed `after` a creation and not `before` it, when they
+    // add up to the amount (either sign); otherwise BrevantException, or
+    // FormatException for a total that does not read.
+    static RowList receiptsMade(const RowList &before, const RowList &after, qint64 amount);
+    // "<rows><row Documento=".." Sequencia=".." Valor=".." Data=".."/>...</rows>",
+    // every value escaped by the request writer.
+    static QString selectionsText(const RowList &rows);
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+class FakeBackend;
+
+// What a company's data set holds beyond the replies of its data file:
+// which customers of its customer list each part of the back office names,
+// and how much it seeds. A data file's "shop" object may set each:
+//   {"documentCustomers": [codes], "documents": 30, "searchCustomers": [codes],
+//    "searchDocuments": 300, "accountCustomers": [codes], "invoiceCustomers": [codes],
+//    "movementCustomers": [codes], "repairs": true}
+// the rest keep the values of the demo's first company, given here.
+struct DemoShopProfile {
+    // The documents ("Documento") and how many, besides two empty drafts.
+    QStringList documentCustomers{"C0001", "C0002", "C0003", "C0004", "C0005", "C0011"};
+    int documents = 30;
+    // The year's documents of the document search.
+    QStringList searchCustomers{"C0002", "C0003", "C0004", "C0005", "C0006", "C0008", "C0011", "C0012"};
+    int searchDocuments = 300;
+    // Who buys on credit: the debts and the current accounts.
+    QStringList accountCustomers{"C0002", "C0003", "C0004", "C0005", "C0006", "C0008", "C0011", "C0012"};
+    // The e-invoice submissions.
+    QStringList invoiceCustomers{"C0001", "C0002", "C0003", "C0004", "C0005"};
+    // The buyers in an article's stock movements.
+    QStringList movementCustomers{"C0001", "C0002", "C0005", "C0011", "C0012"};
+    // The workshop's repairs; a company without a workshop starts with none.
+    bool repairs = true;
+
+    static DemoShopProfile fromJson(const QJsonObject &shop);
+};
+
+// The profile of the data set a back end serves; the defaults when none was set.
+void setDemoShopProfile(FakeBackend &backend, const DemoShopProfile &profile);
+DemoShopProfile demoShopProfile(const FakeBackend &backend);
+
+// Those of `codes` that the back end's customer list holds, with their names
+// there, in the order given; `fallback` (code, name) when it has no list.
+QList<std::pair<QString, QString>> demoNamedCustomers(const FakeBackend &backend, const QStringList &codes,
+                                                      const QList<std::pair<QString, QString>> &fallback = {});
