@@ -1,6 +1,5 @@
 #include "support/xml_tree.h"
 
-#include "support/xml_parse_exception.h"
 #include "support/xml_reading.h"
 
 #include <QXmlStreamReader>
@@ -72,31 +71,6 @@ std::optional<XmlElement> parse(const QString &text, QString *error)
     if (!root && error)
         *error = reader.hasError() ? reader.errorString() : QStringLiteral("no root element");
     return root;
-}
-
-XmlElement parseOrThrow(const QString &text)
-{
-    QXmlStreamReader reader(text);
-    std::optional<XmlElement> root = _read(reader);
-    if (!root) {
-        // A text without any element ends as a premature end of document.
-        if (!reader.hasError())
-            reader.raiseError(QStringLiteral("no root element"));
-        throw XmlParseException(reader);
-    }
-    return std::move(*root);
-}
-
-bool carriesDocument(const XmlElement &element)
-{
-    const QStringView text = QStringView(element.text).trimmed();
-    if (!text.startsWith(u'<') || !text.contains(u'>'))
-        return false;
-    for (const XmlElement &child : element.children) {
-        if (QStringView(child.text).trimmed() == text)
-            return false;
-    }
-    return true;
 }
 
 } // namespace XmlTree

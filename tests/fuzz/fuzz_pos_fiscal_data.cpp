@@ -1,6 +1,6 @@
 // The fiscal data and VAT summary readers from any bytes: only
 // FormatException (its XmlParseException among them) may come out.
-#include "pos/models/pos_fiscal_data.h"
+#include "pos/services/tickets/pos_fiscal_parser.h"
 #include "pos/services/tickets/pos_iva_parser.h"
 #include "support/format_exception.h"
 

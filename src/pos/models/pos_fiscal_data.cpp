@@ -1,12 +1,8 @@
 #include "pos/models/pos_fiscal_data.h"
 
 #include "support/money_text.h"
-#include "support/xml_tree.h"
 
 namespace {
-
-// Escaped documents are read this many levels below the reply.
-constexpr int _deepestEmbedded = 2;
 
 QString _withoutAtcud(const QString &value)
 {
@@ -14,18 +10,6 @@ QString _withoutAtcud(const QString &value)
     text.remove(QStringLiteral("ATCUD"));
     text.remove(u':');
     return text.trimmed();
-}
-
-void _storeField(Row &fields, const QString &name, const QString &value)
-{
-    if (!fields.contains(name)) {
-        fields.append(name, value);
-        return;
-    }
-    const QString existing = fields.value(name);
-    // A placeholder zero gives way to a real value met later.
-    if (existing.trimmed().isEmpty() || (PosFiscalParser::isZeroLike(existing) && !PosFiscalParser::isZeroLike(value)))
-        fields.insert(name, value);
 }
 
 // Alias names of each value, in the order they are tried.
@@ -104,27 +88,6 @@ bool PosFiscalData::hasFiscalValue(const std::optional<QString> &value)
 bool PosFiscalData::hasFiscalIdentity() const
 {
     return hasValue(documentNumber) || hasFiscalValue(atcud) || hasFiscalValue(qrText);
-}
-
-Row PosFiscalParser::parseFields(const QString &reply)
-{
-    Row fields;
-    if (reply.trimmed().isEmpty())
-        return fields;
-    const XmlElement root = XmlTree::parseOrThrow(reply);
-    XmlTree::walkCarried(root, _deepestEmbedded, [&fields](const XmlElement &element, int) {
-        if (element.children.isEmpty() && !element.name.isEmpty()) {
-            const QString value = element.text.trimmed();
-            if (!value.isEmpty())
-                _storeField(fields, element.name, value);
-        }
-    });
-    return fields;
-}
-
-PosFiscalData PosFiscalParser::parse(const QString &reply)
-{
-    return fromFields(parseFields(reply));
 }
 
 PosFiscalData PosFiscalParser::fromFields(const Row &fields)

@@ -47,35 +47,30 @@ struct PosFiscalData {
     bool operator==(const PosFiscalData &other) const = default;
 };
 
-// Reads fiscal data from any reply shape: the reply, and documents escaped
-// inside its elements up to two levels deep, are flattened into one map of
-// element names, and each value is picked from a list of alias names.
-class PosFiscalParser {
-public:
-    // Both throw XmlParseException (a FormatException with the XML reader's
-    // error) when the reply itself is not well-formed; escaped documents that do not read are
-    // skipped. A blank reply gives no fields.
-    static PosFiscalData parse(const QString &reply);
-    static Row parseFields(const QString &reply);
+// The rules that pick fiscal data from a reply's flattened fields: each
+// value from a list of alias names. Reading a reply into those fields
+// (parse, parseFields) is in pos/services/tickets/pos_fiscal_parser.h.
+namespace PosFiscalParser {
 
-    static PosFiscalData fromFields(const Row &fields);
-    static QString customerNameFromFields(const Row &fields);
-    static QString customerVatFromFields(const Row &fields);
+PosFiscalData fromFields(const Row &fields);
+QString customerNameFromFields(const Row &fields);
+QString customerVatFromFields(const Row &fields);
 
-    // The first alias whose value is not blank, trimmed; failing that, the
-    // first entry in row order whose key matches an alias once both are
-    // reduced to lower-case ASCII letters and digits.
-    static std::optional<QString> first(const Row &row, const QStringList &aliases);
-    // Every non-blank value of the aliases, exact keys first, each once.
-    static QStringList valuesFor(const Row &row, const QStringList &aliases);
-    // The first value above zero, else the first value.
-    static std::optional<QString> firstMoney(const Row &row, const QStringList &aliases);
-    // The first value that is not zero-like.
-    static std::optional<QString> firstFiscalValue(const Row &row, const QStringList &aliases);
-    // An ISO-8601 date and time, blanks read as 'T'.
-    static std::optional<QDateTime> parseDate(const std::optional<QString> &text);
-    // Empty, or a number equal to zero, once "ATCUD" and ':' are taken out.
-    static bool isZeroLike(const QString &value);
-    // Only ASCII letters and digits, lower case.
-    static QString normalizeKey(QStringView key);
-};
+// The first alias whose value is not blank, trimmed; failing that, the
+// first entry in row order whose key matches an alias once both are
+// reduced to lower-case ASCII letters and digits.
+std::optional<QString> first(const Row &row, const QStringList &aliases);
+// Every non-blank value of the aliases, exact keys first, each once.
+QStringList valuesFor(const Row &row, const QStringList &aliases);
+// The first value above zero, else the first value.
+std::optional<QString> firstMoney(const Row &row, const QStringList &aliases);
+// The first value that is not zero-like.
+std::optional<QString> firstFiscalValue(const Row &row, const QStringList &aliases);
+// An ISO-8601 date and time, blanks read as 'T'.
+std::optional<QDateTime> parseDate(const std::optional<QString> &text);
+// Empty, or a number equal to zero, once "ATCUD" and ':' are taken out.
+bool isZeroLike(const QString &value);
+// Only ASCII letters and digits, lower case.
+QString normalizeKey(QStringView key);
+
+} // namespace PosFiscalParser

@@ -1,6 +1,6 @@
 #include "pos/services/close/pos_partial_close_contract.h"
 
-#include "pos/models/pos_fiscal_data.h"
+#include "pos/services/tickets/pos_fiscal_parser.h"
 #include "pos/services/transport/pos_service_envelope.h"
 #include "support/argument_exception.h"
 #include "support/format_exception.h"

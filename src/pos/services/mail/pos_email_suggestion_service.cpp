@@ -73,9 +73,7 @@ std::optional<QStringList> _mailTexts(const QString &reply)
                 return std::nullopt;
             return Row{{QStringLiteral("text"), element.text.trimmed().toString()}};
         };
-        r.carries = [](QStringView, const QString &trimmed) {
-            return trimmed.startsWith(u'<') && trimmed.contains(u'>');
-        };
+        r.carries = PosReplyReader::carriesAnyDocument;
         r.rowsCarry = true;
         r.deepest = _deepestDocument;
         r.failure = PosReplyReader::Failure::reported;

@@ -27,9 +27,7 @@ const PosReplyReader::Reading &_reading()
         r.row = _fields;
         // A leaf whose text is a document of its own, two levels down at
         // most; one that does not read is only text.
-        r.carries = [](QStringView, const QString &trimmed) {
-            return trimmed.startsWith(u'<') && trimmed.contains(u'>');
-        };
+        r.carries = PosReplyReader::carriesAnyDocument;
         r.deepest = 2;
         r.failure = PosReplyReader::Failure::replyThrows;
         return r;

@@ -1,8 +1,8 @@
 // Ticket, table and payment operations of the point of sale.
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/models/global_data.h"
-#include "pos/models/pos_fiscal_data.h"
 #include "pos/models/pos_invoice_payment_part.h"
+#include "pos/services/tickets/pos_fiscal_parser.h"
 #include "pos/services/tickets/pos_iva_parser.h"
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/transport/pos_error.h"

@@ -6,6 +6,7 @@
 #include "support/xml_tree.h"
 
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -78,6 +79,24 @@ private:
     }
     std::optional<Row> _row(const QString &text, const Frame &frame, QStringView qualifiedName,
                             std::span<const QString> ancestors) const;
+    // Whether the element may still carry a document: it gave nothing, or a
+    // row that may carry one too.
+    bool _mayCarry(const Slot &slot) const
+    {
+        return slot.kind == Slot::Kind::Pending || (slot.kind == Slot::Kind::Row && _reading.rowsCarry);
+    }
+    // Takes the element's trimmed text as the document it carries, when it
+    // may carry one and `carries` accepts it.
+    bool _carry(Slot &slot, QStringView name, const QString &trimmed) const
+    {
+        if (!_mayCarry(slot) || !_reading.carries(name, trimmed))
+            return false;
+        slot.rowCarries = slot.kind == Slot::Kind::Row;
+        if (slot.kind == Slot::Kind::Pending)
+            slot.kind = Slot::Kind::Carried;
+        slot.carried = trimmed;
+        return true;
+    }
 
     const Reading &_reading;
     NameCache _names;
@@ -181,17 +200,18 @@ End Engine::document(const QString &text, int depth, RowList &out, bool carried)
                 if (_reading.xmlParts && isXmlPart(name)) {
                     hasXmlParts = true;
                     xmlParts += raw;
-                } else if ((slot.kind == Slot::Kind::Pending || (slot.kind == Slot::Kind::Row && _reading.rowsCarry))
-                           && _reading.carries(name, value)) {
-                    slot.rowCarries = slot.kind == Slot::Kind::Row;
-                    if (slot.kind == Slot::Kind::Pending)
-                        slot.kind = Slot::Kind::Carried;
-                    slot.carried = value;
-                } else {
+                } else if (!_carry(slot, name, value)) {
                     plain = true;
                 }
                 if (_reading.leaf)
                     _reading.leaf(name, value, plain);
+            } else if (_reading.parentsCarry && _mayCarry(slot)) {
+                const QStringView trimmed = QStringView(all).mid(frame.start).trimmed();
+                const auto holdsIt = [&all, trimmed](const Child &child) {
+                    return QStringView(all).mid(child.start, child.end - child.start).trimmed() == trimmed;
+                };
+                if (std::none_of(frame.children.begin(), frame.children.end(), holdsIt))
+                    _carry(slot, name, trimmed.toString());
             }
             if (slot.kind == Slot::Kind::Pending) {
                 if (frame.slot + 1 == pending.size())
@@ -280,6 +300,11 @@ bool isXmlPart(QStringView localName)
 bool startsLikeXml(QStringView trimmed)
 {
     return trimmed.startsWith(u'<') || trimmed.startsWith(u"&lt;");
+}
+
+bool carriesAnyDocument(QStringView, QStringView trimmed)
+{
+    return trimmed.startsWith(u'<') && trimmed.contains(u'>');
 }
 
 bool isPage(const QString &reply)

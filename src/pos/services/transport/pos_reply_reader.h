@@ -16,7 +16,7 @@
 // - the texts of the leaves named XML_... are joined and read as one
 //   document, before the rest;
 // - a leaf whose trimmed text `Reading::carries` accepts is read where it
-//   stands.
+//   stands (with `Reading::parentsCarry`, an element with children too).
 // A document carrying a DTD does not read. What a row is, and how a failure
 // is taken, is the caller's rule; whether the reply reports a failure is
 // the judge's (pos_reply_judge.h).
@@ -37,6 +37,10 @@ bool isXmlPart(QStringView localName);
 bool carriesXml(QStringView localName, QStringView text);
 // A trimmed text that begins with "<" or "&lt;".
 bool startsLikeXml(QStringView trimmed);
+// A `Reading::carries` rule for readers that take any element's text as a
+// possible document: it begins with "<" and holds ">", whatever the name;
+// one that then does not read is taken as `Reading::failure` says.
+bool carriesAnyDocument(QStringView localName, QStringView trimmed);
 // The reply is a web page (a proxy's or the server's error page), not a
 // point-of-sale answer: its document type or its first element is "html",
 // in any case. Reads no further than that first element.
@@ -99,6 +103,12 @@ struct Reading {
     // A leaf that gives a row may carry a document as well, read right
     // after that row (with Carried::inPlace).
     bool rowsCarry = false;
+    // An element with children may carry a document as well: its whole
+    // trimmed text, when `carries` accepts it and no child's trimmed text is
+    // that same text (so a document is read once, where it stands, not again
+    // at every element around it). It is read before the rows of the
+    // element's children.
+    bool parentsCarry = false;
     bool escaped = true; // texts beginning with "&lt;" are unescaped and read
     bool xmlParts = true; // "XML_" leaves are joined and read
     int deepest = maxDepth; // documents deeper than this are not read

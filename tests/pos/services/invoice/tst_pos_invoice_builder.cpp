@@ -2,7 +2,7 @@
 // after a close: which source wins, the repairs, the fallbacks, and that the
 // built receipt prints the golden tickets.
 #include "pos/services/tickets/linha_pos_reader.h"
-#include "pos/models/pos_fiscal_data.h"
+#include "pos/services/tickets/pos_fiscal_parser.h"
 #include "pos/services/invoice/pos_invoice_builder.h"
 #include "pos/services/tickets/pos_iva_parser.h"
 #include "pos/services/printing/thermal_print_builder.h"

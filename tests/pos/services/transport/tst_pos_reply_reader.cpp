@@ -1,12 +1,14 @@
 // Every reader of point-of-sale replies refuses a document type declaration
-// before it expands an entity of it.
+// before it expands an entity of it; where elements with children carry
+// documents, each is read once, where it stands.
 #include "pos/services/tickets/classic_pos_repository.h"
 #include "pos/services/tickets/classic_table_statuses.h"
 #include "pos/services/customers/entity_search_rows.h"
 #include "pos/services/mail/pos_email_suggestion_service.h"
-#include "pos/models/pos_fiscal_data.h"
+#include "pos/services/tickets/pos_fiscal_parser.h"
 #include "pos/services/tickets/pos_produto_parsers.h"
 #include "pos/services/transport/pos_reply_judge.h"
+#include "pos/services/transport/pos_reply_reader.h"
 #include "pos/services/transport/pos_soap_rows.h"
 #include "support/format_exception.h"
 #include "support/xml_tree.h"
@@ -101,6 +103,31 @@ private Q_SLOTS:
             QVERIFY2(!read.contains(u"INJECTED"), qPrintable(read));
         } catch (const FormatException &) {
         }
+    }
+
+    // The body holds exactly the result's text, so the result alone reads
+    // it; the envelope's text joins two documents, which do not read as
+    // one; the element whose text around a child is a document reads it,
+    // before the child's row.
+    void parentsCarryEachDocumentOnce()
+    {
+        PosReplyReader::Reading reading = PosReplyReader::asWritten();
+        reading.row = [](const PosReplyReader::Element &element) -> std::optional<Row> {
+            if (!element.fields.empty())
+                return std::nullopt;
+            Row row;
+            row.append(element.name.toString(), element.text.trimmed());
+            return row;
+        };
+        reading.carries = PosReplyReader::carriesAnyDocument;
+        reading.rowsCarry = true;
+        reading.parentsCarry = true;
+        reading.failure = PosReplyReader::Failure::replyThrows;
+        const QString reply = "<s:Envelope xmlns:s=\"urn:s\"><s:Body><Result> &lt;a&gt;1&lt;/a&gt; </Result></s:Body>"
+                              "<Mixed>&lt;c&gt;<i>x</i>&lt;/c&gt;</Mixed></s:Envelope>";
+        QCOMPARE(_rows(PosReplyReader::read(reply, reading).rows), QStringLiteral("Result=<a>1</a> a=1 c=x i=x"));
+        reading.parentsCarry = false;
+        QCOMPARE(_rows(PosReplyReader::read(reply, reading).rows), QStringLiteral("Result=<a>1</a> a=1 i=x"));
     }
 };
 

@@ -1,6 +1,6 @@
 // The fiscal data of a closed document from every reply shape: prefixed,
 // escaped once or twice, loosely named, with placeholder zeros.
-#include "pos/models/pos_fiscal_data.h"
+#include "pos/services/tickets/pos_fiscal_parser.h"
 #include "support/xml_parse_exception.h"
 
 #include <QTest>
@@ -53,7 +53,7 @@ std::optional<QString> _field(const PosFiscalData &data, const QString &name)
 
 } // namespace
 
-class TestPosFiscalData : public QObject {
+class TestPosFiscalParser : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -166,7 +166,48 @@ private Q_SLOTS:
         QVERIFY(PosFiscalParser::parse("").fields.isEmpty());
         QCOMPARE(PosFiscalParser::parse(""), PosFiscalData());
     }
+
+    // A carried document is read where it stands, once: its fields come
+    // before those of the elements after it, and an element with children
+    // carries the document its whole text makes.
+    void readsCarriedDocumentsInPlace_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("before a later sibling")
+            << _reply("<GetResult>" + _escaped("<d><Total>5,00</Total></d>") + "</GetResult><Total>7,00</Total>")
+            << QStringList{"GetResult=<d><Total>5,00</Total></d>", "Total=5,00"};
+        QTest::newRow("XML_ parts, joined by the element that holds them")
+            << _reply("<R><XML_1>" + _escaped("<d><Numero_Documento>FR") + "</XML_1><XML_2>"
+                      + _escaped(" 1/9</Numero_Documento></d>") + "</XML_2></R>")
+            << QStringList{"Numero_Documento=FR 1/9", "XML_1=<d><Numero_Documento>FR",
+                           "XML_2=1/9</Numero_Documento></d>"};
+        QTest::newRow("beside an empty element")
+            << _reply(_escaped("<d><ATCUD>JJ3-9</ATCUD></d>") + "<Status/>") << QStringList{"ATCUD=JJ3-9"};
+    }
+    void readsCarriedDocumentsInPlace()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, fields);
+        QStringList read;
+        for (const auto &[name, value] : PosFiscalParser::parseFields(reply))
+            read.append(name + u'=' + value);
+        QCOMPARE(read, fields);
+    }
+
+    void refusesAReplyThatIsNotPlainXml_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("escaped as a whole") << _escaped(_reply("<Total>1</Total>"));
+        QTest::newRow("nested too deep")
+            << _reply(QString("<a>").repeated(40) + "<Total>1</Total>" + QString("</a>").repeated(40));
+    }
+    void refusesAReplyThatIsNotPlainXml()
+    {
+        QFETCH(QString, reply);
+        QVERIFY_THROWS_EXCEPTION(XmlParseException, PosFiscalParser::parseFields(reply));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestPosFiscalData)
-#include "tst_pos_fiscal_data.moc"
+QTEST_GUILESS_MAIN(TestPosFiscalParser)
+#include "tst_pos_fiscal_parser.moc"
