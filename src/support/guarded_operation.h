@@ -45,6 +45,20 @@ template<typename T> QCoro::Task<T> whileAlive(QPointer<const QObject> owner, QC
     }
 }
 
+// The same for an owner held as a QPointer of its own class.
+template<typename O, typename T> QCoro::Task<T> whileAlive(const QPointer<O> &owner, QCoro::Task<T> task)
+{
+    return whileAlive(QPointer<const QObject>(owner.data()), std::move(task));
+}
+
+// The same for an operation with two owners (a part and the controller it
+// serves), each a pointer or a QPointer: ends with OwnerGone when either went.
+template<typename First, typename Second, typename T>
+QCoro::Task<T> whileAlive(const First &first, const Second &second, QCoro::Task<T> task)
+{
+    return whileAlive(first, whileAlive(second, std::move(task)));
+}
+
 // True for a failure that only says the owner is gone: nothing to show.
 bool isOwnerGone(const std::exception_ptr &failure);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -9,11 +11,11 @@
 
 // Pure work that would cost the interface a frame, run on the process's
 // thread pool: it takes values in, touches no shared state, and its value
-// comes back through the future (a coroutine awaits it with QCoroFuture and
-// resumes on its own thread).
+// comes back as the task's (the coroutine that awaits it resumes on its own
+// thread), so the wait can go through whileAlive like any other.
 namespace Worker {
 
-template<typename Work> QFuture<std::invoke_result_t<Work &>> run(Work work)
+template<typename Work> QCoro::Task<std::invoke_result_t<Work &>> run(Work work)
 {
     using Value = std::invoke_result_t<Work &>;
     auto promise = std::make_shared<QPromise<Value>>();
@@ -23,7 +25,7 @@ template<typename Work> QFuture<std::invoke_result_t<Work &>> run(Work work)
         promise->addResult(work());
         promise->finish();
     });
-    return future;
+    co_return co_await future;
 }
 
 } // namespace Worker

@@ -2,6 +2,7 @@
 
 #include "platform/url_opener.h"
 #include "services/client/server_images.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
@@ -67,10 +68,9 @@ void SafeTextBrowser::setServerHtml(const QString &html, const QUrl &server, con
 
 QCoro::Task<> SafeTextBrowser::_showServerImages(QString html, QList<QUrl> addresses, QSize imageBox)
 {
-    QPointer<SafeTextBrowser> self(this);
-    const QHash<QUrl, QImage> images = co_await ServerImages::fetch(std::move(addresses));
-    // Dropped when the page went or shows other HTML by now.
-    if (!self || _serverHtml != html)
+    const QHash<QUrl, QImage> images = co_await whileAlive(this, ServerImages::fetch(std::move(addresses)));
+    // Dropped when the page shows other HTML by now.
+    if (_serverHtml != html)
         co_return;
     for (auto it = images.begin(); it != images.end(); ++it)
         document()->addResource(QTextDocument::ImageResource, it.key(), ServerImages::fitted(it.value(), imageBox));

@@ -7,51 +7,12 @@
 //
 // usage: check_coroutine_lambdas <src folder>
 
+#include "source_text.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
-#include <cstdio>
 
 namespace {
-
-// The text with comments and the contents of string and character literals
-// blanked, line breaks kept, so brackets and lines still count.
-QString _code(const QString &text)
-{
-    QString out = text;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n) {
-        const QChar c = text[i];
-        if (c == u'/' && i + 1 < n && text[i + 1] == u'/') {
-            while (i < n && text[i] != u'\n')
-                out[i++] = u' ';
-        } else if (c == u'/' && i + 1 < n && text[i + 1] == u'*') {
-            while (i < n && !(text[i] == u'*' && i + 1 < n && text[i + 1] == u'/')) {
-                if (text[i] != u'\n')
-                    out[i] = u' ';
-                ++i;
-            }
-            if (i < n) {
-                out[i] = out[i + 1] = u' ';
-                i += 2;
-            }
-        } else if (c == u'"' || c == u'\'') {
-            ++i;
-            while (i < n && text[i] != c && text[i] != u'\n') {
-                if (text[i] == u'\\' && i + 1 < n)
-                    out[i++] = u' ';
-                out[i++] = u' ';
-            }
-            ++i;
-        } else {
-            ++i;
-        }
-    }
-    return out;
-}
 
 // Where the statement or argument holding position `from` ends: a ';' at its
 // own depth, or the bracket that closes around it.
@@ -95,16 +56,8 @@ int main(int argc, char **argv)
     static const QRegularExpression await(QStringLiteral("\\bco_await\\b"));
     static const QRegularExpression lambda(QStringLiteral("(?<![\\w\\]\\)>])\\[([^\\[\\]]*)\\]\\s*(?:\\(|\\{|mutable|->)"));
     int found = 0;
-    QDirIterator it(root.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-            return 2;
-        }
-        const QString code = _code(QString::fromUtf8(file.readAll()));
+    const bool read = SourceText::forEachSource(root.path(), [&](const QString &path, const QString &text) {
+        const QString code = SourceText::withoutComments(text, SourceText::Literals::blanked);
         for (auto awaits = await.globalMatch(code); awaits.hasNext();) {
             const auto match = awaits.next();
             const qsizetype end = _end(code, match.capturedEnd());
@@ -115,12 +68,14 @@ int main(int argc, char **argv)
                     continue;
                 const qsizetype at = match.capturedEnd() + inner.capturedStart();
                 std::printf("%s:%lld: lambda capturing [%s] inside a co_await expression; name it first\n",
-                            qPrintable(root.relativeFilePath(path)), static_cast<long long>(code.left(at).count(u'\n') + 1),
+                            qPrintable(root.relativeFilePath(path)), SourceText::lineOf(code, at),
                             qPrintable(inner.captured(1).simplified()));
                 ++found;
             }
         }
-    }
+    });
+    if (!read)
+        return 2;
     if (found) {
         std::printf("%d lambda(s) capturing by value inside co_await expressions\n", found);
         return 1;

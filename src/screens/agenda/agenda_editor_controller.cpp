@@ -1,6 +1,7 @@
 #include "screens/agenda/agenda_editor_controller.h"
 
 #include "services/client/brevant_error_text.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>
@@ -170,17 +171,15 @@ QCoro::Task<bool> AgendaEditorController::save()
         co_return false;
     if (!failure)
         co_return true; // the dialog closes; saving stays on until then
-    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-        failure,
-        BrevantErrorText::forDisplay(failure)
-            + FervText::tr(QStringLiteral(" Consulte a Agenda antes de repetir a gravação.")),
-        [this](const QString &text) {
-            _error = text;
-            Q_EMIT changed();
-        },
-        [this] { return _reread(); });
-    if (!self)
-        co_return false;
+    const QString failureText = BrevantErrorText::forDisplay(failure)
+        + FervText::tr(QStringLiteral(" Consulte a Agenda antes de repetir a gravação."));
+    const WriteOutcomes::Settlement settled = co_await whileAlive(this, WriteOutcomes::settle(
+                                                                            failure, failureText,
+                                                                            [this](const QString &text) {
+                                                                                _error = text;
+                                                                                Q_EMIT changed();
+                                                                            },
+                                                                            [this] { return _reread(); }));
     _error = settled.text;
     if (settled.done())
         co_return true; // written: the dialog closes as after a confirmed save
@@ -200,9 +199,8 @@ QCoro::Task<WriteOutcomes::Reread> AgendaEditorController::_reread()
     }
     // The booking as stored, against the one the editor opened.
     QCoro::Task<std::optional<Row>> reading = _agenda.booking(number());
-    QPointer<AgendaEditorController> self(this);
-    const std::optional<Row> stored = co_await std::move(reading);
-    if (!self || !stored)
+    const std::optional<Row> stored = co_await whileAlive(this, std::move(reading));
+    if (!stored)
         co_return Reread::unclear;
     co_return WriteOutcomes::compare(WriteOutcomes::Change::changed, RowList{*_booking}, RowList{*stored});
 }

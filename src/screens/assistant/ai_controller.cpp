@@ -4,6 +4,7 @@
 #include "services/client/brevant_error_text.h"
 #include "support/brevant_config.h"
 #include "support/format_exception.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 
 #include <QFile>
@@ -280,8 +281,8 @@ QCoro::Task<> AiController::rate(qsizetype index, bool like)
         if (!_askComment)
             co_return;
         QCoro::Task<std::optional<QString>> asking = _askComment();
-        const std::optional<QString> comment = co_await std::move(asking);
-        if (!self || !comment)
+        const std::optional<QString> comment = co_await whileAlive(this, std::move(asking));
+        if (!comment)
             co_return;
         ideal = comment->trimmed();
     }
@@ -329,7 +330,6 @@ QCoro::Task<> AiController::saveFile(qsizetype index)
     if (index < 0 || index >= _messages.size() || !_messages[index].answer
         || !_messages[index].answer->fileBytes)
         co_return;
-    QPointer<AiController> self(this);
     const BvAiResponse answer = *_messages[index].answer;
     const auto decoded = QByteArray::fromBase64Encoding(answer.fileBytes->toLatin1(),
                                                         QByteArray::AbortOnBase64DecodingErrors);
@@ -341,8 +341,8 @@ QCoro::Task<> AiController::saveFile(qsizetype index)
     const QString suggested = BvAiService::safeFileName(answer.fileName.value_or(QString()));
     const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
     QCoro::Task<std::optional<QString>> choosing = chooser->saveFile(suggested, QStringList());
-    const std::optional<QString> path = co_await std::move(choosing);
-    if (!self || !path)
+    const std::optional<QString> path = co_await whileAlive(this, std::move(choosing));
+    if (!path)
         co_return;
     QFile file(*path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*decoded) != decoded.decoded.size()) {

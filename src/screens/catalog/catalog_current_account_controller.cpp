@@ -2,9 +2,8 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/values/iso_date.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -153,14 +152,13 @@ QCoro::Task<> CatalogCurrentAccountController::search()
     _page = 0;
     _sortColumn.reset();
     Q_EMIT changed();
-    const QPointer<CatalogCurrentAccountController> self(this);
     try {
-        const RowList rows = co_await _service.stockMovements(reference, view, start, end);
-        if (!self || !_requests.isCurrent(ticket))
+        const RowList rows = co_await whileAlive(this, _service.stockMovements(reference, view, start, end));
+        if (!_requests.isCurrent(ticket))
             co_return;
         _rows = rows;
     } catch (...) {
-        if (!self || !_requests.isCurrent(ticket))
+        if (isOwnerGone(std::current_exception()) || !_requests.isCurrent(ticket))
             co_return;
         _error = BrevantErrorText::forDisplay(std::current_exception());
     }

@@ -6,6 +6,7 @@
 #include "services/catalog/catalog_validation.h"
 #include "services/values/record_flag.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
@@ -292,9 +293,8 @@ QCoro::Task<> CatalogFormController::selectTab(int tab)
         co_return;
     }
     if (tab == complemento && _created) {
-        const QPointer<CatalogFormController> self(this);
-        const bool read = co_await readCreatedArticle();
-        if (!self || !read)
+        const bool read = co_await whileAlive(this, readCreatedArticle());
+        if (!read)
             co_return;
     }
     _tab = tab;
@@ -387,6 +387,8 @@ QCoro::Task<> CatalogFormController::save()
         const Row confirmed = co_await _service.saveSection(request);
         if (saved)
             co_await saved(confirmed);
+        // Checked by hand: the host hears of the save also when the form
+        // went while it was written.
         if (!self)
             co_return;
         _isNew = false;
@@ -420,8 +422,6 @@ QCoro::Task<> CatalogFormController::save()
         co_await _settleSave(failure, current, section, wasNew, changes);
     else if (failure)
         _error = BrevantErrorText::forDisplay(failure);
-    if (!self)
-        co_return;
     _saving = false;
     Q_EMIT changed();
 }
@@ -429,7 +429,6 @@ QCoro::Task<> CatalogFormController::save()
 QCoro::Task<> CatalogFormController::_settleSave(std::exception_ptr failure, Row current, QString section, bool wasNew,
                                                  Row changes)
 {
-    const QPointer<CatalogFormController> self(this);
     const bool extended = section == u"Extended";
     const QString stampSent = extended ? _extensoData : _data;
     const QString reference = current.value(u"Referencia").trimmed();
@@ -437,15 +436,14 @@ QCoro::Task<> CatalogFormController::_settleSave(std::exception_ptr failure, Row
     auto reread = [service = _service, reference, section, stampSent, wasNew, changes, read] {
         return service.rereadSection(reference, section, stampSent, wasNew, changes, read);
     };
-    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-        failure, BrevantErrorText::forDisplay(failure),
-        [this](const QString &text) {
-            _error = text;
-            Q_EMIT changed();
-        },
-        reread);
-    if (!self)
-        co_return;
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(
+                  failure, BrevantErrorText::forDisplay(failure),
+                  [this](const QString &text) {
+                      _error = text;
+                      Q_EMIT changed();
+                  },
+                  reread));
     if (settled.done()) {
         // Written: from here on as after a confirmed save, so a repeat
         // updates with the new stamp instead of writing it again.
@@ -462,9 +460,7 @@ QCoro::Task<> CatalogFormController::_settleSave(std::exception_ptr failure, Row
         }
         _savedSection = section;
         if (wasNew)
-            co_await readCreatedArticle();
-        if (!self)
-            co_return;
+            co_await whileAlive(this, readCreatedArticle());
     }
     _error = settled.text;
 }
@@ -475,9 +471,7 @@ QCoro::Task<bool> CatalogFormController::readCreatedArticle()
     const QString reference = text(QStringLiteral("Referencia")).trimmed();
     std::exception_ptr failure;
     try {
-        const std::optional<Row> found = co_await _service.readArticle(reference);
-        if (!self)
-            co_return false;
+        const std::optional<Row> found = co_await whileAlive(this, _service.readArticle(reference));
         const QString stamp = found ? found->value(u"Data", QString("")) : QString();
         if (!found || stamp.isEmpty() || (!_data.isEmpty() && stamp != _data))
             throw BrevantException(_unconfirmed, BrevantException::serviceError);
@@ -546,19 +540,17 @@ QCoro::Task<> CatalogFormController::_loadLookups()
     QHash<QString, QString> errors;
     for (const QString &field : CatalogService::lookupFields()) {
         try {
-            const QList<LookupEntry> entries = co_await service.lookup(field);
+            const QList<LookupEntry> entries = co_await whileAlive(this, service.lookup(field));
             replies.insert(field, entries);
         } catch (...) {
+            if (isOwnerGone(std::current_exception()))
+                co_return;
             if (_failureShown.contains(field))
                 errors.insert(field, BrevantErrorText::forDisplay(std::current_exception()));
         }
-        if (!self)
-            co_return;
     }
     try {
-        const std::optional<QString> country = co_await service.companyCountry();
-        if (!self)
-            co_return;
+        const std::optional<QString> country = co_await whileAlive(this, service.companyCountry());
         if (country && text(QStringLiteral("Pais_Fabricacao")).trimmed().isEmpty())
             _texts.insert(QStringLiteral("Pais_Fabricacao"), *country);
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
@@ -68,12 +69,11 @@ QCoro::Task<bool> CatalogLanguageController::load(bool withOptions)
     std::exception_ptr failure;
     try {
         const CatalogService service = _service;
-        const RowList rows = co_await service.translations(reference);
+        const RowList rows = co_await whileAlive(this, service.translations(reference));
         RowList options;
-        // The panel may have gone while the list was on its way.
-        if (withOptions && self)
-            options = co_await service.languageOptions();
-        if (self && self->_reference == reference) {
+        if (withOptions)
+            options = co_await whileAlive(this, service.languageOptions());
+        if (_reference == reference) {
             _rows = rows;
             if (withOptions)
                 _options = options;
@@ -101,9 +101,8 @@ QCoro::Task<> CatalogLanguageController::create()
         Q_EMIT changed();
         co_return;
     }
-    const QPointer<CatalogLanguageController> self(this);
-    const std::optional<Row> result = co_await _editor(_options);
-    if (!self || !result)
+    const std::optional<Row> result = co_await whileAlive(this, _editor(_options));
+    if (!result)
         co_return;
     const QString code = result->value(u"Codigo_Lingua_");
     if (_find(QStringLiteral("Codigo_Lingua"), code)) {
@@ -115,8 +114,6 @@ QCoro::Task<> CatalogLanguageController::create()
         return service.createTranslation(reference, code, description);
     };
     const Written written = co_await _write(send, _saveFailed);
-    if (written == Written::gone)
-        co_return;
     if (written == Written::taken && !_find(QStringLiteral("Codigo_Lingua"), code))
         _error = QStringLiteral("A gravação não foi confirmada pelo servidor.");
     _finish();
@@ -126,13 +123,13 @@ QCoro::Task<> CatalogLanguageController::remove(Row translation)
 {
     if (_busy || _reference.isEmpty())
         co_return;
-    const QPointer<CatalogLanguageController> self(this);
     const QString title = FervText::tr(QStringLiteral("Eliminar tradução"));
     const QString question = FervText::format(QStringLiteral("Eliminar a tradução em {p0}?"), {language(translation)});
     const QString yes = FervText::tr(QStringLiteral("Eliminar"));
     const QString no = FervText::tr(QStringLiteral("Cancelar"));
-    const bool confirmed = co_await Dialogs::instance()->confirm(_dialogParent, title, question, yes, no);
-    if (!self || !confirmed)
+    const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
+    const bool confirmed = co_await whileAlive(this, dialogs->confirm(_dialogParent, title, question, yes, no));
+    if (!confirmed)
         co_return;
     const QString code = _cell(translation, "Codigo_Lingua");
     const QString entity = _cell(translation, "Entidade");
@@ -140,8 +137,6 @@ QCoro::Task<> CatalogLanguageController::remove(Row translation)
         return service.deleteTranslation(reference, translation);
     };
     const Written written = co_await _write(send, _deleteFailed);
-    if (written == Written::gone)
-        co_return;
     if (written == Written::taken) {
         for (const Row &row : std::as_const(_rows)) {
             if (_cell(row, "Codigo_Lingua") == code && _cell(row, "Entidade") == entity) {

@@ -3,6 +3,7 @@
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 
 CatalogLineController::CatalogLineController(CatalogService service, QObject *parent)
@@ -111,8 +112,8 @@ QCoro::Task<bool> CatalogLineController::_readList(Read read, QString fallback, 
     bool taken = false;
     std::exception_ptr failure;
     try {
-        const RowList rows = co_await read(reference);
-        if (self && self->_shownKey() == shown) {
+        const RowList rows = co_await whileAlive(this, read(reference));
+        if (_shownKey() == shown) {
             _rows = rows;
             _page = 0;
             taken = true;
@@ -135,18 +136,18 @@ QCoro::Task<bool> CatalogLineController::_readList(Read read, QString fallback, 
 
 QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(Send send, QString fallback)
 {
-    const QPointer<CatalogLineController> self(this);
     _busy = true;
     _error.clear();
     Q_EMIT changed();
     std::exception_ptr failure;
     try {
-        co_await send();
+        co_await whileAlive(this, send());
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
-        co_return Written::gone;
+    // A write that failed after the panel went is nobody's to settle.
+    if (isOwnerGone(failure))
+        std::rethrow_exception(failure);
     const bool unknown = failure && WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown;
     if (failure && !unknown) {
         _fail(failure, fallback);
@@ -156,9 +157,7 @@ QCoro::Task<CatalogLineController::Written> CatalogLineController::_write(Send s
         _error = WriteOutcomes::unknownText();
         Q_EMIT changed();
     }
-    const bool taken = co_await _reread();
-    if (!self)
-        co_return Written::gone;
+    const bool taken = co_await whileAlive(this, _reread());
     // The reading cleared busy; the judging of its list still belongs to the write.
     _busy = true;
     if (unknown && !taken) {

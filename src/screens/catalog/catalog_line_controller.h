@@ -64,11 +64,12 @@ protected:
     // key still stands. A failure for a key no longer shown is dropped.
     QCoro::Task<bool> _readList(Read read, QString fallback, bool emptyOnFailure = false);
 
-    enum class Written { gone, failed, notTaken, taken };
+    enum class Written { failed, notTaken, taken };
     // Busy on, sends the write, then reads the list again. Busy stays on:
     // the caller judges the new list and ends with _finish(). A write whose
     // outcome is unknown reads the list again too and is judged the same
     // way: _finish() then says whether the list shows it (it counts as done).
+    // Ends with OwnerGone when the panel went meanwhile.
     QCoro::Task<Written> _write(Send send, QString fallback);
     void _finish();
     void _fail(std::exception_ptr failure, const QString &fallback);

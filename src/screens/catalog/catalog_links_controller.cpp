@@ -1,6 +1,7 @@
 #include "screens/catalog/catalog_links_controller.h"
 
 #include "services/catalog/catalog_line_values.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
@@ -174,10 +175,9 @@ QCoro::Task<> CatalogLinksController::edit(std::optional<Row> line)
 {
     if (_busy || _reference.isEmpty() || (line && !changeable(_kind)))
         co_return;
-    const QPointer<CatalogLinksController> self(this);
     const CatalogLinkKind kind = _kind;
-    const std::optional<Row> result = co_await _editor(kind, line, _reference);
-    if (!self || !result || _kind != kind)
+    const std::optional<Row> result = co_await whileAlive(this, _editor(kind, line, _reference));
+    if (!result || _kind != kind)
         co_return;
     const KindTexts &texts = _texts(kind);
     const QString key = targetKey(kind);
@@ -191,8 +191,6 @@ QCoro::Task<> CatalogLinksController::edit(std::optional<Row> line)
         return service.saveLink(kind, reference, values, change);
     };
     const Written written = co_await _write(send, QString::fromUtf8(texts.saveFailed));
-    if (written == Written::gone)
-        co_return;
     if (written == Written::taken) {
         const Row *found = _find(key, linked);
         const CatalogLineForm &lineForm = form(kind);
@@ -211,7 +209,6 @@ QCoro::Task<> CatalogLinksController::remove(Row line)
 {
     if (_busy || _reference.isEmpty())
         co_return;
-    const QPointer<CatalogLinksController> self(this);
     const CatalogLinkKind kind = _kind;
     const QString description = _cell(line, QStringLiteral("Descricao"));
     QString title;
@@ -227,8 +224,9 @@ QCoro::Task<> CatalogLinksController::remove(Row line)
     }
     const QString yes = FervText::tr(QStringLiteral("Eliminar"));
     const QString no = FervText::tr(QStringLiteral("Cancelar"));
-    const bool confirmed = co_await Dialogs::instance()->confirm(_dialogParent, title, question, yes, no);
-    if (!self || !confirmed || _kind != kind)
+    const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
+    const bool confirmed = co_await whileAlive(this, dialogs->confirm(_dialogParent, title, question, yes, no));
+    if (!confirmed || _kind != kind)
         co_return;
     const QString key = targetKey(kind);
     const QString linked = _cell(line, key);
@@ -236,8 +234,6 @@ QCoro::Task<> CatalogLinksController::remove(Row line)
         return service.deleteLink(kind, reference, line);
     };
     const Written written = co_await _write(send, QString::fromUtf8(_texts(kind).deleteFailed));
-    if (written == Written::gone)
-        co_return;
     if (written == Written::taken && _find(key, linked))
         _error = QStringLiteral("A eliminação não foi confirmada pelo servidor.");
     _finish();

@@ -1,6 +1,7 @@
 #include "screens/catalog/catalog_prices_controller.h"
 
 #include "services/catalog/catalog_price_rules.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
 
@@ -68,16 +69,13 @@ QCoro::Task<> CatalogPricesController::edit(std::optional<Row> line)
 {
     if (_busy || _reference.isEmpty())
         co_return;
-    const QPointer<CatalogPricesController> self(this);
-    const std::optional<Row> result = co_await _editor(line, _rows);
-    if (!self || !result)
+    const std::optional<Row> result = co_await whileAlive(this, _editor(line, _rows));
+    if (!result)
         co_return;
     const Send send = [service = _service, reference = _reference, price = *result, change = line.has_value()] {
         return service.savePrice(reference, price, change);
     };
     const Written written = co_await _write(send, QStringLiteral("Não foi possível gravar o preço."));
-    if (written == Written::gone)
-        co_return;
     if (written == Written::taken) {
         std::optional<Row> found;
         const QString key = CatalogPrice::key(*result);
@@ -103,20 +101,18 @@ QCoro::Task<> CatalogPricesController::remove(Row line)
 {
     if (_busy || _reference.isEmpty())
         co_return;
-    const QPointer<CatalogPricesController> self(this);
     const QString title = FervText::tr(QStringLiteral("Eliminar preço"));
     const QString question = FervText::tr(QStringLiteral("Eliminar este preço?"));
     const QString yes = FervText::tr(QStringLiteral("Eliminar"));
     const QString no = FervText::tr(QStringLiteral("Cancelar"));
-    const bool confirmed = co_await Dialogs::instance()->confirm(_dialogParent, title, question, yes, no);
-    if (!self || !confirmed)
+    const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
+    const bool confirmed = co_await whileAlive(this, dialogs->confirm(_dialogParent, title, question, yes, no));
+    if (!confirmed)
         co_return;
     const Send send = [service = _service, reference = _reference, line] {
         return service.deletePrice(reference, line);
     };
     const Written written = co_await _write(send, QStringLiteral("Não foi possível eliminar o preço."));
-    if (written == Written::gone)
-        co_return;
     if (written == Written::taken) {
         const QString key = CatalogPrice::key(line);
         for (const Row &row : std::as_const(_rows)) {

@@ -3,6 +3,7 @@
 #include "services/client/brevant_error_text.h"
 #include "services/values/record_flag.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 
 #include <QPointer>
@@ -143,10 +144,8 @@ QCoro::Task<> CategoryFormController::load()
     try {
         const CategoryService service = _service;
         for (const QString &key : optionKeys()) {
-            const QList<LookupEntry> entries = co_await service.options(key);
+            const QList<LookupEntry> entries = co_await whileAlive(this, service.options(key));
             loaded.insert(key, entries);
-            if (!self)
-                co_return;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -212,14 +211,14 @@ QCoro::Task<> CategoryFormController::save()
     const auto readBack = [service, sent, opened = _record, create] {
         return service.rereadSave(sent, opened, create);
     };
-    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
-                                                                             [this](const QString &text) {
-                                                                                 _error = text;
-                                                                                 Q_EMIT changed();
-                                                                             },
-                                                                             readBack);
-    if (!self)
-        co_return;
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(
+                  failure, BrevantErrorText::forDisplay(failure),
+                  [this](const QString &text) {
+                      _error = text;
+                      Q_EMIT changed();
+                  },
+                  readBack));
     if (settled.done())
         _isNew = false;
     _error = settled.text;

@@ -3,6 +3,7 @@
 #include "screens/workspace/workspace_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 
 #include <QPointer>
@@ -58,12 +59,8 @@ QCoro::Task<> WorkspaceCatalog::loadCatalogCategories()
 
 QCoro::Task<> WorkspaceCatalog::prepareCatalog()
 {
-    const QPointer<WorkspaceCatalog> self(this);
-    if (_workspace.filters().catalogCategories().isEmpty()) {
-        co_await loadCatalogCategories();
-        if (!self)
-            co_return;
-    }
+    if (_workspace.filters().catalogCategories().isEmpty())
+        co_await whileAlive(this, loadCatalogCategories());
     if (_workspace.module().panel != WorkspacePanel::catalog)
         co_return;
     const QString wanted = _workspace.filters().categoryFilter().trimmed();
@@ -112,8 +109,8 @@ QCoro::Task<> WorkspaceCatalog::openCatalog(Row row)
     const bool inCatalog = _workspace.module().panel == WorkspacePanel::catalog;
     std::exception_ptr failure;
     try {
-        const std::optional<Row> found = co_await service.readArticle(reference);
-        if (!workspace || !self || request != workspace->catalogOpenRequest() || !inCatalog
+        const std::optional<Row> found = co_await whileAlive(workspace, self, service.readArticle(reference));
+        if (request != workspace->catalogOpenRequest() || !inCatalog
             || workspace->module().panel != WorkspacePanel::catalog)
             co_return;
         if (!found || found->value(u"Data").trimmed().isEmpty())

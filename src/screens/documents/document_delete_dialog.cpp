@@ -1,6 +1,7 @@
 #include "screens/documents/document_delete_dialog.h"
 
 #include "services/documents/document_delete_text.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -106,15 +107,17 @@ QCoro::Task<> DocumentDeleteDialog::runDelete()
     if (failure) {
         // Unknown: said while the document is read again, which stays busy so
         // nothing is sent meanwhile.
-        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(
-            failure,
-            FervText::tr(documentDeleteFailureText(failure, documentDeleteLanguage(_languageCode), _document)),
-            [this](const QString &text) {
-                _errorText = text;
-                _refresh();
-            },
-            _reread);
-        if (!self || !isVisible())
+        const QString failureText =
+            FervText::tr(documentDeleteFailureText(failure, documentDeleteLanguage(_languageCode), _document));
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            this, WriteOutcomes::settle(
+                      failure, failureText,
+                      [this](const QString &text) {
+                          _errorText = text;
+                          _refresh();
+                      },
+                      _reread));
+        if (!isVisible())
             co_return;
         _errorText = settled.text;
         // A deletion the re-read shows done counts as done.

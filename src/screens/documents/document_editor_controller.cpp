@@ -146,10 +146,10 @@ QCoro::Task<bool> DocumentEditorController::reload()
     QCoro::Task<CapturedHeader> headerRead = _captureHeader(_service.header(key));
     QCoro::Task<CapturedRows> lineRead = captureRows(_service.lines(key));
     const CapturedHeader header = co_await headerRead;
-    const CapturedRows lines = co_await lineRead;
+    const CapturedRows lines = co_await whileAlive(self, std::move(lineRead));
     // Only the newest re-read is applied: an older one could put back a
     // line just deleted.
-    if (!self || !_reloads.isCurrent(ticket))
+    if (!_reloads.isCurrent(ticket))
         co_return false;
     if (header.error || lines.error) {
         if (!_loaded)
@@ -165,11 +165,12 @@ QCoro::Task<bool> DocumentEditorController::reload()
     Q_EMIT changed();
     Q_EMIT reloaded();
     try {
-        co_await _lookups->reloadSeriesForType();
-        co_await _sections->load(DocumentSection::taxes);
+        co_await whileAlive(this, _lookups->reloadSeriesForType());
+        co_await whileAlive(this, _sections->load(DocumentSection::taxes));
     } catch (...) {
-        if (self)
-            setErrorText(BrevantErrorText::forDisplay(std::current_exception()));
+        if (isOwnerGone(std::current_exception()))
+            throw;
+        setErrorText(BrevantErrorText::forDisplay(std::current_exception()));
     }
     co_return true;
 }
@@ -268,18 +269,16 @@ QCoro::Task<> DocumentEditorController::save()
     }
     std::exception_ptr failure;
     try {
-        const DocumentSaved saved = co_await _service.save(_record, _lines, _isNew);
-        if (self)
-            co_await _saved(saved, creating);
+        const DocumentSaved saved = co_await whileAlive(this, _service.save(_record, _lines, _isNew));
+        co_await _saved(saved, creating);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     if (failure && creating) {
-        co_await _settleCreate(failure);
-        if (!self)
-            co_return;
+        // The document found created opens in a fresh editor, which may end this one.
+        co_await whileAlive(this, _settleCreate(failure));
     } else if (failure) {
         const auto readBack = [this] { return _rereadStored(); };
         const WriteOutcomes::Settlement settled = co_await whileAlive(
@@ -350,9 +349,9 @@ QCoro::Task<WriteOutcomes::Reread> DocumentEditorController::_findCreated()
     if (!_listedBefore || _listedBefore->first != listKey)
         co_return WriteOutcomes::Reread::unclear;
     const RowList before = _listedBefore->second;
-    QPointer<DocumentEditorController> self = this;
-    const std::optional<RowList> after = co_await _service.customerDocuments(listKey.at(0), listKey.at(1));
-    if (!self || !after)
+    const std::optional<RowList> after =
+        co_await whileAlive(this, _service.customerDocuments(listKey.at(0), listKey.at(1)));
+    if (!after)
         co_return WriteOutcomes::Reread::unclear;
     const WriteOutcomes::Created found = WriteOutcomes::findCreated(
         before, *after, brevantDocumentId, [&sent](const Row &row) { return _listedAsSent(row, sent); });

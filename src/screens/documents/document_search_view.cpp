@@ -3,6 +3,7 @@
 #include "screens/finance/finance_document_printer.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/documents/workspace_document_search.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -326,8 +327,9 @@ void DocumentSearchView::_pickDate(bool start)
 {
     const auto &filters = _workspace->filters().documentSearchFilters();
     TaskStarter::start(this, [](QPointer<DocumentSearchView> self, QString current, bool start) -> QCoro::Task<> {
-        const std::optional<QDate> picked = co_await pickDate(self, current, QDate(1900, 1, 1), QDate(2099, 12, 31));
-        if (!self || !picked)
+        const std::optional<QDate> picked =
+            co_await whileAlive(self, pickDate(self, current, QDate(1900, 1, 1), QDate(2099, 12, 31)));
+        if (!picked)
             co_return;
         self->_setDate(start, picked->toString(QStringLiteral("yyyy-MM-dd")));
     }(this, start ? filters.startDate : filters.endDate, start));

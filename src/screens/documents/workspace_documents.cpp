@@ -308,15 +308,13 @@ QString WorkspaceDocuments::addDays(const QString &date, int days)
 
 QCoro::Task<> WorkspaceDocuments::newDocument()
 {
-    QPointer<WorkspaceDocuments> self = this;
-    QPointer<WorkspaceController> workspace = &_workspace;
     if (_workspace.filters().documentFilters().entityCode.trimmed().isEmpty()) {
         if (_entities.isEmpty())
             co_await whileAlive(this, loadEntities());
         ensureEntity();
     }
-    const bool picked = co_await pickEntity(true, true);
-    if (!self || !workspace || !picked)
+    const bool picked = co_await whileAlive(this, &_workspace, pickEntity(true, true));
+    if (!picked)
         co_return;
     const QString code = _workspace.filters().documentFilters().entityCode.trimmed();
     if (code.isEmpty()) {
@@ -325,12 +323,10 @@ QCoro::Task<> WorkspaceDocuments::newDocument()
         co_return;
     }
     Row details = _entity.value_or(Row());
-    const Row read = co_await _entityDetails(code);
+    const Row read = co_await whileAlive(this, &_workspace, _entityDetails(code));
     for (const auto &[key, value] : read)
         details.insert(key, value);
-    const RowList addresses = co_await _entityAddresses(code);
-    if (!self || !workspace)
-        co_return;
+    const RowList addresses = co_await whileAlive(this, &_workspace, _entityAddresses(code));
     const QString address =
         !addresses.isEmpty()
             ? addresses.first().firstNonBlank({u"Codigo_Morada", u"Codigo", u"Morada"})
@@ -356,9 +352,7 @@ QCoro::Task<> WorkspaceDocuments::newDocument()
                                                         BrevantException::invalidRequest));
         co_return;
     }
-    const QString series = co_await _defaultSeries(type);
-    if (!self || !workspace)
-        co_return;
+    const QString series = co_await whileAlive(this, &_workspace, _defaultSeries(type));
 
     QString name = filters.documentFilters().entityName.trimmed();
     if (name == _all)
@@ -390,26 +384,22 @@ QCoro::Task<> WorkspaceDocuments::openDocument(Row row)
     const QString key = brevantDocumentId(row);
     if (key.isEmpty())
         co_return;
-    QPointer<WorkspaceDocuments> self = this;
-    QPointer<WorkspaceController> workspace = &_workspace;
     std::optional<Row> opened;
     try {
-        const std::optional<Row> header = co_await documentService().header(key);
+        const std::optional<Row> header = co_await whileAlive(this, &_workspace, documentService().header(key));
         opened = header ? DocumentRecord::mergeHeader(row, *header) : row;
     } catch (const BrevantException &error) {
         // The back office's refusal still opens the row as listed; a read
         // that never reached it is said, and the list stays.
         if (!_unreached(error))
             opened = row;
-        else if (self && workspace)
+        else
             Q_EMIT _workspace.notice(BrevantErrorText::forDisplay(error));
     } catch (...) {
-        if (self && workspace)
+        if (!isOwnerGone(std::current_exception()))
             Q_EMIT _workspace.notice(BrevantErrorText::forDisplay(std::current_exception()));
     }
     if (!opened)
-        co_return;
-    if (!self || !workspace)
         co_return;
     ++_openCount;
     _workspace.records().open(WorkspaceRecord::document, *opened, false);
@@ -437,7 +427,6 @@ QCoro::Task<> WorkspaceDocuments::deleteDocument(Row row)
     WorkspaceRecords &records = _workspace.records();
     if (records.deletingDocument() || !_deleteAsker)
         co_return;
-    QPointer<WorkspaceDocuments> self = this;
     const QString id = brevantDocumentId(row);
     records.setDeletingDocument(id);
     Q_EMIT changed();
@@ -452,9 +441,7 @@ QCoro::Task<> WorkspaceDocuments::deleteDocument(Row row)
             records.close(WorkspaceRecord::document);
         ensureEntity();
         Q_EMIT changed();
-        co_await _workspace.load();
-        if (!self)
-            co_return;
+        co_await whileAlive(this, _workspace.load());
         Q_EMIT _workspace.notice(documentDeleteText(QStringLiteral("success"), documentDeleteLanguage(session.lingua)));
     }
     _workspace.records().setDeletingDocument(std::nullopt);

@@ -10,6 +10,7 @@
 #include "screens/catalog/catalog_form_controller.h"
 #include "screens/catalog/catalog_form_dialog.h"
 #include "screens/catalog/workspace_catalog.h"
+#include "support/guarded_operation.h"
 #include "widgets/dialogs.h"
 
 #include <QDialog>
@@ -57,7 +58,9 @@ QCoro::Task<> WorkspaceSupplierImport::importSupplier()
     } catch (const BrevantException &error) {
         failure = error.rawMessage();
     } catch (...) {
-        failure = SupplierImportText::forDisplay(std::current_exception());
+        // A part that went meanwhile is no failure to show.
+        if (!isOwnerGone(std::current_exception()))
+            failure = SupplierImportText::forDisplay(std::current_exception());
     }
     if (!self)
         co_return;
@@ -73,8 +76,9 @@ QCoro::Task<> WorkspaceSupplierImport::_run()
     const std::shared_ptr<BrevantService> service = _workspace.service();
     BrevantExecuteOptions options;
     options.fields.insert(QStringLiteral("Operation"), QStringLiteral("Available"));
-    const RowList rows = co_await service->execute(_workspace.session(), SupplierImport::action, std::move(options));
-    if (!self || !_workspace.supplierDocuments())
+    const RowList rows =
+        co_await whileAlive(this, service->execute(_workspace.session(), SupplierImport::action, std::move(options)));
+    if (!_workspace.supplierDocuments())
         co_return;
     bool available = false;
     for (const Row &row : rows)
@@ -88,12 +92,11 @@ QCoro::Task<> WorkspaceSupplierImport::_run()
     NewArticle newArticle = [self](QJsonObject line) -> QCoro::Task<std::optional<QString>> {
         return self ? self->newArticle(std::move(line)) : _noArticle();
     };
-    const std::optional<Row> created = co_await _opener(std::move(newArticle));
-    if (!created || !self || !_workspace.supplierDocuments())
+    const std::optional<Row> created = co_await whileAlive(this, _opener(std::move(newArticle)));
+    if (!created || !_workspace.supplierDocuments())
         co_return;
-    co_await _workspace.load();
-    if (self)
-        co_await _documents.openDocument(*created);
+    co_await whileAlive(this, _workspace.load());
+    co_await _documents.openDocument(*created);
 }
 
 QCoro::Task<std::optional<QString>> WorkspaceSupplierImport::newArticle(QJsonObject line)

@@ -5,6 +5,7 @@
 #include "screens/entities/entity_sub_records.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
@@ -174,12 +175,9 @@ QCoro::Task<> EntityEditorController::loadLookups()
         _type = types.first().code;
     _lookupsLoading = false;
     Q_EMIT changed();
-    co_await loadStates();
-    if (!self)
-        co_return;
-    co_await loadCities();
-    if (self)
-        Q_EMIT lookupsLoaded();
+    co_await whileAlive(this, loadStates());
+    co_await whileAlive(this, loadCities());
+    Q_EMIT lookupsLoaded();
 }
 
 QCoro::Task<> EntityEditorController::loadStates()
@@ -349,14 +347,14 @@ QCoro::Task<bool> EntityEditorController::save()
     const auto readBack = [service, isNew, code, values, initial, found] {
         return isNew ? service.rereadCreated(values, found) : service.rereadUpdated(code, values, initial);
     };
-    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
-                                                                             [this](const QString &text) {
-                                                                                 _saveError = text;
-                                                                                 Q_EMIT changed();
-                                                                             },
-                                                                             readBack);
-    if (!self)
-        co_return settled.done();
+    const WriteOutcomes::Settlement settled = co_await whileAlive(
+        this, WriteOutcomes::settle(
+                  failure, BrevantErrorText::forDisplay(failure),
+                  [this](const QString &text) {
+                      _saveError = text;
+                      Q_EMIT changed();
+                  },
+                  readBack));
     // Found created: this editor is now that record's, so a repeat updates it.
     if (settled.done() && isNew && !found->isEmpty())
         _adopt(*found);

@@ -130,22 +130,19 @@ QCoro::Task<> EntityEditorController::openTabDialog(int tab, Row row)
 {
     if (!isSubRecordTab(tab) || tab == files || _isNew)
         co_return;
-    QPointer<EntityEditorController> self = this;
     const EntityService service = _service;
     const QString code = entityCode();
     const Row initial = dialogFields(tab, row, code);
 
     Lookups lookups;
     try {
-        lookups = co_await _tabDialogLookups(service, tab, initial, row, list(List::countries), code);
+        lookups = co_await whileAlive(this, _tabDialogLookups(service, tab, initial, row, list(List::countries), code));
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             _setTabError(
                 FervText::tr(QStringLiteral("Não foi possível carregar as listas de valores. Tente novamente.")));
         co_return;
     }
-    if (!self)
-        co_return;
     _setTabError(std::nullopt);
 
     EntityTabDialogSetup setup;
@@ -182,15 +179,15 @@ QCoro::Task<> EntityEditorController::openTabDialog(int tab, Row row)
         return _writeTab(service, tab, code, EntityWrite::remove, initial, before, settled);
     };
 
-    const bool done = co_await _present(std::move(setup));
-    if (!self || !done)
+    const bool done = co_await whileAlive(this, _present(std::move(setup)));
+    if (!done)
         co_return;
     _tabRows.remove(tab);
     Q_EMIT changed();
     if (!settled->isEmpty())
         Q_EMIT notice(*settled);
-    co_await loadTab(tab);
-    if (!self || tab != contacts)
+    co_await whileAlive(this, loadTab(tab));
+    if (tab != contacts)
         co_return;
     _selectedContact.reset();
     _contactSelection.invalidate();
@@ -211,17 +208,16 @@ QCoro::Task<> EntityEditorController::chooseFile()
 {
     if (_uploading)
         co_return;
-    QPointer<EntityEditorController> self = this;
     const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
     try {
-        const std::optional<QString> path = co_await chooser->openFile(QStringList());
-        if (!self || !path)
+        const std::optional<QString> path = co_await whileAlive(this, chooser->openFile(QStringList()));
+        if (!path)
             co_return;
         // The size is checked before the file is read.
         _chosenFile = EntityFiles::read(*path);
         _setTabError(std::nullopt);
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             _setTabError(BrevantErrorText::forDisplay(std::current_exception()));
     }
 }
@@ -288,29 +284,26 @@ QCoro::Task<> EntityEditorController::deleteFile(Row row)
 {
     if (row.value(u"Sistema") == u"1")
         co_return;
-    QPointer<EntityEditorController> self = this;
     const EntityService service = _service;
     const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
-    const bool confirmed = co_await dialogs->confirm(_dialogParent, FervText::tr(QStringLiteral("Eliminar ficheiro")),
-                                                     FervText::tr(QStringLiteral("Eliminar registo?")),
-                                                     FervText::tr(QStringLiteral("Eliminar")),
-                                                     FervText::tr(QStringLiteral("Cancelar")));
-    if (!self || !confirmed)
+    const bool confirmed = co_await whileAlive(
+        this, dialogs->confirm(_dialogParent, FervText::tr(QStringLiteral("Eliminar ficheiro")),
+                               FervText::tr(QStringLiteral("Eliminar registo?")),
+                               FervText::tr(QStringLiteral("Eliminar")), FervText::tr(QStringLiteral("Cancelar"))));
+    if (!confirmed)
         co_return;
     const QString code = entityCode();
     const auto settled = std::make_shared<QString>();
     try {
-        co_await _writeTab(service, files, code, EntityWrite::remove, dialogFields(files, row, code),
-                           _tabRows.value(files), settled);
-        if (!self)
-            co_return;
+        co_await whileAlive(this, _writeTab(service, files, code, EntityWrite::remove, dialogFields(files, row, code),
+                                            _tabRows.value(files), settled));
         if (!settled->isEmpty())
             Q_EMIT notice(*settled);
         _tabRows.remove(files);
         Q_EMIT changed();
-        co_await loadTab(files);
+        co_await whileAlive(this, loadTab(files));
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             Q_EMIT notice(BrevantErrorText::forDisplay(std::current_exception()));
     }
 }
@@ -326,7 +319,6 @@ QString EntityEditorController::contactMethodsHeading() const
 
 QCoro::Task<> EntityEditorController::selectContact(Row contact)
 {
-    QPointer<EntityEditorController> self = this;
     const EntityService service = _service;
     const LatestRequest::Ticket selection = _contactSelection.next();
     _selectedContact = contact;
@@ -334,16 +326,15 @@ QCoro::Task<> EntityEditorController::selectContact(Row contact)
     _contactMethodsLoading = true;
     Q_EMIT changed();
     try {
-        const RowList rows = co_await service.contactMethods(entityCode(), contactCode(contact));
+        const RowList rows = co_await whileAlive(this, service.contactMethods(entityCode(), contactCode(contact)));
         // The methods of a contact that is no longer selected are dropped.
-        if (self && _contactSelection.isCurrent(selection))
+        if (_contactSelection.isCurrent(selection))
             _contactMethods = rows;
     } catch (...) {
-        if (self)
-            _tabError = BrevantErrorText::forDisplay(std::current_exception());
+        if (isOwnerGone(std::current_exception()))
+            co_return;
+        _tabError = BrevantErrorText::forDisplay(std::current_exception());
     }
-    if (!self)
-        co_return;
     if (_contactSelection.isCurrent(selection))
         _contactMethodsLoading = false;
     Q_EMIT changed();
@@ -353,14 +344,11 @@ QCoro::Task<> EntityEditorController::openContactMethod(Row row)
 {
     if (!_selectedContact || _isNew)
         co_return;
-    QPointer<EntityEditorController> self = this;
     const EntityService service = _service;
     const Row contact = *_selectedContact;
     const QString code = entityCode();
     try {
-        QList<LookupEntry> types = co_await service.contactTypes();
-        if (!self)
-            co_return;
+        QList<LookupEntry> types = co_await whileAlive(this, service.contactTypes());
         types = LookupValues::withCurrent(types, row.value(u"Tipo_Contacto", QString("")),
                                           row.value(u"Descricao", QString("")));
         const Row initial = contactMethodFields(code, contact, row);
@@ -380,14 +368,14 @@ QCoro::Task<> EntityEditorController::openContactMethod(Row row)
         setup.onDelete = [service, code, contactKey, initial, before, settled]() {
             return _writeContactMethod(service, EntityWrite::remove, code, contactKey, initial, before, settled);
         };
-        const bool done = co_await _present(std::move(setup));
-        if (!self || !done)
+        const bool done = co_await whileAlive(this, _present(std::move(setup)));
+        if (!done)
             co_return;
         if (!settled->isEmpty())
             Q_EMIT notice(*settled);
-        co_await selectContact(contact);
+        co_await whileAlive(this, selectContact(contact));
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             _setTabError(BrevantErrorText::forDisplay(std::current_exception()));
     }
 }

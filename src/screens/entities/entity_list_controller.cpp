@@ -3,10 +3,10 @@
 #include "services/client/brevant_error_text.h"
 #include "services/entities/entity_display_values.h"
 #include "services/entities/entity_service.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "support/worker.h"
 
-#include <QCoroFuture>
 #include <QPointer>
 
 EntityListController::EntityListController(std::shared_ptr<BrevantService> service, BrevantSession session,
@@ -58,7 +58,6 @@ std::optional<QString> EntityListController::_nextOrder() const
 QCoro::Task<> EntityListController::_buildOrders(LatestRequest::Ticket set, RowList rows,
                                                  std::shared_ptr<std::atomic<bool>> stale)
 {
-    QPointer<EntityListController> self(this);
     while (const std::optional<QString> column = _nextOrder()) {
         const EntitySortFields fields = sortFields(*column);
         const auto sort = [rows, fields, stale]() -> EntityResultIndex::Order {
@@ -66,8 +65,8 @@ QCoro::Task<> EntityListController::_buildOrders(LatestRequest::Ticket set, RowL
                 return {};
             return EntityResultIndex::order(rows, fields, stale.get());
         };
-        EntityResultIndex::Order order = co_await Worker::run(sort);
-        if (!self || !_orderSets.isCurrent(set))
+        EntityResultIndex::Order order = co_await whileAlive(this, Worker::run(sort));
+        if (!_orderSets.isCurrent(set))
             co_return;
         _index.adopt(*column, std::move(order));
         if (!_index.hasOrder(*column))
@@ -188,10 +187,10 @@ QCoro::Task<> EntityListController::openEntity(Row row)
 
     std::exception_ptr failure;
     try {
-        const Row record = co_await service.read(code);
-        if (!self || !self->_isCurrent(request, context))
+        const Row record = co_await whileAlive(self, service.read(code));
+        if (!_isCurrent(request, context))
             co_return;
-        Q_EMIT self->editorRequested(record, false);
+        Q_EMIT editorRequested(record, false);
         co_return;
     } catch (...) {
         failure = std::current_exception();

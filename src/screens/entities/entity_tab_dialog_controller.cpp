@@ -5,6 +5,7 @@
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/entities/entity_files.h"
+#include "support/guarded_operation.h"
 #include "support/number_text.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -21,6 +22,12 @@ QCoro::Task<> _saveWith(std::function<QCoro::Task<>(Row)> onSave, Row values)
 {
     if (onSave)
         co_await onSave(std::move(values));
+}
+
+QCoro::Task<> _deleteWith(std::function<QCoro::Task<>()> onDelete)
+{
+    if (onDelete)
+        co_await onDelete();
 }
 
 constexpr int _searchMinimum = 3;
@@ -44,7 +51,16 @@ EntityTabDialogController::EntityTabDialogController(EntityTabDialogSetup setup,
                                _error.reset();
                            Q_EMIT changed();
                        },
-                   .failed = [this](std::exception_ptr failure) { _error = BrevantErrorText::forDisplay(failure); }})
+                   .failed = [this](std::exception_ptr failure) { _error = BrevantErrorText::forDisplay(failure); }}),
+      _delete(this, {.setBusy =
+                         [this](bool busy) {
+                             _busy = busy;
+                             Q_EMIT changed();
+                         },
+                     .failed =
+                         [this](std::exception_ptr failure) {
+                             Q_EMIT notice(BrevantErrorText::forDisplay(failure));
+                         }})
 {
     for (const auto &[key, value] : _setup.initialValues)
         _values.append(key, value.isNull() ? QString("") : value);
@@ -234,11 +250,10 @@ QCoro::Task<> EntityTabDialogController::_loadStates(QString country)
 {
     if (!_setup.statesLoader)
         co_return;
-    QPointer<EntityTabDialogController> self = this;
     const auto loader = _setup.statesLoader;
-    const QList<LookupEntry> states = co_await loader(country);
+    const QList<LookupEntry> states = co_await whileAlive(this, loader(country));
     // A reply for a country that was changed meanwhile is dropped.
-    if (!self || value(QStringLiteral("Pais")) != country)
+    if (value(QStringLiteral("Pais")) != country)
         co_return;
     _lookups.insert(QStringLiteral("Estado"), states);
     Q_EMIT changed();
@@ -248,10 +263,9 @@ QCoro::Task<> EntityTabDialogController::_loadCities(QString country, QString st
 {
     if (!_setup.citiesLoader)
         co_return;
-    QPointer<EntityTabDialogController> self = this;
     const auto loader = _setup.citiesLoader;
-    const QList<LookupEntry> cities = co_await loader(country, state);
-    if (!self || value(QStringLiteral("Pais")).trimmed() != country || value(QStringLiteral("Estado")) != state)
+    const QList<LookupEntry> cities = co_await whileAlive(this, loader(country, state));
+    if (value(QStringLiteral("Pais")).trimmed() != country || value(QStringLiteral("Estado")) != state)
         co_return;
     _lookups.insert(QStringLiteral("Municipio"), cities);
     Q_EMIT changed();
@@ -259,33 +273,31 @@ QCoro::Task<> EntityTabDialogController::_loadCities(QString country, QString st
 
 QCoro::Task<> EntityTabDialogController::_loadModels(QString brand)
 {
-    QPointer<EntityTabDialogController> self = this;
     const auto loader = _setup.modelsLoader;
     try {
-        const QList<LookupEntry> models = co_await loader(brand);
-        if (!self || value(QStringLiteral("Marca")) != brand)
+        const QList<LookupEntry> models = co_await whileAlive(this, loader(brand));
+        if (value(QStringLiteral("Marca")) != brand)
             co_return;
         _lookups.insert(QStringLiteral("Codigo_MM"), models);
         Q_EMIT changed();
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             _fail(BrevantErrorText::forDisplay(std::current_exception()));
     }
 }
 
 QCoro::Task<> EntityTabDialogController::_loadVariableValues()
 {
-    QPointer<EntityTabDialogController> self = this;
     const auto loader = _setup.variableValuesLoader;
     const QString variable = value(QStringLiteral("Variavel"));
     try {
-        const QStringList texts = co_await loader(variable);
-        if (!self || value(QStringLiteral("Variavel")) != variable)
+        const QStringList texts = co_await whileAlive(this, loader(variable));
+        if (value(QStringLiteral("Variavel")) != variable)
             co_return;
         _variableValues = texts;
         Q_EMIT changed();
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             _fail(BrevantErrorText::forDisplay(std::current_exception()));
     }
 }
@@ -407,11 +419,10 @@ QCoro::Task<> EntityTabDialogController::chooseFile()
 {
     if (_busy || _setup.viewOnly)
         co_return;
-    QPointer<EntityTabDialogController> self = this;
     const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
     try {
-        const std::optional<QString> path = co_await chooser->openFile(QStringList());
-        if (!self || !path)
+        const std::optional<QString> path = co_await whileAlive(this, chooser->openFile(QStringList()));
+        if (!path)
             co_return;
         const EntityFiles::ChosenFile file = EntityFiles::read(*path);
         _set(QStringLiteral("Nome_Ficheiro"), file.name);
@@ -421,7 +432,7 @@ QCoro::Task<> EntityTabDialogController::chooseFile()
         _error.reset();
         Q_EMIT changed();
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             _fail(BrevantErrorText::forDisplay(std::current_exception()));
     }
 }
@@ -465,30 +476,16 @@ QCoro::Task<bool> EntityTabDialogController::remove()
 {
     if (_busy || !_setup.canDelete)
         co_return false;
-    QPointer<EntityTabDialogController> self = this;
     const QStringList what{FervText::tr(_setup.title).toLower()};
     const QString question = FervText::format(QStringLiteral("Confirma a eliminação de {p0}?"), what);
     const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
-    const bool confirmed = co_await dialogs->confirm(_dialogParent, FervText::tr(QStringLiteral("Eliminar registo?")),
-                                                     question, FervText::tr(QStringLiteral("Eliminar")),
-                                                     FervText::tr(QStringLiteral("Cancelar")));
-    if (!self || !confirmed)
+    const bool confirmed = co_await whileAlive(
+        this, dialogs->confirm(_dialogParent, FervText::tr(QStringLiteral("Eliminar registo?")), question,
+                               FervText::tr(QStringLiteral("Eliminar")), FervText::tr(QStringLiteral("Cancelar"))));
+    if (!confirmed)
         co_return false;
     const auto onDelete = _setup.onDelete;
-    _busy = true;
-    Q_EMIT changed();
-    std::optional<QString> failure;
-    try {
-        if (onDelete)
-            co_await onDelete();
-    } catch (...) {
-        failure = BrevantErrorText::forDisplay(std::current_exception());
-    }
-    if (!self)
-        co_return !failure;
-    _busy = false;
-    Q_EMIT changed();
-    if (failure)
-        Q_EMIT notice(*failure);
-    co_return !failure;
+    const auto erase = [onDelete] { return _deleteWith(onDelete); };
+    const bool deleted = co_await _delete.run(erase);
+    co_return deleted;
 }

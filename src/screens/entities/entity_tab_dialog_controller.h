@@ -151,4 +151,6 @@ private:
     QPointer<QWidget> _dialogParent;
     // The save: busy while it runs, its failure shown under the fields.
     GuardedOperation _save;
+    // The removal: busy while it runs, its failure said as a notice.
+    GuardedOperation _delete;
 };

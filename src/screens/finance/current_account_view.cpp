@@ -4,6 +4,7 @@
 #include "screens/finance/finance_document_printer.h"
 #include "screens/workspace/workspace_controller.h"
 #include "screens/finance/workspace_current_account.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -221,8 +222,8 @@ void CurrentAccountView::_pickDate(bool start)
 {
     const auto &filters = _workspace->filters().accountFilters();
     TaskStarter::start(this, [](QPointer<CurrentAccountView> self, QString current, bool start) -> QCoro::Task<> {
-        const std::optional<QDate> picked = co_await pickDate(self, current);
-        if (!self || !picked)
+        const std::optional<QDate> picked = co_await whileAlive(self, pickDate(self, current));
+        if (!picked)
             co_return;
         const QString text = picked->toString(QStringLiteral("yyyy-MM-dd"));
         if (start)

@@ -4,6 +4,7 @@
 #include "services/client/brevant_exception.h"
 #include "support/format_exception.h"
 #include "support/money_text.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 
@@ -171,8 +172,8 @@ QCoro::Task<> DebtReceiptController::chooseEntity(QString code)
     Q_EMIT changed();
     try {
         QCoro::Task<RowList> replyTask = _service.addresses(code);
-        const RowList reply = co_await std::move(replyTask);
-        if (!self || !_addressGeneration.isCurrent(ticket))
+        const RowList reply = co_await whileAlive(self, std::move(replyTask));
+        if (!_addressGeneration.isCurrent(ticket))
             co_return;
         _addressRows = reply;
     } catch (const std::exception &error) {
@@ -196,8 +197,8 @@ QCoro::Task<> DebtReceiptController::changeView(QString kind)
     Q_EMIT changed();
     try {
         QCoro::Task<RowList> replyTask = _service.customers(kind, _entity);
-        const RowList reply = co_await std::move(replyTask);
-        if (!self || !_viewGeneration.isCurrent(ticket))
+        const RowList reply = co_await whileAlive(self, std::move(replyTask));
+        if (!_viewGeneration.isCurrent(ticket))
             co_return;
         _entityRows = reply;
         bool offered = false;
@@ -241,8 +242,8 @@ QCoro::Task<> DebtReceiptController::search()
     Q_EMIT changed();
     try {
         QCoro::Task<RowList> replyTask = _service.debts(_filters());
-        const RowList reply = co_await std::move(replyTask);
-        if (!self || !_searchGeneration.isCurrent(ticket))
+        const RowList reply = co_await whileAlive(self, std::move(replyTask));
+        if (!_searchGeneration.isCurrent(ticket))
             co_return;
         // An amount that does not read fails the whole search here.
         DebtSelection selection(reply);
@@ -450,8 +451,8 @@ QCoro::Task<> DebtReceiptController::_loadOpening(int index)
             before.start = QStringLiteral("1753-01-01");
             before.end = debtOpeningPeriodEnd(_startDate);
             QCoro::Task<RowList> replyTask = _service.debts(before);
-            const RowList reply = co_await std::move(replyTask);
-            if (!self || !_searchGeneration.isCurrent(ticket))
+            const RowList reply = co_await whileAlive(self, std::move(replyTask));
+            if (!_searchGeneration.isCurrent(ticket))
                 co_return;
             _selection.openingBlocks().insert(index,
                                               debtOpeningDocuments(_selection.rows()[index], reply, _startDate));

@@ -4,6 +4,7 @@
 #include "screens/finance/debt_receipt_controller.h"
 #include "screens/finance/receipt_dialog.h"
 #include "services/client/brevant_error_text.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
 #include "texts/bv_translations.h"
@@ -403,8 +404,8 @@ void DebtReceiptView::_pickDate(QLineEdit *field)
     const bool start = field == _start;
     TaskStarter::start(this, [](QPointer<DebtReceiptView> self, QPointer<QLineEdit> input,
                                 bool start) -> QCoro::Task<> {
-        const std::optional<QDate> picked = co_await pickDate(self, input ? input->text() : QString());
-        if (!self || !picked)
+        const std::optional<QDate> picked = co_await whileAlive(self, pickDate(self, input ? input->text() : QString()));
+        if (!picked)
             co_return;
         const QString text = picked->toString(QStringLiteral("yyyy-MM-dd"));
         if (start)

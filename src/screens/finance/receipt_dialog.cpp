@@ -3,6 +3,7 @@
 #include "screens/finance/receipt_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/finance/debt_selection.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/bv_number_format.h"
 #include "texts/bv_translations.h"
@@ -265,8 +266,8 @@ void ReceiptDialog::_pickDate(const QString &name)
     TaskStarter::start(this, [](QPointer<ReceiptDialog> self, QString name) -> QCoro::Task<> {
         if (!self)
             co_return;
-        const std::optional<QDate> picked = co_await pickDate(self, self->_controller->input(name));
-        if (!self || !picked)
+        const std::optional<QDate> picked = co_await whileAlive(self, pickDate(self, self->_controller->input(name)));
+        if (!picked)
             co_return;
         self->_controller->setInput(name, picked->toString(QStringLiteral("yyyy-MM-dd")));
         self->_refresh();

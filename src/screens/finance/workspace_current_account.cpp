@@ -3,6 +3,7 @@
 #include "screens/workspace/workspace_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 
 #include <QDate>
@@ -84,8 +85,8 @@ QCoro::Task<> WorkspaceCurrentAccount::prepare()
         co_return;
     try {
         QCoro::Task<QString> headerTask = _service.companyHeader();
-        const QString header = co_await std::move(headerTask);
-        if (!self || !_current())
+        const QString header = co_await whileAlive(self, std::move(headerTask));
+        if (!_current())
             co_return;
         _companyHeader = header;
         Q_EMIT changed();
@@ -95,9 +96,7 @@ QCoro::Task<> WorkspaceCurrentAccount::prepare()
         _workspace->showError(BrevantErrorText::forDisplay(error));
     }
     if (_currencies.isEmpty())
-        co_await loadCurrencies();
-    if (!self)
-        co_return;
+        co_await whileAlive(self, loadCurrencies());
     co_await loadEntities();
     if (self && _workspace)
         resetResults();
@@ -112,9 +111,7 @@ QCoro::Task<> WorkspaceCurrentAccount::loadCurrencies()
     Q_EMIT changed();
     try {
         QCoro::Task<RowList> task = _service.currencies();
-        const RowList reply = co_await std::move(task);
-        if (!self || !_workspace)
-            co_return;
+        const RowList reply = co_await whileAlive(self, _workspace, std::move(task));
         QList<LookupEntry> pairs = WorkspaceCells::lookupRows(
             reply, {"Moeda", "Codigo", "Code"}, {"Descricao", "Nome", "Description", "Name"});
         std::optional<LookupEntry> euro;
@@ -150,9 +147,7 @@ QCoro::Task<> WorkspaceCurrentAccount::loadEntities()
     Q_EMIT changed();
     try {
         QCoro::Task<RowList> task = _service.customers();
-        const RowList reply = co_await std::move(task);
-        if (!self || !_workspace)
-            co_return;
+        const RowList reply = co_await whileAlive(self, _workspace, std::move(task));
         QList<LookupEntry> entities;
         QSet<QString> seen;
         for (const Row &row : reply) {

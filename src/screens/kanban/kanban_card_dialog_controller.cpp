@@ -136,9 +136,7 @@ QCoro::Task<> KanbanCardDialogController::load(int tab, bool force)
     const QString id = _card.id();
     try {
         if (tab == data) {
-            QList<KanbanField> fields = co_await api.fields(id);
-            if (!self)
-                co_return;
+            QList<KanbanField> fields = co_await whileAlive(self, api.fields(id));
             _fields = std::move(fields);
             _values.clear();
             for (const KanbanField &field : std::as_const(_fields)) {
@@ -146,9 +144,7 @@ QCoro::Task<> KanbanCardDialogController::load(int tab, bool force)
                     _values.insert(field.id(), field.value());
             }
         } else {
-            RowList rows = co_await api.list(_lists[tab - 1], id);
-            if (!self)
-                co_return;
+            RowList rows = co_await whileAlive(self, api.list(_lists[tab - 1], id));
             _tabRows.insert(tab, std::move(rows));
             if (tab == maps)
                 _fillMap();
@@ -218,9 +214,7 @@ QCoro::Task<WriteOutcomes::Reread> KanbanCardDialogController::_reread(WriteOutc
 {
     QPointer<KanbanCardDialogController> self(this);
     const RowList before = _tabRows.value(tab);
-    co_await load(tab, true);
-    if (!self)
-        co_return WriteOutcomes::Reread::unclear;
+    co_await whileAlive(self, load(tab, true));
     if (_tabErrors.contains(tab))
         co_return WriteOutcomes::Reread::failed;
     co_return WriteOutcomes::compare(change, before, _tabRows.value(tab));
@@ -292,8 +286,8 @@ QCoro::Task<> KanbanCardDialogController::deleteUser(Row row)
     if (_saving || user.isEmpty() || user == u"All")
         co_return;
     QPointer<KanbanCardDialogController> self(this);
-    const bool confirmed = co_await confirm(QStringLiteral("Remover este utilizador do cartão?"));
-    if (!confirmed || !self)
+    const bool confirmed = co_await whileAlive(self, confirm(QStringLiteral("Remover este utilizador do cartão?")));
+    if (!confirmed)
         co_return;
     co_await perform(KanbanCardWrite::deleteUser(user), users);
 }
@@ -322,8 +316,8 @@ QCoro::Task<> KanbanCardDialogController::chooseFile()
     QPointer<KanbanCardDialogController> self(this);
     try {
         const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
-        const std::optional<QString> path = co_await chooser->openFile(QStringList());
-        if (!path || !self)
+        const std::optional<QString> path = co_await whileAlive(self, chooser->openFile(QStringList()));
+        if (!path)
             co_return;
         KanbanFiles::ChosenFile file = KanbanFiles::read(*path);
         _pickedFile = std::move(file);
@@ -354,8 +348,8 @@ QCoro::Task<> KanbanCardDialogController::deleteFile(Row row)
     if (_saving || file.isEmpty())
         co_return;
     QPointer<KanbanCardDialogController> self(this);
-    const bool confirmed = co_await confirm(QStringLiteral("Eliminar o ficheiro do cartão?"));
-    if (!confirmed || !self)
+    const bool confirmed = co_await whileAlive(self, confirm(QStringLiteral("Eliminar o ficheiro do cartão?")));
+    if (!confirmed)
         co_return;
     co_await perform(KanbanCardWrite::deleteFile(file, row.value(u"Data", QString())), files);
 }
@@ -383,8 +377,8 @@ QCoro::Task<> KanbanCardDialogController::deleteLink(Row row)
     if (_saving || link.isEmpty())
         co_return;
     QPointer<KanbanCardDialogController> self(this);
-    const bool confirmed = co_await confirm(QStringLiteral("Eliminar este link do cartão?"));
-    if (!confirmed || !self)
+    const bool confirmed = co_await whileAlive(self, confirm(QStringLiteral("Eliminar este link do cartão?")));
+    if (!confirmed)
         co_return;
     co_await perform(KanbanCardWrite::deleteLink(link), links);
 }

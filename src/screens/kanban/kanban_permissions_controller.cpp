@@ -110,8 +110,8 @@ QCoro::Task<> KanbanPermissionsController::stateAction(bool copy)
         co_return;
     QPointer<KanbanPermissionsController> self(this);
     const StateChooser chooser = _chooser;
-    const std::optional<KanbanStateChoice> chosen = co_await chooser(*states, copy);
-    if (!chosen || !self)
+    const std::optional<KanbanStateChoice> chosen = co_await whileAlive(self, chooser(*states, copy));
+    if (!chosen)
         co_return;
     const KanbanPermissionsService api = _api;
     const auto apply = [api, copy, choice = *chosen] { return api.applyState(copy, choice); };

@@ -2,6 +2,7 @@
 #include "widgets/bv_look.h"
 
 #include "screens/kanban/kanban_permissions_controller.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
@@ -30,12 +31,9 @@ QCoro::Task<std::optional<KanbanStateChoice>> _chooseState(QPointer<QWidget> par
     if (!parent)
         co_return std::nullopt;
     auto *dialog = new PermissionStateDialog(std::move(options), copy, parent);
-    QPointer<PermissionStateDialog> shown(dialog);
-    co_await openDialog(dialog);
-    if (!shown)
-        co_return std::nullopt;
-    const std::optional<KanbanStateChoice> chosen = shown->result();
-    shown->deleteLater();
+    co_await whileAlive(dialog, openDialog(dialog));
+    const std::optional<KanbanStateChoice> chosen = dialog->result();
+    dialog->deleteLater();
     co_return chosen;
 }
 

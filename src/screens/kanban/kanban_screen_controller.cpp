@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/kanban_card_colors.h"
@@ -74,9 +75,7 @@ QCoro::Task<> KanbanScreenController::prepare()
     std::exception_ptr failure;
     try {
         const KanbanService api = _api;
-        RowList rows = co_await api.lookup();
-        if (!self)
-            co_return;
+        RowList rows = co_await whileAlive(self, api.lookup());
         _lookupRows = std::move(rows);
         const RowList templates = options();
         _templateCode = templates.isEmpty() ? QString() : templates.first().value(u"Code", QString());

@@ -115,10 +115,9 @@ void FervRepairController::_fail(std::exception_ptr error)
 
 QCoro::Task<> FervRepairController::_loadRecord()
 {
-    QPointer<FervRepairController> self(this);
     if (!isNew()) {
-        const Row read = co_await _repair.read();
-        if (!self || _closed)
+        const Row read = co_await whileAlive(this, _repair.read());
+        if (_closed)
             co_return;
         for (const auto &[name, text] : read)
             _record.insert(name, text);
@@ -334,8 +333,8 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
         _values.insert(QStringLiteral("VarValor"), QString());
     }
     if (!settledText)
-        co_await selectTab(_tab);
-    if (!self || _closed)
+        co_await whileAlive(this, selectTab(_tab));
+    if (_closed)
         co_return;
     _busy = false;
     if (settledText)
@@ -372,8 +371,8 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite::Ki
         co_return Reread::unclear;
     if (kind == Kind::move || kind == Kind::transfer || kind == Kind::save) {
         // The record as stored; the fields on screen stay as typed.
-        const Row stored = co_await _repair.read();
-        if (!self || _closed)
+        const Row stored = co_await whileAlive(this, _repair.read());
+        if (_closed)
             co_return Reread::unclear;
         if (kind == Kind::save)
             co_return Reread::unclear;
@@ -625,7 +624,6 @@ QCoro::Task<> FervRepairController::_moveRepair(Move move)
 {
     if (_busy)
         co_return;
-    QPointer<FervRepairController> self(this);
     const QString target = value(move.targetKey);
     if (target.isEmpty()) {
         _setMessage(FervText::tr(move.missingTarget));
@@ -635,8 +633,8 @@ QCoro::Task<> FervRepairController::_moveRepair(Move move)
         ? target
         : move.targetName + QStringLiteral(" (") + target + u')';
     const QString question = FervText::format(move.question, QStringList{_repair.identifier(), name});
-    const bool yes = co_await _confirm(question);
-    if (!yes || !self)
+    const bool yes = co_await whileAlive(this, _confirm(question));
+    if (!yes)
         co_return;
     RepairWrite write = move.transfer ? _repair.transferToCompany(target) : _repair.moveToCustomer(target);
     co_await _mutate(std::move(write));
@@ -673,8 +671,8 @@ QCoro::Task<std::optional<Row>> FervRepairController::documentPrintRow(Row docum
 QCoro::Task<> FervRepairController::viewDocument(Row document)
 {
     QPointer<FervRepairController> self(this);
-    const std::optional<Row> print = co_await documentPrintRow(std::move(document));
-    if (!self || !print || !_dialogParent)
+    const std::optional<Row> print = co_await whileAlive(this, documentPrintRow(std::move(document)));
+    if (!print || !_dialogParent)
         co_return;
     std::exception_ptr failure;
     try {
@@ -694,9 +692,8 @@ QCoro::Task<> FervRepairController::sendEmail()
 
 QCoro::Task<> FervRepairController::chooseFile()
 {
-    QPointer<FervRepairController> self(this);
-    const std::optional<QString> path = co_await FileChooser::instance()->openFile({});
-    if (!self || _closed || !path)
+    const std::optional<QString> path = co_await whileAlive(this, FileChooser::instance()->openFile({}));
+    if (_closed || !path)
         co_return;
     QFile file(*path);
     ChosenFile chosen{QFileInfo(*path).fileName(), QFileInfo(*path).size(), {}};
@@ -773,9 +770,8 @@ QCoro::Task<> FervRepairController::report(QString kind)
 
 QCoro::Task<> FervRepairController::_showReceipt()
 {
-    QPointer<FervRepairController> self(this);
-    const std::optional<RowList> rows = co_await _read(_repair.receipt());
-    if (!self || !rows)
+    const std::optional<RowList> rows = co_await whileAlive(this, _read(_repair.receipt()));
+    if (!rows)
         co_return;
     QByteArray pdf;
     try {
@@ -794,9 +790,8 @@ QCoro::Task<> FervRepairController::_showReceipt()
 
 QCoro::Task<> FervRepairController::_openContract()
 {
-    QPointer<FervRepairController> self(this);
-    const std::optional<RowList> rows = co_await _read(_repair.files());
-    if (!self || !rows)
+    const std::optional<RowList> rows = co_await whileAlive(this, _read(_repair.files()));
+    if (!rows)
         co_return;
     const std::optional<Row> contract = contractFile(*rows);
     if (!contract) {

@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/repair/repair_list.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 
 #include <QPointer>
@@ -83,9 +84,8 @@ QCoro::Task<> RepairHomeController::load()
 
 QCoro::Task<> RepairHomeController::_loadDashboard(LatestRequest::Ticket ticket)
 {
-    QPointer<RepairHomeController> self(this);
-    RepairDashboard dashboard = co_await _repairs.dashboard();
-    if (!self || !_loads.isCurrent(ticket))
+    RepairDashboard dashboard = co_await whileAlive(this, _repairs.dashboard());
+    if (!_loads.isCurrent(ticket))
         co_return;
     _summary = std::move(dashboard.summary);
     _activities = std::move(dashboard.activities);
@@ -93,20 +93,19 @@ QCoro::Task<> RepairHomeController::_loadDashboard(LatestRequest::Ticket ticket)
 
 QCoro::Task<> RepairHomeController::_loadList(LatestRequest::Ticket ticket)
 {
-    QPointer<RepairHomeController> self(this);
     const RepairService repairs = _repairs;
     const QString state = _chosenState;
     const QString search = _searchText;
     const QString key = _stateKey();
     if (!_stateRows || _stateRowsKey != key) {
-        RowList states = co_await repairs.states();
-        if (!self || !_loads.isCurrent(ticket))
+        RowList states = co_await whileAlive(this, repairs.states());
+        if (!_loads.isCurrent(ticket))
             co_return;
         _stateRows = std::move(states);
         _stateRowsKey = key;
     }
-    RowList rows = co_await repairs.list(search, state);
-    if (!self || !_loads.isCurrent(ticket))
+    RowList rows = co_await whileAlive(this, repairs.list(search, state));
+    if (!_loads.isCurrent(ticket))
         co_return;
     _rows = RepairList::capped(std::move(rows), _sortColumn, _ascending);
 }

@@ -120,32 +120,26 @@ QCoro::Task<> ServiceOrderController::start()
 
 QCoro::Task<> ServiceOrderController::load(QString repair, QString company, std::optional<int> position)
 {
-    QPointer<ServiceOrderController> self(this);
     try {
         co_await _loadOrder(std::move(repair), std::move(company), position);
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             fail(std::current_exception());
     }
 }
 
 QCoro::Task<> ServiceOrderController::_loadOrder(QString repair, QString company, std::optional<int> position)
 {
-    QPointer<ServiceOrderController> self(this);
     _loading = true;
     _error.clear();
     _info.clear();
     _order = Row();
     Q_EMIT changed();
 
-    Row order = co_await _orders.order(repair, company);
-    if (!self)
-        co_return;
+    Row order = co_await whileAlive(this, _orders.order(repair, company));
     const QString ownerCompany = owner(order, session());
     if (!order.contains(u"Fechado")) {
-        const std::optional<QString> closed = co_await _orders.closedState(repair, company);
-        if (!self)
-            co_return;
+        const std::optional<QString> closed = co_await whileAlive(this, _orders.closedState(repair, company));
         if (closed)
             order.insert(QStringLiteral("Fechado"), *closed);
     }
@@ -181,7 +175,6 @@ QCoro::Task<> ServiceOrderController::search()
         co_await _findNewEntity(key);
         co_return;
     }
-    QPointer<ServiceOrderController> self(this);
     const QString typed = _fields.value(QStringLiteral("NIF"));
     _loading = true;
     _error.clear();
@@ -196,9 +189,7 @@ QCoro::Task<> ServiceOrderController::search()
     _fields.insert(QStringLiteral("NIF"), typed);
     Q_EMIT changed();
     try {
-        const RowList customers = co_await _orders.customersWithTaxId(key);
-        if (!self)
-            co_return;
+        const RowList customers = co_await whileAlive(this, _orders.customersWithTaxId(key));
         if (customers.size() == 1) {
             Row entity = customers.first();
             const QString code = entity.value(u"Entidade").isEmpty() ? entity.value(u"Codigo")
@@ -211,15 +202,11 @@ QCoro::Task<> ServiceOrderController::search()
         QList<QString> order;
         QHash<QString, Row> filed;
         for (const Row &customer : customers) {
-            if (!self)
-                co_return;
             const QString code = customer.value(u"Entidade").isEmpty() ? customer.value(u"Codigo")
                                                                          : customer.value(u"Entidade");
             if (code.isEmpty())
                 continue;
-            const RowList repairs = co_await _orders.customerRepairs(code);
-            if (!self)
-                co_return;
+            const RowList repairs = co_await whileAlive(this, _orders.customerRepairs(code));
             for (const Row &row : repairs) {
                 const QString fileKey = owner(row, session()) + u'|' + repairIdentifier(row);
                 if (!filed.contains(fileKey))
@@ -244,7 +231,7 @@ QCoro::Task<> ServiceOrderController::search()
             co_await _loadOrder(repairIdentifier(first), owner(first, session()), 0);
         }
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             fail(std::current_exception());
     }
 }
@@ -281,21 +268,18 @@ void ServiceOrderController::_fillNewEntity(const Row &row)
 
 QCoro::Task<> ServiceOrderController::_findNewEntity(QString key)
 {
-    QPointer<ServiceOrderController> self(this);
     _loading = true;
     _error.clear();
     Q_EMIT changed();
     try {
-        const RowList customers = co_await _orders.customersWithTaxId(key);
-        if (!self)
-            co_return;
+        const RowList customers = co_await whileAlive(this, _orders.customersWithTaxId(key));
         _fillNewEntity(customers.size() == 1 ? customers.first() : Row());
         _loading = false;
         if (customers.size() != 1)
             _error = chooseEntityText;
         Q_EMIT changed();
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             fail(std::current_exception());
     }
 }
@@ -304,7 +288,6 @@ QCoro::Task<> ServiceOrderController::create()
 {
     if (_fromEditor || _loading || _busy)
         co_return;
-    QPointer<ServiceOrderController> self(this);
     const QString typed = _fields.value(QStringLiteral("NIF"));
     _isNew = true;
     _repair.clear();
@@ -325,14 +308,12 @@ QCoro::Task<> ServiceOrderController::create()
     Q_EMIT changed();
     try {
         for (const QString &name : lookupNames) {
-            const RowList rows = co_await _orders.lookup(name);
-            if (!self)
-                co_return;
+            const RowList rows = co_await whileAlive(this, _orders.lookup(name));
             _lookups.insert(name, rows);
         }
         _setLoading(false);
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             fail(std::current_exception());
     }
 }
@@ -371,7 +352,6 @@ QCoro::Task<> ServiceOrderController::save()
         Q_EMIT changed();
         co_return;
     }
-    QPointer<ServiceOrderController> self(this);
     _loading = true;
     _error.clear();
     _info.clear();
@@ -402,9 +382,7 @@ QCoro::Task<> ServiceOrderController::save()
                 .opened = QDate::currentDate(),
                 .diagnosis = diagnosis,
             };
-            const std::optional<Row> made = co_await _createRepair(std::move(repair));
-            if (!self)
-                co_return;
+            const std::optional<Row> made = co_await whileAlive(this, _createRepair(std::move(repair)));
             if (!made) {
                 // What the customer's list showed is said; nothing more is sent.
                 _loading = false;
@@ -428,21 +406,17 @@ QCoro::Task<> ServiceOrderController::save()
             .simPin = _fields.value(QStringLiteral("PinSIM")),
             .unlockPattern = _order.value(u"PadraoDesbloqueio"),
         };
-        co_await _orders.save(entry);
-        if (!self)
-            co_return;
+        co_await whileAlive(this, _orders.save(entry));
         if (_isNew) {
             _isNew = false;
-            co_await _loadOrder(_repair, _ownerCompany, std::nullopt);
-            if (!self)
-                co_return;
+            co_await whileAlive(this, _loadOrder(_repair, _ownerCompany, std::nullopt));
         }
         _loading = false;
         if (_error.isEmpty())
             _info = savedText;
         Q_EMIT changed();
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             fail(std::current_exception());
     }
 }

@@ -4,6 +4,7 @@
 #include "screens/repairs/service_order_pattern.h"
 #include "services/repair/service_order_pdf.h"
 #include "services/repair/service_order_rules.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -156,7 +157,6 @@ QCoro::Task<> ServiceOrderScreen::print()
 {
     if (_controller->loading() || _controller->busy())
         co_return;
-    QPointer<ServiceOrderScreen> self(this);
     if (QWidget *focused = QApplication::focusWidget())
         focused->clearFocus();
     _controller->setBusy(true);
@@ -164,9 +164,7 @@ QCoro::Task<> ServiceOrderScreen::print()
     try {
         // One turn of the event loop: the sheet lays itself out without
         // the hidden controls before it is pictured.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        if (!self)
-            co_return;
+        co_await whileAlive(this, QCoro::sleepFor(std::chrono::milliseconds(1)));
         QImage picture(_sheet->size() * 2, QImage::Format_ARGB32_Premultiplied);
         picture.setDevicePixelRatio(2);
         picture.fill(Qt::white);
@@ -176,6 +174,8 @@ QCoro::Task<> ServiceOrderScreen::print()
         }
         pdf = ServiceOrderPdf::write(picture);
     } catch (...) {
+        if (isOwnerGone(std::current_exception()))
+            co_return;
         _controller->fail(std::current_exception());
     }
     _controller->setBusy(false);
@@ -538,7 +538,6 @@ QWidget *ServiceOrderScreen::_lookupField(const QString &name, const QString &la
 
 QCoro::Task<> ServiceOrderScreen::_pickDate(QString key)
 {
-    QPointer<ServiceOrderScreen> self(this);
     QDate start = QDate::fromString(_controller->field(key).trimmed(), QStringLiteral("dd/MM/yyyy"));
     if (!start.isValid())
         start = QDate::currentDate();
@@ -554,12 +553,11 @@ QCoro::Task<> ServiceOrderScreen::_pickDate(QString key)
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(calendar, &QCalendarWidget::activated, dialog, &QDialog::accept);
     layout->addWidget(buttons);
-    const int result = co_await openDialog(dialog);
-    if (!dialog)
-        co_return;
+    // The dialog is this screen's child: while it stands, so does the screen.
+    const int result = co_await whileAlive(dialog, openDialog(dialog));
     const QDate chosen = calendar->selectedDate();
     dialog->deleteLater();
-    if (!self || result != QDialog::Accepted)
+    if (result != QDialog::Accepted)
         co_return;
     _controller->setField(key, chosen.toString(QStringLiteral("dd/MM/yyyy")));
     _refresh();

@@ -8,6 +8,7 @@
 #include "services/settings/config_service.h"
 #include "services/settings/login_credentials.h"
 #include "support/brevant_config.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/pos_locale_controller.h"
 
@@ -355,11 +356,8 @@ QCoro::Task<> ConfigController::unlock()
     if (!locked() || _unlocking || !_verifyPin)
         co_return;
     _unlocking = true;
-    QPointer<ConfigController> self = this;
     PinPrompt verify = _verifyPin;
-    const bool accepted = co_await verify();
-    if (!self)
-        co_return;
+    const bool accepted = co_await whileAlive(this, verify());
     _unlocking = false;
     if (accepted) {
         _unlocked = true;
@@ -414,16 +412,13 @@ QCoro::Task<> ConfigController::changePin()
         co_return;
     _pinBusy = true;
     Q_EMIT changed();
-    QPointer<ConfigController> self = this;
     PinPrompt verify = _verifyPin;
     PinPrompt create = _createPin;
     bool verified = false;
     if (verify)
-        verified = co_await verify();
-    if (verified && create && self)
-        co_await create(); // cancelling keeps the old PIN
-    if (!self)
-        co_return;
+        verified = co_await whileAlive(this, verify());
+    if (verified && create)
+        co_await whileAlive(this, create()); // cancelling keeps the old PIN
     _pinBusy = false;
     Q_EMIT changed();
 }

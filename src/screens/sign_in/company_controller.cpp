@@ -1,5 +1,6 @@
 #include "screens/sign_in/company_controller.h"
 
+#include "support/guarded_operation.h"
 #include "texts/pos_locale_controller.h"
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
@@ -28,9 +29,7 @@ QCoro::Task<> CompanyController::loadCompanies()
     std::shared_ptr<BrevantService> client = _client;
     bool failed = true;
     try {
-        const QList<BrevantCompany> companies = co_await client->companies(_current);
-        if (!self)
-            co_return;
+        const QList<BrevantCompany> companies = co_await whileAlive(this, client->companies(_current));
         for (const BrevantCompany &company : companies) {
             if (company.empresa.compare(_current.empresa, Qt::CaseInsensitive) == 0) {
                 _companies = companies;

@@ -8,6 +8,7 @@
 #include "screens/sign_in/ferv_app_controller.h"
 #include "screens/sign_in/login_screen.h"
 #include "services/client/brevant_error_text.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/dialogs.h"
@@ -44,6 +45,8 @@ QCoro::Task<> FervApp::_returnToSignIn(QPointer<FervApp> self)
         co_return;
     co_await Dialogs::instance()->inform(self, BrevantErrorText::sessionTitle(), PosError::sessionMessage(),
                                          FervText::tr(QStringLiteral("OK")));
+    // Checked by hand: the request that met the ended session awaits this
+    // warning and ends as such, not with OwnerGone.
     if (!self || self->_controller->stage() != FervAppController::Stage::ready)
         co_return;
     // Every page goes, and the sign-in starts afresh.
@@ -65,13 +68,13 @@ void FervApp::closeEvent(QCloseEvent *event)
 QCoro::Task<> FervApp::_askBeforeQuitting(QPointer<FervApp> self)
 {
     self->_asking = true;
-    const bool leave = co_await Dialogs::instance()->confirm(
-        self, FervText::tr(QStringLiteral("Fecho em curso")),
+    const QString text =
         FervText::tr(QStringLiteral("Um talão está a ser fechado. Se sair agora, o fecho fica pendente e o ponto de "
-                                    "venda mostra-o para rever, com o talão, quando voltar a entrar.")),
-        FervText::tr(QStringLiteral("Sair mesmo assim")), FervText::tr(QStringLiteral("Continuar")));
-    if (!self)
-        co_return;
+                                    "venda mostra-o para rever, com o talão, quando voltar a entrar."));
+    const bool leave = co_await whileAlive(
+        self, Dialogs::instance()->confirm(self, FervText::tr(QStringLiteral("Fecho em curso")), text,
+                                           FervText::tr(QStringLiteral("Sair mesmo assim")),
+                                           FervText::tr(QStringLiteral("Continuar"))));
     self->_asking = false;
     if (!leave)
         co_return;

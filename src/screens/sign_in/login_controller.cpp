@@ -6,6 +6,7 @@
 #include "services/client/brevant_service.h"
 #include "services/settings/login_credentials.h"
 #include "support/brevant_config.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_controller.h"
 
@@ -107,16 +108,11 @@ QCoro::Task<> LoginController::restoreCredentials()
 
 QCoro::Task<> LoginController::loadConfiguration(bool withCredentials)
 {
-    QPointer<LoginController> self = this;
     const quint64 inputs = _inputs;
     try {
-        const ConnectionConfig connections = co_await ConnectionConfig::load();
-        if (!self)
-            co_return;
+        const ConnectionConfig connections = co_await whileAlive(this, ConnectionConfig::load());
         if (withCredentials) {
-            co_await _restoreCredentials(connections.active().uri().toString(), inputs);
-            if (!self)
-                co_return;
+            co_await whileAlive(this, _restoreCredentials(connections.active().uri().toString(), inputs));
         } else {
             // Still to come; a read under way was for the list before.
             ++_reads;
@@ -132,31 +128,26 @@ QCoro::Task<> LoginController::loadConfiguration(bool withCredentials)
         _loaded = true;
         Q_EMIT changed();
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             _setError(_readFailed);
     }
 }
 
 QCoro::Task<> LoginController::chooseConnection(QString id)
 {
-    QPointer<LoginController> self = this;
     const quint64 inputs = _inputs;
     ConnectionConfig chosen = _connections;
     chosen.activeId = id;
     try {
-        co_await chosen.save();
-        if (!self)
-            co_return;
-        co_await _restoreCredentials(chosen.active().uri().toString(), inputs);
-        if (!self)
-            co_return;
+        co_await whileAlive(this, chosen.save());
+        co_await whileAlive(this, _restoreCredentials(chosen.active().uri().toString(), inputs));
         _useServer(*_client, chosen.active().uri().toString());
         if (!_errorServer.isEmpty() && _errorServer != chosen.active().uri().toString())
             _setError(std::nullopt);
         _connections = chosen;
         Q_EMIT changed();
     } catch (...) {
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             _setError(_saveFailed);
     }
 }

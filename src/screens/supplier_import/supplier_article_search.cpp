@@ -2,6 +2,7 @@
 
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_text.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -110,10 +111,9 @@ QCoro::Task<> SupplierArticleSearch::search()
 
 QCoro::Task<> SupplierArticleSearch::newArticle()
 {
-    QPointer<SupplierArticleSearch> self = this;
-    const std::optional<QString> reference = co_await _newArticle();
+    const std::optional<QString> reference = co_await whileAlive(this, _newArticle());
     // An editor closed without saving leaves the search open.
-    if (!self || !reference || !isVisible())
+    if (!reference || !isVisible())
         co_return;
     _chosen = reference;
     accept();

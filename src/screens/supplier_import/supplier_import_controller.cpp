@@ -5,8 +5,7 @@
 #include "services/client/brevant_service.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_text.h"
-
-#include <QPointer>
+#include "support/guarded_operation.h"
 
 namespace {
 
@@ -32,12 +31,22 @@ QCoro::Task<> _commit(std::shared_ptr<SupplierImport> model)
 
 SupplierImportController::SupplierImportController(std::shared_ptr<BrevantService> service, BrevantSession session,
                                                    QObject *parent)
-    : QObject(parent), _service(service), _session(session), _model(SupplierImport::create(service, session))
+    : QObject(parent), _service(service), _session(session), _model(SupplierImport::create(service, session)),
+      _operation(this, {.setBusy =
+                            [this](bool busy) {
+                                if (busy)
+                                    _error.reset();
+                                Q_EMIT changed();
+                            },
+                        .failed =
+                            [this](std::exception_ptr failure) {
+                                _error = SupplierImportText::forDisplay(failure);
+                            }})
 { }
 
 bool SupplierImportController::editable() const
 {
-    return !_busy && !_model->createAttempted && _model->documentNumber.isEmpty();
+    return !busy() && !_model->createAttempted && _model->documentNumber.isEmpty();
 }
 
 bool SupplierImportController::creationUnconfirmed() const
@@ -54,23 +63,7 @@ std::optional<Row> SupplierImportController::result() const
 
 QCoro::Task<> SupplierImportController::run(Step step)
 {
-    if (_busy)
-        co_return;
-    QPointer<SupplierImportController> self = this;
-    _busy = true;
-    _error.reset();
-    Q_EMIT changed();
-    std::optional<QString> failure;
-    try {
-        co_await step();
-    } catch (...) {
-        failure = SupplierImportText::forDisplay(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    _error = failure;
-    _busy = false;
-    Q_EMIT changed();
+    co_await _operation.run(std::move(step));
 }
 
 QCoro::Task<> SupplierImportController::pick()
@@ -78,31 +71,27 @@ QCoro::Task<> SupplierImportController::pick()
     return run([this] { return _pick(); });
 }
 
+// A guarded step: the controller gone meanwhile ends it quietly.
 QCoro::Task<> SupplierImportController::_pick()
 {
-    QPointer<SupplierImportController> self = this;
     auto model = _model;
     const std::shared_ptr<FileChooser> chooser = FileChooser::instance();
     const QStringList filters{QStringLiteral("PDF/XML (*.pdf *.xml)")};
-    const std::optional<QString> path = co_await chooser->openFile(filters);
-    if (!path || !self)
+    const std::optional<QString> path = co_await whileAlive(this, chooser->openFile(filters));
+    if (!path)
         co_return;
     // The size is checked before the file is read.
     SupplierImport::ChosenFile file = SupplierImport::readFile(*path);
-    co_await model->analyze(file.name, std::move(file.bytes));
-    if (self)
-        co_await _loadLookups();
+    co_await whileAlive(this, model->analyze(file.name, std::move(file.bytes)));
+    co_await _loadLookups();
 }
 
 QCoro::Task<> SupplierImportController::_loadLookups()
 {
-    QPointer<SupplierImportController> self = this;
     auto service = _service;
     const BrevantSession session = _session;
     for (const QString &name : _lookupNames) {
-        const RowList rows = co_await service->query(session, QStringLiteral("Lookup.") + name);
-        if (!self)
-            co_return;
+        const RowList rows = co_await whileAlive(this, service->query(session, QStringLiteral("Lookup.") + name));
         _lookups.insert(name, rows);
     }
 }

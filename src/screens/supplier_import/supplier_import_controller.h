@@ -2,6 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "support/guarded_operation.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -30,7 +31,7 @@ public:
                              QObject *parent = nullptr);
 
     SupplierImport &model() const { return *_model; }
-    bool busy() const { return _busy; }
+    bool busy() const { return _operation.isBusy(); }
     const std::optional<QString> &error() const { return _error; }
     // Rows of "Warehouse", "FinancialCategory", "CostCenter" and "Key".
     RowList lookup(const QString &name) const { return _lookups.value(name); }
@@ -72,7 +73,8 @@ private:
     std::shared_ptr<BrevantService> _service;
     BrevantSession _session;
     std::shared_ptr<SupplierImport> _model;
-    bool _busy = false;
     std::optional<QString> _error;
     QHash<QString, RowList> _lookups;
+    // One step at a time; its failure is the error shown.
+    GuardedOperation _operation;
 };

@@ -3,6 +3,7 @@
 #include "screens/supplier_import/supplier_article_search.h"
 #include "services/supplier_import/supplier_import.h"
 #include "services/supplier_import/supplier_import_values.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -322,7 +323,6 @@ QWidget *SupplierImportDialog::_lineCard(int line)
 
 QCoro::Task<> SupplierImportDialog::_reference(int line)
 {
-    QPointer<SupplierImportDialog> self = this;
     QPointer<SupplierImportController> controller = _controller;
     const QJsonObject values = _controller->model().lines.value(line);
     NewArticle onNewArticle = _onNewArticle;
@@ -330,9 +330,9 @@ QCoro::Task<> SupplierImportDialog::_reference(int line)
     SupplierArticleSearch::NewArticle create = [onNewArticle, values] {
         return onNewArticle ? onNewArticle(values) : _noArticle();
     };
-    const std::optional<QString> reference = co_await SupplierArticleSearch::present(this, std::move(search),
-                                                                                     std::move(create));
-    if (!self || !reference)
+    const std::optional<QString> reference =
+        co_await whileAlive(this, SupplierArticleSearch::present(this, std::move(search), std::move(create)));
+    if (!reference)
         co_return;
     co_await _controller->chooseReference(line, *reference);
 }

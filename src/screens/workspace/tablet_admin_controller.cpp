@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_error_text.h"
 #include "services/client/write_outcome.h"
+#include "support/guarded_operation.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
 
@@ -63,15 +64,12 @@ QCoro::Task<> TabletAdminController::load()
 
 QCoro::Task<> TabletAdminController::_readAll()
 {
-    QPointer<TabletAdminController> self = this;
     _busy = true;
     _error.reset();
     Q_EMIT changed();
     std::optional<QString> error;
     if (_documents) {
-        const std::optional<RowList> types = co_await _guard(_admin.documentTypes(), &error);
-        if (!self)
-            co_return;
+        const std::optional<RowList> types = co_await whileAlive(this, _guard(_admin.documentTypes(), &error));
         std::optional<QString> selected = _selectedType;
         if (selected && types) {
             const bool held = std::any_of(types->begin(), types->end(),
@@ -81,9 +79,7 @@ QCoro::Task<> TabletAdminController::_readAll()
         }
         std::optional<RowList> series = RowList{};
         if (types && selected) {
-            series = co_await _guard(_admin.series(*selected), &error);
-            if (!self)
-                co_return;
+            series = co_await whileAlive(this, _guard(_admin.series(*selected), &error));
         }
         if (types && series) {
             _types = *types;
@@ -91,14 +87,10 @@ QCoro::Task<> TabletAdminController::_readAll()
             _series = *series;
         }
     } else {
-        const std::optional<Row> settings = co_await _guard(_admin.userSettings(), &error);
-        if (!self)
-            co_return;
+        const std::optional<Row> settings = co_await whileAlive(this, _guard(_admin.userSettings(), &error));
         std::optional<RowList> languages;
         if (settings) {
-            languages = co_await _guard(_admin.languages(), &error);
-            if (!self)
-                co_return;
+            languages = co_await whileAlive(this, _guard(_admin.languages(), &error));
         }
         if (settings && languages) {
             _settings = *settings;
@@ -131,14 +123,14 @@ QCoro::Task<bool> TabletAdminController::write(AdminChange change)
     if (failure) {
         const RowList before = _touched(change);
         const auto readBack = [this, change, before] { return _reread(change, before); };
-        const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
-                                                                                 [this](const QString &text) {
-                                                                                     _error = text;
-                                                                                     Q_EMIT changed();
-                                                                                 },
-                                                                                 readBack);
-        if (!self)
-            co_return settled.done();
+        const WriteOutcomes::Settlement settled = co_await whileAlive(
+            this, WriteOutcomes::settle(
+                      failure, BrevantErrorText::forDisplay(failure),
+                      [this](const QString &text) {
+                          _error = text;
+                          Q_EMIT changed();
+                      },
+                      readBack));
         _error = settled.text;
         _busy = false;
         Q_EMIT changed();
@@ -161,11 +153,8 @@ RowList TabletAdminController::_touched(const AdminChange &change) const
 
 QCoro::Task<WriteOutcomes::Reread> TabletAdminController::_reread(AdminChange change, RowList before)
 {
-    QPointer<TabletAdminController> self = this;
     // Read while still busy, so nothing can be sent again meanwhile.
-    co_await _readAll();
-    if (!self)
-        co_return WriteOutcomes::Reread::failed;
+    co_await whileAlive(this, _readAll());
     _busy = true;
     if (_error)
         co_return WriteOutcomes::Reread::failed;

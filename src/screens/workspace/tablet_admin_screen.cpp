@@ -2,6 +2,7 @@
 
 #include "screens/workspace/tablet_admin_controller.h"
 #include "screens/workspace/user_config_form.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -374,24 +375,23 @@ void TabletAdminScreen::_refreshUser()
 
 QCoro::Task<> TabletAdminScreen::edit(Row row, bool create, bool isSeries)
 {
-    QPointer<TabletAdminScreen> self = this;
     const AdminEditForm form = _controller->editForm(row, create, isSeries);
     QPointer<AdminEditDialog> dialog = new AdminEditDialog(form, _controller, this);
-    const int code = co_await openDialog(dialog);
+    // The dialog is this screen's child: gone with it.
+    const int code = co_await whileAlive(this, openDialog(dialog));
     std::optional<Row> values;
     if (dialog) {
         if (code == QDialog::Accepted)
             values = dialog->values();
         dialog->deleteLater();
     }
-    if (!self || !values)
+    if (!values)
         co_return;
-    co_await self->_controller->saveEdit(row, create, isSeries, *values);
+    co_await _controller->saveEdit(row, create, isSeries, *values);
 }
 
 QCoro::Task<> TabletAdminScreen::send(Row series)
 {
-    QPointer<TabletAdminScreen> self = this;
     TabletAdminController *c = _controller;
     // A series without code or date cannot go: send() says which is missing.
     if (!c->sendBlocked(series)) {
@@ -403,11 +403,11 @@ QCoro::Task<> TabletAdminScreen::send(Row series)
                                   {series.value(u"Serie", QString()), type});
         const QString confirmLabel = c->t(QStringLiteral("Comunicar"), QStringLiteral("Communicate"));
         const QString cancelLabel = c->t(QStringLiteral("Cancelar"), QStringLiteral("Cancel"));
-        const bool yes = co_await dialogs->confirm(this, title, text, confirmLabel, cancelLabel);
-        if (!yes || !self)
+        const bool yes = co_await whileAlive(this, dialogs->confirm(this, title, text, confirmLabel, cancelLabel));
+        if (!yes)
             co_return;
     }
-    co_await self->_controller->send(series);
+    co_await _controller->send(series);
 }
 
 AdminEditDialog::AdminEditDialog(const AdminEditForm &form, const TabletAdminController *controller, QWidget *parent)

@@ -6,6 +6,7 @@
 #include "services/client/brevant_service.h"
 #include "services/client/entity_session_search.h"
 #include "support/format_exception.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 
@@ -262,9 +263,9 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
         if (current.request == WorkspaceRequest::entitySearch) {
             if (_searchText.trimmed() == u"%")
                 throw BrevantException(_invalidFilter, BrevantException::invalidRequest);
-            const EntitySearchResult result = co_await service->searchEntities(session, refreshEntities, _searchText,
-                                                                                   abort);
-            if (!self || !_loadGeneration.isCurrent(generation))
+            const EntitySearchResult result =
+                co_await whileAlive(this, service->searchEntities(session, refreshEntities, _searchText, abort));
+            if (!_loadGeneration.isCurrent(generation))
                 co_return;
             _entityListIncomplete = result.mayBeIncomplete;
             _rows = result.rows;
@@ -293,8 +294,8 @@ QCoro::Task<> WorkspaceController::load(bool more, bool refreshEntities)
         options.abort = abort;
         const Row sentFields = options.fields;
 
-        RowList raw = co_await lists.list(current, std::move(options));
-        if (!self || !_loadGeneration.isCurrent(generation))
+        RowList raw = co_await whileAlive(this, lists.list(current, std::move(options)));
+        if (!_loadGeneration.isCurrent(generation))
             co_return;
 
         // Read first: the reply's rows then go on to the list, not copied.

@@ -1,5 +1,6 @@
 #include "services/documents/document_search_grid.h"
 
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 
 #include <QPointer>
@@ -95,11 +96,10 @@ QCoro::Task<bool> DocumentSearchGrid::require(int count)
 
 QCoro::Task<> DocumentSearchGrid::next()
 {
-    const QPointer<DocumentSearchGrid> self = this;
     const int wanted = _pageSize * (page().shown + 2);
     if (_filter.isEmpty() && _heldRows() < wanted && _heldRows() < _total) {
-        const bool held = co_await require(wanted);
-        if (!self || !held)
+        const bool held = co_await whileAlive(this, require(wanted));
+        if (!held)
             co_return;
     }
     const DocumentSearchPage shown = page();
@@ -117,10 +117,9 @@ void DocumentSearchGrid::previous()
 
 QCoro::Task<> DocumentSearchGrid::choosePageSize(int size)
 {
-    const QPointer<DocumentSearchGrid> self = this;
     if ((size == 0 || size > _heldRows()) && _heldRows() < _total) {
-        const bool held = co_await require(size);
-        if (!self || !held)
+        const bool held = co_await whileAlive(this, require(size));
+        if (!held)
             co_return;
     }
     _pageSize = qMax(0, size);
@@ -130,10 +129,9 @@ QCoro::Task<> DocumentSearchGrid::choosePageSize(int size)
 
 QCoro::Task<> DocumentSearchGrid::sortBy(QString label)
 {
-    const QPointer<DocumentSearchGrid> self = this;
     if (_heldRows() < _total) {
-        const bool held = co_await require(0);
-        if (!self || !held)
+        const bool held = co_await whileAlive(this, require(0));
+        if (!held)
             co_return;
     }
     _sort.ascending = _sort.column == label ? !_sort.ascending : true;

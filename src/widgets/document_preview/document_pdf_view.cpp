@@ -2,12 +2,12 @@
 
 #include "platform/http_client.h"
 #include "services/print/document_print.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "widgets/busy_indicator.h"
 
 #include <QBuffer>
 #include <QLabel>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtDebug>
@@ -72,18 +72,17 @@ QString DocumentPdfView::messageText() const
 
 QCoro::Task<> DocumentPdfView::_load()
 {
-    QPointer<DocumentPdfView> self = this;
     _download = std::make_shared<HttpClient>(HttpClient::Pool::shared);
     QByteArray bytes;
     try {
-        bytes = co_await loadDocumentPdf(_url, DocumentPrint::pdfTimeLimit, _download);
+        bytes = co_await whileAlive(this, loadDocumentPdf(_url, DocumentPrint::pdfTimeLimit, _download));
     } catch (const std::exception &) {
         // The reason may quote the address: only the fixed text is shown.
-        if (self && !_closing)
+        if (!isOwnerGone(std::current_exception()) && !_closing)
             _setState(State::failed);
         co_return;
     }
-    if (!self || _closing)
+    if (_closing)
         co_return;
     _show(std::move(bytes));
 }

@@ -3,6 +3,7 @@
 #include "services/client/brevant_error_text.h"
 #include "services/print/document_email_recipients.h"
 #include "services/print/document_print.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
@@ -22,7 +23,20 @@
 #include <QVBoxLayout>
 
 DocumentPreviewDialog::DocumentPreviewDialog(QUrl reportUrl, RecipientLoader loader, QWidget *parent)
-    : QDialog(parent), _url(std::move(reportUrl)), _loader(std::move(loader))
+    : QDialog(parent), _url(std::move(reportUrl)), _loader(std::move(loader)),
+      _recipientLoad(this, {.setBusy =
+                                [this](bool busy) {
+                                    if (busy) {
+                                        _recipientsError.reset();
+                                        _chosen.reset();
+                                    }
+                                    _refresh();
+                                },
+                            .failed =
+                                [this](std::exception_ptr failure) {
+                                    _recipients.clear();
+                                    _recipientsError = BrevantErrorText::forDisplay(failure);
+                                }})
 {
     setModal(true);
     setObjectName(QStringLiteral("documentPreviewDialog"));
@@ -144,8 +158,8 @@ void DocumentPreviewDialog::_refresh()
     _recipientBox->clear();
     _recipientBox->addItems(_recipients);
     _recipientBox->setCurrentIndex(_chosen ? int(_recipients.indexOf(*_chosen)) : -1);
-    _recipientBox->setEnabled(!_loading);
-    _progress->setVisible(_loading);
+    _recipientBox->setEnabled(!loadingRecipients());
+    _progress->setVisible(loadingRecipients());
     _errorLine->parentWidget()->setVisible(_recipientsError.has_value());
     _errorLine->setText(_recipientsError.value_or(QString()));
     Q_EMIT changed();
@@ -168,16 +182,16 @@ void DocumentPreviewDialog::chooseRecipient(const QString &address)
 
 QCoro::Task<> DocumentPreviewDialog::openInBrowser()
 {
-    QPointer<DocumentPreviewDialog> self = this;
     // The address carries the signed-in session: the browser, its history
     // and anything it syncs would hold it. Only on the user's word.
     const std::shared_ptr<Dialogs> dialogs = Dialogs::instance();
-    const bool agreed = co_await dialogs->confirm(
-        this, FervText::tr(QStringLiteral("Abrir no navegador")),
-        FervText::tr(QStringLiteral("O endereço do relatório inclui a sua sessão iniciada. O navegador vai "
-                                    "recebê-la e pode guardá-la no histórico. Abrir mesmo assim?")),
-        FervText::tr(QStringLiteral("Abrir no navegador")), FervText::tr(QStringLiteral("Cancelar")));
-    if (!self || !agreed)
+    const QString question = FervText::tr(QStringLiteral("O endereço do relatório inclui a sua sessão iniciada. O "
+                                                         "navegador vai recebê-la e pode guardá-la no histórico. Abrir "
+                                                         "mesmo assim?"));
+    const QString open = FervText::tr(QStringLiteral("Abrir no navegador"));
+    const bool agreed = co_await whileAlive(
+        this, dialogs->confirm(this, open, question, open, FervText::tr(QStringLiteral("Cancelar"))));
+    if (!agreed)
         co_return;
     try {
         openPrintUri(_url);
@@ -189,28 +203,18 @@ QCoro::Task<> DocumentPreviewDialog::openInBrowser()
 
 QCoro::Task<> DocumentPreviewDialog::loadRecipients()
 {
-    if (!_loader || _loading)
+    if (!_loader)
         co_return;
-    QPointer<DocumentPreviewDialog> self = this;
-    _loading = true;
-    _recipientsError.reset();
-    _chosen.reset();
-    _refresh();
+    const auto load = [this] { return _loadRecipients(); };
+    co_await _recipientLoad.run(load);
+}
+
+// A guarded step of the recipients' read.
+QCoro::Task<> DocumentPreviewDialog::_loadRecipients()
+{
     const RecipientLoader loader = _loader;
-    try {
-        const QStringList found = co_await loader();
-        if (self)
-            _recipients = documentEmailRecipients(found);
-    } catch (...) {
-        if (self) {
-            _recipients.clear();
-            _recipientsError = BrevantErrorText::forDisplay(std::current_exception());
-        }
-    }
-    if (!self)
-        co_return;
-    _loading = false;
-    _refresh();
+    const QStringList found = co_await whileAlive(this, loader());
+    _recipients = documentEmailRecipients(found);
 }
 
 QCoro::Task<> showDocumentPreview(QWidget *context, QUrl reportUrl,

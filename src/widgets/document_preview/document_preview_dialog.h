@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/guarded_operation.h"
+
 #include <QCoroTask>
 #include <QDialog>
 #include <QStringList>
@@ -29,7 +31,7 @@ public:
     DocumentPdfView *pdfView() const { return _pdf; }
     QStringList recipients() const { return _recipients; }
     std::optional<QString> chosenRecipient() const { return _chosen; }
-    bool loadingRecipients() const { return _loading; }
+    bool loadingRecipients() const { return _recipientLoad.isBusy(); }
     std::optional<QString> recipientsError() const { return _recipientsError; }
     std::optional<QString> statusText() const { return _status; }
     bool statusIsError() const { return _statusIsError; }
@@ -47,12 +49,12 @@ private:
     void _retranslate();
     void _refresh();
     void _setStatus(std::optional<QString> text, bool isError);
+    QCoro::Task<> _loadRecipients();
 
     QUrl _url;
     RecipientLoader _loader;
     QStringList _recipients;
     std::optional<QString> _chosen;
-    bool _loading = false;
     std::optional<QString> _recipientsError;
     std::optional<QString> _status;
     bool _statusIsError = false;
@@ -69,6 +71,8 @@ private:
     QLabel *_errorLine = nullptr;
     QPushButton *_retry = nullptr;
     QLabel *_note = nullptr;
+    // The recipients' read: one at a time, its failure said under the list.
+    GuardedOperation _recipientLoad;
 };
 
 // Shows the preview over `context` and completes when it closes.

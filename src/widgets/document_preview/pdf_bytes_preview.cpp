@@ -1,6 +1,7 @@
 #include "widgets/document_preview/pdf_bytes_preview.h"
 
 #include "platform/file_chooser.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
@@ -43,8 +44,8 @@ QCoro::Task<> _print(QPointer<QWidget> owner, QPointer<QLabel> status, QByteArra
     if (status)
         status->clear();
     const std::shared_ptr<PdfPrinter> printer = PdfPrinter::instance();
-    const PdfPrinter::Outcome outcome = co_await printer->print(owner, pdf, name);
-    if (!status || outcome == PdfPrinter::Outcome::cancelled)
+    const PdfPrinter::Outcome outcome = co_await whileAlive(status, printer->print(owner, pdf, name));
+    if (outcome == PdfPrinter::Outcome::cancelled)
         co_return;
     status->setText(outcome == PdfPrinter::Outcome::printed
                         ? FervText::tr(QStringLiteral("Enviado para a impressora."))

@@ -4,6 +4,7 @@
 #include "screens/pos/customers/pos_entity_form_tabs.h"
 #include "screens/pos/customers/pos_entity_form_tax_id.h"
 #include "screens/pos/customers/pos_entity_tab_dialog.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
@@ -541,9 +542,8 @@ QCoro::Task<> PosEntityFormCard::openTabDialog(int tab, Row row)
     QPointer<PosEntityFormCard> self(this);
     QPointer<PosEntityFormController> controller(_controller);
     const Row fields = _controller->tabs().tabDialogFields(tab, row);
-    const QHash<QString, QList<LookupEntry>> lookups = co_await _controller->tabs().tabDialogLookups(tab, fields);
-    if (!self || !controller)
-        co_return;
+    const QHash<QString, QList<LookupEntry>> lookups =
+        co_await whileAlive(self, controller, _controller->tabs().tabDialogLookups(tab, fields));
     static const QHash<int, QString> titles{{1, "Contacto"}, {2, "Morada"}, {9, "Maps"}};
     QPointer<PosEntityTabDialog> dialog = new PosEntityTabDialog(
         titles.value(tab), fields, lookups, PosEntityFormTabs::canDelete(row),

@@ -45,7 +45,12 @@ QString _labelKey(const QString &key)
 PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString, QList<LookupEntry>> lookups, bool canDelete,
                                        Save save, Delete remove, QWidget *parent)
     : QDialog(parent), _title(std::move(title)), _values(std::move(fields)), _save(std::move(save)),
-      _remove(std::move(remove))
+      _remove(std::move(remove)),
+      _writing(this, {.setBusy = [this](bool) { _refresh(); },
+                      // The dialog stays open above the card.
+                      .failed = [this](std::exception_ptr failure) {
+                          Toast::show(this, PosEntityFormController::errorText(failure));
+                      }})
 {
     setModal(true);
     auto *layout = new QVBoxLayout(this);
@@ -69,7 +74,7 @@ PosEntityTabDialog::PosEntityTabDialog(QString title, Row fields, QHash<QString,
             list->setInitialValue(value.trimmed().isEmpty() ? QVariant() : QVariant(value.trimmed()));
             const QString name = key;
             list->setOnChanged([this, name](const QVariant &chosen) {
-                if (!_busy)
+                if (!_writing.isBusy())
                     _values.insert(name, chosen.isNull() ? QStringLiteral("") : chosen.toString());
             });
             _lists.insert(key, list);
@@ -169,39 +174,20 @@ QCoro::Task<> PosEntityTabDialog::remove()
 
 QCoro::Task<> PosEntityTabDialog::_run(bool deleting)
 {
-    if (_busy)
-        co_return;
-    QPointer<PosEntityTabDialog> self(this);
-    _busy = true;
-    _refresh();
-    std::exception_ptr failure;
-    try {
-        if (deleting)
-            co_await _remove();
-        else
-            co_await _save(_values);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    _busy = false;
-    _refresh();
-    if (!failure) {
+    const auto write = [this, deleting] { return deleting ? _remove() : _save(_values); };
+    const bool written = co_await _writing.run(write);
+    if (written)
         accept();
-        co_return;
-    }
-    Toast::show(this, PosEntityFormController::errorText(failure)); // the dialog stays open above the card
 }
 
 void PosEntityTabDialog::_refresh()
 {
     if (_delete)
-        _delete->setEnabled(!_busy);
-    _close->setEnabled(!_busy);
-    _saveButton->setEnabled(!_busy);
-    _saveButton->setVisible(!_busy);
-    _progress->setVisible(_busy);
+        _delete->setEnabled(!_writing.isBusy());
+    _close->setEnabled(!_writing.isBusy());
+    _saveButton->setEnabled(!_writing.isBusy());
+    _saveButton->setVisible(!_writing.isBusy());
+    _progress->setVisible(_writing.isBusy());
     for (BvValueList *list : std::as_const(_lists))
-        list->setEnabled(!_busy);
+        list->setEnabled(!_writing.isBusy());
 }

@@ -2,6 +2,7 @@
 
 #include "screens/pos/customers/pos_entity_form_controller.h"
 #include "models/row.h"
+#include "support/guarded_operation.h"
 
 #include <QCoroTask>
 #include <QDialog>
@@ -33,7 +34,7 @@ public:
 
     // The field map: every key with its text, unchanged.
     Row values() const;
-    bool busy() const { return _busy; }
+    bool busy() const { return _writing.isBusy(); }
     void setValue(const QString &key, const QString &text);
     QCoro::Task<> save();
     QCoro::Task<> remove();
@@ -55,7 +56,7 @@ private:
     Row _values;
     Save _save;
     Delete _remove;
-    bool _busy = false;
+    GuardedOperation _writing;
     QHash<QString, QLineEdit *> _edits;
     QHash<QString, BvValueList *> _lists;
     QPushButton *_delete = nullptr;

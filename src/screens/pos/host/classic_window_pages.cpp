@@ -99,6 +99,7 @@ QCoro::Task<std::optional<QString>> ClassicWindowPages::editTaxId(QString curren
         co_return std::nullopt;
     const QPointer<ClassicTaxIdDialog> dialog = new ClassicTaxIdDialog(current, _stack);
     const int result = co_await openDialog(dialog);
+    // Checked by hand: the dialog is no owner; gone, it answers nothing.
     if (!dialog)
         co_return std::nullopt;
     const QString value = dialog->value();

@@ -6,10 +6,10 @@
 #include "screens/pos/payment/classic_payment_adjustments.h"
 #include "screens/pos/payment/classic_payment_customer.h"
 #include "screens/pos/payment/classic_payment_document.h"
+#include "support/guarded_operation.h"
 #include "support/money_text.h"
 #include "texts/pos_text.h"
 
-#include <QPointer>
 #include <algorithm>
 #include <exception>
 
@@ -227,9 +227,9 @@ QCoro::Task<> ClassicPaymentController::selectPartial()
 {
     if (!_partialChooser)
         co_return;
-    QPointer<ClassicPaymentController> self(this);
-    const std::optional<QList<PosPartialCloseLine>> chosen = co_await _partialChooser(_in.position, _currentLines);
-    if (!self || !chosen || chosen->isEmpty())
+    const std::optional<QList<PosPartialCloseLine>> chosen = co_await whileAlive(
+        this, _partialChooser(_in.position, _currentLines));
+    if (!chosen || chosen->isEmpty())
         co_return;
     _partialLines = *chosen;
     _parts.clear();
@@ -257,9 +257,8 @@ QCoro::Task<std::optional<ClassicPaymentRequest>> ClassicPaymentController::fini
 {
     if (_adjustments->running() || _customer->validating())
         co_return std::nullopt;
-    QPointer<ClassicPaymentController> self(this);
-    const bool customerOk = co_await _customer->validateCustomerVat();
-    if (!self || !customerOk)
+    const bool customerOk = co_await whileAlive(this, _customer->validateCustomerVat());
+    if (!customerOk)
         co_return std::nullopt;
 
     if (const std::optional<QString> refusal = _refusal()) {

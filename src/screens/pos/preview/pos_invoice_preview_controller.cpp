@@ -8,6 +8,7 @@
 #include "services/client/brevant_error_text.h"
 #include "services/client/brevant_exception.h"
 #include "services/settings/config_service.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -186,14 +187,14 @@ QCoro::Task<> PosInvoicePreviewController::sendPdfByEmail()
         Q_EMIT notice(FervText::tr(QStringLiteral("Não foi possível enviar: falta o ID interno do talão.")));
         co_return;
     }
-    QPointer<PosInvoicePreviewController> self(this);
-    const PosEmailSuggestionResult suggestions = co_await resolveSuggestions();
-    if (!self || !_askEmailAddress)
+    const PosEmailSuggestionResult suggestions = co_await whileAlive(this, resolveSuggestions());
+    if (!_askEmailAddress)
         co_return;
     const AskEmailAddress ask = _askEmailAddress;
-    const std::optional<QString> chosen = co_await ask(suggestions);
-    if (!self || !chosen || chosen->trimmed().isEmpty())
+    const std::optional<QString> chosen = co_await whileAlive(this, ask(suggestions));
+    if (!chosen || chosen->trimmed().isEmpty())
         co_return;
+    QPointer<PosInvoicePreviewController> self(this);
     const QString email = chosen->trimmed();
 
     _sending = true;

@@ -4,6 +4,7 @@
 #include "pos/services/close/pos_close_journal.h"
 #include "pos/services/close/pos_pending_close_review.h"
 #include "pos/services/transport/pos_error.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 
 #include <QLoggingCategory>
@@ -38,15 +39,13 @@ QCoro::Task<bool> _settleOrSay(PosPendingCloseAsks asks, QCoro::Task<> settle)
 QCoro::Task<bool> _confirmWithReceipt(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner,
                                       PosPendingCloseCheck check)
 {
-    const bool confirmed = co_await _settleOrSay(asks, PosPendingCloseReview::confirm(check));
-    if (!owner || !confirmed)
-        co_return confirmed;
+    const bool confirmed = co_await whileAlive(owner, _settleOrSay(asks, PosPendingCloseReview::confirm(check)));
+    if (!confirmed)
+        co_return false;
     const QString ticket = PosPendingCloseReview::documentTicket(check);
     std::optional<PosInvoice> receipt;
     if (!ticket.isEmpty())
-        receipt = co_await PosCloseFlow::issuedReceipt(session, ticket, check.close.summary.table);
-    if (!owner)
-        co_return true;
+        receipt = co_await whileAlive(owner, PosCloseFlow::issuedReceipt(session, ticket, check.close.summary.table));
     if (receipt)
         co_await asks.preview(*receipt, session);
     else
@@ -66,11 +65,9 @@ QCoro::Task<std::optional<bool>> _repeatOne(GlobalData session, PosPendingCloseA
     // Several documents may be this close: the repeat is the safe way to
     // learn which, and the user may still choose one.
     const bool choice = check.finding == PosPendingCloseFinding::found && check.documents.size() > 1;
-    const bool again = co_await asks.confirm(title,
-                                             said + QStringLiteral("\n\n") + PosPendingCloseReview::repeatOffer(),
-                                             _tr("Repetir o pedido"), choice ? _tr("Escolher") : _tr("Mais tarde"));
-    if (!owner)
-        co_return false;
+    const bool again = co_await whileAlive(
+        owner, asks.confirm(title, said + QStringLiteral("\n\n") + PosPendingCloseReview::repeatOffer(),
+                            _tr("Repetir o pedido"), choice ? _tr("Escolher") : _tr("Mais tarde")));
     if (!again && choice)
         co_return std::nullopt;
     if (!again)
@@ -78,15 +75,13 @@ QCoro::Task<std::optional<bool>> _repeatOne(GlobalData session, PosPendingCloseA
     std::optional<PosPendingCloseCheck> repeated;
     QString refusal;
     try {
-        repeated = co_await PosPendingCloseReview::repeat(session, check);
+        repeated = co_await whileAlive(owner, PosPendingCloseReview::repeat(session, check));
     } catch (const PosPendingCloseRefused &refused) {
         refusal = refused.message();
     }
-    if (!owner)
-        co_return false;
     if (!repeated) {
-        co_await asks.inform(title, FervText::tr(refusal), _tr("Fechar"));
-        if (!owner || !PosPendingCloseReview::canConfirm(check))
+        co_await whileAlive(owner, asks.inform(title, FervText::tr(refusal), _tr("Fechar")));
+        if (!PosPendingCloseReview::canConfirm(check))
             co_return false;
         co_return std::nullopt;
     }
@@ -101,10 +96,9 @@ QCoro::Task<std::optional<PosHistoryDocument>> _chooseDocument(PosPendingCloseAs
 {
     const QString title = PosPendingCloseReview::title();
     for (const PosHistoryDocument &document : std::as_const(documents)) {
-        const bool chosen = co_await asks.confirm(title, PosPendingCloseReview::candidateQuestion(document),
-                                                  _tr("Escolher"), _tr("Seguinte"));
-        if (!owner)
-            co_return std::nullopt;
+        const bool chosen = co_await whileAlive(
+            owner, asks.confirm(title, PosPendingCloseReview::candidateQuestion(document), _tr("Escolher"),
+                                _tr("Seguinte")));
         if (chosen)
             co_return document;
     }
@@ -119,12 +113,10 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
     std::optional<PosPendingCloseCheck> checked;
     QString refusal;
     try {
-        checked = co_await PosPendingCloseReview::check(session, close);
+        checked = co_await whileAlive(owner, PosPendingCloseReview::check(session, close));
     } catch (const PosPendingCloseRefused &refused) {
         refusal = refused.message();
     }
-    if (!owner)
-        co_return false;
     if (!checked) {
         co_await asks.inform(title, described + QStringLiteral("\n\n") + FervText::tr(refusal), _tr("Fechar"));
         co_return false;
@@ -138,12 +130,12 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
     }
 
     if (PosPendingCloseReview::canDiscard(check)) {
-        const bool discard = co_await asks.confirm(title, said, _tr("Descartar"), _tr("Mais tarde"));
-        if (!owner || !discard)
+        const bool discard = co_await whileAlive(owner, asks.confirm(title, said, _tr("Descartar"), _tr("Mais tarde")));
+        if (!discard)
             co_return false;
-        const bool sure = co_await asks.confirm(title, PosPendingCloseReview::discardWarning(), _tr("Descartar"),
-                                                _tr("Cancelar"));
-        if (!owner || !sure)
+        const bool sure = co_await whileAlive(
+            owner, asks.confirm(title, PosPendingCloseReview::discardWarning(), _tr("Descartar"), _tr("Cancelar")));
+        if (!sure)
             co_return false;
         co_return co_await _settleOrSay(asks, PosPendingCloseReview::discard(check));
     }
@@ -152,18 +144,19 @@ QCoro::Task<bool> _reviewOne(GlobalData session, PosPendingCloseAsks asks, QPoin
         co_return false;
     }
     if (check.finding == PosPendingCloseFinding::found && check.documents.size() > 1) {
-        const std::optional<PosHistoryDocument> chosen = co_await _chooseDocument(asks, owner, check.documents);
-        if (!owner || !chosen)
+        const std::optional<PosHistoryDocument> chosen =
+            co_await whileAlive(owner, _chooseDocument(asks, owner, check.documents));
+        if (!chosen)
             co_return false;
         check.documents = {*chosen};
         said = described + QStringLiteral("\n\n") + PosPendingCloseReview::findingText(check);
     }
-    const bool confirm = co_await asks.confirm(title, said, _tr("Confirmar"), _tr("Mais tarde"));
-    if (!owner || !confirm)
+    const bool confirm = co_await whileAlive(owner, asks.confirm(title, said, _tr("Confirmar"), _tr("Mais tarde")));
+    if (!confirm)
         co_return false;
-    const bool sure = co_await asks.confirm(title, PosPendingCloseReview::confirmWarning(check), _tr("Confirmar"),
-                                            _tr("Cancelar"));
-    if (!owner || !sure)
+    const bool sure = co_await whileAlive(owner, asks.confirm(title, PosPendingCloseReview::confirmWarning(check),
+                                                              _tr("Confirmar"), _tr("Cancelar")));
+    if (!sure)
         co_return false;
     co_return co_await _confirmWithReceipt(session, asks, owner, check);
 }
@@ -210,10 +203,8 @@ QCoro::Task<bool> reviewAll(GlobalData session, PosPendingCloseAsks asks, QPoint
     for (const PosLateDocument &shown : std::as_const(late)) {
         if (!owner)
             co_return settled;
-        co_await asks.inform(PosPendingCloseReview::title(), PosPendingCloseReview::lateDocumentText(shown),
-                             _tr("Fechar"));
-        if (!owner)
-            co_return settled;
+        co_await whileAlive(owner, asks.inform(PosPendingCloseReview::title(),
+                                               PosPendingCloseReview::lateDocumentText(shown), _tr("Fechar")));
         try {
             co_await PosPendingCloseReview::acknowledge(shown);
         } catch (const std::exception &error) {

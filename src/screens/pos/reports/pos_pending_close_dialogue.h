@@ -25,8 +25,8 @@ struct PosPendingCloseAsks {
 namespace PosPendingCloseDialogue {
 
 // Walks every pending close; true when one was confirmed or discarded.
-// Stops when `owner` goes away. A store that cannot be read gives false;
-// PosSessionExpiredException passes on.
+// Stops when `owner` goes away, with OwnerGone when it went during a wait. A
+// store that cannot be read gives false; PosSessionExpiredException passes on.
 QCoro::Task<bool> reviewAll(GlobalData session, PosPendingCloseAsks asks, QPointer<QObject> owner);
 
 } // namespace PosPendingCloseDialogue

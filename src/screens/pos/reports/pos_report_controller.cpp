@@ -7,6 +7,7 @@
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/reports/pos_report_service.h"
 #include "pos/services/tickets/pos_ticket_service.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
 
@@ -45,13 +46,11 @@ QCoro::Task<> PosReportController::load(QString reportId)
         // The company's tax number is the configuration's; a code such as
         // "1" is none. Without an answer the paper leaves it out.
         try {
-            const RowList config = co_await PosTicketService::getPosConfig(_session);
-            if (!self)
-                co_return;
+            const RowList config = co_await whileAlive(this, PosTicketService::getPosConfig(_session));
             if (!config.isEmpty())
                 _companyVat = PosFiscalParser::fromFields(config.first()).companyVat.value_or(QString());
         } catch (...) {
-            if (!self)
+            if (isOwnerGone(std::current_exception()))
                 co_return;
         }
     }
@@ -100,9 +99,7 @@ QCoro::Task<> PosReportController::print()
     QString said;
     try {
         ThermalPrinterService printer;
-        const int width = co_await printer.configuredTextLineWidth();
-        if (!self)
-            co_return;
+        const int width = co_await whileAlive(this, printer.configuredTextLineWidth());
         co_await printer.printTextLines(printLines(width));
         said = PosText::current().ui(QStringLiteral("reportPrintSuccess"));
     } catch (const PrinterException &refused) {

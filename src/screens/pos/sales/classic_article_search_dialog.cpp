@@ -2,6 +2,7 @@
 
 #include "screens/pos/sales/classic_article_search_controller.h"
 #include "screens/pos/sales/pos_barcode_input_dialog.h"
+#include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_text.h"
@@ -153,9 +154,8 @@ void ClassicArticleSearchDialog::_submit()
 
 QCoro::Task<> ClassicArticleSearchDialog::_runScan()
 {
-    QPointer<ClassicArticleSearchDialog> self(this);
-    const std::optional<QString> code = co_await PosBarcodeInputDialog::scan(this);
-    if (!self || !code || code->trimmed().isEmpty())
+    const std::optional<QString> code = co_await whileAlive(this, PosBarcodeInputDialog::scan(this));
+    if (!code || code->trimmed().isEmpty())
         co_return;
     _field->setText(code->trimmed());
     _field->setFocus();

@@ -32,7 +32,6 @@ QCoro::Task<> ClassicCloseDrive::close(QString position, bool quick)
 QCoro::Task<bool> ClassicCloseDrive::_closeOnce(QString position, bool quick)
 {
     ClassicWorkspace &ws = _workspace;
-    QPointer<ClassicWorkspace> self(&ws);
     const bool drained = co_await ws.drainForClose();
     // False too when the workspace went meanwhile.
     if (!drained)
@@ -55,8 +54,8 @@ QCoro::Task<bool> ClassicCloseDrive::_closeOnce(QString position, bool quick)
     if (!quick) {
         const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
         ClassicPaymentInput input = _paymentInput(position);
-        request = co_await pages->pay(std::move(input));
-        if (!self || !request)
+        request = co_await whileAlive(&ws, pages->pay(std::move(input)));
+        if (!request)
             co_return false;
     }
     auto changed = std::make_shared<bool>(false);
@@ -160,6 +159,7 @@ QCoro::Task<PosCloseTicket> ClassicCloseDrive::_ticketForClose(QPointer<ClassicW
     if (!self)
         throw PosCloseAbandoned();
     co_await self->readTicket();
+    // Checked by hand: the close flow ends on PosCloseAbandoned.
     if (!self)
         throw PosCloseAbandoned();
     co_return self->_closeDrive->_closeTicketState();
@@ -197,6 +197,8 @@ QCoro::Task<ClassicTicketState> ClassicCloseDrive::_ticketStateAfter(QPointer<Cl
     if (!self)
         throw ClassicPosException(changedText);
     co_await self->readTicket();
+    // Checked by hand: the payment step says a workspace gone as a ticket
+    // changed, the text it shows for this failure.
     if (!self || self->_ticket.ticket() != ticket || !self->_ticket.totalCents())
         throw ClassicPosException(changedText);
     // A change made from the payment step is no change made elsewhere.

@@ -70,12 +70,11 @@ void ClassicFunctionKeys::_insertReference(QPointer<ClassicKeypad> keypad, const
 QCoro::Task<> ClassicFunctionKeys::_searchArticle(QPointer<ClassicKeypad> keypad, QString position)
 {
     ClassicWorkspace &ws = _workspace;
-    QPointer<ClassicWorkspace> self(&ws);
     const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
     // Worked out before the await: g++ 12 mishandles a conditional inside one.
     const QString customerCode = ws._ticket.customer() ? ws._ticket.customer()->entityCode : QString();
-    const std::optional<ProdutoPos> product = co_await pages->searchArticle(ws._session, customerCode);
-    if (!self || !product)
+    const std::optional<ProdutoPos> product = co_await whileAlive(&ws, pages->searchArticle(ws._session, customerCode));
+    if (!product)
         co_return;
     ws.insert(ClassicArticle{.code = product->Referencia, .description = product->Descricao}, keypad, position);
 }
@@ -83,21 +82,19 @@ QCoro::Task<> ClassicFunctionKeys::_searchArticle(QPointer<ClassicKeypad> keypad
 QCoro::Task<> ClassicFunctionKeys::_scanBarcode(QPointer<ClassicKeypad> keypad, QString position)
 {
     ClassicWorkspace &ws = _workspace;
-    QPointer<ClassicWorkspace> self(&ws);
     const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
-    const std::optional<QString> scanned = co_await pages->scanBarcode();
-    if (!self || !scanned || scanned->trimmed().isEmpty())
+    const std::optional<QString> scanned = co_await whileAlive(&ws, pages->scanBarcode());
+    if (!scanned || scanned->trimmed().isEmpty())
         co_return;
     QList<ProdutoPos> products;
     const QString customerCode = ws._ticket.customer() ? ws._ticket.customer()->entityCode : QString();
     try {
-        const RowList rows = co_await PosTicketService::searchArticles(ws._session, customerCode, scanned->trimmed());
-        if (!self)
-            co_return;
+        const RowList rows = co_await whileAlive(
+            &ws, PosTicketService::searchArticles(ws._session, customerCode, scanned->trimmed()));
         products = produtosFromRows(rows);
     } catch (...) {
         // A lookup that failed is said as such, never as "not found".
-        if (self)
+        if (!isOwnerGone(std::current_exception()))
             ws._fail(std::current_exception());
         co_return;
     }
@@ -118,13 +115,12 @@ QCoro::Task<> ClassicFunctionKeys::_deleteAll()
     ClassicWorkspace &ws = _workspace;
     if (ws.activeMesa().isEmpty() || !ws._ticket.hasPanelLines())
         co_return;
-    QPointer<ClassicWorkspace> self(&ws);
     const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
     const PosText t = ws.text();
     const QString question = t.ui(QStringLiteral("deleteAllLinesQuestion"));
-    const bool confirmed = co_await pages->confirm(question, QString(), t.ui(QStringLiteral("delete")),
-                                                   t.ui(QStringLiteral("cancel")));
-    if (!self || !confirmed)
+    const bool confirmed = co_await whileAlive(
+        &ws, pages->confirm(question, QString(), t.ui(QStringLiteral("delete")), t.ui(QStringLiteral("cancel"))));
+    if (!confirmed)
         co_return;
     // Taps still queued would otherwise land after the removal and stay.
     const bool drained = co_await ws.drainForClose();
@@ -137,7 +133,6 @@ QCoro::Task<> ClassicFunctionKeys::_deleteAll()
 QCoro::Task<> ClassicFunctionKeys::_removeAllLines()
 {
     ClassicWorkspace &ws = _workspace;
-    QPointer<ClassicWorkspace> self(&ws);
     const QString table = ws.activeMesa();
     const QString position = ClassicTerminal::positionFlag(ws._terminal);
     if (ws.entryOnly()) {
@@ -149,14 +144,12 @@ QCoro::Task<> ClassicFunctionKeys::_removeAllLines()
     std::exception_ptr error;
     std::optional<PosRequestError> failure;
     try {
-        co_await PosTicketService::insertPOS(ws._session, QStringLiteral("R"), table, position, 0, QString(),
-                                             ClassicTerminal::insertVersion(ws._terminal));
+        co_await whileAlive(&ws, PosTicketService::insertPOS(ws._session, QStringLiteral("R"), table, position, 0,
+                                                             QString(), ClassicTerminal::insertVersion(ws._terminal)));
     } catch (const PosRequestError &refused) {
         error = std::current_exception();
         failure = refused;
     }
-    if (!self)
-        co_return;
     if (failure) {
         co_await whileAlive(&ws, ws._rereadAfterUnknown(error));
         throw ClassicPosException(ClassicPosRepository::writeFailureMessage(*failure));
@@ -167,7 +160,6 @@ QCoro::Task<> ClassicFunctionKeys::_removeAllLines()
 QCoro::Task<> ClassicFunctionKeys::_copy()
 {
     ClassicWorkspace &ws = _workspace;
-    QPointer<ClassicWorkspace> self(&ws);
     const bool drained = co_await ws.drainForClose();
     // False too when the workspace went meanwhile.
     if (!drained)
@@ -182,8 +174,9 @@ QCoro::Task<> ClassicFunctionKeys::_copy()
     const GlobalData session = ws._session;
     // Named, not made inside the co_await (see ClassicWorkspace::choosePosition).
     ClassicWorkspacePages::TypesLoader loadTypes = [session] { return _loadCopyTypes(session); };
-    const std::optional<CopyDocumentRequest> request = co_await pages->copyDocument(std::move(loadTypes));
-    if (!self || !request)
+    const std::optional<CopyDocumentRequest> request =
+        co_await whileAlive(&ws, pages->copyDocument(std::move(loadTypes)));
+    if (!request)
         co_return;
     // Named, not made inside the co_await (see ClassicWorkspace::choosePosition).
     std::function<QCoro::Task<>()> operation = [this, copy = *request] { return _sendCopy(copy); };
@@ -224,7 +217,6 @@ QCoro::Task<> ClassicFunctionKeys::_sendCopy(CopyDocumentRequest request)
 QCoro::Task<> ClassicFunctionKeys::_others()
 {
     ClassicWorkspace &ws = _workspace;
-    QPointer<ClassicWorkspace> self(&ws);
     const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
     const PosText t = ws.text();
     const QString refresh = QStringLiteral("Atualizar talão");
@@ -237,21 +229,19 @@ QCoro::Task<> ClassicFunctionKeys::_others()
     options.append({configure, t.ui(QStringLiteral("configuration"))});
     options.append({leave, t.ui(QStringLiteral("exit"))});
     const QString title = t.ui(QStringLiteral("others"));
-    const std::optional<QString> choice = co_await pages->choose(title, options);
-    if (!self || !choice)
+    const std::optional<QString> choice = co_await whileAlive(&ws, pages->choose(title, options));
+    if (!choice)
         co_return;
     if (*choice == refresh) {
         co_await ws.run([&ws] { return ws.readTicket(); });
     } else if (*choice == images) {
         try {
-            co_await ProductImageCache::shared().clearAll();
+            co_await whileAlive(&ws, ProductImageCache::shared().clearAll());
         } catch (...) {
-            if (self)
+            if (!isOwnerGone(std::current_exception()))
                 ws._fail(std::current_exception());
             co_return;
         }
-        if (!self)
-            co_return;
         Q_EMIT ws.changed();
         Q_EMIT ws.notice(t.ui(QStringLiteral("imagesRenewed")));
     } else if (*choice == configure) {

@@ -8,6 +8,7 @@
 #include "screens/pos/sales/classic_grids.h"
 #include "screens/pos/sales/classic_ticket_list.h"
 #include "screens/pos/sales/classic_workspace.h"
+#include "support/guarded_operation.h"
 #include "support/money_text.h"
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
@@ -82,13 +83,14 @@ private:
 };
 
 // A task of the controller started from a tap: a failure that escapes it
-// (the insertion handlers raise theirs) becomes a notice, never silence.
+// (the insertion handlers raise theirs) becomes a notice, never silence. A
+// workspace gone meanwhile has nothing to say.
 QCoro::Task<> _guarded(QPointer<QWidget> screen, QCoro::Task<> task)
 {
     try {
         co_await std::move(task);
     } catch (...) {
-        if (screen)
+        if (screen && !isOwnerGone(std::current_exception()))
             Toast::show(screen, PosText::of().message(std::current_exception()));
     }
 }

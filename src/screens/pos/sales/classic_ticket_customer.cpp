@@ -85,10 +85,9 @@ QString ClassicTicketCustomer::taxIdUnconfirmedText()
 QCoro::Task<> ClassicTicketCustomer::editVat()
 {
     ClassicWorkspace &ws = _workspace;
-    QPointer<ClassicWorkspace> self(&ws);
     const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
-    const std::optional<QString> typed = co_await pages->editTaxId(ws._ticket.vat());
-    if (!self || !typed)
+    const std::optional<QString> typed = co_await whileAlive(&ws, pages->editTaxId(ws._ticket.vat()));
+    if (!typed)
         co_return;
     co_await _apply(*typed, std::nullopt);
 }
@@ -98,15 +97,15 @@ QCoro::Task<> ClassicTicketCustomer::selectEntity()
     ClassicWorkspace &ws = _workspace;
     if (ws.entryOnly())
         co_return;
-    QPointer<ClassicWorkspace> self(&ws);
     const std::shared_ptr<ClassicWorkspacePages> pages = ws._pages;
-    const std::optional<PosEntitySearchResult> chosen = co_await pages->chooseCustomer(ws._session);
-    if (!self || !chosen)
+    const std::optional<PosEntitySearchResult> chosen = co_await whileAlive(&ws, pages->chooseCustomer(ws._session));
+    if (!chosen)
         co_return;
     // The e-mail is completed by the apply when the search gave none.
     const QString taxId = chosen->taxId.trimmed();
-    const bool applied = co_await _apply(taxId, *chosen);
-    if (!self || !applied)
+    // Its save ends with true also when the workspace went meanwhile.
+    const bool applied = co_await whileAlive(&ws, _apply(taxId, *chosen));
+    if (!applied)
         co_return;
     const PosText t = ws.text();
     Q_EMIT ws.notice(taxId.isEmpty() ? t.ui(QStringLiteral("selectedEntity"))
@@ -116,7 +115,6 @@ QCoro::Task<> ClassicTicketCustomer::selectEntity()
 QCoro::Task<bool> ClassicTicketCustomer::_apply(QString taxId, std::optional<PosEntitySearchResult> customer)
 {
     ClassicWorkspace &ws = _workspace;
-    QPointer<ClassicWorkspace> self(&ws);
     const QString vat = taxId.trimmed();
     if (!vat.isEmpty() && EntityTaxIdService::locallyValid(ws.companyCountry(), vat) == false) {
         const PosText t = ws.text();
@@ -124,18 +122,10 @@ QCoro::Task<bool> ClassicTicketCustomer::_apply(QString taxId, std::optional<Pos
         co_return false;
     }
     std::optional<PosEntitySearchResult> found = std::move(customer);
-    if (!vat.isEmpty() && !found) {
-        const std::optional<PosEntitySearchResult> looked = co_await findByTaxId(vat);
-        if (!self)
-            co_return false;
-        found = looked;
-    }
-    if (found && found->email.trimmed().isEmpty()) {
-        const PosEntitySearchResult completed = co_await _withEmail(*found);
-        if (!self)
-            co_return false;
-        found = completed;
-    }
+    if (!vat.isEmpty() && !found)
+        found = co_await whileAlive(&ws, findByTaxId(vat));
+    if (found && found->email.trimmed().isEmpty())
+        found = co_await whileAlive(&ws, _withEmail(*found));
     // A number no customer has still names the ticket: a final consumer's.
     if (!found && !vat.isEmpty())
         found = PosEntitySearchResult{.entityCode = {}, .name = genericCustomerName(), .taxId = {}, .email = {}};
@@ -154,18 +144,16 @@ QCoro::Task<> ClassicTicketCustomer::_save()
     // Without a ticket the close writes them.
     if (ws._ticket.ticket().isEmpty())
         co_return;
-    QPointer<ClassicWorkspace> self(&ws);
     const QString entity = ws._ticket.customer() ? ws._ticket.customer()->entityCode : QString();
     const QString vat = ws._ticket.vat();
     std::optional<PosRequestError> refused;
     try {
-        co_await PosTicketService::posVat(ws._session, entity, ws.activeMesa(),
-                                          ClassicTerminal::positionFlag(ws._terminal), ws._ticket.ticket(), vat);
+        co_await whileAlive(&ws, PosTicketService::posVat(ws._session, entity, ws.activeMesa(),
+                                                          ClassicTerminal::positionFlag(ws._terminal),
+                                                          ws._ticket.ticket(), vat));
     } catch (const PosRequestError &error) {
         refused = error;
     }
-    if (!self)
-        co_return;
     // Even when the server may have taken it, nothing is read here: writing
     // the number again changes nothing, and the close writes it again and
     // checks the ticket, so the number typed stays for it.

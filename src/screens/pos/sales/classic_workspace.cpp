@@ -18,6 +18,7 @@
 #include "screens/pos/sales/classic_ticket_customer.h"
 #include "screens/pos/sales/classic_workspace_pages.h"
 #include "services/settings/config_service.h"
+#include "support/guarded_operation.h"
 #include "texts/ferv_text.h"
 #include "texts/pos_locale_catalog.h"
 #include "texts/pos_locale_controller.h"
@@ -214,12 +215,10 @@ QCoro::Task<bool> ClassicWorkspace::run(std::function<QCoro::Task<>()> operation
 
 QCoro::Task<> ClassicWorkspace::start()
 {
-    QPointer<ClassicWorkspace> self(this);
-    const bool started = co_await run([this] { return _start(); });
-    if (self && started)
-        co_await reviewPendingCloses();
-    if (!self)
-        co_return;
+    // Run ends false, not with OwnerGone, when the workspace went.
+    const bool started = co_await whileAlive(this, run([this] { return _start(); }));
+    if (started)
+        co_await whileAlive(this, reviewPendingCloses());
     _startDone = true;
     Q_EMIT startEnded();
 }
@@ -257,18 +256,13 @@ QCoro::Task<> ClassicWorkspace::_syncConfiguredLocale()
 
 QCoro::Task<> ClassicWorkspace::_readConfig()
 {
-    QPointer<ClassicWorkspace> self(this);
     RowList rows;
     try {
-        rows = co_await PosTicketService::getPosConfig(_session);
+        rows = co_await whileAlive(this, PosTicketService::getPosConfig(_session));
     } catch (const PosRequestError &error) {
-        if (!self)
-            co_return;
         throw ClassicPosException(ClassicPosRepository::readFailureMessage(
             error, text().ui(QStringLiteral("companyDocumentTypeReadFailed"))));
     }
-    if (!self)
-        co_return;
     const Row row = rows.isEmpty() ? Row() : rows.first();
     _companyDocumentType = row.value(u"Tipo_Documento").trimmed().toUpper();
     _numeroMesas = ClassicTicketReading::tableCount(row);
@@ -313,15 +307,14 @@ QCoro::Task<> ClassicWorkspace::choosePosition()
         co_return;
     if (_refusedWhileBusy())
         co_return;
-    QPointer<ClassicWorkspace> self(this);
     const std::shared_ptr<ClassicWorkspacePages> pages = _pages;
     ClassicWorkspacePages::TableChoice choice{.session = _session,
                                               .terminal = _terminal,
                                               .position = _ticket.table(),
                                               .documentType = _companyDocumentType,
                                               .tableCount = _numeroMesas};
-    const std::optional<QString> table = co_await pages->chooseTable(choice);
-    if (!self || !table)
+    const std::optional<QString> table = co_await whileAlive(this, pages->chooseTable(choice));
+    if (!table)
         co_return;
     // The operation is a named local: a capturing lambda made inside the
     // co_await expression is destroyed twice by g++ 12, and the table text

@@ -24,6 +24,8 @@ QCoro::Task<> ClassicWorkspace::readTicket()
 
     const PosTicketRead ticketRead = co_await PosTicketRead::read(session, table, cardTerminal(), _companyDocumentType,
                                                                   t);
+    // Checked by hand: the close and the payment step await this read and
+    // take a workspace gone meanwhile as their own failure, not OwnerGone.
     if (!self)
         co_return;
     // A later read, or another table, has taken over meanwhile.
@@ -41,6 +43,7 @@ QCoro::Task<> ClassicWorkspace::_readTemporary()
     const LatestRequest::Ticket read = _ticketReads.next();
     const PosTemporaryResult result = co_await PosTemporaryService::readTemporary(
         _session, table, ClassicTerminal::positionFlag(_terminal));
+    // Checked by hand: awaited by readTicket (see there).
     if (!self || !_ticketReads.isCurrent(read))
         co_return;
     _applyEntryLines(table, result.lines());

@@ -83,6 +83,8 @@ QCoro::Task<std::optional<QString>> PosBarcodeInputDialog::scan(QWidget *parent)
 {
     QPointer<QWidget> guard(parent);
     const PosBarcodeScannerScreen::Outcome outcome = co_await PosBarcodeScannerScreen::open(parent);
+    // Checked by hand: the parent is no owner; gone, the scan still answers
+    // with what it read.
     if (!outcome.keyboardAsked || !guard)
         co_return outcome.code;
     std::optional<QString> typed = co_await read(parent);

@@ -172,9 +172,8 @@ QCoro::Task<QList<ProdutoPos>> PosStockController::_search(QString text, GlobalD
     try {
         const QString entity = QStringLiteral("0");
         // A fault reply answers nothing: the search failed rather than found nothing.
-        const RowList rows = co_await PosTicketService::searchArticles(session, entity, query, VendedorReplies::rows);
-        if (!self)
-            co_return {};
+        const RowList rows =
+            co_await whileAlive(self, PosTicketService::searchArticles(session, entity, query, VendedorReplies::rows));
         products = StockReplies::products(rows, stockOnly);
     } catch (...) {
         // No reply is a failed search too: "nothing found" would tell the
@@ -272,9 +271,7 @@ QCoro::Task<bool> PosStockController::sendProduct(ProdutoPos product, bool askCl
         // else is sent, before the user is told what the server holds.
         _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}: a ler o artigo de novo..."), description);
         Q_EMIT changed();
-        const std::optional<ProdutoPos> found = co_await _reread(reference, line.session);
-        if (!self)
-            co_return false;
+        const std::optional<ProdutoPos> found = co_await whileAlive(self, _reread(reference, line.session));
         sent = found && StockReplies::showsWritten(product.Existencias, found->Existencias, *quantity, entrance);
         if (sent)
             _setNotice(QStringLiteral("O servidor não confirmou o envio de {p0}, mas o artigo lido de novo mostra "

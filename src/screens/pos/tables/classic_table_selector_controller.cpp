@@ -2,6 +2,7 @@
 
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/tickets/pos_ticket_service.h"
+#include "support/guarded_operation.h"
 #include "support/money_text.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
@@ -73,13 +74,11 @@ QCoro::Task<> ClassicTableSelectorController::load()
         // One after the other, never together; a list that does not read
         // leaves the other one shown.
         try {
-            const RowList listed = co_await PosTicketService::getPosTables(session);
+            const RowList listed = co_await whileAlive(this, PosTicketService::getPosTables(session));
             tables = classicTableNumbers(listed);
             tablesRead = true;
         } catch (const PosRequestError &) {
         }
-        if (!self)
-            co_return;
         try {
             const RowList open = co_await PosTicketService::getMesasAbertas(session);
             statuses = classicOpenTableStatuses(open, documentType);

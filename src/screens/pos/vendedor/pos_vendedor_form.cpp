@@ -278,12 +278,13 @@ QCoro::Task<> PosVendedorForm::loadStates()
     Q_EMIT _owner.changed();
     std::optional<QList<VendedorLookup>> list;
     try {
-        const RowList rows = co_await PosVendedorService::readVendedorLookup(_session, QStringLiteral("ReadState"), country);
-        if (!self || _state.country.trimmed() != country)
+        const RowList rows = co_await whileAlive(
+            self, PosVendedorService::readVendedorLookup(_session, QStringLiteral("ReadState"), country));
+        if (_state.country.trimmed() != country)
             co_return; // the country changed meanwhile: its own load follows
         list = _lookups(rows, _stateCodes);
     } catch (...) {
-        if (!self || _state.country.trimmed() != country)
+        if (isOwnerGone(std::current_exception()) || _state.country.trimmed() != country)
             co_return;
     }
     _applyLookup(list, _state.states, _state.stateCode, _state.stateText);
@@ -310,13 +311,15 @@ QCoro::Task<> PosVendedorForm::loadCities()
     Q_EMIT _owner.changed();
     std::optional<QList<VendedorLookup>> list;
     try {
-        const RowList rows = co_await PosVendedorService::readVendedorLookup(_session, QStringLiteral("ReadCity"), country,
-                                                                   stateQuery, false);
-        if (!self || _state.country.trimmed() != country || _stateQuery(_state) != stateQuery)
+        const RowList rows = co_await whileAlive(self, PosVendedorService::readVendedorLookup(
+                                                           _session, QStringLiteral("ReadCity"), country, stateQuery,
+                                                           false));
+        if (_state.country.trimmed() != country || _stateQuery(_state) != stateQuery)
             co_return;
         list = _lookups(rows, _cityCodes, std::nullopt);
     } catch (...) {
-        if (!self || _state.country.trimmed() != country || _stateQuery(_state) != stateQuery)
+        if (isOwnerGone(std::current_exception()) || _state.country.trimmed() != country
+            || _stateQuery(_state) != stateQuery)
             co_return;
     }
     _applyLookup(list, _state.cities, _state.cityCode, _state.cityText);
@@ -447,12 +450,10 @@ QCoro::Task<> PosVendedorForm::saveClient()
         std::optional<QString> saved; // the code the server gave back; none when no reply came
         std::exception_ptr error;
         try {
-            saved = co_await PosVendedorService::saveEntity(_session, fields);
+            saved = co_await whileAlive(self, PosVendedorService::saveEntity(_session, fields));
         } catch (const PosRequestError &) {
             error = std::current_exception();
         }
-        if (!self)
-            co_return;
         if (error && PosRequestError::outcomeOf(error) != WriteOutcome::unknown) {
             // Not sent, or refused by the server: nothing was written.
             _state.busy = false;

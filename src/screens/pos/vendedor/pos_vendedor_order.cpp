@@ -5,6 +5,7 @@
 #include "pos/services/tickets/pos_ticket_service.h"
 #include "pos/services/vendedor/pos_vendedor_service.h"
 #include "pos/services/vendedor/vendedor_replies.h"
+#include "support/guarded_operation.h"
 #include "support/number_text.h"
 #include "support/pause.h"
 #include "support/task_starter.h"
@@ -77,7 +78,6 @@ bool PosVendedorOrder::closeEnabled() const
 
 QCoro::Task<> PosVendedorOrder::searchProducts(QString text)
 {
-    const QPointer<PosVendedorController> self(&_owner);
     // Numbered, so a slow reply to an older search never replaces a newer one.
     const LatestRequest::Ticket ticket = _articleSearches.next();
     const QString query = text.trimmed();
@@ -90,16 +90,16 @@ QCoro::Task<> PosVendedorOrder::searchProducts(QString text)
     _state.articlesBusy = true;
     Q_EMIT _owner.changed();
     try {
-        const RowList rows =
-            co_await PosTicketService::searchArticles(_session, _state.customerCode, query, VendedorReplies::rows);
-        if (!self || !_articleSearches.isCurrent(ticket))
+        const RowList rows = co_await whileAlive(
+            &_owner, PosTicketService::searchArticles(_session, _state.customerCode, query, VendedorReplies::rows));
+        if (!_articleSearches.isCurrent(ticket))
             co_return;
         _state.articles = VendedorReplies::parseProducts(rows);
         _state.articlesBusy = false;
         Q_EMIT _owner.changed();
         co_return;
     } catch (...) {
-        if (!self || !_articleSearches.isCurrent(ticket))
+        if (isOwnerGone(std::current_exception()) || !_articleSearches.isCurrent(ticket))
             co_return;
     }
     _state.articles.clear();

@@ -48,7 +48,6 @@ void PosVendedorSearch::submitSearch(const QString &text)
 
 QCoro::Task<bool> PosVendedorSearch::searchClients(QString text)
 {
-    const QPointer<const QObject> self(&_owner);
     const LatestRequest::Ticket ticket = _searches.next();
     // A newer search, or a new text in the field, stops this one's request.
     const RequestAbort::Handle abort = _searches.abortHandle();
@@ -66,8 +65,9 @@ QCoro::Task<bool> PosVendedorSearch::searchClients(QString text)
     Q_EMIT _owner.changed();
     try {
         // No reply, or a refusal, is a failed search, not a search that found nobody.
-        const RowList rows = co_await PosCustomerService::searchEntities(_session, query, entitySearchRows, abort);
-        if (!self || !_searches.isCurrent(ticket))
+        const RowList rows =
+            co_await whileAlive(&_owner, PosCustomerService::searchEntities(_session, query, entitySearchRows, abort));
+        if (!_searches.isCurrent(ticket))
             co_return false;
         _state.results = VendedorReplies::parseEntities(rows);
         _state.searchBusy = false;
@@ -75,7 +75,7 @@ QCoro::Task<bool> PosVendedorSearch::searchClients(QString text)
         Q_EMIT _owner.changed();
         co_return true;
     } catch (...) {
-        if (!self || !_searches.isCurrent(ticket))
+        if (isOwnerGone(std::current_exception()) || !_searches.isCurrent(ticket))
             co_return false;
     }
     _state.results.clear();
@@ -99,8 +99,8 @@ QCoro::Task<> PosVendedorSearch::selectClient(VendedorEntity tapped)
     bool failed = false;
     bool empty = false;
     try {
-        const RowList rows = co_await PosCustomerService::readEntityDetail(_session, tapped.code);
-        if (!self || !_choices.isCurrent(ticket))
+        const RowList rows = co_await whileAlive(self, PosCustomerService::readEntityDetail(_session, tapped.code));
+        if (!_choices.isCurrent(ticket))
             co_return;
         const QList<VendedorEntity> found = VendedorReplies::parseEntities(rows);
         for (const VendedorEntity &entity : found) {
@@ -113,7 +113,7 @@ QCoro::Task<> PosVendedorSearch::selectClient(VendedorEntity tapped)
             detail = found.first();
         empty = found.isEmpty();
     } catch (...) {
-        if (!self || !_choices.isCurrent(ticket))
+        if (isOwnerGone(std::current_exception()) || !_choices.isCurrent(ticket))
             co_return;
         failed = true;
     }

@@ -11,8 +11,6 @@
 #include "support/task_starter.h"
 #include "texts/pos_text.h"
 
-#include <QPointer>
-
 PosVendedorTaxId::PosVendedorTaxId(PosVendedorController &owner, std::optional<QUrl> vatEndpoint)
     : _owner(owner),
       _state(owner._state),
@@ -121,13 +119,13 @@ QCoro::Task<bool> PosVendedorTaxId::_runVatValidation(QString key, quint64 edit)
 
 QCoro::Task<> PosVendedorTaxId::_lookupVatEntity(QString text)
 {
-    const QPointer<PosVendedorController> self(&_owner);
     const LatestRequest::Ticket ticket = _taxLookups.next();
     _state.taxLookupBusy = true;
     Q_EMIT _owner.changed();
     try {
-        const RowList rows = co_await PosCustomerService::customersWithTaxId(_session, _state.country, text);
-        if (!self || !_taxLookups.isCurrent(ticket))
+        const RowList rows =
+            co_await whileAlive(&_owner, PosCustomerService::customersWithTaxId(_session, _state.country, text));
+        if (!_taxLookups.isCurrent(ticket))
             co_return;
         // Only a customer with this very number is named under the field.
         const QList<VendedorEntity> found = VendedorReplies::parseEntities(rows);
@@ -135,7 +133,7 @@ QCoro::Task<> PosVendedorTaxId::_lookupVatEntity(QString text)
         _state.taxLookupBusy = false;
         Q_EMIT _owner.changed();
     } catch (...) {
-        if (self && _taxLookups.isCurrent(ticket)) {
+        if (!isOwnerGone(std::current_exception()) && _taxLookups.isCurrent(ticket)) {
             _state.foundName.reset();
             _state.taxLookupBusy = false;
             Q_EMIT _owner.changed();

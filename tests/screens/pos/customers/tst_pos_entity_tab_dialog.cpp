@@ -6,6 +6,7 @@
 
 #include "screens/pos/customers/pos_entity_search_controller.h"
 #include "screens/pos/customers/pos_entity_tab_dialog.h"
+#include "support/guarded_operation.h"
 #include "support/shared_task.h"
 #include "texts/bv_translations.h"
 #include "texts/ferv_text.h"
@@ -26,6 +27,13 @@ namespace {
 QCoro::Task<> _fail(QString text)
 {
     throw PosEntityActionError(text);
+    co_return;
+}
+
+// The write of a form that went meanwhile.
+QCoro::Task<> _ownerGone()
+{
+    throw OwnerGone();
     co_return;
 }
 
@@ -84,6 +92,23 @@ private Q_SLOTS:
         dialog.deleteButton()->click();
         QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(deletes, 1);
+    }
+
+    // A write that ended because the card's form went is no failure to
+    // show: the dialog stays open, ready again, with no notice.
+    void writeOfAFormGoneSaysNothing()
+    {
+        PosEntityTabDialog dialog(
+            "Contacto", Row{{"Entidade", "7"}, {"Nome", "Rui"}}, {}, true, [](Row) { return _ownerGone(); },
+            [] { return _ownerGone(); });
+        dialog.show();
+        QVERIFY(run(dialog.save()).ok());
+        QVERIFY(run(dialog.remove()).ok());
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.busy());
+        QVERIFY(dialog.saveButton()->isEnabled());
+        QCOMPARE(Toast::currentText(&dialog), QString());
     }
 
     // While the write is awaited the buttons are disabled and a progress
