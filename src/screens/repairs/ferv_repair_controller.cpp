@@ -6,6 +6,7 @@
 #include "services/client/brevant_service.h"
 #include "services/print/document_print.h"
 #include "services/repair/ferv_repair_pdf.h"
+#include "services/repair/service_order_rules.h"
 #include "support/guarded_operation.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
@@ -275,16 +276,23 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
 {
     if (_busy || _closed)
         co_return;
-    QPointer<FervRepairController> self(this);
+    const QPointer<const QObject> self(this);
     _busy = true;
     _message.reset();
     Q_EMIT changed();
+    const Kind kind = write.kind;
+    if (kind == Kind::create) {
+        // What a create whose reply is lost is looked for against.
+        std::optional<RepairsBefore> before =
+            co_await whileAlive(self, _repair.repairs().repairsBefore(write.fields.value(u"Entidade"), _repairsBefore));
+        if (_closed)
+            co_return;
+        _repairsBefore = std::move(before);
+    }
     std::exception_ptr failure;
     QString created;
-    const Kind kind = write.kind;
-    const QString target = write.target;
     try {
-        QString identifier = co_await _repair.send(std::move(write));
+        QString identifier = co_await _repair.send(write);
         created = std::move(identifier);
     } catch (...) {
         failure = std::current_exception();
@@ -293,19 +301,20 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
         co_return;
     std::optional<QString> settledText;
     if (failure) {
-        // A new repair has no tab to read again: its create says where to look.
-        const auto readBack = [this, kind, target] { return _reread(kind, target); };
-        const WriteOutcomes::Settlement settled = co_await whileAlive(
-            this, WriteOutcomes::settle(failure, BrevantErrorText::forDisplay(failure),
-                                        [this](const QString &text) { _setMessage(text); }, readBack));
+        const WriteOutcomes::CreateSettlement settled = co_await whileAlive(self, _settle(failure, write));
         if (_closed)
             co_return;
         if (!settled.done()) {
             _busy = false;
-            _setMessage(settled.text);
+            // A create that may have gone through is not sent again from here.
+            if (kind == Kind::create && settled.outcome == WriteOutcome::unknown
+                && settled.reread != WriteOutcomes::Reread::notShown)
+                _createHeld = true;
+            _setMessage(_createHeld ? FervText::tr(RepairService::createUnknownText) : settled.text);
             co_return;
         }
         settledText = settled.text;
+        created = ServiceOrderRules::repairIdentifier(settled.created);
     }
     if (close) {
         _busy = false;
@@ -331,6 +340,26 @@ QCoro::Task<> FervRepairController::_mutate(RepairWrite write, bool close)
     if (settledText)
         _message = settledText;
     Q_EMIT changed();
+}
+
+QCoro::Task<WriteOutcomes::CreateSettlement> FervRepairController::_settle(std::exception_ptr failure,
+                                                                           RepairWrite write)
+{
+    const QString failureText = BrevantErrorText::forDisplay(failure);
+    const auto announce = [this](const QString &text) { _setMessage(text); };
+    if (write.kind == Kind::create) {
+        // A new repair has no tab to read again: its customer's list tells.
+        const auto find = [repairs = _repair.repairs(), customer = write.fields.value(u"Entidade"),
+                           before = _repairsBefore, serial = write.fields.value(u"Serie")] {
+            return repairs.findCreated(customer, before, serial);
+        };
+        const WriteOutcomes::CreateSettlement settled =
+            co_await WriteOutcomes::settleCreate(failure, failureText, announce, find);
+        co_return settled;
+    }
+    const auto readBack = [this, kind = write.kind, target = write.target] { return _reread(kind, target); };
+    const WriteOutcomes::Settlement settled = co_await WriteOutcomes::settle(failure, failureText, announce, readBack);
+    co_return WriteOutcomes::CreateSettlement{settled, {}};
 }
 
 QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite::Kind kind, QString target)
@@ -409,6 +438,10 @@ QCoro::Task<WriteOutcomes::Reread> FervRepairController::_reread(RepairWrite::Ki
 
 QCoro::Task<> FervRepairController::save()
 {
+    if (_createHeld) {
+        _setMessage(FervText::tr(RepairService::createUnknownText));
+        co_return;
+    }
     _fieldErrors.clear();
     if (isNew() && value(QStringLiteral("Descricao")).trimmed().isEmpty()) {
         _fieldErrors.insert(QStringLiteral("Descricao"), FervText::tr(QStringLiteral("Obrigatório")));

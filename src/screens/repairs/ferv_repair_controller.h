@@ -2,6 +2,7 @@
 
 #include "services/repair/repair_editor_service.h"
 #include "services/repair/repair_record.h"
+#include "services/repair/repair_service.h"
 #include "services/client/write_outcome.h"
 #include "support/latest_request.h"
 
@@ -49,6 +50,9 @@ public:
     int tab() const { return _tab; }
     bool loading() const { return _loading; }
     bool busy() const { return _busy; }
+    // "Guardar e Fechar" is offered: idle, and no new repair that may have
+    // been created waits for the user to look in the list.
+    bool canSave() const { return !_busy && !_loading && !_createHeld; }
     const std::optional<QString> &message() const { return _message; }
     // The message under a field of the general tab that failed validation.
     QString fieldError(const QString &key) const { return _fieldErrors.value(key); }
@@ -77,7 +81,9 @@ public:
     QCoro::Task<> lookup(QString list);
 
     // "Guardar e Fechar": validates, then Save or Create; a create closes
-    // with the new identifier.
+    // with the new identifier. A create whose reply was lost is looked for in
+    // the customer's repairs: found, it closes as created; when they cannot
+    // tell, the save stays held while the page is open.
     QCoro::Task<> save();
 
     // Tabs.
@@ -138,6 +144,9 @@ private:
     // whose outcome is unknown is settled by reading again what it changed
     // before the user can send it again; when that shows it, it counts as done.
     QCoro::Task<> _mutate(RepairWrite write, bool close = false);
+    // Settles a failed write: a create is looked for in its customer's
+    // repairs (`created` the one found), any other write through `_reread`.
+    QCoro::Task<WriteOutcomes::CreateSettlement> _settle(std::exception_ptr failure, RepairWrite write);
     // After a write whose outcome is unknown: reads again what it changed
     // (its tab, or the record; `target` where the repair went) and says
     // whether that holds the write.
@@ -178,4 +187,8 @@ private:
     std::optional<Row> _chosenVariable;
     std::optional<ChosenFile> _chosenFile;
     QPointer<QWidget> _dialogParent;
+    // The new repair's customer's repairs before its first create; none
+    // until read, or when that read failed.
+    std::optional<RepairsBefore> _repairsBefore;
+    bool _createHeld = false;
 };

@@ -636,8 +636,13 @@ QWidget *FervRepairScreen::_commands()
     auto *commands = new QWidget;
     auto *layout = new QHBoxLayout(commands);
     layout->setContentsMargins(0, 8, 0, 0);
-    QPushButton *save = _button(QStringLiteral("Guardar e Fechar"), [this] { _run(_controller->save()); });
+    QPointer<QPushButton> save = _button(QStringLiteral("Guardar e Fechar"), [this] { _run(_controller->save()); });
     save->setObjectName(QStringLiteral("ferv-save"));
+    QPointer<FervRepairController> controller = _controller;
+    _syncers.push_back([controller, save] {
+        if (controller && save)
+            save->setEnabled(controller->canSave());
+    });
     layout->addWidget(save);
     QPushButton *cancel = _button(QStringLiteral("Cancelar"), [this] { _close(); });
     cancel->setObjectName(QStringLiteral("ferv-cancel"));

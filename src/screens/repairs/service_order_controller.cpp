@@ -427,22 +427,11 @@ QCoro::Task<> ServiceOrderController::save()
 QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(ServiceOrderRepair repair)
 {
     const QString customer = repair.customer;
-    QPointer<ServiceOrderController> self(this);
-    // Read again for another customer.
-    if (!_repairsBefore || _repairsBefore->first != customer) {
-        std::optional<RowList> listed;
-        try {
-            listed = co_await _orders.customerRepairs(customer);
-        } catch (...) {
-            // Without it a lost reply cannot be told apart: the save is then held.
-        }
-        if (!self)
-            co_return std::nullopt;
-        _repairsBefore.reset();
-        if (listed)
-            _repairsBefore.emplace(customer, std::move(*listed));
-    }
     const QString serial = repair.serial;
+    const RepairService repairs = _orders.repairs();
+    const QPointer<const QObject> self(this);
+    std::optional<RepairsBefore> before = co_await whileAlive(self, repairs.repairsBefore(customer, _repairsBefore));
+    _repairsBefore = std::move(before);
     std::exception_ptr failure;
     Row made;
     try {
@@ -456,11 +445,13 @@ QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(ServiceOrd
         co_return made;
     if (WriteOutcomes::ofFailure(failure) != WriteOutcome::unknown)
         std::rethrow_exception(failure);
-    const auto readBack = [this, customer, serial] { return _findCreated(customer, serial); };
-    const WriteOutcomes::Settlement settled = co_await whileAlive(
-        this, WriteOutcomes::settle(failure, QString(), {}, readBack));
-    if (settled.done() && _created) {
-        Row created = *_created;
+    const auto find = [repairs, customer, before = _repairsBefore, serial] {
+        return repairs.findCreated(customer, before, serial);
+    };
+    const WriteOutcomes::CreateSettlement settled = co_await whileAlive(
+        self, WriteOutcomes::settleCreate(failure, QString(), {}, find));
+    if (settled.done()) {
+        Row created = settled.created;
         created.insert(QStringLiteral("Reparacao"), repairIdentifier(created));
         co_return created;
     }
@@ -471,18 +462,4 @@ QCoro::Task<std::optional<Row>> ServiceOrderController::_createRepair(ServiceOrd
         _error = createUnknownText;
     }
     co_return std::nullopt;
-}
-
-// The customer's repairs read again after a lost "Repair.Create", against
-// the list before it: a new one of the serial number sent is the one made.
-QCoro::Task<WriteOutcomes::Reread> ServiceOrderController::_findCreated(QString customer, QString serial)
-{
-    _created.reset();
-    if (!_repairsBefore || _repairsBefore->first != customer)
-        co_return WriteOutcomes::Reread::unclear;
-    const RowList before = _repairsBefore->second;
-    const WriteOutcomes::Created found = co_await whileAlive(this, _orders.findCreated(customer, before, serial));
-    if (found.reread == WriteOutcomes::Reread::shown)
-        _created = found.row;
-    co_return found.reread;
 }

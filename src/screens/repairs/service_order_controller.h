@@ -90,15 +90,13 @@ public:
     static inline const QString badDateText = QStringLiteral("Data inválida (dd/mm/aaaa)");
     // A new order's repair may have been created and its list cannot tell:
     // "Guardar" stays held until "Novo" starts over.
-    static inline const QString createUnknownText = QStringLiteral(
-        "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de reparações antes de repetir.");
+    static inline const QString createUnknownText = RepairService::createUnknownText;
 
 Q_SIGNALS:
     void changed();
 
 private:
     QCoro::Task<std::optional<Row>> _createRepair(ServiceOrderRepair repair);
-    QCoro::Task<WriteOutcomes::Reread> _findCreated(QString customer, QString serial);
     QCoro::Task<> _findNewEntity(QString nif);
     QCoro::Task<> _loadOrder(QString repair, QString company, std::optional<int> position);
     void _fillNewEntity(const Row &row);
@@ -122,10 +120,8 @@ private:
     Row _entity;
     QHash<QString, RowList> _lookups;
     QHash<QString, QString> _fieldErrors;
-    // The repairs of the new order's customer (its code, then the rows)
-    // before its first "Repair.Create"; none until read.
-    std::optional<std::pair<QString, RowList>> _repairsBefore;
-    // The repair a lost "Repair.Create" made, as that list shows it.
-    std::optional<Row> _created;
+    // The repairs of the new order's customer before its first
+    // "Repair.Create"; none until read.
+    std::optional<RepairsBefore> _repairsBefore;
     bool _createHeld = false;
 };

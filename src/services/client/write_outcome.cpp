@@ -4,8 +4,19 @@
 #include "texts/ferv_text.h"
 
 #include <QSet>
+#include <memory>
 
 namespace WriteOutcomes {
+
+namespace {
+
+QCoro::Task<Reread> _keepFound(std::function<QCoro::Task<Created>()> find, std::shared_ptr<Created> found)
+{
+    *found = co_await find();
+    co_return found->reread;
+}
+
+} // namespace
 
 WriteOutcome ofNoReply(SoapTransport::NoReply why)
 {
@@ -110,6 +121,18 @@ QCoro::Task<Settlement> settle(std::exception_ptr failure, QString failureText,
     }
     settled.text = rereadText(settled.reread);
     co_return settled;
+}
+
+QCoro::Task<CreateSettlement> settleCreate(std::exception_ptr failure, QString failureText,
+                                           std::function<void(const QString &)> announce,
+                                           std::function<QCoro::Task<Created>()> find)
+{
+    const auto found = std::make_shared<Created>();
+    std::function<QCoro::Task<Reread>()> reread;
+    if (find)
+        reread = [find, found] { return _keepFound(find, found); };
+    const Settlement settled = co_await settle(std::move(failure), std::move(failureText), std::move(announce), reread);
+    co_return CreateSettlement{settled, settled.done() ? found->row : Row()};
 }
 
 QString unknownText()

@@ -79,6 +79,16 @@ QCoro::Task<Settlement> settle(std::exception_ptr failure, QString failureText,
                                std::function<void(const QString &)> announce,
                                std::function<QCoro::Task<Reread>()> reread);
 
+// A failed create, settled: as `settle`, with `find` looking for the record
+// it may have made (as `findCreated` does); `created` is that record when
+// it counts as done.
+struct CreateSettlement : Settlement {
+    Row created;
+};
+QCoro::Task<CreateSettlement> settleCreate(std::exception_ptr failure, QString failureText,
+                                           std::function<void(const QString &)> announce,
+                                           std::function<QCoro::Task<Created>()> find);
+
 // The texts, translated.
 QString unknownText();
 QString rereadText(Reread found);

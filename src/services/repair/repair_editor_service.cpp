@@ -2,7 +2,6 @@
 
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
-#include "services/client/write_outcome.h"
 #include "services/repair/repair_record.h"
 #include "services/repair/repair_service.h"
 
@@ -278,24 +277,12 @@ QCoro::Task<QString> RepairEditorService::send(RepairWrite write) const
 
 QCoro::Task<QString> RepairEditorService::_create(Row fields) const
 {
-    RowList rows;
-    std::exception_ptr failure;
-    try {
-        RowList read = co_await _sendConfirmed(QStringLiteral("Repair.Create"), std::move(fields));
-        rows = std::move(read);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        if (WriteOutcomes::ofFailure(failure) == WriteOutcome::unknown)
-            throw BrevantException(repairOutcomeUnknownText, BrevantException::serviceError);
-        std::rethrow_exception(failure);
-    }
+    const RowList rows = co_await _sendConfirmed(QStringLiteral("Repair.Create"), std::move(fields));
     for (const Row &row : rows) {
         const QString identifier = row.value(u"Reparacao");
         if (_confirmed(row) && !identifier.trimmed().isEmpty())
             co_return identifier.trimmed();
     }
-    // Confirmed without its number: created, but which one only the list shows.
-    throw BrevantException(repairOutcomeUnknownText, BrevantException::serviceError);
+    // Confirmed without its number: made, but which one only the list shows.
+    throw BrevantException(unconfirmedText, BrevantException::unconfirmed);
 }

@@ -108,18 +108,16 @@ public:
     RepairWrite transferToCompany(QString company) const;
 
     // Sends a write. The create gives the new identifier: the first non-empty
-    // `Reparacao` of the confirmed rows; one whose outcome is unknown (no
-    // usable reply, no confirmation, no number) fails with a text saying so
-    // and to look in the repair list first, as a new repair has no tab to
-    // read again. The other writes give an empty text; the save, the file
-    // and the variable's update count only when a reply row has `Confirmado`
-    // "1", else `unconfirmedText`.
+    // `Reparacao` of the confirmed rows; without one (no confirmation, or no
+    // number) it fails with `unconfirmedText`, its outcome unknown, as one
+    // without a usable reply does: the customer's repairs tell whether it
+    // was made (`RepairService::findCreated`). The other writes give an
+    // empty text; the save, the file and the variable's update count only
+    // when a reply row has `Confirmado` "1", else `unconfirmedText`.
     QCoro::Task<QString> send(RepairWrite write) const;
 
     static inline const QString unconfirmedText =
         QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
-    static inline const QString repairOutcomeUnknownText = QStringLiteral(
-        "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de reparações antes de repetir.");
 
 private:
     QCoro::Task<RowList> _send(QString operation, Row fields = {}) const;

@@ -2,6 +2,7 @@
 
 #include "services/client/brevant_service.h"
 #include "services/repair/repair_editor_service.h"
+#include "services/repair/service_order_rules.h"
 
 RepairService::RepairService(std::shared_ptr<BrevantService> client, BrevantSession session)
     : _client(std::move(client)), _session(std::move(session))
@@ -81,4 +82,52 @@ QCoro::Task<RowList> RepairService::searchCustomers(QString text) const
     const BrevantSession session = _session;
     RowList rows = co_await client->execute(session, QStringLiteral("Entity.Query"), options);
     co_return rows;
+}
+
+QCoro::Task<RowList> RepairService::customerRepairs(QString customer) const
+{
+    const BrevantSession session = _session;
+    const Row fields{{"Entidade", customer}, {"FERV", "0"},     {"Filtro", "%"},
+                     {"Estado", "%"},        {"Fechado", "%"}, {"Aberto", "%"}};
+    const RowList repairs = co_await _rows(QStringLiteral("Query"), fields);
+    RowList kept;
+    for (const Row &row : repairs) {
+        if (row.value(u"Entidade") == customer && ServiceOrderRules::inSession(row, session)
+            && !ServiceOrderRules::repairIdentifier(row).isEmpty())
+            kept.append(row);
+    }
+    co_return kept;
+}
+
+QCoro::Task<std::optional<RepairsBefore>> RepairService::repairsBefore(QString customer,
+                                                                      std::optional<RepairsBefore> known) const
+{
+    if (known && known->customer == customer)
+        co_return known;
+    std::optional<RepairsBefore> read;
+    try {
+        RowList rows = co_await customerRepairs(customer);
+        read = RepairsBefore{customer, std::move(rows)};
+    } catch (...) {
+        // Without it a lost reply cannot be told apart: the create is then held.
+    }
+    co_return read;
+}
+
+QCoro::Task<WriteOutcomes::Created> RepairService::findCreated(QString customer, std::optional<RepairsBefore> before,
+                                                               QString serial) const
+{
+    if (!before || before->customer != customer)
+        co_return WriteOutcomes::Created{.reread = WriteOutcomes::Reread::unclear};
+    const BrevantSession session = _session;
+    const RowList after = co_await customerRepairs(customer);
+    co_return WriteOutcomes::findCreated(
+        before->rows, after,
+        [&session](const Row &row) {
+            return ServiceOrderRules::owner(row, session) + u'|' + ServiceOrderRules::repairIdentifier(row);
+        },
+        [&serial](const Row &row) {
+            const QString listed = row.value(u"Serie");
+            return listed.isEmpty() || listed.trimmed() == serial.trimmed();
+        });
 }

@@ -2,11 +2,13 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
+#include "services/client/write_outcome.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class BrevantService;
 class RepairEditorService;
@@ -17,8 +19,15 @@ struct RepairDashboard {
     RowList activities;
 };
 
+// A customer's repairs as they stood before a new repair's first create.
+struct RepairsBefore {
+    QString customer;
+    RowList rows;
+};
+
 // The repair modules' road to the back end: the dashboard, the repair list
-// and its states, and the customer search of the editor's picker. A value:
+// and its states, a customer's repairs (where a new repair whose create lost
+// its reply is looked for) and the customer search of the editor's picker. A value:
 // copies share the client. An operation touches the service only before its
 // first wait, so the service may go meanwhile.
 class RepairService {
@@ -42,6 +51,23 @@ public:
     QCoro::Task<RowList> list(QString search, QString state) const;
     // The customers whose text holds `text` (trimmed), at most 50.
     QCoro::Task<RowList> searchCustomers(QString text) const;
+    // The repairs of one customer in this session, each with its number.
+    QCoro::Task<RowList> customerRepairs(QString customer) const;
+
+    // A new repair's create, when its reply may be lost. Before it goes: the
+    // customer's repairs, `known` when that is this customer's list (read
+    // before an earlier try), else read now; none when the read fails.
+    QCoro::Task<std::optional<RepairsBefore>> repairsBefore(QString customer,
+                                                            std::optional<RepairsBefore> known) const;
+    // After a create for `customer` whose outcome is unknown: the customer's
+    // repairs read again against `before`; the one new repair of the serial
+    // number sent (or listed without one) is the one made. Without this
+    // customer's list from before, nothing can tell.
+    QCoro::Task<WriteOutcomes::Created> findCreated(QString customer, std::optional<RepairsBefore> before,
+                                                    QString serial) const;
+    // Said while such a create stays held.
+    static inline const QString createUnknownText = QStringLiteral(
+        "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de reparações antes de repetir.");
 
     // The rows of every result set of a repair reply, in order.
     static RowList joined(const QList<RowList> &sets);

@@ -53,16 +53,7 @@ QCoro::Task<RowList> ServiceOrderService::customersWithTaxId(QString nif) const
 
 QCoro::Task<RowList> ServiceOrderService::customerRepairs(QString customer) const
 {
-    const BrevantSession session = _session;
-    const Row fields{{"Entidade", customer}, {"FERV", "0"},     {"Filtro", "%"},
-                     {"Estado", "%"},        {"Fechado", "%"}, {"Aberto", "%"}};
-    const RowList repairs = co_await _rows(QStringLiteral("Query"), fields);
-    RowList kept;
-    for (const Row &row : repairs) {
-        if (row.value(u"Entidade") == customer && inSession(row, session) && !repairIdentifier(row).isEmpty())
-            kept.append(row);
-    }
-    co_return kept;
+    return repairs().customerRepairs(std::move(customer));
 }
 
 bool ServiceOrderService::_belongs(const Row &row, const QString &identifier, const QString &repair,
@@ -157,19 +148,6 @@ QCoro::Task<Row> ServiceOrderService::createRepair(ServiceOrderRepair repair) co
     if (confirmed.size() != 1)
         throw _serviceError(unconfirmedText);
     co_return confirmed.first();
-}
-
-QCoro::Task<WriteOutcomes::Created> ServiceOrderService::findCreated(QString customer, RowList before,
-                                                                     QString serial) const
-{
-    const BrevantSession session = _session;
-    const RowList after = co_await customerRepairs(customer);
-    co_return WriteOutcomes::findCreated(
-        before, after, [&session](const Row &row) { return owner(row, session) + u'|' + repairIdentifier(row); },
-        [&serial](const Row &row) {
-            const QString listed = row.value(u"Serie");
-            return listed.isEmpty() || listed.trimmed() == serial.trimmed();
-        });
 }
 
 QCoro::Task<> ServiceOrderService::save(ServiceOrderEntry entry) const

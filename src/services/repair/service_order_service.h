@@ -2,7 +2,7 @@
 
 #include "models/brevant_session.h"
 #include "models/row.h"
-#include "services/client/write_outcome.h"
+#include "services/repair/repair_service.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -44,7 +44,7 @@ struct ServiceOrderEntry {
 
 // The service order's road to the back end: customers by tax number, their
 // repairs, an order, its pick lists, the creation of a new order's repair
-// and the look for it after a lost create, and the order's save. A value:
+// and the order's save. A value:
 // copies share the client. An operation touches the service only before its
 // first wait, so the service may go meanwhile.
 class ServiceOrderService {
@@ -56,6 +56,9 @@ public:
     const BrevantSession &session() const { return _session; }
     // The server's address; empty without a client.
     QString api() const;
+    // The same client and session, for the repair list's requests (a
+    // customer's repairs, a lost create looked for there).
+    RepairService repairs() const { return RepairService(_client, _session); }
 
     // The customers whose tax number is `nif` (normalised), of this company.
     QCoro::Task<RowList> customersWithTaxId(QString nif) const;
@@ -73,9 +76,6 @@ public:
     // else `unconfirmedText`. A failure whose outcome is unknown is thrown as
     // it came.
     QCoro::Task<Row> createRepair(ServiceOrderRepair repair) const;
-    // After a lost create: the customer's repairs read again against `before`;
-    // a new one of the serial number sent is the one made.
-    QCoro::Task<WriteOutcomes::Created> findCreated(QString customer, RowList before, QString serial) const;
     QCoro::Task<> save(ServiceOrderEntry entry) const;
 
     static inline const QString notFoundText = QStringLiteral("Ordem de Serviço não encontrada.");

@@ -185,12 +185,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("identifier"); // empty: the page stays open
         QTest::addColumn<QString>("message");
         QTest::newRow("confirmed") << _rows({Row{{"Confirmado", "1"}, {"Reparacao", "88"}}}) << "88" << "";
+        // The customer's list, empty before and after, shows nothing made.
         QTest::newRow("no identifier") << _rows({Row{{"Confirmado", "1"}}}) << ""
-                                       << "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de "
-                                          "reparações antes de repetir.";
+                                       << WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
         QTest::newRow("no reply") << FakeBackend::drop() << ""
-                                  << "Sem resposta do servidor: a reparação pode ter sido criada. Veja a lista de "
-                                     "reparações antes de repetir.";
+                                  << WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown);
     }
     void createOutcomes()
     {
@@ -217,6 +216,89 @@ private Q_SLOTS:
         } else {
             QCOMPARE(finished.size(), 1);
             QCOMPARE(finished.first().first().toString(), identifier);
+        }
+    }
+
+    // A new repair whose create loses its reply, after the server wrote it
+    // or before: the customer's repairs, read before it went and again
+    // after, tell. The repair found there closes the page as created; none
+    // new, "Guardar e Fechar" may go again; when the list cannot tell, it
+    // stays held while the page is open.
+    void lostCreate_data()
+    {
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("answered"); // confirmed, but without the number; else the reply is lost
+        QTest::addColumn<QString>("otherSerial"); // another repair of the customer made meanwhile
+        QTest::addColumn<int>("failingRead"); // 1: the list before, 2: the list after
+        QTest::addColumn<QString>("ends"); // opened, repeatable or held
+        QTest::newRow("made") << true << false << "" << 0 << "opened";
+        QTest::newRow("made, its number missing from the reply") << true << true << "" << 0 << "opened";
+        QTest::newRow("not made") << false << false << "" << 0 << "repeatable";
+        QTest::newRow("made, and another device") << true << false << "SN-2" << 0 << "opened";
+        QTest::newRow("made, and another like it") << true << false << "SN" << 0 << "held";
+        QTest::newRow("list not read before") << false << false << "" << 1 << "held";
+        QTest::newRow("list not read after") << true << false << "" << 2 << "held";
+    }
+    void lostCreate()
+    {
+        QFETCH(bool, made);
+        QFETCH(bool, answered);
+        QFETCH(QString, otherSerial);
+        QFETCH(int, failingRead);
+        QFETCH(QString, ends);
+        auto repairs = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
+        auto reads = std::make_shared<int>(0);
+        _backend->setResponder("FERV/Query", [repairs, reads, failingRead](const FakeBackend::Request &) {
+            return ++*reads == failingRead ? FakeBackend::drop() : _rows(*repairs);
+        });
+        _backend->setResponder("FERV/Repair.Create", [repairs, made, answered, otherSerial](const FakeBackend::Request &) {
+            if (made)
+                repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}});
+            if (!otherSerial.isEmpty())
+                repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
+            return _rows({Row{{"Confirmado", "1"}, {"Reparacao", answered ? "" : "57"}}});
+        });
+        if (!answered)
+            _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::dropReply);
+        auto editor = _make("");
+        TestSupport::run(editor->start());
+        editor->setValue("Descricao", "Ecrã partido");
+        editor->setValue("Entidade", "A");
+        editor->setValue("Serie", "SN");
+        QSignalSpy finished(editor.get(), &FervRepairController::finished);
+        QVERIFY(editor->canSave());
+        TestSupport::run(editor->save());
+        QCOMPARE(_count("Repair.Create"), 1);
+        QVERIFY(!editor->busy());
+        if (ends == u"opened") {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toString(), "57");
+            QVERIFY(editor->isClosed());
+            QCOMPARE(_sent("Query").value(u"Entidade"), "A");
+            return;
+        }
+        QCOMPARE(finished.size(), 0);
+        QCOMPARE(editor->value("Descricao"), "Ecrã partido");
+        QCOMPARE(editor->message().value_or(QString()),
+                 ends == u"held" ? RepairService::createUnknownText
+                                 : WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
+        QCOMPARE(editor->canSave(), ends == u"repeatable");
+        QCOMPARE(_count("Query"), failingRead == 1 ? 1 : 2); // the customer's, before and after
+        QCOMPARE(_sent("Query").value(u"Entidade"), "A");
+
+        // Pressed again: a second repair only where none was made, looked
+        // for, if lost too, against the list from before the first.
+        _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::none);
+        const qsizetype listReads = _count("Query");
+        TestSupport::run(editor->save());
+        QCOMPARE(_count("Repair.Create"), ends == u"repeatable" ? 2 : 1);
+        QCOMPARE(_count("Query"), listReads);
+        if (ends == u"held") {
+            QCOMPARE(finished.size(), 0);
+            QCOMPARE(editor->message().value_or(QString()), RepairService::createUnknownText);
+        } else {
+            QCOMPARE(finished.size(), 1);
+            QCOMPARE(finished.first().first().toString(), "57");
         }
     }
 

@@ -7,6 +7,7 @@
 #include "screens/repairs/ferv_repair_controller.h"
 #include "screens/repairs/ferv_repair_screen.h"
 #include "services/client/brevant_service.h"
+#include "services/repair/repair_service.h"
 #include "widgets/page_stack.h"
 
 #include <QLabel>
@@ -56,6 +57,29 @@ private Q_SLOTS:
         QVERIFY(!page.findChild<QPushButton *>("ferv-service-order"));
         QVERIFY(!page.findChild<QWidget *>("customer-Entidade")->isHidden());
         QVERIFY(page.findChild<QWidget *>("customer-Entidade")->isEnabled());
+    }
+
+    // A new repair whose create lost its reply, and whose customer's list
+    // could not be read again: "Guardar e Fechar" is held, saying where to look.
+    void aCreateThatMayHaveGoneHoldsTheSave()
+    {
+        _backend->setReply("FERV/Repair.Create", FakeBackend::drop());
+        auto reads = std::make_shared<int>(0);
+        _backend->setResponder("FERV/Query", [reads](const FakeBackend::Request &) {
+            return ++*reads == 1 ? FakeBackend::ok(FakeBackend::rows({})) : FakeBackend::drop();
+        });
+        FervRepairScreen page(_repair(""), {});
+        page.resize(1200, 800);
+        page.show();
+        page.start();
+        QTRY_VERIFY(!page.controller()->loading());
+        page.controller()->setValue("Descricao", "Ecrã partido");
+        page.controller()->setValue("Entidade", "A");
+        TestSupport::run(page.controller()->save());
+        QCOMPARE(_backend->requestsFor("FERV/Repair.Create").size(), 1);
+        QTRY_VERIFY(!page.findChild<QPushButton *>("ferv-save")->isEnabled());
+        QVERIFY(page.findChild<QPushButton *>("ferv-voltar")->isEnabled());
+        QCOMPARE(page.findChild<QLabel *>("ferv-repair-message")->text(), RepairService::createUnknownText);
     }
 
     // A customer field with no chosen name and no label shows nothing, not

@@ -8,6 +8,7 @@
 #include "services/client/brevant_service.h"
 #include "services/client/write_outcome.h"
 #include "services/repair/repair_editor_service.h"
+#include "services/repair/repair_service.h"
 
 #include <QTest>
 
@@ -110,25 +111,25 @@ private Q_SLOTS:
         const RepairWrite create = RepairEditorService::record({{"Descricao", "Ecrã partido"}}, true);
         auto outcome = TestSupport::run(_repair("").send(create));
         if (identifier.isEmpty()) {
-            QCOMPARE(outcome.errorAs<BrevantException>()->rawMessage(), RepairEditorService::repairOutcomeUnknownText);
+            // Made or not, only the customer's list can tell.
+            QCOMPARE(outcome.errorAs<BrevantException>()->rawMessage(), RepairEditorService::unconfirmedText);
+            QCOMPARE(WriteOutcomes::ofFailure(outcome.error), WriteOutcome::unknown);
         } else {
             QVERIFY(outcome.ok());
             QCOMPARE(*outcome.value, identifier);
         }
     }
 
-    // The create says where to look; any other write fails as the client
-    // reports it, so that the editor reads again what it changed.
+    // Every write fails as the client reports it, so that the editor reads
+    // again what it changed (for the create, the customer's repairs).
     void noReplyLeavesTheOutcomeUnknown_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<FakeBackend::Reply>("reply");
         QTest::addColumn<QString>("message"); // empty: the client's or server's own words
         QTest::addColumn<bool>("unknown");
-        QTest::newRow("create, time-out")
-            << "Repair.Create" << FakeBackend::never() << RepairEditorService::repairOutcomeUnknownText << false;
-        QTest::newRow("create, dropped")
-            << "Repair.Create" << FakeBackend::drop() << RepairEditorService::repairOutcomeUnknownText << false;
+        QTest::newRow("create, time-out") << "Repair.Create" << FakeBackend::never() << "" << true;
+        QTest::newRow("create, dropped") << "Repair.Create" << FakeBackend::drop() << "" << true;
         QTest::newRow("document, time-out") << "Document.Create" << FakeBackend::never() << "" << true;
         // A fault is an answer: the server said no.
         QTest::newRow("create, fault")
@@ -152,7 +153,7 @@ private Q_SLOTS:
         const std::optional<BrevantException> error = outcome.errorAs<BrevantException>();
         QVERIFY(error);
         if (message.isEmpty()) {
-            QVERIFY(error->rawMessage() != RepairEditorService::repairOutcomeUnknownText);
+            QVERIFY(error->rawMessage() != RepairService::createUnknownText);
             QVERIFY(!error->rawMessage().isEmpty());
         } else {
             QCOMPARE(error->rawMessage(), message);
