@@ -5,7 +5,15 @@
 #include "services/client/brevant_service.h"
 
 #include <QObject>
+#include <QString>
 #include <memory>
+
+// A signed-in shop's session: the fake back end takes any.
+inline BrevantSession shopSession()
+{
+    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
+            QStringLiteral("PT")};
+}
 
 // The base of a test program whose every test talks to its own fake back
 // end: init() calls startBackend() (a fresh server on loopback, trusted over

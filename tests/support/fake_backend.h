@@ -207,6 +207,9 @@ public:
     static QByteArray fault(const QString &faultString, const QString &faultCode = QStringLiteral("soap:Server"));
     static QString rowsXml(const RowList &rows, const QString &element);
     static Reply ok(QByteArray body) { return Reply{200, std::move(body)}; }
+    // A reply of the rows given, as the back office's and the point of sale's replies hold them.
+    static Reply okRows(const RowList &list) { return ok(rows(list)); }
+    static Reply okMobRows(const RowList &list) { return ok(mobRows(list)); }
     static Reply status(int status, QByteArray body = {}) { return Reply{status, std::move(body)}; }
     static Reply drop() { return Reply{.mode = Reply::Mode::Drop}; } // the connection is closed, no answer
     static Reply never() { return Reply{.mode = Reply::Mode::Never}; } // nothing is ever answered

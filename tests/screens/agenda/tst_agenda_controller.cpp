@@ -16,17 +16,6 @@ Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
 
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 const RowList _lookups{Row{{"Kind", "Estado"}, {"Code", "M"}, {"Description", "Marcada"}},
                        Row{{"Kind", "Atendente"}, {"Code", "3"}, {"Description", "Marta"}}};
 
@@ -37,7 +26,7 @@ class TestAgendaController : public BackendTest {
 
     std::unique_ptr<AgendaController> _make(QDate today = QDate(2025, 3, 12))
     {
-        return std::make_unique<AgendaController>(_service, _session(), today);
+        return std::make_unique<AgendaController>(_service, shopSession(), today);
     }
 
     Row _query(qsizetype at = -1) const
@@ -53,8 +42,8 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
-        _backend->setReply("Agenda.Lookup", _rows(_lookups));
-        _backend->setReply("Agenda.Query", _rows({}));
+        _backend->setReply("Agenda.Lookup", FakeBackend::okRows(_lookups));
+        _backend->setReply("Agenda.Query", FakeBackend::okRows({}));
     }
 
     void cleanup()
@@ -67,7 +56,7 @@ private Q_SLOTS:
         auto agenda = _make();
         QVERIFY(agenda->loading());
         _backend->setReply("Agenda.Query",
-                           _rows({Row{{"Agenda", "7"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}}}));
+                           FakeBackend::okRows({Row{{"Agenda", "7"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}}}));
         TestSupport::run(agenda->prepare());
         QVERIFY(!agenda->loading());
         QCOMPARE(agenda->lookups().size(), 2);
@@ -149,10 +138,10 @@ private Q_SLOTS:
     void onlyTheNewestLoadCounts()
     {
         auto agenda = _make();
-        FakeBackend::Reply slow = _rows({Row{{"Nome", "Antiga"}, {"Inicio", "2025-03-12 10:00"}}});
+        FakeBackend::Reply slow = FakeBackend::okRows({Row{{"Nome", "Antiga"}, {"Inicio", "2025-03-12 10:00"}}});
         slow.delayMs = 300;
         _backend->enqueue("Agenda.Query", slow);
-        _backend->enqueue("Agenda.Query", _rows({Row{{"Nome", "Nova"}, {"Inicio", "2025-03-12 11:00"}}}));
+        _backend->enqueue("Agenda.Query", FakeBackend::okRows({Row{{"Nome", "Nova"}, {"Inicio", "2025-03-12 11:00"}}}));
         auto older = agenda->load();
         QTRY_COMPARE(_backend->requestsFor("Agenda.Query").size(), 1);
         TestSupport::run(agenda->load());
@@ -254,12 +243,12 @@ private Q_SLOTS:
     void readingABooking()
     {
         auto agenda = _make();
-        _backend->setReply("Agenda.Read", _rows({Row{{"Agenda", "7"}, {"Nome", "Maria"}, {"Hora_Agenda", "9:00"}}}));
+        _backend->setReply("Agenda.Read", FakeBackend::okRows({Row{{"Agenda", "7"}, {"Nome", "Maria"}, {"Hora_Agenda", "9:00"}}}));
         const auto read = TestSupport::run(agenda->readBooking(Row{{"Agenda", "7"}}));
         QCOMPARE(read.value->value_or(Row()).value(u"Nome"), "Maria");
         QCOMPARE(_backend->requestsFor("Agenda.Read").first().elementText("Query"), "7");
 
-        _backend->setReply("Agenda.Read", _rows({}));
+        _backend->setReply("Agenda.Read", FakeBackend::okRows({}));
         const auto missing = TestSupport::run(agenda->readBooking(Row{{"Agenda", "8"}}));
         QVERIFY(!missing.value->has_value());
         QCOMPARE(agenda->error().value_or(QString()), "Marcação não encontrada.");
@@ -292,12 +281,12 @@ private Q_SLOTS:
         QFETCH(WriteOutcomes::Reread, found);
         const Row one{{"Agenda", "7"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}};
         const Row two{{"Agenda", "8"}, {"Nome", "Rui"}, {"Inicio", "2025-03-12 10:00:00"}};
-        _backend->setReply("Agenda.Query", _rows({one}));
+        _backend->setReply("Agenda.Query", FakeBackend::okRows({one}));
         auto agenda = _make();
         agenda->setFilter("Estado", estado);
         TestSupport::run(agenda->prepare());
         QCOMPARE(agenda->bookings().size(), 1);
-        _backend->setReply("Agenda.Query", readable ? _rows(written ? RowList{one, two} : RowList{one})
+        _backend->setReply("Agenda.Query", readable ? FakeBackend::okRows(written ? RowList{one, two} : RowList{one})
                                                     : FakeBackend::drop());
         const auto judged = TestSupport::run(agenda->reread(WriteOutcomes::Change::added, day));
         QCOMPARE(*judged.value, found);

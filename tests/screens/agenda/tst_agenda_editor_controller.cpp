@@ -15,12 +15,6 @@ Q_DECLARE_METATYPE(WriteOutcomes::Reread)
 
 namespace {
 
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
 const RowList _lookups{Row{{"Kind", "Atendente"}, {"Code", "003"}, {"Description", "Marta"}},
                        Row{{"Kind", "Atendente"}, {"Code", "3"}, {"Description", "Repetida"}},
                        Row{{"Kind", "Atendente"}, {"Code", "5"}, {"Description", "Rui"}},
@@ -44,7 +38,7 @@ class TestAgendaEditorController : public BackendTest {
     std::unique_ptr<AgendaEditorController> _make(std::optional<Row> booking, QDateTime slot = {},
                                                   RowList lookups = _lookups)
     {
-        return std::make_unique<AgendaEditorController>(AgendaService(_service, _session()), lookups, booking, slot);
+        return std::make_unique<AgendaEditorController>(AgendaService(_service, shopSession()), lookups, booking, slot);
     }
 
 private Q_SLOTS:

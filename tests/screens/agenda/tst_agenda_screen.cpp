@@ -18,17 +18,6 @@
 
 namespace {
 
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 const RowList _bookings{
     Row{{"Agenda", "1"}, {"Nome", "Maria"}, {"Inicio", "2025-03-12 09:45:00"}, {"Cor", "#FF0000"}},
     Row{{"Agenda", "2"}, {"Nome", "João"}, {"Inicio", "2025-03-12 09:00:00"}},
@@ -64,9 +53,9 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
-        _backend->setReply("Agenda.Lookup", _rows({}));
-        _backend->setReply("Agenda.Query", _rows(_bookings));
-        _screen = new AgendaScreen(new AgendaController(_service, _session(), QDate(2025, 3, 12)));
+        _backend->setReply("Agenda.Lookup", FakeBackend::okRows({}));
+        _backend->setReply("Agenda.Query", FakeBackend::okRows(_bookings));
+        _screen = new AgendaScreen(new AgendaController(_service, shopSession(), QDate(2025, 3, 12)));
         _screen->resize(1200, 800);
         _screen->show();
         _screen->start();
@@ -109,7 +98,7 @@ private Q_SLOTS:
         // The list holds the booking without a date too.
         _view(AgendaView::agenda);
         QCOMPARE(_screen->body()->findChildren<QWidget *>("agendaTile").size(), 4);
-        _backend->setReply("Agenda.Query", _rows({}));
+        _backend->setReply("Agenda.Query", FakeBackend::okRows({}));
         _view(AgendaView::agenda);
         QCOMPARE(_screen->body()->findChild<QLabel *>("agendaEmpty")->text(), "Sem eventos neste período.");
     }
@@ -127,7 +116,7 @@ private Q_SLOTS:
 
     void newBookingIsSavedAndReloads()
     {
-        _backend->setReply("Agenda.Create", _rows({Row{{"Confirmado", "1"}}}));
+        _backend->setReply("Agenda.Create", FakeBackend::okRows({Row{{"Confirmado", "1"}}}));
         const qsizetype before = _backend->requestsFor("Agenda.Query").size();
         _screen->newButton()->click();
         AgendaEditorDialog *dialog = nullptr;

@@ -21,12 +21,6 @@ Q_DECLARE_METATYPE(FakeBackend::Reply)
 
 namespace {
 
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
 FakeBackend::Reply _rows(const RowList &rows, int delayMs = 0)
 {
     auto reply = FakeBackend::ok(FakeBackend::rows(rows));
@@ -50,7 +44,7 @@ class TestFervRepairController : public BackendTest {
 
     std::unique_ptr<FervRepairController> _make(const QString &identifier, Row initial = {})
     {
-        return std::make_unique<FervRepairController>(RepairEditorService{_service, _session(), identifier},
+        return std::make_unique<FervRepairController>(RepairEditorService{_service, shopSession(), identifier},
                                                       std::move(initial));
     }
 

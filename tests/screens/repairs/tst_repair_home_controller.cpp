@@ -17,11 +17,6 @@ BrevantSession _session(const QString &company = QStringLiteral("1"))
             QStringLiteral("PT")};
 }
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 const RowList _states{Row{{"Codigo", "A"}, {"Descricao", "Aberta"}}, Row{{"Codigo", ""}, {"Descricao", "Nada"}},
                       Row{{"Estado", "P"}}};
 
@@ -36,8 +31,8 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
-        _backend->setReply("FERV/Repair.Lookup", _rows(_states));
-        _backend->setReply("FERV/Query", _rows({}));
+        _backend->setReply("FERV/Repair.Lookup", FakeBackend::okRows(_states));
+        _backend->setReply("FERV/Query", FakeBackend::okRows({}));
     }
 
     void cleanup()
@@ -57,7 +52,7 @@ private Q_SLOTS:
         QCOMPARE(entries.at(1), (std::pair<QString, QString>{"A", "Aberta"}));
         QCOMPARE(entries.at(2), (std::pair<QString, QString>{"P", "Sem descrição"}));
 
-        _backend->setReply("FERV/Query", _rows({Row{{"Reparacao", "3"}}}));
+        _backend->setReply("FERV/Query", FakeBackend::okRows({Row{{"Reparacao", "3"}}}));
         TestSupport::run(home.chooseState("A"));
         QCOMPARE(_query().value(u"Estado"), "A");
         home.setSearchText("x");
@@ -89,10 +84,10 @@ private Q_SLOTS:
     {
         RepairHomeController home(_service, _session(), 1);
         TestSupport::run(home.load()); // the states are known
-        auto slow = _rows({Row{{"Reparacao", "1"}}});
+        auto slow = FakeBackend::okRows({Row{{"Reparacao", "1"}}});
         slow.delayMs = 400;
         _backend->enqueue("FERV/Query", slow);
-        _backend->enqueue("FERV/Query", _rows({Row{{"Reparacao", "2"}}}));
+        _backend->enqueue("FERV/Query", FakeBackend::okRows({Row{{"Reparacao", "2"}}}));
         const qsizetype before = _backend->requestsFor("FERV/Query").size();
         auto first = home.load();
         QTRY_COMPARE(_backend->requestsFor("FERV/Query").size(), before + 1); // the older one is there first
@@ -120,7 +115,7 @@ private Q_SLOTS:
 
     void failureKeepsThePreviousRows()
     {
-        _backend->setReply("FERV/Query", _rows({Row{{"Reparacao", "5"}}}));
+        _backend->setReply("FERV/Query", FakeBackend::okRows({Row{{"Reparacao", "5"}}}));
         RepairHomeController home(_service, _session(), 1);
         TestSupport::run(home.load());
         _backend->setReply("FERV/Query", FakeBackend::ok("<not xml"));

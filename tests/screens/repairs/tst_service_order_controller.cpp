@@ -18,17 +18,6 @@ Q_DECLARE_METATYPE(FakeBackend::Reply)
 
 namespace {
 
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 // The fields of a repair request, without Action, Version and Operation.
 Row _fields(const FakeBackend::Request &request)
 {
@@ -48,7 +37,7 @@ class TestServiceOrderController : public BackendTest {
 
     std::unique_ptr<ServiceOrderController> _make(const QString &repair = {}, const QString &company = {})
     {
-        auto form = std::make_unique<ServiceOrderController>(_service, _session(), repair, company);
+        auto form = std::make_unique<ServiceOrderController>(_service, shopSession(), repair, company);
         run(form->start());
         return form;
     }
@@ -62,10 +51,10 @@ class TestServiceOrderController : public BackendTest {
     void _customerWithRepairs()
     {
         _backend->setReply("Entity.Query",
-                           _rows({Row{{"Entidade", "C7"}, {"Contribuinte", "501964843"}, {"Nome", "Ana Lopes"},
+                           FakeBackend::okRows({Row{{"Entidade", "C7"}, {"Contribuinte", "501964843"}, {"Nome", "Ana Lopes"},
                                       {"Morada1", "Rua Augusta 10"}, {"Morada2", ""}, {"Telemovel", "912000111"}},
                                   Row{{"Entidade", "C9"}, {"Contribuinte", "501964843"}, {"Empresa", "2"}}}));
-        _backend->setReply("FERV/Query", _rows({Row{{"Reparacao", "12"}, {"Entidade", "C7"}},
+        _backend->setReply("FERV/Query", FakeBackend::okRows({Row{{"Reparacao", "12"}, {"Entidade", "C7"}},
                                                  Row{{"Reparacao", "40"}, {"Entidade", "C7"}, {"Empresa", "1"}},
                                                  Row{{"Reparacao", "9"}, {"Entidade", "C7"}, {"Empresa", "5"}},
                                                  Row{{"Reparacao", "99"}, {"Entidade", "C8"}},
@@ -75,7 +64,7 @@ class TestServiceOrderController : public BackendTest {
                                                  Row{{"Reparacao", "12"}, {"Entidade", "C7"}, {"Tipo", "later"}}}));
         _backend->setResponder("FERV/Order.Read", [](const FakeBackend::Request &request) {
             const Row asked = _fields(request);
-            return _rows({Row{{"Reparacao", asked.value(u"Reparacao")},
+            return FakeBackend::okRows({Row{{"Reparacao", asked.value(u"Reparacao")},
                               {"Empresa_Reparacao", asked.value(u"Empresa_Reparacao", "1")},
                               {"Fechado", "0"},
                               {"NIF", "501964843"},
@@ -86,8 +75,8 @@ class TestServiceOrderController : public BackendTest {
     // A new order of customer A (123456789), ready to save.
     std::unique_ptr<ServiceOrderController> _newOrder()
     {
-        _backend->setReply("Entity.Query", _rows({Row{{"Entidade", "A"}, {"NIF", "123456789"}}}));
-        _backend->setReply("FERV/Repair.Lookup", _rows({Row{{"Codigo", "X"}}}));
+        _backend->setReply("Entity.Query", FakeBackend::okRows({Row{{"Entidade", "A"}, {"NIF", "123456789"}}}));
+        _backend->setReply("FERV/Repair.Lookup", FakeBackend::okRows({Row{{"Codigo", "X"}}}));
         auto form = _make();
         form->setField("NIF", "123456789");
         run(form->search());
@@ -103,7 +92,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
-        _backend->setDefaultReply(_rows({}));
+        _backend->setDefaultReply(FakeBackend::okRows({}));
     }
     void cleanup()
     {
@@ -122,7 +111,7 @@ private Q_SLOTS:
         QCOMPARE(_fields(_sent("Query").first()).value(u"Entidade"), QStringLiteral("C7"));
         QStringList found;
         for (const Row &row : form->results())
-            found.append(ServiceOrderRules::owner(row, _session()) + '|' + row.value(u"Reparacao"));
+            found.append(ServiceOrderRules::owner(row, shopSession()) + '|' + row.value(u"Reparacao"));
         QCOMPARE(found, (QStringList{"1|40", "3|40", "1|12"}));
         QCOMPARE(form->results().last().value(u"Tipo"), QStringLiteral("later")); // replaced in its place
         QCOMPARE(form->rememberedEntity().value(u"Entidade"), QStringLiteral("C7"));
@@ -162,7 +151,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QString, info);
         QFETCH(int, searches);
-        _backend->setReply("Entity.Query", _rows({Row{{"Codigo", "C3"}, {"NIF", "999999990"}}}));
+        _backend->setReply("Entity.Query", FakeBackend::okRows({Row{{"Codigo", "C3"}, {"NIF", "999999990"}}}));
         auto form = _make();
         form->setField("NIF", typed);
         run(form->search());
@@ -194,8 +183,8 @@ private Q_SLOTS:
         QFETCH(RowList, records);
         QFETCH(QString, closed);
         QFETCH(bool, canEdit);
-        _backend->setReply("FERV/Order.Read", _rows({order}));
-        _backend->setReply("FERV/Read", _rows(records));
+        _backend->setReply("FERV/Order.Read", FakeBackend::okRows({order}));
+        _backend->setReply("FERV/Read", FakeBackend::okRows(records));
         auto form = _make("41", "1");
         QCOMPARE(form->error(), QString());
         QCOMPARE(form->orderValue("Fechado"), closed);
@@ -214,7 +203,7 @@ private Q_SLOTS:
     void loadNeedsExactlyOneOrder()
     {
         QFETCH(RowList, rows);
-        _backend->setReply("FERV/Order.Read", _rows(rows));
+        _backend->setReply("FERV/Order.Read", FakeBackend::okRows(rows));
         auto form = _make("41");
         QCOMPARE(form->error(), ServiceOrderController::notFoundText);
         QVERIFY(!form->loading());
@@ -227,7 +216,7 @@ private Q_SLOTS:
     // cannot be typed in.
     void existingOrderSavesItsNineFields()
     {
-        _backend->setReply("FERV/Order.Read", _rows({Row{{"Reparacao", "41"}, {"Empresa_Reparacao", "3"},
+        _backend->setReply("FERV/Order.Read", FakeBackend::okRows({Row{{"Reparacao", "41"}, {"Empresa_Reparacao", "3"},
                                                           {"Fechado", "0"}, {"Nome", "Ana"},
                                                           {"EntradaBalcao", "Sim"}, {"PadraoDesbloqueio", "1-5-9"}}}));
         auto form = _make("41", "3");
@@ -257,11 +246,11 @@ private Q_SLOTS:
         _customerWithRepairs();
         _backend->setResponder("FERV/Repair.Lookup", [](const FakeBackend::Request &request) {
             const QString name = _fields(request).value(u"Lookup");
-            return _rows({Row{{"Codigo", ""}, {"Descricao", "vazio"}},
+            return FakeBackend::okRows({Row{{"Codigo", ""}, {"Descricao", "vazio"}},
                           Row{{"Codigo", name + "1"}, {"Descricao", name + " um"}}});
         });
         _backend->setReply("FERV/Repair.Create",
-                           _rows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}}));
+                           FakeBackend::okRows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}}));
         _backend->setReply("FERV/Order.Save", FakeBackend::status(500, FakeBackend::fault("Base de dados ocupada")));
         auto form = _make();
         form->setField("NIF", "501 964 843");
@@ -311,7 +300,7 @@ private Q_SLOTS:
         // Search does nothing now; the second save only saves the order.
         run(form->search());
         QCOMPARE(_backend->requestsFor("Entity.Query").size(), 1);
-        _backend->setReply("FERV/Order.Save", _rows({}));
+        _backend->setReply("FERV/Order.Save", FakeBackend::okRows({}));
         form->setField("IMEI", "35");
         run(form->save());
         QCOMPARE(_sent("Repair.Create").size(), 1);
@@ -336,8 +325,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, typedLater);
         QFETCH(RowList, customers);
-        _backend->setReply("Entity.Query", _rows(customers));
-        _backend->setReply("FERV/Repair.Lookup", _rows({Row{{"Codigo", "X"}}}));
+        _backend->setReply("Entity.Query", FakeBackend::okRows(customers));
+        _backend->setReply("FERV/Repair.Lookup", FakeBackend::okRows({Row{{"Codigo", "X"}}}));
         auto form = _make();
         run(form->create());
         form->setField("NIF", "123456789");
@@ -360,7 +349,7 @@ private Q_SLOTS:
     void createWithoutConfirmation()
     {
         const QString error = QStringLiteral("O servidor não confirmou a operação. Atualize antes de repetir.");
-        _backend->setReply("FERV/Repair.Create", _rows({Row{{"Confirmado", "0"}, {"Reparacao", "57"}}}));
+        _backend->setReply("FERV/Repair.Create", FakeBackend::okRows({Row{{"Confirmado", "0"}, {"Reparacao", "57"}}}));
         auto form = _newOrder();
         run(form->save());
         QCOMPARE(form->error(), error);
@@ -397,18 +386,18 @@ private Q_SLOTS:
         auto repairs = std::make_shared<RowList>(RowList{Row{{"Reparacao", "12"}, {"Entidade", "A"}, {"Serie", "SN"}}});
         auto reads = std::make_shared<int>(0);
         _backend->setResponder("FERV/Query", [repairs, reads, failingRead](const FakeBackend::Request &) {
-            return ++*reads == failingRead ? FakeBackend::drop() : _rows(*repairs);
+            return ++*reads == failingRead ? FakeBackend::drop() : FakeBackend::okRows(*repairs);
         });
         _backend->setResponder("FERV/Repair.Create", [repairs, made, otherSerial](const FakeBackend::Request &) {
             if (made)
                 repairs->append(Row{{"Reparacao", "57"}, {"Entidade", "A"}, {"Serie", "SN"}, {"Empresa", "1"}});
             if (!otherSerial.isEmpty())
                 repairs->append(Row{{"Reparacao", "58"}, {"Entidade", "A"}, {"Serie", otherSerial}});
-            return _rows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}});
+            return FakeBackend::okRows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}, {"Empresa", "1"}}});
         });
         _backend->setSpoil("FERV/Repair.Create", FakeBackend::Spoil::dropReply);
         _backend->setResponder("FERV/Order.Read", [](const FakeBackend::Request &request) {
-            return _rows({Row{{"Reparacao", _fields(request).value(u"Reparacao")}, {"Fechado", "0"}}});
+            return FakeBackend::okRows({Row{{"Reparacao", _fields(request).value(u"Reparacao")}, {"Fechado", "0"}}});
         });
         QVERIFY(form->canSave());
         run(form->save());
@@ -459,13 +448,13 @@ private Q_SLOTS:
         auto form = _newOrder();
         _backend->setResponder("FERV/Query", [](const FakeBackend::Request &request) {
             const QString customer = _fields(request).value(u"Entidade");
-            return _rows(customer == u"B" ? RowList{Row{{"Reparacao", "31"}, {"Entidade", "B"}, {"Serie", "SN"}}}
+            return FakeBackend::okRows(customer == u"B" ? RowList{Row{{"Reparacao", "31"}, {"Entidade", "B"}, {"Serie", "SN"}}}
                                           : RowList{});
         });
         _backend->setReply("FERV/Repair.Create", FakeBackend::drop());
         run(form->save());
         QCOMPARE(form->error(), WriteOutcomes::rereadText(WriteOutcomes::Reread::notShown));
-        _backend->setReply("Entity.Query", _rows({Row{{"Entidade", "B"}, {"NIF", "501964843"}}}));
+        _backend->setReply("Entity.Query", FakeBackend::okRows({Row{{"Entidade", "B"}, {"NIF", "501964843"}}}));
         form->setField("NIF", "501964843");
         run(form->search());
         QCOMPARE(form->rememberedEntity().value(u"Entidade"), QStringLiteral("B"));

@@ -24,11 +24,6 @@ using TestSupport::run;
 
 namespace {
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 struct Printed {
     QByteArray pdf;
     QString name;
@@ -57,7 +52,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
-        _backend->setDefaultReply(_rows({}));
+        _backend->setDefaultReply(FakeBackend::okRows({}));
         _printed = std::make_shared<Printed>();
         std::shared_ptr<Printed> printed = _printed;
         setPdfBytesHandler([printed](QWidget *, QByteArray pdf, QString name) -> QCoro::Task<> {
@@ -76,7 +71,7 @@ private Q_SLOTS:
     // Opened from the editor: no search, no new order, back closes the page.
     void fromTheEditorOffersNoSearch()
     {
-        _backend->setReply("FERV/Order.Read", _rows({Row{{"Reparacao", "41"}, {"Fechado", "0"}}}));
+        _backend->setReply("FERV/Order.Read", FakeBackend::okRows({Row{{"Reparacao", "41"}, {"Fechado", "0"}}}));
         bool wentBack = false;
         ServiceOrderScreen screen(_service, _session, "41", "", false, [&wentBack] { wentBack = true; });
         screen.resize(1000, 900);
@@ -106,7 +101,7 @@ private Q_SLOTS:
         QFETCH(QString, repair);
         QFETCH(QString, name);
         _backend->setReply("FERV/Order.Read",
-                           _rows({Row{{"Reparacao", "41"}, {"Fechado", "0"}, {"Nome", "Ana Lopes"},
+                           FakeBackend::okRows({Row{{"Reparacao", "41"}, {"Fechado", "0"}, {"Nome", "Ana Lopes"},
                                       {"DescricaoCliente", "Ecrã partido"}}}));
         ServiceOrderScreen screen(_service, _session, repair, "", true, {});
         screen.resize(1000, 900);
@@ -172,7 +167,7 @@ private Q_SLOTS:
         const QString outside = QStringLiteral("https://localhost:%1/img/logo.png").arg(_backend->port());
         _backend->setReply(
             "FERV/Order.Read",
-            _rows({Row{{"Reparacao", "41"},
+            FakeBackend::okRows({Row{{"Reparacao", "41"},
                        {"Fechado", "0"},
                        {"CabecalhoEmpresa", "<p><img src=\"img/logo.png\"><img src=\"" + outside + "\">Loja</p>"},
                        {"RodapeEmpresa", "<img src=\"/img/selo.png\"> NIF 509000118"}}}));

@@ -14,17 +14,6 @@ Q_DECLARE_METATYPE(FakeBackend::Reply)
 
 namespace {
 
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 // The fields after Action, Version, Query and Page.
 QStringList _fieldNames(const FakeBackend::Request &request)
 {
@@ -43,7 +32,7 @@ const QStringList _bookingFields{"Data_Agenda", "Hora_Agenda", "Atendente", "Pos
 class TestAgendaService : public BackendTest {
     Q_OBJECT
 
-    AgendaService _agenda() const { return {_service, _session()}; }
+    AgendaService _agenda() const { return {_service, shopSession()}; }
 
 private Q_SLOTS:
     void init()
@@ -58,7 +47,7 @@ private Q_SLOTS:
 
     void queryFields()
     {
-        _backend->setReply("Agenda.Query", _rows({Row{{"Agenda", "1"}}}));
+        _backend->setReply("Agenda.Query", FakeBackend::okRows({Row{{"Agenda", "1"}}}));
         const AgendaQuery query{.from = "2025-03-10",
                                 .to = "2025-03-16",
                                 .state = "M",
@@ -77,8 +66,8 @@ private Q_SLOTS:
 
     void bookingByNumber()
     {
-        _backend->enqueue("Agenda.Read", _rows({Row{{"Agenda", "7"}, {"Nome", "Maria"}}}));
-        _backend->enqueue("Agenda.Read", _rows({}));
+        _backend->enqueue("Agenda.Read", FakeBackend::okRows({Row{{"Agenda", "7"}, {"Nome", "Maria"}}}));
+        _backend->enqueue("Agenda.Read", FakeBackend::okRows({}));
         const auto found = TestSupport::run(_agenda().booking("7"));
         QCOMPARE(found.value->value_or(Row()).value(u"Nome"), "Maria");
         QCOMPARE(_backend->requestsFor("Agenda.Read").first().elementText("Query"), "7");
@@ -99,7 +88,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, stored);
         const QString action = stored ? "Agenda.Update" : "Agenda.Create";
-        _backend->setReply(action, _rows({Row{{"Confirmado", "1"}}}));
+        _backend->setReply(action, FakeBackend::okRows({Row{{"Confirmado", "1"}}}));
         const AgendaBooking booking{.date = "2025-03-12", .time = "09:00", .name = "Maria", .state = "M"};
         const std::optional<Row> row = stored ? std::optional<Row>(Row{{"Agenda", "41"}, {"Data", "2025-03-01"}})
                                               : std::nullopt;
@@ -118,9 +107,9 @@ private Q_SLOTS:
     void saveCountsOnlyWhenConfirmed_data()
     {
         QTest::addColumn<FakeBackend::Reply>("reply");
-        QTest::newRow("no row") << _rows({});
-        QTest::newRow("not confirmed") << _rows({Row{{"Confirmado", "0"}}});
-        QTest::newRow("confirmed in a later row") << _rows({Row{{"Confirmado", "0"}}, Row{{"Confirmado", "1"}}});
+        QTest::newRow("no row") << FakeBackend::okRows({});
+        QTest::newRow("not confirmed") << FakeBackend::okRows({Row{{"Confirmado", "0"}}});
+        QTest::newRow("confirmed in a later row") << FakeBackend::okRows({Row{{"Confirmado", "0"}}, Row{{"Confirmado", "1"}}});
     }
     void saveCountsOnlyWhenConfirmed()
     {

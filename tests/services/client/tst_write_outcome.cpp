@@ -59,12 +59,7 @@ const BrevantSession _session{QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1
 // anything leaves.
 const QString _uncarriable = QStringLiteral("\x01");
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
-const FakeBackend::Reply _confirmed = _rows({Row{{"Confirmado", "1"}}});
+const FakeBackend::Reply _confirmed = FakeBackend::okRows({Row{{"Confirmado", "1"}}});
 
 // The server's side of one write: what it holds, whether it refuses, how
 // many times it wrote.
@@ -77,7 +72,7 @@ struct Server {
 // Installs a write that, unless refused, applies `apply` and answers
 // `answer`; refused, it answers a SOAP fault and writes nothing.
 void _write(FakeBackend &backend, const QString &key, std::shared_ptr<Server> server,
-            std::function<void(Server &, const FakeBackend::Request &)> apply, FakeBackend::Reply answer = _rows({}))
+            std::function<void(Server &, const FakeBackend::Request &)> apply, FakeBackend::Reply answer = FakeBackend::okRows({}))
 {
     backend.setResponder(key, [server, apply, answer](const FakeBackend::Request &request) {
         if (server->refuse)
@@ -90,7 +85,7 @@ void _write(FakeBackend &backend, const QString &key, std::shared_ptr<Server> se
 
 void _read(FakeBackend &backend, const QString &key, std::shared_ptr<Server> server)
 {
-    backend.setResponder(key, [server](const FakeBackend::Request &) { return _rows(server->rows); });
+    backend.setResponder(key, [server](const FakeBackend::Request &) { return FakeBackend::okRows(server->rows); });
 }
 
 // One screen's write, as a user makes it: fill the inputs (with a character
@@ -317,7 +312,7 @@ std::unique_ptr<Screen> _documentLine(FakeBackend &backend, std::shared_ptr<Brev
         ++server->applied;
         const QString id = QString::number(server->rows.size() + 1);
         server->rows.append(DocumentEditorFixture::line(id, "PAO"));
-        return _rows({Row{{"Numero_Linha_Documento", id}}});
+        return FakeBackend::okRows({Row{{"Numero_Linha_Documento", id}}});
     });
     _read(backend, QStringLiteral("Document.Line.Query"), server);
     return std::make_unique<DocumentScreen>(std::move(service));
@@ -356,7 +351,7 @@ std::unique_ptr<Screen> _documentPayment(FakeBackend &backend, std::shared_ptr<B
     _write(
         backend, "Document.Payment.Save", server,
         [](Server &held, const FakeBackend::Request &) { held.rows.append(Row{{"Valor", "10.00"}}); },
-        _rows({Row{{"Gravado", "1"}, {"Documento", "17"}}}));
+        FakeBackend::okRows({Row{{"Gravado", "1"}, {"Documento", "17"}}}));
     _read(backend, QStringLiteral("Document.Payment.Query"), server);
     return std::make_unique<DocumentPaymentScreen>(std::move(service));
 }
@@ -401,9 +396,9 @@ std::unique_ptr<Screen> _documentState(FakeBackend &backend, std::shared_ptr<Bre
     _write(
         backend, close ? "Document.Close" : "Document.Cancel", server,
         [flag](Server &held, const FakeBackend::Request &) { held.rows.first().insert(flag, "1"); },
-        _rows({Row{{flag, "1"}}}));
+        FakeBackend::okRows({Row{{flag, "1"}}}));
     _read(backend, QStringLiteral("Document.Read"), server);
-    backend.setReply("Document.Print.Query", _rows({Row{{"Documento", "17"}, {"Relatorio", "FT"}}}));
+    backend.setReply("Document.Print.Query", FakeBackend::okRows({Row{{"Documento", "17"}, {"Relatorio", "FT"}}}));
     return std::make_unique<DocumentStateScreen>(std::move(service), close);
 }
 
@@ -573,7 +568,7 @@ std::unique_ptr<Screen> _documentDelete(FakeBackend &backend, std::shared_ptr<Br
     server->rows = {DocumentEditorFixture::header};
     _write(
         backend, "Document.Delete", server, [](Server &held, const FakeBackend::Request &) { held.rows.clear(); },
-        _rows({Row{{"Documento", "17"}, {"Eliminado", "1"}}}));
+        FakeBackend::okRows({Row{{"Documento", "17"}, {"Eliminado", "1"}}}));
     _read(backend, QStringLiteral("Document.Read"), server);
     return std::make_unique<DocumentDeleteScreen>(std::move(service));
 }
@@ -753,7 +748,7 @@ std::unique_ptr<Screen> _receiptPayment(FakeBackend &backend, std::shared_ptr<Br
         [](Server &held, const FakeBackend::Request &request) {
             held.rows.append(Row{{"Valor", request.elementText("Valor")}});
         },
-        _rows({Row{{"Success", "1"}}}));
+        FakeBackend::okRows({Row{{"Success", "1"}}}));
     _read(backend, QStringLiteral("DebtReceipt.Payment.Query"), server);
     return std::make_unique<ReceiptScreen>(std::move(service));
 }
@@ -839,7 +834,7 @@ std::unique_ptr<Screen> _fiscal(FakeBackend &backend, std::shared_ptr<BrevantSer
                     row.insert(QStringLiteral("Email"), QStringLiteral("1"));
             }
         },
-        _rows({Row{{"Servidor", "relatorios.loja.pt"}, {"Relatorio", "EF"}}}));
+        FakeBackend::okRows({Row{{"Servidor", "relatorios.loja.pt"}, {"Relatorio", "EF"}}}));
     _read(backend, QStringLiteral("Fiscal.Query"), server);
     return std::make_unique<FiscalScreen>(std::move(service), print);
 }
@@ -904,13 +899,13 @@ std::unique_ptr<Screen> _debt(FakeBackend &backend, std::shared_ptr<BrevantServi
     const Row item{{"Documento", "12"}, {"Sequencia", "1"}, {"Data", "2026-02-01"}, {"Sistema", "0"},
                    {"Valor_Divida", "100,00"}, {"Classe", "A"}};
     if (prepare) {
-        backend.setReply("DebtReceipt.Query", _rows({item}));
+        backend.setReply("DebtReceipt.Query", FakeBackend::okRows({item}));
         _write(
             backend, "DebtReceipt.Prepare", server,
             [](Server &held, const FakeBackend::Request &request) {
                 held.rows = {Row{{"Selections", request.elementText("Selections")}}};
             },
-            _rows({Row{{"Success", "1"}}}));
+            FakeBackend::okRows({Row{{"Success", "1"}}}));
         return std::make_unique<DebtScreen>(std::move(service), true);
     }
     server->rows = {item};
@@ -920,7 +915,7 @@ std::unique_ptr<Screen> _debt(FakeBackend &backend, std::shared_ptr<BrevantServi
             return FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe."));
         ++server->applied;
         server->rows.first().insert(QStringLiteral("Classe"), request.elementText("Classe"));
-        return _rows({Row{{"Classe", request.elementText("Classe")}}});
+        return FakeBackend::okRows({Row{{"Classe", request.elementText("Classe")}}});
     });
     _read(backend, QStringLiteral("DebtReceipt.Query"), server);
     return std::make_unique<DebtScreen>(std::move(service), false);
@@ -952,7 +947,7 @@ std::unique_ptr<Screen> _accountCancel(FakeBackend &backend, std::shared_ptr<Bre
     _write(
         backend, "Document.Cancel", server,
         [](Server &held, const FakeBackend::Request &) { held.rows.first().insert(QStringLiteral("Anulado"), "1"); },
-        _rows({Row{{"Documento", "42"}, {"Anulado", "1"}}}));
+        FakeBackend::okRows({Row{{"Documento", "42"}, {"Anulado", "1"}}}));
     _read(backend, QStringLiteral("Document.Read"), server);
     return std::make_unique<AccountCancelScreen>(std::move(service));
 }
@@ -1273,7 +1268,7 @@ std::unique_ptr<Screen> _category(FakeBackend &backend, std::shared_ptr<BrevantS
                            held.rows.append(sent);
                        else
                            held.rows.first().insert(QStringLiteral("Descricao"), sent.value(u"Descricao"));
-                       return _rows({Row{{"Categoria", sent.value(u"Categoria")}, {"Saved", "1"}}});
+                       return FakeBackend::okRows({Row{{"Categoria", sent.value(u"Categoria")}, {"Saved", "1"}}});
                    });
     _read(backend, QStringLiteral("Category.Query"), server);
     return std::make_unique<CategoryScreen>(std::move(service), isNew);
@@ -1317,7 +1312,7 @@ std::unique_ptr<Screen> _kanbanPermissions(FakeBackend &backend, std::shared_ptr
             echo.insert(QString::fromLatin1(key), sent.value(QString::fromLatin1(key)));
         echo.insert(QStringLiteral("Confirmado"), QStringLiteral("1"));
         echo.insert(QStringLiteral("IDRequest"), QStringLiteral("c-7"));
-        return _rows({echo});
+        return FakeBackend::okRows({echo});
     });
     _read(backend, QStringLiteral("Kanban.Permissions"), server);
     return std::make_unique<PermissionsScreen>(std::move(service));
@@ -1366,7 +1361,7 @@ std::unique_ptr<Screen> _adminPage(FakeBackend &backend, std::shared_ptr<Brevant
             held.rows.append(sent);
         },
         _confirmed);
-    backend.setReply("Admin/Types.Query", _rows({Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}}}));
+    backend.setReply("Admin/Types.Query", FakeBackend::okRows({Row{{"Tipo_Documento", "FT"}, {"Descricao", "Fatura"}}}));
     _read(backend, "Admin/" + query, server);
     return std::make_unique<AdminScreen>(std::move(service), operation != u"Config.Update", std::move(send));
 }
@@ -1474,7 +1469,7 @@ private Q_SLOTS:
     {
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
-        _backend->setDefaultReply(_rows({}));
+        _backend->setDefaultReply(FakeBackend::okRows({}));
         _service = BrevantService::create({.api = _backend->url().toString()});
         Dialogs::setInstance(std::make_shared<ScriptedDialogs>());
     }
@@ -1496,7 +1491,7 @@ private Q_SLOTS:
         QTest::newRow("confirmed") << _confirmed << WriteOutcome::confirmed;
         QTest::newRow("fault") << FakeBackend::status(500, FakeBackend::fault("SqlException: A referência não existe."))
                                << WriteOutcome::refused;
-        QTest::newRow("error row") << _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Cartão fechado."}}})
+        QTest::newRow("error row") << FakeBackend::okRows({Row{{"Erro", "1"}, {"Erro_Texto", "Cartão fechado."}}})
                                    << WriteOutcome::refused;
         QTest::newRow("dropped") << FakeBackend::drop() << WriteOutcome::unknown;
         QTest::newRow("time limit") << FakeBackend::never() << WriteOutcome::unknown;

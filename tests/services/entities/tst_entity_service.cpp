@@ -20,11 +20,6 @@ namespace {
 const BrevantSession _session{QStringLiteral("0d3c2b1a-9f8e-4d7c-8b6a-5e4f3d2c1b0a"), QStringLiteral("1"),
                               QStringLiteral("Loja Centro"), QStringLiteral("ana")};
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 } // namespace
 
 class TestEntityService : public QObject {
@@ -38,7 +33,7 @@ private Q_SLOTS:
     {
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
-        _backend->setDefaultReply(_rows({}));
+        _backend->setDefaultReply(FakeBackend::okRows({}));
         _entities = EntityService(BrevantService::create({.api = _backend->url().toString()}), _session);
     }
     void cleanup()
@@ -75,7 +70,7 @@ private Q_SLOTS:
         QFETCH(bool, confirmed);
         const QString query = QStringLiteral("Entity.%1.Query").arg(action);
         const RowList stored{Row{{"Codigo", "1"}}};
-        _backend->setReply(query, _rows(stored));
+        _backend->setReply(query, FakeBackend::okRows(stored));
 
         const auto read = run(_entities.subRecords(kind, QStringLiteral("C1")));
         QVERIFY(read.ok());

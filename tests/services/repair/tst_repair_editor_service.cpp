@@ -15,25 +15,10 @@
 Q_DECLARE_METATYPE(Row)
 Q_DECLARE_METATYPE(FakeBackend::Reply)
 
-namespace {
-
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
-} // namespace
-
 class TestRepairEditorService : public BackendTest {
     Q_OBJECT
 
-    RepairEditorService _repair(const QString &identifier) const { return {_service, _session(), identifier}; }
+    RepairEditorService _repair(const QString &identifier) const { return {_service, shopSession(), identifier}; }
 
 private Q_SLOTS:
     void init()
@@ -55,7 +40,7 @@ private Q_SLOTS:
     void identityFieldsLeadEveryRequest()
     {
         QFETCH(QString, identifier);
-        _backend->setReply("FERV/Repair.Lookup", _rows({Row{{"Codigo", "A"}}}));
+        _backend->setReply("FERV/Repair.Lookup", FakeBackend::okRows({Row{{"Codigo", "A"}}}));
         auto outcome = TestSupport::run(_repair(identifier).lookup("Estado", ""));
         QVERIFY(outcome.ok());
         const Row sent = _backend->requestsFor("FERV/Repair.Lookup").first().children("xml");
@@ -107,7 +92,7 @@ private Q_SLOTS:
     {
         QFETCH(RowList, reply);
         QFETCH(QString, identifier);
-        _backend->setReply("FERV/Repair.Create", _rows(reply));
+        _backend->setReply("FERV/Repair.Create", FakeBackend::okRows(reply));
         const RepairWrite create = RepairEditorService::record({{"Descricao", "Ecrã partido"}}, true);
         auto outcome = TestSupport::run(_repair("").send(create));
         if (identifier.isEmpty()) {

@@ -8,25 +8,10 @@
 
 #include <QTest>
 
-namespace {
-
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
-} // namespace
-
 class TestRepairService : public BackendTest {
     Q_OBJECT
 
-    RepairService _repairs() const { return {_service, _session()}; }
+    RepairService _repairs() const { return {_service, shopSession()}; }
 
 private Q_SLOTS:
     void init()
@@ -50,7 +35,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, search);
         QFETCH(QString, filter);
-        _backend->setReply("FERV/Query", _rows({}));
+        _backend->setReply("FERV/Query", FakeBackend::okRows({}));
         QVERIFY(TestSupport::run(_repairs().list(search, "%")).ok());
         const Row sent = _backend->requestsFor("FERV/Query").last().children("xml");
         const QStringList keys = sent.keys();
@@ -89,7 +74,7 @@ private Q_SLOTS:
 
     void customerSearchSendsTrimmedQueryWithLimit()
     {
-        _backend->setReply("Entity.Query", _rows({Row{{"Codigo", "C1"}, {"Nome", "Ana"}}}));
+        _backend->setReply("Entity.Query", FakeBackend::okRows({Row{{"Codigo", "C1"}, {"Nome", "Ana"}}}));
         auto rows = TestSupport::run(_repairs().searchCustomers(" ab c "));
         QVERIFY(rows.ok());
         QCOMPARE(rows.value->size(), 1);

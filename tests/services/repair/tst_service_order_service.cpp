@@ -15,17 +15,6 @@ Q_DECLARE_METATYPE(RowList)
 
 namespace {
 
-BrevantSession _session()
-{
-    return {QStringLiteral("6f1c2a8e-3d4b"), QStringLiteral("1"), QStringLiteral("Loja"), QStringLiteral("ana"),
-            QStringLiteral("PT")};
-}
-
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 // The fields of a repair request, without Action, Version and Operation.
 Row _fields(const FakeBackend::Request &request)
 {
@@ -42,13 +31,13 @@ Row _fields(const FakeBackend::Request &request)
 class TestServiceOrderService : public BackendTest {
     Q_OBJECT
 
-    ServiceOrderService _orders() const { return {_service, _session()}; }
+    ServiceOrderService _orders() const { return {_service, shopSession()}; }
 
 private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
-        _backend->setDefaultReply(_rows({}));
+        _backend->setDefaultReply(FakeBackend::okRows({}));
     }
 
     void cleanup()
@@ -72,7 +61,7 @@ private Q_SLOTS:
         QFETCH(QString, company);
         QFETCH(RowList, records);
         QFETCH(QString, closed);
-        _backend->setReply("FERV/Read", _rows(records));
+        _backend->setReply("FERV/Read", FakeBackend::okRows(records));
         const auto state = TestSupport::run(_orders().closedState("41", company));
         QVERIFY(state.ok());
         QCOMPARE(state.value->value_or("-"), closed);
@@ -105,7 +94,7 @@ private Q_SLOTS:
 
     void createSendsTheRepairsFields()
     {
-        _backend->setReply("FERV/Repair.Create", _rows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}}}));
+        _backend->setReply("FERV/Repair.Create", FakeBackend::okRows({Row{{"Confirmado", "1"}, {"Reparacao", "57"}}}));
         const ServiceOrderRepair repair{.customer = "C7",
                                         .phone = "912000111",
                                         .serial = "SN-1",

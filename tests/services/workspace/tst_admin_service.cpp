@@ -23,11 +23,6 @@ using Entries = QList<Row::Entry>;
 const BrevantSession _session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
                               QStringLiteral("Loja"), QStringLiteral("ana"), QStringLiteral("PT")};
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 // The request's fields after Page, in the order sent.
 Entries _fields(const FakeBackend::Request &request)
 {
@@ -53,7 +48,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
-        _backend->setDefaultReply(_rows({}));
+        _backend->setDefaultReply(FakeBackend::okRows({}));
     }
 
     void cleanup() { stopBackend(); }
@@ -106,7 +101,7 @@ private Q_SLOTS:
         QFETCH(AdminChange, change);
         QFETCH(QString, operation);
         QFETCH(Entries, expected);
-        _backend->setReply("Admin/" + operation, _rows({Row{{"Confirmado", "1"}}}));
+        _backend->setReply("Admin/" + operation, FakeBackend::okRows({Row{{"Confirmado", "1"}}}));
         QVERIFY(run(_admin().write(change)).ok());
         const auto sent = _backend->requestsFor("Admin/" + operation);
         QCOMPARE(sent.size(), 1);
@@ -129,7 +124,7 @@ private Q_SLOTS:
     {
         QFETCH(RowList, reply);
         QFETCH(bool, confirmed);
-        _backend->setReply("Admin/Series.Update", _rows(reply));
+        _backend->setReply("Admin/Series.Update", FakeBackend::okRows(reply));
         const Row series{{"Serie", "A"}, {"Activo", "1"}, {"Data", "2026-01-01"}};
         const auto written =
             run(_admin().write(AdminService::seriesSave("FT", series, Row{{"Serie", "A"}, {"Activo", "0"}}, false)));
@@ -143,9 +138,9 @@ private Q_SLOTS:
 
     void readsSendTheirOperation()
     {
-        _backend->setReply("Admin/Types.Query", _rows({Row{{"Tipo_Documento", "FT"}}, Row{{"Tipo_Documento", "NC"}}}));
-        _backend->setReply("Admin/Series.Query", _rows({Row{{"Serie", "A"}, {"Activo", "1"}}}));
-        _backend->setReply("Admin/Language.Query", _rows({Row{{"Codigo_Lingua", "PT"}, {"Lingua", "Português"}}}));
+        _backend->setReply("Admin/Types.Query", FakeBackend::okRows({Row{{"Tipo_Documento", "FT"}}, Row{{"Tipo_Documento", "NC"}}}));
+        _backend->setReply("Admin/Series.Query", FakeBackend::okRows({Row{{"Serie", "A"}, {"Activo", "1"}}}));
+        _backend->setReply("Admin/Language.Query", FakeBackend::okRows({Row{{"Codigo_Lingua", "PT"}, {"Lingua", "Português"}}}));
         QCOMPARE(run(_admin().documentTypes()).value.value_or(RowList()).size(), 2);
         QCOMPARE(run(_admin().series("NC")).value.value_or(RowList()).size(), 1);
         QCOMPARE(run(_admin().languages()).value.value_or(RowList()).size(), 1);
@@ -164,7 +159,7 @@ private Q_SLOTS:
                  QStringLiteral("O servidor não devolveu a configuração."));
 
         _backend->setReply("Admin/Config.Query",
-                           _rows({Row{{"Utilizador", "ana"}, {"Stamp", "s1"}}, Row{{"Utilizador", "rui"}}}));
+                           FakeBackend::okRows({Row{{"Utilizador", "ana"}, {"Stamp", "s1"}}, Row{{"Utilizador", "rui"}}}));
         const auto settings = run(_admin().userSettings());
         QVERIFY(settings.ok());
         QCOMPARE(*settings.value, (Row{{"Utilizador", "ana"}, {"Stamp", "s1"}}));

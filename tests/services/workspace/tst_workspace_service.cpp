@@ -17,11 +17,6 @@ namespace {
 const BrevantSession _session{QStringLiteral("6f1c2a8e-3d4b-4c5a-9e7f-0a1b2c3d4e5f"), QStringLiteral("1"),
                               QStringLiteral("Loja"), QStringLiteral("ana")};
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::rows(rows));
-}
-
 } // namespace
 
 class TestWorkspaceService : public BackendTest {
@@ -33,7 +28,7 @@ private Q_SLOTS:
     void init()
     {
         QVERIFY(startBackend());
-        _backend->setDefaultReply(_rows({}));
+        _backend->setDefaultReply(FakeBackend::okRows({}));
     }
 
     void cleanup() { stopBackend(); }
@@ -59,7 +54,7 @@ private Q_SLOTS:
         QFETCH(bool, supplier);
         QFETCH(QString, sent);
         QFETCH(bool, withFields);
-        _backend->setReply(sent, _rows({Row{{"Codigo", "1"}}, Row{{"Codigo", "2"}}}));
+        _backend->setReply(sent, FakeBackend::okRows({Row{{"Codigo", "1"}}, Row{{"Codigo", "2"}}}));
         const auto client = supplier ? BrevantService::create({.api = _backend->url().toString(),
                                                                .supplierDocuments = true})
                                      : _service;
@@ -98,7 +93,7 @@ private Q_SLOTS:
         QFETCH(Row, row);
         QFETCH(bool, sent);
         QFETCH(Row, expected);
-        _backend->setReply("Delivery.Read", _rows({Row{{"Estado", "Entregue"}, {"Morada", "R"}}}));
+        _backend->setReply("Delivery.Read", FakeBackend::okRows({Row{{"Estado", "Entregue"}, {"Morada", "R"}}}));
         const auto record = run(_workspace().readRecord(WorkspaceModules::module(module), row));
         QVERIFY(record.ok());
         QCOMPARE(*record.value, expected);

@@ -35,11 +35,6 @@ QString _ui(const QString &key, const QString &product = {})
     return PosText::current().ui(key, {{QStringLiteral("product"), product}});
 }
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::mobRows(rows));
-}
-
 const FakeBackend::Reply &_saved()
 {
     static const FakeBackend::Reply reply =
@@ -93,7 +88,7 @@ class TestPosStockController : public QObject {
     {
         _backend->setMobResponder("POS.ReadProduct", [](const FakeBackend::Request &request) {
             const QString code = request.elementText(QStringLiteral("Query"));
-            return _rows({Row{{"Referencia", code}, {"Descricao", "Artigo " + code}, {"Stock", "1"}}});
+            return FakeBackend::okMobRows({Row{{"Referencia", code}, {"Descricao", "Artigo " + code}, {"Stock", "1"}}});
         });
     }
 
@@ -143,7 +138,7 @@ private Q_SLOTS:
     void searchSendsTwoCharactersAndFiltersByMode()
     {
         _backend->setMobReply("POS.ReadProduct",
-                              _rows({Row{{"Referencia", "L50"}, {"Descricao", "Lixa 50"}, {"Stock", "1"}},
+                              FakeBackend::okMobRows({Row{{"Referencia", "L50"}, {"Descricao", "Lixa 50"}, {"Stock", "1"}},
                                      Row{{"Referencia", "CX"}, {"Descricao", "Caixa"}, {"Stock", "N"}}}));
         PosStockController controller(_session());
         QCOMPARE(run(controller.fetchProducts(QStringLiteral(" L5 "))).value->size(), 1);
@@ -162,7 +157,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<FakeBackend::Reply>("reply");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("no rows") << _rows({}) << _ui("noProductsFound");
+        QTest::newRow("no rows") << FakeBackend::okMobRows({}) << _ui("noProductsFound");
         QTest::newRow("no reply") << FakeBackend::drop() << _ui("productSearchFailed");
         QTest::newRow("fault") << FakeBackend::status(500, FakeBackend::fault("Erro")) << _ui("productSearchFailed");
         QTest::newRow("not XML") << FakeBackend::ok("<MobResponse><a>") << _ui("productSearchFailed");
@@ -322,7 +317,7 @@ private Q_SLOTS:
         auto written = std::make_shared<int>(0);
         auto spoiled = std::make_shared<bool>(true);
         _backend->setMobResponder("POS.ReadProduct", [onHand](const FakeBackend::Request &) {
-            return _rows({Row{{"Referencia", "L50"},
+            return FakeBackend::okMobRows({Row{{"Referencia", "L50"},
                               {"Descricao", "Lixa_grão 50"},
                               {"Stock", "1"},
                               {"Existencias", QString::number(*onHand)}}});
@@ -520,7 +515,7 @@ private Q_SLOTS:
         QFETCH(RowList, rows);
         QFETCH(bool, entrance);
         QFETCH(QString, notice);
-        _backend->setMobReply("POS.ReadProduct", _rows(rows));
+        _backend->setMobReply("POS.ReadProduct", FakeBackend::okMobRows(rows));
         PosStockController controller(_session());
         controller.setMode(entrance ? PosStockMode::entrance : PosStockMode::inventory);
         controller.setSupplier(QStringLiteral("3"));

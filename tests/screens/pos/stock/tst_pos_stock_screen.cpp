@@ -20,11 +20,6 @@
 
 namespace {
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::mobRows(rows));
-}
-
 template<typename T> T *_named(QWidget *screen, const QString &name)
 {
     T *found = screen->findChild<T *>(name);
@@ -61,7 +56,7 @@ private Q_SLOTS:
         PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
-        _backend->setMobReply("", _rows({}));
+        _backend->setMobReply("", FakeBackend::okMobRows({}));
     }
 
     void cleanup()
@@ -90,7 +85,7 @@ private Q_SLOTS:
     void modesAndCards()
     {
         _backend->setMobReply("POS.ReadProduct",
-                              _rows({Row{{"Referencia", "L50"}, {"Descricao", "Lixa 50"}, {"Stock", "1"}},
+                              FakeBackend::okMobRows({Row{{"Referencia", "L50"}, {"Descricao", "Lixa 50"}, {"Stock", "1"}},
                                      Row{{"Referencia", "CX"}, {"Descricao", "Caixa"}, {"Stock", "N"}}}));
         PosStockScreen screen(_session("1", {{"1", "Loja", ""}, {"2", "Armazém", ""}}), {});
         screen.show();
@@ -116,7 +111,7 @@ private Q_SLOTS:
     // the field and its name, the back button leaves them.
     void supplierPickedOnItsPage()
     {
-        _backend->setMobReply("ReadSupplier", _rows({Row{{"Entidade", "4"}, {"Nome", "Ferragens Ribeiro"}}}));
+        _backend->setMobReply("ReadSupplier", FakeBackend::okMobRows({Row{{"Entidade", "4"}, {"Nome", "Ferragens Ribeiro"}}}));
         PageStack stack;
         auto *screen = new PosStockScreen(_session("1"), {});
         stack.setRoot(screen);

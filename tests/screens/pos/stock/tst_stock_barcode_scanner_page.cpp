@@ -27,11 +27,6 @@ namespace {
 
 const QString _code = QStringLiteral("5601234567892");
 
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::mobRows(rows));
-}
-
 QString _ui(const char *key)
 {
     return PosText::current().ui(QString::fromLatin1(key));
@@ -77,7 +72,7 @@ private Q_SLOTS:
         PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
-        _backend->setMobReply("", _rows({}));
+        _backend->setMobReply("", FakeBackend::okMobRows({}));
         // No device camera is looked for: the page starts on an empty one.
         qputenv("BREVANT_VIRTUAL_CAMERA", QFile::encodeName(_noCamera.path()));
     }
@@ -148,7 +143,7 @@ private Q_SLOTS:
         QFETCH(RowList, rows);
         QFETCH(QString, sent);
         QFETCH(QString, notice);
-        _backend->setMobReply("POS.ReadProduct", _rows(rows));
+        _backend->setMobReply("POS.ReadProduct", FakeBackend::okMobRows(rows));
         PosStockScreen screen(_session(), {});
         screen.show();
         QTemporaryDir frames;
@@ -183,7 +178,7 @@ private Q_SLOTS:
     // Single reading closes the page; the screen takes the page's quantity.
     void singleReadingClosesThePage()
     {
-        _backend->setMobReply("POS.ReadProduct", _rows({Row{{"Referencia", "L50"}, {"Descricao", "Lixa 50"}, {"Stock", "1"}}}));
+        _backend->setMobReply("POS.ReadProduct", FakeBackend::okMobRows({Row{{"Referencia", "L50"}, {"Descricao", "Lixa 50"}, {"Stock", "1"}}}));
         PosStockScreen screen(_session(), {});
         screen.show();
         QTemporaryDir frames;

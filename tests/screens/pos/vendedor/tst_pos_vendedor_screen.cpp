@@ -17,15 +17,6 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace {
-
-FakeBackend::Reply _rows(const RowList &rows)
-{
-    return FakeBackend::ok(FakeBackend::mobRows(rows));
-}
-
-} // namespace
-
 class TestPosVendedorScreen : public QObject {
     Q_OBJECT
 
@@ -57,7 +48,7 @@ private Q_SLOTS:
         PreferenceStore::setInstance(std::make_shared<MemoryPreferenceStore>());
         _backend = new FakeBackend(this);
         QVERIFY(_backend->listenTrusted());
-        _backend->setMobReply("", _rows({}));
+        _backend->setMobReply("", FakeBackend::okMobRows({}));
     }
 
     void cleanup()
@@ -91,15 +82,15 @@ private Q_SLOTS:
     void anOrderFromSearchToClose()
     {
         _backend->setMobResponder("ReadEntity", [](const FakeBackend::Request &) {
-            return _rows({{{"Entidade", "7"}, {"Nome", "Ana Lda"}, {"Contribuinte", "501964843"}, {"Pais", "PT"}}});
+            return FakeBackend::okMobRows({{{"Entidade", "7"}, {"Nome", "Ana Lda"}, {"Contribuinte", "501964843"}, {"Pais", "PT"}}});
         });
-        _backend->setMobReply("ReadAddress", _rows({{{"Codigo_Morada", "1"}, {"Morada", "Rua A, Lisboa"}},
+        _backend->setMobReply("ReadAddress", FakeBackend::okMobRows({{{"Codigo_Morada", "1"}, {"Morada", "Rua A, Lisboa"}},
                                                     {{"Codigo_Morada", "2"}, {"Morada", "Armazém, Loures"}}}));
         _backend->setMobReply("POS.ReadProduct",
-                              _rows({{{"Referencia", "CAF01"}, {"Descricao", "Café em grão"}, {"Preco_Venda", "12,50"}}}));
+                              FakeBackend::okMobRows({{{"Referencia", "CAF01"}, {"Descricao", "Café em grão"}, {"Preco_Venda", "12,50"}}}));
         _backend->setMobReply("SaveRequest", FakeBackend::ok(FakeBackend::mobPlain("<Status>OK</Status>")));
         _backend->setMobReply("CloseRequest",
-                              _rows({{{"Tipo_Documento", "FT"}, {"Documento", "123"}, {"Total", "12.50"}}}));
+                              FakeBackend::okMobRows({{{"Tipo_Documento", "FT"}, {"Documento", "123"}, {"Total", "12.50"}}}));
         PosVendedorScreen screen(_session("2"), {});
         screen.resize(700, 900);
         screen.show();
