@@ -78,7 +78,7 @@ QString _now()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
-struct FieldSpec {
+struct CardField {
     const char *bind;
     const char *label;
     const char *type;
@@ -87,9 +87,9 @@ struct FieldSpec {
     bool object = false;
 };
 
-const QList<FieldSpec> &_fieldSpecs()
+const QList<CardField> &_cardFields()
 {
-    static const QList<FieldSpec> specs{
+    static const QList<CardField> fields{
         {"titulo", "Título", "text", false, true},
         {"descricao", "Descrição", "textarea"},
         {"prioridade", "Prioridade", "lov"},
@@ -104,7 +104,7 @@ const QList<FieldSpec> &_fieldSpecs()
         {"referencia", "Referência", "text", true},
         {"cabecalho", "Dados do pedido", "text", false, false, true},
     };
-    return specs;
+    return fields;
 }
 
 Kanban _seed()
@@ -208,7 +208,7 @@ QJsonObject _cardJson(const Card &card)
     };
 }
 
-QString _fieldPayload(const FieldSpec &entry, const Card &card)
+QString _fieldPayload(const CardField &entry, const Card &card)
 {
     QJsonObject field{{"bind", entry.bind}, {"label", entry.label}, {"type", entry.type}};
     if (!entry.object)
@@ -322,7 +322,7 @@ void installDemoKanban(FakeBackend &backend)
         Card *card = _card(k, request.elementText("Query"));
         RowList rows;
         if (card) {
-            for (const FieldSpec &entry : _fieldSpecs())
+            for (const CardField &entry : _cardFields())
                 rows.append(Row{{"Payload", _fieldPayload(entry, *card)}, {"Descricao", ""},
                                 {"Stamp", QString::number(card->stamps.value(entry.bind))}});
         }

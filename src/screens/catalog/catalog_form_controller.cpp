@@ -19,14 +19,14 @@ namespace {
 
 const QString _unconfirmed = QStringLiteral("Não foi possível confirmar a operação. Atualize a lista antes de repetir.");
 
-struct FlagSpec {
+struct FlagField {
     QString key;
     bool whenBlank;
 };
 
-const QList<FlagSpec> &_flagSpecs()
+const QList<FlagField> &_flagFields()
 {
-    static const QList<FlagSpec> flags{
+    static const QList<FlagField> flags{
         {"Activo", true},        {"Servico", false}, {"Vendedor", true},
         {"POS", false},          {"Porte", false},   {"Iva_Incluido", false},
         {"Iva_Incluido_Fornecedor", false}, {"Mono", false}, {"Estoque", false},
@@ -70,7 +70,7 @@ const QStringList &CatalogFormController::flagKeys()
 {
     static const QStringList keys = [] {
         QStringList list;
-        for (const FlagSpec &entry : _flagSpecs())
+        for (const FlagField &entry : _flagFields())
             list << entry.key;
         return list;
     }();
@@ -108,7 +108,7 @@ QString CatalogFormController::startValue(const Row &record, const QString &key)
 
 std::optional<CatalogFormController::NumericSpec> CatalogFormController::numericSpec(const QString &key)
 {
-    static const QHash<QString, NumericSpec> specs{
+    static const QHash<QString, NumericSpec> inputs{
         {"Preco_Venda", {19, 4}},     {"Preco_Ultima_Compra", {19, 4}}, {"Valor_Tara", {19, 4}},
         {"Preco_Minimo_Venda", {19, 4}}, {"Preco_Maximo_Venda", {19, 4}}, {"Pontos", {10, 0}},
         {"Retencao_Fonte", {5, 2}},   {"Margem", {5, 2}},              {"Desconto_Maximo", {5, 2}},
@@ -119,8 +119,8 @@ std::optional<CatalogFormController::NumericSpec> CatalogFormController::numeric
         {"Area", {18, 5}},            {"Volume", {18, 5}},             {"Altura", {10, 3}},
         {"Comprimento", {10, 3}},     {"Largura", {10, 3}},
     };
-    const auto found = specs.constFind(key);
-    return found == specs.cend() ? std::nullopt : std::optional<NumericSpec>(*found);
+    const auto found = inputs.constFind(key);
+    return found == inputs.cend() ? std::nullopt : std::optional<NumericSpec>(*found);
 }
 
 bool CatalogFormController::acceptsNumberEdit(const QString &key, const QString &text)
@@ -194,7 +194,7 @@ CatalogFormController::CatalogFormController(Row record, bool isNew, QString def
         _texts.insert(key, startValue(_record, key));
     if (_texts.value(QStringLiteral("Ordem")).trimmed().isEmpty())
         _texts.insert(QStringLiteral("Ordem"), QStringLiteral("0"));
-    for (const FlagSpec &entry : _flagSpecs())
+    for (const FlagField &entry : _flagFields())
         _flags.insert(entry.key, readRecordFlag(_record.value(entry.key), entry.whenBlank));
     _original = values();
     // After the saved copy: a country filled in here is a change to save.

@@ -10,7 +10,7 @@
 namespace {
 
 // One pick list: what it asks and how its rows read.
-struct LookupSpec {
+struct PickList {
     QString field;
     QString action;
     QString filter;
@@ -21,9 +21,9 @@ struct LookupSpec {
 const QStringList _plainDescription{"Descricao", "Description", "Nome", "Name"};
 const QStringList _unitCodes{"Unidade", "Codigo", "Code"};
 
-const QList<LookupSpec> &_lookupSpecs()
+const QList<PickList> &_pickLists()
 {
-    static const QList<LookupSpec> specs{
+    static const QList<PickList> lists{
         {"Unidade", "Lookup.Unit", "", _unitCodes, _plainDescription},
         {"Categoria", "Category.Query", "", {"Categoria", "Codigo_Categoria", "Codigo", "Code"}, _plainDescription},
         {"Area_Unidade", "Lookup.Unit", "Area", _unitCodes, _plainDescription},
@@ -43,7 +43,7 @@ const QList<LookupSpec> &_lookupSpecs()
         {"Dado_Tributario_Saida", "Lookup.TaxData", "Saida", {"Dado_Tributario", "Codigo", "Code"}, _plainDescription},
         {"Grupo_Imposto", "Lookup.TaxGroup", "", {"Grupo_Imposto", "Codigo", "Code"}, _plainDescription},
     };
-    return specs;
+    return lists;
 }
 
 QString _linkAction(CatalogLinkKind kind)
@@ -153,8 +153,8 @@ const QStringList &CatalogService::lookupFields()
 {
     static const QStringList fields = [] {
         QStringList list;
-        for (const LookupSpec &spec : _lookupSpecs())
-            list << spec.field;
+        for (const PickList &pick : _pickLists())
+            list << pick.field;
         return list;
     }();
     return fields;
@@ -162,13 +162,13 @@ const QStringList &CatalogService::lookupFields()
 
 QCoro::Task<QList<LookupEntry>> CatalogService::lookup(QString field) const
 {
-    const auto &specs = _lookupSpecs();
-    const auto spec = std::find_if(specs.cbegin(), specs.cend(),
-                                   [&field](const LookupSpec &entry) { return entry.field == field; });
-    if (spec == specs.cend())
+    const auto &lists = _pickLists();
+    const auto pick = std::find_if(lists.cbegin(), lists.cend(),
+                                   [&field](const PickList &entry) { return entry.field == field; });
+    if (pick == lists.cend())
         co_return QList<LookupEntry>();
-    const RowList rows = co_await _query(spec->action, spec->filter);
-    co_return LookupValues::parse(rows, spec->codeKeys, spec->descriptionKeys);
+    const RowList rows = co_await _query(pick->action, pick->filter);
+    co_return LookupValues::parse(rows, pick->codeKeys, pick->descriptionKeys);
 }
 
 QCoro::Task<std::optional<QString>> CatalogService::companyCountry() const

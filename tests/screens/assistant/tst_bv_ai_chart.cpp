@@ -12,7 +12,7 @@
 
 namespace {
 
-QJsonObject _spec(const QString &type, const QJsonArray &values, const QJsonArray &series = {})
+QJsonObject _chart(const QString &type, const QJsonArray &values, const QJsonArray &series = {})
 {
     QJsonArray data;
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -142,7 +142,7 @@ private Q_SLOTS:
     void specificationIsRead()
     {
         // No type draws lines; a series with only a name reads that member.
-        const BvAiChart chart(_spec(QString(), {"1.234,5", 2, QJsonValue()},
+        const BvAiChart chart(_chart(QString(), {"1.234,5", 2, QJsonValue()},
                                     {QJsonObject{{"name", "v"}}, QJsonObject{{"field", "x"}, {"name", "Custos"}}}));
         QVERIFY(!chart.isEmpty());
         QCOMPARE(chart.chartPainter()->type(), "line");
@@ -185,7 +185,7 @@ private Q_SLOTS:
 
     void pieWithoutPositiveValuesKeepsLegendAndTable()
     {
-        const BvAiChart chart(_spec("pie", {0, -2}));
+        const BvAiChart chart(_chart("pie", {0, -2}));
         QVERIFY(!chart.isEmpty());
         QCOMPARE(chart.seriesNames(), QStringList{"Vendas"});
         QCOMPARE(chart.table()->rowCount(), 2);
