@@ -6,6 +6,7 @@
 #include "barcode_picture.h"
 #include "paired.h"
 #include "platform/barcode_decoder.h"
+#include "offscreen.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -48,6 +49,7 @@ void _verdict(const char *name, const Paired::Spread &spread)
 
 int main(int argc, char **argv)
 {
+    benchOffscreenUnlessSet();
     QGuiApplication app(argc, argv);
     const QImage ean = BarcodePicture::draw(BarcodeFormat::ean13, QStringLiteral("5601234567892"), {380, 180});
     // Two pixels a bar, turned a quarter.

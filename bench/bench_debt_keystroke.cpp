@@ -9,7 +9,9 @@
 #include "screens/finance/debt_receipt_controller.h"
 #include "screens/finance/debt_receipt_view.h"
 #include "services/client/brevant_service.h"
+#include "services/finance/debt_receipt_service.h"
 #include "support/task_starter.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,6 +49,7 @@ bool _waitFor(const std::function<bool()> &done, int ms)
 
 int main(int argc, char **argv)
 {
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);
@@ -56,7 +59,7 @@ int main(int argc, char **argv)
     backend.setDefaultReply(FakeBackend::ok(FakeBackend::rows({})));
     backend.setReply(QStringLiteral("DebtReceipt.Query"), FakeBackend::ok(FakeBackend::rows(_openItems())));
     auto service = BrevantService::create({.api = backend.url().toString()});
-    auto *controller = new DebtReceiptController(service, BrevantSession{.sessao = "S", .empresa = "1"},
+    auto *controller = new DebtReceiptController(DebtReceiptService(service, BrevantSession{.sessao = "S", .empresa = "1"}),
                                                  [](Row) -> QCoro::Task<> { co_return; });
     DebtReceiptView view(controller);
     view.resize(1400, 900);

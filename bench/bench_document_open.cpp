@@ -2,9 +2,9 @@
 // two replies coming in to both decoded into rows, applied, and the lines
 // table built and painted in the editor already on screen, against a bare
 // pass over the same two replies (within 2x). The editor's window is built
-// and shown while the re-read is out, as in the program, where the replies
-// come over the network; the replies are answered in process, so the
-// network's noise stays out of both sides. For information: the whole open
+// and shown while the re-read is out, as in the program; the fake back end
+// answers from a thread of its own, so its work is charged to neither side
+// (the loopback exchange is). For information: the whole open
 // with the window built, shown, painted and closed against the same bare
 // pass, and that open with 1,000 lines against none. Then one keystroke in
 // the inline line creator's product field, with the 1,000 lines shown,
@@ -13,16 +13,20 @@
 
 #include "bare_xml.h"
 #include "fake_backend.h"
+#include "server_thread.h"
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
-#include "services/client/reply_document.h"
+#include "services/client/brevant_service.h"
+#include "services/documents/document_service.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QXmlStreamReader>
-#include <coroutine>
+#include <QSemaphore>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -63,65 +67,44 @@ struct Replies {
     qsizetype lineCount = 0;
 };
 
-// Holds the re-read's replies back until the timed step lets them in.
-class Gate {
-public:
-    // Awaited by address: an awaiter copied on its way would keep the
-    // waiting coroutines out of reach.
-    struct Wait {
-        Gate *gate;
-        bool await_ready() const noexcept { return gate->_open; }
-        void await_suspend(std::coroutine_handle<> waiting) { gate->_waiting.push_back(waiting); }
-        void await_resume() const noexcept {}
-    };
-    Wait wait() { return {this}; }
+// Holds the re-read's replies back, on the server's thread, until the timed
+// step lets them in: the editor's window is built and shown while its
+// re-read is out, as in the program.
+struct Gate {
+    std::atomic<bool> open{true};
+    QSemaphore released;
+    std::atomic<const Replies *> replies{nullptr};
 
-    void open()
+    void close(const Replies &next)
     {
-        _open = true;
-        const std::vector<std::coroutine_handle<>> waiting = std::move(_waiting);
-        for (std::coroutine_handle<> handle : waiting)
-            handle.resume();
+        replies.store(&next);
+        while (released.tryAcquire())
+            ;
+        open.store(false);
     }
-
-private:
-    bool _open = true;
-    std::vector<std::coroutine_handle<>> _waiting;
-
-    friend std::shared_ptr<Gate> _closedGate();
+    void let()
+    {
+        open.store(true);
+        released.release();
+    }
+    // On the server's thread.
+    FakeBackend::Reply answer(bool header)
+    {
+        if (!open.load()) {
+            released.acquire();
+            released.release(); // the other read of the pair passes too
+        }
+        const Replies *current = replies.load();
+        return FakeBackend::ok(header ? current->header : current->lines);
+    }
 };
 
-std::shared_ptr<Gate> _closedGate()
-{
-    auto gate = std::make_shared<Gate>();
-    gate->_open = false;
-    return gate;
-}
+Gate gate;
 
-QCoro::Task<RowList> _read(QByteArray reply, std::shared_ptr<Gate> gate)
+DocumentService _documents(const QUrl &url)
 {
-    if (gate)
-        co_await gate->wait();
-    const std::optional<ReplyDocument> document = ReplyDocument::parse(reply);
-    co_return document ? document->rows(u"Empresa") : RowList();
-}
-
-// The re-read waits at `gate` when there is one; lookups answer at once.
-DocumentEditorController::Callbacks _callbacks(const Replies &replies, std::shared_ptr<Gate> gate = {})
-{
-    return {
-        [replies, gate](QString action, QString) -> QCoro::Task<RowList> {
-            if (action == u"Document.Read")
-                return _read(replies.header, gate);
-            if (action == u"Document.Line.Query")
-                return _read(replies.lines, gate);
-            return _read(FakeBackend::rows({}), {});
-        },
-        [](QString, QString, Row) -> QCoro::Task<RowList> { co_return RowList(); },
-        [](Row fields) -> QCoro::Task<std::optional<Row>> { co_return fields; },
-        {},
-        {},
-    };
+    return DocumentService(BrevantService::create({.api = url.toString()}),
+                           BrevantSession{.sessao = QStringLiteral("S"), .empresa = QStringLiteral("1")});
 }
 
 // The view owns its controller, as in the workspace.
@@ -130,11 +113,10 @@ struct Editor {
     DocumentEditorController *controller = nullptr;
 };
 
-Editor _show(const Replies &replies, std::shared_ptr<Gate> gate)
+Editor _show(const DocumentService &documents)
 {
     Editor editor;
-    editor.controller =
-        new DocumentEditorController(header, false, QStringLiteral("pt"), _callbacks(replies, std::move(gate)));
+    editor.controller = new DocumentEditorController(header, false, QStringLiteral("pt"), documents, {});
     editor.view = std::make_unique<DocumentEditorView>(editor.controller);
     editor.view->resize(1500, 950);
     editor.view->show();
@@ -155,26 +137,27 @@ void _settle(const Editor &editor, qsizetype lines)
 
 // Opens the listed document and waits until its re-read is applied and
 // shown.
-Editor _open(const Replies &replies)
+Editor _open(const DocumentService &documents, const Replies &replies)
 {
-    Editor editor = _show(replies, {});
+    gate.replies.store(&replies);
+    Editor editor = _show(documents);
     _settle(editor, replies.lineCount);
     return editor;
 }
 
 // Seconds from the re-read's replies coming in to the editor showing them,
 // over `calls` editors; building, showing and closing each is not counted.
-double _reread(const Replies &replies, int calls)
+double _reread(const DocumentService &documents, const Replies &replies, int calls)
 {
     double seconds = 0;
     for (int i = 0; i < calls; ++i) {
-        const std::shared_ptr<Gate> gate = _closedGate();
-        Editor editor = _show(replies, gate);
+        gate.close(replies);
+        Editor editor = _show(documents);
         QCoreApplication::processEvents();
         if (editor.controller->loaded())
             Paired::failed() = true;
         const double start = Paired::now(Paired::Clock::wall);
-        gate->open();
+        gate.let();
         _settle(editor, replies.lineCount);
         seconds += Paired::now(Paired::Clock::wall) - start;
     }
@@ -203,31 +186,41 @@ void _key(QWidget *target, int key, const QString &text)
 
 int main(int argc, char **argv)
 {
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
     if (!options.paired)
         return 0;
     const Replies full{FakeBackend::rows({header}), FakeBackend::rows(_lines(1000)), 1000};
     const Replies none{FakeBackend::rows({header}), FakeBackend::rows({}), 0};
+    gate.replies.store(&full);
+    BenchServerThread server(FakeBackend::rows({}), BenchServerThread::Transport::TrustedHttps, {},
+                             [](FakeBackend &backend) {
+                                 backend.setResponder(QStringLiteral("Document.Read"),
+                                                      [](const FakeBackend::Request &) { return gate.answer(true); });
+                                 backend.setResponder(QStringLiteral("Document.Line.Query"),
+                                                      [](const FakeBackend::Request &) { return gate.answer(false); });
+                             });
+    const DocumentService documents = _documents(server.url());
 
     {
         Paired::failed() = false;
-        _reread(full, 1);
+        _reread(documents, full, 1);
         const int calls = 4;
         std::vector<double> ratios;
         for (int pair = 0; pair < Paired::defaultPairs; ++pair) {
-            const double open = _reread(full, calls);
+            const double open = _reread(documents, full, calls);
             const double bare = Paired::timeCalls([&full] { _bareRead(full); }, calls);
             ratios.push_back(open / std::max(bare, 1e-12));
         }
         Paired::report("document re-read shown / bare read, 1,000 lines", ratios, 2.0, calls);
     }
-    Paired::ratio("document open and close / bare read, 1,000 lines", [&full] { _open(full); },
+    Paired::ratio("document open and close / bare read, 1,000 lines", [&] { _open(documents, full); },
                   [&full] { _bareRead(full); }, 0, Paired::defaultPairs, 0.2);
-    Paired::ratio("document open and close, 1,000 lines / no lines", [&full] { _open(full); },
-                  [&none] { _open(none); }, 0, Paired::defaultPairs, 0.2);
+    Paired::ratio("document open and close, 1,000 lines / no lines", [&] { _open(documents, full); },
+                  [&] { _open(documents, none); }, 0, Paired::defaultPairs, 0.2);
 
-    Editor editor = _open(full);
+    Editor editor = _open(documents, full);
     auto *product = editor.view->findChild<QLineEdit *>(QStringLiteral("document-field-LinhaProduto"));
     if (!product) {
         std::printf("no inline product field\n");

@@ -9,6 +9,7 @@
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "widgets/document_search_results.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -50,6 +51,7 @@ QCoro::Task<bool> _held(int)
 
 int main(int argc, char **argv)
 {
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);

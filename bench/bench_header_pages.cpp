@@ -15,6 +15,7 @@
 #include "services/client/brevant_service.h"
 #include "support/task_starter.h"
 #include "screens/assistant/bv_ai_chart.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -153,6 +154,7 @@ Figures _progress(int runs)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     TaskStarter::setEscapeHandler([](const char *) { });
     _print("month of 1,000 bookings laid out", _agendaMonth(15), 16);

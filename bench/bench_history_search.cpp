@@ -12,6 +12,7 @@
 #include "pos/services/reports/pos_history_search.h"
 #include "screens/pos/reports/pos_history_controller.h"
 #include "screens/pos/reports/pos_history_screen.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,8 +130,7 @@ void _verdicts()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);

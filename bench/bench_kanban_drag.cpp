@@ -8,6 +8,7 @@
 #include "screens/kanban/kanban_screen_controller.h"
 #include "services/client/brevant_service.h"
 #include "task_runner.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,6 +100,7 @@ BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20
 
 int main(int argc, char **argv)
 {
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -18,6 +18,7 @@
 
 #include "services/print/document_print.h"
 #include "widgets/document_preview/document_pdf_view.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -160,6 +161,7 @@ double _bare(const QByteArray &bytes)
 
 int main(int argc, char **argv)
 {
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     const QByteArray bytes = _report();
     BenchServerThread server(bytes, BenchServerThread::Transport::TrustedHttps);

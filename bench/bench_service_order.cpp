@@ -10,6 +10,7 @@
 #include "services/client/brevant_service.h"
 #include "task_runner.h"
 #include "widgets/document_preview/pdf_bytes_preview.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -113,6 +114,7 @@ BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20
 
 int main(int argc, char **argv)
 {
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

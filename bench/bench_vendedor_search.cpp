@@ -11,6 +11,7 @@
 
 #include "pos/services/vendedor/vendedor_replies.h"
 #include "screens/pos/vendedor/vendedor_result_list.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -103,8 +104,7 @@ void _verdicts()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -24,6 +24,7 @@
 #include "screens/workspace/workspace_table.h"
 #include "services/client/brevant_service.h"
 #include "texts/pos_locale_controller.h"
+#include "offscreen.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -274,8 +275,7 @@ int main(int argc, char **argv)
             return _serve();
         }
     }
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    benchOffscreenUnlessSet();
     QApplication app(argc, argv);
     const Paired::Options options = Paired::options(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -7,7 +7,9 @@
 # The test build uses clang and its linker: in this build clang compiles our
 # files in about two thirds of gcc's time, and the test programs share
 # precompiled Qt headers (see tests/CMakeLists.txt). The program's own build
-# (run.sh) stays on the default compiler.
+# (run.sh) stays on the default compiler. The benchmarks and the libFuzzer
+# programs are built too, so every target a default build makes compiles;
+# running them stays with bench/ and scripts/fuzz.sh.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build="$root/build-test"
@@ -18,7 +20,7 @@ export CC=clang CXX=clang++
 if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:FILEPATH=.*clang++' "$build/CMakeCache.txt"; then
   rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
 fi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZE=ON -DBREVANT_WERROR=ON -DBREVANT_BENCH=OFF \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVANT_SANITIZE=ON -DBREVANT_WERROR=ON -DBREVANT_BENCH=ON \
   -DBREVANT_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
   -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build "$build"
