@@ -1,5 +1,6 @@
 #include "services/supplier_import/supplier_import_values.h"
 
+#include "support/format_exception.h"
 #include "support/json_support.h"
 #include "support/number_text.h"
 
@@ -115,6 +116,8 @@ bool _endsScalar(char c)
     return _blank(c) || c == ',' || c == ']' || c == '}' || c == ':';
 }
 
+constexpr double _exactLimit = 9007199254740992.0; // 2^53
+
 } // namespace
 
 std::optional<QByteArray> spelledNumbers(const QByteArray &json)
@@ -146,6 +149,11 @@ std::optional<QByteArray> spelledNumbers(const QByteArray &json)
         if (token.contains('.') || token.contains('e') || token.contains('E')) {
             bool ok = false;
             const double value = token.toDouble(&ok);
+            // Past 2^53 a double holds only some whole values: the written
+            // number may not be the one read, and its shortest text reads
+            // back as another integer. Refused rather than changed.
+            if (ok && std::abs(value) >= _exactLimit)
+                throw FormatException(QStringLiteral("a number of the analysis cannot be carried exactly"));
             if (ok && std::isfinite(value) && value == std::trunc(value))
                 form = numberText(value);
         } else {

@@ -268,6 +268,14 @@ private Q_SLOTS:
                                   << "1" << one << "<format>" << 0;
         QTest::newRow("not an object") << "[1]"
                                        << "1" << one << "<other>" << 0;
+        // Past 2^53 a number written with a fraction or an exponent may not
+        // be the one a double holds: refused, never changed.
+        const QString exact = R"({"cabecalho":{"numero_externo":"FT 9","data_documento":"2026-12-01"},)"
+                              R"("linhas":[{"referencia_externa":"A1","quantidade":%1,"preco":1}]})";
+        QTest::newRow("fraction past exact doubles") << exact.arg("123478901234511111.111133") << "1" << one
+                                                     << "<format>" << 0;
+        QTest::newRow("exponent past exact doubles") << exact.arg("1e40") << "1" << one << "<format>" << 0;
+        QTest::newRow("2^53 with a point") << exact.arg("9007199254740993.0") << "1" << one << "<format>" << 0;
         QTest::newRow("no number") << _analysis({{"numero_externo", QVariant()}}) << "1" << one << unrecognised << 2;
         QTest::newRow("no date") << _analysis({{"data_documento", ""}}) << "1" << one << unrecognised << 2;
         QTest::newRow("no lines") << _analysis({}, -1, {}, QJsonArray{}) << "1" << one << unrecognised << 0;
