@@ -168,6 +168,11 @@ QCoro::Task<> DocumentComplement::confirmCommand(DocumentAction command, QString
         _editor->setErrorText(*held);
         co_return;
     }
+    // Refused before the question: nothing would go out.
+    if (const auto refused = _editor->actions().inputError(command)) {
+        _editor->setErrorText(*refused);
+        co_return;
+    }
     const bool needsDestination = command == DocumentAction::move || command == DocumentAction::copy;
     if (needsDestination && _editor->field(QStringLiteral("ComandoEntidadeDestino")).trimmed().isEmpty()) {
         _editor->setErrorText(BrevantErrorText::localize(QStringLiteral("Selecione a entidade de destino."),

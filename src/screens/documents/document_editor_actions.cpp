@@ -82,6 +82,16 @@ std::optional<QString> DocumentEditorActions::heldCommand(DocumentAction command
     return *held;
 }
 
+std::optional<QString> DocumentEditorActions::inputError(DocumentAction action) const
+{
+    const Row &record = _editor.record();
+    if (const auto refused = DocumentRules::headerNumberError(record))
+        return refused;
+    if (action == Action::discount)
+        return DocumentRules::discountNumberError(record);
+    return std::nullopt;
+}
+
 QCoro::Task<> DocumentEditorActions::_start(DocumentAction action)
 {
     DocumentEditorController &editor = _editor;
@@ -107,7 +117,7 @@ QCoro::Task<> DocumentEditorActions::_start(DocumentAction action)
     if (action == Action::finalise && (!editor.loaded() || !editor.validate()))
         co_return;
     // Every action sends the header, and a payment is held once sent.
-    if (const auto refused = DocumentRules::headerNumberError(editor.record())) {
+    if (const auto refused = inputError(action)) {
         editor.setErrorText(*refused);
         co_return;
     }
@@ -151,7 +161,7 @@ QCoro::Task<> DocumentEditorActions::_run(DocumentAction action, QString key, st
             co_await _afterWrite(action);
         } catch (...) {
             if (self)
-                editor.setErrorText(BrevantErrorText::forDisplay(std::current_exception()));
+                editor.setErrorText(_failureText(BrevantErrorText::forDisplay(std::current_exception())));
         }
     }
     if (!self)
@@ -208,14 +218,19 @@ QCoro::Task<> DocumentEditorActions::_settle(DocumentAction action, std::excepti
             &editor, WriteOutcomes::settle(
                          failure, BrevantErrorText::forDisplay(failure),
                          [&editor](const QString &text) { editor.setErrorText(text); }, readBack));
-        editor.setErrorText(settled.text);
+        editor.setErrorText(_failureText(settled.text));
         if (settled.done() && close)
             co_await printDocument();
     } else if (DocumentService::isCommand(action)) {
         co_await _settleCommand(action, failure, commandBefore);
     } else {
-        editor.setErrorText(BrevantErrorText::forDisplay(failure));
+        editor.setErrorText(_failureText(BrevantErrorText::forDisplay(failure)));
     }
+}
+
+QString DocumentEditorActions::_failureText(const QString &text) const
+{
+    return _paymentPending ? text + FervText::tr(_paymentWarning) : text;
 }
 
 // The document read again: whether it now stands in `state`.
@@ -251,7 +266,7 @@ QCoro::Task<> DocumentEditorActions::_settlePayment(std::exception_ptr failure, 
         editor._record.insert(QStringLiteral("Pagamento_Numero_Deposito"), QString(""));
         co_await whileAlive(&editor, editor.reload());
     }
-    editor.setErrorText(_paymentPending ? settled.text + FervText::tr(_paymentWarning) : settled.text);
+    editor.setErrorText(_failureText(settled.text));
 }
 
 QCoro::Task<> DocumentEditorActions::_settleCommand(DocumentAction action, std::exception_ptr failure,
@@ -266,9 +281,9 @@ QCoro::Task<> DocumentEditorActions::_settleCommand(DocumentAction action, std::
     const QString unfound = _unfoundText(action);
     if (settled.outcome == WriteOutcome::unknown && !unfound.isEmpty()) {
         _heldCommands.insert(action, unfound);
-        editor.setErrorText(unfound);
+        editor.setErrorText(_failureText(unfound));
     } else {
-        editor.setErrorText(settled.text);
+        editor.setErrorText(_failureText(settled.text));
     }
 }
 

@@ -36,6 +36,9 @@ public:
     // A command not sent again from here, and why: a copy or duplicate
     // whose outcome was unknown, which nothing here can find.
     std::optional<QString> heldCommand(DocumentAction command) const;
+    // Why an action cannot go out as typed: a number of the header, or one
+    // the final discount sends, that does not read.
+    std::optional<QString> inputError(DocumentAction action) const;
     QCoro::Task<> printDocument();
 
 private:
@@ -60,6 +63,9 @@ private:
     QCoro::Task<> _settleCommand(DocumentAction action, std::exception_ptr failure, CommandBefore before);
     QCoro::Task<WriteOutcomes::Reread> _rereadCommand(DocumentAction action, CommandBefore before);
     QCoro::Task<WriteOutcomes::Reread> _rereadState(QString state);
+    // A failure's text as shown: while a payment is unconfirmed, every
+    // failure warns against paying again.
+    QString _failureText(const QString &text) const;
 
     DocumentEditorController &_editor;
     bool _paymentPending = false;

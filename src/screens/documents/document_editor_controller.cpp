@@ -66,15 +66,16 @@ bool _closedOrCancelled(const Row &record)
 
 DocumentEditorController::DocumentEditorController(Row document, bool isNew, QString languageCode,
                                                    DocumentService service, Callbacks callbacks, QObject *parent)
-    : QObject(parent), _isNew(isNew), _languageCode(std::move(languageCode)), _service(std::move(service)),
-      _lookupService(_service.client(), _service.session()), _callbacks(std::move(callbacks)),
+    : QObject(parent), _document(std::move(document)), _isNew(isNew), _languageCode(std::move(languageCode)),
+      _service(std::move(service)), _lookupService(_service.client(), _service.session()),
+      _callbacks(std::move(callbacks)),
       _lookups(std::make_unique<DocumentEditorLookups>(*this)),
       _sections(std::make_unique<DocumentEditorSections>(*this)),
       _actions(std::make_unique<DocumentEditorActions>(*this)),
       _lineEditor(std::make_unique<DocumentEditorLines>(*this))
 {
-    _record = DocumentRecord::startRecord(document, isNew, _today());
-    _lines = DocumentRecord::extractLines(document);
+    _record = DocumentRecord::startRecord(_document, isNew, _today());
+    _lines = DocumentRecord::extractLines(_document);
     if (_record.value(u"Duplicata_Inicio").isEmpty())
         _record.insert(QStringLiteral("Duplicata_Inicio"), _record.value(u"Data"));
     if (_isNew)
@@ -159,8 +160,10 @@ QCoro::Task<bool> DocumentEditorController::reload()
     }
     if (header.row)
         _storedHeader = header.row;
+    // Without a header the row the editor was opened with stands for it:
+    // its flags and totals, not an empty row's.
     if (header.row || !lines.rows.isEmpty())
-        DocumentRecord::applyServerValues(_record, _lines, header.row.value_or(Row()), lines.rows, _isNew);
+        DocumentRecord::applyServerValues(_record, _lines, header.row.value_or(_document), lines.rows, _isNew);
     _loaded = true;
     Q_EMIT changed();
     Q_EMIT reloaded();
@@ -332,10 +335,19 @@ QCoro::Task<> DocumentEditorController::_settleCreate(std::exception_ptr failure
         co_return;
     Q_EMIT notice(settled.text);
     const Row created = *_created;
+    bool opened = false;
     try {
-        co_await _callbacks.open(created);
+        opened = co_await whileAlive(this, _callbacks.open(created));
     } catch (...) {
+        if (isOwnerGone(std::current_exception()))
+            throw;
         // The document stays listed; this editor keeps saying so.
+    }
+    // Handed over: what is left of this editor says where the document went.
+    if (opened) {
+        _createHeld = FervText::format(QStringLiteral("O documento {p0} foi criado e está aberto."),
+                                       {brevantDocumentId(created).trimmed()});
+        setErrorText(*_createHeld);
     }
 }
 

@@ -46,8 +46,9 @@ public:
         // Deletes the document; none for a new one.
         std::function<QCoro::Task<>()> remove;
         // Opens a listed document in place of this editor, as a creation
-        // does: a new document found by the read after a lost reply.
-        std::function<QCoro::Task<>(Row)> open;
+        // does: a new document found by the read after a lost reply. True
+        // once it opened.
+        std::function<QCoro::Task<bool>(Row)> open;
         // The document was saved under a number: its header as sent, with
         // that number. A created one opens in a fresh editor when this is
         // given, and this editor then does nothing more.
@@ -155,6 +156,9 @@ private:
     QCoro::Task<WriteOutcomes::Reread> _findCreated();
     QCoro::Task<> _settleCreate(std::exception_ptr failure);
 
+    // The row the editor was opened with: what a re-read that finds no
+    // header lays over the record.
+    Row _document;
     Row _record;
     RowList _lines;
     bool _isNew;

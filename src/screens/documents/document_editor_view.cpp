@@ -1,5 +1,6 @@
 #include "screens/documents/document_editor_view.h"
 
+#include "screens/documents/document_action_bar.h"
 #include "screens/documents/document_complement_view.h"
 #include "screens/documents/document_line_dialog.h"
 #include "screens/documents/document_lines_table.h"
@@ -64,6 +65,19 @@ void _bold(QWidget *widget, bool bold = true)
 void _red(QWidget *widget)
 {
     _colour(widget, BvLook::Colour::fieldError);
+}
+
+// A field that takes no typing is drawn grey, so that it does not look as
+// if it did; set only when that changes.
+void _showReadOnly(QLineEdit *edit)
+{
+    const bool readOnly = edit->isReadOnly();
+    if (edit->property("shownReadOnly").toBool() == readOnly)
+        return;
+    edit->setProperty("shownReadOnly", readOnly);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, readOnly ? BvLook::Colour::readOnlyField : BvLook::Colour::base);
+    edit->setPalette(palette);
 }
 
 QLabel *_caption(const QString &text, QWidget *parent)
@@ -284,7 +298,8 @@ QPushButton *DocumentEditorView::_button(const QString &name, const QString &lab
 
 QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
 {
-    auto *bar = new QWidget(parent);
+    auto *bar = new DocumentActionBar(parent);
+    bar->setObjectName(QStringLiteral("document-action-bar"));
     bar->setStyleSheet(BvLook::buttonSheet(false).replace(QStringLiteral("QPushButton"),
                                                           QStringLiteral("QPushButton[bvButton=\"filled\"]"))
                        + BvLook::buttonSheet(true).replace(QStringLiteral("QPushButton"),
@@ -292,42 +307,42 @@ QWidget *DocumentEditorView::_buildActionBar(QWidget *parent)
                        // The open section's tab looks selected, so the two read as tabs.
                        + QStringLiteral("QPushButton[bvTab=\"true\"]:checked { background: %1; color: %2; }")
                              .arg(BvLook::css(BvLook::seed), BvLook::css(BvLook::Colour::onDark)));
-    auto *flow = new FlowLayout(bar, 8, 8);
-    auto *documents = _button(QStringLiteral("tab-main"), QStringLiteral("DOCUMENTOS"), false, true, bar);
+    auto *documents = _button(QStringLiteral("tab-main"), QStringLiteral("DOCUMENTOS"), false, true, bar->tabArea());
     documents->setCheckable(true);
     documents->setProperty("bvTab", true);
     connect(documents, &QPushButton::clicked, this, [this] { setSection(0); });
-    flow->addWidget(documents);
-    auto *data = _button(QStringLiteral("tab-data"), QStringLiteral("DADOS COMPLEMENTARES"), false, true, bar);
+    bar->addTab(documents);
+    auto *data =
+        _button(QStringLiteral("tab-data"), QStringLiteral("DADOS COMPLEMENTARES"), false, true, bar->tabArea());
     data->setCheckable(true);
     data->setProperty("bvTab", true);
     connect(data, &QPushButton::clicked, this, [this] { setSection(2); });
-    flow->addWidget(data);
-    auto *back = _button(QStringLiteral("back"), QStringLiteral("VOLTAR"), false, true, bar);
+    bar->addTab(data);
+    auto *back = _button(QStringLiteral("back"), QStringLiteral("VOLTAR"), false, true, bar->buttonArea());
     connect(back, &QPushButton::clicked, this, [this] { _controller->close(); });
-    flow->addWidget(back);
-    auto *save = _button(QStringLiteral("save"), QStringLiteral("GRAVAR"), true, true, bar);
+    bar->addButton(back);
+    auto *save = _button(QStringLiteral("save"), QStringLiteral("GRAVAR"), true, true, bar->buttonArea());
     connect(save, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->save()); });
-    flow->addWidget(save);
+    bar->addButton(save);
     if (_controller->canDelete()) {
-        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("Eliminar"), false, true, bar);
+        auto *remove = _button(QStringLiteral("delete"), QStringLiteral("Eliminar"), false, true, bar->buttonArea());
         // Its label is the deletion text of the configured language, as in
         // the list; _retranslate keeps it so.
         remove->setProperty("sourceLabel", QVariant());
         connect(remove, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->remove()); });
-        flow->addWidget(remove);
+        bar->addButton(remove);
     }
-    auto *cancel = _button(QStringLiteral("cancel"), QStringLiteral("ANULAR"), false, true, bar);
+    auto *cancel = _button(QStringLiteral("cancel"), QStringLiteral("ANULAR"), false, true, bar->buttonArea());
     connect(cancel, &QPushButton::clicked, this, [this] { TaskStarter::start(_controller, _controller->actions().cancel()); });
-    flow->addWidget(cancel);
-    auto *finalise = _button(QStringLiteral("finalise"), QStringLiteral("FINALIZAR"), true, true, bar);
+    bar->addButton(cancel);
+    auto *finalise = _button(QStringLiteral("finalise"), QStringLiteral("FINALIZAR"), true, true, bar->buttonArea());
     connect(finalise, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->actions().finalise()); });
-    flow->addWidget(finalise);
-    auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false, true, bar);
+    bar->addButton(finalise);
+    auto *print = _button(QStringLiteral("print"), QStringLiteral("A4"), false, true, bar->buttonArea());
     connect(print, &QPushButton::clicked, this,
             [this] { TaskStarter::start(_controller, _controller->actions().printDocument()); });
-    flow->addWidget(print);
+    bar->addButton(print);
     return bar;
 }
 
@@ -678,6 +693,8 @@ void DocumentEditorView::_refresh()
         else
             input->setEnabled(headerEditable && !busy);
     }
+    for (QLineEdit *edit : std::as_const(_edits))
+        _showReadOnly(edit);
     // A date's button follows its field's read-only state; a time field is
     // never read-only. Busy disables both.
     for (auto it = _pickers.cbegin(); it != _pickers.cend(); ++it) {

@@ -378,12 +378,12 @@ QCoro::Task<> WorkspaceDocuments::newDocument()
     Q_EMIT changed();
 }
 
-QCoro::Task<> WorkspaceDocuments::openDocument(Row row)
+QCoro::Task<bool> WorkspaceDocuments::openDocument(Row row)
 {
     // The same key as deletion: the first one filled.
     const QString key = brevantDocumentId(row);
     if (key.isEmpty())
-        co_return;
+        co_return false;
     std::optional<Row> opened;
     try {
         const std::optional<Row> header = co_await whileAlive(this, &_workspace, documentService().header(key));
@@ -400,10 +400,11 @@ QCoro::Task<> WorkspaceDocuments::openDocument(Row row)
             Q_EMIT _workspace.notice(BrevantErrorText::forDisplay(std::current_exception()));
     }
     if (!opened)
-        co_return;
+        co_return false;
     ++_openCount;
     _workspace.records().open(WorkspaceRecord::document, *opened, false);
     Q_EMIT changed();
+    co_return true;
 }
 
 void WorkspaceDocuments::documentSaved(Row header)

@@ -70,7 +70,8 @@ public:
     // "NOVO": a new document for a customer picked now, with its defaults.
     QCoro::Task<> newDocument();
     // A listed document, read again first; nothing for a row without key.
-    QCoro::Task<> openDocument(Row row);
+    // True once it opened.
+    QCoro::Task<bool> openDocument(Row row);
     // The open document was saved: the workspace holds it as saved (a
     // created one then opens in a fresh editor) and reloads its list.
     void documentSaved(Row header);

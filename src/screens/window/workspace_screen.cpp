@@ -803,10 +803,11 @@ QCoro::Task<> _deleteOpen(QPointer<WorkspaceDocuments> documents, Row row)
         co_await documents->deleteDocument(std::move(row));
 }
 
-QCoro::Task<> _openListed(QPointer<WorkspaceDocuments> documents, Row row)
+QCoro::Task<bool> _openListed(QPointer<WorkspaceDocuments> documents, Row row)
 {
-    if (documents)
-        co_await documents->openDocument(std::move(row));
+    if (!documents)
+        co_return false;
+    co_return co_await documents->openDocument(std::move(row));
 }
 
 } // namespace
@@ -852,7 +853,7 @@ bool WorkspaceScreen::_showDocumentEditor(const WorkspaceModule &module)
         };
         if (!open->isNew)
             callbacks.remove = [documents, row = open->row]() -> QCoro::Task<> { return _deleteOpen(documents, row); };
-        callbacks.open = [documents](Row row) -> QCoro::Task<> { return _openListed(documents, std::move(row)); };
+        callbacks.open = [documents](Row row) -> QCoro::Task<bool> { return _openListed(documents, std::move(row)); };
         callbacks.saved = [documents](Row header) {
             if (documents)
                 documents->documentSaved(std::move(header));

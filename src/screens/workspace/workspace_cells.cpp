@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString _noDescription = QStringLiteral("Sem descrição");
 
 bool _isYes(const QString &text, std::initializer_list<QStringView> yes)
 {
@@ -180,28 +179,10 @@ QList<std::pair<QString, QString>> WorkspaceCells::detailsFields(const Row &row)
 QList<LookupEntry> WorkspaceCells::lookupRows(const RowList &rows, const QStringList &codeKeys,
                                               const QStringList &descriptionKeys)
 {
-    return LookupValues::parse(rows, codeKeys, descriptionKeys, FervText::tr(_noDescription));
+    return LookupValues::parse(rows, codeKeys, descriptionKeys);
 }
 
 QList<LookupEntry> WorkspaceCells::lookupWithCurrent(const QList<LookupEntry> &values, const QString &current)
 {
-    const QString wanted = current.trimmed();
-    QList<LookupEntry> kept;
-    bool found = false;
-    for (const LookupEntry &value : values) {
-        const QString code = value.code.trimmed();
-        if (code.isEmpty())
-            continue;
-        const bool duplicate = std::any_of(kept.begin(), kept.end(), [&code](const LookupEntry &k) {
-            return k.code.trimmed().compare(code, Qt::CaseInsensitive) == 0;
-        });
-        if (duplicate)
-            continue;
-        kept.append(value);
-        found = found || code.compare(wanted, Qt::CaseInsensitive) == 0;
-    }
-    // A stored code the server no longer lists still shows.
-    if (!wanted.isEmpty() && !found)
-        kept.append({wanted, _noDescription});
-    return kept;
+    return LookupValues::offered(values, current);
 }

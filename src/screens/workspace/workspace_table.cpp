@@ -20,6 +20,10 @@
 namespace {
 
 constexpr int _minimumTableWidth = 1040;
+// A column without a fixed width gives way first when the table is short
+// of room, down to this much for each unit of its flex.
+constexpr int _flexUnit = 180;
+constexpr int _leastFlexUnit = 30;
 constexpr int _cellPadding = 10;
 constexpr int _actionWidth = 90;
 constexpr int _rowHeight = 40;
@@ -30,9 +34,26 @@ namespace Colour = BvLook::Colour;
 enum Role { _kindRole = Qt::UserRole + 1, _enabledRole };
 enum CellKind { _dataCell, _actionCell, _fillerCell };
 
-int _cellWidth(const WorkspaceColumn &column)
+// The width of each column in `room` (the padding is inside it): the fixed
+// ones as given; the others share what is left by their flex, never wider
+// than their own width, nor narrower than the least, nor all together less
+// than the table's least width.
+QList<int> _columnWidths(const QList<WorkspaceColumn> &columns, int room, int actionWidth)
 {
-    return column.pixelWidth() + 2 * _cellPadding;
+    int fixed = actionWidth;
+    int flexUnits = 0;
+    for (const WorkspaceColumn &column : columns) {
+        if (column.width)
+            fixed += *column.width;
+        else
+            flexUnits += column.flex;
+    }
+    const int left = qMax(room, _minimumTableWidth) - fixed;
+    const int unit = flexUnits > 0 ? qBound(_leastFlexUnit, left / flexUnits, _flexUnit) : _flexUnit;
+    QList<int> widths;
+    for (const WorkspaceColumn &column : columns)
+        widths << (column.width ? *column.width : column.flex * unit);
+    return widths;
 }
 
 Qt::Alignment _alignment(const WorkspaceColumn &column)
@@ -323,6 +344,14 @@ QString WorkspaceTable::shownText(int row, int column) const
 void WorkspaceTable::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    _applyColumnWidths();
+    _fitSize();
+}
+
+void WorkspaceTable::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _applyColumnWidths();
     _fitSize();
 }
 
@@ -393,7 +422,6 @@ void WorkspaceTable::_buildHeader()
             label->setFont(bold);
             cell = label;
         }
-        cell->setFixedWidth(_cellWidth(column));
         _headerCells << cell;
         row->addWidget(cell);
     }
@@ -456,8 +484,15 @@ void WorkspaceTable::_updateLoadMore()
 
 void WorkspaceTable::_applyColumnWidths()
 {
-    for (qsizetype i = 0; i < _columns.size(); ++i)
-        _view->setColumnWidth(int(i), _cellWidth(_columns[i]));
+    // Until it is shown the table has no room of its own: every column its
+    // full width.
+    const int room = isVisible() ? width() : QWIDGETSIZE_MAX;
+    _widths = _columnWidths(_columns, room, _action ? _actionWidth : 0);
+    for (qsizetype i = 0; i < _widths.size(); ++i) {
+        _view->setColumnWidth(int(i), _widths[i]);
+        if (i < _headerCells.size())
+            _headerCells[i]->setFixedWidth(_widths[i]);
+    }
     if (_action)
         _view->setColumnWidth(int(_columns.size()), _actionWidth);
 }
@@ -465,8 +500,8 @@ void WorkspaceTable::_applyColumnWidths()
 void WorkspaceTable::_fitSize()
 {
     int contentWidth = _action ? _actionWidth : 0;
-    for (const WorkspaceColumn &column : _columns)
-        contentWidth += _cellWidth(column);
+    for (const int width : std::as_const(_widths))
+        contentWidth += width;
     const int minimumWidth = qMax(_minimumTableWidth, contentWidth);
     _inner->setMinimumWidth(minimumWidth);
     const int rowsHeight = int(_rows.size()) * _rowHeight;

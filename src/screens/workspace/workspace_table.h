@@ -17,7 +17,9 @@ class QTableView;
 class QVBoxLayout;
 
 // The paged list of a workspace module: a count line, a header, one line per
-// row, and "Carregar mais" while the server holds more rows. The caller keeps
+// row, and "Carregar mais" while the server holds more rows. Columns without
+// a fixed width narrow to keep every column in view, down to a table 1040
+// wide; below that it scrolls sideways. The caller keeps
 // the rows, their order and the paging; this only shows them and reports
 // what the user asked for.
 class WorkspaceTable : public QWidget {
@@ -77,6 +79,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -93,6 +96,9 @@ private:
     void _tapped(int row, int column);
 
     QList<WorkspaceColumn> _columns;
+    // Each column's width as laid out: the fixed ones as given, the others
+    // narrowed to the room there is.
+    QList<int> _widths;
     CellText _cellText;
     RowList _rows;
     int _total = 0;

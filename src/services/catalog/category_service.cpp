@@ -3,7 +3,6 @@
 #include "services/catalog/category_save.h"
 #include "services/client/brevant_service.h"
 #include "services/values/record_flag.h"
-#include "texts/ferv_text.h"
 
 #include <algorithm>
 
@@ -65,8 +64,7 @@ QCoro::Task<QList<LookupEntry>> CategoryService::activeCategories() const
             active.append(row);
     }
     co_return LookupValues::parse(active, {"Categoria", "Codigo_Categoria", "Codigo", "Code", "Valor"},
-                                  {"Descricao", "Description", "Nome", "Name", "Categoria_Descricao", "Valor"},
-                                  FervText::tr(QStringLiteral("Sem descrição")));
+                                  {"Descricao", "Description", "Nome", "Name", "Categoria_Descricao", "Valor"});
 }
 
 QCoro::Task<std::optional<Row>> CategoryService::readCategory(QString code) const

@@ -119,7 +119,7 @@ QString paymentMethodText(const QString &code, const QList<LookupEntry> &methods
         if (entry.code.toLower() == wanted)
             return entry.description;
     }
-    return FervText::tr(QStringLiteral("Sem descrição"));
+    return LookupValues::noDescription();
 }
 
 QString attachmentType(const QString &fileName)

@@ -4,7 +4,6 @@
 #include "services/client/brevant_exception.h"
 #include "services/client/brevant_service.h"
 #include "services/client/captured_rows.h"
-#include "texts/ferv_text.h"
 
 #include <exception>
 
@@ -195,8 +194,7 @@ QCoro::Task<QList<LookupEntry>> DocumentLookups::customerDocumentTypes() const
     }
     co_return LookupValues::parse(kept, {"Tipo", "Tipo_Documento", "Codigo", "Code"},
                                   {"Descricao_Tipo_Documento", "Tipo_Documento_Descricao", "Descricao_Documento",
-                                   "Documento_Descricao", "Descricao", "Description", "Nome", "Name"},
-                                  FervText::tr(QStringLiteral("Sem descrição")));
+                                   "Documento_Descricao", "Descricao", "Description", "Nome", "Name"});
 }
 
 QCoro::Task<RowList> DocumentLookups::newDocumentCustomers(QString text) const

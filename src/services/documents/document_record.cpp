@@ -108,7 +108,8 @@ int _lineNumber(const QString &text)
     return ok ? n : 0;
 }
 
-// A header number with a point; headerNumberError has refused the others.
+// A header number with a point; headerNumberError and discountNumberError
+// have refused the others.
 QString _pointed(const QString &text)
 {
     return NumberText::pointText(text).value_or(text);
@@ -379,7 +380,8 @@ Row headerBody(const Row &record)
     body.append(QStringLiteral("Referencia_Externa"), body.value(u"Referencia"));
     body.append(QStringLiteral("Desconto_Geral1"), _pointed(body.value(u"DescontoGeral1")));
     body.append(QStringLiteral("Desconto_Geral2"), _pointed(body.value(u"DescontoGeral2")));
-    for (const char16_t *key : {u"Peso_Liquido", u"Peso_Bruto", u"Volumes"})
+    for (const char16_t *key :
+         {u"Peso_Liquido", u"Peso_Bruto", u"Volumes", u"ComandoDesconto", u"ComandoValorDesconto"})
         body.insert(QString::fromUtf16(key), _pointed(body.value(key)));
     return body;
 }

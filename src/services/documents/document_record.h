@@ -49,7 +49,7 @@ void fillDuplicateValue(Row &record);
 void applyServerValues(Row &record, RowList &lines, const Row &header, const RowList &serverLines, bool isNew);
 
 // The request body of the header: every key trimmed, then the wire's twin
-// names.
+// names; the typed numbers that go out with a point have it.
 Row headerBody(const Row &record);
 // The save body: the header, `Total_Linhas` and each line's fields numbered
 // from 1.

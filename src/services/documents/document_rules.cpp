@@ -229,22 +229,37 @@ QStringList plainHeaderLines(const QString &html)
     return lines;
 }
 
-std::optional<QString> headerNumberError(const Row &record)
+namespace {
+
+using NumberInput = std::pair<const char16_t *, const char *>;
+
+// The first of the inputs whose text is neither blank nor a number as it
+// goes out: "1.234,5" would go out as "1.234.5".
+std::optional<QString> _numberError(const Row &record, std::initializer_list<NumberInput> inputs)
 {
-    // They go out with a point in place of a comma: "1.234,5" would go out
-    // as "1.234.5".
-    static const std::pair<const char16_t *, const char *> numbers[] = {
-        {u"DescontoGeral1", "Desconto geral 1 (%)"}, {u"DescontoGeral2", "Desconto geral 2 (%)"},
-        {u"Peso_Liquido", "Peso líquido"},           {u"Peso_Bruto", "Peso bruto"},
-        {u"Volumes", "Volumes"},
-    };
-    for (const auto &[key, label] : numbers) {
+    for (const auto &[key, label] : inputs) {
         const QString text = record.value(key, "");
         if (!text.trimmed().isEmpty() && !NumberText::pointText(text))
             return FervText::format(QStringLiteral("Indique um número válido em {p0}."),
                                     {FervText::tr(QString::fromUtf8(label))});
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> headerNumberError(const Row &record)
+{
+    return _numberError(record, {{u"DescontoGeral1", "Desconto geral 1 (%)"},
+                                 {u"DescontoGeral2", "Desconto geral 2 (%)"},
+                                 {u"Peso_Liquido", "Peso líquido"},
+                                 {u"Peso_Bruto", "Peso bruto"},
+                                 {u"Volumes", "Volumes"}});
+}
+
+std::optional<QString> discountNumberError(const Row &record)
+{
+    return _numberError(record, {{u"ComandoDesconto", "Percentagem"}, {u"ComandoValorDesconto", "Valor"}});
 }
 
 bool paymentInputsValid(const QString &date, const QString &amount, const QString &method, const QString &deposit)

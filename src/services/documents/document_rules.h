@@ -72,6 +72,9 @@ QString deliveryMoment(const QString &date, const QString &time);
 // weights and the volumes) whose text is neither blank nor a number, as a
 // message naming its field; none when every one reads.
 std::optional<QString> headerNumberError(const Row &record);
+// The same for the inputs of the final discount command ("Percentagem",
+// "Valor"), which go out with a point too.
+std::optional<QString> discountNumberError(const Row &record);
 
 // The payment inputs a payment save needs: a date, a non-zero amount (every
 // comma a point, so "1.234,50" is none), a method, a deposit number of at

@@ -1,10 +1,10 @@
 #include "services/values/lookup_values.h"
 
+#include "texts/ferv_text.h"
+
 #include <algorithm>
 
 namespace {
-
-const QString _noDescription = QStringLiteral("Sem descrição");
 
 bool _sameCode(const QString &a, const QString &b)
 {
@@ -14,6 +14,11 @@ bool _sameCode(const QString &a, const QString &b)
 } // namespace
 
 namespace LookupValues {
+
+QString noDescription()
+{
+    return FervText::tr(QStringLiteral("Sem descrição"));
+}
 
 QList<LookupEntry> parse(const RowList &rows, const QStringList &codeKeys, const QStringList &descriptionKeys,
                          const QString &blank)
@@ -38,7 +43,7 @@ QList<LookupEntry> withCurrent(const QList<LookupEntry> &values, const QString &
     const auto found = std::find_if(values.cbegin(), values.cend(),
                                     [&code](const LookupEntry &value) { return _sameCode(value.code, code); });
     if (found == values.cend()) {
-        QList<LookupEntry> extended{{code, described.isEmpty() ? _noDescription : described}};
+        QList<LookupEntry> extended{{code, described.isEmpty() ? noDescription() : described}};
         extended.append(values);
         return extended;
     }
@@ -66,7 +71,7 @@ QList<LookupEntry> offered(const QList<LookupEntry> &values, const QString &curr
         found = found || _sameCode(code, wanted);
     }
     if (!wanted.isEmpty() && !found)
-        kept.append({wanted, _noDescription});
+        kept.append({wanted, noDescription()});
     return kept;
 }
 

@@ -18,15 +18,19 @@ struct LookupEntry {
 // Lookup replies as value lists, and the record's current code kept in them.
 namespace LookupValues {
 
+// "Sem descrição" in the interface language: what an entry without a
+// description shows.
+QString noDescription();
+
 // Per row, in reply order: the first non-blank code key and description key,
-// trimmed; `blank` when no description is given ("Sem descrição" unless the
+// trimmed; `blank` when no description is given (noDescription() unless the
 // caller shows it otherwise), the code itself when `blank` is empty. Rows
 // without a code are left out; repeats stay.
 QList<LookupEntry> parse(const RowList &rows, const QStringList &codeKeys, const QStringList &descriptionKeys,
-                         const QString &blank = QStringLiteral("Sem descrição"));
+                         const QString &blank = noDescription());
 
 // The list with the current code in it: put first (described by
-// `description`, else "Sem descrição") when no entry has it, ignoring case;
+// `description`, else noDescription()) when no entry has it, ignoring case;
 // when one has it and a description is given, that entry takes the
 // description. A blank current code leaves the list as it is.
 QList<LookupEntry> withCurrent(const QList<LookupEntry> &values, const QString &current,
@@ -34,7 +38,7 @@ QList<LookupEntry> withCurrent(const QList<LookupEntry> &values, const QString &
 
 // What a value-list field offers: the entries with repeated codes left out
 // (trimmed, ignoring case; the first kept; blank codes dropped), and the
-// current code added at the end as "Sem descrição" when missing, so a stored
+// current code added at the end as noDescription() when missing, so a stored
 // code always shows.
 QList<LookupEntry> offered(const QList<LookupEntry> &values, const QString &current);
 

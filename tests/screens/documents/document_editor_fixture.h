@@ -50,10 +50,10 @@ struct Windows {
     RowList opened;
 };
 
-inline QCoro::Task<> _opened(std::shared_ptr<Windows> windows, Row row)
+inline QCoro::Task<bool> _opened(std::shared_ptr<Windows> windows, Row row)
 {
     windows->opened.append(row);
-    co_return;
+    co_return true;
 }
 
 inline QCoro::Task<std::optional<QString>> _reason(std::shared_ptr<Windows> windows)

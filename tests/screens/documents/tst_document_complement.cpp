@@ -325,6 +325,42 @@ private Q_SLOTS:
             QCOMPARE(_last(action).value(u"ComandoEntidadeDestino", ""), destination);
     }
 
+    // The final discount goes out with a point; one that does not read as
+    // a number is refused before anything is asked or sent.
+    void finalDiscount_data()
+    {
+        QTest::addColumn<QString>("percent");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("sent"); // the two as sent; empty: nothing asked or sent
+        QTest::addColumn<QString>("error");
+        QTest::newRow("comma") << "12,5" << " 3,25 " << "12.5|3.25" << "";
+        QTest::newRow("point") << "7.5" << "" << "7.5|" << "";
+        QTest::newRow("letters") << "abc" << "" << "" << "Indique um número válido em Percentagem.";
+        QTest::newRow("grouped value") << "5" << "1.234,5" << "" << "Indique um número válido em Valor.";
+    }
+
+    void finalDiscount()
+    {
+        QFETCH(QString, percent);
+        QFETCH(QString, value);
+        QFETCH(QString, sent);
+        QFETCH(QString, error);
+        auto editor = _open();
+        DocumentComplement complement(editor.get());
+        editor->setField("ComandoDesconto", percent);
+        editor->setField("ComandoValorDesconto", value);
+        _dialogs->setNextAnswer(true);
+        QVERIFY(run(complement.confirmCommand(DocumentAction::discount, "Aplicar desconto", nullptr)).ok());
+        QCOMPARE(_dialogs->asked().size(), sent.isEmpty() ? 0 : 1);
+        QCOMPARE(_sent("Document.Discount.Save"), sent.isEmpty() ? 0 : 1);
+        if (!sent.isEmpty()) {
+            const Row fields = _last("Document.Discount.Save");
+            QCOMPARE(fields.value(u"ComandoDesconto", "") + u'|' + fields.value(u"ComandoValorDesconto", ""), sent);
+        }
+        QCOMPARE(editor->errorText().value_or(""), error);
+        QCOMPARE(editor->field("ComandoDesconto"), percent);
+    }
+
     // A command whose reply was lost before the server applied it: the
     // document read again shows it not done, so a repeat goes; a copy or a
     // duplicate, which no read here can find, is not sent again from this

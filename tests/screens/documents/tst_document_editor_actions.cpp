@@ -185,6 +185,53 @@ private Q_SLOTS:
             QVERIFY(run(editor->actions().savePayment()).ok());
         QCOMPARE(_sent("Document.Payment.Save"), 1);
     }
+
+    // While a payment is unconfirmed, a later action that fails says, after
+    // its own reason, not to pay again: a refusal, a command's and a
+    // failure found by the re-read after the write.
+    void laterFailuresWarnWhileAPaymentIsUnconfirmed_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("finalise refused") << "Document.Close" << "Documento com linhas por confirmar.";
+        QTest::newRow("discount refused") << "Document.Discount.Save" << "Desconto acima do permitido.";
+        QTest::newRow("cancel not carried out")
+            << "Document.Cancel" << "O servidor não anulou o documento. Consulte o estado antes de repetir.";
+    }
+
+    void laterFailuresWarnWhileAPaymentIsUnconfirmed()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, error);
+        auto saved = std::make_shared<bool>(false);
+        _backend->setResponder("Document.Payment.Save", [saved](const FakeBackend::Request &) {
+            *saved = true;
+            return rowsReply({Row{{"Gravado", "0"}, {"Documento", "17"}}});
+        });
+        _backend->setResponder("Document.Payment.Query", [saved](const FakeBackend::Request &) {
+            return *saved ? FakeBackend::status(500, FakeBackend::fault("Erro")) : rowsReply({});
+        });
+        if (action != u"Document.Cancel")
+            _backend->setReply(action, rowsReply({Row{{"Erro", "1"}, {"Mensagem", error}}}));
+        auto editor = _open();
+        QTRY_VERIFY_WITH_TIMEOUT(editor->sections().rows(DocumentSection::payments), TestSupport::waitLimitMs);
+        editor->setField("Pagamento_Valor", "10,00");
+        editor->setField("Pagamento_Forma", "NU");
+        QVERIFY(run(editor->actions().savePayment()).ok());
+        QVERIFY(editor->actions().paymentPending());
+        if (action == u"Document.Close") {
+            QVERIFY(run(editor->actions().finalise()).ok());
+        } else if (action == u"Document.Cancel") {
+            _windows->reasons.enqueue(QStringLiteral("Erro de preço"));
+            QVERIFY(run(editor->actions().cancel()).ok());
+        } else {
+            QVERIFY(run(editor->actions().runCommand(command(action))).ok());
+        }
+        QCOMPARE(_sent(action), 1);
+        QCOMPARE(editor->errorText().value_or(QString()),
+                 error + " Não repita o pagamento sem consultar os movimentos gravados.");
+        QVERIFY(editor->actions().paymentPending());
+    }
 };
 
 QTEST_MAIN(TestDocumentEditorActions)

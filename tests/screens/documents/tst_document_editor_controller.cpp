@@ -61,6 +61,45 @@ private Q_SLOTS:
         QCOMPARE(entities, (QSet<QString>{"0", "C1"}));
     }
 
+    // A re-read whose header comes back empty while its lines do not: the
+    // row the document was opened with stands for the header, so its flags
+    // hold and its totals are not rebuilt from the lines of a closed
+    // document; a credit note's net sum is credit.
+    void anEmptyHeaderReadKeepsTheOpenedRow_data()
+    {
+        QTest::addColumn<Row>("flags");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QStringList>("totals"); // Sub_Total, Credito_Total, IVA_Total, Total
+        QTest::newRow("closed credit note") << Row{{"Debito", "0"}, {"Fechado", "1"}} << "Fechado"
+                                            << QStringList{"0", "0", "0", "0"};
+        QTest::newRow("open credit note") << Row{{"Debito", "0"}} << "Aberto"
+                                          << QStringList{"0,00", "20,00", "4,60", "24,60"};
+        QTest::newRow("cancelled") << Row{{"Anulado", "Sim"}, {"Fechado", "1"}} << "Anulado"
+                                   << QStringList{"0", "0", "0", "0"};
+    }
+
+    void anEmptyHeaderReadKeepsTheOpenedRow()
+    {
+        QFETCH(Row, flags);
+        QFETCH(QString, state);
+        QFETCH(QStringList, totals);
+        Row listed{{"Documento", "17"},     {"Entidade", "C1"},       {"Tipo_Documento", "NC"}, {"Estado", "Aberto"},
+                   {"Valor_Debito", "0"},   {"Valor_Credito", "0"},   {"Valor_Impostos", "0"},  {"Valor_Total", "0"}};
+        for (const auto &[key, value] : flags)
+            listed.insert(key, value);
+        Row line{{"Numero_Linha_Documento", "1"}, {"Referencia", "PAO"}, {"Total_Linha", "12,30"},
+                 {"Valor_Total", "10,00"}, {"Valor_Impostos", "2,30"}};
+        _backend->setReply("Document.Read", rowsReply({}));
+        _backend->setReply("Document.Line.Query", rowsReply({line, line}));
+        auto editor = _open(listed);
+        QCOMPARE(editor->lines().size(), 2);
+        QCOMPARE(editor->field("Estado"), state);
+        QCOMPARE((QStringList{editor->field("Sub_Total"), editor->field("Credito_Total"), editor->field("IVA_Total"),
+                              editor->field("Total")}),
+                 totals);
+        QCOMPARE(editor->canSave(), state == u"Aberto");
+    }
+
     void nothingWritesTheWholeHeaderBeforeTheFirstReread()
     {
         _backend->setReply("Document.Read", rowsReply({header}, 1500));
@@ -267,7 +306,8 @@ private Q_SLOTS:
         const QString heldText = QStringLiteral("Sem resposta do servidor: o documento pode ter sido criado. "
                                                 "Veja a lista de documentos antes de repetir.");
         if (ends == u"opened") {
-            QCOMPARE(editor->errorText().value_or(QString()), WriteOutcomes::rereadText(WriteOutcomes::Reread::shown));
+            // Handed over: this editor says where the document went.
+            QCOMPARE(editor->errorText().value_or(QString()), "O documento 41 foi criado e está aberto.");
             QCOMPARE(_windows->opened.size(), 1);
             QCOMPARE(_windows->opened.first().value(u"Documento"), "41");
         } else {
@@ -283,6 +323,8 @@ private Q_SLOTS:
         QCOMPARE(_sent("Document.Create"), ends == u"repeatable" ? 2 : 1);
         if (ends == u"held")
             QCOMPARE(editor->errorText().value_or(QString()), heldText);
+        if (ends == u"opened")
+            QCOMPARE(editor->errorText().value_or(QString()), "O documento 41 foi criado e está aberto.");
     }
 
     // The type changed after a lost creation that made nothing: the next
@@ -337,6 +379,10 @@ private Q_SLOTS:
                                             << "Indique um número válido em Peso líquido.";
         QTest::newRow("general discount that is no number") << "DescontoGeral1" << "1,2,3" << ""
                                                             << "Indique um número válido em Desconto geral 1 (%).";
+        QTest::newRow("final discount that is no number") << "ComandoDesconto" << "abc" << ""
+                                                          << "Indique um número válido em Percentagem.";
+        QTest::newRow("grouped final discount value") << "ComandoValorDesconto" << "1.234,5" << ""
+                                                      << "Indique um número válido em Valor.";
     }
 
     void badInputSendsNothingAndKeepsWhatWasTyped()
@@ -356,6 +402,8 @@ private Q_SLOTS:
             QVERIFY(run(editor->lineEditor().createLine()).ok());
         else if (key.startsWith(u"Pagamento"))
             QVERIFY(run(editor->actions().savePayment()).ok());
+        else if (key.startsWith(u"Comando"))
+            QVERIFY(run(editor->actions().runCommand(DocumentAction::discount)).ok());
         else {
             QVERIFY(run(editor->save()).ok());
             QVERIFY(run(editor->actions().finalise()).ok());

@@ -6,6 +6,7 @@
 #include "fake_backend.h"
 #include "sample_report_pdf.h"
 
+#include "screens/documents/document_action_bar.h"
 #include "screens/documents/document_editor_controller.h"
 #include "screens/documents/document_editor_view.h"
 #include "screens/documents/document_line_dialog.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QAbstractItemModel>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace DocumentEditorFixture;
 
@@ -249,6 +251,45 @@ private Q_SLOTS:
             QVERIFY2(!shown->isEnabled(), qPrintable(shown->objectName()));
     }
 
+    // The action bar: from 1100 wide the tabs fill one row with the buttons
+    // 12 after them; narrower, the buttons stand 8 under the tabs, at the end.
+    void actionBarIsOneRowFrom1100Wide()
+    {
+        // Outlives the editor, whose buttons it takes.
+        QWidget holder;
+        auto editor = _openEditor();
+        DocumentEditorView &view = *editor;
+        auto *bar = view.findChild<DocumentActionBar *>("document-action-bar");
+        QVERIFY(bar);
+        // Alone in a column as in the editor, so that its width is the test's.
+        auto *column = new QVBoxLayout(&holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(bar);
+        column->addStretch();
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        const auto at = [bar](QWidget *part) { return QRect(part->mapTo(bar, QPoint(0, 0)), part->size()); };
+        for (const int width : {1100, 1099, 1100}) {
+            holder.resize(width, 300);
+            QTRY_COMPARE(bar->width(), width);
+            QTRY_COMPARE(bar->height(), bar->heightForWidth(width));
+            const QRect tabs = at(bar->tabArea());
+            const QRect back = at(view.button("back"));
+            const QRect finalise = at(view.button("finalise"));
+            QCOMPARE(bar->isOneRow(), width >= 1100);
+            if (width >= 1100) {
+                QCOMPARE(at(view.button("tab-main")).top(), back.top());
+                QCOMPARE(back.left() - tabs.right() - 1, 12);
+                QCOMPARE(finalise.right(), bar->width() - 1);
+            } else {
+                QCOMPARE(at(bar->buttonArea()).top() - tabs.bottom() - 1, 8);
+                QVERIFY(back.top() > at(view.button("tab-data")).bottom());
+                QCOMPARE(at(bar->buttonArea()).right(), bar->width() - 1);
+            }
+            QCOMPARE(at(view.button("save")).left() - back.right() - 1, 8);
+        }
+    }
+
     // An input is as wide as its preferred width allows in the window (its
     // width less 190, never under 120); "Morada" and "- Referência externa"
     // take the full width.
@@ -304,9 +345,20 @@ private Q_SLOTS:
         QVERIFY(!view.button("retry")->isVisible());
         QVERIFY(view.findChild<QLabel *>("document-no-lines")->isVisible());
         QCOMPARE(view.input("Data_Vencimento")->text(), "2024-05-31");
-        QVERIFY(view.input("Data_Vencimento")->isReadOnly());
+        // A field that takes no typing looks so.
+        const auto base = [&view](const char *key) {
+            return view.input(QString::fromUtf8(key))->palette().color(QPalette::Base);
+        };
+        for (const char *key : {"Data_Vencimento", "Referencia"}) {
+            QVERIFY2(view.input(QString::fromUtf8(key))->isReadOnly(), key);
+            QCOMPARE(base(key), BvLook::Colour::readOnlyField);
+        }
+        QCOMPARE(base("LinhaProduto"), BvLook::Colour::base);
         QTest::mouseClick(view.button("tab-data"), Qt::LeftButton);
-        QVERIFY(!view.input("Data_Vencimento")->isReadOnly());
+        for (const char *key : {"Data_Vencimento", "Referencia"}) {
+            QVERIFY2(!view.input(QString::fromUtf8(key))->isReadOnly(), key);
+            QCOMPARE(base(key), BvLook::Colour::base);
+        }
         // A due date that breaks its rule shows under its field; nothing goes out.
         QTest::keyClick(view.input("Data_Vencimento"), Qt::Key_End);
         QTest::keyClicks(view.input("Data_Vencimento"), "x");

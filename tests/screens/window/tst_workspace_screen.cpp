@@ -35,6 +35,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -348,6 +350,47 @@ private Q_SLOTS:
         QTRY_VERIFY(!_workspace->controller()->records().deletingDocument());
         QCOMPARE(_backend->requestsFor("Document.Delete").first().children("xml").value(u"Documento"), "31");
         QTRY_VERIFY(_backend->requestsFor("Document.Query").size() > lists);
+    }
+
+    // On a laptop's 1366x768 the documents list shows every one of its
+    // columns and the delete button, the text columns narrowed, without
+    // scrolling sideways.
+    void theDocumentsListFitsALaptop()
+    {
+        QTRY_VERIFY(!_workspace->controller()->loading());
+        _backend->setReply("Document.OpenEntity.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Entidade", "C1"}, {"Nome", "Padaria"}}})));
+        _backend->setReply("Document.Query",
+                           FakeBackend::ok(FakeBackend::rows({Row{{"Documento", "31"},
+                                                                  {"Nome", "Padaria Central de Lisboa"},
+                                                                  {"Tipo", "FT"},
+                                                                  {"Descricao", "Fatura"},
+                                                                  {"Serie", "A"},
+                                                                  {"Data", "2024-05-01"},
+                                                                  {"Vencimento", "2024-05-31"},
+                                                                  {"Valor_Debito", "1.234,50"},
+                                                                  {"Valor_Credito", "0,00"},
+                                                                  {"Valor_Impostos", "230,85"},
+                                                                  {"Valor_Total", "1.234,50"}}})));
+        _stack->resize(1366, 768);
+        _workspace->select(Modules::documents);
+        auto *table = _find<WorkspaceTable>("module-table");
+        QTRY_VERIFY(table->isVisible() && table->view()->model()->rowCount() == 1);
+        QTRY_COMPARE(_stack->width(), 1366);
+        QCoreApplication::processEvents();
+        _shot("w3-documents-1366");
+        auto *scroll = table->findChild<QScrollArea *>("tableScroll");
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        const QRect shown = scroll->viewport()->rect();
+        const QList<WorkspaceColumn> &columns = _workspace->controller()->columns();
+        QCOMPARE(columns.size(), 11);
+        for (int c = 0; c <= columns.size(); ++c) { // the columns, then the delete button
+            const QRect cell = table->view()->visualRect(table->view()->model()->index(0, c));
+            const QRect inScroll(table->view()->viewport()->mapTo(scroll->viewport(), cell.topLeft()), cell.size());
+            QVERIFY2(shown.contains(inScroll), qPrintable(c < columns.size() ? columns[c].title : "delete"));
+            if (c < columns.size() && !columns[c].width)
+                QVERIFY2(cell.width() >= 100, qPrintable(columns[c].title));
+        }
     }
 
     // "GRAVAR" on a listed document goes from its editor through the

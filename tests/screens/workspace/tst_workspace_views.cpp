@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -296,9 +297,10 @@ private Q_SLOTS:
         QCOMPARE(table.shownText(1, 2), QString());
         const QModelIndex numeric = table.view()->model()->index(0, 2);
         QVERIFY(Qt::Alignment(numeric.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignRight);
-        // Padded widths; the table never gets narrower than 1040.
-        QCOMPARE(table.view()->columnWidth(0), 120);
-        QCOMPARE(table.view()->columnWidth(1), 380);
+        // Each column its width, the padding inside; the table never gets
+        // narrower than 1040.
+        QCOMPARE(table.view()->columnWidth(0), 100);
+        QCOMPARE(table.view()->columnWidth(1), 360);
         QVERIFY(table.view()->parentWidget()->minimumWidth() >= 1040);
 
         QStringList header;
@@ -311,6 +313,43 @@ private Q_SLOTS:
             return column.title + QLatin1Char(':') + row.firstPresent(column.keys);
         });
         QCOMPARE(table.shownText(0, 0), QStringLiteral("Código:A1"));
+    }
+
+    // Short of room, the columns without a fixed width narrow by their flex,
+    // no wider than their own width and never under 30 a unit, the table
+    // never under 1040: below that it scrolls sideways.
+    void flexColumnsNarrowToTheRoom_data()
+    {
+        QTest::addColumn<int>("fixed"); // the fixed column's width
+        QTest::addColumn<int>("tableWidth");
+        QTest::addColumn<QList<int>>("widths"); // flex 1, fixed, flex 2
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("room for all") << 800 << 1400 << QList<int>{180, 800, 360} << false;
+        QTest::newRow("narrowed") << 800 << 1100 << QList<int>{100, 800, 200} << false;
+        QTest::newRow("at the least table") << 800 << 900 << QList<int>{80, 800, 160} << true;
+        QTest::newRow("at the least unit") << 1000 << 1040 << QList<int>{30, 1000, 60} << true;
+    }
+
+    void flexColumnsNarrowToTheRoom()
+    {
+        QFETCH(int, fixed);
+        QFETCH(int, tableWidth);
+        QFETCH(QList<int>, widths);
+        QFETCH(bool, scrolls);
+        WorkspaceTable table({WorkspaceColumn{"Nome", {"Nome"}, std::nullopt, 1},
+                              WorkspaceColumn{"Código", {"Codigo"}, fixed},
+                              WorkspaceColumn{"Descrição", {"Descricao"}, std::nullopt, 2}});
+        table.setRows(_numbered(3), 3);
+        table.resize(tableWidth, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QList<int> shown;
+        for (int c = 0; c < 3; ++c)
+            shown << table.view()->columnWidth(c);
+        QCOMPARE(shown, widths);
+        const auto *header = table.findChild<QWidget *>(QStringLiteral("tableHeader"));
+        QCOMPARE(header->findChildren<QLabel *>().first()->width(), widths.first());
+        QTRY_COMPARE(table.findChild<QScrollArea *>()->horizontalScrollBar()->maximum() > 0, scrolls);
     }
 
     // Cell texts are worked out for the lines on screen only, and the same

@@ -7,6 +7,9 @@
 #include "task_runner.h"
 
 #include "services/client/brevant_exception.h"
+#include "support/json_support.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QTest>
 #include <functional>
@@ -202,6 +205,21 @@ private Q_SLOTS:
         QVERIFY(run(_api.lookup("Fabricante")).value->isEmpty());
         QVERIFY(_backend->requests().isEmpty());
         QCOMPARE(CatalogService::lookupFields().size(), 15);
+    }
+
+    // An English screen reads a pick list's missing description in English,
+    // as it reads the entry its field holds and the list lacks.
+    void lookupInEnglish()
+    {
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        _backend->setReply("Lookup.Unit", rowsReply({Row{{"Unidade", "UN"}, {"Descricao", "Unidade"}},
+                                                     Row{{"Codigo", "KG"}}}));
+        const auto units = run(_api.lookup("Unidade"));
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QVERIFY(units.ok());
+        QCOMPARE(*units.value, (QList<LookupEntry>{{"UN", "Unidade"}, {"KG", "No description"}}));
     }
 
     void companyCountry_data()

@@ -1,6 +1,9 @@
 // Lookup replies as value lists, the record's current code kept in them,
 // and descriptions of codes.
 #include "services/values/lookup_values.h"
+#include "support/json_support.h"
+#include "texts/bv_translations.h"
+#include "texts/pos_locale_controller.h"
 
 #include <QTest>
 
@@ -42,6 +45,22 @@ private Q_SLOTS:
         QCOMPARE(LookupValues::offered(list, "ES"), (QList<LookupEntry>{{"PT", "Portugal"}, {"ES", "Espanha"}}));
         QCOMPARE(LookupValues::offered(list, " FR "),
                  (QList<LookupEntry>{{"PT", "Portugal"}, {"ES", "Espanha"}, {"FR", "Sem descrição"}}));
+    }
+
+    // Every road to an entry without a description speaks the interface
+    // language.
+    void noDescriptionInEnglish()
+    {
+        BvTranslations::loadFromJson(JsonSupport::readFile(QStringLiteral(":/assets/bv_translations.json")), "[]");
+        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
+        const QList<LookupEntry> parsed = LookupValues::parse({Row{{"Codigo", "X2"}}}, {"Codigo"}, {"Descricao"});
+        const QList<LookupEntry> withCurrent = LookupValues::withCurrent({}, "ZZ");
+        const QList<LookupEntry> offered = LookupValues::offered({}, "FR");
+        PosLocaleController::followDevice();
+        BvTranslations::clear();
+        QCOMPARE(parsed, (QList<LookupEntry>{{"X2", "No description"}}));
+        QCOMPARE(withCurrent, (QList<LookupEntry>{{"ZZ", "No description"}}));
+        QCOMPARE(offered, (QList<LookupEntry>{{"FR", "No description"}}));
     }
 
     void description()

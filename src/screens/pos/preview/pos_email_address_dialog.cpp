@@ -14,6 +14,10 @@
 
 namespace {
 
+// What a window manager's title bar takes besides the title: the icon and
+// the buttons.
+constexpr int _titleBarReserve = 160;
+
 QString _ui(const QString &key)
 {
     return PosText::of().ui(key);
@@ -50,15 +54,18 @@ PosEmailAddressDialog::PosEmailAddressDialog(PosEmailSuggestionResult suggestion
 {
     setModal(true);
     setWindowTitle(_ui(QStringLiteral("sendDocumentEmail")));
-    setMinimumWidth(360);
     auto *layout = new QVBoxLayout(this);
 
-    auto *title = new QLabel(_ui(QStringLiteral("sendDocumentEmail")), this);
+    auto *title = new QLabel(windowTitle(), this);
+    title->setObjectName(QStringLiteral("email-title"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     title->setFont(titleFont);
     layout->addWidget(title);
+    // Wide enough for a title bar to show the title whole too; measured in
+    // the larger type of the title above.
+    setMinimumWidth(qMax(360, title->fontMetrics().horizontalAdvance(windowTitle()) + _titleBarReserve));
 
     _list->setMaximumHeight(190);
     _list->setStyleSheet(QStringLiteral("QListWidget::item { border-bottom: 1px solid %1; }")

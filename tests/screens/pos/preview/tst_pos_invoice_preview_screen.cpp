@@ -209,6 +209,13 @@ void TestPosInvoicePreviewScreen::addressDialog()
     QTest::mouseClick(screen->emailPill(), Qt::LeftButton);
     QTRY_VERIFY(screen->emailDialog() && screen->emailDialog()->isVisible());
     PosEmailAddressDialog *dialog = screen->emailDialog();
+    // The title stands whole, and the window leaves a title bar room to
+    // show it whole too (its icon and buttons take about 160).
+    auto *title = dialog->findChild<QLabel *>(QStringLiteral("email-title"));
+    QCOMPARE(title->text(), dialog->windowTitle());
+    const int titleWidth = title->fontMetrics().horizontalAdvance(title->text());
+    QVERIFY(title->width() >= titleWidth);
+    QVERIFY(dialog->width() >= titleWidth + 160);
     // The signed-in user's address is the first suggestion, in the field.
     QCOMPARE(dialog->list()->count(), 1);
     QCOMPARE(dialog->field()->text(), QStringLiteral("operador@padaria.pt"));
