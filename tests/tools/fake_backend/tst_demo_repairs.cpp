@@ -3,6 +3,8 @@
 // with an action answered, a lab line added and a file attached, and a
 // new repair found in the list.
 #include "demo_repairs.h"
+#include "demo_shop_data.h"
+#include "demo_shop_install.h"
 #include "fake_backend.h"
 #include "smtp_server.h"
 #include "task_runner.h"
@@ -194,7 +196,8 @@ private Q_SLOTS:
         // Written as a Portuguese report server writes it.
         const QString document = _pdfText(*pdf.value).simplified();
         for (const QString &expected :
-             {QStringLiteral("ECR-A54 Ecrã Samsung Galaxy A54 89,90 €"),
+             {QStringLiteral("ECR-A54 Ecrã Samsung Galaxy A54 1 89,90 € 23% 89,90 €"),
+              QStringLiteral("Resumo do IVA"),
               QStringLiteral("Data: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))})
             QVERIFY2(document.contains(expected), qPrintable(document));
         QVERIFY2(!document.contains(QStringLiteral("EUR")) && !document.contains(QStringLiteral("89.90")),
@@ -383,6 +386,67 @@ private Q_SLOTS:
         screen->findChild<QPushButton *>("os-back")->click();
         QVERIFY(wentBack);
     }
+    // In the whole demo: a repair made with "Nova reparação", found with
+    // "Buscar", shows only what was entered (no device kind, IMEI, intake
+    // box or unlock pattern of its own); a new order shows the customer's
+    // address as the customer search gives it, and once saved the same.
+    void aNewRepairsOrderShowsWhatWasEntered()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        QVERIFY(installDemoShop(backend, {demoShopData()}));
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY(signedIn.ok());
+        BrevantSession session;
+        for (const BrevantSession &company : *signedIn.value) {
+            if (company.empresa == u"1")
+                session = company;
+        }
+        const auto made = TestSupport::run(service->ferv(
+            session, QStringLiteral("Repair.Create"), Row{{"Entidade", "C0003"}, {"Descricao", "Ecrã partido"}}));
+        QVERIFY(made.ok());
+        const QString repair = made.value->value(0).value(0).value(u"Reparacao");
+        QVERIFY(!repair.isEmpty());
+
+        PageStack stack;
+        stack.resize(1300, 1000);
+        auto *screen = new ServiceOrderScreen(service, session, {}, {}, true, [] {});
+        stack.setRoot(screen);
+        stack.show();
+        screen->start();
+        ServiceOrderController *form = screen->controller();
+        QTRY_VERIFY(!form->loading());
+        auto *nif = screen->findChild<QLineEdit *>("os-NIF");
+        nif->setText("234567899");
+        Q_EMIT nif->textEdited(nif->text());
+        screen->findChild<QPushButton *>("os-search")->click();
+        QTRY_VERIFY(!form->loading() && !form->repair().isEmpty());
+        QCOMPARE(form->repair(), repair);
+        for (const char *key : {"Tipo", "IMEI", "PinSIM"})
+            QCOMPARE(form->field(QString::fromLatin1(key)), QString());
+        QVERIFY(form->orderValue(QStringLiteral("EntradaBalcao")) != u"1");
+        QCOMPARE(form->orderValue(QStringLiteral("PadraoDesbloqueio")), QString());
+        const QString address = form->field(QStringLiteral("Morada"));
+        QCOMPARE(address, "Rua da Sofia 12, 2.º Esq., 3000-389 Coimbra");
+
+        screen->create();
+        QTRY_VERIFY(!form->loading());
+        QCOMPARE(form->field(QStringLiteral("Morada")), address);
+        form->setField(QStringLiteral("NumeroSerie"), QStringLiteral("R58N999001"));
+        form->setField(QStringLiteral("DescricaoCliente"), QStringLiteral("Não liga."));
+        form->setOrderValue(QStringLiteral("Estado"), QStringLiteral("A"));
+        form->setOrderValue(QStringLiteral("Codigo_MM"), QStringLiteral("SAM-A54"));
+        form->setOrderValue(QStringLiteral("Condicao"), QStringLiteral("USO"));
+        screen->save();
+        QTRY_VERIFY(!form->loading());
+        QCOMPARE(form->error(), QString());
+        QVERIFY(!form->isNew());
+        QCOMPARE(form->field(QStringLiteral("Morada")), address);
+        QCOMPARE(form->field(QStringLiteral("IMEI")), QString());
+        QCOMPARE(form->orderValue(QStringLiteral("PadraoDesbloqueio")), QString());
+    }
+
     // From a repair in the editor, "Ordem Serviço" opens that repair's
     // order as a page of its own, held by the Coimbra shop, without search.
     void serviceOrderFromTheEditor()
