@@ -10,6 +10,7 @@
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
+#include "pdf_text.h"
 #include "task_runner.h"
 
 #include "platform/secure_store.h"
@@ -26,9 +27,7 @@
 
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <numeric>
 
@@ -82,17 +81,7 @@ qint64 _cents(QString money)
 Page _read(const QByteArray &pdf)
 {
     Page page;
-    QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("page.pdf")));
-    if (!file.open(QIODevice::WriteOnly))
-        return page;
-    file.write(pdf);
-    file.close();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {"-raw", "-enc", "UTF-8", file.fileName(), "-"});
-    if (!text.waitForFinished(TestSupport::waitLimitMs))
-        return page;
-    page.text = QString::fromUtf8(text.readAllStandardOutput());
+    page.text = TestSupport::pdfText(pdf);
     const QString money = QStringLiteral("(-?\\d{1,3}(?: \\d{3})*,\\d\\d €)");
     const QRegularExpression taxed(QStringLiteral("^(.+?) (\\d+(?:[.,]\\d+)?) %1(?: (\\d+(?:[.,]\\d+)?)%)? (\\d+)% %1$")
                                        .arg(money));

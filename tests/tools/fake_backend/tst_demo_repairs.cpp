@@ -6,6 +6,7 @@
 #include "demo_shop_data.h"
 #include "demo_shop_install.h"
 #include "fake_backend.h"
+#include "pdf_text.h"
 #include "smtp_server.h"
 #include "task_runner.h"
 
@@ -30,7 +31,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,21 +45,6 @@ void _shot(QWidget &widget, const char *name)
         return;
     QTest::qWait(100);
     widget.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
-
-// The text of a PDF, as pdftotext reads it.
-QString _pdfText(const QByteArray &pdf)
-{
-    QTemporaryDir folder;
-    QFile file(folder.filePath("page.pdf"));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(pdf);
-    file.close();
-    QProcess text;
-    text.start("pdftotext", {"-raw", "-enc", "UTF-8", file.fileName(), "-"});
-    text.waitForFinished(30000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 } // namespace
@@ -82,6 +67,17 @@ class TestDemoRepairs : public QObject {
         [[maybe_unused]] const bool loaded =
             QTest::qWaitFor([&page] { return !page->controller()->loading(); }, TestSupport::waitLimitMs);
         return page;
+    }
+
+    // "Buscar" with a customer's tax number typed, until the first order
+    // found is shown.
+    static void _search(ServiceOrderScreen *screen, const QString &taxNumber)
+    {
+        auto *nif = screen->findChild<QLineEdit *>("os-NIF");
+        nif->setText(taxNumber);
+        Q_EMIT nif->textEdited(nif->text());
+        screen->findChild<QPushButton *>("os-search")->click();
+        QTRY_VERIFY(!screen->controller()->loading() && !screen->controller()->repair().isEmpty());
     }
 
     // "E-Mail" of the history tab, with an address and a message.
@@ -194,7 +190,7 @@ private Q_SLOTS:
         QVERIFY(pdf.ok());
         QVERIFY(pdf.value->startsWith("%PDF"));
         // Written as a Portuguese report server writes it.
-        const QString document = _pdfText(*pdf.value).simplified();
+        const QString document = TestSupport::pdfText(*pdf.value).simplified();
         for (const QString &expected :
              {QStringLiteral("ECR-A54 Ecrã Samsung Galaxy A54 1 89,90 € 23% 89,90 €"),
               QStringLiteral("Resumo do IVA"),
@@ -321,11 +317,7 @@ private Q_SLOTS:
         ServiceOrderController *form = screen->controller();
         QTRY_VERIFY(!form->loading());
 
-        auto *nif = screen->findChild<QLineEdit *>("os-NIF");
-        nif->setText("234 567 899");
-        Q_EMIT nif->textEdited(nif->text());
-        screen->findChild<QPushButton *>("os-search")->click();
-        QTRY_VERIFY(!form->loading() && !form->repair().isEmpty());
+        _search(screen, "234 567 899");
         QCOMPARE(form->error(), QString());
         // Her four seeded repairs (and any made by the road above), highest first.
         QStringList found;
@@ -417,11 +409,7 @@ private Q_SLOTS:
         screen->start();
         ServiceOrderController *form = screen->controller();
         QTRY_VERIFY(!form->loading());
-        auto *nif = screen->findChild<QLineEdit *>("os-NIF");
-        nif->setText("234567899");
-        Q_EMIT nif->textEdited(nif->text());
-        screen->findChild<QPushButton *>("os-search")->click();
-        QTRY_VERIFY(!form->loading() && !form->repair().isEmpty());
+        _search(screen, "234567899");
         QCOMPARE(form->repair(), repair);
         for (const char *key : {"Tipo", "IMEI", "PinSIM"})
             QCOMPARE(form->field(QString::fromLatin1(key)), QString());
@@ -504,7 +492,7 @@ private Q_SLOTS:
         editor->findChild<QPushButton *>("ferv-report-entrega")->click();
         QTRY_COMPARE(shown->size(), 1);
         QCOMPARE(shown->first().name, "Talao-Entrega-1001.pdf");
-        const QString receipt = _pdfText(shown->first().pdf);
+        const QString receipt = TestSupport::pdfText(shown->first().pdf);
         for (const char *expected : {"Ombrel Lisboa", "Maria Fernandes", "Ecrã partido após queda", "*** Ana Sousa ***",
                                      "Tel. 213 000 111 & oficina@ombrel.pt"})
             QVERIFY2(receipt.contains(QString::fromUtf8(expected)), expected);

@@ -10,6 +10,7 @@
 #include "demo_shop_customers.h"
 #include "demo_reports.h"
 #include "fake_backend.h"
+#include "pdf_text.h"
 #include "smtp_server.h"
 #include "task_runner.h"
 
@@ -23,8 +24,6 @@
 #include "texts/pos_locale_controller.h"
 
 #include <QJsonArray>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using TestSupport::run;
@@ -44,19 +43,7 @@ QCoro::Task<> _printed(std::shared_ptr<RowList> printed, Row row)
 QString _reportText(const Row &row)
 {
     const auto pdf = run(loadDocumentPdf(documentPrintUri(row)));
-    if (!pdf.ok())
-        return QString();
-    QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("report.pdf")));
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(*pdf.value);
-    file.close();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {"-raw", "-enc", "UTF-8", file.fileName(), "-"});
-    if (!text.waitForFinished(TestSupport::waitLimitMs))
-        return QString();
-    return QString::fromUtf8(text.readAllStandardOutput());
+    return pdf.ok() ? TestSupport::pdfText(*pdf.value) : QString();
 }
 
 // "18,10 €" as the report writes it.
