@@ -41,14 +41,14 @@ struct Document {
     RowList imports;
 };
 
-// Documents are kept in the order they were made and found by their
-// number in its series ("FT A/12"), which the list, the editor and the
-// report name them by.
+// Documents are kept by their key, a number of the order they were made
+// (the list's "Nr.", which a delete needs to be a number); each is numbered
+// apart in its type and series ("FT A/12"), as its report names it.
 struct State {
     std::shared_ptr<DemoSeriesBook> book;
     QList<Article> articles;
     QList<Customer> customers;
-    QMap<int, Document> documents; // by the order they were made
+    QMap<int, Document> documents; // by key
     int nextDocument = 1;
     int nextLine = 1;
 };
@@ -214,19 +214,16 @@ void _renumber(Document &document)
         document.lines[i].insert(QStringLiteral("Linha"), QString::number(i + 1));
 }
 
-// The number a document takes in its type and series, which names it.
+// The number a document takes in its type and series.
 void _number(Row &header, int number)
 {
-    const QString visible = QStringLiteral("%1 %2/%3")
-                                .arg(header.value(u"Tipo_Documento"), header.value(u"Serie"))
-                                .arg(number);
-    header.insert(QStringLiteral("Documento"), visible);
-    header.insert(QStringLiteral("Numero"), QString::number(number));
-    header.insert(QStringLiteral("Numero_Visivel"), visible);
+    header.insert(QStringLiteral("Numero_Visivel"), QStringLiteral("%1 %2/%3")
+                                                        .arg(header.value(u"Tipo_Documento"), header.value(u"Serie"))
+                                                        .arg(number));
 }
 
-// A new document's head; numbered apart (_number).
-Row _header(const QString &type, const Customer &customer, const QDate &date,
+// A new document's head under its key; numbered apart (_number).
+Row _header(int key, const QString &type, const Customer &customer, const QDate &date,
             const QString &series = QStringLiteral("A"))
 {
     QString description;
@@ -234,7 +231,9 @@ Row _header(const QString &type, const Customer &customer, const QDate &date,
         if (code == type)
             description = text;
     }
-    return Row{{"Tipo_Documento", type},
+    return Row{{"Documento", QString::number(key)},
+               {"Numero", QString::number(key)},
+               {"Tipo_Documento", type},
                {"Tipo", type},
                {"Descricao_Tipo_Documento", description},
                {"Serie", series},
@@ -256,10 +255,10 @@ Row _header(const QString &type, const Customer &customer, const QDate &date,
 void _seedSections(State &state);
 
 // A new document of today or a given day, numbered now.
-Row _newHeader(State &state, const QString &type, const Customer &customer, const QDate &date,
+Row _newHeader(State &state, int key, const QString &type, const Customer &customer, const QDate &date,
                const QString &series = QStringLiteral("A"))
 {
-    Row header = _header(type, customer, date, series);
+    Row header = _header(key, type, customer, date, series);
     _number(header, state.book->take(type, series));
     return header;
 }
@@ -323,7 +322,7 @@ void _seed(const std::shared_ptr<State> &shared, QList<Customer> customers, int 
         const QString type = _types[i % _types.size()].first;
         const Customer &customer = state.customers[i % state.customers.size()];
         Document document;
-        document.header = _header(type, customer, start.addDays(i * 3));
+        document.header = _header(number, type, customer, start.addDays(i * 3));
         const int count = 1 + (i * 7) % 5;
         for (int l = 0; l < count; ++l) {
             const Article &article = state.articles[(i * 5 + l * 3) % state.articles.size()];
@@ -346,7 +345,7 @@ void _seed(const std::shared_ptr<State> &shared, QList<Customer> customers, int 
     for (int i = 0; i < 2; ++i) {
         const int number = state.nextDocument++;
         Document draft;
-        draft.header = _header(QStringLiteral("FT"), state.customers[i], QDate::currentDate());
+        draft.header = _header(number, QStringLiteral("FT"), state.customers[i], QDate::currentDate());
         _total(draft);
         state.documents.insert(number, draft);
         _reserve(shared, number, QDate::currentDate());
@@ -439,7 +438,8 @@ FakeBackend::Reply _create(State &state, const Request &request)
         return _refused(QStringLiteral("Série inexistente: %1").arg(series));
     const int number = state.nextDocument++;
     Document document;
-    document.header = _newHeader(state, type, *customer, date.isValid() ? date : QDate::currentDate(), series);
+    document.header =
+        _newHeader(state, number, type, *customer, date.isValid() ? date : QDate::currentDate(), series);
     _write(state, document, fields);
     const int count = fields.value(u"Total_Linhas", "0").toInt();
     for (int n = 1; n <= count; ++n) {
@@ -559,9 +559,8 @@ void _seedSections(State &state)
         const Row &header = document.header;
         const QString date = header.value(u"Data_Documento");
         const qint64 total = _cents(header.value(u"Valor_Total"));
-        // The sixteenth document, a service invoice, shows every panel: a
-        // deposit paid, a seal, a file, bills, an import record and a
-        // withholding.
+        // Document 16, a service invoice, shows every panel: a deposit paid,
+        // a seal, a file, bills, an import record and a withholding.
         const bool showcase = it.key() == _showcase;
         if (header.value(u"Fechado") == u"1" && total > 0)
             document.payments.append(_payment(n % 2 ? "MB" : "NU", _money(total), n % 2 ? "CGD" : "", "", date));
@@ -643,7 +642,7 @@ QString _copyDocument(State &state, const Document &source, const Customer &cust
 {
     const int number = state.nextDocument++;
     Document copy;
-    copy.header = _newHeader(state, source.header.value(u"Tipo_Documento"), customer, QDate::currentDate());
+    copy.header = _newHeader(state, number, source.header.value(u"Tipo_Documento"), customer, QDate::currentDate());
     for (Row line : source.lines) {
         line.insert(QStringLiteral("Numero_Linha_Documento"), QString::number(state.nextLine++));
         copy.lines.append(line);

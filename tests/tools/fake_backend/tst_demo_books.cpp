@@ -336,7 +336,10 @@ private Q_SLOTS:
         const int invoices = lasts.value(QStringLiteral("FT A"));
         const RowList created = _execute(_shop, QStringLiteral("Document.Create"),
                                          Row{{"Entidade", "C0003"}, {"Tipo_Documento", "FT"}, {"Serie", "A"}});
-        QCOMPARE(created.value(0).value(u"Documento"), QStringLiteral("FT A/%1").arg(invoices + 1));
+        QCOMPARE(_execute(_shop, QStringLiteral("Document.Read"), {}, created.value(0).value(u"Documento"))
+                     .value(0)
+                     .value(u"Numero_Visivel"),
+                 QStringLiteral("FT A/%1").arg(invoices + 1));
 
         SecureStore::setInstance(std::make_shared<MemorySecureStore>());
         const GlobalData terminal = _terminal(_shop);

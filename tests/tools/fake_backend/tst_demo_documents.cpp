@@ -87,8 +87,8 @@ class TestDemoDocuments : public QObject {
         return new DocumentEditorController(document, isNew, "PT", module->documentService(), std::move(callbacks));
     }
 
-    // The n-th document the demo made (1: the oldest), named as the list
-    // names it: by its number in its type and series.
+    // The key of the n-th document the demo made (1: the oldest), as the
+    // list names it.
     QString _made(int n)
     {
         const auto listed = run(_service->query(_session, QStringLiteral("Document.Query"), 0, QString()));
@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         QFETCH(int, made);
         QFETCH(QString, refusal);
-        const QString document = made ? _made(made) : QStringLiteral("FT A/999");
+        const QString document = made ? _made(made) : QStringLiteral("999");
         QVERIFY(!document.isEmpty());
         const DocumentService documents = _module->documentService();
         const auto outcome = run(documents.remove(Row{{"Documento", document}}));
@@ -413,10 +413,12 @@ private Q_SLOTS:
         QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAN001"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
         QVERIFY(run(editor->save()).ok());
         QVERIFY2(!editor->errorText(), qPrintable(editor->errorText().value_or("")));
-        // Named by its number, the next of its type and series.
+        // Numbered the next of its type and series.
         const auto created = _workspace->records().row(WorkspaceRecord::document);
         QCOMPARE(created->value(u"Documento"), _made(33));
-        QCOMPARE(created->value(u"Documento"), "FT A/9");
+        const auto read = run(_service->query(_session, QStringLiteral("Document.Read"), 0, _made(33)));
+        QVERIFY(read.ok() && !read.value->isEmpty());
+        QCOMPARE(read.value->first().value(u"Numero_Visivel"), "FT A/9");
         QVERIFY(!_workspace->records().isNew(WorkspaceRecord::document));
         QCOMPARE(_backend->requestsFor("Document.Create").size(), 1);
     }

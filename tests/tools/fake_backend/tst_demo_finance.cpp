@@ -228,11 +228,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("document");
         QTest::addColumn<QString>("refusal");
-        // Named by their numbers: the first invoice, the first simplified
-        // invoice, the second delivery note.
-        QTest::newRow("open") << "FT A/1" << QString();
-        QTest::newRow("finalised") << "FS A/1" << QString();
-        QTest::newRow("already cancelled") << "GR A/2" << "O documento já está anulado.";
+        QTest::newRow("open") << "1" << QString();
+        QTest::newRow("finalised") << "2" << QString();
+        QTest::newRow("already cancelled") << "10" << "O documento já está anulado.";
     }
 
     void cancelsADocumentInEachState()

@@ -100,11 +100,7 @@ private Q_SLOTS:
 
     void finalisingShowsTheDocumentItself()
     {
-        // The oldest document, named by its number.
-        const auto listed = run(_service->query(_session, QStringLiteral("Document.Query"), 0, QString()));
-        QVERIFY(listed.ok() && !listed.value->isEmpty());
-        const QString first = listed.value->last().value(u"Documento");
-        QCOMPARE(first, "FT A/1");
+        const QString first = QStringLiteral("1");
         WorkspaceDocuments documents(*_workspace);
         _workspace->selectModule(2);
         QVERIFY(run(documents.prepare()).ok());
@@ -132,6 +128,8 @@ private Q_SLOTS:
 
         const QString report = _reportText(printed->first());
         QVERIFY2(report.contains(customer), qPrintable(report));
+        // Its number, the first of its type and series.
+        QCOMPARE(kept.value(u"Numero_Visivel"), "FT A/1");
         QVERIFY2(report.contains(kept.value(u"Numero_Visivel")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("Total ") + _euros(total)), qPrintable(report));
         for (const Row &line : controller.lines())
