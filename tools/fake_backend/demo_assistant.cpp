@@ -1,5 +1,8 @@
 #include "demo_assistant.h"
 
+#include "demo_home.h"
+#include "demo_pos.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QJsonArray>
@@ -14,67 +17,129 @@ QByteArray _line(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-QJsonObject _salesChart(bool pie)
+const QStringList _monthNames{"Jan", "Fev", "Mar", "Abr", "Mai", "Jun", "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
+
+// "12.410,80", as the answers write amounts.
+QString _euros(qint64 cents)
 {
-    if (pie) {
-        return {{"type", "pie"},
-                {"x_field", "familia"},
-                {"series", QJsonArray{QJsonObject{{"field", "total"}, {"name", "Vendas (€)"}}}},
-                {"data", QJsonArray{QJsonObject{{"familia", "Cafetaria"}, {"total", "4.812,40"}},
-                                    QJsonObject{{"familia", "Pastelaria"}, {"total", "3.126,75"}},
-                                    QJsonObject{{"familia", "Bebidas"}, {"total", "2.240,10"}},
-                                    QJsonObject{{"familia", "Salgados"}, {"total", "1.388,00"}}}}};
-    }
-    return {{"type", "bar"},
-            {"x_field", "mes"},
-            {"series", QJsonArray{QJsonObject{{"field", "vendas"}, {"name", "Vendas (€)"}},
-                                  QJsonObject{{"field", "compras"}, {"name", "Compras (€)"}}}},
-            {"data", QJsonArray{QJsonObject{{"mes", "Jan"}, {"vendas", 10240.5}, {"compras", 6120}},
-                                QJsonObject{{"mes", "Fev"}, {"vendas", 9875.2}, {"compras", 5980}},
-                                QJsonObject{{"mes", "Mar"}, {"vendas", 11890}, {"compras", 7015.4}},
-                                QJsonObject{{"mes", "Abr"}, {"vendas", 12410.8}, {"compras", 6890}}}}};
+    QString whole = QString::number(qAbs(cents) / 100);
+    for (qsizetype at = whole.size() - 3; at > 0; at -= 3)
+        whole.insert(at, u'.');
+    return QStringLiteral("%1%2,%3").arg(cents < 0 ? QStringLiteral("-") : QString(), whole).arg(qAbs(cents) % 100, 2, 10, QChar(u'0'));
 }
 
-FakeBackend::Reply _answer(const QString &question)
+// "12410,80", as the CSV file writes them.
+QString _plain(qint64 cents)
+{
+    return QStringLiteral("%1%2,%3").arg(cents < 0 ? QStringLiteral("-") : QString()).arg(qAbs(cents) / 100).arg(qAbs(cents) % 100, 2, 10, QChar(u'0'));
+}
+
+// The year's sales by family: the company's categories (its point of
+// sale's, in their order), sharing the year's sales as its shop sells.
+QList<std::pair<QString, qint64>> _families(const FakeBackend &backend, qint64 year)
+{
+    QStringList names;
+    if (const std::shared_ptr<const DemoPos> pos = DemoStore<const DemoPos>::of(backend)) {
+        for (const DemoPos::Article &article : pos->articles()) {
+            if (!article.category.isEmpty() && !names.contains(article.category) && names.size() < 4)
+                names << article.category;
+        }
+    }
+    if (names.isEmpty())
+        names << QStringLiteral("Vendas");
+    static const int shares[] = {40, 27, 19, 14};
+    int weight = 0;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        weight += shares[i];
+    QList<std::pair<QString, qint64>> families;
+    qint64 left = year;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const qint64 part = i == names.size() - 1 ? left : year * shares[i] / weight;
+        families.append({names[i], part});
+        left -= part;
+    }
+    return families;
+}
+
+FakeBackend::Reply _answer(const FakeBackend &backend, const QString &question)
 {
     const bool pie = question.contains(QStringLiteral("famíl"), Qt::CaseInsensitive)
         || question.contains(QStringLiteral("famil"), Qt::CaseInsensitive);
-    const QByteArray csv = pie ? QByteArray("familia;total\nCafetaria;4812,40\nPastelaria;3126,75\nBebidas;2240,10\n"
-                                            "Salgados;1388,00\n")
-                               : QByteArray("mes;vendas;compras\nJan;10240,50;6120,00\nFev;9875,20;5980,00\n"
-                                            "Mar;11890,00;7015,40\nAbr;12410,80;6890,00\n");
-    const QString text = pie
-        ? QStringLiteral("A Cafetaria lidera as vendas deste ano, com 4.812,40 €, seguida da Pastelaria.\n\n"
-                         "Fontes e relevância:\n- Documentos de venda FS e FT de 2025 (alta)\n"
-                         "- Tabela de famílias de artigos (média)")
-        : QStringLiteral("As vendas cresceram 21 % de janeiro a abril, para 12.410,80 € em abril; as compras "
-                         "mantiveram-se perto dos 6.500 € por mês.\n\n"
-                         "Fontes: documentos de venda e de compra de 2025, por mês.");
+    // The year's months so far, from the sales the dashboard counts.
+    const QDate today = QDate::currentDate();
+    const QList<qint64> months = demoMonthlySales(backend, QDate(today.year(), 1, 1), today.month());
+    qint64 year = 0;
+    for (const qint64 cents : months)
+        year += cents;
+    const QString yearText = QString::number(today.year());
+
+    QJsonObject chart;
+    QByteArray csv;
+    QString text;
+    if (pie) {
+        const QList<std::pair<QString, qint64>> families = _families(backend, year);
+        QJsonArray data;
+        csv = "familia;total\n";
+        for (const auto &[name, cents] : families) {
+            data.append(QJsonObject{{"familia", name}, {"total", _euros(cents)}});
+            csv += (name + u';' + _plain(cents) + u'\n').toUtf8();
+        }
+        chart = {{"type", "pie"},
+                 {"x_field", "familia"},
+                 {"series", QJsonArray{QJsonObject{{"field", "total"}, {"name", "Vendas (€)"}}}},
+                 {"data", data}};
+        text = QStringLiteral("%1 lidera as vendas deste ano, com %2 €, seguida de %3.\n\n"
+                              "Fontes e relevância:\n- Documentos de venda de %4 (alta)\n"
+                              "- Tabela de famílias de artigos (média)")
+                   .arg(families.first().first, _euros(families.first().second),
+                        families.value(1, families.first()).first, yearText);
+    } else {
+        QJsonArray data;
+        csv = "mes;vendas\n";
+        qsizetype best = 0;
+        for (qsizetype i = 0; i < months.size(); ++i) {
+            data.append(QJsonObject{{"mes", _monthNames[i]}, {"vendas", double(months[i]) / 100.0}});
+            csv += (_monthNames[i] + u';' + _plain(months[i]) + u'\n').toUtf8();
+            if (months[i] > months[best])
+                best = i;
+        }
+        chart = {{"type", "bar"},
+                 {"x_field", "mes"},
+                 {"series", QJsonArray{QJsonObject{{"field", "vendas"}, {"name", "Vendas (€)"}}}},
+                 {"data", data}};
+        text = QStringLiteral("As vendas de %1 somam %2 €; o melhor mês foi %3, com %4 €, e este mês vai em %5 €.\n\n"
+                              "Fontes: documentos de venda de %1, por mês.")
+                   .arg(yearText, _euros(year), _monthNames[best], _euros(months[best]), _euros(months.last()));
+    }
     const QString sql = pie ? QStringLiteral("SELECT f.Descricao AS familia, SUM(l.Total) AS total\n"
                                              "FROM Linhas l JOIN Artigos a ON a.Artigo = l.Artigo\n"
                                              "JOIN Familias f ON f.Familia = a.Familia\n"
-                                             "WHERE YEAR(l.Data) = 2025 GROUP BY f.Descricao ORDER BY total DESC")
+                                             "WHERE YEAR(l.Data) = %1 GROUP BY f.Descricao ORDER BY total DESC")
+                                  .arg(yearText)
                             : QStringLiteral("SELECT MONTH(Data) AS mes, SUM(Total) AS vendas\n"
-                                             "FROM Documentos WHERE Tipo IN ('FS','FT') AND YEAR(Data) = 2025\n"
-                                             "GROUP BY MONTH(Data)");
+                                             "FROM Documentos WHERE YEAR(Data) = %1\n"
+                                             "GROUP BY MONTH(Data)")
+                                  .arg(yearText);
     const QJsonObject answer{{"resposta", text},
                              {"sql", sql},
                              {"took_ms", 1180},
                              {"request_id", "demo-7f3a"},
-                             {"chart_spec", _salesChart(pie)},
+                             {"chart_spec", chart},
                              {"file_name", pie ? "vendas_por_familia.csv" : "vendas_por_mes.csv"},
                              {"file_bytes", QString::fromLatin1(csv.toBase64())}};
-    return FakeBackend::chunked({{150, _line({{"fim", "0"}, {"resposta", "A analisar a pergunta…"}})},
-                                 {400, _line({{"fim", "0"}, {"resposta", "A consultar os documentos de 2025…"}})},
-                                 {400, _line({{"fim", 0}, {"resposta", "A preparar o gráfico…"}})},
-                                 {300, _line(answer)}});
+    return FakeBackend::chunked(
+        {{150, _line({{"fim", "0"}, {"resposta", "A analisar a pergunta…"}})},
+         {400, _line({{"fim", "0"}, {"resposta", QStringLiteral("A consultar os documentos de %1…").arg(yearText)}})},
+         {400, _line({{"fim", 0}, {"resposta", "A preparar o gráfico…"}})},
+         {300, _line(answer)}});
 }
 
 } // namespace
 
 void installDemoAssistant(FakeBackend &backend)
 {
-    backend.setPostResponder(QStringLiteral("/"), [](const FakeBackend::Request &request) {
+    FakeBackend *server = &backend;
+    backend.setPostResponder(QStringLiteral("/"), [server](const FakeBackend::Request &request) {
         const QString prompt = request.json().value(QStringLiteral("prompt")).toString();
         if (prompt == u"command select_top_perguntas") {
             const QString options = QStringLiteral(
@@ -85,7 +150,7 @@ void installDemoAssistant(FakeBackend &backend)
         }
         if (prompt == u"command clear history")
             return FakeBackend::json(R"({"resposta":"Histórico limpo."})");
-        return _answer(prompt);
+        return _answer(*server, prompt);
     });
     backend.setMobResponder(QStringLiteral("IA.PUT_QUESTION"), [](const FakeBackend::Request &request) {
         std::fprintf(stderr, "fake_backend: rating %s of \"%s\"\n",

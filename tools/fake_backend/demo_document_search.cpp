@@ -6,7 +6,7 @@
 #include "demo_store.h"
 #include "fake_backend.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <algorithm>
 #include <memory>
@@ -46,45 +46,47 @@ qint64 _cents(const QString &text)
     return text.section(u',', 0, 0).toLongLong() * 100 + text.section(u',', 1, 1).toLongLong();
 }
 
-// `count` spread over the last 365 days, newest first; each numbered in
-// series A of the shop's book, older documents first.
-RowList _documents(const QList<std::pair<QString, QString>> &customers, DemoSeriesBook &book, int count)
+// `count` spread over the last 365 days, newest first; each reserved in
+// series A of the shop's book, which numbers them by date among the
+// company's other documents.
+std::shared_ptr<RowList> _documents(const QList<std::pair<QString, QString>> &customers, DemoSeriesBook &book,
+                                    int count)
 {
-    RowList rows;
+    auto rows = std::make_shared<RowList>();
     const QDate today = QDate::currentDate();
-    QList<int> numbers(count);
-    for (int i = count - 1; i >= 0; --i)
-        numbers[i] = book.take(_types[(i * 7) % _types.size()].first, QStringLiteral("A"));
     for (int i = 0; i < count; ++i) {
         const QDate date = today.addDays(-(i * 365) / count);
         const auto &[type, description] = _types[(i * 7) % _types.size()];
         const auto &[code, name] = customers[(i * 5) % customers.size()];
         const int number = count - i;
-        const int inSeries = numbers[i];
         const qint64 total = 1250 + (qint64(i) * 3791) % 98000;
         const bool cancelled = i % 23 == 7;
         const bool closed = !cancelled && i % 3 != 0;
         const qint64 debt = closed || cancelled ? 0 : total / (1 + i % 2);
-        rows << Row{{"Documento", QString::number(3000 + number)},
-                    {"Tipo_Documento", type},
-                    {"Descricao_Tipo_Documento", description},
-                    {"Serie", QStringLiteral("A")},
-                    {"Numero_Documento", QString::number(inSeries)},
-                    // The number alone: the grid puts the type and series before it
-                    // and sorts the column by it as a number.
-                    {"Numero_Visivel", QString::number(inSeries)},
-                    {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
-                    {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
-                    {"Entidade", code},
-                    {"Nome_Entidade", name},
-                    {"Moeda", i % 29 == 3 ? QStringLiteral("USD") : QStringLiteral("EUR")},
-                    {"Valor_Total", _money(total)},
-                    {"Valor_Divida", _money(debt)},
-                    {"Anulado", cancelled ? "1" : "0"},
-                    {"Fechado", closed ? "1" : "0"},
-                    {"Interno", "0"},
-                    {"Sistema", "Brevant"}};
+        rows->append(Row{{"Documento", QString::number(3000 + number)},
+                         {"Tipo_Documento", type},
+                         {"Descricao_Tipo_Documento", description},
+                         {"Serie", QStringLiteral("A")},
+                         {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
+                         {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
+                         {"Entidade", code},
+                         {"Nome_Entidade", name},
+                         {"Moeda", i % 29 == 3 ? QStringLiteral("USD") : QStringLiteral("EUR")},
+                         {"Valor_Total", _money(total)},
+                         {"Valor_Divida", _money(debt)},
+                         {"Anulado", cancelled ? "1" : "0"},
+                         {"Fechado", closed ? "1" : "0"},
+                         {"Interno", "0"},
+                         {"Sistema", "Brevant"}});
+        book.reserve(type, QStringLiteral("A"), QDateTime(date, QTime(0, 0)), [rows, i](int inSeries) {
+            Row &row = (*rows)[i];
+            row.insert(QStringLiteral("Numero_Documento"), QString::number(inSeries));
+            // The number alone: the grid puts the type and series before it
+            // and sorts the column by it as a number.
+            row.insert(QStringLiteral("Numero_Visivel"), QString::number(inSeries));
+        });
     }
+    book.settle();
     return rows;
 }
 
@@ -131,8 +133,8 @@ void installDemoDocumentSearch(FakeBackend &backend, std::shared_ptr<DemoSeriesB
     const QList<std::pair<QString, QString>> customersOf = _customersOf(backend);
     if (!book)
         book = std::make_shared<DemoSeriesBook>();
-    const auto documents = std::make_shared<const RowList>(
-        _documents(customersOf, *book, std::max(1, demoShopProfile(backend).searchDocuments)));
+    const std::shared_ptr<const RowList> documents =
+        _documents(customersOf, *book, std::max(1, demoShopProfile(backend).searchDocuments));
     DemoStore<const RowList, SearchTag>::keep(backend, documents);
     backend.setResponder(QStringLiteral("Document.Search"),
                          [documents](const Request &request) { return _search(*documents, request); });
@@ -149,8 +151,12 @@ void installDemoDocumentSearch(FakeBackend &backend, std::shared_ptr<DemoSeriesB
             printed.entity = row.value(u"Entidade");
             printed.customer = row.value(u"Nome_Entidade");
             printed.date = row.value(u"Data_Documento");
-            printed.totalCents = _cents(row.value(u"Valor_Total"));
-            printed.lines.append({printed.title, QStringLiteral("1"), printed.totalCents, printed.totalCents});
+            // The search keeps a document's total alone: one line of goods at
+            // the normal rate.
+            printed.lines.append(DemoPrintedDocument::totalLine(printed.type == u"NC"
+                                                                    ? QStringLiteral("Devolução de mercadorias")
+                                                                    : QStringLiteral("Fornecimento de mercadorias"),
+                                                                _cents(row.value(u"Valor_Total")), 23));
             if (row.value(u"Anulado") == u"1")
                 printed.notes.append(QStringLiteral("ANULADO"));
             return printed;

@@ -3,9 +3,10 @@
 #include "demo_pos_customers.h"
 #include "demo_report_page.h"
 #include "demo_shop_profile.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 
-#include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <memory>
@@ -40,14 +41,20 @@ struct Document {
     RowList imports;
 };
 
+// Documents are kept by their key, a number of the order they were made
+// (the list's "Nr.", which a delete needs to be a number); each is numbered
+// apart in its type and series ("FT A/12"), as its report names it.
 struct State {
     std::shared_ptr<DemoSeriesBook> book;
     QList<Article> articles;
     QList<Customer> customers;
-    QMap<int, Document> documents;
+    QMap<int, Document> documents; // by key
     int nextDocument = 1;
     int nextLine = 1;
 };
+
+// The seeded document that shows every complementary panel.
+constexpr int _showcase = 16;
 
 const QList<std::pair<QString, QString>> _types{{"FT", "Fatura"},
                                                 {"FS", "Fatura simplificada"},
@@ -207,8 +214,16 @@ void _renumber(Document &document)
         document.lines[i].insert(QStringLiteral("Linha"), QString::number(i + 1));
 }
 
-// A new document's head, numbered in its type and series.
-Row _header(State &state, int number, const QString &type, const Customer &customer, const QDate &date,
+// The number a document takes in its type and series.
+void _number(Row &header, int number)
+{
+    header.insert(QStringLiteral("Numero_Visivel"), QStringLiteral("%1 %2/%3")
+                                                        .arg(header.value(u"Tipo_Documento"), header.value(u"Serie"))
+                                                        .arg(number));
+}
+
+// A new document's head under its key; numbered apart (_number).
+Row _header(int key, const QString &type, const Customer &customer, const QDate &date,
             const QString &series = QStringLiteral("A"))
 {
     QString description;
@@ -216,13 +231,12 @@ Row _header(State &state, int number, const QString &type, const Customer &custo
         if (code == type)
             description = text;
     }
-    return Row{{"Documento", QString::number(number)},
-               {"Numero", QString::number(number)},
+    return Row{{"Documento", QString::number(key)},
+               {"Numero", QString::number(key)},
                {"Tipo_Documento", type},
                {"Tipo", type},
                {"Descricao_Tipo_Documento", description},
                {"Serie", series},
-               {"Numero_Visivel", QStringLiteral("%1 %2/%3").arg(type, series).arg(state.book->take(type, series))},
                {"Data_Documento", date.toString(QStringLiteral("yyyy-MM-dd"))},
                {"Data_Vencimento", date.addDays(30).toString(QStringLiteral("yyyy-MM-dd"))},
                {"Entidade", customer.code},
@@ -240,6 +254,15 @@ Row _header(State &state, int number, const QString &type, const Customer &custo
 
 void _seedSections(State &state);
 
+// A new document of today or a given day, numbered now.
+Row _newHeader(State &state, int key, const QString &type, const Customer &customer, const QDate &date,
+               const QString &series = QStringLiteral("A"))
+{
+    Row header = _header(key, type, customer, date, series);
+    _number(header, state.book->take(type, series));
+    return header;
+}
+
 DemoPrintedDocument _printed(const Document &document)
 {
     const Row &header = document.header;
@@ -250,10 +273,12 @@ DemoPrintedDocument _printed(const Document &document)
     printed.customer = header.value(u"Nome");
     printed.vatNumber = header.value(u"Contribuinte");
     printed.date = header.value(u"Data_Documento");
+    // Each line on one basis, without VAT, with its rate; the VAT is the
+    // line's own, as the document's total adds it.
     for (const Row &line : document.lines)
         printed.lines.append({line.value(u"Descricao"), line.value(u"Quantidade"), _cents(line.value(u"Preco")),
-                              _cents(line.value(u"Total_Linha"))});
-    printed.totalCents = _cents(header.value(u"Valor_Total"));
+                              line.value(u"Desconto"), line.value(u"Taxa_IVA").toInt(),
+                              _cents(line.value(u"Valor_Total")), _cents(line.value(u"Valor_Impostos"))});
     if (header.value(u"Anulado") == u"1")
         printed.notes.append(QStringLiteral("ANULADO"));
     return printed;
@@ -268,19 +293,27 @@ QList<Customer> _customersOf(const FakeBackend &backend)
         const Row row = demoCustomer(backend, code);
         if (row.isEmpty())
             continue;
-        QStringList address{row.value(u"Morada1")};
-        for (QStringView key : {u"Numero", u"Localidade"}) {
-            if (!row.value(key).trimmed().isEmpty())
-                address << row.value(key).trimmed();
-        }
         customers.append({row.value(u"Entidade"), row.value(u"Nome"), row.value(u"Contribuinte"),
-                          address.join(QStringLiteral(", "))});
+                          demoCustomerAddress(row)});
     }
     return customers.isEmpty() ? _customers() : customers;
 }
 
-void _seed(State &state, QList<Customer> customers, int count)
+// A seeded document, numbered when the book settles.
+void _reserve(const std::shared_ptr<State> &state, int key, const QDate &date)
 {
+    const Row &header = state->documents[key].header;
+    state->book->reserve(header.value(u"Tipo_Documento"), header.value(u"Serie"), QDateTime(date, QTime(0, 0)),
+                         [state, key](int number) {
+                             const auto found = state->documents.find(key);
+                             if (found != state->documents.end())
+                                 _number(found->header, number);
+                         });
+}
+
+void _seed(const std::shared_ptr<State> &shared, QList<Customer> customers, int count)
+{
+    State &state = *shared;
     state.articles = _articles();
     state.customers = std::move(customers);
     const QDate start = QDate::currentDate().addDays(-90);
@@ -289,7 +322,7 @@ void _seed(State &state, QList<Customer> customers, int count)
         const QString type = _types[i % _types.size()].first;
         const Customer &customer = state.customers[i % state.customers.size()];
         Document document;
-        document.header = _header(state, number, type, customer, start.addDays(i * 3));
+        document.header = _header(number, type, customer, start.addDays(i * 3));
         const int count = 1 + (i * 7) % 5;
         for (int l = 0; l < count; ++l) {
             const Article &article = state.articles[(i * 5 + l * 3) % state.articles.size()];
@@ -306,23 +339,33 @@ void _seed(State &state, QList<Customer> customers, int count)
             document.header.insert(QStringLiteral("Estado"), QStringLiteral("Anulado"));
         }
         state.documents.insert(number, document);
+        _reserve(shared, number, start.addDays(i * 3));
     }
     // Two drafts without lines, which the back end lets the user delete.
     for (int i = 0; i < 2; ++i) {
         const int number = state.nextDocument++;
         Document draft;
-        draft.header = _header(state, number, QStringLiteral("FT"), state.customers[i], QDate::currentDate());
+        draft.header = _header(number, QStringLiteral("FT"), state.customers[i], QDate::currentDate());
         _total(draft);
         state.documents.insert(number, draft);
+        _reserve(shared, number, QDate::currentDate());
     }
     _seedSections(state);
+    state.book->settle();
+}
+
+Document *_document(State &state, const QString &key)
+{
+    for (Document &document : state.documents) {
+        if (!key.isEmpty() && document.header.value(u"Documento").compare(key, Qt::CaseInsensitive) == 0)
+            return &document;
+    }
+    return nullptr;
 }
 
 Document *_document(State &state, const Request &request)
 {
-    const int number = _key(request).toInt();
-    const auto found = state.documents.find(number);
-    return found == state.documents.end() ? nullptr : &*found;
+    return _document(state, _key(request));
 }
 
 FakeBackend::Reply _list(State &state, const Request &request)
@@ -395,7 +438,8 @@ FakeBackend::Reply _create(State &state, const Request &request)
         return _refused(QStringLiteral("Série inexistente: %1").arg(series));
     const int number = state.nextDocument++;
     Document document;
-    document.header = _header(state, number, type, *customer, date.isValid() ? date : QDate::currentDate(), series);
+    document.header =
+        _newHeader(state, number, type, *customer, date.isValid() ? date : QDate::currentDate(), series);
     _write(state, document, fields);
     const int count = fields.value(u"Total_Linhas", "0").toInt();
     for (int n = 1; n <= count; ++n) {
@@ -407,7 +451,7 @@ FakeBackend::Reply _create(State &state, const Request &request)
     _renumber(document);
     _total(document);
     state.documents.insert(number, document);
-    return _reply({Row{{"Documento", QString::number(number)}}});
+    return _reply({Row{{"Documento", document.header.value(u"Documento")}}});
 }
 
 FakeBackend::Reply _lineWrite(State &state, const Request &request, bool create)
@@ -517,7 +561,7 @@ void _seedSections(State &state)
         const qint64 total = _cents(header.value(u"Valor_Total"));
         // Document 16, a service invoice, shows every panel: a deposit paid,
         // a seal, a file, bills, an import record and a withholding.
-        const bool showcase = header.value(u"Documento") == u"16";
+        const bool showcase = it.key() == _showcase;
         if (header.value(u"Fechado") == u"1" && total > 0)
             document.payments.append(_payment(n % 2 ? "MB" : "NU", _money(total), n % 2 ? "CGD" : "", "", date));
         if (showcase)
@@ -534,7 +578,7 @@ void _seedSections(State &state)
         }
         if (showcase || n % 3 == 0) {
             document.files.append(Row{{"Ficheiro", QString::number(500 + n)},
-                                      {"Nome_Ficheiro", QStringLiteral("encomenda-%1.pdf").arg(header.value(u"Documento"))},
+                                      {"Nome_Ficheiro", QStringLiteral("encomenda-%1.pdf").arg(it.key())},
                                       {"Descricao", "Nota de encomenda do cliente"},
                                       {"Tipo_Ficheiro", "application/pdf"},
                                       {"Tamanho_Ficheiro", QString::number(48213 + n * 311)},
@@ -592,12 +636,13 @@ RowList _taxes(const Document &document)
     return rows;
 }
 
-// A new open document with another's lines, for the copy commands.
-int _copyDocument(State &state, const Document &source, const Customer &customer)
+// A new open document with another's lines, for the copy commands; gives
+// its number.
+QString _copyDocument(State &state, const Document &source, const Customer &customer)
 {
     const int number = state.nextDocument++;
     Document copy;
-    copy.header = _header(state, number, source.header.value(u"Tipo_Documento"), customer, QDate::currentDate());
+    copy.header = _newHeader(state, number, source.header.value(u"Tipo_Documento"), customer, QDate::currentDate());
     for (Row line : source.lines) {
         line.insert(QStringLiteral("Numero_Linha_Documento"), QString::number(state.nextLine++));
         copy.lines.append(line);
@@ -605,7 +650,7 @@ int _copyDocument(State &state, const Document &source, const Customer &customer
     _renumber(copy);
     _total(copy);
     state.documents.insert(number, copy);
-    return number;
+    return copy.header.value(u"Documento");
 }
 
 FakeBackend::Reply _command(State &state, const Request &request, const QString &action)
@@ -618,15 +663,15 @@ FakeBackend::Reply _command(State &state, const Request &request, const QString 
     const QString id = document->header.value(u"Documento");
     if (action == u"Document.Duplicate") {
         const Customer *customer = _customer(state, document->header.value(u"Entidade"));
-        const int number = _copyDocument(state, *document, customer ? *customer : state.customers.first());
-        return _reply({Row{{"Documento", QString::number(number)}}});
+        return _reply({Row{{"Documento",
+                            _copyDocument(state, *document, customer ? *customer : state.customers.first())}}});
     }
     if (action == u"Document.Copy" || action == u"Document.Move") {
         const Customer *customer = _customer(state, fields.value(u"ComandoEntidadeDestino", "").trimmed());
         if (!customer)
             return _refused(QStringLiteral("Entidade de destino desconhecida."));
         if (action == u"Document.Copy")
-            return _reply({Row{{"Documento", QString::number(_copyDocument(state, *document, *customer))}}});
+            return _reply({Row{{"Documento", _copyDocument(state, *document, *customer)}}});
         if (!open)
             return _refused(QStringLiteral("O documento não está aberto."));
         document->header.insert(QStringLiteral("Entidade"), customer->code);
@@ -763,15 +808,35 @@ FakeBackend::Reply _delete(State &state, const Request &request)
     if (!document->lines.isEmpty())
         return _refused(QStringLiteral("DOCUMENT_DELETE_HAS_LINES"));
     const QString id = header.value(u"Documento");
-    state.documents.remove(id.toInt());
+    state.documents.removeIf([&id](const std::pair<const int &, Document &> &kept) {
+        return kept.second.header.value(u"Documento") == id;
+    });
     return _reply({Row{{"Documento", id}, {"Eliminado", "1"}}});
+}
+
+QList<std::pair<QDate, qint64>> demoFinalisedSales(const FakeBackend &backend)
+{
+    QList<std::pair<QDate, qint64>> sales;
+    const std::shared_ptr<State> state = DemoStore<State>::of(backend);
+    if (!state)
+        return sales;
+    for (const Document &document : std::as_const(state->documents)) {
+        const Row &header = document.header;
+        const QString type = header.value(u"Tipo_Documento");
+        if (header.value(u"Fechado") != u"1" || header.value(u"Anulado") == u"1" || type == u"GR")
+            continue;
+        const qint64 total = _cents(header.value(u"Valor_Total"));
+        sales.append({QDate::fromString(header.value(u"Data_Documento"), Qt::ISODate), type == u"NC" ? -total : total});
+    }
+    return sales;
 }
 
 void installDemoDocuments(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book)
 {
     auto state = std::make_shared<State>();
+    DemoStore<State>::keep(backend, state);
     state->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
-    _seed(*state, _customersOf(backend), demoShopProfile(backend).documents);
+    _seed(state, _customersOf(backend), demoShopProfile(backend).documents);
 
     backend.setResponder(QStringLiteral("Document.Query"), [state](const Request &r) { return _list(*state, r); });
     backend.setResponder(QStringLiteral("Document.OpenEntity.Query"), [state](const Request &request) {
@@ -858,10 +923,8 @@ void installDemoDocuments(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> 
 
     // Its documents' A4 report, drawn from the document as it stands.
     DemoReportPage::addDocuments(backend, [state](const QString &key) -> std::optional<DemoPrintedDocument> {
-        bool ok = false;
-        const int number = key.toInt(&ok);
-        const auto found = state->documents.constFind(number);
-        if (!ok || found == state->documents.cend())
+        const Document *found = _document(*state, key.trimmed());
+        if (!found)
             return std::nullopt;
         return _printed(*found);
     });

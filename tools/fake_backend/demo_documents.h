@@ -2,7 +2,10 @@
 
 #include "demo_series.h"
 
+#include <QDate>
+#include <QList>
 #include <memory>
+#include <utility>
 
 class FakeBackend;
 
@@ -20,3 +23,7 @@ class FakeBackend;
 // numbered in `book`, the series of the whole shop (a book of their own
 // when none is given).
 void installDemoDocuments(FakeBackend &backend, std::shared_ptr<DemoSeriesBook> book = {});
+// The sales of its finalised documents (closed, not cancelled; a delivery
+// note sells nothing, a credit note takes back): each one's day and signed
+// total in cents. Empty without them.
+QList<std::pair<QDate, qint64>> demoFinalisedSales(const FakeBackend &backend);

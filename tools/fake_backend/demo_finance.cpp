@@ -31,12 +31,7 @@ QList<Customer> _customersOf(const RowList &list, const QStringList &codes)
         for (const Row &row : list) {
             if (row.value(u"Entidade") != code)
                 continue;
-            QStringList street{row.value(u"Morada1")};
-            for (QStringView key : {u"Numero", u"Localidade"}) {
-                if (!row.value(key).trimmed().isEmpty())
-                    street << row.value(key).trimmed();
-            }
-            customers.append({code, row.value(u"Nome"), street.join(QStringLiteral(", "))});
+            customers.append({code, row.value(u"Nome"), demoCustomerAddress(row)});
         }
     }
     return customers;
@@ -58,7 +53,7 @@ struct Item {
 struct Movement {
     int document = 0;
     QDate date;
-    QString description;
+    QString type; // "FT", "NC", "RC"
     qint64 debit = 0;
     qint64 credit = 0;
     bool cancelled = false;
@@ -67,6 +62,8 @@ struct Movement {
     // The receipt that settles the document, wholly or in part: a real
     // server refuses to cancel it while the receipt stands.
     int receipt = 0;
+    // A receipt's: the documents it settles and how much of each.
+    QList<std::pair<int, qint64>> settles;
 };
 
 struct Receipt {
@@ -83,6 +80,10 @@ struct Finance {
     QHash<QString, QList<std::pair<QString, qint64>>> prepared; // by session: "document|sequence", cents
     QList<Receipt> receipts;
     int nextReceipt = 7001;
+    // The number each document (by its internal key) takes in its type's
+    // series A of the company's book.
+    std::shared_ptr<DemoSeriesBook> book;
+    QHash<int, int> numbers;
 };
 
 QString _money(qint64 cents)
@@ -127,17 +128,39 @@ quint32 _next(quint32 &seed)
     return (seed >> 8) & 0xffff;
 }
 
-QString _itemDescription(const Item &item)
+// "Fatura FT A/12": a document of the ledger as every screen names it.
+QString _describe(const Finance &finance, const QString &type, int document)
 {
-    return (item.type == u"NC" ? QStringLiteral("Nota de crédito NC A/") : QStringLiteral("Fatura FT A/"))
-        + QString::number(item.document);
+    const QString name = type == u"NC"   ? QStringLiteral("Nota de crédito")
+                         : type == u"RC" ? QStringLiteral("Recibo")
+                                         : QStringLiteral("Fatura");
+    return QStringLiteral("%1 %2 A/%3").arg(name, type).arg(finance.numbers.value(document));
+}
+
+QString _itemDescription(const Finance &finance, const Item &item)
+{
+    return _describe(finance, item.type, item.document);
+}
+
+QString _description(const Finance &finance, const Movement &movement)
+{
+    return _describe(finance, movement.type, movement.document);
+}
+
+// A document of the sample ledger: numbered in the company's book, by its
+// date, when the book settles.
+void _reserve(const std::shared_ptr<Finance> &finance, const QString &type, int document, const QDate &date)
+{
+    finance->book->reserve(type, QStringLiteral("A"), QDateTime(date, QTime(0, 0)),
+                           [finance, document](int number) { finance->numbers.insert(document, number); });
 }
 
 // One ledger per customer: every invoice, credit note and receipt is a
 // movement of the current account, and what is still owed on them is the
 // debt list, so both screens add up to the same balance.
-void _seed(Finance &finance, const QDate &today)
+void _seed(const std::shared_ptr<Finance> &shared, const QDate &today)
 {
+    Finance &finance = *shared;
     int document = 5000;
     for (int c = 0; c < finance.customers.size(); ++c) {
         const Customer &customer = finance.customers[c];
@@ -145,28 +168,35 @@ void _seed(Finance &finance, const QDate &today)
         QList<Movement> &movements = finance.movements[customer.code];
         QList<Item> &items = finance.items[customer.code];
         // A receipt of the given documents.
-        const auto receipt = [&](const QDate &day, qint64 cents, const QList<int> &paid) {
+        const auto receipt = [&](const QDate &day, const QList<std::pair<int, qint64>> &paid) {
             ++document;
-            movements.append({document, day, QStringLiteral("Recibo RC A/%1").arg(document), 0, cents, false, true, {}});
+            qint64 cents = 0;
+            for (const auto &[settled, part] : paid)
+                cents += part;
+            Movement made{document, day, QStringLiteral("RC"), 0, cents, false, true, {}};
+            made.settles = paid;
+            movements.append(made);
+            _reserve(shared, QStringLiteral("RC"), document, day);
             for (Movement &movement : movements) {
-                if (paid.contains(movement.document))
-                    movement.receipt = document;
+                for (const auto &[settled, part] : paid) {
+                    if (movement.document == settled)
+                        movement.receipt = document;
+                }
             }
         };
         // The months before the open items: two invoices a month, settled
         // by a receipt of both.
         for (int month = 12; month >= 7; --month) {
-            qint64 invoiced = 0;
-            QList<int> invoices;
+            QList<std::pair<int, qint64>> invoices;
             for (int half = 0; half < 2; ++half) {
                 const QDate day = today.addMonths(-month).addDays(-int(_next(seed) % 12) - half * 14);
                 const qint64 amount = 2000 + qint64(_next(seed) % 60000);
                 ++document;
-                movements.append({document, day, QStringLiteral("Fatura FT A/%1").arg(document), amount, 0, false, true, {}});
-                invoiced += amount;
-                invoices << document;
+                movements.append({document, day, QStringLiteral("FT"), amount, 0, false, true, {}});
+                _reserve(shared, QStringLiteral("FT"), document, day);
+                invoices.append({document, amount});
             }
-            receipt(today.addMonths(-month).addDays(5), invoiced, invoices);
+            receipt(today.addMonths(-month).addDays(5), invoices);
         }
 
         // 15 to 25 open items over the last 200 days: mostly invoices, some
@@ -184,17 +214,19 @@ void _seed(Finance &finance, const QDate &today)
             item.owed = i % 4 == 1 && !credit ? item.total / 2 : item.total;
             item.classCode = QString(QChar(u'A' + int(_next(seed) % 4)));
             items.append(item);
-            movements.append({item.document, item.date, _itemDescription(item), credit ? 0 : item.total,
-                              credit ? -item.total : 0, false, false, {}});
+            movements.append({item.document, item.date, item.type, credit ? 0 : item.total, credit ? -item.total : 0,
+                              false, false, {}});
+            _reserve(shared, item.type, item.document, item.date);
             if (item.owed != item.total)
-                receipt(std::min(item.date.addDays(10), today), item.total - item.owed, {item.document});
+                receipt(std::min(item.date.addDays(10), today), {{item.document, item.total - item.owed}});
         }
         Item first{++document, 1, QStringLiteral("FT"), today.addDays(-12), today.addDays(-2), 36000, 18000};
         Item second = first;
         second.sequence = 2;
         second.due = today.addDays(28);
         items << first << second;
-        movements.append({first.document, first.date, _itemDescription(first), first.total, 0, false, false, {}});
+        movements.append({first.document, first.date, first.type, first.total, 0, false, false, {}});
+        _reserve(shared, first.type, first.document, first.date);
         // The other kinds of list, a trade bill and a sale, are views of the
         // newest whole invoice: paying one settles the invoice.
         const Item newest = *std::max_element(items.cbegin(), items.cend(), [](const Item &a, const Item &b) {
@@ -235,9 +267,9 @@ bool _english(const FakeBackend &backend, const Request &request)
     return language == u"GB" || language == u"US" || language.startsWith(u"EN");
 }
 
-Row _itemRow(const Item &item, const QString &kind, bool english)
+Row _itemRow(const Finance &finance, const Item &item, const QString &kind, bool english)
 {
-    QString description = _itemDescription(item);
+    QString description = _itemDescription(finance, item);
     if (item.sequence > 0)
         description += QStringLiteral(" (prestação %1)").arg(item.sequence);
     return Row{{"Documento", QString::number(item.document)},
@@ -269,7 +301,7 @@ RowList _debtRows(const Finance &finance, const Request &request, bool english)
         if (item.date < start)
             before += item.owed;
         else
-            rows.append(_itemRow(item, kind, english));
+            rows.append(_itemRow(finance, item, kind, english));
     }
     if (before != 0 && kind == u"documentos") {
         rows.prepend(Row{{"Documento", "-1"},
@@ -345,7 +377,7 @@ void _installDebts(FakeBackend &backend, std::shared_ptr<Finance> finance)
                 continue;
             lines << QStringLiteral("%1  %2 A/%3  %4")
                          .arg(_day(item.date), item.type)
-                         .arg(item.document)
+                         .arg(finance->numbers.value(item.document))
                          .arg(DemoReportPage::money(item.owed));
             total += item.owed;
         }
@@ -431,6 +463,8 @@ void _installReceipts(FakeBackend &backend, std::shared_ptr<Finance> finance)
         if (chosen.isEmpty() || total == 0)
             return _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Não há documentos preparados para o recibo."}}});
         const int number = finance->nextReceipt++;
+        finance->numbers.insert(number, finance->book->take(QStringLiteral("RC"), QStringLiteral("A")));
+        Movement made{number, QDate::currentDate(), QStringLiteral("RC"), 0, total, false, true, {}};
         for (const auto &[key, cents] : chosen) {
             for (Item &item : finance->items[entity]) {
                 if (QStringLiteral("%1|%2").arg(item.document).arg(item.sequence) == key)
@@ -440,10 +474,10 @@ void _installReceipts(FakeBackend &backend, std::shared_ptr<Finance> finance)
                 if (QString::number(movement.document) == key.section(u'|', 0, 0))
                     movement.receipt = number;
             }
+            made.settles.append({key.section(u'|', 0, 0).toInt(), cents});
         }
         finance->receipts.append({entity, number, total});
-        finance->movements[entity].append({number, QDate::currentDate(), QStringLiteral("Recibo RC A/%1").arg(number),
-                                           0, total, false, true, {}});
+        finance->movements[entity].append(made);
         return _rows({Row{{"Success", "1"}, {"Documento", QString::number(number)}}});
     });
 }
@@ -475,7 +509,7 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
             rows.append(Row{{"Documento", QString::number(movement.document)},
                             {"Data_Movimento", _day(movement.date)},
                             {"Data", _day(movement.date)},
-                            {"Descricao", _inLanguage(movement.description
+                            {"Descricao", _inLanguage(_description(*finance, movement)
                                                               + (movement.cancelled ? QStringLiteral(" (anulado)")
                                                                                     : QString()),
                                                           english)},
@@ -512,7 +546,7 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
             if (_day(movement.date) < start || _day(movement.date) > end)
                 continue;
             lines << QStringLiteral("%1  %2  %3  %4  saldo %5")
-                         .arg(_day(movement.date), movement.description, DemoReportPage::money(movement.debit),
+                         .arg(_day(movement.date), _description(*finance, movement), DemoReportPage::money(movement.debit),
                               DemoReportPage::money(movement.credit), DemoReportPage::money(balance));
         }
         return _pdfReply(lines);
@@ -529,7 +563,7 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
                     return _rows({Row{{"Erro", "1"},
                                       {"Erro_Texto", QStringLiteral("O documento está associado ao recibo RC A/%1 e "
                                                                     "não pode ser anulado.")
-                                                         .arg(movement.receipt)}}});
+                                                         .arg(finance->numbers.value(movement.receipt))}}});
                 if (movement.settled)
                     return _rows({Row{{"Erro", "1"},
                                       {"Erro_Texto", "O documento já foi pago e não pode ser anulado."}}});
@@ -546,6 +580,38 @@ void _installAccounts(FakeBackend &backend, std::shared_ptr<Finance> finance)
             return earlierCancel(request);
         return _rows({Row{{"Erro", "1"}, {"Erro_Texto", "Documento não encontrado."}}});
     });
+}
+
+// A document of the ledger as the A4 report draws it. The ledger keeps an
+// invoice's or a credit note's total alone: one line of goods at the
+// normal rate. A receipt carries no VAT: a line for each document it
+// settles, with what it paid of it.
+DemoPrintedDocument _printed(const Finance &finance, const QString &entity, const Movement &movement)
+{
+    DemoPrintedDocument printed;
+    printed.type = movement.type;
+    printed.title = _description(finance, movement);
+    printed.entity = entity;
+    printed.customer = _customerName(finance, entity);
+    printed.date = _day(movement.date);
+    if (movement.type == u"RC") {
+        for (const auto &[settled, cents] : movement.settles) {
+            QString type = QStringLiteral("FT");
+            for (const Movement &other : finance.movements.value(entity)) {
+                if (other.document == settled)
+                    type = other.type;
+            }
+            printed.lines.append({_describe(finance, type, settled), QString(), 0, QString(), -1, cents, 0});
+        }
+    } else {
+        printed.lines.append(DemoPrintedDocument::totalLine(movement.type == u"NC"
+                                                                ? QStringLiteral("Devolução de mercadorias")
+                                                                : QStringLiteral("Fornecimento de mercadorias"),
+                                                            movement.debit ? movement.debit : movement.credit, 23));
+    }
+    if (movement.cancelled)
+        printed.notes.append(QStringLiteral("ANULADO: %1").arg(movement.reason));
+    return printed;
 }
 
 } // namespace
@@ -565,12 +631,14 @@ qint64 demoOpenDebtCents(const FakeBackend &backend)
     return owed;
 }
 
-void installDemoFinance(FakeBackend &backend, QDate today)
+void installDemoFinance(FakeBackend &backend, QDate today, std::shared_ptr<DemoSeriesBook> book)
 {
     auto finance = std::make_shared<Finance>();
     DemoStore<Finance>::keep(backend, finance);
+    finance->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
     finance->customers = _customersOf(demoCustomerList(backend), demoShopProfile(backend).accountCustomers);
-    _seed(*finance, today);
+    _seed(finance, today);
+    finance->book->settle();
     _installDebts(backend, finance);
     _installReceipts(backend, finance);
     _installAccounts(backend, finance);
@@ -581,17 +649,7 @@ void installDemoFinance(FakeBackend &backend, QDate today)
             for (const Movement &movement : *it) {
                 if (movement.document != document || document == 0)
                     continue;
-                DemoPrintedDocument printed;
-                printed.type = movement.description.section(u' ', -2, -2);
-                printed.title = movement.description;
-                printed.entity = it.key();
-                printed.customer = _customerName(*finance, it.key());
-                printed.date = _day(movement.date);
-                printed.totalCents = movement.debit ? movement.debit : movement.credit;
-                printed.lines.append({movement.description, QStringLiteral("1"), printed.totalCents, printed.totalCents});
-                if (movement.cancelled)
-                    printed.notes.append(QStringLiteral("ANULADO: %1").arg(movement.reason));
-                return printed;
+                return _printed(*finance, it.key(), movement);
             }
         }
         return std::nullopt;

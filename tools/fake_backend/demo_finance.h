@@ -1,7 +1,10 @@
 #pragma once
 
+#include "demo_series.h"
+
 #include <QDate>
 #include <QtGlobal>
+#include <memory>
 
 class FakeBackend;
 
@@ -15,6 +18,9 @@ class FakeBackend;
 // document a receipt settles, wholly or in part, is marked "Abatido" and
 // not cancelled. The
 // statements are small PDFs served on this back end's own port.
-void installDemoFinance(FakeBackend &backend, QDate today = QDate::currentDate());
+// Its invoices, credit notes and receipts are numbered in `book`, the
+// company's (a book of their own when none is given).
+void installDemoFinance(FakeBackend &backend, QDate today = QDate::currentDate(),
+                        std::shared_ptr<DemoSeriesBook> book = {});
 // What the customers owe in all, in cents; 0 without the ledgers.
 qint64 demoOpenDebtCents(const FakeBackend &backend);

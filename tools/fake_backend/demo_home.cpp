@@ -1,14 +1,19 @@
 #include "demo_home.h"
 
 #include "demo_document_search.h"
+#include "demo_documents.h"
 #include "demo_finance.h"
+#include "demo_pos_customers.h"
 #include "demo_repairs.h"
+#include "demo_shop_profile.h"
 #include "demo_sign_in.h"
+#include "demo_store.h"
 #include "fake_backend.h"
 
 #include "support/money_text.h"
 
 #include <QDate>
+#include <algorithm>
 
 namespace {
 
@@ -33,10 +38,11 @@ QDate _monthStart(const QDate &today, int back)
     return QDate(today.year(), today.month(), 1).addMonths(-back);
 }
 
-// Signed sales of each document, by the day it was issued.
-QList<std::pair<QDate, qint64>> _sales(const FakeBackend &backend, const DemoPos *pos)
+// Signed sales of each document, by the day it was issued: the year's
+// documents, the back office's finalised ones and the point of sale's.
+QList<std::pair<QDate, qint64>> _sales(const FakeBackend &backend)
 {
-    QList<std::pair<QDate, qint64>> sales;
+    QList<std::pair<QDate, qint64>> sales = demoFinalisedSales(backend);
     for (const Row &row : demoSearchDocuments(backend)) {
         const QString type = row.value(u"Tipo_Documento");
         if (row.value(u"Anulado") == u"1" || type == u"GR")
@@ -44,7 +50,7 @@ QList<std::pair<QDate, qint64>> _sales(const FakeBackend &backend, const DemoPos
         const qint64 cents = MoneyText::readCents(row.value(u"Valor_Total")).value_or(0);
         sales.append({QDate::fromString(row.value(u"Data_Documento"), Qt::ISODate), type == u"NC" ? -cents : cents});
     }
-    if (pos) {
+    if (const std::shared_ptr<const DemoPos> pos = DemoStore<const DemoPos>::of(backend)) {
         for (const DemoPos::Document &document : pos->documents())
             sales.append({document.date.date(), document.type == u"NC" ? -document.totalCents()
                                                                         : document.totalCents()});
@@ -57,24 +63,35 @@ QString _euros(qint64 cents)
     return MoneyText::formatCentsWithPoint(cents);
 }
 
-RowList _home(const FakeBackend &backend, const DemoPos *pos, const QString &language)
+// The customers of the list new in each of the last three months, oldest
+// first: those the company's data names, and those created since it runs.
+QList<int> _newCustomers(const FakeBackend &backend)
+{
+    QList<int> counts(3, 0);
+    const RowList listed = demoCustomerList(backend);
+    const QHash<QString, int> recent = demoShopProfile(backend).newCustomers;
+    for (auto it = recent.cbegin(); it != recent.cend(); ++it) {
+        const bool known = std::any_of(listed.cbegin(), listed.cend(),
+                                       [&it](const Row &row) { return row.value(u"Entidade") == it.key(); });
+        if (known && it.value() >= 0 && it.value() < 3)
+            ++counts[2 - it.value()];
+    }
+    counts[2] += demoCreatedCustomerCount(backend);
+    return counts;
+}
+
+RowList _home(const FakeBackend &backend, const QString &language)
 {
     const bool english = _english(language);
     const QDate today = QDate::currentDate();
-    const QList<std::pair<QDate, qint64>> sales = _sales(backend, pos);
+    const QList<qint64> months = demoMonthlySales(backend, _monthStart(today, 5), 6);
     qint64 day = 0;
-    qint64 month = 0;
-    QList<qint64> months(6, 0);
-    QList<int> debtors(3, 0);
-    for (const auto &[date, cents] : sales) {
+    for (const auto &[date, cents] : _sales(backend)) {
         if (date == today)
             day += cents;
-        for (int back = 0; back < 6; ++back) {
-            if (date >= _monthStart(today, back) && date < _monthStart(today, back - 1))
-                months[5 - back] += cents;
-        }
     }
-    month = months.last();
+    const qint64 month = months.last();
+    QList<int> debtors(3, 0);
     for (const Row &row : demoSearchDocuments(backend)) {
         const QDate date = QDate::fromString(row.value(u"Data_Documento"), Qt::ISODate);
         if (MoneyText::readCents(row.value(u"Valor_Divida")).value_or(0) == 0)
@@ -103,7 +120,7 @@ RowList _home(const FakeBackend &backend, const DemoPos *pos, const QString &lan
         rows.append(Row{{"Tipo", "Grafico"}, {"Codigo", "VendasMensaisData"},
                         {"Valor", QString::number(months[5 - back] / 100)},
                         {"Etiqueta", _month(_monthStart(today, back).month(), english)}});
-    static const int newCustomers[] = {4, 6, 3};
+    const QList<int> newCustomers = _newCustomers(backend);
     for (int back = 2; back >= 0; --back) {
         const QString label = _month(_monthStart(today, back).month(), english);
         rows.append(Row{{"Tipo", "Grafico"}, {"Codigo", "DividasMensaisData"},
@@ -116,11 +133,24 @@ RowList _home(const FakeBackend &backend, const DemoPos *pos, const QString &lan
 
 } // namespace
 
+QList<qint64> demoMonthlySales(const FakeBackend &backend, const QDate &first, int months)
+{
+    const QDate start(first.year(), first.month(), 1);
+    QList<qint64> totals(std::max(0, months), 0);
+    for (const auto &[date, cents] : _sales(backend)) {
+        const int month = (date.year() - start.year()) * 12 + date.month() - start.month();
+        if (date.isValid() && month >= 0 && month < totals.size())
+            totals[month] += cents;
+    }
+    return totals;
+}
+
 void installDemoHome(FakeBackend &backend, std::shared_ptr<const DemoPos> pos)
 {
+    if (pos)
+        DemoStore<const DemoPos>::keep(backend, pos);
     FakeBackend *server = &backend;
-    backend.setResponder(QStringLiteral("Home.Read"), [server, pos](const FakeBackend::Request &request) {
-        return FakeBackend::ok(
-            FakeBackend::rows(_home(*server, pos.get(), demoSessionLanguage(*server, request.session))));
+    backend.setResponder(QStringLiteral("Home.Read"), [server](const FakeBackend::Request &request) {
+        return FakeBackend::ok(FakeBackend::rows(_home(*server, demoSessionLanguage(*server, request.session))));
     });
 }

@@ -1,5 +1,6 @@
 #include "demo_pos_customers.h"
 
+#include "demo_store.h"
 #include "fake_backend.h"
 
 #include <QHash>
@@ -14,6 +15,7 @@ struct DemoEntities {
     QHash<QString, RowList> addresses; // entity code → addresses
     int lastCode = 0;
     int lastSubRecord = 0;
+    QStringList created; // codes of the customers created while the back end runs
 };
 
 FakeBackend::Reply _rows(const RowList &rows)
@@ -147,6 +149,20 @@ FakeBackend::Reply _writeSubRecord(DemoEntities &state, QHash<QString, RowList> 
     return _rows({Row{{"Confirmado", "1"}}});
 }
 
+// A customer's own address, the first of its addresses.
+Row _mainAddress(DemoEntities &state, const Row &customer)
+{
+    return Row{{"Codigo_Morada", QString::number(++state.lastSubRecord)},
+               {"Morada", customer.value(u"Morada1")},
+               {"Numero", customer.value(u"Numero")},
+               {"Localidade", customer.value(u"Localidade")},
+               {"Pais", customer.value(u"Pais")},
+               {"Codigo_Postal", customer.value(u"Codigo_Postal")},
+               {"Descricao_Postal", customer.value(u"Descricao_Postal")},
+               {"Correspondencia", "1"},
+               {"Sistema", "1"}};
+}
+
 QHash<const FakeBackend *, RowList> &_customerLists()
 {
     static QHash<const FakeBackend *, RowList> lists;
@@ -160,6 +176,22 @@ RowList demoCustomerList(const FakeBackend &backend)
     return _customerLists().value(&backend);
 }
 
+QString demoCustomerAddress(const Row &customer)
+{
+    const QString street = QStringList{customer.value(u"Morada1").trimmed(), customer.value(u"Numero").trimmed()}
+                               .join(u' ')
+                               .trimmed();
+    const QString place = QStringList{customer.value(u"Codigo_Postal").trimmed(), customer.value(u"Localidade").trimmed()}
+                              .join(u' ')
+                              .trimmed();
+    QStringList parts;
+    for (const QString &part : {street, customer.value(u"Morada2").trimmed(), place}) {
+        if (!part.isEmpty())
+            parts << part;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 Row demoCustomer(const FakeBackend &backend, const QString &code)
 {
     const RowList customers = demoCustomerList(backend);
@@ -167,9 +199,16 @@ Row demoCustomer(const FakeBackend &backend, const QString &code)
     return at < 0 ? Row() : customers[at];
 }
 
+int demoCreatedCustomerCount(const FakeBackend &backend)
+{
+    const std::shared_ptr<DemoEntities> state = DemoStore<DemoEntities>::of(backend);
+    return state ? int(state->created.size()) : 0;
+}
+
 void installDemoCustomers(FakeBackend &backend, const RowList &list)
 {
     auto state = std::make_shared<DemoEntities>();
+    DemoStore<DemoEntities>::keep(backend, state);
     RowList customers = list;
     for (Row &customer : customers) {
         if (customer.value(u"Descricao_Postal").trimmed().isEmpty() && !customer.value(u"Localidade").isEmpty())
@@ -188,16 +227,7 @@ void installDemoCustomers(FakeBackend &backend, const RowList &list)
                                     {"Observacoes", customer.value(u"Telefone")},
                                     {"Sistema", "1"},
                                     {"Data", "2026-01-05"}}});
-        state->addresses.insert(code,
-                                {Row{{"Codigo_Morada", QString::number(++state->lastSubRecord)},
-                                     {"Morada", customer.value(u"Morada1")},
-                                     {"Numero", customer.value(u"Numero")},
-                                     {"Localidade", customer.value(u"Localidade")},
-                                     {"Pais", customer.value(u"Pais")},
-                                     {"Codigo_Postal", customer.value(u"Codigo_Postal")},
-                                     {"Descricao_Postal", customer.value(u"Descricao_Postal")},
-                                     {"Correspondencia", "1"},
-                                     {"Sistema", "1"}}});
+        state->addresses.insert(code, {_mainAddress(*state, customer)});
     }
 
     backend.setResponder(QStringLiteral("Entity.Initial.Read"),
@@ -208,7 +238,11 @@ void installDemoCustomers(FakeBackend &backend, const RowList &list)
         for (const Row &customer : std::as_const(state->customers)) {
             for (QStringView key : {u"Nome", u"Entidade", u"Contribuinte"}) {
                 if (customer.value(key).toLower().contains(query)) {
-                    found.append(customer);
+                    // The search names the address on one line, as the
+                    // service order shows it.
+                    Row row = customer;
+                    row.insert(QStringLiteral("Morada"), demoCustomerAddress(customer));
+                    found.append(row);
                     break;
                 }
             }
@@ -230,6 +264,8 @@ void installDemoCustomers(FakeBackend &backend, const RowList &list)
         const QString code = QStringLiteral("C%1").arg(++state->lastCode, 4, 10, QLatin1Char('0'));
         record.insert(QStringLiteral("Entidade"), code);
         state->customers.append(record);
+        state->created.append(code);
+        state->addresses.insert(code, {_mainAddress(*state, record)});
         return _rows({Row{{"Entidade", code}, {"Confirmado", "1"}}});
     });
     backend.setResponder(QStringLiteral("Entity.Update"), [state](const FakeBackend::Request &request) {

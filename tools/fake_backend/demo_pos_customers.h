@@ -20,3 +20,9 @@ void installDemoCustomers(FakeBackend &backend, const RowList &customers);
 RowList demoCustomerList(const FakeBackend &backend);
 // One of them by code; an empty row when unknown.
 Row demoCustomer(const FakeBackend &backend, const QString &code);
+// A customer's address on one line ("Rua da Sofia 12, 2.º Esq., 3000-389
+// Coimbra"): the customer search gives it as "Morada", and the demo's
+// documents and service orders name the customer's address by it.
+QString demoCustomerAddress(const Row &customer);
+// How many customers were created on the back end while it runs.
+int demoCreatedCustomerCount(const FakeBackend &backend);

@@ -52,9 +52,12 @@ struct Workshop {
     int nextDocument = 1200;
     int nextFile = 1;
     quint16 port = 0;
+    // The company's book, which numbers the workshop's invoices and quotes.
+    std::shared_ptr<DemoSeriesBook> book;
 };
 
-// The workshop's customers, as its seeded repairs know them.
+// The workshop's customers, as its seeded repairs know them when the back
+// end has no customer list.
 const QList<Customer> &_workshopCustomers()
 {
     static const QList<Customer> customers{
@@ -69,18 +72,28 @@ const QList<Customer> &_workshopCustomers()
     return customers;
 }
 
-// A workshop without seeded repairs knows the customers of the customer list.
+// The customers of the customer list as the workshop knows them, with the
+// address the customer search gives, so that a new service order shows
+// the address a saved one shows.
 QList<Customer> _listedCustomers(const FakeBackend &backend)
 {
     QList<Customer> customers;
-    for (const Row &row : demoCustomerList(backend)) {
-        QString address = row.value(u"Morada1").trimmed();
-        if (!row.value(u"Numero").trimmed().isEmpty())
-            address += u' ' + row.value(u"Numero").trimmed();
-        if (!row.value(u"Localidade").trimmed().isEmpty())
-            address += QStringLiteral(", ") + row.value(u"Localidade").trimmed();
+    for (const Row &row : demoCustomerList(backend))
         customers.append({row.value(u"Entidade"), row.value(u"Nome"), row.value(u"Telefone"), row.value(u"Email"),
-                          row.value(u"Contribuinte"), address});
+                          row.value(u"Contribuinte"), demoCustomerAddress(row)});
+    return customers;
+}
+
+// The seeded repairs' customers: those of the customer list when it has
+// them, else the workshop's own.
+QList<Customer> _seededCustomers(const FakeBackend &backend)
+{
+    const QList<Customer> listed = _listedCustomers(backend);
+    QList<Customer> customers;
+    for (const Customer &known : _workshopCustomers()) {
+        const auto found = std::find_if(listed.cbegin(), listed.cend(),
+                                        [&known](const Customer &customer) { return customer.code == known.code; });
+        customers.append(found == listed.cend() ? known : *found);
     }
     return customers;
 }
@@ -216,8 +229,102 @@ RowList _actionsFor(const QString &model)
     return rows;
 }
 
-void _seed(Workshop &shop)
+// The kind of device of a model; none when no model was given.
+QString _kind(const QString &model)
 {
+    if (model.trimmed().isEmpty())
+        return {};
+    if (model.startsWith(u"HP"))
+        return QStringLiteral("Impressora");
+    if (model.startsWith(u"LEN") || model == u"APL-MBA")
+        return QStringLiteral("Portátil");
+    return QStringLiteral("Telemóvel");
+}
+
+// A lab line as a document bills it: its quantity (a service line's is
+// one) at its price, its VAT at the normal rate.
+DemoPrintedDocument::Line _billedLine(const Row &line)
+{
+    const qint64 unit = MoneyText::readCentsOr0(line.value(u"Valor"));
+    const qint64 thousandths = MoneyText::readScaled(line.value(u"Quantidade", QStringLiteral("1")), 3).value_or(1000);
+    const QString quantity = thousandths % 1000 == 0 ? QString::number(thousandths / 1000)
+                                                     : MoneyText::formatScaled(thousandths, 3, u',');
+    return DemoPrintedDocument::taxedLine(line.value(u"Referencia") + QStringLiteral("  ") + line.value(u"Descricao"),
+                                          quantity, unit, (unit * thousandths + 500) / 1000, 23);
+}
+
+// The amount and VAT of a repair's lines as a document bills them: each
+// line's quantity at its price, its VAT at the normal rate rounded once.
+struct Billed {
+    QStringList lines;
+    QList<DemoPrintedDocument::Line> printed;
+    qint64 cents = 0;
+    qint64 tax = 0;
+};
+
+Billed _bill(Repair &repair, const QString &document, bool quote)
+{
+    Billed billed;
+    for (RowList *lines : {&repair.products, &repair.services}) {
+        for (Row &line : *lines) {
+            if (!quote && !line.value(u"Documento").isEmpty())
+                continue;
+            const DemoPrintedDocument::Line printed = _billedLine(line);
+            billed.printed.append(printed);
+            billed.lines << line.value(u"Linha");
+            billed.cents += printed.cents;
+            billed.tax += printed.taxCents;
+            if (!quote)
+                line.insert(QStringLiteral("Documento"), document);
+        }
+    }
+    return billed;
+}
+
+// Issues a document of the repair's lines (an invoice those no invoice
+// billed yet, a quote all of them), numbered in the company's book: now,
+// or by its day when the book settles (a sample document). Gives its
+// internal key; none when it has no line.
+QString _issue(const std::shared_ptr<Workshop> &shop, Repair &repair, const QString &type, const QString &serie,
+               const QDate &day, bool sample = true)
+{
+    const QString document = QString::number(shop->nextDocument);
+    const Billed billed = _bill(repair, document, type == u"ORC");
+    if (billed.lines.isEmpty())
+        return {};
+    ++shop->nextDocument;
+    repair.documentLines.insert(document, billed.lines);
+    repair.documents.append(Row{{"Documento", document},
+                                {"Doc", type},
+                                {"Serie", serie},
+                                {"Descricao", _label(_documentTypes, type)},
+                                {"Valor_Debito", MoneyText::formatCentsWithPoint(billed.cents)},
+                                {"Valor_Credito", "0.00"},
+                                {"Valor_Impostos", MoneyText::formatCentsWithPoint(billed.tax)},
+                                {"Valor_Total", MoneyText::formatCentsWithPoint(billed.cents + billed.tax)},
+                                {"Data", day.toString(Qt::ISODate)}});
+    const QString repairNumber = repair.record.value(u"Reparacao");
+    const auto numbered = [shop, repairNumber, document, type, serie](int number) {
+        for (Repair &kept : shop->repairs) {
+            if (kept.record.value(u"Reparacao") != repairNumber)
+                continue;
+            for (Row &row : kept.documents) {
+                if (row.value(u"Documento") == document)
+                    row.insert(QStringLiteral("Numero_Documento"), QStringLiteral("%1 %2/%3").arg(type, serie).arg(number));
+            }
+        }
+    };
+    if (sample)
+        shop->book->reserve(type, serie, QDateTime(day, QTime(0, 0)), numbered);
+    else
+        repair.documents.last().insert(QStringLiteral("Numero_Documento"),
+                                       QStringLiteral("%1 %2/%3").arg(type, serie).arg(shop->book->take(type, serie)));
+    return document;
+}
+
+void _seed(const std::shared_ptr<Workshop> &shared)
+{
+    Workshop &shop = *shared;
     struct Seed {
         int customer;
         int model;
@@ -293,6 +400,15 @@ void _seed(Workshop &shop)
                             {"Actual", "0"},
                             {"Data", _stamp(QDateTime(start, QTime(10, 15)))}};
         _label(shop, repair.record);
+        // What the intake form of each sample order recorded.
+        const bool phone = _kind(QString::fromLatin1(model.code)) == u"Telemóvel";
+        repair.order = Row{{"IMEI", phone ? QStringLiteral("35%1").arg(number * 104729LL % 10000000000000LL, 13, 10,
+                                                                        QChar(u'0'))
+                                          : QString()},
+                           {"PinSIM", phone && number % 2 ? QStringLiteral("1234") : QString()},
+                           {"EntradaBalcao", number % 4 ? "1" : "0"},
+                           {"EntradaTransportadora", number % 4 ? "0" : "1"},
+                           {"PadraoDesbloqueio", phone && number % 2 == 0 ? "1-2-3-5-7-8-9" : ""}};
         repair.actions = _actionsFor(QString::fromLatin1(model.code));
         repair.history.append(Row{{"Estado_Descricao", "Aberta"},
                                   {"Evento", "Reparação criada"},
@@ -307,21 +423,9 @@ void _seed(Workshop &shop)
             _event(repair, QStringLiteral("Diagnóstico feito"), QDateTime(start.addDays(1), QTime(11, 0)));
         }
         if (QString::fromLatin1(seed.state) == u"E") {
-            // The invoice billed the diagnosis.
-            const QString document = QString::number(shop.nextDocument);
-            for (Row &line : repair.products)
-                line.insert(QStringLiteral("Documento"), document);
-            repair.documentLines.insert(document, {repair.products.first().value(u"Linha")});
-            repair.documents.append(Row{{"Documento", document},
-                                        {"Numero_Documento", QStringLiteral("FT A/%1").arg(shop.nextDocument)},
-                                        {"Doc", "FT"},
-                                        {"Descricao", "Fatura"},
-                                        {"Valor_Debito", seed.budget},
-                                        {"Valor_Credito", "0.00"},
-                                        {"Valor_Impostos", "0.00"},
-                                        {"Valor_Total", seed.budget},
-                                        {"Data", start.addDays(3).toString(Qt::ISODate)}});
-            ++shop.nextDocument;
+            // The invoice billed the diagnosis, numbered in the company's
+            // book by its day.
+            _issue(shared, repair, QStringLiteral("FT"), QStringLiteral("A"), start.addDays(3));
             _event(repair, QStringLiteral("Entregue ao cliente"), QDateTime(start.addDays(3), QTime(17, 40)));
         }
         repair.variables.append(Row{{"Variavel", "COR"},
@@ -369,24 +473,16 @@ const Customer *_customer(const Workshop &shop, const QString &code)
     return nullptr;
 }
 
-QString _kind(const QString &model)
-{
-    if (model.startsWith(u"HP"))
-        return QStringLiteral("Impressora");
-    if (model.startsWith(u"LEN") || model == u"APL-MBA")
-        return QStringLiteral("Portátil");
-    return QStringLiteral("Telemóvel");
-}
 
-// A repair's service order as Order.Read gives it. Every third order leaves
-// its state to Read; the Coimbra repairs bring a header and footer of their
+// A repair's service order as Order.Read gives it: the repair's record and
+// what the order's save stored, nothing else. Every third order leaves its
+// state to Read; the Coimbra repairs bring a header and footer of their
 // own, the others fall back to the signed-in company's.
 Row _order(const Workshop &shop, const Repair &repair)
 {
     const Row &r = repair.record;
     const int number = r.value(u"Reparacao").toInt();
     const Customer *customer = _customer(shop, r.value(u"Entidade"));
-    const bool phone = _kind(r.value(u"Codigo_MM")) == u"Telemóvel";
     Row order{{"Reparacao", r.value(u"Reparacao")},
               {"Empresa_Reparacao", r.value(u"Empresa_Reparacao", QStringLiteral("1"))},
               {"NumeroOrdem", r.value(u"Reparacao")},
@@ -401,16 +497,15 @@ Row _order(const Workshop &shop, const Repair &repair)
               {"Marca", r.value(u"Marca")},
               {"Modelo", r.value(u"Modelo")},
               {"NumeroSerie", r.value(u"Serie")},
-              {"IMEI", phone ? QStringLiteral("35%1").arg(number * 104729LL % 10000000000000LL, 13, 10, QChar(u'0'))
-                             : QString()},
+              {"IMEI", QString()},
               {"Senha", r.value(u"Desbloqueio")},
-              {"PinSIM", phone && number % 2 ? QStringLiteral("1234") : QString()},
+              {"PinSIM", QString()},
               {"Acessorios", r.value(u"Deixou")},
               {"EstadoGeral", _label(_conditions, r.value(u"Condicao_Equipamento"))},
               {"DescricaoCliente", r.value(u"Descricao")},
-              {"EntradaBalcao", number % 4 ? "1" : "0"},
-              {"EntradaTransportadora", number % 4 ? "0" : "1"},
-              {"PadraoDesbloqueio", phone && number % 2 == 0 ? "1-2-3-5-7-8-9" : ""}};
+              {"EntradaBalcao", "0"},
+              {"EntradaTransportadora", "0"},
+              {"PadraoDesbloqueio", QString()}};
     if (number % 3 != 0)
         order.insert(QStringLiteral("Fechado"), r.value(u"Estado") == u"E" ? "true" : "false");
     if (r.value(u"Empresa_Reparacao") == u"3") {
@@ -598,37 +693,34 @@ FakeBackend::Reply _notFound()
     return _error(QStringLiteral("Reparação não encontrada."));
 }
 
-// The page of a repair's document on the demo's report address, written as
-// the shop's report server writes it: amounts and dates in Portuguese.
+// The page of a repair's document on the demo's report address, drawn as
+// every document of the demo is: its lines, the VAT summary and the total.
 QByteArray _documentPdf(const Workshop &shop, const QString &document)
 {
-    const auto money = [](const QString &amount) { return DemoReportPage::money(MoneyText::readCentsOr0(amount)); };
     for (const Repair &repair : shop.repairs) {
         for (const Row &row : repair.documents) {
             if (row.value(u"Documento") != document)
                 continue;
-            QStringList lines{QStringLiteral("Ombrel Lisboa - Assistência técnica"),
-                              QString(),
-                              row.value(u"Descricao") + QStringLiteral(" ") + row.value(u"Numero_Documento"),
-                              QStringLiteral("Data: ")
-                                  + QDate::fromString(row.value(u"Data").left(10), Qt::ISODate)
-                                        .toString(QStringLiteral("dd/MM/yyyy")),
-                              QStringLiteral("Cliente: ") + repair.record.value(u"Nome"),
-                              QStringLiteral("Reparação n.º ") + repair.record.value(u"Reparacao")
-                                  + QStringLiteral(" - ") + repair.record.value(u"Marca") + u' '
-                                  + repair.record.value(u"Modelo"),
-                              QString()};
+            const Customer *customer = _customer(shop, repair.record.value(u"Entidade"));
+            DemoPrintedDocument printed;
+            printed.type = row.value(u"Doc");
+            printed.title = row.value(u"Descricao") + u' ' + row.value(u"Numero_Documento");
+            printed.entity = repair.record.value(u"Entidade");
+            printed.customer = repair.record.value(u"Nome");
+            printed.vatNumber = customer ? customer->nif : QString();
+            printed.date = row.value(u"Data").left(10);
             const QStringList covered = repair.documentLines.value(document);
-            for (const RowList *lines2 : {&repair.products, &repair.services}) {
-                for (const Row &line : *lines2)
-                    if (covered.contains(line.value(u"Linha")))
-                        lines.append(line.value(u"Referencia") + QStringLiteral("  ") + line.value(u"Descricao")
-                                 + QStringLiteral("  ") + money(line.value(u"Valor")));
+            for (const RowList *lines : {&repair.products, &repair.services}) {
+                for (const Row &line : *lines) {
+                    if (!covered.contains(line.value(u"Linha")))
+                        continue;
+                    printed.lines.append(_billedLine(line));
+                }
             }
-            lines << QString() << QStringLiteral("Total sem IVA: ") + money(row.value(u"Valor_Debito"))
-                  << QStringLiteral("IVA: ") + money(row.value(u"Valor_Impostos"))
-                  << QStringLiteral("Total: ") + money(row.value(u"Valor_Total"));
-            return DemoReportPage::textPdf(lines);
+            printed.notes << QStringLiteral("Reparação n.º ") + repair.record.value(u"Reparacao")
+                    + QStringLiteral(" - ") + repair.record.value(u"Marca") + u' ' + repair.record.value(u"Modelo")
+                          << QStringLiteral("Ombrel Lisboa - Assistência técnica");
+            return DemoReportPage::pdf({printed});
         }
     }
     return DemoReportPage::textPdf({QStringLiteral("Documento desconhecido.")});
@@ -729,14 +821,17 @@ int demoOpenRepairCount(const FakeBackend &backend)
                              [](const Repair &repair) { return repair.record.value(u"Estado") != u"E"; }));
 }
 
-void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos::MailServer> mail)
+void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos::MailServer> mail,
+                        std::shared_ptr<DemoSeriesBook> book)
 {
     auto shop = std::make_shared<Workshop>();
     DemoStore<Workshop>::keep(backend, shop);
     shop->today = today;
+    shop->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
     if (demoShopProfile(backend).repairs) {
-        shop->customers = _workshopCustomers();
-        _seed(*shop);
+        shop->customers = _seededCustomers(backend);
+        _seed(shop);
+        shop->book->settle();
     } else {
         shop->customers = _listedCustomers(backend);
     }
@@ -914,7 +1009,7 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
     // As the server issues it: an invoice bills the repair's lines that no
     // invoice billed yet, a quote covers them all, and a document with no
     // line is refused rather than issued at 0,00.
-    _handle(shop, server, "Document.Create", [](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
+    _handle(shop, server, "Document.Create", [shop](Workshop &s, Repair *r, const Row &f, const FakeBackend::Request &) {
         if (!r)
             return _notFound();
         const QString type = f.value(u"Tipo_Documento").trimmed();
@@ -923,37 +1018,10 @@ void installDemoRepairs(FakeBackend &backend, QDate today, std::optional<DemoPos
         if (_label(_documentTypes, type).isEmpty())
             return _error(QStringLiteral("Tipo de documento desconhecido."));
         const bool quote = type == u"ORC";
-        const QString document = QString::number(s.nextDocument);
-        QStringList covered;
-        qint64 cents = 0;
-        for (RowList *lines : {&r->products, &r->services}) {
-            for (Row &line : *lines) {
-                if (!quote && !line.value(u"Documento").isEmpty())
-                    continue;
-                bool ok = false;
-                const double quantity = line.value(u"Quantidade", QStringLiteral("1")).replace(u',', u'.').toDouble(&ok);
-                cents += qRound64(double(MoneyText::readCentsOr0(line.value(u"Valor"))) * (ok ? quantity : 1.0));
-                covered << line.value(u"Linha");
-                if (!quote)
-                    line.insert(QStringLiteral("Documento"), document);
-            }
-        }
-        if (covered.isEmpty())
+        const QString serie = f.value(u"Serie").isEmpty() ? _series.value(type).value(0) : f.value(u"Serie");
+        if (_issue(shop, *r, type, serie, s.today, false).isEmpty())
             return _error(quote ? QStringLiteral("A reparação não tem linhas para orçamentar.")
                                 : QStringLiteral("A reparação não tem linhas por faturar."));
-        const qint64 tax = (cents * 23 + 50) / 100;
-        const QString serie = f.value(u"Serie").isEmpty() ? _series.value(type).value(0) : f.value(u"Serie");
-        r->documentLines.insert(document, covered);
-        r->documents.append(Row{{"Documento", document},
-                                {"Numero_Documento", QStringLiteral("%1 %2/%3").arg(type, serie, document)},
-                                {"Doc", type},
-                                {"Descricao", _label(_documentTypes, type)},
-                                {"Valor_Debito", MoneyText::formatCentsWithPoint(cents)},
-                                {"Valor_Credito", "0.00"},
-                                {"Valor_Impostos", MoneyText::formatCentsWithPoint(tax)},
-                                {"Valor_Total", MoneyText::formatCentsWithPoint(cents + tax)},
-                                {"Data", s.today.toString(Qt::ISODate)}});
-        ++s.nextDocument;
         if (f.value(u"Fecha") == u"1") {
             r->record.insert(QStringLiteral("Estado"), QStringLiteral("E"));
             _label(s, r->record);

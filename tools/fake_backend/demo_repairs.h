@@ -3,6 +3,7 @@
 #include "demo_pos.h"
 
 #include <QDate>
+#include <memory>
 #include <optional>
 
 class FakeBackend;
@@ -14,8 +15,11 @@ class FakeBackend;
 // memory so that every repair operation the screens send changes them.
 // Documents print through the demo's report page; files are served by
 // this back end over HTTPS. A repair's e-mail goes to its address through
-// `mail`, the shop's SMTP server; without one it is refused.
+// `mail`, the shop's SMTP server; without one it is refused. Its invoices
+// and quotes are numbered in `book`, the company's (a book of their own
+// when none is given).
 void installDemoRepairs(FakeBackend &backend, QDate today = QDate::currentDate(),
-                        std::optional<DemoPos::MailServer> mail = std::nullopt);
+                        std::optional<DemoPos::MailServer> mail = std::nullopt,
+                        std::shared_ptr<DemoSeriesBook> book = {});
 // The repairs of the workshop not yet delivered; 0 without a workshop.
 int demoOpenRepairCount(const FakeBackend &backend);

@@ -2,7 +2,10 @@
 
 #include "demo_sign_in.h"
 
+#include <QDate>
+#include <QMap>
 #include <QUrlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +93,127 @@ QUrlQuery _query(const FakeBackend::Request &request)
     return QUrlQuery(target.mid(target.indexOf(u'?') + 1).replace(u'+', u' '));
 }
 
+// The width of a text in Helvetica at `size`, near enough to set amounts
+// flush right: digits, blanks and marks at their widths, letters at an
+// average.
+double _width(const QString &text, double size)
+{
+    double em = 0;
+    for (const QChar c : text) {
+        if (c.isDigit() || c == u'€')
+            em += 0.556;
+        else if (c == u' ' || c == u',' || c == u'.' || c == u'/')
+            em += 0.278;
+        else if (c == u'%')
+            em += 0.889;
+        else
+            em += 0.55;
+    }
+    return em * size;
+}
+
+void _right(SimplePdf &pdf, double right, double y, double size, bool bold, const QString &text)
+{
+    pdf.text(right - _width(text, size), y, size, bold, text);
+}
+
+QString _rate(int rate)
+{
+    return QStringLiteral("%1%").arg(rate);
+}
+
+void _page(SimplePdf &pdf, const DemoPrintedDocument &document)
+{
+    using DemoReportPage::money;
+    pdf.newPage();
+    pdf.text(50, 70, 18, true, document.title);
+    pdf.text(50, 100, 11, false, QStringLiteral("Cliente: %1").arg(document.customer));
+    if (!document.vatNumber.isEmpty())
+        pdf.text(50, 118, 11, false, QStringLiteral("NIF: %1").arg(document.vatNumber));
+    // Dates as a Portuguese report server writes them.
+    const QDate date = QDate::fromString(document.date.left(10), Qt::ISODate);
+    if (date.isValid())
+        pdf.text(350, 100, 11, false, QStringLiteral("Data: %1").arg(date.toString(QStringLiteral("dd/MM/yyyy"))));
+    const bool taxed = std::any_of(document.lines.cbegin(), document.lines.cend(),
+                                   [](const DemoPrintedDocument::Line &line) { return line.vatRate >= 0; });
+    const auto heads = [&pdf, taxed](double y) {
+        pdf.text(50, y, 9, true, taxed ? QStringLiteral("Descrição") : QStringLiteral("Documento"));
+        if (taxed) {
+            _right(pdf, 300, y, 9, true, QStringLiteral("Qtd."));
+            _right(pdf, 370, y, 9, true, QStringLiteral("Preço unit."));
+            _right(pdf, 410, y, 9, true, QStringLiteral("Desc."));
+            _right(pdf, 450, y, 9, true, QStringLiteral("IVA"));
+        }
+        _right(pdf, 545, y, 9, true, QStringLiteral("Valor"));
+    };
+    double y = 150;
+    heads(y);
+    y += 18;
+    QMap<int, std::pair<qint64, qint64>> byRate; // rate → amount, VAT
+    qint64 untaxed = 0;
+    for (const DemoPrintedDocument::Line &line : document.lines) {
+        if (y > 770) {
+            pdf.newPage();
+            pdf.text(50, 70, 11, true, document.title);
+            y = 100;
+            heads(y);
+            y += 18;
+        }
+        pdf.text(50, y, 10, false, line.description);
+        if (!line.quantity.isEmpty())
+            _right(pdf, 300, y, 10, false, line.quantity);
+        if (line.vatRate >= 0) {
+            _right(pdf, 370, y, 10, false, money(line.unitCents));
+            if (!line.discount.isEmpty() && line.discount != u"0")
+                _right(pdf, 410, y, 10, false, line.discount + u'%');
+            _right(pdf, 450, y, 10, false, _rate(line.vatRate));
+            auto &[amount, tax] = byRate[line.vatRate];
+            amount += line.cents;
+            tax += line.taxCents;
+        } else {
+            untaxed += line.cents;
+        }
+        _right(pdf, 545, y, 10, false, money(line.cents));
+        y += 16;
+    }
+    y += 14;
+    if (y > 700) {
+        pdf.newPage();
+        y = 70;
+    }
+    qint64 amounts = untaxed;
+    qint64 taxes = 0;
+    if (!byRate.isEmpty()) {
+        pdf.text(50, y, 10, true, QStringLiteral("Resumo do IVA"));
+        _right(pdf, 180, y, 9, true, QStringLiteral("Taxa"));
+        _right(pdf, 270, y, 9, true, QStringLiteral("Incidência"));
+        _right(pdf, 350, y, 9, true, QStringLiteral("IVA"));
+        y += 16;
+        for (auto it = byRate.cbegin(); it != byRate.cend(); ++it) {
+            _right(pdf, 180, y, 10, false, _rate(it.key()));
+            _right(pdf, 270, y, 10, false, money(it->first));
+            _right(pdf, 350, y, 10, false, money(it->second));
+            amounts += it->first;
+            taxes += it->second;
+            y += 16;
+        }
+        y += 8;
+        pdf.text(380, y, 11, false, QStringLiteral("Total sem IVA"));
+        _right(pdf, 545, y, 11, false, money(amounts));
+        y += 16;
+        pdf.text(380, y, 11, false, QStringLiteral("IVA"));
+        _right(pdf, 545, y, 11, false, money(taxes));
+        y += 20;
+    }
+    pdf.text(380, y, 12, true, QStringLiteral("Total"));
+    _right(pdf, 545, y, 12, true, money(amounts + taxes));
+    y += 40;
+    for (const QString &note : document.notes) {
+        pdf.text(50, y, 10, false, note);
+        y += 16;
+    }
+}
+
 } // namespace
 
 namespace DemoReportPage {
@@ -108,29 +232,8 @@ QString money(qint64 cents)
 QByteArray pdf(const QList<DemoPrintedDocument> &documents)
 {
     SimplePdf pdf;
-    for (const DemoPrintedDocument &document : documents) {
-        pdf.newPage();
-        pdf.text(50, 70, 18, true, document.title);
-        pdf.text(50, 100, 11, false, QStringLiteral("Cliente: %1").arg(document.customer));
-        if (!document.vatNumber.isEmpty())
-            pdf.text(50, 118, 11, false, QStringLiteral("NIF: %1").arg(document.vatNumber));
-        if (!document.date.isEmpty())
-            pdf.text(350, 100, 11, false, QStringLiteral("Data: %1").arg(document.date));
-        int y = 160;
-        for (const DemoPrintedDocument::Line &line : document.lines) {
-            pdf.text(50, y, 11, false, line.description);
-            if (!line.quantity.isEmpty())
-                pdf.text(330, y, 11, false, QStringLiteral("%1 x %2").arg(line.quantity, money(line.unitCents)));
-            pdf.text(470, y, 11, false, money(line.cents));
-            y += 20;
-        }
-        pdf.text(400, y + 22, 12, true, QStringLiteral("Total %1").arg(money(document.totalCents)));
-        y += 60;
-        for (const QString &note : document.notes) {
-            pdf.text(50, y, 10, false, note);
-            y += 16;
-        }
-    }
+    for (const DemoPrintedDocument &document : documents)
+        _page(pdf, document);
     return pdf.bytes();
 }
 
@@ -182,7 +285,7 @@ void addDocuments(FakeBackend &backend, Lookup lookup)
     const auto earlier = backend.responder(FakeBackend::getKey(path));
     backend.setGetResponder(path, [lookup, earlier](const FakeBackend::Request &request) {
         const QUrlQuery query = _query(request);
-        const QString document = query.queryItemValue(QStringLiteral("d")).trimmed();
+        const QString document = query.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded).trimmed();
         if (query.queryItemValue(QStringLiteral("m")).isEmpty()) {
             if (const std::optional<DemoPrintedDocument> found = lookup(document))
                 return pdfReply(pdf({*found}));
@@ -194,3 +297,28 @@ void addDocuments(FakeBackend &backend, Lookup lookup)
 }
 
 } // namespace DemoReportPage
+
+qint64 DemoPrintedDocument::totalCents() const
+{
+    qint64 total = 0;
+    for (const Line &line : lines)
+        total += line.cents + line.taxCents;
+    return total;
+}
+
+DemoPrintedDocument::Line DemoPrintedDocument::taxedLine(const QString &description, const QString &quantity,
+                                                         qint64 unitCents, qint64 cents, int rate)
+{
+    // Half away from zero, as the documents round their VAT.
+    const qint64 scaled = cents * rate;
+    const qint64 tax = scaled >= 0 ? (scaled + 50) / 100 : -((-scaled + 50) / 100);
+    return Line{description, quantity, unitCents, QString(), rate, cents, tax};
+}
+
+DemoPrintedDocument::Line DemoPrintedDocument::totalLine(const QString &description, qint64 totalCents, int rate)
+{
+    const qint64 scaled = totalCents * 100;
+    const qint64 base = 100 + rate;
+    const qint64 amount = scaled >= 0 ? (scaled + base / 2) / base : -((-scaled + base / 2) / base);
+    return Line{description, QStringLiteral("1"), amount, QString(), rate, amount, totalCents - amount};
+}

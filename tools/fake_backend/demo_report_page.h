@@ -13,29 +13,46 @@
 // asked for. A page of the report is text in Helvetica, written by hand: the
 // back end runs without a display.
 struct DemoPrintedDocument {
+    // A line as an invoice prints it: quantity, unit price, discount and
+    // amount without VAT, the VAT rate and the VAT of the line; a receipt's
+    // line (the document it settles) has no rate.
     struct Line {
         QString description;
         QString quantity; // empty: a line without quantity
-        qint64 unitCents = 0;
-        qint64 cents = 0;
+        qint64 unitCents = 0; // without VAT
+        QString discount; // a percentage ("5"), empty or "0" for none
+        int vatRate = -1; // percent; -1: a line without VAT
+        qint64 cents = 0; // the amount, without VAT
+        qint64 taxCents = 0;
     };
 
     QString type; // "FT", "RC", ...
-    QString title; // "Fatura FT 2026/4"
+    QString title; // "Fatura FT A/4"
     QString entity; // the customer's code
     QString customer;
     QString vatNumber;
     QString date; // yyyy-MM-dd
     QList<Line> lines;
-    qint64 totalCents = 0;
     QStringList notes; // below the total
+
+    // The lines' amounts and their VAT: what the page's total says.
+    qint64 totalCents() const;
+    // A line of `quantity` at `unitCents` (both without VAT) for `cents`,
+    // its VAT at `rate` rounded once.
+    static Line taxedLine(const QString &description, const QString &quantity, qint64 unitCents, qint64 cents,
+                          int rate);
+    // One line for a document known only by its total with VAT at `rate`,
+    // split into its amount and its VAT so that both add up to the total.
+    static Line totalLine(const QString &description, qint64 totalCents, int rate);
 };
 
 namespace DemoReportPage {
 
 // "1 234,50 €".
 QString money(qint64 cents);
-// One A4 page per document.
+// One A4 page per document (further pages when its lines need them): the
+// lines, a VAT summary per rate and the total, which the lines and the
+// summary make to the cent.
 QByteArray pdf(const QList<DemoPrintedDocument> &documents);
 // A page of plain lines.
 QByteArray textPdf(const QStringList &lines);

@@ -21,7 +21,8 @@ struct Customer {
 struct Line {
     QString description;
     int quantity;
-    qint64 cents;
+    qint64 cents; // the unit price without VAT
+    int rate;
 };
 
 struct Shop {
@@ -30,6 +31,7 @@ struct Shop {
     QHash<QString, QString> lastPrepared; // documents of the last print, by session
     RowList entityRecords;
     std::optional<DemoPos::MailServer> mail;
+    std::shared_ptr<DemoSeriesBook> book;
 };
 
 // The submissions' customers when the back end has no customer list.
@@ -49,9 +51,9 @@ const QList<Customer> &_customers()
 QList<Line> _lines(int document)
 {
     static const QList<Line> articles{
-        {QStringLiteral("Café expresso"), 1, 70},        {QStringLiteral("Pastel de nata"), 1, 120},
-        {QStringLiteral("Água 0,5 L"), 1, 90},            {QStringLiteral("Tosta mista"), 1, 350},
-        {QStringLiteral("Sumo de laranja natural"), 1, 280}, {QStringLiteral("Bolo de arroz"), 1, 130},
+        {QStringLiteral("Café expresso"), 1, 57, 23},           {QStringLiteral("Pastel de nata"), 1, 98, 23},
+        {QStringLiteral("Água 0,5 L"), 1, 85, 6},                {QStringLiteral("Tosta mista"), 1, 285, 23},
+        {QStringLiteral("Sumo de laranja natural"), 1, 228, 23}, {QStringLiteral("Bolo de arroz"), 1, 106, 23},
     };
     QList<Line> lines;
     for (int i = 0; i < 3; ++i) {
@@ -62,18 +64,22 @@ QList<Line> _lines(int document)
     return lines;
 }
 
-void _makeSubmissions(Shop &shop)
+// Forty invoices of the last week, each registered ten minutes after it
+// was issued, the newest five hours ago: before the point of sale's day,
+// which is numbered after them. Their numbers are the company's book's,
+// given as it settles.
+void _makeSubmissions(const std::shared_ptr<Shop> &shared)
 {
+    Shop &shop = *shared;
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < 40; ++i) {
         const Customer &customer = shop.customers[i % shop.customers.size()];
-        const QDateTime registered = now.addSecs(-qint64(i) * 4 * 3600 - 600);
+        const QDateTime registered = now.addSecs(-qint64(i) * 4 * 3600 - 5 * 3600);
         const bool error = i % 7 == 3;
         const bool mailed = !error && i % 3 == 0;
         const bool sent = !error && i % 5 != 4;
         shop.submissions.append(Row{
             {QStringLiteral("Documento"), QString::number(9001 + i)},
-            {QStringLiteral("Numero_Documento"), QStringLiteral("FT A/%1").arg(140 - i)},
             {QStringLiteral("Nome"), customer.name},
             {QStringLiteral("Entidade"), customer.code},
             {QStringLiteral("Descricao"), error ? QStringLiteral("Rejeitada") : sent ? QStringLiteral("Aceite")
@@ -84,9 +90,16 @@ void _makeSubmissions(Shop &shop)
             {QStringLiteral("Erro"), error ? QStringLiteral("1") : QStringLiteral("0")},
             {QStringLiteral("Erro_"), error ? QStringLiteral("NIF do adquirente inválido") : QString()},
             {QStringLiteral("Email"), mailed ? QStringLiteral("1") : QStringLiteral("0")},
-            {QStringLiteral("Nfe"), sent ? QStringLiteral("ATCUD JJ37KX-%1").arg(140 - i) : QString()},
         });
+        shop.book->reserve(QStringLiteral("FT"), QStringLiteral("A"), registered.addSecs(-600),
+                           [shared, i, sent](int number) {
+                               Row &row = shared->submissions[i];
+                               row.insert(QStringLiteral("Numero_Documento"), QStringLiteral("FT A/%1").arg(number));
+                               row.insert(QStringLiteral("Nfe"),
+                                          sent ? QStringLiteral("ATCUD JJ37KX-%1").arg(number) : QString());
+                           });
     }
+    shop.book->settle();
 }
 
 const Row *_submission(const Shop &shop, const QString &document)
@@ -125,11 +138,9 @@ DemoPrintedDocument _submissionDocument(const Row &submission)
     printed.entity = submission.value(u"Entidade");
     printed.customer = submission.value(u"Nome");
     printed.date = submission.value(u"Data_Registo").left(10);
-    for (const Line &line : _lines(document.toInt())) {
-        const qint64 amount = line.cents * line.quantity;
-        printed.lines.append({line.description, QString::number(line.quantity), line.cents, amount});
-        printed.totalCents += amount;
-    }
+    for (const Line &line : _lines(document.toInt()))
+        printed.lines.append(DemoPrintedDocument::taxedLine(line.description, QString::number(line.quantity),
+                                                            line.cents, line.cents * line.quantity, line.rate));
     printed.notes.append(QStringLiteral("Documento interno: %1").arg(document));
     return printed;
 }
@@ -155,7 +166,7 @@ void _mail(FakeBackend &backend, const DemoPos::MailServer &mail, const Row &sub
     message.to = to;
     message.subject = document.title;
     message.plainBody = QStringLiteral("Caro cliente,\n\nSegue em anexo a %1 (%2).\n").arg(
-        document.title, DemoReportPage::money(document.totalCents));
+        document.title, DemoReportPage::money(document.totalCents()));
     message.attachments.append({DemoReportPage::pdf({document}),
                                 submission.value(u"Numero_Documento").replace(u' ', u'-').replace(u'/', u'-')
                                     + QStringLiteral(".pdf"),
@@ -170,7 +181,7 @@ QByteArray _report(const Shop &shop, const QUrlQuery &query, const QString &sess
     if (mode == u"fiscal")
         documents = shop.lastPrepared.value(session).split(u',', Qt::SkipEmptyParts);
     else
-        documents = {query.queryItemValue(QStringLiteral("d"))};
+        documents = {query.queryItemValue(QStringLiteral("d"), QUrl::FullyDecoded)};
     QList<DemoPrintedDocument> printed;
     QStringList missing;
     for (const QString &document : std::as_const(documents)) {
@@ -188,18 +199,20 @@ QByteArray _report(const Shop &shop, const QUrlQuery &query, const QString &sess
 
 } // namespace
 
-void installDemoReports(FakeBackend &backend, RowList entityRecords, std::optional<DemoPos::MailServer> mail)
+void installDemoReports(FakeBackend &backend, RowList entityRecords, std::optional<DemoPos::MailServer> mail,
+                        std::shared_ptr<DemoSeriesBook> book)
 {
     auto shop = std::make_shared<Shop>();
     shop->entityRecords = std::move(entityRecords);
     shop->mail = std::move(mail);
+    shop->book = book ? std::move(book) : std::make_shared<DemoSeriesBook>();
     QList<std::pair<QString, QString>> fallback;
     for (const Customer &customer : _customers())
         fallback.append({customer.code, customer.name});
     for (const auto &[code, name] : demoNamedCustomers(backend, demoShopProfile(backend).invoiceCustomers, fallback))
         shop->customers.append({code, name});
     if (!shop->customers.isEmpty())
-        _makeSubmissions(*shop);
+        _makeSubmissions(shop);
     FakeBackend *server = &backend;
 
     backend.setResponder(QStringLiteral("Fiscal.Entity.Query"), [shop](const FakeBackend::Request &) {

@@ -3,6 +3,7 @@
 #include "demo_pos.h"
 #include "models/row.h"
 
+#include <memory>
 #include <optional>
 
 class FakeBackend;
@@ -16,6 +17,8 @@ class FakeBackend;
 // SMTP server, and marks it as mailed; without a server it is refused.
 // `entityRecords` are the rows "Entity.Read" answers with (and where the
 // customers' addresses are found); a read that names one of their codes
-// gets that record alone.
+// gets that record alone. The submissions' invoices are numbered in
+// `book`, the company's (a book of their own when none is given).
 void installDemoReports(FakeBackend &backend, RowList entityRecords,
-                        std::optional<DemoPos::MailServer> mail = std::nullopt);
+                        std::optional<DemoPos::MailServer> mail = std::nullopt,
+                        std::shared_ptr<DemoSeriesBook> book = {});

@@ -37,12 +37,46 @@ void DemoSeriesBook::add(const Series &series)
 
 int DemoSeriesBook::take(const QString &type, const QString &series)
 {
+    _number();
     return ++_last[_key(type, series)];
+}
+
+void DemoSeriesBook::reserve(const QString &type, const QString &series, const QDateTime &issued,
+                             std::function<void(int)> assign)
+{
+    _reserved.append({_key(type, series), issued, std::move(assign)});
+}
+
+void DemoSeriesBook::settle()
+{
+    if (_held == 0)
+        _number();
+}
+
+void DemoSeriesBook::release()
+{
+    if (_held > 0)
+        --_held;
+    settle();
+}
+
+void DemoSeriesBook::_number()
+{
+    // Oldest first; documents of one moment in the order they were reserved.
+    QList<Reserved> reserved;
+    reserved.swap(_reserved);
+    std::stable_sort(reserved.begin(), reserved.end(),
+                     [](const Reserved &a, const Reserved &b) { return a.issued < b.issued; });
+    for (const Reserved &document : std::as_const(reserved))
+        document.assign(++_last[document.key]);
 }
 
 int DemoSeriesBook::next(const QString &type, const QString &series) const
 {
-    return _last.value(_key(type, series)) + 1;
+    const QString key = _key(type, series);
+    const auto waiting = std::count_if(_reserved.cbegin(), _reserved.cend(),
+                                       [&key](const Reserved &document) { return document.key == key; });
+    return _last.value(key) + int(waiting) + 1;
 }
 
 RowList DemoSeriesBook::seriesRows() const

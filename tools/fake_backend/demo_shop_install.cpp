@@ -83,9 +83,11 @@ namespace {
 std::shared_ptr<DemoPos> _installCompany(FakeBackend &backend, const QList<QJsonObject> &dataFiles,
                                          const std::optional<DemoPos::MailServer> &mailServer)
 {
-    // One book of document types and series for the point of sale, the
-    // documents and the administration page.
+    // One book of document types and series for every part that numbers
+    // documents and the administration page; held while the parts seed
+    // their documents, so that it numbers them all in one date order.
     const auto seriesBook = std::make_shared<DemoSeriesBook>();
+    seriesBook->hold();
     QList<std::shared_ptr<DemoPos>> shops;
     for (const QJsonObject &document : dataFiles) {
         const QJsonObject replies = document.value(QStringLiteral("replies")).toObject();
@@ -111,7 +113,7 @@ std::shared_ptr<DemoPos> _installCompany(FakeBackend &backend, const QList<QJson
         // The e-invoice submissions and the report pages.
         if (replies.contains(QStringLiteral("Entity.Read")))
             installDemoReports(backend, demoDataRows(replies.value(QStringLiteral("Entity.Read")).toObject()),
-                               mailServer);
+                               mailServer, seriesBook);
         if (document.contains(QStringLiteral("entities")))
             installDemoEntities(backend, document.value(QStringLiteral("entities")).toObject());
         if (document.contains(QStringLiteral("default")))
@@ -126,17 +128,17 @@ std::shared_ptr<DemoPos> _installCompany(FakeBackend &backend, const QList<QJson
     // The assistant and the agenda, with data of their own.
     installDemoAssistant(backend);
     installDemoAgenda(backend);
-    installDemoRepairs(backend, QDate::currentDate(), mailServer);
-    // The commercial documents, after the catalog whose reads they extend;
-    // the year's documents of the search first, numbered before them.
+    installDemoRepairs(backend, QDate::currentDate(), mailServer, seriesBook);
+    // The commercial documents, after the catalog whose reads they extend.
     installDemoDocumentSearch(backend, seriesBook);
     installDemoDocuments(backend, seriesBook);
-    // The day's sales after the older documents, so that numbers follow
-    // the dates in each series and the next sale follows the day's last.
+    // After the customers: it names them.
+    installDemoFinance(backend, QDate::currentDate(), seriesBook);
+    // Every part's documents numbered by date; then the day's sales, the
+    // newest, so that the next sale follows the day's last.
+    seriesBook->release();
     for (const std::shared_ptr<DemoPos> &pos : shops)
         seedDemoPosDay(*pos, QDateTime::currentDateTime());
-    // After the customers: it names them.
-    installDemoFinance(backend);
     installDemoSupplierImport(backend);
     // The dashboard, from all of the above.
     installDemoHome(backend, shops.isEmpty() ? nullptr : shops.first());

@@ -42,6 +42,12 @@ DemoShopProfile DemoShopProfile::fromJson(const QJsonObject &shop)
     _read(shop, "invoiceCustomers", profile.invoiceCustomers);
     _read(shop, "movementCustomers", profile.movementCustomers);
     profile.repairs = shop.value(QStringLiteral("repairs")).toBool(profile.repairs);
+    if (shop.value(QStringLiteral("newCustomers")).isObject()) {
+        profile.newCustomers.clear();
+        const QJsonObject recent = shop.value(QStringLiteral("newCustomers")).toObject();
+        for (auto it = recent.begin(); it != recent.end(); ++it)
+            profile.newCustomers.insert(it.key(), it.value().toInt());
+    }
     return profile;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -13,7 +14,7 @@ class FakeBackend;
 // and how much it seeds. A data file's "shop" object may set each:
 //   {"documentCustomers": [codes], "documents": 30, "searchCustomers": [codes],
 //    "searchDocuments": 300, "accountCustomers": [codes], "invoiceCustomers": [codes],
-//    "movementCustomers": [codes], "repairs": true}
+//    "movementCustomers": [codes], "repairs": true, "newCustomers": {code: months}}
 // the rest keep the values of the demo's first company, given here.
 struct DemoShopProfile {
     // The documents ("Documento") and how many, besides two empty drafts.
@@ -30,6 +31,10 @@ struct DemoShopProfile {
     QStringList movementCustomers{"C0001", "C0002", "C0005", "C0011", "C0012"};
     // The workshop's repairs; a company without a workshop starts with none.
     bool repairs = true;
+    // The customers of the list who became customers lately: code → months
+    // before this one ("Entidades novas" on the dashboard counts them, and
+    // those created while the back end runs, by month).
+    QHash<QString, int> newCustomers{{"C0007", 1}, {"C0009", 0}};
 
     static DemoShopProfile fromJson(const QJsonObject &shop);
 };

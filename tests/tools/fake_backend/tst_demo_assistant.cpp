@@ -2,6 +2,8 @@
 // shows the progress lines, then an answer with its chart, SQL, sources and
 // a file that saves; a rating is recorded.
 #include "demo_assistant.h"
+#include "demo_shop_data.h"
+#include "demo_shop_install.h"
 #include "fake_backend.h"
 #include "task_runner.h"
 
@@ -9,6 +11,8 @@
 #include "screens/assistant/ai_controller.h"
 #include "screens/assistant/ai_screen.h"
 #include "screens/assistant/bv_ai_chart.h"
+#include "services/client/brevant_service.h"
+#include "support/money_text.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -63,12 +67,62 @@ private Q_SLOTS:
         QCOMPARE(chooser->asked().first().suggestedName, "vendas_por_mes.csv");
         QFile saved(folder.filePath("vendas.csv"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QVERIFY(saved.readAll().startsWith("mes;vendas;compras\n"));
+        QVERIFY(saved.readAll().startsWith("mes;vendas\n"));
 
         TestSupport::run(controller->rate(controller->messages().size() - 1, true));
         QCOMPARE(backend.mobRequests("IA.PUT_QUESTION").size(), 1);
         QVERIFY(controller->messages().last().note);
         FileChooser::setInstance(nullptr);
+    }
+
+    // The answer's months are the dashboard's: the same sales, month by
+    // month, in the company asked about.
+    void theAnswerAgreesWithTheDashboard()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        QVERIFY(installDemoShop(backend, {demoShopData()}));
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY(signedIn.ok() && !signedIn.value->isEmpty());
+        BrevantSession session = signedIn.value->first();
+        session.raw.insert(QStringLiteral("Nivel"), QStringLiteral("1"));
+        QHash<QString, qint64> dashboard; // month name → whole euros
+        const auto home = TestSupport::run(service->execute(session, QStringLiteral("Home.Read"), {}));
+        QVERIFY(home.ok());
+        for (const Row &row : *home.value) {
+            if (row.value(u"Codigo") == u"VendasMensaisData")
+                dashboard.insert(row.value(u"Etiqueta"), row.value(u"Valor").toLongLong());
+        }
+        QCOMPARE(dashboard.size(), 6);
+
+        auto chooser = std::make_shared<MemoryFileChooser>();
+        FileChooser::setInstance(chooser);
+        AiController controller(session);
+        const QString host = QStringLiteral("127.0.0.1:%1").arg(backend.port());
+        controller.setHosts(host, host);
+        controller.setInput(QStringLiteral("Quais foram as vendas por mês este ano?"));
+        TestSupport::run(controller.send());
+        QVERIFY(controller.messages().last().answer);
+        QTemporaryDir folder;
+        chooser->enqueue(folder.filePath("vendas.csv"));
+        TestSupport::run(controller.saveFile(controller.messages().size() - 1));
+        FileChooser::setInstance(nullptr);
+        QFile saved(folder.filePath("vendas.csv"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(saved.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), QDate::currentDate().month() + 1);
+        int compared = 0;
+        for (const QString &line : lines.mid(1)) {
+            const QString month = line.section(u';', 0, 0);
+            const qint64 cents = MoneyText::readCents(line.section(u';', 1, 1)).value_or(-1);
+            QVERIFY(cents >= 0);
+            if (dashboard.contains(month)) {
+                QCOMPARE(cents / 100, dashboard.value(month));
+                ++compared;
+            }
+        }
+        QVERIFY(compared >= std::min(6, QDate::currentDate().month()));
     }
 };
 

@@ -87,6 +87,16 @@ class TestDemoDocuments : public QObject {
         return new DocumentEditorController(document, isNew, "PT", module->documentService(), std::move(callbacks));
     }
 
+    // The key of the n-th document the demo made (1: the oldest), as the
+    // list names it.
+    QString _made(int n)
+    {
+        const auto listed = run(_service->query(_session, QStringLiteral("Document.Query"), 0, QString()));
+        if (!listed.ok() || listed.value->size() < n)
+            return QString();
+        return listed.value->at(listed.value->size() - n).value(u"Documento");
+    }
+
 private Q_SLOTS:
     void initTestCase() { PosLocaleController::setDeviceLanguageTagForTesting(QStringLiteral("pt-PT")); }
 
@@ -133,18 +143,20 @@ private Q_SLOTS:
 
     void onlyAnEmptyOpenDraftIsDeleted_data()
     {
-        QTest::addColumn<QString>("document");
+        QTest::addColumn<int>("made"); // 0: a document the demo never made
         QTest::addColumn<QString>("refusal"); // "" when deleted
-        QTest::newRow("empty draft") << "31" << "";
-        QTest::newRow("with lines") << "1" << "Não é possível eliminar: o documento tem linhas.";
-        QTest::newRow("closed") << "2" << "Não é possível eliminar um documento fechado ou anulado.";
-        QTest::newRow("unknown") << "999" << "O documento já não existe. Atualize a lista.";
+        QTest::newRow("empty draft") << 31 << "";
+        QTest::newRow("with lines") << 1 << "Não é possível eliminar: o documento tem linhas.";
+        QTest::newRow("closed") << 2 << "Não é possível eliminar um documento fechado ou anulado.";
+        QTest::newRow("unknown") << 0 << "O documento já não existe. Atualize a lista.";
     }
 
     void onlyAnEmptyOpenDraftIsDeleted()
     {
-        QFETCH(QString, document);
+        QFETCH(int, made);
         QFETCH(QString, refusal);
+        const QString document = made ? _made(made) : QStringLiteral("999");
+        QVERIFY(!document.isEmpty());
         const DocumentService documents = _module->documentService();
         const auto outcome = run(documents.remove(Row{{"Documento", document}}));
         if (refusal.isEmpty()) {
@@ -160,7 +172,7 @@ private Q_SLOTS:
     void aListedDocumentTakesALineAndIsFinalised()
     {
         WorkspaceDocuments documents(*_workspace);
-        QVERIFY(run(documents.openDocument(Row{{"Documento", "1"}})).ok());
+        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(1)}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
         auto *controller = _editor(*open);
@@ -193,7 +205,7 @@ private Q_SLOTS:
     void aListedDocumentShowsAndTakesComplementaryData()
     {
         WorkspaceDocuments documents(*_workspace);
-        QVERIFY(run(documents.openDocument(Row{{"Documento", "16"}})).ok());
+        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(16)}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
         auto *controller = _editor(*open);
@@ -265,7 +277,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs->asked().size(), 1);
         QVERIFY2(!controller->errorText(), qPrintable(controller->errorText().value_or("")));
         WorkspaceDocuments listed(*_workspace);
-        QVERIFY(run(listed.openDocument(Row{{"Documento", "33"}})).ok());
+        QVERIFY(run(listed.openDocument(Row{{"Documento", _made(33)}})).ok());
         QCOMPARE(_workspace->records().row(WorkspaceRecord::document)->value(u"Entidade"), "C0002");
     }
 
@@ -274,7 +286,7 @@ private Q_SLOTS:
     void aDateAndATimePickedAreSaved()
     {
         WorkspaceDocuments documents(*_workspace);
-        QVERIFY(run(documents.openDocument(Row{{"Documento", "16"}})).ok());
+        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(16)}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
         auto *controller = _editor(*open);
@@ -325,7 +337,7 @@ private Q_SLOTS:
         installDemoCatalogEditor(*_backend);
         installDemoDocuments(*_backend);
         WorkspaceDocuments documents(*_workspace);
-        QVERIFY(run(documents.openDocument(Row{{"Documento", "1"}})).ok());
+        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(1)}})).ok());
         auto *controller = _editor(*_workspace->records().row(WorkspaceRecord::document));
         DocumentEditorView view(controller);
         DocumentEditorController::Presenters presenters;
@@ -365,7 +377,7 @@ private Q_SLOTS:
     void aClosedDocumentRefusesALineWithItsReasonInView()
     {
         WorkspaceDocuments documents(*_workspace);
-        QVERIFY(run(documents.openDocument(Row{{"Documento", "2"}})).ok());
+        QVERIFY(run(documents.openDocument(Row{{"Documento", _made(2)}})).ok());
         auto *controller = _editor(*_workspace->records().row(WorkspaceRecord::document));
         DocumentEditorView view(controller);
         view.resize(1300, 520);
@@ -401,8 +413,12 @@ private Q_SLOTS:
         QVERIFY(run(editor->lineEditor().saveLine(Row{{"Referencia", "PAN001"}, {"Quantidade", "2"}, {"Preco", "0,35"}}, true)).ok());
         QVERIFY(run(editor->save()).ok());
         QVERIFY2(!editor->errorText(), qPrintable(editor->errorText().value_or("")));
+        // Numbered the next of its type and series.
         const auto created = _workspace->records().row(WorkspaceRecord::document);
-        QCOMPARE(created->value(u"Documento"), "33");
+        QCOMPARE(created->value(u"Documento"), _made(33));
+        const auto read = run(_service->query(_session, QStringLiteral("Document.Read"), 0, _made(33)));
+        QVERIFY(read.ok() && !read.value->isEmpty());
+        QCOMPARE(read.value->first().value(u"Numero_Visivel"), "FT A/9");
         QVERIFY(!_workspace->records().isNew(WorkspaceRecord::document));
         QCOMPARE(_backend->requestsFor("Document.Create").size(), 1);
     }

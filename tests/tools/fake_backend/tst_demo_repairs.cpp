@@ -3,7 +3,10 @@
 // with an action answered, a lab line added and a file attached, and a
 // new repair found in the list.
 #include "demo_repairs.h"
+#include "demo_shop_data.h"
+#include "demo_shop_install.h"
 #include "fake_backend.h"
+#include "pdf_text.h"
 #include "smtp_server.h"
 #include "task_runner.h"
 
@@ -28,7 +31,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,21 +45,6 @@ void _shot(QWidget &widget, const char *name)
         return;
     QTest::qWait(100);
     widget.grab().save(folder + u'/' + QString::fromLatin1(name) + QStringLiteral(".png"));
-}
-
-// The text of a PDF, as pdftotext reads it.
-QString _pdfText(const QByteArray &pdf)
-{
-    QTemporaryDir folder;
-    QFile file(folder.filePath("page.pdf"));
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(pdf);
-    file.close();
-    QProcess text;
-    text.start("pdftotext", {"-raw", "-enc", "UTF-8", file.fileName(), "-"});
-    text.waitForFinished(30000);
-    return QString::fromUtf8(text.readAllStandardOutput());
 }
 
 } // namespace
@@ -80,6 +67,17 @@ class TestDemoRepairs : public QObject {
         [[maybe_unused]] const bool loaded =
             QTest::qWaitFor([&page] { return !page->controller()->loading(); }, TestSupport::waitLimitMs);
         return page;
+    }
+
+    // "Buscar" with a customer's tax number typed, until the first order
+    // found is shown.
+    static void _search(ServiceOrderScreen *screen, const QString &taxNumber)
+    {
+        auto *nif = screen->findChild<QLineEdit *>("os-NIF");
+        nif->setText(taxNumber);
+        Q_EMIT nif->textEdited(nif->text());
+        screen->findChild<QPushButton *>("os-search")->click();
+        QTRY_VERIFY(!screen->controller()->loading() && !screen->controller()->repair().isEmpty());
     }
 
     // "E-Mail" of the history tab, with an address and a message.
@@ -192,9 +190,10 @@ private Q_SLOTS:
         QVERIFY(pdf.ok());
         QVERIFY(pdf.value->startsWith("%PDF"));
         // Written as a Portuguese report server writes it.
-        const QString document = _pdfText(*pdf.value).simplified();
+        const QString document = TestSupport::pdfText(*pdf.value).simplified();
         for (const QString &expected :
-             {QStringLiteral("ECR-A54 Ecrã Samsung Galaxy A54 89,90 €"),
+             {QStringLiteral("ECR-A54 Ecrã Samsung Galaxy A54 1 89,90 € 23% 89,90 €"),
+              QStringLiteral("Resumo do IVA"),
               QStringLiteral("Data: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))})
             QVERIFY2(document.contains(expected), qPrintable(document));
         QVERIFY2(!document.contains(QStringLiteral("EUR")) && !document.contains(QStringLiteral("89.90")),
@@ -318,11 +317,7 @@ private Q_SLOTS:
         ServiceOrderController *form = screen->controller();
         QTRY_VERIFY(!form->loading());
 
-        auto *nif = screen->findChild<QLineEdit *>("os-NIF");
-        nif->setText("234 567 899");
-        Q_EMIT nif->textEdited(nif->text());
-        screen->findChild<QPushButton *>("os-search")->click();
-        QTRY_VERIFY(!form->loading() && !form->repair().isEmpty());
+        _search(screen, "234 567 899");
         QCOMPARE(form->error(), QString());
         // Her four seeded repairs (and any made by the road above), highest first.
         QStringList found;
@@ -383,6 +378,63 @@ private Q_SLOTS:
         screen->findChild<QPushButton *>("os-back")->click();
         QVERIFY(wentBack);
     }
+    // In the whole demo: a repair made with "Nova reparação", found with
+    // "Buscar", shows only what was entered (no device kind, IMEI, intake
+    // box or unlock pattern of its own); a new order shows the customer's
+    // address as the customer search gives it, and once saved the same.
+    void aNewRepairsOrderShowsWhatWasEntered()
+    {
+        FakeBackend backend;
+        QVERIFY(backend.listenTrusted());
+        QVERIFY(installDemoShop(backend, {demoShopData()}));
+        auto service = BrevantService::create({.api = backend.url().toString()});
+        const auto signedIn = TestSupport::run(service->loginSessions(QStringLiteral("demo"), QStringLiteral("demo")));
+        QVERIFY(signedIn.ok());
+        BrevantSession session;
+        for (const BrevantSession &company : *signedIn.value) {
+            if (company.empresa == u"1")
+                session = company;
+        }
+        const auto made = TestSupport::run(service->ferv(
+            session, QStringLiteral("Repair.Create"), Row{{"Entidade", "C0003"}, {"Descricao", "Ecrã partido"}}));
+        QVERIFY(made.ok());
+        const QString repair = made.value->value(0).value(0).value(u"Reparacao");
+        QVERIFY(!repair.isEmpty());
+
+        PageStack stack;
+        stack.resize(1300, 1000);
+        auto *screen = new ServiceOrderScreen(service, session, {}, {}, true, [] {});
+        stack.setRoot(screen);
+        stack.show();
+        screen->start();
+        ServiceOrderController *form = screen->controller();
+        QTRY_VERIFY(!form->loading());
+        _search(screen, "234567899");
+        QCOMPARE(form->repair(), repair);
+        for (const char *key : {"Tipo", "IMEI", "PinSIM"})
+            QCOMPARE(form->field(QString::fromLatin1(key)), QString());
+        QVERIFY(form->orderValue(QStringLiteral("EntradaBalcao")) != u"1");
+        QCOMPARE(form->orderValue(QStringLiteral("PadraoDesbloqueio")), QString());
+        const QString address = form->field(QStringLiteral("Morada"));
+        QCOMPARE(address, "Rua da Sofia 12, 2.º Esq., 3000-389 Coimbra");
+
+        screen->create();
+        QTRY_VERIFY(!form->loading());
+        QCOMPARE(form->field(QStringLiteral("Morada")), address);
+        form->setField(QStringLiteral("NumeroSerie"), QStringLiteral("R58N999001"));
+        form->setField(QStringLiteral("DescricaoCliente"), QStringLiteral("Não liga."));
+        form->setOrderValue(QStringLiteral("Estado"), QStringLiteral("A"));
+        form->setOrderValue(QStringLiteral("Codigo_MM"), QStringLiteral("SAM-A54"));
+        form->setOrderValue(QStringLiteral("Condicao"), QStringLiteral("USO"));
+        screen->save();
+        QTRY_VERIFY(!form->loading());
+        QCOMPARE(form->error(), QString());
+        QVERIFY(!form->isNew());
+        QCOMPARE(form->field(QStringLiteral("Morada")), address);
+        QCOMPARE(form->field(QStringLiteral("IMEI")), QString());
+        QCOMPARE(form->orderValue(QStringLiteral("PadraoDesbloqueio")), QString());
+    }
+
     // From a repair in the editor, "Ordem Serviço" opens that repair's
     // order as a page of its own, held by the Coimbra shop, without search.
     void serviceOrderFromTheEditor()
@@ -440,7 +492,7 @@ private Q_SLOTS:
         editor->findChild<QPushButton *>("ferv-report-entrega")->click();
         QTRY_COMPARE(shown->size(), 1);
         QCOMPARE(shown->first().name, "Talao-Entrega-1001.pdf");
-        const QString receipt = _pdfText(shown->first().pdf);
+        const QString receipt = TestSupport::pdfText(shown->first().pdf);
         for (const char *expected : {"Ombrel Lisboa", "Maria Fernandes", "Ecrã partido após queda", "*** Ana Sousa ***",
                                      "Tel. 213 000 111 & oficina@ombrel.pt"})
             QVERIFY2(receipt.contains(QString::fromUtf8(expected)), expected);

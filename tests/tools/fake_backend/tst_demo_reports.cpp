@@ -10,6 +10,7 @@
 #include "demo_shop_customers.h"
 #include "demo_reports.h"
 #include "fake_backend.h"
+#include "pdf_text.h"
 #include "smtp_server.h"
 #include "task_runner.h"
 
@@ -23,8 +24,6 @@
 #include "texts/pos_locale_controller.h"
 
 #include <QJsonArray>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 using TestSupport::run;
@@ -44,19 +43,7 @@ QCoro::Task<> _printed(std::shared_ptr<RowList> printed, Row row)
 QString _reportText(const Row &row)
 {
     const auto pdf = run(loadDocumentPdf(documentPrintUri(row)));
-    if (!pdf.ok())
-        return QString();
-    QTemporaryDir folder;
-    QFile file(folder.filePath(QStringLiteral("report.pdf")));
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(*pdf.value);
-    file.close();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {"-raw", "-enc", "UTF-8", file.fileName(), "-"});
-    if (!text.waitForFinished(TestSupport::waitLimitMs))
-        return QString();
-    return QString::fromUtf8(text.readAllStandardOutput());
+    return pdf.ok() ? TestSupport::pdfText(*pdf.value) : QString();
 }
 
 // "18,10 €" as the report writes it.
@@ -113,10 +100,11 @@ private Q_SLOTS:
 
     void finalisingShowsTheDocumentItself()
     {
+        const QString first = QStringLiteral("1");
         WorkspaceDocuments documents(*_workspace);
         _workspace->selectModule(2);
         QVERIFY(run(documents.prepare()).ok());
-        QVERIFY(run(documents.openDocument(Row{{"Documento", "1"}})).ok());
+        QVERIFY(run(documents.openDocument(Row{{"Documento", first}})).ok());
         const auto open = _workspace->records().row(WorkspaceRecord::document);
         QVERIFY(open.has_value());
         DocumentEditorController controller(*open, false, "PT", documents.documentService(), {});
@@ -126,7 +114,7 @@ private Q_SLOTS:
         controller.setPresenters(presenters);
         QTRY_VERIFY_WITH_TIMEOUT(controller.loaded(), TestSupport::waitLimitMs);
         // The document as the server keeps it.
-        const auto read = run(_service->query(_session, QStringLiteral("Document.Read"), 0, QStringLiteral("1")));
+        const auto read = run(_service->query(_session, QStringLiteral("Document.Read"), 0, first));
         QVERIFY(read.ok() && !read.value->isEmpty());
         const Row kept = read.value->first();
         const QString customer = kept.value(u"Nome");
@@ -135,11 +123,13 @@ private Q_SLOTS:
         QVERIFY(run(controller.actions().finalise()).ok());
         QVERIFY2(!controller.errorText(), qPrintable(controller.errorText().value_or(QString())));
         QCOMPARE(printed->size(), 1);
-        QCOMPARE(printed->first().value(u"Documento"), "1");
+        QCOMPARE(printed->first().value(u"Documento"), first);
         QCOMPARE(printed->first().value(u"Entidade"), kept.value(u"Entidade"));
 
         const QString report = _reportText(printed->first());
         QVERIFY2(report.contains(customer), qPrintable(report));
+        // Its number, the first of its type and series.
+        QCOMPARE(kept.value(u"Numero_Visivel"), "FT A/1");
         QVERIFY2(report.contains(kept.value(u"Numero_Visivel")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("Total ") + _euros(total)), qPrintable(report));
         for (const Row &line : controller.lines())
@@ -190,12 +180,29 @@ private Q_SLOTS:
         const QString receipt = created.value->first().value(u"Documento");
         QVERIFY(!receipt.isEmpty());
 
+        // The receipt as the ledger names it: the next of its series.
+        const auto ledger = send("CurrentAccount.Query",
+                                 Row{{"Entidade", "C0003"},
+                                     {"Data_Inicio", QDate::currentDate().toString(Qt::ISODate)},
+                                     {"Data_Fim", QDate::currentDate().toString(Qt::ISODate)}});
+        QVERIFY(ledger.ok());
+        QString named;
+        for (const Row &row : *ledger.value) {
+            if (row.value(u"Documento") == receipt)
+                named = row.value(u"Descricao");
+        }
+        QVERIFY2(named.startsWith(u"Recibo RC A/"), qPrintable(named));
+
         const Row print = _printRow(receipt);
         QCOMPARE(print.value(u"Entidade"), "C0003");
         const QString report = _reportText(print);
-        QVERIFY2(report.contains(QStringLiteral("Recibo RC A/") + receipt), qPrintable(report));
+        QVERIFY2(report.contains(named), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("Maria Fernandes")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("Total 12,34 €")), qPrintable(report));
+        // Its line names the document it settled, not the receipt again.
+        const QString settled = debt.value(u"Descricao").section(QStringLiteral(" ("), 0, 0);
+        QVERIFY2(report.contains(settled + QStringLiteral(" 12,34 €")), qPrintable(report));
+        QCOMPARE(report.count(named), 1);
     }
 
     void eInvoicesAreMailedToTheirCustomers()
