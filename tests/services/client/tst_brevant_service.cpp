@@ -486,6 +486,33 @@ private Q_SLOTS:
         QCOMPARE(error.fromServer(), fromServer);
     }
 
+    // A read, as its caller says (query, or readOnly), whose connection
+    // closed before any answer goes again; a write never goes twice.
+    void onlyAReadDroppedUnansweredGoesAgain_data()
+    {
+        QTest::addColumn<int>("call"); // 0 query, 1 execute marked readOnly, 2 execute
+        QTest::addColumn<int>("sent");
+        QTest::newRow("query") << 0 << 2;
+        QTest::newRow("read") << 1 << 2;
+        QTest::newRow("write") << 2 << 1;
+    }
+
+    void onlyAReadDroppedUnansweredGoesAgain()
+    {
+        QFETCH(int, call);
+        QFETCH(int, sent);
+        const QString action = QStringLiteral("Document.Query");
+        _backend->enqueue(action, FakeBackend::drop());
+        _backend->setReply(action, FakeBackend::okRows({_row({{"Codigo", "1"}})}));
+        auto task = call == 0 ? _service->query(_session, action)
+                              : _service->execute(_session, action, {.readOnly = call == 1});
+        const auto outcome = run(std::move(task));
+        QCOMPARE(outcome.ok(), sent == 2);
+        if (outcome.ok())
+            QCOMPARE(outcome.value->first().value(u"Codigo"), QStringLiteral("1"));
+        QCOMPARE(_backend->requestsFor(action).size(), sent);
+    }
+
     // Plain http is refused before anything is sent, with the sign-in's
     // text, for reads and writes alike.
     void plainHttpIsRefusedAtOnce()
