@@ -405,15 +405,12 @@ void HttpsGet::_onError()
     // it, so it goes once more on a new one. A write only when nothing of
     // it was written: after that, whether it reached the server is
     // unknown. A read changes nothing, so it goes again while no answer
-    // has begun, as a download does, and also when the server closed a
-    // connection of its own under it (in its handshake, or before the
-    // answer).
+    // has begun, as a download does.
     const bool unsent = _post ? (!_written || (_read && !_answerBegun)) && !_untrusted : !_answerBegun;
-    const bool closedUnderRead = _read && error == QAbstractSocket::RemoteHostClosedError;
-    if ((_reused || closedUnderRead) && unsent && !_retried) {
+    if (_reused && unsent && !_retried) {
         if (_post)
-            qInfo().noquote() << "HTTPS:" << _url.host() << "closed the connection:" << _socket->errorString() << "-"
-                              << _stage() << (_reused ? "(opened before)" : "") << "- sent once more on a new one";
+            qInfo().noquote() << "HTTPS:" << _url.host() << "closed a connection opened before:"
+                              << _socket->errorString() << "-" << _stage() << "- sent once more on a new one";
         _retried = true;
         _dropSocket();
         _connect(false);

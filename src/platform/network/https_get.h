@@ -59,9 +59,8 @@ public:
     // one; never put back in the pool, and a redirect is its answer. When
     // `opened` fails before anything was written, the post goes once more
     // on a new connection; so does a `read` (the caller's word that it
-    // changes nothing) when `opened` fails, or the server closes its own
-    // connection, before any answer. A write once written is never sent
-    // again: its failure is the answer.
+    // changes nothing) when `opened` fails before any answer. A write once
+    // written is never sent again: its failure is the answer.
     void setPost(QByteArray body, QSslSocket *opened = nullptr, bool read = false);
 
     // Starts; finished() may come before this returns.

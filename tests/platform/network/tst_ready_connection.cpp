@@ -143,10 +143,10 @@ private Q_SLOTS:
 
     // A write written on a connection that then breaks has an unknown
     // outcome: it fails, and is never sent again on another connection. A
-    // read whose connection closed before any answer (one opened ahead that
-    // a server closes as idle, or its own closed under it) changes nothing:
-    // it goes once more on a fresh connection. Once its answer has begun,
-    // its failure is the answer too.
+    // read whose connection opened ahead closed before any answer (as a
+    // server closes one it kept idle) changes nothing: it goes once more on
+    // a fresh connection. Once its answer has begun, or on a connection of
+    // its own, its failure is the answer too.
     void onlyAnUnansweredReadIsSentAgain_data()
     {
         QTest::addColumn<HttpClient::PostKind>("kind");
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QTest::newRow("write, the ready connection") << Kind::write << true << FakeBackend::drop() << 1;
         QTest::newRow("read, the ready connection") << Kind::read << true << FakeBackend::drop() << 2;
         QTest::newRow("read, answer cut off") << Kind::read << true << cut << 1;
-        QTest::newRow("read, its own connection") << Kind::read << false << FakeBackend::drop() << 2;
+        QTest::newRow("read, its own connection") << Kind::read << false << FakeBackend::drop() << 1;
     }
 
     void onlyAnUnansweredReadIsSentAgain()
