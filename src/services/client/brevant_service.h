@@ -45,8 +45,8 @@ struct BrevantExecuteOptions {
     // Stops the request once nobody waits for it (see LatestRequest).
     std::shared_ptr<RequestAbort> abort;
     // The caller's word that the action changes nothing (a read): it may go
-    // once more when its kept connection closed before any answer. A write
-    // is never sent twice. query() is always a read.
+    // once more when its connection closed before any answer. A write is
+    // never sent twice.
     bool readOnly = false;
 };
 
@@ -66,8 +66,8 @@ struct BrevantLastLogin {
 // The one client of the back-office SOAP service. It checks each request,
 // writes the envelope, posts it through SoapTransport under a time limit and
 // turns the reply into rows or a BrevantException. Nothing is retried, but
-// a read (query, or readOnly) the connection lost before any answer goes
-// once more, as SoapTransport does.
+// a read its caller marks readOnly, lost with its connection before any
+// answer, may go once more (HttpClient::PostKind).
 //
 // Keep it in a shared_ptr: a request in flight holds the client alive.
 class BrevantService : public std::enable_shared_from_this<BrevantService> {

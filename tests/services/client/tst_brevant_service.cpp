@@ -486,27 +486,24 @@ private Q_SLOTS:
         QCOMPARE(error.fromServer(), fromServer);
     }
 
-    // A read, as its caller says (query, or readOnly), whose connection
-    // closed before any answer goes again; a write never goes twice.
+    // A read, as its caller says (readOnly), whose connection closed before
+    // any answer goes again; a write never goes twice.
     void onlyAReadDroppedUnansweredGoesAgain_data()
     {
-        QTest::addColumn<int>("call"); // 0 query, 1 execute marked readOnly, 2 execute
+        QTest::addColumn<bool>("read");
         QTest::addColumn<int>("sent");
-        QTest::newRow("query") << 0 << 2;
-        QTest::newRow("read") << 1 << 2;
-        QTest::newRow("write") << 2 << 1;
+        QTest::newRow("read") << true << 2;
+        QTest::newRow("write") << false << 1;
     }
 
     void onlyAReadDroppedUnansweredGoesAgain()
     {
-        QFETCH(int, call);
+        QFETCH(bool, read);
         QFETCH(int, sent);
         const QString action = QStringLiteral("Document.Query");
         _backend->enqueue(action, FakeBackend::drop());
         _backend->setReply(action, FakeBackend::okRows({_row({{"Codigo", "1"}})}));
-        auto task = call == 0 ? _service->query(_session, action)
-                              : _service->execute(_session, action, {.readOnly = call == 1});
-        const auto outcome = run(std::move(task));
+        const auto outcome = run(_service->execute(_session, action, {.readOnly = read}));
         QCOMPARE(outcome.ok(), sent == 2);
         if (outcome.ok())
             QCOMPARE(outcome.value->first().value(u"Codigo"), QStringLiteral("1"));

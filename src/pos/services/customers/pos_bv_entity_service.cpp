@@ -181,8 +181,7 @@ QCoro::Task<RowList> PosBvEntityService::_rows(GlobalData session, Call call)
     }
     const SharedFunctions::Exchange done = co_await SharedFunctions::exchange(
         BrevantConfig::serviceNamespace() + QStringLiteral("BV"), envelope, PosService::_apiOverride(session),
-        SharedFunctions::defaultTimeout, std::move(call.abort),
-        call.write ? HttpClient::PostKind::write : HttpClient::PostKind::read);
+        SharedFunctions::defaultTimeout, std::move(call.abort));
     if (!done.reply || done.reply->trimmed().isEmpty())
         throw PosRequestError::noReplyFor(done);
     co_return _judged(*done.reply, call.rows, call.write);

@@ -85,9 +85,7 @@ public:
         std::optional<Row> fields;
         QStringList cleared;
         RowRule rows = valueRows;
-        // Rows carrying Erro refuse a write too; a read (not a write) may go
-        // once more on a fresh connection, a write never.
-        bool write = false;
+        bool write = false; // rows carrying Erro refuse it too
         std::shared_ptr<RequestAbort> abort;
     };
     // Writes the request for the mapped action, posts it to the session's
