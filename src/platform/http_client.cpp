@@ -48,8 +48,8 @@ HttpTransport *HttpClient::_transport()
 }
 
 QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QList<Header> headers,
-                                                   std::chrono::milliseconds limit,
-                                                   std::shared_ptr<RequestAbort> abort)
+                                                   std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort,
+                                                   PostKind kind)
 {
     if (!_canSend(url) || (abort && abort->isAborted()))
         co_return Response{.failure = Response::Failure::Connection};
@@ -57,7 +57,7 @@ QCoro::Task<HttpClient::Response> HttpClient::post(QUrl url, QByteArray body, QL
     if (!transport)
         co_return Response{.failure = Response::Failure::Connection};
     Response answered = co_await transport->post(std::move(url), std::move(body), std::move(headers), limit,
-                                                 std::move(abort), _replyLimit);
+                                                 std::move(abort), _replyLimit, kind);
     co_return answered;
 }
 

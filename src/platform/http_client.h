@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
+#include <QString>
 #include <QUrl>
 #include <chrono>
 #include <memory>
@@ -33,6 +34,13 @@ public:
     // (ReadyConnection), so a post rarely waits for a connection.
     enum class Pool { own, shared, ready };
 
+    // What a post is, as its caller says: a read changes nothing on the
+    // server, so one whose kept or opened-ahead connection closed before
+    // any answer goes once more on a fresh connection (as a download
+    // does). A write is never sent twice: once written, what became of it
+    // is unknown.
+    enum class PostKind { write, read };
+
     struct Response {
         // TooLarge: the body grew past the size allowed; it was cut off.
         enum class Failure { None, Timeout, Connection, UntrustedCertificate, TooLarge };
@@ -42,6 +50,22 @@ public:
         int status = 0;
         QByteArray body;
         QByteArray contentType; // the answer's Content-Type header, as sent
+        // How far the last connection got: a server that does not speak TLS
+        // at the address is reached but never secured. Posts through the
+        // network manager tell only whether TLS was set up.
+        enum class Reached { nothing, server, secured };
+        Reached reached = Reached::nothing;
+        // With a failure, what the connection said (for the log).
+        QString error;
+
+        // Failed as a server that does not speak TLS at the address fails:
+        // reached, its handshake failed, or the time ran out before TLS was
+        // set up.
+        bool tlsNotAnswered() const
+        {
+            return (failure == Failure::Timeout && reached != Reached::secured)
+                || (failure == Failure::Connection && reached == Reached::server);
+        }
     };
 
     explicit HttpClient(Pool pool = Pool::own);
@@ -52,7 +76,7 @@ public:
     // `abort`, when given and aborted, ends the post as a Connection failure
     // (nothing is sent when it was aborted before).
     QCoro::Task<Response> post(QUrl url, QByteArray body, QList<Header> headers, std::chrono::milliseconds limit,
-                               std::shared_ptr<RequestAbort> abort = {});
+                               std::shared_ptr<RequestAbort> abort = {}, PostKind kind = PostKind::write);
     // A download under the same kind of limit, on a connection of the
     // calling thread (kept for the next download like the manager's).
     // Redirects are followed only on the same server (scheme, host and

@@ -35,4 +35,18 @@ inline QString redirectedElsewhere()
     return QStringLiteral("O servidor respondeu com um redirecionamento para outro endereço.");
 }
 
+// What the user is told when an address written http://, asked over https,
+// found no TLS there: the server named by its host and port.
+inline QString notAnsweredOverHttps(const QUrl &address)
+{
+    QString text = QStringLiteral("O servidor não respondeu por https em {address}. O programa só usa ligações https.");
+    return text.replace(QStringLiteral("{address}"), address.authority());
+}
+
+// Whether an address is written http://, which is asked over https.
+inline bool isPlainHttp(const QUrl &address)
+{
+    return address.scheme().compare(u"http", Qt::CaseInsensitive) == 0;
+}
+
 } // namespace HttpsOnly

@@ -22,8 +22,8 @@ public:
     // client is open and that the post was not aborted; `replyLimit` is the
     // client's allowance.
     virtual QCoro::Task<HttpClient::Response> post(QUrl url, QByteArray body, QList<HttpClient::Header> headers,
-                                                   std::chrono::milliseconds limit,
-                                                   std::shared_ptr<RequestAbort> abort, qint64 replyLimit) = 0;
+                                                   std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort,
+                                                   qint64 replyLimit, HttpClient::PostKind kind) = 0;
     virtual QCoro::Task<HttpClient::Response> get(QUrl url, QList<HttpClient::Header> headers,
                                                   std::chrono::milliseconds limit, qint64 cap) = 0;
     // Ends every exchange in flight; nothing more is sent.

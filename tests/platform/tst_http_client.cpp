@@ -7,14 +7,18 @@
 
 #include "platform/http_client.h"
 #include "platform/network/https_get.h"
+#include "platform/network/ready_connection.h"
 #include "support/request_abort.h"
 
+#include <QTcpServer>
 #include <QTest>
 #include <QThread>
 
 using namespace std::chrono_literals;
 using TestSupport::run;
 using Failure = HttpClient::Response::Failure;
+
+Q_DECLARE_METATYPE(HttpClient::Response::Failure)
 
 class TestHttpClient : public QObject {
     Q_OBJECT
@@ -47,6 +51,72 @@ private Q_SLOTS:
         QCOMPARE(_post(client).failure, Failure::Connection);
         QTest::qWait(100);
         QCOMPARE(_backend->requests().size(), 1);
+    }
+
+    // A read, as its caller says, changes nothing: dropped before any
+    // answer, it goes again and is answered.
+    void aDroppedReadGoesAgain()
+    {
+        _backend->enqueuePost({}, FakeBackend::drop());
+        _backend->setDefaultReply(FakeBackend::ok("<r/>"));
+        HttpClient client;
+        const auto outcome = run(
+            client.post(_backend->url(), "<a/>", {{"Content-Type", "text/xml"}}, 60s, {}, HttpClient::PostKind::read));
+        QCOMPARE(outcome.value->failure, Failure::None);
+        QCOMPARE(outcome.value->body, QByteArray("<r/>"));
+        QCOMPARE(_backend->requests().size(), 2);
+    }
+
+    // How far a failed exchange got tells a server that does not speak TLS
+    // at the address (it answers the handshake with plain http, or never)
+    // from one that is not there and from one that speaks TLS but is slow.
+    void aServerWithoutTlsIsToldApart_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<Failure>("failure");
+        QTest::addColumn<bool>("tlsNotAnswered");
+        QTest::newRow("plain http") << "plain" << false << Failure::Connection << true;
+        QTest::newRow("plain http, a download") << "plain" << true << Failure::Connection << true;
+        QTest::newRow("silent") << "silent" << false << Failure::Timeout << true;
+        QTest::newRow("nothing there") << "none" << false << Failure::Connection << false;
+        QTest::newRow("https, never answering") << "https" << false << Failure::Timeout << false;
+    }
+
+    void aServerWithoutTlsIsToldApart()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, download);
+        QFETCH(Failure, failure);
+        QFETCH(bool, tlsNotAnswered);
+        FakeBackend plain;
+        QVERIFY(plain.listen());
+        QTcpServer silent; // accepts nothing and says nothing
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        quint16 port = plain.port();
+        std::chrono::milliseconds limit = 60s;
+        if (server == u"silent") {
+            port = silent.serverPort();
+            limit = 300ms;
+        } else if (server == u"none") {
+            port = silent.serverPort();
+            silent.close();
+        } else if (server == u"https") {
+            // On the connection opened ahead, encrypted before the post.
+            port = _backend->port();
+            limit = 300ms;
+            HttpClient first(HttpClient::Pool::ready);
+            QCOMPARE(_post(first).failure, Failure::None);
+            QTRY_VERIFY(ReadyConnection::ofThisThread()->isReady(_backend->url()));
+            _backend->setDefaultReply(FakeBackend::never());
+        }
+        const QUrl url(QStringLiteral("https://127.0.0.1:%1/service.asmx").arg(port));
+        HttpClient client(HttpClient::Pool::ready);
+        const auto outcome = run(download ? client.get(url, {}, limit) : client.post(url, "<a/>", {}, limit));
+        QCOMPARE(outcome.value->failure, failure);
+        QCOMPARE(outcome.value->tlsNotAnswered(), tlsNotAnswered);
+        QVERIFY(plain.requests().isEmpty());
+        ReadyConnection::dropAll();
     }
 
     void theLimitIsATimeOutAndACloseIsNot()

@@ -17,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -47,6 +48,9 @@ QString _attribute(const QByteArray &body, QStringView element, QStringView attr
     }
     return {};
 }
+
+// The first byte of a TLS handshake record, which opens every ClientHello.
+constexpr uchar _tlsHandshakeRecord = 0x16;
 
 const char *_reason(int status)
 {
@@ -140,6 +144,12 @@ bool FakeBackend::listenTls(const QSslCertificate &certificate, const QSslKey &k
     configuration.setPrivateKey(key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients are not asked for certificates
     server->setSslConfiguration(configuration);
+    // QSslServer closes a connection whose handshake has not ended 5 s after
+    // it came. Client and server share the test's one thread, and on a
+    // crowded machine a handshake takes longer: the close would fail the
+    // request for the server's own limit, not the one a test checks. A
+    // client that never finishes is ended with the test.
+    server->setHandshakeTimeout(std::numeric_limits<int>::max());
     delete _server;
     _server = server;
     _tls = true;
@@ -351,6 +361,18 @@ void FakeBackend::_onReadable(QTcpSocket *socket)
         idle->stop();
     QByteArray &buffer = _buffers[socket];
     buffer += socket->readAll();
+    // A client that opens TLS with a server of plain HTTP gets what such a
+    // server answers bytes that are no request: an error page, and the
+    // connection closed (the client's handshake fails on it).
+    if (!_tls && !buffer.isEmpty() && uchar(buffer.front()) == _tlsHandshakeRecord) {
+        buffer.clear();
+        _write(socket,
+               Reply{.status = 400,
+                     .body = QByteArrayLiteral("<html><body>Bad Request</body></html>"),
+                     .contentType = QByteArrayLiteral("text/html")},
+               true);
+        return;
+    }
     for (;;) {
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd < 0)

@@ -84,9 +84,10 @@ HttpsGet::~HttpsGet()
     }
 }
 
-void HttpsGet::setPost(QByteArray body, QSslSocket *opened)
+void HttpsGet::setPost(QByteArray body, QSslSocket *opened, bool read)
 {
     _post = true;
+    _read = read;
     _upload = std::move(body);
     _opened = opened;
 }
@@ -106,8 +107,10 @@ void HttpsGet::start(std::chrono::milliseconds limit)
 
 void HttpsGet::abort(bool timedOut)
 {
-    if (!_finished)
-        _fail(timedOut ? Failure::Timeout : Failure::Connection);
+    if (_finished)
+        return;
+    _error = timedOut ? _stage() : QStringLiteral("stopped by the caller");
+    _fail(timedOut ? Failure::Timeout : Failure::Connection);
 }
 
 void HttpsGet::_connect(bool reuse)
@@ -140,6 +143,10 @@ void HttpsGet::_connect(bool reuse)
         socket = new QSslSocket;
         socket->setSslConfiguration(TlsSessions::configuration(_url));
     }
+    _reachedServer = socket->state() == QAbstractSocket::ConnectedState;
+    _secured = socket->isEncrypted();
+    if (!_reachedServer)
+        connect(socket, &QAbstractSocket::connected, this, [this] { _reachedServer = true; });
     if (!socket->isEncrypted()) {
         // Why a certificate was refused goes to the log; the user sees one text.
         connect(socket, &QSslSocket::sslErrors, this, [this, host = _url.host()](const QList<QSslError> &errors) {
@@ -163,6 +170,7 @@ void HttpsGet::_connect(bool reuse)
 
 void HttpsGet::_send()
 {
+    _secured = true;
     QByteArray target = _url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (!target.startsWith('/'))
         target.prepend('/');
@@ -394,10 +402,15 @@ void HttpsGet::_onError()
         return;
     }
     // A kept connection the server had closed: the request never reached
-    // it, so it goes once more on a new one. A post only when nothing of it
-    // was written: after that, whether it reached the server is unknown.
-    const bool unsent = _post ? !_written && !_untrusted : !_answerBegun;
+    // it, so it goes once more on a new one. A write only when nothing of
+    // it was written: after that, whether it reached the server is
+    // unknown. A read changes nothing, so it goes again while no answer
+    // has begun, as a download does.
+    const bool unsent = _post ? (!_written || (_read && !_answerBegun)) && !_untrusted : !_answerBegun;
     if (_reused && unsent && !_retried) {
+        if (_post)
+            qInfo().noquote() << "HTTPS:" << _url.host() << "closed a connection opened before:"
+                              << _socket->errorString() << "-" << _stage() << "- sent once more on a new one";
         _retried = true;
         _dropSocket();
         _connect(false);
@@ -409,6 +422,8 @@ void HttpsGet::_onError()
         TlsSessions::forget(_url);
         ReadyConnection::dropFor(_url);
     }
+    _error = _socket->errorString() + QStringLiteral("; ") + _stage()
+        + (_reused ? QStringLiteral(", on a connection opened before") : QString());
     _fail(error == QAbstractSocket::SslHandshakeFailedError && _untrusted ? Failure::UntrustedCertificate
                                                                           : Failure::Connection);
 }
@@ -480,4 +495,17 @@ void HttpsGet::_dropSocket()
     socket->disconnect(this);
     socket->abort();
     socket->deleteLater();
+}
+
+QString HttpsGet::_stage() const
+{
+    if (_answerBegun)
+        return QStringLiteral("the answer had begun");
+    if (_written)
+        return QStringLiteral("the request was written, no answer yet");
+    if (_secured)
+        return QStringLiteral("connected, nothing written");
+    if (_reachedServer)
+        return QStringLiteral("the TLS handshake had not ended");
+    return QStringLiteral("not connected");
 }

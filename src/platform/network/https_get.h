@@ -5,6 +5,7 @@
 #include <QMultiHash>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
@@ -53,12 +54,14 @@ public:
              QObject *parent = nullptr);
     ~HttpsGet() override;
 
-    // A post of `body` instead: sent once, on `opened` when given (a
-    // connection opened ahead, ready or still opening, handed over), else on
-    // a new one; never put back in the pool, and a redirect is its answer.
-    // Only when `opened` fails before anything was written does the post go
-    // on a new connection; once written, a failure is the answer.
-    void setPost(QByteArray body, QSslSocket *opened = nullptr);
+    // A post of `body` instead: sent on `opened` when given (a connection
+    // opened ahead, ready or still opening, handed over), else on a new
+    // one; never put back in the pool, and a redirect is its answer. When
+    // `opened` fails before anything was written, the post goes once more
+    // on a new connection; so does a `read` (the caller's word that it
+    // changes nothing) when `opened` fails before any answer. A write once
+    // written is never sent again: its failure is the answer.
+    void setPost(QByteArray body, QSslSocket *opened = nullptr, bool read = false);
 
     // Starts; finished() may come before this returns.
     void start(std::chrono::milliseconds limit);
@@ -74,6 +77,12 @@ public:
     // How long the server keeps an idle connection, from its Keep-Alive
     // header (zero when it did not say).
     std::chrono::milliseconds serverIdleLimit() const { return _serverIdleLimit; }
+    // How far the last connection got: TCP, and the TLS handshake.
+    bool reachedServer() const { return _reachedServer; }
+    bool secured() const { return _secured; }
+    // With a failure, what the connection said and how far the exchange
+    // had got, for the log.
+    const QString &error() const { return _error; }
 
 Q_SIGNALS:
     void finished();
@@ -93,6 +102,7 @@ private:
     void _fail(Failure failure);
     void _finish();
     void _dropSocket();
+    QString _stage() const;
 
     QUrl _url;
     QUrl _origin; // the address asked for; redirects stay on its server
@@ -102,8 +112,12 @@ private:
     QPointer<QSslSocket> _socket;
     QPointer<QSslSocket> _opened; // handed over for a post, not yet used
     bool _post = false;
+    bool _read = false;
     QByteArray _upload;
     bool _written = false;
+    bool _reachedServer = false;
+    bool _secured = false;
+    QString _error;
     std::chrono::milliseconds _serverIdleLimit{0};
     QTimer _limit;
     bool _reused = false;

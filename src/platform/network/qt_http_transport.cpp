@@ -38,10 +38,11 @@ template<typename Exchange> void _abortOnNextTurn(RequestAbort &abort, Exchange 
     });
 }
 
-// The body of one post, readable once. QNetworkAccessManager sends a request
-// again when its connection closes before any answer, unless the body cannot
-// be read again: then it fails the request. A post is never repeated behind
-// the caller's back (a sale could be closed twice).
+// The body of one write, readable once. QNetworkAccessManager sends a
+// request again when its connection closes before any answer, unless the
+// body cannot be read again: then it fails the request. A write is never
+// repeated behind the caller's back (a sale could be closed twice); a read
+// goes as a plain buffer, which the manager may send once more.
 class SinglePassBody : public QIODevice {
 public:
     SinglePassBody(QByteArray data, QObject *parent) : QIODevice(parent), _data(std::move(data))
@@ -191,11 +192,12 @@ void QtHttpTransport::forgetTlsSessions()
 
 QCoro::Task<HttpClient::Response> QtHttpTransport::post(QUrl url, QByteArray body, QList<Header> headers,
                                                         std::chrono::milliseconds limit,
-                                                        std::shared_ptr<RequestAbort> abort, qint64 replyLimit)
+                                                        std::shared_ptr<RequestAbort> abort, qint64 replyLimit,
+                                                        HttpClient::PostKind kind)
 {
     if (_readyPosts) {
         Response answered = co_await _postOnSocket(std::move(url), std::move(body), std::move(headers), limit,
-                                                   std::move(abort), replyLimit);
+                                                   std::move(abort), replyLimit, kind);
         co_return answered;
     }
 
@@ -203,9 +205,14 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::post(QUrl url, QByteArray bod
     QNetworkRequest request = _request(url, headers, QNetworkRequest::ManualRedirectPolicy);
     request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
 
-    auto *upload = new SinglePassBody(std::move(body), nullptr);
-    QNetworkReply *reply = _manager->post(request, upload);
-    upload->setParent(reply);
+    QNetworkReply *reply = nullptr;
+    if (kind == HttpClient::PostKind::read) {
+        reply = _manager->post(request, body);
+    } else {
+        auto *upload = new SinglePassBody(std::move(body), nullptr);
+        reply = _manager->post(request, upload);
+        upload->setParent(reply);
+    }
     Response answered = co_await _finish(reply, limit, replyLimit, std::move(abort));
     co_return answered;
 }
@@ -234,25 +241,34 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::get(QUrl url, QList<Header> h
 HttpClient::Response QtHttpTransport::_response(HttpsGet &exchange)
 {
     using Failure = Response::Failure;
+    using Reached = Response::Reached;
+    const Reached reached = exchange.secured() ? Reached::secured
+        : exchange.reachedServer()             ? Reached::server
+                                               : Reached::nothing;
     switch (exchange.failure()) {
     case HttpsGet::Failure::None:
         break;
     case HttpsGet::Failure::Timeout:
-        return Response{.failure = Failure::Timeout};
+        return Response{.failure = Failure::Timeout, .reached = reached, .error = exchange.error()};
     case HttpsGet::Failure::TooLarge:
-        return Response{.failure = Failure::TooLarge};
+        return Response{.failure = Failure::TooLarge, .reached = reached};
     case HttpsGet::Failure::UntrustedCertificate:
-        return Response{.failure = Failure::UntrustedCertificate};
+        return Response{.failure = Failure::UntrustedCertificate, .reached = reached, .error = exchange.error()};
     case HttpsGet::Failure::Connection:
         // The answer had begun when the connection failed.
-        return Response{.failure = Failure::Connection, .status = exchange.status()};
+        return Response{
+            .failure = Failure::Connection, .status = exchange.status(), .reached = reached, .error = exchange.error()};
     }
-    return Response{.status = exchange.status(), .body = exchange.takeBody(), .contentType = exchange.contentType()};
+    return Response{.status = exchange.status(),
+                    .body = exchange.takeBody(),
+                    .contentType = exchange.contentType(),
+                    .reached = reached};
 }
 
 QCoro::Task<HttpClient::Response> QtHttpTransport::_postOnSocket(QUrl url, QByteArray body, QList<Header> headers,
                                                                  std::chrono::milliseconds limit,
-                                                                 std::shared_ptr<RequestAbort> abort, qint64 replyLimit)
+                                                                 std::shared_ptr<RequestAbort> abort, qint64 replyLimit,
+                                                                 HttpClient::PostKind kind)
 {
     // The connection opened ahead, when there is one.
     ReadyConnection *ready = ReadyConnection::ofThisThread();
@@ -263,7 +279,7 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::_postOnSocket(QUrl url, QByte
     };
     std::unique_ptr<HttpsGet, Later> exchange(new HttpsGet(url, std::move(headers), replyLimit, nullptr));
     HttpsGet *running = exchange.get();
-    running->setPost(std::move(body), opened);
+    running->setPost(std::move(body), opened, kind == HttpClient::PostKind::read);
     _downloads.append(running);
     if (abort)
         _abortOnNextTurn(*abort, running);
@@ -356,6 +372,9 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::_finish(QNetworkReply *reply,
                                               << "was refused:" << reasons.join(QStringLiteral("; "));
                      });
 
+    auto secured = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::encrypted, reply, [secured] { *secured = true; });
+
     co_await qCoro(reply).waitForFinished();
     limitTimer->stop();
     if (abort)
@@ -378,14 +397,17 @@ QCoro::Task<HttpClient::Response> QtHttpTransport::_finish(QNetworkReply *reply,
     // Errors below 200 are network or proxy failures and 300-399 protocol
     // failures; the others are HTTP answers whose body still counts.
     const bool transportFailed = (error > 0 && error < 200) || (error >= 300 && error < 400);
+    response.reached = *secured ? Response::Reached::secured : Response::Reached::nothing;
     if (*timedOut) {
         response.failure = Response::Failure::Timeout;
     } else if (*tooLarge) {
         response.failure = Response::Failure::TooLarge;
     } else if (error == QNetworkReply::SslHandshakeFailedError && *untrusted) {
         response.failure = Response::Failure::UntrustedCertificate;
+        response.error = reply->errorString();
     } else if (transportFailed || !status.isValid()) {
         response.failure = Response::Failure::Connection;
+        response.error = reply->errorString();
         // The answer had begun when the connection failed.
         response.status = status.toInt();
     } else {

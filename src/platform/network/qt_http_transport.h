@@ -22,7 +22,8 @@ public:
     ~QtHttpTransport() override;
 
     QCoro::Task<Response> post(QUrl url, QByteArray body, QList<Header> headers, std::chrono::milliseconds limit,
-                               std::shared_ptr<RequestAbort> abort, qint64 replyLimit) override;
+                               std::shared_ptr<RequestAbort> abort, qint64 replyLimit,
+                               HttpClient::PostKind kind) override;
     QCoro::Task<Response> get(QUrl url, QList<Header> headers, std::chrono::milliseconds limit,
                               qint64 cap) override;
     void close() override;
@@ -32,7 +33,7 @@ public:
 private:
     QCoro::Task<Response> _postOnSocket(QUrl url, QByteArray body, QList<Header> headers,
                                         std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort,
-                                        qint64 replyLimit);
+                                        qint64 replyLimit, HttpClient::PostKind kind);
     static Response _response(HttpsGet &exchange);
     QCoro::Task<Response> _finish(QNetworkReply *reply, std::chrono::milliseconds limit, qint64 cap,
                                   std::shared_ptr<RequestAbort> abort = {});

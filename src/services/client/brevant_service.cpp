@@ -180,7 +180,8 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
 
     const bool longLimit = !standardLimit && name == u"Supplier.Document.Import";
     const auto limit = longLimit ? _timeLimits.supplierImport : _timeLimits.standard;
-    ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), limit, options.abort);
+    ReplyDocument reply = co_await _post(QStringLiteral("BV"), std::move(body), limit, options.abort,
+                                         options.readOnly ? HttpClient::PostKind::read : HttpClient::PostKind::write);
     // Only result sets are read here: a long reply's rows need not hold its
     // text beside them.
     reply.dropText();
@@ -188,8 +189,8 @@ QCoro::Task<RowList> BrevantService::_request(BrevantSession session, QString ac
 }
 
 QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequestWriter body,
-                                                 std::chrono::milliseconds timeout,
-                                                 std::shared_ptr<RequestAbort> abort)
+                                                 std::chrono::milliseconds timeout, std::shared_ptr<RequestAbort> abort,
+                                                 HttpClient::PostKind kind)
 {
     const QString serviceNamespace = BrevantConfig::serviceNamespace();
     QByteArray envelope = XmlRequestWriter::soapEnvelope(bodyElement, serviceNamespace, body);
@@ -199,7 +200,7 @@ QCoro::Task<ReplyDocument> BrevantService::_post(QString bodyElement, XmlRequest
 
     // Moved down to the upload: an envelope carrying a file is its one copy.
     SoapTransport::Reply response = co_await _transport.post(
-        QUrl(_api), std::move(envelope), (serviceNamespace + bodyElement).toUtf8(), timeout, std::move(abort));
+        QUrl(_api), std::move(envelope), (serviceNamespace + bodyElement).toUtf8(), timeout, std::move(abort), kind);
     if (!response.answered())
         throw _noReply(response);
 

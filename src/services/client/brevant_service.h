@@ -44,6 +44,10 @@ struct BrevantExecuteOptions {
     QString query;
     // Stops the request once nobody waits for it (see LatestRequest).
     std::shared_ptr<RequestAbort> abort;
+    // The caller's word that the action changes nothing (a read): it may go
+    // once more when its connection closed before any answer. A write is
+    // never sent twice.
+    bool readOnly = false;
 };
 
 struct BrevantTimeLimits {
@@ -61,7 +65,9 @@ struct BrevantLastLogin {
 
 // The one client of the back-office SOAP service. It checks each request,
 // writes the envelope, posts it through SoapTransport under a time limit and
-// turns the reply into rows or a BrevantException. Nothing is retried.
+// turns the reply into rows or a BrevantException. Nothing is retried, but
+// a read its caller marks readOnly, lost with its connection before any
+// answer, may go once more (HttpClient::PostKind).
 //
 // Keep it in a shared_ptr: a request in flight holds the client alive.
 class BrevantService : public std::enable_shared_from_this<BrevantService> {
@@ -134,7 +140,8 @@ private:
     XmlRequestWriter _jobWriter(const QString &sessionId);
     QCoro::Task<RowList> _request(BrevantSession session, QString action, ExecuteOptions options, bool standardLimit);
     QCoro::Task<ReplyDocument> _post(QString bodyElement, XmlRequestWriter body, std::chrono::milliseconds timeout,
-                                     std::shared_ptr<RequestAbort> abort = {});
+                                     std::shared_ptr<RequestAbort> abort = {},
+                                     HttpClient::PostKind kind = HttpClient::PostKind::write);
     static RowList _actionRows(const ReplyDocument &document, const QString &action);
     static BrevantException _faultError(const QString &faultString);
     static RowList _mergeCatalogRows(const RowList &main, const RowList &detail);

@@ -1,7 +1,9 @@
 #include "services/client/soap_transport.h"
 
 #include "platform/https_only.h"
+#include "support/request_abort.h"
 
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -137,15 +139,17 @@ SoapTransport::SoapTransport(Options options) : _options(std::move(options))
 
 QCoro::Task<SoapTransport::Reply> SoapTransport::post(QUrl address, QByteArray envelope, QByteArray soapAction,
                                                       std::chrono::milliseconds limit,
-                                                      std::shared_ptr<RequestAbort> abort) const
+                                                      std::shared_ptr<RequestAbort> abort,
+                                                      HttpClient::PostKind kind) const
 {
     // The options are copied into the exchange: it may outlive this object.
-    return _post(_options, std::move(address), std::move(envelope), std::move(soapAction), limit, std::move(abort));
+    return _post(_options, std::move(address), std::move(envelope), std::move(soapAction), limit, std::move(abort),
+                 kind);
 }
 
 QCoro::Task<SoapTransport::Reply> SoapTransport::_post(Options options, QUrl address, QByteArray envelope,
                                                        QByteArray soapAction, std::chrono::milliseconds limit,
-                                                       std::shared_ptr<RequestAbort> abort)
+                                                       std::shared_ptr<RequestAbort> abort, HttpClient::PostKind kind)
 {
     if (!HttpsOnly::allows(address)) {
         qCInfo(_transport) << "not an https address; nothing sent";
@@ -159,13 +163,27 @@ QCoro::Task<SoapTransport::Reply> SoapTransport::_post(Options options, QUrl add
     };
     headers += options.headers;
     std::shared_ptr<HttpClient> client = options.client ? options.client : std::make_shared<HttpClient>(options.pool);
+    QElapsedTimer took;
+    took.start();
+    const std::shared_ptr<RequestAbort> stopper = abort;
     HttpClient::Response response = co_await client->post(address, std::move(envelope), headers, limit,
-                                                          std::move(abort));
+                                                          std::move(abort), kind);
     client.reset(); // a fresh one ends here, with its connection
 
-    Reply reply{.noReply = _reason(response.failure), .status = response.status};
+    Reply reply{
+        .noReply = _reason(response.failure), .status = response.status, .tlsNotAnswered = response.tlsNotAnswered()};
     if (!reply.answered()) {
-        qCInfo(_transport) << _said(reply.noReply) << address.host() << limit.count() << "ms";
+        // A post the program stopped itself (a search overtaken by the next
+        // keystroke) did not fail.
+        if (!stopper || !stopper->isAborted()) {
+            QString line = QStringLiteral("%1 %2 after %3 ms of %4 ms")
+                               .arg(QLatin1String(_said(reply.noReply)), address.host())
+                               .arg(took.elapsed())
+                               .arg(limit.count());
+            if (!response.error.isEmpty())
+                line += QStringLiteral(" - ") + response.error;
+            qCInfo(_transport).noquote() << line;
+        }
         co_return reply;
     }
     if (options.decodeText) {

@@ -42,6 +42,9 @@ public:
         QByteArray contentType;
         // The body decoded, when the transport was asked to decode.
         QString text;
+        // With timeout or connection: the server never answered over TLS
+        // (HttpClient::Response::tlsNotAnswered).
+        bool tlsNotAnswered = false;
 
         bool answered() const { return noReply == NoReply::none; }
     };
@@ -76,9 +79,13 @@ public:
     const std::shared_ptr<HttpClient> &client() const { return _options.client; }
 
     // The envelope goes as it is: the caller has written it as UTF-8. An
-    // aborted post ends as `connection`.
-    QCoro::Task<Reply> post(QUrl address, QByteArray envelope, QByteArray soapAction,
-                            std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort = {}) const;
+    // aborted post ends as `connection`. `kind` is the caller's word on
+    // whether the post may go once more (HttpClient::PostKind). A failure
+    // is logged with the time it took beside its limit, unless the caller
+    // stopped the post itself.
+    QCoro::Task<Reply> post(QUrl address, QByteArray envelope, QByteArray soapAction, std::chrono::milliseconds limit,
+                            std::shared_ptr<RequestAbort> abort = {},
+                            HttpClient::PostKind kind = HttpClient::PostKind::write) const;
 
     // The body as text. With a charset in the Content-Type, in that charset,
     // unless the body reads cleanly as UTF-8 with characters past ASCII (a
@@ -95,7 +102,8 @@ public:
 
 private:
     static QCoro::Task<Reply> _post(Options options, QUrl address, QByteArray envelope, QByteArray soapAction,
-                                    std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort);
+                                    std::chrono::milliseconds limit, std::shared_ptr<RequestAbort> abort,
+                                    HttpClient::PostKind kind);
 
     Options _options;
 };

@@ -1,8 +1,8 @@
 // The connection opened ahead for one-request posts: each post takes it
 // once and the next opens at once; one the server closed or kept too long
-// is replaced before anything is written; a post written on a connection
-// that then fails is never sent again; the sessions forgotten or a refused
-// certificate leave none behind.
+// is replaced before anything is written; a write written on a connection
+// that then fails is never sent again, a read that got no answer goes once
+// more; the sessions forgotten or a refused certificate leave none behind.
 #include "fake_backend.h"
 #include "task_runner.h"
 #include "test_certificates.h"
@@ -17,14 +17,17 @@ using namespace std::chrono_literals;
 using TestSupport::run;
 using Failure = HttpClient::Response::Failure;
 
+Q_DECLARE_METATYPE(FakeBackend::Reply)
+Q_DECLARE_METATYPE(HttpClient::PostKind)
+
 namespace {
 
 // As the point of sale posts: a fresh client, one request per connection.
-HttpClient::Response _post(const QUrl &url)
+HttpClient::Response _post(const QUrl &url, HttpClient::PostKind kind = HttpClient::PostKind::write)
 {
     HttpClient client(HttpClient::Pool::ready);
     const QList<HttpClient::Header> headers{{"Content-Type", "text/xml"}, {"Connection", "close"}};
-    const auto outcome = run(client.post(url, "<a/>", headers, 30s));
+    const auto outcome = run(client.post(url, "<a/>", headers, 30s, {}, kind));
     if (!outcome.ok())
         qFatal("the post failed");
     return *outcome.value;
@@ -138,32 +141,53 @@ private Q_SLOTS:
         QCOMPARE(backend.requests().size(), 2);
     }
 
-    // A post written on a connection that then breaks has an unknown
-    // outcome: it fails, and is never sent again on another connection.
-    void aWrittenPostIsNeverSentAgain_data()
+    // A write written on a connection that then breaks has an unknown
+    // outcome: it fails, and is never sent again on another connection. A
+    // read whose connection opened ahead closed before any answer (as a
+    // server closes one it kept idle) changes nothing: it goes once more on
+    // a fresh connection. Once its answer has begun, or on a connection of
+    // its own, its failure is the answer too.
+    void onlyAnUnansweredReadIsSentAgain_data()
     {
+        QTest::addColumn<HttpClient::PostKind>("kind");
         QTest::addColumn<bool>("onReadyConnection");
-        QTest::newRow("its own connection") << false;
-        QTest::newRow("the ready connection") << true;
+        QTest::addColumn<FakeBackend::Reply>("first");
+        QTest::addColumn<int>("sent");
+        using Kind = HttpClient::PostKind;
+        FakeBackend::Reply cut = FakeBackend::ok("<r>answer</r>");
+        cut.cutAfter = 4;
+        QTest::newRow("write, its own connection") << Kind::write << false << FakeBackend::drop() << 1;
+        QTest::newRow("write, the ready connection") << Kind::write << true << FakeBackend::drop() << 1;
+        QTest::newRow("read, the ready connection") << Kind::read << true << FakeBackend::drop() << 2;
+        QTest::newRow("read, answer cut off") << Kind::read << true << cut << 1;
+        QTest::newRow("read, its own connection") << Kind::read << false << FakeBackend::drop() << 1;
     }
 
-    void aWrittenPostIsNeverSentAgain()
+    void onlyAnUnansweredReadIsSentAgain()
     {
+        QFETCH(HttpClient::PostKind, kind);
         QFETCH(bool, onReadyConnection);
+        QFETCH(FakeBackend::Reply, first);
+        QFETCH(int, sent);
         FakeBackend backend;
         QVERIFY(backend.listenTrusted());
+        backend.setDefaultReply(FakeBackend::ok("<r/>"));
         if (onReadyConnection) {
             QCOMPARE(_post(backend.url()).failure, Failure::None);
             QTRY_VERIFY(_ready->isReady(backend.url()));
             backend.clearRequests();
         }
-        backend.setDefaultReply(FakeBackend::drop());
-        QCOMPARE(_post(backend.url()).failure, Failure::Connection);
-        QCOMPARE(backend.requests().size(), 1);
+        backend.enqueuePost({}, first);
+        const HttpClient::Response response = _post(backend.url(), kind);
+        QCOMPARE(response.failure, sent == 2 ? Failure::None : Failure::Connection);
+        QCOMPARE(backend.requests().size(), sent);
+        if (sent == 2) {
+            QCOMPARE(response.body, QByteArray("<r/>"));
+            QVERIFY(backend.requests().last().connection != backend.requests().first().connection);
+        }
         // Whatever else opens meanwhile carries nothing.
-        backend.setDefaultReply(FakeBackend::ok("<r/>"));
         QCOMPARE(_post(backend.url()).failure, Failure::None);
-        QCOMPARE(backend.requests().size(), 2);
+        QCOMPARE(backend.requests().size(), sent + 1);
     }
 
     // Sign-out, the end of a session and another server forget the TLS

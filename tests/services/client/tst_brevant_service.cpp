@@ -486,6 +486,30 @@ private Q_SLOTS:
         QCOMPARE(error.fromServer(), fromServer);
     }
 
+    // A read, as its caller says (readOnly), whose connection closed before
+    // any answer goes again; a write never goes twice.
+    void onlyAReadDroppedUnansweredGoesAgain_data()
+    {
+        QTest::addColumn<bool>("read");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("read") << true << 2;
+        QTest::newRow("write") << false << 1;
+    }
+
+    void onlyAReadDroppedUnansweredGoesAgain()
+    {
+        QFETCH(bool, read);
+        QFETCH(int, sent);
+        const QString action = QStringLiteral("Document.Query");
+        _backend->enqueue(action, FakeBackend::drop());
+        _backend->setReply(action, FakeBackend::okRows({_row({{"Codigo", "1"}})}));
+        const auto outcome = run(_service->execute(_session, action, {.readOnly = read}));
+        QCOMPARE(outcome.ok(), sent == 2);
+        if (outcome.ok())
+            QCOMPARE(outcome.value->first().value(u"Codigo"), QStringLiteral("1"));
+        QCOMPARE(_backend->requestsFor(action).size(), sent);
+    }
+
     // Plain http is refused before anything is sent, with the sign-in's
     // text, for reads and writes alike.
     void plainHttpIsRefusedAtOnce()

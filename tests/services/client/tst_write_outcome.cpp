@@ -1452,10 +1452,13 @@ class TestWriteOutcome : public QObject {
     std::shared_ptr<BrevantService> _service;
 
     // A write through the real client; its failure, or none.
-    std::exception_ptr _failureOf(const QString &api)
+    // The back office's standard limit unless given: a limit is the fault
+    // only where a test says so.
+    std::exception_ptr _failureOf(const QString &api, std::optional<std::chrono::milliseconds> limit = {})
     {
         auto service = BrevantService::create({.api = api});
-        service->setTimeLimits({.standard = std::chrono::milliseconds(600)});
+        if (limit)
+            service->setTimeLimits({.standard = *limit});
         BrevantExecuteOptions options;
         options.fields = Row{{"Nota", "x"}};
         const auto done = run(service->execute(_session, QStringLiteral("Kanban.Note.Add"), options));
@@ -1509,8 +1512,19 @@ private Q_SLOTS:
         QFETCH(FakeBackend::Reply, reply);
         QFETCH(WriteOutcome, outcome);
         _backend->setReply("Kanban.Note.Add", reply);
-        QCOMPARE(WriteOutcomes::ofFailure(_failureOf(_backend->url().toString())), outcome);
-        QCOMPARE(_backend->requestsFor("Kanban.Note.Add").size(), 1);
+        // Each case is the fault it names; only the held one meets a limit,
+        // short so that the test does not wait long. On a busy machine that
+        // limit may pass before the request is even written: the client
+        // cannot tell the two apart, so the outcome is unknown either way,
+        // and the request never goes twice.
+        const bool held = reply.mode == FakeBackend::Reply::Mode::Never;
+        const std::exception_ptr failure = held ? _failureOf(_backend->url().toString(), std::chrono::milliseconds(600))
+                                                : _failureOf(_backend->url().toString());
+        QCOMPARE(WriteOutcomes::ofFailure(failure), outcome);
+        if (held)
+            QVERIFY(_backend->requestsFor("Kanban.Note.Add").size() <= 1);
+        else
+            QCOMPARE(_backend->requestsFor("Kanban.Note.Add").size(), 1);
     }
 
     // Refused before anything left: no address, plain http, a certificate

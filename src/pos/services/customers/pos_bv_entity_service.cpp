@@ -183,7 +183,7 @@ QCoro::Task<RowList> PosBvEntityService::_rows(GlobalData session, Call call)
         BrevantConfig::serviceNamespace() + QStringLiteral("BV"), envelope, PosService::_apiOverride(session),
         SharedFunctions::defaultTimeout, std::move(call.abort));
     if (!done.reply || done.reply->trimmed().isEmpty())
-        throw PosRequestError::noReplyFor(done.noReply);
+        throw PosRequestError::noReplyFor(done);
     co_return _judged(*done.reply, call.rows, call.write);
 }
 

@@ -164,7 +164,7 @@ QCoro::Task<QString> ClassicPosRepository::_read(GlobalData session, QString act
                                                  QList<std::pair<QString, QString>> fields)
 {
     PosServiceEnvelope envelope(session, PosService::newComId(session), action, PosServiceEnvelope::Form::compact);
-    envelope.version(u"1.0");
+    envelope.readOnly().version(u"1.0");
     for (const auto &[name, value] : fields)
         envelope.element(name, value);
     const std::optional<QString> reply = co_await PosService::send(session, std::move(envelope));
@@ -280,8 +280,11 @@ ClassicPosRepository::ImageBase ClassicPosRepository::_imageBase() const
     if (!caminho.isValid() || caminho.host().isEmpty())
         return {};
     QUrl root;
-    // Images come over https, whatever scheme Caminho names.
-    root.setScheme(QStringLiteral("https"));
+    // An image server named http:// stays so: the image cache asks it over
+    // https, and names it so when it finds no https there. Any other scheme,
+    // or none, is https.
+    root.setScheme(caminho.scheme().compare(u"http", Qt::CaseInsensitive) == 0 ? QStringLiteral("http")
+                                                                               : QStringLiteral("https"));
     root.setHost(caminho.host());
     if (caminho.port() != -1)
         root.setPort(caminho.port());
@@ -308,7 +311,8 @@ std::optional<QUrl> ClassicPosRepository::_imageUri(const QString &path, const I
         const QString scheme = address.scheme().toLower();
         if (scheme != u"http" && scheme != u"https")
             return std::nullopt;
-        address.setScheme(QStringLiteral("https")); // never plain http: the same host over https
+        // An http address is fetched over https by the image cache.
+        address.setScheme(scheme);
         return _rebuildSafely(address);
     }
     if (!base.root)

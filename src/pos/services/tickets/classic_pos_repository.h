@@ -89,11 +89,11 @@ public:
     // Every loaded article, in layout order.
     const QList<ClassicArticle> &allArticles() const { return _articles; }
 
-    // The https address of an image path of the layout or the catalogue: an
-    // http(s) address at its host over https, without user information; a
-    // relative path
-    // (backslashes read as "/") from the root of the session's image server
-    // (Caminho); none for anything else.
+    // The address of an image path of the layout or the catalogue: an
+    // http(s) address as written, without user information; a relative
+    // path (backslashes read as "/") from the root of the session's image
+    // server (Caminho, https unless it says http); none for anything else.
+    // The image cache asks an http address over https.
     std::optional<QUrl> imageUri(const QString &path) const;
 
     // The families of a layout reply, found at any depth of embedding (up
@@ -145,7 +145,7 @@ public:
 private:
     // The base of relative image paths, parsed once per layout.
     struct ImageBase {
-        std::optional<QUrl> root; // https://host[:port]/
+        std::optional<QUrl> root; // https://host[:port]/, or http:// as Caminho says
     };
     ImageBase _imageBase() const;
     void _apply(const QList<ClassicLayoutFamily> &families, const std::optional<QString> &catalogueReply);

@@ -167,13 +167,22 @@ QCoro::Task<QByteArray> ProductImageCache::_download(QUrl address)
 {
     // Nothing goes over plain http: an http image is fetched over https
     // from the same host.
-    if (address.scheme().compare(u"http", Qt::CaseInsensitive) == 0)
+    const QUrl written = address;
+    if (HttpsOnly::isPlainHttp(address))
         address.setScheme(QStringLiteral("https"));
     const Limits limits = _limits;
     const QList<HttpClient::Header> headers{{"Accept", "image/*"}};
     const HttpClient::Response response = co_await _http.get(address, headers, limits.downloadTime,
                                                              limits.maxImageBytes);
     using Failure = HttpClient::Response::Failure;
+    // An image server that speaks only plain http where the address says so.
+    if (HttpsOnly::isPlainHttp(written) && response.tlsNotAnswered()) {
+        const QString text = HttpsOnly::notAnsweredOverHttps(written);
+        qCInfo(_imagesLog).noquote() << text;
+        throw ImageLoadException(response.failure == Failure::Timeout ? ImageLoadException::Kind::Timeout
+                                                                      : ImageLoadException::Kind::Connection,
+                                 text);
+    }
     switch (response.failure) {
     case Failure::Timeout:
         throw ImageLoadException(ImageLoadException::Kind::Timeout, timeoutMessage());

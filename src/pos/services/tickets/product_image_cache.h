@@ -63,8 +63,10 @@ public:
     // The image's bytes. An address that is not http or https, has no host
     // or carries user information fails at once with FormatException "URL
     // de imagem inválida", nothing requested; an http address is fetched
-    // over https from the same host. A failed load leaves no trace, so the
-    // next one tries again.
+    // over https from the same host, and when no TLS answers there (the
+    // handshake fails or the time runs out before it) the failure says so,
+    // naming the server (HttpsOnly::notAnsweredOverHttps). A failed load
+    // leaves no trace, so the next one tries again.
     QCoro::Task<QByteArray> load(QString scope, QUrl address);
     // Empties the loads in flight, the memory and the disk. A load still
     // running completes and keeps its image.

@@ -105,6 +105,13 @@ PosRequestError PosRequestError::noReplyFor(SharedFunctions::NoReply why)
     return PosRequestError(Kind::noReply, SharedFunctions::noReplyText(reason), {}, reason);
 }
 
+PosRequestError PosRequestError::noReplyFor(const SharedFunctions::Exchange &done)
+{
+    if (done.noReply == SharedFunctions::NoReply::none || done.noReplyText.isEmpty())
+        return noReplyFor(done.noReply);
+    return PosRequestError(Kind::noReply, done.noReplyText, {}, done.noReply);
+}
+
 PosRequestError PosRequestError::unreadable()
 {
     return PosRequestError(Kind::unreadable, SharedFunctions::noReplyText(SharedFunctions::NoReply::unreadable));

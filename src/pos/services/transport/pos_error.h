@@ -33,6 +33,8 @@ public:
                     SharedFunctions::NoReply noReply = SharedFunctions::NoReply::none);
     // No reply, for the transport's reason (none counts as unreadable).
     static PosRequestError noReplyFor(SharedFunctions::NoReply why);
+    // The same in the exchange's own words (Exchange::noReplyText).
+    static PosRequestError noReplyFor(const SharedFunctions::Exchange &done);
     // A reply that came but does not read.
     static PosRequestError unreadable();
     Kind kind() const { return _kind; }

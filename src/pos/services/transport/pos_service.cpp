@@ -16,6 +16,11 @@ Q_LOGGING_CATEGORY(_posService, "brevant.pos.service")
 
 int _requestCounter = 0; // 0 to 999, shared by every request of the process
 
+HttpClient::PostKind _kind(const PosServiceEnvelope &envelope)
+{
+    return envelope.isReadOnly() ? HttpClient::PostKind::read : HttpClient::PostKind::write;
+}
+
 QString _sessionTail(const QString &session)
 {
     QString kept;
@@ -57,7 +62,7 @@ std::optional<QUrl> PosService::_apiOverride(const GlobalData &session)
     const QString api = session.apiUrl().trimmed();
     if (api.isEmpty())
         return std::nullopt;
-    return SharedFunctions::normalizeApiUri(api);
+    return SharedFunctions::serviceAddress(api);
 }
 
 QCoro::Task<std::optional<QString>> PosService::send(GlobalData session, PosServiceEnvelope envelope,
@@ -68,8 +73,8 @@ QCoro::Task<std::optional<QString>> PosService::send(GlobalData session, PosServ
         qCWarning(_posService) << "refused an envelope with an invalid element name";
         co_return std::nullopt;
     }
-    std::optional<QString> reply = co_await SharedFunctions::soapPost(PosServiceEnvelope::soapAction(), text,
-                                                                      _apiOverride(session), timeout);
+    std::optional<QString> reply = co_await SharedFunctions::soapPost(
+        PosServiceEnvelope::soapAction(), text, _apiOverride(session), timeout, {}, _kind(envelope));
     co_return reply;
 }
 
@@ -80,11 +85,10 @@ QCoro::Task<QString> PosService::_answer(GlobalData session, PosServiceEnvelope 
     const QString text = envelope.text();
     if (text.isNull())
         throw FormatException(QStringLiteral("INVALID_REQUEST"));
-    SharedFunctions::Exchange done = co_await SharedFunctions::exchange(PosServiceEnvelope::soapAction(), text,
-                                                                        _apiOverride(session), timeout,
-                                                                        std::move(abort));
+    SharedFunctions::Exchange done = co_await SharedFunctions::exchange(
+        PosServiceEnvelope::soapAction(), text, _apiOverride(session), timeout, std::move(abort), _kind(envelope));
     if (!done.reply || done.reply->trimmed().isEmpty())
-        throw PosRequestError::noReplyFor(done.noReply);
+        throw PosRequestError::noReplyFor(done);
     const QString &reply = *done.reply;
     const PosReplyVerdict verdict = PosReplyJudge::judge(reply);
     if (!verdict.readable() || PosReplyReader::isPage(reply)) {

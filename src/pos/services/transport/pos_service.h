@@ -32,8 +32,10 @@ public:
     // A ComId as the logs may show it: its time and counter, without the
     // session's characters in front; "?" for a text too short to be one.
     static QString loggableComId(const QString &comId);
-    // The session's apiUrl, trimmed and normalized; none when it is blank
-    // or not a valid address (the transport then uses the configured server).
+    // The session's apiUrl, trimmed and normalized, its scheme as written
+    // (SharedFunctions::serviceAddress: the transport asks http over
+    // https); none when it is blank or not a valid address (the transport
+    // then uses the configured server).
     static std::optional<QUrl> _apiOverride(const GlobalData &session);
 
     // Posts the envelope to the session's address, with SOAPAction

@@ -40,6 +40,17 @@ public:
     PosServiceEnvelope &start(QStringView name, std::initializer_list<XmlRequestWriter::Attribute> attributes = {});
     PosServiceEnvelope &end();
 
+    // The caller's word that the request changes nothing on the server (a
+    // read): the transport may send it once more on a fresh connection when
+    // the one opened ahead closed before any answer. Unmarked, a request is
+    // a write, never sent twice.
+    PosServiceEnvelope &readOnly()
+    {
+        _readOnly = true;
+        return *this;
+    }
+    bool isReadOnly() const { return _readOnly; }
+
     Form form() const { return _form; }
     // False once a name was refused or more elements were ended than started.
     bool isValid() const;
@@ -55,4 +66,5 @@ private:
     Form _form;
     int _opened = 0; // elements started after Action and not yet ended
     bool _valid = true;
+    bool _readOnly = false;
 };

@@ -1,9 +1,10 @@
 #include "pos/services/transport/shared_functions.h"
 
+#include "platform/https_only.h"
 #include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/pos_session_navigation.h"
-#include "services/settings/config_service.h"
 #include "services/client/soap_transport.h"
+#include "services/settings/config_service.h"
 
 #include <QLoggingCategory>
 
@@ -49,15 +50,23 @@ const SoapTransport &_soap()
 
 std::optional<QUrl> SharedFunctions::normalizeApiUri(const QString &text)
 {
+    std::optional<QUrl> url = serviceAddress(text);
+    // Nothing goes over plain http: an http address is asked over https, at
+    // the same host and port, with the same query and fragment.
+    if (url)
+        url->setScheme(QStringLiteral("https"));
+    return url;
+}
+
+std::optional<QUrl> SharedFunctions::serviceAddress(const QString &text)
+{
     QUrl url(text.trimmed());
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return std::nullopt;
     const QString scheme = url.scheme().toLower();
     if (scheme != u"http" && scheme != u"https")
         return std::nullopt;
-    // Nothing goes over plain http: an http address is asked over https, at
-    // the same host and port, with the same query and fragment.
-    url.setScheme(QStringLiteral("https"));
+    url.setScheme(scheme);
     QString path = url.path(QUrl::FullyEncoded).trimmed();
     if (!path.endsWith(_servicePath, Qt::CaseInsensitive)) {
         if (path.endsWith(u'/'))
@@ -99,16 +108,17 @@ QCoro::Task<std::optional<QUrl>> SharedFunctions::_configuredApiUri()
     const QString api = config->apiUrl().trimmed();
     if (api.isEmpty())
         co_return std::nullopt;
-    co_return normalizeApiUri(api);
+    co_return serviceAddress(api);
 }
 
 QCoro::Task<std::optional<QString>> SharedFunctions::soapPost(QString soapAction, QString envelope,
                                                               std::optional<QUrl> address,
                                                               std::chrono::milliseconds timeout,
-                                                              std::shared_ptr<RequestAbort> abort)
+                                                              std::shared_ptr<RequestAbort> abort,
+                                                              HttpClient::PostKind kind)
 {
     Exchange done = co_await exchange(std::move(soapAction), std::move(envelope), std::move(address), timeout,
-                                      std::move(abort));
+                                      std::move(abort), kind);
     co_return std::move(done.reply);
 }
 
@@ -120,29 +130,37 @@ QString SharedFunctions::noReplyText(NoReply why)
 QCoro::Task<SharedFunctions::Exchange> SharedFunctions::exchange(QString soapAction, QString envelope,
                                                                  std::optional<QUrl> address,
                                                                  std::chrono::milliseconds timeout,
-                                                                 std::shared_ptr<RequestAbort> abort)
+                                                                 std::shared_ptr<RequestAbort> abort,
+                                                                 HttpClient::PostKind kind)
 {
+    const auto failed = [](NoReply why) { return Exchange{std::nullopt, why, noReplyText(why)}; };
     std::optional<QUrl> target = std::move(address);
     if (!target) {
         std::optional<QUrl> configured = co_await _configuredApiUri();
         target = std::move(configured);
     }
+    const std::optional<QUrl> written = target;
     if (target)
         target = normalizeApiUri(target->toString(QUrl::FullyEncoded));
     if (!target) {
         qCInfo(_transport) << "no valid service address; nothing sent";
-        co_return Exchange{std::nullopt, NoReply::noAddress};
+        co_return failed(NoReply::noAddress);
     }
 
     SoapTransport::Reply reply = co_await _soap().post(*target, _compactXml(envelope).toUtf8(), soapAction.toUtf8(),
-                                                       timeout, std::move(abort));
-    if (!reply.answered())
-        co_return Exchange{std::nullopt, reply.noReply};
+                                                       timeout, std::move(abort), kind);
+    if (!reply.answered()) {
+        Exchange done = failed(reply.noReply);
+        // A server that speaks only plain http where the address says http.
+        if (written && HttpsOnly::isPlainHttp(*written) && reply.tlsNotAnswered)
+            done.noReplyText = HttpsOnly::notAnsweredOverHttps(*written);
+        co_return done;
+    }
     // Whatever the body of a redirect holds, it is not the service's answer.
     if (reply.status >= 300 && reply.status < 400)
-        co_return Exchange{std::nullopt, NoReply::redirected};
+        co_return failed(NoReply::redirected);
     // The server answered, with nothing to read.
     if (reply.status != 200 && reply.text.trimmed().isEmpty())
-        co_return Exchange{std::nullopt, NoReply::unreadable};
-    co_return Exchange{std::move(reply.text), NoReply::none};
+        co_return failed(NoReply::unreadable);
+    co_return Exchange{std::move(reply.text), NoReply::none, {}};
 }

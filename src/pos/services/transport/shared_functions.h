@@ -39,22 +39,32 @@ public:
     // PosSessionExpiredException; when that warning fails, no reply.
     //
     // `abort` stops the request once nobody waits for it: no reply.
+    //
+    // `kind` is the caller's word: a read (HttpClient::PostKind::read)
+    // whose connection opened ahead closed before any answer goes once more
+    // on a fresh one; a write is never sent twice.
     static QCoro::Task<std::optional<QString>> soapPost(QString soapAction, QString envelope,
                                                         std::optional<QUrl> address = std::nullopt,
                                                         std::chrono::milliseconds timeout = defaultTimeout,
-                                                        std::shared_ptr<RequestAbort> abort = {});
+                                                        std::shared_ptr<RequestAbort> abort = {},
+                                                        HttpClient::PostKind kind = HttpClient::PostKind::write);
 
     // Why a request brought no reply.
     using NoReply = SoapTransport::NoReply;
     struct Exchange {
         std::optional<QString> reply;
         NoReply noReply = NoReply::none;
+        // What the user is told when no reply came: noReplyText(noReply),
+        // or, for an address written http:// whose server never answered
+        // over https, HttpsOnly::notAnsweredOverHttps naming it.
+        QString noReplyText;
     };
     // soapPost, telling why there is no reply.
     static QCoro::Task<Exchange> exchange(QString soapAction, QString envelope,
                                           std::optional<QUrl> address = std::nullopt,
                                           std::chrono::milliseconds timeout = defaultTimeout,
-                                          std::shared_ptr<RequestAbort> abort = {});
+                                          std::shared_ptr<RequestAbort> abort = {},
+                                          HttpClient::PostKind kind = HttpClient::PostKind::write);
     // What the user is told when no reply came: the transport's words, the
     // same as the back office's.
     static QString noReplyText(NoReply why);
@@ -64,9 +74,12 @@ public:
     // dropped and "/service.asmx" appended). An http address becomes https;
     // host, port, query and fragment stay. None for anything else.
     static std::optional<QUrl> normalizeApiUri(const QString &text);
+    // The same with the scheme as written: the transport asks an http
+    // address over https, and names it so when no TLS answers there.
+    static std::optional<QUrl> serviceAddress(const QString &text);
     // Trimmed, and every run of whitespace between ">" and "<" removed.
     static QString _compactXml(const QString &xml);
-    // The active server of the device settings, normalized; none when there
-    // are no settings or no address.
+    // The active server of the device settings (serviceAddress); none when
+    // there are no settings or no address.
     static QCoro::Task<std::optional<QUrl>> _configuredApiUri();
 };

@@ -438,12 +438,12 @@ private Q_SLOTS:
                                                    << "https://img.example:8080/a/b.png";
         QTest::newRow("never above the root") << base << "../../etc/x.png"
                                               << "https://img.example:8080/etc/x.png";
-        // Never plain http: the same host over https.
-        QTest::newRow("http made https, user information dropped") << base << "http://user:secret@cdn.example/i.png?v=2"
-                                                                   << "https://cdn.example/i.png?v=2";
+        // http stays as written: the image cache asks it over https.
+        QTest::newRow("http kept, user information dropped") << base << "http://user:secret@cdn.example/i.png?v=2"
+                                                             << "http://cdn.example/i.png?v=2";
         QTest::newRow("relative under a Caminho of http") << "HTTP://img.example:8080/pos/"
                                                           << "a/b.png"
-                                                          << "https://img.example:8080/a/b.png";
+                                                          << "http://img.example:8080/a/b.png";
         QTest::newRow("relative under a Caminho without scheme") << "\\\\img.example\\pos"
                                                                  << "a/b.png"
                                                                  << "https://img.example/a/b.png";

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,6 +155,38 @@ private Q_SLOTS:
         QCOMPARE(*loaded.value, _png());
         QCOMPARE(_backend->getRequests().size(), 1);
         QCOMPARE(_backend->getRequests().first().path, QByteArray("/a.png"));
+    }
+
+    // An image server that speaks only plain http where the address says
+    // http:// gets no request, and the failure names it as not answering
+    // over https; one written https gets the usual words.
+    void anHttpImageServerWithoutHttpsIsNamed_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<bool>("named");
+        QTest::newRow("written http") << "http" << true;
+        QTest::newRow("written https") << "https" << false;
+    }
+
+    void anHttpImageServerWithoutHttpsIsNamed()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(bool, named);
+        FakeBackend plain;
+        QVERIFY(plain.listen());
+        plain.setGetReply(QStringLiteral("/a.png"), _image(_png()));
+        const QUrl address(QStringLiteral("%1://127.0.0.1:%2/a.png").arg(scheme).arg(plain.port()));
+        const auto cache = _cache();
+        if (named)
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^O servidor não respondeu por https")));
+        const auto error = TestSupport::failure<ImageLoadException>(cache->load(_scope, address));
+        QCOMPARE(error.kind(), ImageLoadException::Kind::Connection);
+        QCOMPARE(error.message(),
+                 named ? QStringLiteral("O servidor não respondeu por https em 127.0.0.1:%1. O programa só usa "
+                                        "ligações https.")
+                             .arg(plain.port())
+                       : ProductImageCache::connectionMessage());
+        QVERIFY(plain.requests().isEmpty());
     }
 
     // A redirect to another server (here another port of 127.0.0.1) is not

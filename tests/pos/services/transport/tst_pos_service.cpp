@@ -107,9 +107,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::newRow("blank") << "  "
                                << "";
-        // Asked over https at the same host, never the configured server.
-        QTest::newRow("http made https") << " http://host/api "
-                                         << "https://host/api/service.asmx";
+        // Never the configured server; the scheme as written, which the
+        // transport asks over https at the same host (and names so when no
+        // https answers there).
+        QTest::newRow("http kept for the transport") << " http://host/api "
+                                                     << "http://host/api/service.asmx";
         QTest::newRow("service address") << "https://host/service.asmx"
                                          << "https://host/service.asmx";
         QTest::newRow("user information") << "https://u:p@host"

@@ -2,10 +2,16 @@
 #include "fake_backend.h"
 #include "task_runner.h"
 
+#include "platform/https_only.h"
 #include "platform/preference_store.h"
+#include "pos/services/transport/pos_error.h"
 #include "pos/services/transport/shared_functions.h"
 #include "services/settings/config_service.h"
+#include "support/request_abort.h"
+#include "texts/bv_translations.h"
+#include "texts/ferv_text.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -91,6 +97,15 @@ private Q_SLOTS:
         QFETCH(QString, address);
         const std::optional<QUrl> url = SharedFunctions::normalizeApiUri(text);
         QCOMPARE(url ? url->toString() : QString(), address);
+        // The same address with the scheme as written, for the transport to
+        // name when no https answers there.
+        std::optional<QUrl> written = SharedFunctions::serviceAddress(text);
+        QCOMPARE(written.has_value(), url.has_value());
+        if (written) {
+            QCOMPARE(written->scheme(), QUrl(text.trimmed()).scheme().toLower());
+            written->setScheme(QStringLiteral("https"));
+            QCOMPARE(*written, *url);
+        }
     }
 
     void compactXml_data()
@@ -198,17 +213,21 @@ private Q_SLOTS:
     // An http address, given or from the settings, is asked over https at
     // the same host and port, its certificate checked as always; nothing
     // goes over plain http: a server that speaks only plain http gets no
-    // request from it.
+    // request from it, and the user is told it did not answer over https
+    // at that address. An address written https gets the usual words.
     void plainHttpIsAskedOverHttps_data()
     {
         QTest::addColumn<bool>("configured");
-        QTest::newRow("given") << false;
-        QTest::newRow("configured") << true;
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("given") << false << "http";
+        QTest::newRow("configured") << true << "http";
+        QTest::newRow("given as https") << false << "https";
     }
 
     void plainHttpIsAskedOverHttps()
     {
         QFETCH(bool, configured);
+        QFETCH(QString, scheme);
         _backend->setDefaultReply(FakeBackend::ok("<r>ok</r>"));
         FakeBackend plain;
         QVERIFY(plain.listen());
@@ -221,13 +240,21 @@ private Q_SLOTS:
                 config.useHttps = false;
                 _preferences->values.insert(ConfigService::preferenceKey, QString::fromUtf8(config.toJsonText()));
             } else {
-                address = QUrl(QStringLiteral("http://127.0.0.1:%1/loja").arg(server->port()));
+                address = QUrl(QStringLiteral("%1://127.0.0.1:%2/loja").arg(scheme).arg(server->port()));
             }
             const auto outcome = run(
-                SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"), address, 5s));
+                SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"), address, 60s));
             QVERIFY(outcome.ok());
             if (server == &plain) {
                 QCOMPARE(outcome.value->reply, std::nullopt);
+                QCOMPARE(outcome.value->noReply, SharedFunctions::NoReply::connection);
+                const QString said = scheme == u"http"
+                    ? QStringLiteral("O servidor não respondeu por https em 127.0.0.1:%1. O programa só usa "
+                                     "ligações https.")
+                          .arg(plain.port())
+                    : SharedFunctions::noReplyText(SharedFunctions::NoReply::connection);
+                QCOMPARE(outcome.value->noReplyText, said);
+                QCOMPARE(PosRequestError::noReplyFor(*outcome.value).message(), said);
                 continue;
             }
             QCOMPARE(outcome.value->reply, std::optional<QString>(QStringLiteral("<r>ok</r>")));
@@ -235,6 +262,19 @@ private Q_SLOTS:
             QCOMPARE(server->requests().first().path, QByteArray("/loja/service.asmx"));
         }
         QVERIFY(plain.requests().isEmpty());
+    }
+
+    // The text names the address in every language.
+    void theHttpsTextIsTranslated()
+    {
+        QVERIFY(run(BvTranslations::load()).ok());
+        const QString text = HttpsOnly::notAnsweredOverHttps(QUrl(QStringLiteral("http://loja.example:8080/a")));
+        QCOMPARE(text,
+                 QStringLiteral("O servidor não respondeu por https em loja.example:8080. O programa só usa "
+                                "ligações https."));
+        QCOMPARE(FervText::tr(text, QStringLiteral("en")),
+                 QStringLiteral("The server did not answer over https at loja.example:8080. The program only uses "
+                                "https connections."));
     }
 
     // A redirect is not the service's answer, whatever its body holds: no
@@ -344,8 +384,40 @@ private Q_SLOTS:
         _backend->setDefaultReply(reply);
         // Short only where nothing will come; a dropped connection must not
         // lose the race against the limit on a busy machine.
-        QCOMPARE(_post(QUrl(_address()), reply.mode == Reply::Mode::Never ? 5s : 60s), std::nullopt);
+        const bool never = reply.mode == Reply::Mode::Never;
+        // Logged with the time it took beside its limit, and what the
+        // connection said.
+        QTest::ignoreMessage(QtInfoMsg,
+                             QRegularExpression(never ? QStringLiteral("^time limit reached: 127\\.0\\.0\\.1 after "
+                                                                       "\\d+ ms of 5000 ms - .+")
+                                                      : QStringLiteral("^connection failed: 127\\.0\\.0\\.1 after "
+                                                                       "\\d+ ms of 60000 ms - .+")));
+        QCOMPARE(_post(QUrl(_address()), never ? 5s : 60s), std::nullopt);
         QCOMPARE(_backend->requests().size(), 1);
+    }
+
+    // A request the program stopped itself (a search overtaken by the next
+    // keystroke) did not fail: nothing of it is logged.
+    void aStoppedRequestIsNotLoggedAsFailed()
+    {
+        _backend->setDefaultReply(FakeBackend::never());
+        const RequestAbort::Handle abort = RequestAbort::create();
+        connect(_backend, &FakeBackend::requestReceived, this, [abort] { abort->abort(); });
+        static QStringList logged;
+        logged.clear();
+        static QtMessageHandler previous = nullptr;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+            if (QByteArrayView(context.category) == "brevant.transport")
+                logged << text;
+            previous(type, context, text);
+        });
+        const auto outcome = run(SharedFunctions::exchange(QStringLiteral("urn:x/Mob"), QStringLiteral("<a/>"),
+                                                           QUrl(_address()), 60s, abort));
+        qInstallMessageHandler(previous);
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->reply, std::nullopt);
+        QCOMPARE(_backend->requests().size(), 1);
+        QCOMPARE(logged, QStringList());
     }
 
     // The limit covers the whole exchange: a reply that keeps coming, a few
