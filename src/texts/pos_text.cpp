@@ -1,6 +1,5 @@
 #include "texts/pos_text.h"
 
-#include "support/brevant_config.h"
 #include "support/format_exception.h"
 #include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
@@ -290,14 +289,6 @@ QString PosText::ui(const QString &key, const TextValues &values) const
 
 QString PosText::config(const QString &key, const TextValues &values) const
 {
-    // The demonstration account is a setting, never a text of the tables.
-    TextValues filled = values;
-    for (const auto &[name, setting] : {std::pair{QStringLiteral("demoUser"), BrevantConfig::demoUser()},
-                                        std::pair{QStringLiteral("demoPassword"), BrevantConfig::demoPassword()}}) {
-        if (std::none_of(filled.begin(), filled.end(), [&key = name](const auto &v) { return v.first == key; }))
-            filled.append({name, setting});
-    }
-
     const QString language = translationCode();
     const FamilyTables &family = _tables().config;
     const Table *portuguese = _tableOf(family, QStringLiteral("pt"));
@@ -306,7 +297,7 @@ QString PosText::config(const QString &key, const TextValues &values) const
     const auto source = _firstFound([&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); },
                                     [&] { return _row(portuguese, key); }, [&] { return _row(english, key); });
     if (source && BvTranslations::contains(*source))
-        return BvTranslations::translate(*source, language, filled);
+        return BvTranslations::translate(*source, language, values);
 
     const Table *own = _languageTable(family, language);
     const QString text = _firstOf(
@@ -315,7 +306,7 @@ QString PosText::config(const QString &key, const TextValues &values) const
         // Never the bare key where the data has a text.
         [&] { return PosTranslationAssets::text(QStringLiteral("en"), section, key); },
         [&] { return PosTranslationAssets::text(QStringLiteral("pt"), section, key); });
-    return BvTranslations::fillPlaceholders(text, filled);
+    return BvTranslations::fillPlaceholders(text, values);
 }
 
 QString PosText::literal(const QString &portuguese, const TextValues &values) const

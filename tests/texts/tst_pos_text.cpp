@@ -237,14 +237,27 @@ private Q_SLOTS:
         QCOMPARE(portuguese.config("savedApis", {{"count", "3"}}), QStringLiteral("APIs gravadas: 3"));
     }
 
-    void demonstrationAccountComesFromTheSettings()
+    // The settings name the sign-in's demo button, never the demo
+    // account's user or password.
+    void demonstrationAccountIsNamedByItsButton_data()
     {
-        const QString table = PosTextTables::table(Family::config, "pt")->value("testCountryHelp");
-        QVERIFY(!table.contains(BrevantConfig::demoPassword()));
-        const QString shown = PosText::fromCode("pt").config("testCountryHelp");
-        QVERIFY(shown.contains(BrevantConfig::demoUser() + u'/' + BrevantConfig::demoPassword()));
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("button");
+        QTest::newRow("pt") << "pt" << "Teste";
+        QTest::newRow("en") << "en" << "Demo";
+        QTest::newRow("de") << "de" << "Demo";
+        QTest::newRow("es") << "es" << "Prueba";
+    }
+
+    void demonstrationAccountIsNamedByItsButton()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, button);
+        const QString shown = PosText::fromCode(language).config("testCountryHelp");
+        QVERIFY2(shown.contains(button), qPrintable(shown));
+        QVERIFY2(!shown.contains(BrevantConfig::demoPassword()), qPrintable(shown));
+        QVERIFY2(!shown.contains(BrevantConfig::demoUser() + u'/'), qPrintable(shown));
         QVERIFY(!shown.contains(u'{'));
-        QVERIFY(!PosText::fromCode("de").config("testCountryHelp").contains(u'{'));
     }
 
     void errorTexts_data()
