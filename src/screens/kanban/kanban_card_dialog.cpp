@@ -174,9 +174,6 @@ KanbanCardDialog::KanbanCardDialog(KanbanService api, KanbanCard card, RowList l
         static const char *const captions[] = {"Data", "Users", "Notas", "Ficheiros", "Histórico", "Maps", "Link"};
         for (int tab = 0; tab < KanbanCardDialogController::tabCount; ++tab)
             _tabs->setTabText(tab, FervText::tr(QString::fromUtf8(captions[tab])));
-        // The card's data, a word kept as written like "Users" and "Maps":
-        // the catalogue's "Data" is a date, as in the tables' columns.
-        _tabs->setTabText(KanbanCardDialogController::data, QStringLiteral("Data"));
         _cancel->setText(FervText::tr(QStringLiteral("CANCELAR")));
         _save->setText(FervText::tr(QStringLiteral("GRAVAR")));
         _scheduleRefresh();

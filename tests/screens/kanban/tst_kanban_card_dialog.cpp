@@ -10,7 +10,6 @@
 #include "screens/kanban/kanban_card_dialog_controller.h"
 #include "services/client/brevant_service.h"
 #include "services/kanban/kanban_literal.h"
-#include "texts/bv_translations.h"
 #include "texts/pos_locale_controller.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/value_list_dialog.h"
@@ -106,29 +105,6 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QLineEdit *>("kanban-field-valor")->text(), QStringLiteral("doze")); // kept
         QVERIFY(_backend->requestsFor("Kanban.Save").isEmpty());
         delete dialog;
-    }
-
-    // In English the card's data tab reads "Data", and a table's date
-    // column "Date".
-    void dataTabIsNotADate()
-    {
-        QVERIFY(run(BvTranslations::load()).ok());
-        PosLocaleController::useConfiguredCode(QStringLiteral("en"));
-        _backend->setReply("Kanban.History", FakeBackend::ok(FakeBackend::rows({{{"Utilizador", "ana"}, {"Data", "2026-12-17"}}})));
-        QPointer<KanbanCardDialog> dialog = _open({});
-        QTabBar *tabs = dialog->tabs()->tabBar();
-        const QString dataTab = tabs->tabText(Tab::data);
-        const QString notesTab = tabs->tabText(Tab::notes);
-        dialog->tabs()->setCurrentIndex(Tab::history);
-        QTRY_VERIFY(dialog->tabs()->currentWidget()->findChild<QTableWidget *>());
-        auto *table = dialog->tabs()->currentWidget()->findChild<QTableWidget *>();
-        const bool dateColumn = _rowWith(table, "Date", "2026-12-17") == 0;
-        delete dialog;
-        PosLocaleController::followDevice();
-        BvTranslations::clear();
-        QCOMPARE(dataTab, QStringLiteral("Data"));
-        QCOMPARE(notesTab, QStringLiteral("Notes"));
-        QVERIFY(dateColumn);
     }
 
     // Kanban, "Montra de Natal", "Notas": the recipient chosen from its list,
