@@ -131,7 +131,7 @@ QString startValue(const Row &record, const QString &key)
         if (record.contains(alias))
             return record.value(alias);
     }
-    return key == u"Cor" ? QStringLiteral("Green") : QStringLiteral("");
+    return QStringLiteral("");
 }
 
 bool flag(const Row &record, const QString &key, bool fallback)
