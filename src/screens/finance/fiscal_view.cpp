@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -84,6 +85,7 @@ void FiscalView::_build()
     const auto dateInput = [this, filters](int column, QLabel *&label, QLineEdit *&field, QToolButton *&calendar,
                                            QLabel *&fieldError, const QString &name) {
         label = new QLabel(this);
+        label->setObjectName(name + QStringLiteral("Label"));
         field = new QLineEdit(this);
         field->setObjectName(name);
         field->setPlaceholderText(QStringLiteral("aaaa-mm-dd"));
@@ -177,7 +179,14 @@ void FiscalView::_refresh()
     QList<BvValueListEntry> entries{{QStringLiteral("0"), _controller->text(QStringLiteral("Todos"))}};
     for (const Row &option : _controller->entityOptions())
         entries.append({option.value(u"Entidade").trimmed(), option.value(u"Nome", QString())});
-    if (entries.size() != _entity->entries().size())
+    // Set again only when they differ (a new list, or "Todos" in another
+    // language), so an open choice is not reset on every refresh.
+    const QList<BvValueListEntry> shown = _entity->entries();
+    const bool same = std::equal(entries.cbegin(), entries.cend(), shown.cbegin(), shown.cend(),
+                                 [](const BvValueListEntry &a, const BvValueListEntry &b) {
+                                     return a.value == b.value && a.label == b.label;
+                                 });
+    if (!same)
         _entity->setEntries(entries);
 
     const bool busy = _controller->busy();
