@@ -6,12 +6,10 @@
 #include "texts/ferv_text.h"
 #include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
-#include "widgets/dialogs.h"
+#include "widgets/date_picker.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDate>
-#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,18 +38,10 @@ QLabel *_errorLabel(QWidget *parent)
 
 QCoro::Task<> _chooseDate(QPointer<QLineEdit> field, QWidget *parent)
 {
-    QDialog dialog(parent);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *calendar = new QCalendarWidget(&dialog);
-    calendar->setDateRange(QDate(1900, 1, 1), QDate(2200, 1, 1));
-    const QDate current = QDate::fromString(field ? field->text().trimmed() : QString(), QStringLiteral("yyyy-MM-dd"));
-    calendar->setSelectedDate(current.isValid() ? current : QDate::currentDate());
-    layout->addWidget(calendar);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
-    QObject::connect(calendar, &QCalendarWidget::clicked, &dialog, &QDialog::accept);
-    const int result = co_await openDialog(&dialog);
-    if (result == QDialog::Accepted && field) {
-        field->setText(calendar->selectedDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QString current = field ? field->text() : QString();
+    const std::optional<QDate> picked = co_await pickDate(parent, current, QDate(1900, 1, 1), QDate(2200, 1, 1));
+    if (picked && field) {
+        field->setText(picked->toString(QStringLiteral("yyyy-MM-dd")));
         Q_EMIT field->textEdited(field->text());
     }
 }
