@@ -62,8 +62,7 @@ BvCalendar::BvCalendar(QWidget *parent) : QWidget(parent)
 
     for (int month = 1; month <= 12; ++month) {
         QAction *action = _months->addAction(QString());
-        connect(action, &QAction::triggered, this,
-                [this, month] { _grid->setCurrentPage(_grid->yearShown(), month); });
+        connect(action, &QAction::triggered, this, [this, month] { _grid->setCurrentPage(_grid->yearShown(), month); });
     }
     connect(_previous, &QToolButton::clicked, _grid, &QCalendarWidget::showPreviousMonth);
     connect(_next, &QToolButton::clicked, _grid, &QCalendarWidget::showNextMonth);

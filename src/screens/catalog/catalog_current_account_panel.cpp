@@ -6,8 +6,8 @@
 #include "services/values/iso_date.h"
 #include "support/task_starter.h"
 #include "texts/ferv_text.h"
-#include "widgets/bv_look.h"
 #include "widgets/bv_calendar.h"
+#include "widgets/bv_look.h"
 #include "widgets/bv_value_list.h"
 #include "widgets/dialogs.h"
 

@@ -7,8 +7,8 @@ namespace {
 
 const JsonSupport::TextTables &_tables()
 {
-    static const JsonSupport::TextTables tables =
-        JsonSupport::readTextTables(QStringLiteral(":/assets/fiscal_texts.json"));
+    static const JsonSupport::TextTables tables = JsonSupport::readTextTables(
+        QStringLiteral(":/assets/fiscal_texts.json"));
     return tables;
 }
 

@@ -13,16 +13,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("PT") << "Estado" << "PT" << "Estado";
-        QTest::newRow("BR is Portuguese") << "Estado" << "BR" << "Estado";
-        QTest::newRow("GB is English") << "Estado" << "GB" << "Status";
-        QTest::newRow("lower-case code") << "Estado" << "ca" << "Estat";
-        QTest::newRow("catalogue code") << "Início" << "fr" << "Début";
-        QTest::newRow("Spanish") << "Data Envio" << "ES" << "Fecha de envío";
-        QTest::newRow("Irish") << "Todos" << "GA" << "Gach cliant";
-        QTest::newRow("no table of its own: English") << "Estado" << "PL" << "Status";
-        QTest::newRow("unknown code: Portuguese") << "Estado" << "XX" << "Estado";
-        QTest::newRow("outside the table") << "Outro texto" << "ES" << "Outro texto";
+        QTest::newRow("PT") << "Estado"
+                            << "PT"
+                            << "Estado";
+        QTest::newRow("BR is Portuguese") << "Estado"
+                                          << "BR"
+                                          << "Estado";
+        QTest::newRow("GB is English") << "Estado"
+                                       << "GB"
+                                       << "Status";
+        QTest::newRow("lower-case code") << "Estado"
+                                         << "ca"
+                                         << "Estat";
+        QTest::newRow("catalogue code") << "Início"
+                                        << "fr"
+                                        << "Début";
+        QTest::newRow("Spanish") << "Data Envio"
+                                 << "ES"
+                                 << "Fecha de envío";
+        QTest::newRow("Irish") << "Todos"
+                               << "GA"
+                               << "Gach cliant";
+        QTest::newRow("no table of its own: English") << "Estado"
+                                                      << "PL"
+                                                      << "Status";
+        QTest::newRow("unknown code: Portuguese") << "Estado"
+                                                  << "XX"
+                                                  << "Estado";
+        QTest::newRow("outside the table") << "Outro texto"
+                                           << "ES"
+                                           << "Outro texto";
     }
     void words()
     {
