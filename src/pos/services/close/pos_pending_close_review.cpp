@@ -200,6 +200,24 @@ QString _rowText(const Row &row, const QStringList &aliases)
     return PosFiscalParser::first(row, aliases).value_or(QString()).trimmed();
 }
 
+// The ComId a history row carries, where it carries one.
+QString _rowComId(const PosHistoryDocument &document)
+{
+    return _rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")});
+}
+
+// A partial close's document gets a ticket of its own: documents on the
+// close's ticket that carry no ComId may as well be the rest of the ticket
+// closed for the close's amount.
+bool _onItsTicketOnly(const PosPendingCloseRecord &close, const QList<PosHistoryDocument> &documents)
+{
+    const QString ticket = close.ticket.trimmed();
+    const auto onTicket = [&ticket](const PosHistoryDocument &document) {
+        return document.ticket.trimmed() == ticket && _rowComId(document).isEmpty();
+    };
+    return !close.summary.whole && !documents.isEmpty() && std::all_of(documents.cbegin(), documents.cend(), onTicket);
+}
+
 } // namespace
 
 const QString PosPendingCloseReview::serverCloseLimitKey = QStringLiteral("pos.close.serverLimitSeconds");
@@ -327,8 +345,11 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
     }
     // A sale of the same amount that does not name the close is it only
     // when it was issued on the close's table and the ticket no longer
-    // holds what the close took; otherwise the history cannot tell.
-    if (result.documents.isEmpty() && !sameSales.isEmpty()) {
+    // holds what the close took; otherwise the history cannot tell. It is
+    // listed beside a document on a partial close's ticket that only agrees
+    // with the close.
+    if ((result.documents.isEmpty() || _onItsTicketOnly(close, result.documents)) && !sameSales.isEmpty()) {
+        const bool named = !result.documents.isEmpty();
         std::optional<bool> holds = co_await ticketHoldsLines(session, close);
         result.ticketHoldsLines = holds;
         const QString closeTable = _tableKey(close.summary.table);
@@ -336,7 +357,7 @@ QCoro::Task<PosPendingCloseCheck> PosPendingCloseReview::check(GlobalData sessio
             if (holds == false && !closeTable.isEmpty() && _tableKey(document.table) == closeTable)
                 result.documents.append(document);
         }
-        if (result.documents.isEmpty()) {
+        if (!named && result.documents.isEmpty()) {
             result.finding = PosPendingCloseFinding::unlinked;
             result.documents = sameSales;
             co_return result;
@@ -486,8 +507,7 @@ QCoro::Task<QList<PosLateDocument>> PosPendingCloseReview::lateDocuments(GlobalD
                 continue;
             shown.append(document);
             const std::optional<QDateTime> date = ClassicTicketReading::readDate(document.date);
-            const bool itsComId = !_rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")})
-                                       .isEmpty();
+            const bool itsComId = !_rowComId(document).isEmpty();
             beforeDiscard = beforeDiscard || itsComId
                 || (date && close.discardedAt.isValid() && *date < close.discardedAt.addSecs(-clockSkewSeconds));
         }
@@ -606,7 +626,7 @@ PosPendingCloseReview::Match PosPendingCloseReview::match(const PosPendingCloseR
                                                            const PosHistoryDocument &document,
                                                            const QString &issuedTicket)
 {
-    const QString comId = _rowText(document.raw, {QStringLiteral("ComId"), QStringLiteral("CommandId")});
+    const QString comId = _rowComId(document);
     if (!comId.isEmpty())
         return comId == close.comId ? Match::names : Match::none;
     // An earlier sale of the same amount is never this close.

@@ -93,8 +93,10 @@ public:
     // Reads the history (not for a close whose accepted reply is stored) and
     // keeps the documents that may be this close: those that name it, else
     // the same sales issued on its table once the server's open ticket no
-    // longer holds the close's lines (found); other same sales leave it
-    // unlinked, shown but never confirmed as it. "Not found" only when the
+    // longer holds the close's lines (found; listed too beside documents
+    // that only sit on a partial close's ticket, which may be the rest of
+    // it closed for the same amount); other same sales leave it unlinked,
+    // shown but never confirmed as it. "Not found" only when the
     // history holds a document dated `coverMargin` or more before the close
     // was recorded: else the close may lie beyond it. PosPendingCloseRefused
     // while a send of it is on its way; an expired session passes through.

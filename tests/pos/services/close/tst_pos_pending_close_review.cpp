@@ -948,17 +948,28 @@ private Q_SLOTS:
 
     // The reply was lost and the history holds two documents since the
     // close that may both be it: both are listed, no receipt is guessed,
-    // and the same request under its ComId tells which one it is.
+    // and the same request under its ComId tells which one it is. One may
+    // sit on the close's own ticket: the rest of it, closed on another
+    // terminal for the close's very amount.
+    void severalCandidatesAreListedAndTheRepeatTellsWhich_data()
+    {
+        QTest::addColumn<QString>("otherTicket");
+        QTest::newRow("another ticket's sale of the same amount") << "502";
+        QTest::newRow("the rest of the close's ticket closed for the same amount") << "77";
+    }
+
     void severalCandidatesAreListedAndTheRepeatTellsWhich()
     {
+        QFETCH(QString, otherTicket);
         _partialReply = FakeBackend::drop();
         QVERIFY(run(PosCloseService::partialClosePOS(_session(CloseFixtures::firstSession), CloseFixtures::partialClose()))
                     .errorAs<PosCloseUncertainException>());
         QCOMPARE(_documents.size(), 1);
         // Another terminal's sale of the same amount, a moment later.
-        Row other = _issuedDocument(QStringLiteral("502"));
+        Row other = _issuedDocument(otherTicket);
         other.insert(QStringLiteral("Numero_Documento"), QStringLiteral("16"));
         _documents.append(other);
+        _ticketClosed = otherTicket == u"77";
         _partialReply.reset();
 
         const GlobalData session = _session();
@@ -968,8 +979,9 @@ private Q_SLOTS:
         QCOMPARE(check.documents.size(), 2);
         QVERIFY(PosPendingCloseReview::documentTicket(check).isEmpty());
         const QString said = PosPendingCloseReview::findingText(check);
-        for (const char *text : {"FR A/15", "FR A/16", "talão 501", "talão 502", "5,10"})
-            QVERIFY2(said.contains(QString::fromUtf8(text)), qPrintable(said));
+        for (const QString &text : {QStringLiteral("FR A/15"), QStringLiteral("FR A/16"), QStringLiteral("talão 501"),
+                                    QStringLiteral("talão ") + otherTicket, QStringLiteral("5,10")})
+            QVERIFY2(said.contains(text), qPrintable(said));
         QVERIFY(!said.contains(QStringLiteral("dados fiscais")));
         QVERIFY(!PosPendingCloseReview::canDiscard(check));
         QVERIFY(PosPendingCloseReview::canRepeat(check));
