@@ -34,10 +34,10 @@ enum class PosPendingCloseFinding {
     // holds the close's lines: it cannot tell whether it is this close.
     unlinked,
     notFound, // the history answered, reaches back past the close, and shows none
-    // As `notFound`, but the history shows the close's ticket closed by
-    // another sale (a partial close's ticket closed whole on another
-    // terminal), and the ticket no longer holds the close's lines (or was
-    // not read): it is settled without a document of its own.
+    // As `notFound`, but the history shows a partial close's ticket closed
+    // by another sale (closed whole on another terminal), and the ticket
+    // does not show that it still holds the close's lines: once the close
+    // can no longer commit, it is settled without a document of its own.
     closedElsewhere,
     // The history answered but does not reach back to the close's time (no
     // documents, or only later ones): it cannot show the close is missing.
