@@ -385,7 +385,9 @@ private Q_SLOTS:
     // still holds the close's lines (the close is then made anew);
     // otherwise the same request goes again under its first ComId, from the
     // review or by closing the ticket again, and the server never issues a
-    // ComId twice.
+    // ComId twice. A partial close whose ticket another terminal closed
+    // whole is never taken for that close: committed, its own document is
+    // confirmed; not, it is settled without one.
     void crashAtEachPointNeverDoubles_data()
     {
         QTest::addColumn<bool>("whole");
