@@ -110,6 +110,16 @@ ClassicPaymentRequest _request(const ClassicPaymentInput &input, const QString &
                                  .amount = MoneyText::formatCentsWithPoint(input.totalCents)};
 }
 
+// A partial close of one of the two of the first line.
+ClassicPaymentRequest _oneOfTheFirstLine(const ClassicPaymentInput &input)
+{
+    const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
+    ClassicPaymentRequest request = _request(input);
+    request.partialLines = {line};
+    request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
+    return request;
+}
+
 // Taps: two of the first article of the layout, one of the second.
 bool _sell(ClassicWorkspace &workspace)
 {
@@ -122,6 +132,22 @@ bool _sell(ClassicWorkspace &workspace)
     if (!workspace.insert(workspace.articles().at(1), &keypad, {}))
         return false;
     return ClassicWorkspaceTest::settle(workspace);
+}
+
+// On the restaurant's table: a sale, then a partial close of one of its
+// first line whose reply is lost, so that the close is left pending. The
+// ticket; empty when a step went otherwise.
+QString _partialCloseLeftPending(ClassicWorkspace &workspace, const std::shared_ptr<ClosePages> &pages)
+{
+    pages->answer = _oneOfTheFirstLine;
+    workspace.setPages(pages);
+    if (!TestSupport::run(workspace.start()).ok() || !_sell(workspace))
+        return {};
+    const QString ticket = workspace.talao();
+    if (!TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok()
+        || workspace.status() != std::optional<QString>(PosCloseUncertainException::text()))
+        return {};
+    return ticket;
 }
 
 QStringList _actions(const FakeBackend &backend)
@@ -319,14 +345,7 @@ private Q_SLOTS:
         });
         ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
         auto pages = std::make_shared<ClosePages>();
-        pages->answer = [](const ClassicPaymentInput &input) {
-            // One of the two of the first line.
-            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
-            ClassicPaymentRequest request = _request(input);
-            request.partialLines = {line};
-            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
-            return request;
-        };
+        pages->answer = _oneOfTheFirstLine;
         workspace.setPages(pages);
         QVERIFY(TestSupport::run(workspace.start()).ok());
         QVERIFY(_sell(workspace));
@@ -372,20 +391,8 @@ private Q_SLOTS:
         });
         ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
         auto pages = std::make_shared<ClosePages>();
-        pages->answer = [](const ClassicPaymentInput &input) {
-            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
-            ClassicPaymentRequest request = _request(input);
-            request.partialLines = {line};
-            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
-            return request;
-        };
-        workspace.setPages(pages);
-        QVERIFY(TestSupport::run(workspace.start()).ok());
-        QVERIFY(_sell(workspace));
-        const QString ticket = workspace.talao();
-
-        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
-        QCOMPARE(workspace.status(), std::optional<QString>(PosCloseUncertainException::text()));
+        const QString ticket = _partialCloseLeftPending(workspace, pages);
+        QVERIFY(!ticket.isEmpty());
         QCOMPARE(pages->asked.size(), 1);
         QVERIFY(pages->asked.front().contains(QStringLiteral("Confirmar")));
         QVERIFY(pages->asked.front().contains(ticket));
@@ -439,20 +446,8 @@ private Q_SLOTS:
             return FakeBackend::drop();
         });
         ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
-        auto pages = std::make_shared<ClosePages>();
-        pages->answer = [](const ClassicPaymentInput &input) {
-            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
-            ClassicPaymentRequest request = _request(input);
-            request.partialLines = {line};
-            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
-            return request;
-        };
-        workspace.setPages(pages);
-        QVERIFY(TestSupport::run(workspace.start()).ok());
-        QVERIFY(_sell(workspace));
-        const QString ticket = workspace.talao();
-        QVERIFY(TestSupport::run(workspace.action(QStringLiteral("Fechar"), nullptr, {})).ok());
-        QCOMPARE(workspace.status(), std::optional<QString>(PosCloseUncertainException::text()));
+        const QString ticket = _partialCloseLeftPending(workspace, std::make_shared<ClosePages>());
+        QVERIFY(!ticket.isEmpty());
         QCOMPARE(shop.pos->documents().size(), committed ? 2 : 1);
 
         // Another terminal closes what the ticket holds, whole.
@@ -530,13 +525,7 @@ private Q_SLOTS:
         });
         ClassicWorkspace workspace(shop.session(), PosTerminal::restaurante);
         auto pages = std::make_shared<ClosePages>();
-        pages->answer = [](const ClassicPaymentInput &input) {
-            const PosPartialCloseLine line = PosPartialCloseLine::fromLinha(input.lines.front(), 1);
-            ClassicPaymentRequest request = _request(input);
-            request.partialLines = {line};
-            request.amount = MoneyText::formatCentsWithPoint(line.selectedTotalCents());
-            return request;
-        };
+        pages->answer = _oneOfTheFirstLine;
         workspace.setPages(pages);
         QVERIFY(TestSupport::run(workspace.start()).ok());
         QVERIFY(_sell(workspace));
